@@ -1,0 +1,4 @@
+// QVPANEL procedure driver.
+#include "host/services.h"
+
+namespace qvpanel {}

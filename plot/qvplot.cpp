@@ -1,0 +1,4 @@
+// QVPLOT procedure driver.
+#include "host/services.h"
+
+namespace qvplot {}
