@@ -494,6 +494,18 @@ TEST(TemplateTree, ListsWithNegativeNumbersAreNotRanges) {
   EXPECT_TRUE(inc.items[1].value.items[1].value.isIdentifier("max"));
 }
 
+TEST(TemplateTree, VariablesNamedLikeKeywordsAreValues) {
+  TemplateTree t = mustCompile(inGraph(
+      "layout overlay;Histogram Value / binaxis=false;DensityPlot Entry Freq=f / normal();FringePlot end;"
+      "Histogram layout;endlayout;"));
+  const Statement& overlay = t.graph()->children[0];
+  ASSERT_EQ(overlay.children.size(), 4u);
+  EXPECT_TRUE(overlay.children[0].positional(0)->isIdentifier("Value"));
+  EXPECT_TRUE(overlay.children[1].positional(0)->isIdentifier("Entry"));
+  EXPECT_TRUE(overlay.children[2].positional(0)->isIdentifier("end"));
+  EXPECT_TRUE(overlay.children[3].positional(0)->isIdentifier("layout"));
+}
+
 TEST(TemplateTree, OptionLookupIsCaseBlindAndLastWins) {
   TemplateTree t = mustCompile(inGraph(
       "layout overlay;SeriesPlot X=a Y=b Name=\"first\" / name=\"second\" lineattrs=(thickness=1 THICKNESS=2) "

@@ -52,15 +52,13 @@ std::string describeChar(char c) {
   return std::string("byte 0x") + kHex[u >> 4] + kHex[u & 15];
 }
 
-// Block keywords that can never be a value: a bare one inside a statement means
-// the statement before it lacks its ';'.
+// Block closers and begingraph can never be a value: a bare one inside a
+// statement means the statement before it lacks its ';'. (`end` is left out:
+// it is a plausible variable name; a stray one is caught by the statement shapes.)
 bool isStructureWord(std::string_view w) {
   const KeywordInfo* k = findKeyword(w);
-  if (!k) return false;
-  if (k->keyword == Keyword::End || k->keyword == Keyword::Define || k->keyword == Keyword::Dynamic ||
-      k->keyword == Keyword::Layout)
-    return false;  // plausible variable names; checked by the statement shapes instead
-  return k->opens != Block::None || k->closes != Block::None;
+  if (!k || k->keyword == Keyword::End) return false;
+  return k->keyword == Keyword::BeginGraph || k->closes != Block::None;
 }
 
 class Parser {
