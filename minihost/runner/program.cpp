@@ -1,0 +1,426 @@
+#include "minihost/runner/program.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include "minihost/runner/options.h"
+
+namespace minihost::runner {
+namespace {
+
+struct Failure {
+    int line;
+    std::string reason;
+};
+
+[[noreturn]] void fail(int line, std::string reason) { throw Failure{line, std::move(reason)}; }
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isName(std::string_view text) {
+    if (text.empty() || text.size() > 32) return false;
+    if (!(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement splitting
+// ---------------------------------------------------------------------------------------------
+
+struct Token {
+    enum Type { Word, Quoted, Equals } type;
+    std::string text;  // Quoted: without the quotes, doubled quotes made single
+    int line;
+    size_t offset;     // first character in the program
+    size_t end;        // one past the last character
+};
+
+struct Statement {
+    size_t begin = 0;  // first character (the '*' of a comment statement)
+    size_t end = 0;    // one past the ';'
+    int line = 0;
+    bool comment = false;
+    std::vector<Token> tokens;
+};
+
+class Splitter {
+public:
+    explicit Splitter(std::string_view text) : s_(text) {}
+
+    std::vector<Statement> split() {
+        std::vector<Statement> out;
+        for (;;) {
+            skipBlanksAndComments();
+            if (i_ >= s_.size()) break;
+            Statement st;
+            st.begin = i_;
+            st.line = line_;
+            if (s_[i_] == '*') {
+                // A comment statement runs to the next semicolon; quotes in it mean nothing.
+                const size_t semi = s_.find(';', i_);
+                if (semi == std::string_view::npos) fail(st.line, "comment statement not ended by ';'");
+                advanceTo(semi + 1);
+                st.end = i_;
+                st.comment = true;
+                out.push_back(std::move(st));
+                continue;
+            }
+            for (;;) {
+                skipBlanksAndComments();
+                if (i_ >= s_.size()) fail(st.line, "statement not ended by ';'");
+                const char c = s_[i_];
+                if (c == ';') {
+                    ++i_;
+                    break;
+                }
+                if (c == '\'' || c == '"') {
+                    st.tokens.push_back(quoted(c));
+                } else if (c == '=') {
+                    st.tokens.push_back(Token{Token::Equals, "=", line_, i_, i_ + 1});
+                    ++i_;
+                } else {
+                    st.tokens.push_back(word());
+                }
+            }
+            st.end = i_;
+            out.push_back(std::move(st));
+        }
+        return out;
+    }
+
+private:
+    void advanceTo(size_t to) {
+        for (; i_ < to; ++i_)
+            if (s_[i_] == '\n') ++line_;
+    }
+
+    void skipBlanksAndComments() {
+        while (i_ < s_.size()) {
+            const char c = s_[i_];
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                advanceTo(i_ + 1);
+            } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') {
+                const size_t close = s_.find("*/", i_ + 2);
+                if (close == std::string_view::npos) fail(line_, "comment '/*' not closed by '*/'");
+                advanceTo(close + 2);
+            } else {
+                break;
+            }
+        }
+    }
+
+    Token quoted(char quote) {
+        Token t{Token::Quoted, {}, line_, i_, 0};
+        size_t j = i_ + 1;
+        for (;;) {
+            if (j >= s_.size()) fail(t.line, std::string("string not closed by ") + quote);
+            if (s_[j] == quote) {
+                if (j + 1 < s_.size() && s_[j + 1] == quote) {
+                    t.text += quote;
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            t.text += s_[j++];
+        }
+        advanceTo(j + 1);
+        t.end = i_;
+        return t;
+    }
+
+    Token word() {
+        Token t{Token::Word, {}, line_, i_, 0};
+        while (i_ < s_.size()) {
+            const char c = s_[i_];
+            if (std::isspace(static_cast<unsigned char>(c)) || c == '\'' || c == '"' || c == '=' || c == ';') break;
+            if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') break;
+            ++i_;
+        }
+        t.text = std::string(s_.substr(t.offset, i_ - t.offset));
+        t.end = i_;
+        return t;
+    }
+
+    std::string_view s_;
+    size_t i_ = 0;
+    int line_ = 1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The runner's own statements
+// ---------------------------------------------------------------------------------------------
+
+// "TITLE", "TITLE3", "FOOTNOTE10" -> (footnote, number); nullopt for any other word.
+std::optional<std::pair<bool, std::string>> titleKeyword(const std::string& word) {
+    for (const char* key : {"TITLE", "FOOTNOTE"}) {
+        const std::string k = key;
+        if (word.compare(0, k.size(), k) != 0) continue;
+        const std::string rest = word.substr(k.size());
+        if (!std::all_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        return std::make_pair(k == "FOOTNOTE", rest);
+    }
+    return std::nullopt;
+}
+
+OptionsStatement readOptions(const Statement& st) {
+    OptionsStatement out;
+    out.line = st.line;
+    RunOptions check;  // items are checked on scratch settings; the runner applies them later
+    const auto& t = st.tokens;
+    for (size_t k = 1; k < t.size(); ++k) {
+        if (t[k].type != Token::Word || !isName(t[k].text))
+            fail(t[k].line, "OPTIONS item expected, found '" + t[k].text + "'");
+        OptionItem item;
+        item.name = upper(t[k].text);
+        item.line = t[k].line;
+        if (k + 1 < t.size() && t[k + 1].type == Token::Equals) {
+            if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)
+                fail(t[k].line, "OPTIONS item " + item.name + "= has no value");
+            item.value = t[k + 2].text;
+            item.hasValue = true;
+            k += 2;
+        }
+        if (auto error = applyOption(check, item)) fail(item.line, "OPTIONS: " + *error);
+        out.items.push_back(std::move(item));
+    }
+    return out;
+}
+
+// A number with an optional unit: "12", "12pt", "1.5cm"; a unit may also be the next word.
+void readMeasure(const std::vector<Token>& t, size_t& k, const std::string& option, char kind,
+                 std::vector<TitlePart>& parts) {
+    const Token& v = t[k];
+    if (v.type != Token::Word) fail(v.line, option + "= takes a number with an optional unit");
+    const char* first = v.text.data();
+    const char* last = first + v.text.size();
+    double number = 0;
+    auto [ptr, ec] = std::from_chars(first, last, number);
+    if (ec != std::errc() || !std::isfinite(number) || number < 0)
+        fail(v.line, option + "= takes a number of 0 or more, not '" + v.text + "'");
+    std::string unit = upper(std::string_view(ptr, static_cast<size_t>(last - ptr)));
+    auto unitLetter = [](const std::string& u) -> char {
+        if (u == "PT") return 'T';
+        if (u == "CM") return 'C';
+        if (u == "IN") return 'I';
+        if (u == "PCT") return 'P';
+        return 0;
+    };
+    if (unit.empty() && k + 1 < t.size() && t[k + 1].type == Token::Word && unitLetter(upper(t[k + 1].text)) != 0 &&
+        !(k + 2 < t.size() && t[k + 2].type == Token::Equals)) {
+        unit = upper(t[k + 1].text);
+        ++k;
+    }
+    TitlePart part;
+    part.kind = kind;
+    part.number = number;
+    parts.push_back(part);
+    if (!unit.empty()) {
+        const char letter = unitLetter(unit);
+        if (letter == 0) fail(v.line, option + "= unit must be PT, CM, IN or PCT, not '" + unit + "'");
+        TitlePart u;
+        u.kind = 'I';
+        u.letter = letter;
+        parts.push_back(u);
+    }
+}
+
+TitleStatement readTitle(const Statement& st, bool footnote, const std::string& digits) {
+    TitleStatement out;
+    out.footnote = footnote;
+    out.line = st.line;
+    const std::string keyword = footnote ? "FOOTNOTE" : "TITLE";
+    if (!digits.empty()) {
+        int n = 0;
+        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec != std::errc() || ptr != digits.data() + digits.size() || n < 1 || n > 10)
+            fail(st.line, keyword + " line number must be 1 to 10, not " + digits);
+        out.number = n;
+    }
+    const auto& t = st.tokens;
+    for (size_t k = 1; k < t.size(); ++k) {
+        if (t[k].type == Token::Quoted) {
+            TitlePart part;
+            part.kind = 'T';
+            part.text = t[k].text;
+            out.parts.push_back(std::move(part));
+            continue;
+        }
+        if (t[k].type == Token::Equals) fail(t[k].line, keyword + ": '=' without an option name");
+        const std::string name = upper(t[k].text);
+        if (name == "BOLD" || name == "ITALIC") {
+            TitlePart part;
+            part.kind = name == "BOLD" ? 'E' : 'P';
+            out.parts.push_back(part);
+            continue;
+        }
+        static const char* const kValued[] = {"COLOR", "BCOLOR", "FONT", "HEIGHT", "JUSTIFY", "BOX", "LSPACE", "BSPACE"};
+        const bool known = std::any_of(std::begin(kValued), std::end(kValued), [&](const char* n) { return name == n; });
+        if (!known) fail(t[k].line, keyword + ": unknown option '" + t[k].text + "' (texts are quoted)");
+        if (k + 1 >= t.size() || t[k + 1].type != Token::Equals) fail(t[k].line, keyword + ": " + name + " needs '='");
+        if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)
+            fail(t[k].line, keyword + ": " + name + "= has no value");
+        k += 2;
+        const Token& v = t[k];
+        TitlePart part;
+        if (name == "COLOR" || name == "BCOLOR") {
+            if (v.text.empty() || v.text.size() > 16 ||
+                std::any_of(v.text.begin(), v.text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
+                fail(v.line, keyword + ": " + name + "= takes a colour name of 1 to 16 characters, not '" + v.text + "'");
+            part.kind = name == "COLOR" ? 'C' : 'O';
+            part.text = v.text;
+        } else if (name == "FONT") {
+            if (v.text.empty()) fail(v.line, keyword + ": FONT= takes a font name");
+            part.kind = 'F';
+            part.text = v.text;
+        } else if (name == "JUSTIFY") {
+            const std::string j = upper(v.text);
+            if (v.type != Token::Word || (j != "LEFT" && j != "CENTER" && j != "RIGHT"))
+                fail(v.line, keyword + ": JUSTIFY= takes LEFT, CENTER or RIGHT, not '" + v.text + "'");
+            part.kind = 'J';
+            part.letter = j[0];
+        } else if (name == "BOX") {
+            int32_t box = 0;
+            auto [ptr, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), box);
+            if (v.type != Token::Word || ec != std::errc() || ptr != v.text.data() + v.text.size() || box < 0)
+                fail(v.line, keyword + ": BOX= takes a whole number of 0 or more, not '" + v.text + "'");
+            part.kind = 'B';
+            part.box = box;
+        } else {
+            const char kind = name == "HEIGHT" ? 'H' : name == "LSPACE" ? 'S' : 'W';
+            readMeasure(t, k, name, kind, out.parts);
+            continue;
+        }
+        out.parts.push_back(std::move(part));
+    }
+    return out;
+}
+
+LibnameStatement readLibname(const Statement& st, const std::filesystem::path& folder) {
+    const auto& t = st.tokens;
+    if (t.size() < 2 || t[1].type != Token::Word || !isName(t[1].text))
+        fail(st.line, "LIBNAME needs a library name");
+    if (t.size() < 3 || t[2].type == Token::Equals || t[2].text.empty())
+        fail(st.line, "LIBNAME " + t[1].text + " needs a folder");
+    if (t.size() > 3) fail(t[3].line, "LIBNAME takes a name and one folder; found '" + t[3].text + "'");
+    LibnameStatement out;
+    out.name = upper(t[1].text);
+    out.line = st.line;
+    std::filesystem::path dir(t[2].text);
+    out.folder = dir.is_relative() ? folder / dir : dir;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(out.folder, ec))
+        fail(st.line, "LIBNAME " + out.name + ": folder '" + out.folder.string() + "' not found");
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps
+// ---------------------------------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(std::string_view text, const std::filesystem::path& folder) : s_(text), folder_(folder) {}
+
+    Program read() {
+        const auto statements = Splitter(s_).split();
+        for (const Statement& st : statements) {
+            if (st.comment) {
+                if (open_) blanks_.emplace_back(st.begin, st.end);
+                continue;
+            }
+            const std::string first =
+                !st.tokens.empty() && st.tokens[0].type == Token::Word ? upper(st.tokens[0].text) : std::string();
+            if (first == "PROC") {
+                if (open_) closeStep(st.begin);
+                openStep(st);
+            } else if (first == "RUN" || first == "QUIT") {
+                if (open_) closeStep(st.begin);
+            } else if (first == "OPTIONS") {
+                directive(st, readOptions(st));
+            } else if (first == "LIBNAME") {
+                directive(st, readLibname(st, folder_));
+            } else if (auto title = titleKeyword(first)) {
+                directive(st, readTitle(st, title->first, title->second));
+            } else if (!open_ && !st.tokens.empty()) {
+                fail(st.line, "statement '" + st.tokens[0].text + "' is not valid outside a PROC step");
+            }
+        }
+        if (open_) closeStep(s_.size());
+        program_.trailing = std::move(pending_);
+        return std::move(program_);
+    }
+
+private:
+    void directive(const Statement& st, Directive d) {
+        if (open_) {
+            step_.before.push_back(std::move(d));
+            blanks_.emplace_back(st.begin, st.end);
+        } else {
+            pending_.push_back(std::move(d));
+        }
+    }
+
+    void openStep(const Statement& st) {
+        if (st.tokens.size() < 2 || st.tokens[1].type != Token::Word || !isName(st.tokens[1].text))
+            fail(st.line, "PROC needs a procedure name");
+        step_ = Step{};
+        step_.procedure = upper(st.tokens[1].text);
+        step_.line = st.line;
+        step_.firstLine = st.line;
+        step_.before = std::move(pending_);
+        pending_.clear();
+        const size_t newline = st.begin == 0 ? std::string_view::npos : s_.rfind('\n', st.begin - 1);
+        lineStart_ = newline == std::string_view::npos ? 0 : newline + 1;
+        blanks_.clear();
+        blanks_.emplace_back(lineStart_, st.tokens[1].end);
+        open_ = true;
+    }
+
+    void closeStep(size_t end) {
+        std::string text(s_.substr(lineStart_, end - lineStart_));
+        for (auto [from, to] : blanks_) {
+            from = std::max(from, lineStart_);
+            to = std::min(to, end);
+            for (size_t k = from; k < to; ++k)
+                if (text[k - lineStart_] != '\n') text[k - lineStart_] = ' ';
+        }
+        step_.text = std::move(text);
+        program_.steps.push_back(std::move(step_));
+        open_ = false;
+    }
+
+    std::string_view s_;
+    std::filesystem::path folder_;
+    Program program_;
+    std::vector<Directive> pending_;
+    Step step_;
+    bool open_ = false;
+    size_t lineStart_ = 0;
+    std::vector<std::pair<size_t, size_t>> blanks_;
+};
+
+}  // namespace
+
+ReadResult readProgram(std::string_view text, const std::filesystem::path& folder) {
+    ReadResult result;
+    try {
+        result.program = Reader(text, folder).read();
+    } catch (const Failure& f) {
+        result.program = Program{};
+        result.error = ProgramError{f.line, f.reason};
+    }
+    return result;
+}
+
+}  // namespace minihost::runner

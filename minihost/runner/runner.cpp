@@ -1,0 +1,351 @@
+#include "minihost/runner/runner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <tuple>
+
+#include "minihost/objects/kx_layer.h"
+#include "minihost/runner/options.h"
+#include "minihost/runner/program.h"
+#include "minihost/runner/titles.h"
+#include "zor/step_exit.h"
+
+namespace minihost {
+
+namespace fs = std::filesystem;
+using runner::Directive;
+using runner::ModuleFile;
+using runner::Program;
+
+namespace {
+
+// --- collaborators of other families -------------------------------------------------------
+
+// The data family: libraries (WORK and the program's), open data sets of a step, the last DATA=.
+void dataBeginRun(const fs::path& work) { (void)work; }
+void dataDefineLibrary(const std::string& name, const fs::path& folder) { (void)name, (void)folder; }
+void dataEndStep() {}
+
+// The parser: the text of the step the procedure's xsparse/xsproc read.
+void parserSetStepText(const std::string& text, int firstLine) { (void)text, (void)firstLine; }
+
+// --- files -----------------------------------------------------------------------------------
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+// graph1.json, graph2.json, ... in number order.
+std::vector<std::string> numberedFiles(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
+    std::vector<std::pair<long, fs::path>> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        found.emplace_back(std::strtol(digits.c_str(), nullptr, 10), entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const auto& [number, path] : found)
+        if (auto text = readWholeFile(path)) out.push_back(std::move(*text));
+    return out;
+}
+
+void collectStepFiles(StepResult& step) {
+    if (auto text = readWholeFile(step.folder / "template.txt")) step.templates.push_back(std::move(*text));
+    step.renders = numberedFiles(step.folder, "graph", ".json");
+    if (auto lines = readWholeFile(step.folder / "renders.jsonl")) {
+        std::istringstream in(*lines);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) step.intermediateRenders.push_back(line);
+    }
+}
+
+std::vector<LoggedMessage> messagesOfStep(int step) {
+    std::vector<LoggedMessage> out;
+    for (const auto& m : messages())
+        if (m.step == step) out.push_back(m);
+    return out;
+}
+
+}  // namespace
+
+// Where the module of one procedure comes from.
+struct Runner::ModuleSource {
+    runner::McnMainFn mcnMain = nullptr;  // registered in process
+    fs::path path;                        // or a module file
+};
+
+// A module made ready for the run: its file (if any), identity block and entry.
+struct Runner::LoadedModule {
+    std::unique_ptr<ModuleFile> file;
+    std::unique_ptr<zor::ProcedureIdentity> identity;
+    runner::ImageInfo image;
+    runner::EntryFn entry = nullptr;
+};
+
+Runner::Runner() = default;
+
+Runner::~Runner() {
+    for (const auto& folder : temporaryFolders_) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+}
+
+void Runner::registerModule(const std::string& procedure, runner::McnMainFn mcnMain) {
+    std::string name = procedure;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    registered_[name] = mcnMain;
+}
+
+void Runner::setModulePath(const std::string& procedure, const fs::path& path) {
+    std::string name = procedure;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    modulePaths_[name] = path;
+}
+
+void Runner::setData(const fs::path& folder) { data_ = folder; }
+void Runner::setOut(const fs::path& folder) { out_ = folder; }
+void Runner::addLibrary(const std::string& name, const fs::path& folder) { libraries_.emplace_back(name, folder); }
+void Runner::setOption(const std::string& name) { options_.emplace_back(name, std::nullopt); }
+void Runner::setOption(const std::string& name, const std::string& value) { options_.emplace_back(name, value); }
+void Runner::setClock(const std::string& isoDateTime) { clock_ = isoDateTime; }
+
+RunResult Runner::run(std::string_view programText) {
+    std::error_code ec;
+    return runProgram(std::string(programText), "(program text)", fs::current_path(ec));
+}
+
+RunResult Runner::runFile(const fs::path& program) {
+    fs::path folder = program.parent_path();
+    if (folder.empty()) folder = ".";
+    return runProgram(readWholeFile(program), program.string(), folder);
+}
+
+RunResult Runner::runProgram(const std::optional<std::string>& text, const std::string& programName,
+                             const fs::path& programFolder) {
+    RunResult result;
+    std::error_code ec;
+    if (out_) {
+        result.out = *out_;
+    } else {
+        std::string pattern = (fs::temp_directory_path(ec) / "minihost-run-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            result.out = pattern;
+            temporaryFolders_.push_back(result.out);
+        } else {
+            result.out = fs::path("out");
+        }
+    }
+    fs::create_directories(result.out, ec);
+
+    // The checks before any step: everything wrong is logged, then the run ends with status 2.
+    std::vector<std::tuple<std::string, int, std::string>> problems;  // 990/24 inserts
+
+    RunOptions options;
+    for (const auto& [name, value] : options_) {
+        runner::OptionItem item;
+        item.name = name;
+        for (char& c : item.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        item.hasValue = value.has_value();
+        item.value = value.value_or("");
+        if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", 0, *error);
+    }
+    if (clock_) {
+        if (parseClock(*clock_))
+            options.clock = *clock_;
+        else
+            problems.emplace_back("--clock", 0, "'" + *clock_ + "' is not a date-time YYYY-MM-DD[THH:MM[:SS]]");
+    }
+
+    beginProgramRun(result.out, options);
+    for (auto& [file, line, reason] : problems) logMessage(990, 24, {file, line, reason});
+    bool bad = !problems.empty();
+
+    const fs::path work = data_.value_or(fs::current_path(ec));
+    if (!fs::is_directory(work, ec)) {
+        logMessage(990, 24, {std::string("--data"), 0, "folder '" + work.string() + "' not found"});
+        bad = true;
+    }
+    dataBeginRun(work);
+    for (const auto& [name, folder] : libraries_) {
+        if (!fs::is_directory(folder, ec)) {
+            logMessage(990, 24, {std::string("--lib"), 0, "library " + name + ": folder '" + folder.string() + "' not found"});
+            bad = true;
+        } else {
+            dataDefineLibrary(name, folder);
+        }
+    }
+
+    Program program;
+    if (!text) {
+        logMessage(990, 24, {programName, 0, std::string("the file cannot be read")});
+        bad = true;
+    } else {
+        auto read = runner::readProgram(*text, programFolder);
+        if (read.error) {
+            logMessage(990, 24, {programName, read.error->line, read.error->reason});
+            bad = true;
+        } else {
+            program = std::move(read.program);
+        }
+    }
+
+    // The module of every procedure, loaded once for the run.
+    std::map<std::string, ModuleSource> sources;
+    for (const auto& step : program.steps) {
+        if (sources.count(step.procedure)) continue;
+        ModuleSource source;
+        if (auto r = registered_.find(step.procedure); r != registered_.end()) {
+            source.mcnMain = r->second;
+        } else if (auto p = modulePaths_.find(step.procedure); p != modulePaths_.end()) {
+            source.path = p->second;
+        } else if (const auto file = runner::defaultModuleFile(step.procedure); !file.empty()) {
+            source.path = runner::findModuleFile(file).value_or(fs::path(file));
+        } else {
+            logMessage(990, 15, {step.procedure});
+            bad = true;
+            continue;
+        }
+        sources[step.procedure] = source;
+    }
+
+    std::vector<std::unique_ptr<LoadedModule>> loaded;
+    std::map<std::string, LoadedModule*> moduleOf;  // procedure -> its module
+    if (!bad) {
+        std::map<std::string, LoadedModule*> byKey;  // one load per file or registered entry
+        for (const auto& [procedure, source] : sources) {
+            const std::string key = source.mcnMain ? "fn:" + std::to_string(reinterpret_cast<uintptr_t>(source.mcnMain))
+                                                   : "file:" + fs::absolute(source.path, ec).lexically_normal().string();
+            if (auto k = byKey.find(key); k != byKey.end()) {
+                moduleOf[procedure] = k->second;
+                continue;
+            }
+            auto module = std::make_unique<LoadedModule>();
+            const std::string shownName = source.mcnMain ? procedure + " (registered)" : source.path.string();
+            runner::McnMainFn mcnMain = source.mcnMain;
+            if (!mcnMain) {
+                std::string error;
+                module->file = ModuleFile::open(source.path, error);
+                if (!module->file) {
+                    logMessage(990, 13, {source.path.string(), error});
+                    bad = true;
+                    continue;
+                }
+                mcnMain = module->file->mcnMain();
+            }
+            module->identity = std::make_unique<zor::ProcedureIdentity>();
+            procedure.copy(module->identity->name, sizeof module->identity->name);
+            module->identity->moduleHandle =
+                module->file ? module->file->handle() : reinterpret_cast<void*>(source.mcnMain);
+            const void* record = mcnMain(controlBlock(), module->identity.get());
+            auto error = runner::readImageInformation(record, module->image);
+            if (!error && module->file) {
+                // An entry the module also exports by name must be that same function.
+                const auto& first = module->image.procedures.front();
+                void* named = module->file->symbol(first.entryName);
+                if (named != nullptr && named != reinterpret_cast<void*>(first.entry))
+                    error = "the entry of procedure record " + first.entryName + " is not the exported " + first.entryName;
+            }
+            if (error) {
+                logMessage(990, 14, {shownName + ": " + *error});
+                bad = true;
+                loaded.push_back(std::move(module));  // unloaded with the others after the run ends
+                continue;
+            }
+            module->entry = module->image.procedures.front().entry;
+            byKey[key] = module.get();
+            moduleOf[procedure] = module.get();
+            loaded.push_back(std::move(module));
+        }
+    }
+
+    if (bad) {
+        result.exitStatus = 2;
+    } else {
+        runner::TitleLines titles;
+        auto apply = [&](const Directive& directive) {
+            if (auto* o = std::get_if<runner::OptionsStatement>(&directive)) {
+                for (const auto& item : o->items) runner::applyOption(runOptions(), item);  // checked when read
+            } else if (auto* t = std::get_if<runner::TitleStatement>(&directive)) {
+                titles.apply(*t);
+            } else if (auto* l = std::get_if<runner::LibnameStatement>(&directive)) {
+                dataDefineLibrary(l->name, l->folder);
+            }
+        };
+
+        int number = 0;
+        for (const auto& step : program.steps) {
+            ++number;
+            for (const auto& directive : step.before) apply(directive);
+
+            StepResult sr;
+            sr.number = number;
+            sr.procedure = step.procedure;
+            sr.folder = result.out / ("step" + std::to_string(number));
+            fs::create_directories(sr.folder, ec);
+            const size_t logStart = logText().size();
+
+            beginStep(number, step.procedure);
+            objects::beginStep();
+            setTitleStore(titles.build([](size_t bytes) { return allocateStepMemory(bytes); }));
+            parserSetStepText(step.text, step.firstLine);
+
+            int returnCode = 0;
+            try {
+                moduleOf.at(step.procedure)->entry();
+                logMessage(990, 18);
+                returnCode = 0;
+            } catch (const zor::StepExit& exit) {
+                returnCode = exit.code;
+            } catch (const std::exception& e) {
+                logLine(std::string("ERROR: the step stopped on a host failure: ") + e.what());
+                returnCode = 112;
+            } catch (...) {
+                logLine("ERROR: the step stopped on a host failure.");
+                returnCode = 112;
+            }
+
+            logMessage(990, 1, {number, step.procedure, returnCode});
+            logLine("return code " + std::to_string(returnCode));
+            if (const int freed = objects::endStep(); freed > 0) logMessage(990, 16, {freed});
+            dataEndStep();
+            endStep();
+
+            sr.returnCode = returnCode;
+            sr.messages = messagesOfStep(number);
+            sr.log = logText().substr(logStart);
+            collectStepFiles(sr);
+            if (returnCode != 0) result.exitStatus = 1;
+            result.steps.push_back(std::move(sr));
+        }
+        for (const auto& directive : program.trailing) apply(directive);
+    }
+
+    endProgramRun();  // runs the slot clean-up gates while the modules are still loaded
+    loaded.clear();
+    result.messages = messages();
+    result.log = logText();
+    return result;
+}
+
+}  // namespace minihost

@@ -1,0 +1,87 @@
+// The program runner: reads a program, loads the module of every procedure it names, runs its
+// steps one after the other and reports what each step did. The `minihost run` command and
+// the in-process tests both go through it, so they give the same results.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "minihost/runner/modules.h"
+#include "minihost/supervisor/host.h"
+
+namespace minihost {
+
+struct StepResult {
+    int number = 0;                        // 1-based
+    std::string procedure;                 // upper case
+    int returnCode = 0;
+    std::vector<LoggedMessage> messages;   // logged while the step ran (set, number, inserts, text)
+    std::vector<std::string> templates;    // the step's template.txt, when one was written
+    std::vector<std::string> renders;      // graph<K>.json records, K = 1, 2, ...
+    std::vector<std::string> intermediateRenders;  // lines of renders.jsonl
+    std::string log;                       // the log lines written while the step ran
+    std::filesystem::path folder;          // <out>/step<N>
+};
+
+struct RunResult {
+    // 0 every step ended with 0; 1 a step did not; 2 the program was not run (bad program,
+    // option or module; no step ran).
+    int exitStatus = 0;
+    std::vector<StepResult> steps;
+    std::vector<LoggedMessage> messages;  // the whole run, in order
+    std::string log;                      // the whole log
+    std::filesystem::path out;            // the output folder used
+};
+
+class Runner {
+public:
+    Runner();
+    ~Runner();  // removes the temporary output folders it made
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // A module linked into the running program, for procedure `procedure`.
+    void registerModule(const std::string& procedure, runner::McnMainFn mcnMain);
+    // A module file for procedure `procedure` (the command line's --module PROC=PATH).
+    void setModulePath(const std::string& procedure, const std::filesystem::path& path);
+    // The WORK library (default: the current folder).
+    void setData(const std::filesystem::path& folder);
+    // The output folder (default: a fresh temporary folder for each run).
+    void setOut(const std::filesystem::path& folder);
+    // A library besides those the program defines (the command line's --lib NAME=DIR).
+    void addLibrary(const std::string& name, const std::filesystem::path& folder);
+    // An OPTIONS item set before the program's own OPTIONS statements: a bare item
+    // (NOBYLINE, FAILGATES) or NAME=value.
+    void setOption(const std::string& name);
+    void setOption(const std::string& name, const std::string& value);
+    // A fixed clock, "YYYY-MM-DD[THH:MM[:SS]]".
+    void setClock(const std::string& isoDateTime);
+
+    // Runs a program given as text (relative LIBNAME folders are taken from the current folder).
+    RunResult run(std::string_view programText);
+    // Runs a program file (relative LIBNAME folders are taken from the program's folder).
+    RunResult runFile(const std::filesystem::path& program);
+
+private:
+    struct ModuleSource;
+    struct LoadedModule;
+
+    RunResult runProgram(const std::optional<std::string>& text, const std::string& programName,
+                         const std::filesystem::path& programFolder);
+
+    std::map<std::string, runner::McnMainFn> registered_;
+    std::map<std::string, std::filesystem::path> modulePaths_;
+    std::optional<std::filesystem::path> data_;
+    std::optional<std::filesystem::path> out_;
+    std::vector<std::pair<std::string, std::filesystem::path>> libraries_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> options_;
+    std::optional<std::string> clock_;
+    std::vector<std::filesystem::path> temporaryFolders_;
+};
+
+}  // namespace minihost

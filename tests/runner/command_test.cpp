@@ -1,0 +1,165 @@
+// The minihost command: same results as the in-process Runner, its exit statuses, info, help.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "minihost/runner/runner.h"
+#include "tests/runner/fake_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Command {
+    int status;
+    std::string output;  // standard output and error
+};
+
+Command runCommand(const std::string& arguments) {
+    const std::string line = quoted(MINIHOST_EXE) + " " + arguments + " 2>&1";
+    Command c{-1, {}};
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) return c;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) c.output.append(buf, n);
+    const int raw = pclose(pipe);
+    c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return c;
+}
+
+class CommandTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("minihost-command-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fake::observed().clear();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path writeProgram(const std::string& text) {
+        const fs::path path = folder / "program.prog";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    fs::path folder;
+};
+
+struct Program {
+    const char* name;
+    const char* text;
+    int exitStatus;
+};
+
+class CommandMatchesRunner : public CommandTest, public testing::WithParamInterface<Program> {};
+
+TEST_P(CommandMatchesRunner, SameLogMessagesAndExitStatus) {
+    const auto& c = GetParam();
+    const fs::path program = writeProgram(c.text);
+    const fs::path commandOut = folder / "command";
+    const fs::path apiOut = folder / "api";
+
+    const Command command = runCommand("run " + quoted(program.string()) + " --data " + quoted(RUNNER_TEST_DATA) +
+                                       " --out " + quoted(commandOut.string()) + " --module FAKE=" +
+                                       quoted(FAKE_MODULE_FILE) + " --option MISSING=* --clock 2024-03-01T10:30");
+    minihost::Runner runner;
+    runner.registerModule("FAKE", &fake::mcn_main);
+    runner.setData(RUNNER_TEST_DATA);
+    runner.setOut(apiOut);
+    runner.setOption("MISSING", "*");
+    runner.setClock("2024-03-01T10:30");
+    const minihost::RunResult api = runner.runFile(program);
+
+    EXPECT_EQ(command.status, c.exitStatus) << command.output;
+    EXPECT_EQ(api.exitStatus, c.exitStatus);
+    const std::string log = readFile(commandOut / "log.txt");
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log, readFile(apiOut / "log.txt"));
+    EXPECT_EQ(readFile(commandOut / "messages.jsonl"), readFile(apiOut / "messages.jsonl"));
+    for (size_t k = 1; k <= api.steps.size(); ++k)
+        EXPECT_TRUE(fs::is_directory(commandOut / ("step" + std::to_string(k)))) << k;
+    EXPECT_FALSE(fs::exists(commandOut / ("step" + std::to_string(api.steps.size() + 1))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandMatchesRunner,
+    testing::Values(
+        Program{"AllSucceed", "title 'T' bold 'U';\nproc fake; run;\nproc fake; run;\n", 0},
+        Program{"OneFails", "libname here '.';\nproc fake; run;\noptions debug='exit=8';\nproc fake; run;\n", 1},
+        Program{"Refused", "proc fake; run;\noptions nosuch;\n", 2}),
+    [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, DataDefaultsToTheProgramFolder) {
+    fs::copy_file(fs::path(RUNNER_TEST_DATA) / "sales.csv", folder / "sales.csv");
+    const fs::path program = writeProgram("libname here '.'; proc fake; run;");
+    const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted((folder / "out").string()) +
+                                 " --module FAKE=" + quoted(FAKE_MODULE_FILE));
+    EXPECT_EQ(c.status, 0) << c.output;
+    EXPECT_NE(readFile(folder / "out" / "log.txt").find("return code 0"), std::string::npos);
+}
+
+TEST_F(CommandTest, RefusedProgramsSayWhereTheLogIs) {
+    const fs::path program = writeProgram("proc nosuch; run;");
+    const fs::path out = folder / "out";
+    const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted(out.string()));
+    EXPECT_EQ(c.status, 2);
+    EXPECT_NE(c.output.find((out / "log.txt").string()), std::string::npos) << c.output;
+    EXPECT_NE(readFile(out / "log.txt").find("ERROR 990/15: No module for procedure NOSUCH."), std::string::npos);
+    EXPECT_FALSE(fs::exists(out / "step1"));
+}
+
+struct Usage {
+    const char* arguments;
+    int status;
+    const char* output;  // part of the output
+};
+
+TEST_F(CommandTest, CommandLineUsage) {
+    const Usage cases[] = {
+        {"--help", 0, "minihost run PROGRAM"},
+        {"", 2, "no command given"},
+        {"frobnicate", 2, "unknown command 'frobnicate'"},
+        {"run", 2, "run needs a program file"},
+        {"run a.prog b.prog", 2, "more than one program"},
+        {"run a.prog --out", 2, "--out needs a value"},
+        {"run a.prog --lib nodir", 2, "--lib takes NAME=VALUE"},
+        {"run a.prog --module QVPLOT", 2, "--module takes NAME=VALUE"},
+        {"run a.prog --verbose", 2, "unknown option --verbose"},
+        {"info", 2, "info needs exactly one module file"},
+        {"info /no/such/module.so", 2, "cannot be loaded"},
+    };
+    for (const auto& u : cases) {
+        const Command c = runCommand(u.arguments);
+        EXPECT_EQ(c.status, u.status) << u.arguments << "\n" << c.output;
+        EXPECT_NE(c.output.find(u.output), std::string::npos) << u.arguments << "\n" << c.output;
+    }
+}
+
+TEST_F(CommandTest, InfoShowsTheImageRecord) {
+    const Command c = runCommand(std::string("info ") + quoted(FAKE_MODULE_FILE));
+    EXPECT_EQ(c.status, 0) << c.output;
+    EXPECT_NE(c.output.find("record version:  8\n"), std::string::npos) << c.output;
+    EXPECT_NE(c.output.find("procedure:       fakeproc\n"), std::string::npos) << c.output;
+}
+
+}  // namespace
