@@ -2,6 +2,8 @@
 // message catalogue, options, pools and the clock. Every minihost family uses it; the
 // modules never see it (they reach the host through the service tables only).
 #pragma once
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "zor/kx.h"
 #include "zor/records.h"
 
 namespace minihost {
@@ -30,7 +33,9 @@ struct LoggedMessage {
 
 // Settings of one program run, filled by the runner from OPTIONS and the command line.
 struct RunOptions {
-    std::map<std::string, std::string> text;  // option name (upper case) -> value as given
+    // option name (upper case) -> value as given, quotes removed (MISSING='x' -> "x");
+    // read by xoptcgt, xoptbgt, xyrcgef (DEBUGMODULES 4163, NAMERULE 4429) and yyrngef.
+    std::map<std::string, std::string> text;
     bool byline = true;
     std::optional<std::string> clock;         // ISO date-time; real clock when absent
     int failAllocAfter = 0;                   // FAILALLOC=n: n-th and later allocations fail (0 off)
@@ -39,10 +44,20 @@ struct RunOptions {
 };
 
 // --- program run and step lifecycle (called by the runner) ---
+// Starts a run: fresh log, message list, session environment, named-slot tables (with the
+// initial slot "__GCB_GRAPH"), task heap. An empty outDir writes no files (log kept in memory).
+// Calling it while a run is open ends that run first.
 void beginProgramRun(const std::filesystem::path& outDir, RunOptions options);
-void endProgramRun();  // runs the named-slot clean-up gates, frees run pools, flushes the log
+// Ends a step still open, calls every named-slot clean-up gate as gate(holding table, value)
+// (inside a clean-up task context, so gates may use every service), frees the run pools and
+// closes the log files. messages() and logText() stay readable until the next run.
+void endProgramRun();
+// Starts a step: zeroed task context with records A/B, scratch stack, default and temporary
+// pools, title-store slot cleared. Starts an implicit run (no files) when none is open.
 void beginStep(int stepNumber, std::string_view procedureName);
-void endStep();        // frees step pools and the scratch stack
+void endStep();        // frees step pools, step memory, the scratch stack and the task context
+bool programRunOpen();
+bool stepOpen();
 RunOptions& runOptions();
 const std::filesystem::path& outputDirectory();
 int currentStep();
@@ -54,7 +69,26 @@ zor::HostPool* defaultPool();
 zor::HostPool* temporaryPool();
 zor::SlotContext* sessionEnvironment();
 zor::TitleStore* titleStore();
+zor::SlotContext* namedSlotTable();  // env+16
+// The title store of the current step: stored at block 15, word 18 of the named-slot table.
+void setTitleStore(zor::TitleStore* store);
+// The objects family's KX system (control block +656) and the step's root object (returned
+// by xobinit and xobgscm). The step root is cleared at endStep; the KX system at endProgramRun.
+void setKxSystem(void* system);
+void setStepRoot(zor::KxObject* root);
+zor::KxObject* stepRoot();
+const char* currentProcedure();  // procedure name given to beginStep ("" outside a step)
 
+// --- memory ---
+// Zeroed memory that lives until endStep / endProgramRun (for records the host builds, such as
+// the title store). Never NULL; not subject to FAILALLOC.
+void* allocateStepMemory(size_t bytes);
+void* allocateRunMemory(size_t bytes);
+// A fresh pool of step lifetime (blocks zeroed, freed at endStep), e.g. an object's kxPool.
+zor::HostPool* makeObjectPool();
+zor::HostPool* taskHeap();  // xymheap: one pool for the whole run
+// Bytes currently held by a host pool (0 for a pool the host does not know); for tests.
+int64_t poolBytesHeld(zor::HostPool* pool);
 // --- log and catalogue ---
 // Logs catalogue message (set, number) with its inserts; returns the expanded text.
 std::string logMessage(int set, int number, const std::vector<Insert>& inserts = {});
@@ -62,8 +96,19 @@ void logLine(std::string_view text);         // a raw log line (no prefix)
 const std::vector<LoggedMessage>& messages();  // messages of the whole run, in order
 std::string logText();                       // whole log so far
 std::optional<std::string> catalogueText(int set, int number);
+// Level letter of a catalogue entry ('E', 'W', 'N', 'T'); nullopt when absent.
+std::optional<char> catalogueLevel(int set, int number);
+// Meaning of a status of the shared list (990/23 insert); "unknown status" otherwise.
+std::string statusMeaning(int32_t status);
+// Bounded formatting engine of xpsstr/xebug/xpslog: conversions d i u ld lld x X g f e c s %%
+// with flags - 0 + blank, width, precision and '*'; "%*s" is counted text (int32 length, then
+// pointer; negative length: nothing); hexadecimal with a width pads with zeros.
+std::string formatText(const char* format, va_list args);
 
 // --- clock ---
 double nowLocalSeconds();  // seconds since 1970-01-01T00:00, local; fixed when --clock given
+// Parses an ISO date-time "YYYY-MM-DD[THH:MM[:SS]]" (a blank may replace T) into seconds since
+// 1970-01-01T00:00; nullopt when malformed.
+std::optional<double> parseClock(std::string_view iso);
 
 }  // namespace minihost

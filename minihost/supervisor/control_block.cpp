@@ -1,0 +1,191 @@
+// The control block of the host, its character tables, and the program-run and step
+// lifecycle: task context, pools, slot contexts, title store, KX system and step root.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "minihost/supervisor/host.h"
+#include "minihost/supervisor/log_state.h"
+#include "minihost/supervisor/named_slots.h"
+#include "minihost/supervisor/pools.h"
+#include "minihost/supervisor/vector_tables.h"
+
+namespace minihost {
+namespace {
+
+struct CharacterTables {
+    std::array<uint8_t, 256> upper{}, lower{}, classes{}, identity{};
+    std::array<const uint8_t*, 8> translation{};
+    zor::EncodingRecord encoding{};  // byte +72 = 0: single-byte encoding
+    zor::EncodingAnchor encodingAnchor{};
+
+    CharacterTables() {
+        for (int c = 0; c < 256; ++c) {
+            identity[c] = upper[c] = lower[c] = static_cast<uint8_t>(c);
+            uint8_t k = 0;
+            if (c >= 'A' && c <= 'Z') k |= zor::kClassUpper, lower[c] = static_cast<uint8_t>(c + 32);
+            if (c >= 'a' && c <= 'z') k |= zor::kClassLower, upper[c] = static_cast<uint8_t>(c - 32);
+            if (c >= '0' && c <= '9') k |= zor::kClassDigit | zor::kClassHexDigit;
+            if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) k |= zor::kClassHexDigit;
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') k |= zor::kClassSeparator;
+            classes[c] = k;
+        }
+        // Entry i+2 is translation table i: 0, 1 and 4 identity, 2 upper, 3 lower; the
+        // entries outside that range are identity too.
+        translation.fill(identity.data());
+        translation[2 + 2] = upper.data();
+        translation[2 + 3] = lower.data();
+        encodingAnchor.encoding = &encoding;
+    }
+};
+
+struct StepState {
+    bool open = false;
+    int number = 0;
+    std::string procedure;
+    zor::HostTaskContext* task = nullptr;
+    zor::KxObject* root = nullptr;
+};
+
+struct RunState {
+    bool open = false;
+    std::filesystem::path out;
+    RunOptions options;
+    slots::RunContexts contexts;
+    zor::HostPool* heap = nullptr;
+};
+
+RunState& run() {
+    static RunState r;
+    return r;
+}
+
+StepState& step() {
+    static StepState s;
+    return s;
+}
+
+zor::HostControlBlock& block() {
+    static CharacterTables tables;
+    static zor::HostControlBlock cb = [] {
+        zor::HostControlBlock b{};
+        b.vectors = vectorTables();
+        b.vectorFlags = vectorFlags();
+        b.upperTable = tables.upper.data();
+        b.lowerTable = tables.lower.data();
+        b.classTable = tables.classes.data();
+        b.encodingAnchor = &tables.encodingAnchor;
+        b.translationTables = tables.translation.data();
+        return b;
+    }();
+    return cb;
+}
+
+// Task context, records A and B, scratch stack and the step pools.
+void openStepState(int number, std::string_view procedure) {
+    using pools::Lifetime;
+    StepState& s = step();
+    s.open = true;
+    s.number = number;
+    s.procedure = std::string(procedure);
+    s.root = nullptr;
+    auto* task = static_cast<zor::HostTaskContext*>(pools::lifetimeMemory(Lifetime::Step, sizeof(zor::HostTaskContext)));
+    task->anchorA = static_cast<zor::ParseAnchorA*>(pools::lifetimeMemory(Lifetime::Step, sizeof(zor::ParseAnchorA)));
+    task->anchorA->b = static_cast<zor::ParseAnchorB*>(pools::lifetimeMemory(Lifetime::Step, sizeof(zor::ParseAnchorB)));
+    task->scratch = pools::makeScratchStack();
+    task->sessionEnv = run().contexts.env;
+    s.task = task;
+    zor::HostControlBlock& cb = block();
+    cb.task = task;
+    cb.defaultPool = pools::makePool(Lifetime::Step);
+    cb.temporaryPool = pools::makeTemporaryPool(task->scratch);
+    setTitleStore(nullptr);
+}
+
+void closeStepState() {
+    StepState& s = step();
+    if (!s.open) return;
+    zor::HostControlBlock& cb = block();
+    setTitleStore(nullptr);
+    cb.task = nullptr;
+    cb.defaultPool = nullptr;
+    cb.temporaryPool = nullptr;
+    pools::releaseScratchStack(s.task->scratch);
+    pools::releasePools(pools::Lifetime::Step);
+    pools::releaseLifetimeMemory(pools::Lifetime::Step);
+    s = StepState{};
+}
+
+}  // namespace
+
+void beginProgramRun(const std::filesystem::path& outDir, RunOptions options) {
+    if (run().open) endProgramRun();
+    RunState& r = run();
+    r.open = true;
+    r.out = outDir;
+    r.options = std::move(options);
+    pools::resetAllocationCount(r.options.failAllocAfter);
+    logstate::open(outDir);
+    r.contexts = slots::createRunContexts();
+    r.heap = pools::makePool(pools::Lifetime::Run);
+}
+
+void endProgramRun() {
+    RunState& r = run();
+    if (!r.open) return;
+    if (step().open) endStep();
+    // The gates run inside a task context of their own, so they can use every service.
+    openStepState(0, "");
+    slots::runGatesAndForget();
+    closeStepState();
+    block().kxSystem = nullptr;
+    pools::releasePools(pools::Lifetime::Run);
+    pools::releaseLifetimeMemory(pools::Lifetime::Run);
+    logstate::close();
+    r.open = false;
+    r.contexts = {};
+    r.heap = nullptr;
+}
+
+void beginStep(int stepNumber, std::string_view procedureName) {
+    if (!run().open) beginProgramRun({}, run().options);
+    if (step().open) endStep();
+    openStepState(stepNumber, procedureName);
+}
+
+void endStep() { closeStepState(); }
+
+bool programRunOpen() { return run().open; }
+bool stepOpen() { return step().open && step().number > 0; }
+RunOptions& runOptions() { return run().options; }
+const std::filesystem::path& outputDirectory() { return run().out; }
+int currentStep() { return step().open ? step().number : 0; }
+const char* currentProcedure() { return step().procedure.c_str(); }
+
+zor::HostControlBlock* controlBlock() { return &block(); }
+zor::HostTaskContext* taskContext() { return block().task; }
+zor::HostPool* defaultPool() { return block().defaultPool; }
+zor::HostPool* temporaryPool() { return block().temporaryPool; }
+zor::SlotContext* sessionEnvironment() { return run().contexts.env; }
+zor::SlotContext* namedSlotTable() { return run().contexts.table; }
+zor::HostPool* taskHeap() { return run().heap; }
+
+zor::TitleStore* titleStore() {
+    void** word = slots::slotWord(run().contexts.table, slots::kTitleStoreIndex);
+    return word ? static_cast<zor::TitleStore*>(*word) : nullptr;
+}
+
+void setTitleStore(zor::TitleStore* store) {
+    if (void** word = slots::slotWord(run().contexts.table, slots::kTitleStoreIndex)) *word = store;
+}
+
+void setKxSystem(void* system) { block().kxSystem = system; }
+void setStepRoot(zor::KxObject* root) { step().root = root; }
+zor::KxObject* stepRoot() { return step().root; }
+
+void* allocateStepMemory(size_t bytes) { return pools::lifetimeMemory(pools::Lifetime::Step, bytes); }
+void* allocateRunMemory(size_t bytes) { return pools::lifetimeMemory(pools::Lifetime::Run, bytes); }
+zor::HostPool* makeObjectPool() { return pools::makePool(pools::Lifetime::Step); }
+int64_t poolBytesHeld(zor::HostPool* pool) { return pools::bytesHeld(pool); }
+
+}  // namespace minihost

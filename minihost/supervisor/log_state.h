@@ -1,0 +1,16 @@
+// The run's log files (supervisor internals): <out>/log.txt and <out>/messages.jsonl.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <filesystem>
+
+namespace minihost::logstate {
+
+void open(const std::filesystem::path& outDir);  // empty path: memory only
+void close();
+
+// Logs catalogue message (set, number), reading its inserts from args by the message's
+// insert codes: %T int32 length then const char*, %I int32, %L int64, %D double.
+void logFromArgs(int32_t set, int32_t number, va_list args);
+
+}  // namespace minihost::logstate

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "call_service.h"
+
+using namespace supervisor_test;
+
+namespace {
+
+using XpmlogFn = void (*)(int32_t, int32_t, ...);
+using XpmstrFn = int32_t (*)(char*, int32_t, int32_t, int32_t);
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct LogFixture : ::testing::Test {
+    std::filesystem::path out;
+    void SetUp() override {
+        out = std::filesystem::temp_directory_path() /
+              ("supervisor_log_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(out);
+        minihost::beginProgramRun(out, {});
+        minihost::beginStep(3, "QVPLOT");
+    }
+    void TearDown() override {
+        minihost::endProgramRun();
+        std::filesystem::remove_all(out);
+    }
+};
+
+TEST_F(LogFixture, InsertsAreReadByTheMessageCodes) {
+    auto xpmlog = service<XpmlogFn>("xpmlog");
+    const char colour[] = "CXFF0000 trailing";
+    xpmlog(249, 121, int32_t(8), colour, int32_t(128));               // %T %I
+    xpmlog(580, 1301, int32_t(5000), int64_t(1) << 40);               // %I %L
+    xpmlog(854, 46, 0.05);                                            // %D
+    xpmlog(854, 57, int32_t(4), "LOESS", int32_t(0), "");            // %T %T, the second empty
+    const auto& m = minihost::messages();
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].inserts, (std::vector<minihost::Insert>{std::string("CXFF0000"), int32_t(128)}));
+    EXPECT_EQ(m[1].inserts, (std::vector<minihost::Insert>{int32_t(5000), int64_t(1) << 40}));
+    EXPECT_EQ(m[2].inserts, (std::vector<minihost::Insert>{0.05}));
+    EXPECT_EQ(m[3].inserts, (std::vector<minihost::Insert>{std::string("LOES"), std::string()}));
+    EXPECT_EQ(m[0].step, 3);
+    EXPECT_EQ(m[0].level, 'N');
+    EXPECT_EQ(m[1].level, 'W');
+    EXPECT_NE(m[2].text.find("0.05"), std::string::npos);
+}
+
+TEST_F(LogFixture, LogLineFormatAndFiles) {
+    service<XpmlogFn>("xpmlog")(854, 6, int32_t(5), "Group");
+    std::string expected = "ERROR 854/6: Variable Group is character but is used in a numeric role.\n";
+    EXPECT_EQ(minihost::logText(), expected);
+    EXPECT_EQ(readFile(out / "log.txt"), expected);
+    EXPECT_EQ(readFile(out / "messages.jsonl"),
+              "{\"step\":3,\"set\":854,\"number\":6,\"level\":\"E\",\"inserts\":[\"Group\"],"
+              "\"text\":\"Variable Group is character but is used in a numeric role.\"}\n");
+}
+
+TEST_F(LogFixture, LevelsGiveTheirWords) {
+    minihost::logMessage(990, 1, {int32_t(3), std::string("QVPLOT"), int32_t(0)});
+    minihost::logMessage(854, 5);
+    EXPECT_EQ(minihost::logText(),
+              "NOTE 990/1: Step 3 (QVPLOT) ended with return code 0.\n"
+              "WARNING 854/5: LOGBASE= must be E, 2 or 10; 10 is used.\n");
+}
+
+TEST_F(LogFixture, UnknownMessageIsReportedAs990_21) {
+    service<XpmlogFn>("xpmlog")(854, 9999, int32_t(3), "abc");
+    ASSERT_EQ(minihost::messages().size(), 1u);
+    const auto& m = minihost::messages()[0];
+    EXPECT_EQ(m.set, 990);
+    EXPECT_EQ(m.number, 21);
+    EXPECT_EQ(m.level, 'W');
+    EXPECT_EQ(m.inserts, (std::vector<minihost::Insert>{int32_t(854), int32_t(9999)}));
+    EXPECT_EQ(minihost::logText(), "WARNING 990/21: Message 854/9999 is not in the catalogue.\n");
+}
+
+TEST_F(LogFixture, StatusAndMemoryMessages) {
+    service<void (*)(int32_t, int32_t)>("xprrlog")(0, zor::HOST_SORT_FAILED);
+    service<void (*)(int64_t)>("xmemmsg")(4096);
+    const auto& m = minihost::messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].number, 23);
+    EXPECT_EQ(m[0].inserts, (std::vector<minihost::Insert>{std::string("sort failed"), zor::HOST_SORT_FAILED}));
+    EXPECT_EQ(m[1].number, 22);
+    EXPECT_EQ(m[1].inserts, (std::vector<minihost::Insert>{int64_t(4096)}));
+}
+
+TEST_F(LogFixture, DebugAndTextLinesAreWrittenAsGiven) {
+    service<void (*)(const char*, ...)>("xebug")("value %d of %*s", 7, 3, "ABCDEF");
+    service<void (*)(const char*, ...)>("xpslog")("  layout overlay / %s;", "x=1");
+    EXPECT_EQ(minihost::logText(), "DEBUG: value 7 of ABC\n  layout overlay / x=1;\n");
+    EXPECT_TRUE(minihost::messages().empty());
+}
+
+TEST_F(LogFixture, FetchedTextIsBlankFilledWithoutTerminator) {
+    auto xpmstr = service<XpmstrFn>("xpmstr");
+    char buf[12];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(xpmstr(buf, 10, 854, 1), 9);
+    EXPECT_EQ(std::string(buf, 12), "Frequency ##");
+    EXPECT_EQ(xpmstr(buf, 4, 860, 108), 4);
+    EXPECT_EQ(std::string(buf, 4), "Perc");
+}
+
+// Every fetched text fits the field the modules give it.
+TEST(Catalogue, FetchedTextsFitTheirFields) {
+    struct Field {
+        int set;
+        std::vector<int> numbers;
+        size_t max;
+    } fields[] = {
+        {854, {1, 2, 51, 52, 89, 92, 58}, 10},  {854, {132}, 256},
+        {854, {28, 29, 30, 31, 32, 33, 34, 35, 36, 47, 48, 49, 50}, 32},
+        {854, {59}, 40},  {854, {90}, 20},  {854, {104, 105}, 15},
+        {860, {2, 6, 56, 57, 80, 86, 64}, 10},
+        {860, {33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 52, 53, 54, 55}, 32},
+        {860, {65}, 25},  {860, {81}, 20},  {860, {93, 94}, 15},  {860, {108}, 256},
+    };
+    for (const auto& f : fields) {
+        for (int n : f.numbers) {
+            auto text = minihost::catalogueText(f.set, n);
+            ASSERT_TRUE(text) << f.set << "/" << n;
+            EXPECT_EQ(minihost::catalogueLevel(f.set, n), 'T') << f.set << "/" << n;
+            EXPECT_FALSE(text->empty());
+            EXPECT_LE(text->size(), f.max) << f.set << "/" << n << ": " << *text;
+        }
+    }
+}
+
+TEST(Catalogue, HostMessagesCarryTheirInsertCodes) {
+    struct Case {
+        int number;
+        const char* codes;
+    } cases[] = {{1, "ITI"}, {2, "IITT"}, {4, "TT"}, {8, "TL"}, {10, "IITT"}, {21, "II"},
+                 {22, "L"},  {23, "TI"},  {24, "TIT"}, {25, "T"}};
+    for (const auto& c : cases) {
+        auto text = minihost::catalogueText(990, c.number);
+        ASSERT_TRUE(text) << c.number;
+        std::string codes;
+        for (size_t i = 0; i + 1 < text->size(); ++i)
+            if ((*text)[i] == '%' && std::string("TILD").find((*text)[i + 1]) != std::string::npos) codes += (*text)[++i];
+        EXPECT_EQ(codes, c.codes) << c.number;
+    }
+    EXPECT_EQ(minihost::catalogueText(990, 25), "%T: procedure not built yet");
+}
+
+}  // namespace
