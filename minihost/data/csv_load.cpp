@@ -1,0 +1,491 @@
+// Loading a data set: a CSV file (row 1 the variable names) and an optional JSON sidecar of the
+// same name. The file is read in chunks and every value converted once into its column.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "minihost/data/csv_reader.h"
+#include "minihost/data/data_sets.h"
+#include "minihost/data/formats.h"
+
+namespace minihost::data {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- sidecar ----
+
+struct SidecarVariable {
+    std::string name;
+    std::optional<VarType> type;
+    std::optional<int32_t> length;
+    std::optional<std::string> label;
+    FormatSpec format;
+    const FormatDef* formatDef = nullptr;
+    bool unusable = false;
+    bool used = false;
+};
+
+struct Sidecar {
+    std::optional<std::string> label;
+    std::vector<SidecarVariable> variables;
+    std::vector<std::string> sortedBy;
+    bool sideDataAllowed = true;
+    bool validateVariables = false;
+};
+
+int64_t lineOfOffset(const std::string& text, size_t offset) {
+    offset = std::min(offset, text.size());
+    return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+}
+
+// Line of the first occurrence of a quoted JSON string, 1 when it cannot be found.
+int64_t lineOfString(const std::string& text, std::string_view value) {
+    std::string needle = nlohmann::json(std::string(value)).dump();
+    size_t at = text.find(needle);
+    return at == std::string::npos ? 1 : lineOfOffset(text, at);
+}
+
+Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (!in) failDataSet(dataSetName, path.string() + ": cannot be read");
+    const std::string text = ss.str();
+    auto fail = [&](int64_t line, const std::string& reason) {
+        failDataSet(dataSetName, path.string() + ", line " + std::to_string(line) + ": " + reason);
+    };
+
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        fail(lineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0), "not valid JSON");
+    }
+    if (!doc.is_object()) fail(1, "the sidecar must be a JSON object");
+
+    Sidecar sc;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const std::string& key = it.key();
+        const auto& v = it.value();
+        const int64_t line = lineOfString(text, key);
+        if (key == "label") {
+            if (!v.is_string()) fail(line, "\"label\" must be a string");
+            sc.label = v.get<std::string>();
+        } else if (key == "sideDataAllowed" || key == "validateVariables") {
+            if (!v.is_boolean()) fail(line, "\"" + key + "\" must be true or false");
+            (key == "sideDataAllowed" ? sc.sideDataAllowed : sc.validateVariables) = v.get<bool>();
+        } else if (key == "sortedBy") {
+            if (!v.is_array()) fail(line, "\"sortedBy\" must be an array of names");
+            for (const auto& name : v) {
+                if (!name.is_string() || name.get<std::string>().empty() || name.get<std::string>() == "-")
+                    fail(line, "\"sortedBy\" must be an array of names");
+                sc.sortedBy.push_back(name.get<std::string>());
+            }
+        } else if (key == "variables") {
+            if (!v.is_array()) fail(line, "\"variables\" must be an array");
+            for (const auto& var : v) {
+                if (!var.is_object() || !var.contains("name") || !var["name"].is_string() ||
+                    var["name"].get<std::string>().empty())
+                    fail(line, "every entry of \"variables\" needs a \"name\"");
+                SidecarVariable sv;
+                sv.name = var["name"].get<std::string>();
+                const int64_t vline = lineOfString(text, sv.name);
+                const std::string who = "variable " + sv.name + ": ";
+                for (auto f = var.begin(); f != var.end(); ++f) {
+                    const std::string& field = f.key();
+                    const auto& fv = f.value();
+                    if (field == "name") continue;
+                    if (field == "type") {
+                        std::string t = fv.is_string() ? upperCase(fv.get<std::string>()) : "";
+                        if (t == "NUM") sv.type = VarType::Numeric;
+                        else if (t == "CHAR") sv.type = VarType::Character;
+                        else fail(vline, who + "\"type\" must be \"num\" or \"char\"");
+                    } else if (field == "length") {
+                        if (!fv.is_number_integer()) fail(vline, who + "\"length\" must be an integer");
+                        sv.length = static_cast<int32_t>(std::clamp<int64_t>(fv.get<int64_t>(), -1, 1 << 20));
+                    } else if (field == "label") {
+                        if (!fv.is_string()) fail(vline, who + "\"label\" must be a string");
+                        sv.label = fv.get<std::string>();
+                    } else if (field == "format") {
+                        if (!fv.is_string()) fail(vline, who + "\"format\" must be a string");
+                        const std::string spec = fv.get<std::string>();
+                        const int64_t fline = lineOfString(text, spec);
+                        auto parsed = parseFormatSpec(spec);
+                        if (!parsed) fail(fline, who + "format " + spec + " is not of the form name[w].[d]");
+                        sv.format = *parsed;
+                        sv.formatDef = findFormat(sv.format.name);
+                        if (sv.formatDef == nullptr) fail(fline, who + "unknown format " + sv.format.name);
+                    } else if (field == "unusable") {
+                        if (!fv.is_boolean()) fail(vline, who + "\"unusable\" must be true or false");
+                        sv.unusable = fv.get<bool>();
+                    } else {
+                        fail(lineOfString(text, field), who + "unknown field \"" + field + "\"");
+                    }
+                }
+                if (!sv.type && sv.formatDef) sv.type = sv.formatDef->kind == zor::kFormatCharacter
+                                                            ? VarType::Character
+                                                            : VarType::Numeric;
+                if (sv.type && sv.formatDef &&
+                    (sv.formatDef->kind == zor::kFormatCharacter) != (*sv.type == VarType::Character))
+                    fail(vline, who + "format " + sv.format.name + " does not suit a " +
+                                    (*sv.type == VarType::Character ? "character" : "numeric") + " variable");
+                if (sv.length) {
+                    bool numeric = !sv.type || *sv.type == VarType::Numeric;
+                    if (numeric && sv.type && (*sv.length < 3 || *sv.length > 8))
+                        fail(vline, who + "a numeric length must be 3 to 8");
+                    if (!numeric && (*sv.length < 1 || *sv.length > 32767))
+                        fail(vline, who + "a character length must be 1 to 32767");
+                    if (!sv.type && (*sv.length < 1 || *sv.length > 32767))
+                        fail(vline, who + "\"length\" is out of range");
+                }
+                for (const auto& other : sc.variables)
+                    if (equalsCaseBlind(other.name, sv.name)) fail(vline, who + "described twice");
+                sc.variables.push_back(std::move(sv));
+            }
+        } else {
+            fail(line, "unknown key \"" + key + "\"");
+        }
+    }
+    return sc;
+}
+
+// ---- values ----
+
+constexpr int32_t kMaxCharacterLength = 32767;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A numeric text: blanks around, empty or "." missing. nullopt when it is not a number.
+std::optional<double> parseNumber(std::string_view s) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (b < e && isBlank(*b)) ++b;
+    while (e > b && isBlank(e[-1])) --e;
+    if (b == e || (e - b == 1 && *b == '.')) return missingValue();
+    const char* p = b;
+    if (*p == '+') {
+        ++p;
+        if (p < e && *p == '-') return std::nullopt;
+    }
+    const char* digits = p + (p < e && *p == '-' ? 1 : 0);
+    if (digits >= e || !(std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.')) return std::nullopt;
+    double v;
+    auto [end, ec] = std::from_chars(p, e, v);
+    if (ec != std::errc() || end != e || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+int64_t daysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Reads n digits at s[i]; advances i.
+bool digitsAt(std::string_view s, size_t& i, size_t n, int& out) {
+    if (i + n > s.size()) return false;
+    out = 0;
+    for (size_t k = 0; k < n; ++k) {
+        char c = s[i + k];
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    i += n;
+    return true;
+}
+
+std::optional<double> parseIsoDate(std::string_view s, size_t& i) {
+    int y, m, d;
+    if (!digitsAt(s, i, 4, y) || i >= s.size() || s[i++] != '-' || !digitsAt(s, i, 2, m) || i >= s.size() ||
+        s[i++] != '-' || !digitsAt(s, i, 2, d))
+        return std::nullopt;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return std::nullopt;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (m == 2 && d == 29 && !leap) return std::nullopt;
+    return static_cast<double>(daysFromCivil(y, m, d));
+}
+
+// HH:MM[:SS[.fff]] from s[i] to the end.
+std::optional<double> parseIsoTime(std::string_view s, size_t& i) {
+    int h, m, sec = 0;
+    size_t hstart = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == hstart || i - hstart > 6) return std::nullopt;
+    h = std::stoi(std::string(s.substr(hstart, i - hstart)));
+    if (i >= s.size() || s[i++] != ':' || !digitsAt(s, i, 2, m) || m > 59) return std::nullopt;
+    double fraction = 0;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        if (!digitsAt(s, i, 2, sec) || sec > 59) return std::nullopt;
+        if (i < s.size() && s[i] == '.') {
+            size_t fs = i;
+            ++i;
+            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+            auto [end, ec] = std::from_chars(s.data() + fs, s.data() + i, fraction);
+            if (ec != std::errc() || end != s.data() + i) return std::nullopt;
+        }
+    }
+    return h * 3600.0 + m * 60.0 + sec + fraction;
+}
+
+// An ISO date, date-time or time in the unit of a date/time format.
+std::optional<double> parseIsoValue(std::string_view raw, FormUnit unit) {
+    std::string_view s = trimBlanks(raw);
+    size_t i = 0;
+    std::optional<double> v;
+    if (unit == FormUnit::Days) {
+        v = parseIsoDate(s, i);
+    } else if (unit == FormUnit::SecondsOfDay) {
+        v = parseIsoTime(s, i);
+    } else if (unit == FormUnit::Seconds) {
+        v = parseIsoDate(s, i);
+        if (v) {
+            *v *= 86400.0;
+            if (i < s.size() && (s[i] == 'T' || s[i] == ' ')) {
+                ++i;
+                auto t = parseIsoTime(s, i);
+                if (!t) return std::nullopt;
+                *v += *t;
+            }
+        }
+    }
+    if (!v || i != s.size()) return std::nullopt;
+    return v;
+}
+
+// Keeps the top `length` bytes of a double, as a numeric stored in fewer than 8 bytes holds it.
+double truncateStored(double v, int32_t length) {
+    if (length >= 8) return v;
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    bits &= ~uint64_t{0} << (8 * (8 - length));
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+// ---- loading ----
+
+struct ColumnPlan {
+    VarType type = VarType::Numeric;
+    bool typeFixed = false;          // from the sidecar
+    const SidecarVariable* sidecar = nullptr;
+    FormUnit isoUnit = FormUnit::None;  // date/time format: ISO texts convert
+};
+
+struct CharBuilder {
+    std::string bytes;
+    std::vector<size_t> ends;
+    size_t longest = 0;
+};
+
+struct PassResult {
+    std::vector<int> flipped;  // columns found to be character after numeric rows
+};
+
+class Loader {
+public:
+    Loader(const fs::path& csv, std::string_view dataSetName) : csv_(csv), name_(dataSetName) {}
+
+    std::shared_ptr<Table> load() {
+        fs::path sidecarPath = csv_;
+        sidecarPath.replace_extension(".json");
+        std::error_code ec;
+        if (fs::exists(sidecarPath, ec)) sidecar_ = readSidecar(sidecarPath, name_);
+        for (;;) {
+            auto table = std::make_shared<Table>();
+            PassResult result = pass(*table);
+            if (result.flipped.empty()) return table;
+            for (int c : result.flipped) plans_[c].type = VarType::Character, plans_[c].typeFixed = true;
+        }
+    }
+
+private:
+    [[noreturn]] void fail(int64_t line, const std::string& reason) {
+        failDataSet(name_, csv_.string() + ", line " + std::to_string(line) + ": " + reason);
+    }
+
+    void planColumns(const std::vector<std::string>& names) {
+        plans_.assign(names.size(), ColumnPlan{});
+        if (!sidecar_) return;
+        for (auto& sv : sidecar_->variables) {
+            auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return equalsCaseBlind(n, sv.name); });
+            if (it == names.end())
+                failDataSet(name_, sidecarFile() + ": variable " + sv.name + " is not a column of " + csv_.string());
+            ColumnPlan& plan = plans_[static_cast<size_t>(it - names.begin())];
+            plan.sidecar = &sv;
+            if (sv.type) plan.type = *sv.type, plan.typeFixed = true;
+            if (sv.formatDef && sv.formatDef->unit != FormUnit::None) plan.isoUnit = sv.formatDef->unit;
+        }
+        for (const auto& key : sidecar_->sortedBy) {
+            std::string_view n = key;
+            if (!n.empty() && n[0] == '-') n.remove_prefix(1);
+            if (std::none_of(names.begin(), names.end(), [&](const std::string& c) { return equalsCaseBlind(c, n); }))
+                failDataSet(name_, sidecarFile() + ": sortedBy names " + std::string(n) + ", not a column of " +
+                                       csv_.string());
+        }
+    }
+
+    std::string sidecarFile() const {
+        fs::path p = csv_;
+        p.replace_extension(".json");
+        return p.string();
+    }
+
+    PassResult pass(Table& table) {
+        CsvReader reader(csv_);
+        if (!reader.ok()) failDataSet(name_, csv_.string() + ": cannot be read");
+        std::vector<std::string_view> fields;
+        int64_t line = 0;
+        if (!reader.next(fields, line)) fail(1, "no header row");
+        if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
+        std::vector<std::string> names;
+        for (auto f : fields) {
+            std::string n(trimBlanks(f));
+            if (n.empty()) fail(line, "an empty variable name in the header row");
+            for (const auto& other : names)
+                if (equalsCaseBlind(other, n)) fail(line, "variable " + n + " is named twice in the header row");
+            names.push_back(std::move(n));
+        }
+        if (plans_.empty()) planColumns(names);
+        const size_t ncols = names.size();
+
+        table.source = csv_.string();
+        table.columns.resize(ncols);
+        std::vector<CharBuilder> chars(ncols);
+        for (size_t c = 0; c < ncols; ++c) {
+            table.columns[c].name = names[c];
+            table.columns[c].type = plans_[c].type;
+        }
+        // Columns found to be character after numeric rows: their values in this pass are
+        // dropped and the file is read again with the column as character.
+        std::vector<char> discard(ncols, 0);
+        PassResult result;
+        size_t rows = 0;
+        int64_t pendingEmpty = 0, pendingEmptyLine = 0;
+        bool reserved = false;
+
+        auto addRow = [&](const std::vector<std::string_view>& values, int64_t valueLine) {
+            for (size_t c = 0; c < ncols; ++c) {
+                std::string_view v = values[c];
+                Column& col = table.columns[c];
+                if (col.type == VarType::Numeric) {
+                    std::optional<double> x = parseNumber(v);
+                    if (!x && plans_[c].isoUnit != FormUnit::None) x = parseIsoValue(v, plans_[c].isoUnit);
+                    if (x) {
+                        col.numbers.push_back(*x);
+                        continue;
+                    }
+                    if (plans_[c].typeFixed)
+                        fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
+                                            " is not a number");
+                    col.type = VarType::Character;
+                    col.numbers = {};
+                    if (rows > 0) {
+                        discard[c] = 1;
+                        result.flipped.push_back(static_cast<int>(c));
+                        continue;
+                    }
+                }
+                if (discard[c]) continue;
+                CharBuilder& cb = chars[c];
+                if (v.size() > kMaxCharacterLength)
+                    fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
+                std::string_view stored = trimTrailingBlanks(v);
+                cb.bytes.append(stored);
+                cb.ends.push_back(cb.bytes.size());
+                cb.longest = std::max(cb.longest, stored.size());
+            }
+            ++rows;
+        };
+
+        while (reader.next(fields, line)) {
+            if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
+            if (!reserved) {
+                reserved = true;
+                size_t estimate = reader.estimateRecords();
+                for (size_t c = 0; c < ncols; ++c)
+                    if (table.columns[c].type == VarType::Numeric) table.columns[c].numbers.reserve(estimate);
+            }
+            bool empty = fields.size() == 1 && fields[0].empty();
+            if (empty) {
+                // Empty lines at the end of the file are ignored; elsewhere they are rows.
+                if (pendingEmpty++ == 0) pendingEmptyLine = line;
+                continue;
+            }
+            if (pendingEmpty > 0) {
+                if (ncols != 1) fail(pendingEmptyLine, "an empty line where " + std::to_string(ncols) + " values are needed");
+                std::vector<std::string_view> blank(1);
+                for (; pendingEmpty > 0; --pendingEmpty) addRow(blank, pendingEmptyLine);
+            }
+            if (fields.size() != ncols)
+                fail(line, std::to_string(fields.size()) + " values where the header row names " + std::to_string(ncols));
+            addRow(fields, line);
+        }
+        if (reader.readError()) failDataSet(name_, csv_.string() + ": read error");
+        if (!result.flipped.empty()) return result;
+
+        table.rows = rows;
+        for (size_t c = 0; c < ncols; ++c) finishColumn(table.columns[c], chars[c], plans_[c], rows);
+        if (sidecar_) {
+            if (sidecar_->label) table.label = *sidecar_->label;
+            table.sideDataAllowed = sidecar_->sideDataAllowed;
+            table.validateVariables = sidecar_->validateVariables;
+            for (const auto& key : sidecar_->sortedBy) {
+                bool descending = key[0] == '-';
+                int c = table.findColumn(descending ? std::string_view(key).substr(1) : std::string_view(key));
+                table.sortedBy.push_back(descending ? -(c + 1) : c + 1);
+            }
+        }
+        return result;
+    }
+
+    void finishColumn(Column& col, CharBuilder& cb, const ColumnPlan& plan, size_t rows) {
+        const SidecarVariable* sv = plan.sidecar;
+        if (sv) {
+            if (sv->label) col.label = *sv->label, col.hasLabel = true;
+            col.format = sv->format;
+            col.unusable = sv->unusable;
+        }
+        if (col.type == VarType::Numeric) {
+            col.length = sv && sv->length ? *sv->length : 8;
+            if (col.length < 3 || col.length > 8)
+                failDataSet(name_, sidecarFile() + ": variable " + col.name + ": a numeric length must be 3 to 8");
+            if (col.length < 8)
+                for (auto& v : col.numbers) v = truncateStored(v, col.length);
+            if (col.numbers.capacity() > rows + rows / 8 + 16) col.numbers.shrink_to_fit();
+            return;
+        }
+        col.length = sv && sv->length ? *sv->length : static_cast<int32_t>(std::max<size_t>(cb.longest, 1));
+        col.chars.assign(rows * static_cast<size_t>(col.length), ' ');
+        size_t start = 0;
+        for (size_t r = 0; r < rows; ++r) {
+            size_t end = cb.ends[r];
+            size_t n = std::min<size_t>(end - start, static_cast<size_t>(col.length));
+            std::memcpy(col.chars.data() + r * col.length, cb.bytes.data() + start, n);
+            start = end;
+        }
+    }
+
+    fs::path csv_;
+    std::string name_;
+    std::optional<Sidecar> sidecar_;
+    std::vector<ColumnPlan> plans_;
+};
+
+}  // namespace
+
+std::shared_ptr<Table> loadCsv(const std::filesystem::path& csv, std::string_view dataSetName) {
+    return Loader(csv, dataSetName).load();
+}
+
+}  // namespace minihost::data

@@ -1,0 +1,170 @@
+#include "minihost/data/csv_reader.h"
+
+#include <cstring>
+
+namespace minihost::data {
+
+CsvReader::CsvReader(const std::filesystem::path& path, size_t chunkBytes) : buf_(chunkBytes) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) return;
+    std::error_code ec;
+    fileBytes_ = std::filesystem::file_size(path, ec);
+    if (ec) fileBytes_ = 0;
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+CsvReader::~CsvReader() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+size_t CsvReader::estimateRecords() const {
+    if (records_ == 0 || consumedBytes_ == 0) return 0;
+    double perRecord = static_cast<double>(consumedBytes_) / static_cast<double>(records_);
+    return static_cast<size_t>(static_cast<double>(fileBytes_) / perRecord * 1.02) + 16;
+}
+
+bool CsvReader::fill() {
+    if (eof_) return false;
+    if (begin_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // one record longer than the buffer
+    size_t n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+    if (n == 0) {
+        if (std::ferror(file_)) readError_ = true;
+        eof_ = true;
+        return false;
+    }
+    end_ += n;
+    return true;
+}
+
+bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
+    fields.clear();
+    unquoted_.clear();
+    for (;;) {
+        if (begin_ == end_ && !fill()) return false;
+        const char* base = buf_.data();
+        const char* start = base + begin_;
+        const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        const char* stop = nl ? nl : base + end_;
+        if (nl == nullptr && !eof_) {
+            if (fill()) continue;  // the record is not complete yet
+            base = buf_.data();
+            start = base + begin_;
+            stop = base + end_;
+        }
+        if (std::memchr(start, '"', static_cast<size_t>(stop - start)) == nullptr) {
+            // No quotes: split the line at commas.
+            const char* lineEnd = stop;
+            if (lineEnd > start && lineEnd[-1] == '\r') --lineEnd;
+            const char* p = start;
+            for (;;) {
+                const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(lineEnd - p)));
+                if (comma == nullptr) {
+                    fields.emplace_back(p, static_cast<size_t>(lineEnd - p));
+                    break;
+                }
+                fields.emplace_back(p, static_cast<size_t>(comma - p));
+                p = comma + 1;
+            }
+            size_t consumed = static_cast<size_t>(stop - start) + (nl ? 1 : 0);
+            begin_ += consumed;
+            consumedBytes_ += consumed;
+            ++records_;
+            line = line_++;
+            return true;
+        }
+        size_t pos = begin_;
+        if (!splitQuoted(pos, fields)) {
+            fields.clear();
+            unquoted_.clear();
+            if (unterminated_) {
+                // The file ends inside a quoted field.
+                line = line_;
+                begin_ = end_;
+                return true;
+            }
+            fill();  // more bytes, or the end of the file is now known
+            continue;
+        }
+        line = line_;
+        for (size_t i = begin_; i < pos; ++i)
+            if (buf_[i] == '\n') ++line_;
+        if (buf_[pos - 1] != '\n') ++line_;
+        consumedBytes_ += pos - begin_;
+        ++records_;
+        begin_ = pos;
+        return true;
+    }
+}
+
+// Splits one record that holds quotes, from pos; false when the buffer ends before the record
+// does (and the file has more). On success pos is past the record's line break.
+bool CsvReader::splitQuoted(size_t& pos, std::vector<std::string_view>& fields) {
+    // Quoted fields are unquoted into unquoted_; reserve so views into it stay valid.
+    unquoted_.reserve(end_ - pos);
+    struct Piece {
+        bool quoted;
+        size_t offset, length;
+    };
+    std::vector<Piece> pieces;
+    const char* b = buf_.data();
+    size_t i = pos;
+    for (;;) {
+        if (i < end_ && b[i] == '"') {
+            size_t offset = unquoted_.size();
+            ++i;
+            for (;;) {
+                if (i >= end_) return eof_ ? (unterminated_ = true, false) : false;
+                if (b[i] == '"') {
+                    if (i + 1 >= end_ && !eof_) return false;
+                    if (i + 1 < end_ && b[i + 1] == '"') {
+                        unquoted_.push_back('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                unquoted_.push_back(b[i++]);
+            }
+            // Text after the closing quote up to the separator belongs to the value.
+            while (i < end_ && b[i] != ',' && b[i] != '\n' && !(b[i] == '\r' && i + 1 < end_ && b[i + 1] == '\n'))
+                unquoted_.push_back(b[i++]);
+            pieces.push_back({true, offset, unquoted_.size() - offset});
+        } else {
+            size_t s = i;
+            while (i < end_ && b[i] != ',' && b[i] != '\n') ++i;
+            size_t e = i;
+            if (i < end_ && b[i] == '\n' && e > s && b[e - 1] == '\r') --e;
+            if (i == end_ && e > s && b[e - 1] == '\r') --e;
+            pieces.push_back({false, s, e - s});
+        }
+        if (i >= end_) {
+            if (!eof_) return false;
+            break;
+        }
+        if (b[i] == '\r') ++i;
+        if (i < end_ && b[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < end_ && b[i] == '\n') {
+            ++i;
+            break;
+        }
+        if (i >= end_) {
+            if (!eof_) return false;
+            break;
+        }
+    }
+    for (const auto& p : pieces)
+        fields.emplace_back(p.quoted ? unquoted_.data() + p.offset : b + p.offset, p.length);
+    pos = i;
+    return true;
+}
+
+}  // namespace minihost::data

@@ -1,0 +1,47 @@
+// A CSV record reader over a file read in chunks: fields separated by commas, records by LF or
+// CRLF, fields in double quotes may hold commas, line breaks and doubled quotes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace minihost::data {
+
+class CsvReader {
+public:
+    explicit CsvReader(const std::filesystem::path& path, size_t chunkBytes = size_t{4} << 20);
+    ~CsvReader();
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
+
+    bool ok() const { return file_ != nullptr; }
+    // The next record's fields (valid until the next call) and the line it starts on (1-based);
+    // false at the end of the file.
+    bool next(std::vector<std::string_view>& fields, int64_t& line);
+    // The last record ended inside a quoted field (at the end of the file).
+    bool unterminatedQuote() const { return unterminated_; }
+    bool readError() const { return readError_; }
+    // Records the whole file probably holds, from the bytes per record read so far.
+    size_t estimateRecords() const;
+
+private:
+    bool fill();  // moves the unread bytes to the front and reads more; false at the end
+    bool splitQuoted(size_t& pos, std::vector<std::string_view>& fields);
+
+    std::FILE* file_ = nullptr;
+    uint64_t fileBytes_ = 0;
+    uint64_t consumedBytes_ = 0;  // bytes of records returned
+    uint64_t records_ = 0;
+    std::vector<char> buf_;
+    size_t begin_ = 0, end_ = 0;
+    bool eof_ = false;
+    bool unterminated_ = false;
+    bool readError_ = false;
+    int64_t line_ = 1;  // line of the next record
+    std::string unquoted_;  // quoted fields with their quotes removed, for the current record
+};
+
+}  // namespace minihost::data

@@ -1,0 +1,500 @@
+#include "minihost/data/data_sets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <numeric>
+
+#include "minihost/data/formats.h"
+#include "zor/status.h"
+
+namespace minihost::data {
+
+namespace fs = std::filesystem;
+
+// ---- the program run's state ----
+
+struct DataSetAccess {
+    static OpenDataSet* create() { return new OpenDataSet(); }
+};
+
+namespace {
+
+struct Registry {
+    std::map<std::string, fs::path> libraries;                   // upper-case name -> folder
+    std::map<std::string, std::shared_ptr<const Table>> loaded;  // file -> contents
+    std::vector<std::unique_ptr<OpenDataSet>> open;
+    std::optional<std::string> last;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+bool isName(std::string_view s) {
+    if (s.empty() || s.size() > 32) return false;
+    if (!(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// A file of the folder whose name equals stem + extension without regard to case.
+std::optional<fs::path> findFile(const fs::path& folder, std::string_view stem, std::string_view extension) {
+    fs::path exact = folder / (std::string(stem) + std::string(extension));
+    std::error_code ec;
+    if (fs::is_regular_file(exact, ec)) return exact;
+    std::optional<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        if (equalsCaseBlind(file, std::string(stem) + std::string(extension)) && it->is_regular_file(ec))
+            if (!found || file < found->filename().string()) found = it->path();
+    }
+    return found;
+}
+
+TransferListImpl* asImpl(zor::TransferList* list) { return static_cast<TransferListImpl*>(list); }
+
+int32_t deliverRoutine(zor::TransferList* list, int32_t) {
+    auto* impl = asImpl(list);
+    return impl->owner->deliver(impl) ? zor::kStatusOk : zor::HOST_END_OF_ITERATION;
+}
+
+}  // namespace
+
+void resetProgramRun() {
+    Registry& r = registry();
+    r.open.clear();
+    r.loaded.clear();
+    r.libraries.clear();
+    r.last.reset();
+    setMissingCharacter('.');
+}
+
+void defineLibrary(std::string_view name, const fs::path& folder) { registry().libraries[upperCase(name)] = folder; }
+
+std::optional<fs::path> libraryFolder(std::string_view name) {
+    auto it = registry().libraries.find(upperCase(name));
+    if (it == registry().libraries.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string canonicalName(std::string_view name) {
+    name = trimBlanks(name);
+    auto dot = name.find('.');
+    if (dot == std::string_view::npos) return "WORK." + upperCase(name);
+    return upperCase(name);
+}
+
+namespace {
+
+std::shared_ptr<const Table> loadMember(std::string_view name) {
+    std::string canonical = canonicalName(name);
+    auto dot = canonical.find('.');
+    std::string lib = canonical.substr(0, dot), member = canonical.substr(dot + 1);
+    if (!isName(lib) || !isName(member) || member.find('.') != std::string::npos)
+        failDataSet(std::string(trimBlanks(name)), "not a valid data-set name");
+    auto folder = libraryFolder(lib);
+    if (!folder) failDataSet(canonical, "library " + lib + " is not defined");
+    std::string memberAsWritten(trimBlanks(name).substr(trimBlanks(name).find('.') == std::string_view::npos
+                                                            ? 0
+                                                            : trimBlanks(name).find('.') + 1));
+    auto csv = findFile(*folder, memberAsWritten, ".csv");
+    if (!csv) failDataSet(canonical, (*folder / (memberAsWritten + ".csv")).string() + ": no such file");
+    std::error_code ec;
+    std::string key = fs::weakly_canonical(*csv, ec).string();
+    if (ec) key = csv->string();
+    Registry& r = registry();
+    auto it = r.loaded.find(key);
+    if (it != r.loaded.end()) return it->second;
+    std::shared_ptr<const Table> table = loadCsv(*csv, canonical);
+    r.loaded[key] = table;
+    return table;
+}
+
+OpenDataSet* adopt(OpenDataSet* ds) {
+    registry().open.emplace_back(ds);
+    return ds;
+}
+
+}  // namespace
+
+OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name) {
+    std::unique_ptr<OpenDataSet> ds(DataSetAccess::create());
+    ds->name_ = std::string(name);
+    ds->table_ = std::move(table);
+    ds->vars_.resize(ds->table_->columns.size());
+    std::iota(ds->vars_.begin(), ds->vars_.end(), 0);
+    for (int32_t key : ds->table_->sortedBy) ds->sortKeys_.push_back(key);
+    ds->resetView(0, std::nullopt);
+    return adopt(ds.release());
+}
+
+OpenDataSet* openDataSet(std::string_view name, const DataSetOptions& options) {
+    std::shared_ptr<const Table> table = loadMember(name);
+    std::unique_ptr<OpenDataSet> ds(DataSetAccess::create());
+    ds->name_ = canonicalName(name);
+    ds->table_ = table;
+    ds->vars_.resize(table->columns.size());
+    std::iota(ds->vars_.begin(), ds->vars_.end(), 0);
+    if (options.hasKeep || !options.drop.empty()) {
+        std::vector<char> keep(table->columns.size(), options.hasKeep ? 0 : 1);
+        for (int32_t n : ds->resolve(options.keep)) keep[ds->vars_[n - 1]] = 1;
+        for (int32_t n : ds->resolve(options.drop)) keep[ds->vars_[n - 1]] = 0;
+        std::vector<int> vars;
+        for (int c : ds->vars_)
+            if (keep[c]) vars.push_back(c);
+        ds->vars_ = std::move(vars);
+    }
+    // The recorded order holds as far as its keys are still variables of this handle.
+    for (int32_t key : table->sortedBy) {
+        int column = std::abs(key) - 1;
+        auto it = std::find(ds->vars_.begin(), ds->vars_.end(), column);
+        if (it == ds->vars_.end()) break;
+        int32_t number = static_cast<int32_t>(it - ds->vars_.begin()) + 1;
+        ds->sortKeys_.push_back(key < 0 ? -number : number);
+    }
+    ds->resetView(options.skipRows, options.maxRows);
+    return adopt(ds.release());
+}
+
+OpenDataSet* openDataSet(std::string_view name, std::string_view optionsText) {
+    return openDataSet(name, parseDataSetOptions(optionsText));
+}
+
+OpenDataSet* openWorkDataSet(std::string_view name) {
+    auto table = std::make_shared<Table>();
+    std::unique_ptr<OpenDataSet> ds(DataSetAccess::create());
+    ds->name_ = upperCase(trimBlanks(name));
+    ds->work_ = table;
+    ds->table_ = table;
+    ds->resetView(0, std::nullopt);
+    return adopt(ds.release());
+}
+
+OpenDataSet* findOpen(const zor::DataSet* handle) {
+    if (handle == nullptr) return nullptr;
+    for (const auto& ds : registry().open)
+        if (static_cast<const zor::DataSet*>(ds.get()) == handle) return ds.get();
+    return nullptr;
+}
+
+void closeDataSet(OpenDataSet* ds) {
+    auto& open = registry().open;
+    open.erase(std::remove_if(open.begin(), open.end(), [&](const auto& p) { return p.get() == ds; }), open.end());
+}
+
+void closeStepDataSets() { registry().open.clear(); }
+
+void setLastDataSet(std::string name) { registry().last = std::move(name); }
+std::optional<std::string> lastDataSet() { return registry().last; }
+
+// ---- OpenDataSet ----
+
+void OpenDataSet::resetView(int64_t skip, std::optional<int64_t> maxRows) {
+    const auto rows = static_cast<int64_t>(table_->rows);
+    skip = std::clamp<int64_t>(skip, 0, rows);
+    first_ = static_cast<size_t>(skip);
+    afterSkip_ = rows - skip;
+    maxRows_ = maxRows ? std::max<int64_t>(*maxRows, 0) : -1;
+    count_ = maxRows ? std::min(afterSkip_, maxRows_) : afterSkip_;
+    byKeys_.clear();
+    byNotSorted_ = false;
+    computeGroups();
+    rewind();
+}
+
+int32_t OpenDataSet::findVariable(std::string_view name) const {
+    name = trimTrailingBlanks(name);
+    for (size_t i = 0; i < vars_.size(); ++i)
+        if (equalsCaseBlind(table_->columns[vars_[i]].name, name)) return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
+zor::VariableInfo* OpenDataSet::variableInfo(int32_t number) {
+    if (number < 1 || number > variableCount()) return nullptr;
+    auto& slot = infos_[number];
+    if (slot) return slot.get();
+    slot = std::make_unique<zor::VariableInfo>();
+    zor::VariableInfo* v = slot.get();
+    const Column& c = column(number);
+    v->formatWidth = c.format.width;
+    v->formatDecimals = c.format.decimals;
+    v->storedLength = c.length;
+    v->nameLength = static_cast<int16_t>(c.name.size());
+    v->labelLength = c.hasLabel ? static_cast<int16_t>(std::min<size_t>(c.label.size(), 32767)) : 0;
+    v->type = static_cast<uint8_t>(c.type);
+    v->number = number;
+    v->name = c.name.c_str();
+    v->label = c.hasLabel ? c.label.c_str() : nullptr;
+    v->formatName = c.format.name.c_str();
+    v->formatNameLength = static_cast<int16_t>(c.format.name.size());
+    return v;
+}
+
+int64_t OpenDataSet::observationLength() const {
+    int64_t total = 0;
+    for (int c : vars_) total += table_->columns[c].length;
+    return total;
+}
+
+bool OpenDataSet::next() {
+    int64_t end = count_;
+    if (groupCurrent()) end = group_ + 1 < groupCount() ? groupStarts_[group_ + 1] : count_;
+    if (cursor_ < end) {
+        current_ = cursor_++;
+        return true;
+    }
+    current_ = -1;
+    return false;
+}
+
+void OpenDataSet::rewind() {
+    group_ = -1;
+    cursor_ = 0;
+    current_ = -1;
+}
+
+TransferListImpl* OpenDataSet::newTransferList() {
+    auto list = std::make_unique<TransferListImpl>();
+    list->deliver = &deliverRoutine;
+    list->owner = this;
+    transfers_.push_back(std::move(list));
+    return transfers_.back().get();
+}
+
+bool OpenDataSet::bind(TransferListImpl* list, int32_t variable, void* dest, int32_t length) {
+    if (variable < 1 || variable > variableCount() || dest == nullptr || length <= 0) return false;
+    list->bindings.push_back({vars_[variable - 1], static_cast<char*>(dest), length});
+    return true;
+}
+
+bool OpenDataSet::deliver(const TransferListImpl* list) const {
+    if (current_ < 0) return false;
+    const size_t row = first_ + static_cast<size_t>(current_);
+    for (const TransferBinding& b : list->bindings) {
+        const Column& col = table_->columns[b.column];
+        if (col.type == VarType::Numeric) {
+            const double v = col.numbers[row];
+            if (b.length >= 8) std::memcpy(b.dest, &v, 8);
+            else std::memcpy(b.dest, reinterpret_cast<const char*>(&v) + (8 - b.length), static_cast<size_t>(b.length));
+        } else {
+            const size_t n = std::min<size_t>(static_cast<size_t>(b.length), static_cast<size_t>(col.length));
+            std::memcpy(b.dest, col.chars.data() + row * static_cast<size_t>(col.length), n);
+            if (n < static_cast<size_t>(b.length)) std::memset(b.dest + n, ' ', static_cast<size_t>(b.length) - n);
+        }
+    }
+    return true;
+}
+
+// ---- BY groups ----
+
+// Order of two table rows by one signed key: <0 when a comes first, >0 when b does.
+int OpenDataSet::compareRows(size_t a, size_t b, int32_t key) const {
+    const Column& col = table_->columns[vars_[std::abs(key) - 1]];
+    int result;
+    if (col.numeric()) {
+        double x = col.numbers[a], y = col.numbers[b];
+        bool mx = isMissing(x), my = isMissing(y);
+        if (mx || my) result = mx && my ? 0 : mx ? -1 : 1;
+        else result = x < y ? -1 : x > y ? 1 : 0;
+    } else {
+        std::string_view x = trimTrailingBlanks(col.text(a)), y = trimTrailingBlanks(col.text(b));
+        int c = x.compare(y);
+        result = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return key < 0 ? -result : result;
+}
+
+void OpenDataSet::computeGroups() {
+    groupStarts_.clear();
+    if (byKeys_.empty()) {
+        groupStarts_.push_back(0);  // one group, empty when there are no observations
+        return;
+    }
+    for (int64_t i = 0; i < count_; ++i) {
+        bool starts = i == 0;
+        for (size_t k = 0; !starts && k < byKeys_.size(); ++k)
+            starts = compareRows(first_ + i - 1, first_ + i, byKeys_[k]) != 0;
+        if (starts) groupStarts_.push_back(i);
+    }
+}
+
+void OpenDataSet::defineBy(std::vector<int32_t> keys, bool notSorted, bool checkOrder) {
+    for (int32_t key : keys)
+        if (key == 0 || std::abs(key) > variableCount())
+            throw DataError(3, {std::string("variable number ") + std::to_string(key)});
+    if (checkOrder && !notSorted) {
+        for (int64_t i = 1; i < count_; ++i) {
+            for (int32_t key : keys) {
+                int c = compareRows(first_ + i - 1, first_ + i, key);
+                if (c < 0) break;
+                if (c > 0)
+                    throw DataError(8, {column(std::abs(key)).name, static_cast<int64_t>(first_) + i + 1});
+            }
+        }
+    }
+    byKeys_ = std::move(keys);
+    byNotSorted_ = notSorted;
+    computeGroups();
+    rewind();
+}
+
+bool OpenDataSet::nextGroup() {
+    if (group_ + 1 < groupCount()) {
+        ++group_;
+        cursor_ = groupStarts_[group_];
+        current_ = -1;
+        return true;
+    }
+    group_ = groupCount();
+    cursor_ = count_;
+    current_ = -1;
+    return false;
+}
+
+void OpenDataSet::rewindGroups(int32_t code) {
+    if (code == zor::kRewindGroupStart) {
+        if (groupCurrent()) cursor_ = groupStarts_[group_], current_ = -1;
+        else if (group_ < 0) cursor_ = 0, current_ = -1;
+        return;
+    }
+    rewind();
+}
+
+const std::string& OpenDataSet::byLine() {
+    byLine_.clear();
+    if (byKeys_.empty() || !groupCurrent()) return byLine_;
+    const size_t row = first_ + static_cast<size_t>(groupStarts_[group_]);
+    for (int32_t key : byKeys_) {
+        const Column& col = column(std::abs(key));
+        if (!byLine_.empty()) byLine_ += ' ';
+        byLine_ += col.name + "=" + formatForDisplay(col, row);
+    }
+    return byLine_;
+}
+
+bool OpenDataSet::substituteTitle(char* text, int32_t& length, int32_t capacity) {
+    if (text == nullptr || length <= 0 || byKeys_.empty() || !groupCurrent()) return false;
+    const std::string_view in(text, static_cast<size_t>(length));
+    const size_t row = first_ + static_cast<size_t>(groupStarts_[group_]);
+    auto keyIndexByName = [&](std::string_view name) -> int {
+        for (size_t k = 0; k < byKeys_.size(); ++k)
+            if (equalsCaseBlind(column(std::abs(byKeys_[k])).name, trimBlanks(name))) return static_cast<int>(k);
+        return -1;
+    };
+    auto startsWith = [&](size_t at, std::string_view word) {
+        return in.size() - at >= word.size() && equalsCaseBlind(in.substr(at, word.size()), word);
+    };
+    // A placeholder at `at`: its text into out and its length; 0 when there is none.
+    auto placeholder = [&](size_t at, std::string& out) -> size_t {
+        if (startsWith(at, "#GROUPLINE")) {
+            out += byLine();
+            return 10;
+        }
+        for (std::string_view word : {std::string_view("#VALUE"), std::string_view("#NAME")}) {
+            if (!startsWith(at, word)) continue;
+            size_t j = at + word.size();
+            int key = -1;
+            if (j < in.size() && std::isdigit(static_cast<unsigned char>(in[j]))) {
+                int n = 0;
+                while (j < in.size() && std::isdigit(static_cast<unsigned char>(in[j])) && n < 100000)
+                    n = n * 10 + (in[j++] - '0');
+                if (n >= 1 && n <= static_cast<int>(byKeys_.size())) key = n - 1;
+            } else if (j < in.size() && in[j] == '(') {
+                size_t close = in.find(')', j);
+                if (close != std::string_view::npos) {
+                    key = keyIndexByName(in.substr(j + 1, close - j - 1));
+                    j = close + 1;
+                }
+            }
+            if (key < 0) return 0;
+            const Column& col = column(std::abs(byKeys_[key]));
+            out += word == "#VALUE" ? formatForDisplay(col, row) : col.name;
+            return j - at;
+        }
+        return 0;
+    };
+    std::string out;
+    bool changed = false;
+    for (size_t i = 0; i < in.size();) {
+        size_t used = in[i] == '#' ? placeholder(i, out) : 0;
+        if (used > 0) {
+            i += used;
+            changed = true;
+        } else {
+            out += in[i++];
+        }
+    }
+    if (!changed) return false;
+    const auto n = static_cast<int32_t>(std::min<size_t>(out.size(), static_cast<size_t>(std::max(capacity, 0))));
+    std::memcpy(text, out.data(), static_cast<size_t>(n));
+    length = n;
+    return true;
+}
+
+// ---- sorting into a work data set ----
+
+bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> entries) {
+    if (!isWork()) return false;
+    std::vector<int32_t> keys;
+    bool descending = false;
+    for (int32_t e : entries) {
+        if (e == zor::kSortDescendingMarker) {
+            descending = true;
+            continue;
+        }
+        if (e < 1 || e > input.variableCount()) return false;
+        keys.push_back(descending ? -e : e);
+        descending = false;
+    }
+    if (descending) return false;  // a marker with no variable after it
+
+    std::vector<size_t> order(static_cast<size_t>(input.count_));
+    std::iota(order.begin(), order.end(), input.first_);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (int32_t key : keys) {
+            int c = input.compareRows(a, b, key);
+            if (c != 0) return c < 0;
+        }
+        return false;
+    });
+
+    auto out = std::make_shared<Table>();
+    out->label = input.table_->label;
+    out->rows = order.size();
+    out->sideDataAllowed = input.table_->sideDataAllowed;
+    out->validateVariables = input.table_->validateVariables;
+    out->sortedBy = keys;
+    out->columns.reserve(input.vars_.size());
+    for (int c : input.vars_) {
+        const Column& src = input.table_->columns[c];
+        Column col;
+        col.name = src.name;
+        col.label = src.label;
+        col.hasLabel = src.hasLabel;
+        col.type = src.type;
+        col.length = src.length;
+        col.format = src.format;
+        col.unusable = src.unusable;
+        if (src.numeric()) {
+            col.numbers.resize(order.size());
+            for (size_t r = 0; r < order.size(); ++r) col.numbers[r] = src.numbers[order[r]];
+        } else {
+            const auto len = static_cast<size_t>(src.length);
+            col.chars.resize(order.size() * len);
+            for (size_t r = 0; r < order.size(); ++r)
+                std::memcpy(col.chars.data() + r * len, src.chars.data() + order[r] * len, len);
+        }
+        out->columns.push_back(std::move(col));
+    }
+    infos_.clear();
+    for (auto& list : transfers_) list->bindings.clear();  // bound to the former contents
+    work_ = out;
+    table_ = out;
+    vars_.resize(out->columns.size());
+    std::iota(vars_.begin(), vars_.end(), 0);
+    sortKeys_ = keys;
+    resetView(0, std::nullopt);
+    return true;
+}
+
+}  // namespace minihost::data

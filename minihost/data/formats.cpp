@@ -1,0 +1,364 @@
+#include "minihost/data/formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace minihost::data {
+namespace {
+
+using F = FormForm;
+using U = FormUnit;
+constexpr int32_t N = zor::kFormatNumeric;
+
+// Every format the host knows. Date and time names outside the main ones print in the form of
+// their class (day: DATE, DATETIME or TIME by unit; month: MONYY; quarter: 2024Q1; year: YEAR)
+// with that form's default width.
+constexpr FormatDef kFormats[] = {
+    {"$", F::Character, U::None, 8, 0, zor::kFormatCharacter},
+    {"BEST", F::Best, U::None, 12, 0, N},
+    {"F", F::Fixed, U::None, 8, 0, N},
+    {"PERCENTN", F::PercentN, U::None, 6, 0, N},
+    {"DATE", F::Date, U::Days, 9, 0, N},
+    {"DATETIME", F::DateTime, U::Seconds, 18, 0, N},
+    {"TIME", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"YYMMDD", F::YyMmDd, U::Days, 10, 0, N},
+    {"MONYY", F::MonYy, U::Days, 7, 0, N},
+    {"QTR", F::Quarter, U::Days, 1, 0, N},
+    {"YEAR", F::Year, U::Days, 4, 0, N},
+    // day class
+    {"DAY", F::Date, U::Days, 9, 0, N},
+    {"DDMMYY", F::Date, U::Days, 9, 0, N},
+    {"DOWNAME", F::Date, U::Days, 9, 0, N},
+    {"DTDATE", F::DateTime, U::Seconds, 18, 0, N},
+    {"DTWKDATX", F::DateTime, U::Seconds, 18, 0, N},
+    {"HHMM", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"HOUR", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"JULDAY", F::Date, U::Days, 9, 0, N},
+    {"JULIAN", F::Date, U::Days, 9, 0, N},
+    {"MMDDYY", F::Date, U::Days, 9, 0, N},
+    {"MMDDYYS", F::Date, U::Days, 9, 0, N},
+    {"MMSS", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"NENGO", F::Date, U::Days, 9, 0, N},
+    {"TIMEAMPM", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"TOD", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"WEEKDATE", F::Date, U::Days, 9, 0, N},
+    {"WEEKDATX", F::Date, U::Days, 9, 0, N},
+    {"WEEKDAY", F::Date, U::Days, 9, 0, N},
+    {"WORDDATE", F::Date, U::Days, 9, 0, N},
+    {"WORDDATX", F::Date, U::Days, 9, 0, N},
+    {"EURDFDD", F::Date, U::Days, 9, 0, N},
+    {"EURDFDE", F::Date, U::Days, 9, 0, N},
+    {"EURDFDN", F::Date, U::Days, 9, 0, N},
+    {"EURFDT", F::DateTime, U::Seconds, 18, 0, N},
+    {"EURDFDWN", F::Date, U::Days, 9, 0, N},
+    {"EURDFWDX", F::Date, U::Days, 9, 0, N},
+    {"EURDFWKX", F::Date, U::Days, 9, 0, N},
+    {"NLDATE", F::Date, U::Days, 9, 0, N},
+    {"NLDATEMN", F::Date, U::Days, 9, 0, N},
+    {"NLDATEW", F::Date, U::Days, 9, 0, N},
+    {"NLDATEWN", F::Date, U::Days, 9, 0, N},
+    {"NLDATM", F::DateTime, U::Seconds, 18, 0, N},
+    {"NLDATMAP", F::DateTime, U::Seconds, 18, 0, N},
+    {"NLDATMTM", F::DateTime, U::Seconds, 18, 0, N},
+    {"NLDATMW", F::DateTime, U::Seconds, 18, 0, N},
+    {"NLTIME", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"NLTIMAP", F::Time, U::SecondsOfDay, 8, 0, N},
+    // month class
+    {"DTMONYY", F::MonYy, U::Seconds, 7, 0, N},
+    {"MMYY", F::MonYy, U::Days, 7, 0, N},
+    {"MMYYC", F::MonYy, U::Days, 7, 0, N},
+    {"MMYYD", F::MonYy, U::Days, 7, 0, N},
+    {"MMYYN", F::MonYy, U::Days, 7, 0, N},
+    {"MMYYP", F::MonYy, U::Days, 7, 0, N},
+    {"MMYYS", F::MonYy, U::Days, 7, 0, N},
+    {"MONNAME", F::MonYy, U::Days, 7, 0, N},
+    {"MONTH", F::MonYy, U::Days, 7, 0, N},
+    {"YYMM", F::MonYy, U::Days, 7, 0, N},
+    {"YYMMC", F::MonYy, U::Days, 7, 0, N},
+    {"YYMMD", F::MonYy, U::Days, 7, 0, N},
+    {"YYMMN", F::MonYy, U::Days, 7, 0, N},
+    {"YYMMP", F::MonYy, U::Days, 7, 0, N},
+    {"YYMMS", F::MonYy, U::Days, 7, 0, N},
+    {"YYMON", F::MonYy, U::Days, 7, 0, N},
+    {"EURDFMN", F::MonYy, U::Days, 7, 0, N},
+    {"EURDFMY", F::MonYy, U::Days, 7, 0, N},
+    // quarter class
+    {"DTYYQC", F::YearQuarter, U::Seconds, 6, 0, N},
+    {"QTRR", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQ", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQC", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQD", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQN", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQP", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQR", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQRC", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQRD", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQRN", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQRP", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQRS", F::YearQuarter, U::Days, 6, 0, N},
+    {"YYQS", F::YearQuarter, U::Days, 6, 0, N},
+    // year class
+    {"DTYEAR", F::Year, U::Seconds, 4, 0, N},
+};
+
+char gMissingCharacter = '.';
+
+constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+struct Civil {
+    int64_t year;
+    int month;  // 1..12
+    int day;    // 1..31
+};
+
+// Day number (0 = 1970-01-01) to the proleptic Gregorian calendar.
+Civil civilFromDays(int64_t z) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2), month, day};
+}
+
+std::string stars(int width) { return std::string(static_cast<size_t>(width), '*'); }
+
+std::string rightAlign(const std::string& s, int width) {
+    if (static_cast<int>(s.size()) > width) return stars(width);
+    return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+}
+
+std::string printf1(const char* fmt, int a, double v) {
+    char buf[400];
+    int n = std::snprintf(buf, sizeof buf, fmt, a, v);
+    if (n < 0) return {};
+    return std::string(buf, static_cast<size_t>(std::min<int>(n, sizeof buf - 1)));
+}
+
+// "1.5e-07" -> "1.5E-7", "1e+20" -> "1E20".
+std::string tidyExponent(std::string s) {
+    auto e = s.find('e');
+    if (e == std::string::npos) return s;
+    std::string mantissa = s.substr(0, e);
+    std::string exponent = s.substr(e + 1);
+    bool negative = !exponent.empty() && exponent[0] == '-';
+    size_t i = (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) ? 1 : 0;
+    while (i + 1 < exponent.size() && exponent[i] == '0') ++i;
+    return mantissa + "E" + (negative ? "-" : "") + exponent.substr(i);
+}
+
+std::string bestText(double v, int width) {
+    if (v == 0) return "0";
+    if (v == std::floor(v) && std::fabs(v) < 1e16) {
+        std::string s = printf1("%.*f", 0, v);
+        if (static_cast<int>(s.size()) <= width) return s;
+    }
+    for (int p = std::min(width, 17); p >= 1; --p) {
+        std::string s = tidyExponent(printf1("%.*g", p, v));
+        if (static_cast<int>(s.size()) <= width) return s;
+    }
+    return stars(width);
+}
+
+std::string fixedText(double v, int width, int decimals) {
+    if (!std::isfinite(v)) return bestText(v, width);
+    std::string s = printf1("%.*f", std::clamp(decimals, 0, 99), v);
+    if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.00"
+    if (static_cast<int>(s.size()) <= width) return s;
+    return bestText(v, width);
+}
+
+std::string two(int64_t v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", static_cast<int>(((v % 100) + 100) % 100));
+    return b;
+}
+
+std::string yearText(int64_t year, int width) {
+    if (year < 0 || year > 9999) return {};
+    if (width >= 4) return std::to_string(year);
+    if (width >= 2) return two(year);
+    return {};
+}
+
+// "h:mm:ss[.ddd]" for a count of seconds (negative with a sign), shortened to "h:mm" when
+// the width needs it.
+std::string timeText(double seconds, int width, int decimals) {
+    bool negative = seconds < 0;
+    double a = std::fabs(seconds);
+    int64_t whole = static_cast<int64_t>(std::floor(a));
+    int64_t h = whole / 3600, m = (whole / 60) % 60, s = whole % 60;
+    std::string hm = (negative ? "-" : "") + std::to_string(h) + ":" + two(m);
+    std::string full = hm + ":" + two(s);
+    if (decimals > 0) {
+        std::string frac = printf1("%.*f", decimals, a - static_cast<double>(whole));
+        std::string withFraction = full + frac.substr(frac.find('.'));
+        if (static_cast<int>(withFraction.size()) <= width && frac[0] == '0') return withFraction;
+    }
+    if (static_cast<int>(full.size()) <= width) return full;
+    if (static_cast<int>(hm.size()) <= width) return hm;
+    return {};
+}
+
+std::string dateText(const Civil& c, int width) {
+    if (c.year < 0 || c.year > 9999) return {};
+    std::string dd = two(c.day), mon = kMonths[c.month - 1];
+    if (width >= 9) return dd + mon + std::to_string(c.year);
+    if (width >= 7) return dd + mon + two(c.year);
+    if (width >= 5) return dd + mon;
+    return {};
+}
+
+std::string dateTimeText(double seconds, int width, int decimals) {
+    double days = std::floor(seconds / 86400.0);
+    Civil c = civilFromDays(static_cast<int64_t>(days));
+    if (c.year < 0 || c.year > 9999) return {};
+    double ofDay = seconds - days * 86400.0;
+    std::string dd = two(c.day) + kMonths[c.month - 1];
+    for (int yearDigits : {4, 2}) {
+        std::string date = dd + (yearDigits == 4 ? std::to_string(c.year) : two(c.year));
+        int rest = width - static_cast<int>(date.size()) - 1;
+        std::string t = timeText(ofDay, rest, decimals);
+        // the time part always shows hours as two digits
+        if (!t.empty() && t.find(':') == 1) t = "0" + t;
+        if (!t.empty() && static_cast<int>(date.size() + 1 + t.size()) <= width) return date + ":" + t;
+    }
+    return {};
+}
+
+std::string dateValueText(const FormatDef& f, double value, int width, int decimals) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e13) return {};
+    if (f.form == F::Time) return timeText(value, width, decimals);
+    if (f.form == F::DateTime) {
+        double seconds = f.unit == U::Days ? value * 86400.0 : value;
+        return dateTimeText(seconds, width, decimals);
+    }
+    double days = f.unit == U::Seconds ? value / 86400.0 : f.unit == U::SecondsOfDay ? 0.0 : value;
+    Civil c = civilFromDays(static_cast<int64_t>(std::floor(days)));
+    switch (f.form) {
+    case F::Date:
+        return dateText(c, width);
+    case F::YyMmDd:
+        if (c.year < 0 || c.year > 9999) return {};
+        if (width >= 10) return std::to_string(c.year) + "-" + two(c.month) + "-" + two(c.day);
+        if (width >= 8) return two(c.year) + "-" + two(c.month) + "-" + two(c.day);
+        if (width >= 6) return two(c.year) + two(c.month) + two(c.day);
+        return {};
+    case F::MonYy: {
+        if (width < 5) return {};
+        std::string y = yearText(c.year, width >= 7 ? 4 : 2);
+        return y.empty() ? y : kMonths[c.month - 1] + y;
+    }
+    case F::Quarter:
+        return std::to_string((c.month - 1) / 3 + 1);
+    case F::Year:
+        return yearText(c.year, width);
+    case F::YearQuarter: {
+        if (width < 4) return {};
+        std::string y = yearText(c.year, width >= 6 ? 4 : 2);
+        return y.empty() ? y : y + "Q" + std::to_string((c.month - 1) / 3 + 1);
+    }
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+const FormatDef* findFormat(std::string_view name) {
+    name = trimTrailingBlanks(name);
+    if (name.empty()) return nullptr;
+    for (const auto& f : kFormats)
+        if (equalsCaseBlind(name, f.name)) return &f;
+    return nullptr;
+}
+
+std::optional<FormatSpec> parseFormatSpec(std::string_view text) {
+    text = trimBlanks(text);
+    FormatSpec spec;
+    size_t i = 0;
+    if (i < text.size() && text[i] == '$') spec.name = "$", ++i;
+    size_t nameStart = i;
+    while (i < text.size() && (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+    std::string letters = upperCase(text.substr(nameStart, i - nameStart));
+    if (!letters.empty()) spec.name = spec.name == "$" ? "$" + letters : letters;
+    // Digits into out; false when the number does not fit an int16.
+    auto readNumber = [&](int16_t& out) {
+        int value = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value <= 32767)
+            value = value * 10 + (text[i++] - '0');
+        if (value > 32767) return false;
+        out = static_cast<int16_t>(value);
+        return true;
+    };
+    size_t widthStart = i;
+    if (!readNumber(spec.width)) return std::nullopt;
+    bool hasWidth = i > widthStart;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!readNumber(spec.decimals)) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    if (spec.name.empty()) {
+        if (!hasWidth) return std::nullopt;
+        spec.name = "F";
+    }
+    return spec;
+}
+
+void setMissingCharacter(char c) { gMissingCharacter = c; }
+char missingCharacter() { return gMissingCharacter; }
+
+std::string formatNumber(const FormatDef* format, int width, int decimals, double value) {
+    if (format == nullptr || format->kind != zor::kFormatNumeric) format = findFormat("BEST");
+    if (width <= 0) width = format->defaultWidth;
+    if (decimals < 0) decimals = 0;
+    if (isMissing(value)) return rightAlign(std::string(1, gMissingCharacter), width);
+    std::string s;
+    switch (format->form) {
+    case F::Best:
+        s = bestText(value, width);
+        break;
+    case F::Fixed:
+        s = fixedText(value, width, decimals);
+        break;
+    case F::PercentN: {
+        s = fixedText(value * 100.0, 1 << 20, decimals) + "%";
+        if (s == "-0%") s = "0%";
+        break;
+    }
+    default:
+        s = dateValueText(*format, value, width, decimals);
+        break;
+    }
+    if (s.empty()) return stars(width);
+    return rightAlign(s, width);
+}
+
+std::string formatText(const FormatDef*, std::string_view value, int width) {
+    if (width <= 0) width = static_cast<int>(trimTrailingBlanks(value).size());
+    std::string out(static_cast<size_t>(width), ' ');
+    std::copy_n(value.begin(), std::min(value.size(), out.size()), out.begin());
+    return out;
+}
+
+std::string formatForDisplay(const Column& column, size_t row) {
+    const FormatDef* f = column.format.empty() ? nullptr : findFormat(column.format.name);
+    if (column.numeric()) {
+        if (f == nullptr || f->kind != zor::kFormatNumeric)
+            return std::string(trimBlanks(formatNumber(nullptr, 12, 0, column.number(row))));
+        return std::string(trimBlanks(formatNumber(f, column.format.width, column.format.decimals, column.number(row))));
+    }
+    std::string_view v = column.text(row);
+    int width = column.format.width > 0 ? column.format.width : column.length;
+    return std::string(trimBlanks(formatText(f, v, width)));
+}
+
+}  // namespace minihost::data

@@ -1,0 +1,63 @@
+#include "minihost/data/table.h"
+
+#include <cctype>
+
+namespace minihost::data {
+
+namespace {
+std::string describe(int number, const std::vector<Insert>& inserts) {
+    std::string text = "990/" + std::to_string(number);
+    for (const auto& insert : inserts) {
+        text += ' ';
+        if (const auto* s = std::get_if<std::string>(&insert)) text += *s;
+        else if (const auto* i = std::get_if<int32_t>(&insert)) text += std::to_string(*i);
+        else if (const auto* l = std::get_if<int64_t>(&insert)) text += std::to_string(*l);
+        else text += std::to_string(std::get<double>(insert));
+    }
+    return text;
+}
+}  // namespace
+
+DataError::DataError(int number, std::vector<Insert> inserts)
+    : std::runtime_error(describe(number, inserts)), number_(number), inserts_(std::move(inserts)) {}
+
+void logError(const DataError& error) { logMessage(990, error.number(), error.inserts()); }
+
+void failDataSet(std::string_view what, std::string reason) {
+    throw DataError(4, {std::string(what), std::move(reason)});
+}
+
+int Table::findColumn(std::string_view name) const {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (equalsCaseBlind(columns[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+bool equalsCaseBlind(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string upperCase(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return s.substr(b, e - b);
+}
+
+std::string_view trimTrailingBlanks(std::string_view s) {
+    size_t e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    return s.substr(0, e);
+}
+
+}  // namespace minihost::data

@@ -1,0 +1,91 @@
+// In-memory data set contents: one column per variable, values held column by column so a
+// pass over the observations touches only the bound columns, never re-parses text.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "minihost/supervisor/host.h"
+#include "zor/records.h"
+
+namespace minihost::data {
+
+// An error of the data layer: catalogue message 990/<number> with its inserts. Raised inside
+// minihost only; the services and the parser adapter turn it into a log message and a status.
+class DataError : public std::runtime_error {
+public:
+    DataError(int number, std::vector<Insert> inserts);
+    int number() const { return number_; }
+    const std::vector<Insert>& inserts() const { return inserts_; }
+
+private:
+    int number_;
+    std::vector<Insert> inserts_;
+};
+
+// Writes the error's message to the log (message set 990).
+void logError(const DataError& error);
+
+// 990/4: data set or file not found, not readable or malformed.
+[[noreturn]] void failDataSet(std::string_view what, std::string reason);
+
+enum class VarType : uint8_t { Numeric = zor::kVarNumeric, Character = zor::kVarCharacter };
+
+// A variable's format as written "name w.d": name upper case ("" none, "F" for "8.2",
+// "$" for "$10."), width and decimals 0 when not given.
+struct FormatSpec {
+    std::string name;
+    int16_t width = 0;
+    int16_t decimals = 0;
+    bool empty() const { return name.empty(); }
+};
+
+inline double missingValue() {
+    double d;
+    std::memcpy(&d, &zor::kMissingBits, sizeof d);
+    return d;
+}
+inline bool isMissing(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 48) == 0xFFFFu;
+}
+
+struct Column {
+    std::string name;
+    std::string label;
+    bool hasLabel = false;
+    VarType type = VarType::Numeric;
+    int32_t length = 8;  // stored length: numeric 3..8, character bytes
+    FormatSpec format;
+    bool unusable = false;
+    std::vector<double> numbers;  // numeric values, one per observation
+    std::vector<char> chars;      // character values, `length` blank-padded bytes per observation
+
+    bool numeric() const { return type == VarType::Numeric; }
+    double number(size_t row) const { return numbers[row]; }
+    std::string_view text(size_t row) const { return {chars.data() + row * length, static_cast<size_t>(length)}; }
+};
+
+struct Table {
+    std::string source;  // file the contents came from, for messages ("" for work data)
+    std::string label;
+    std::vector<Column> columns;
+    size_t rows = 0;
+    std::vector<int32_t> sortedBy;  // signed 1-based column numbers, negative descending
+    bool sideDataAllowed = true;
+    bool validateVariables = false;
+
+    // Index of a column by name, case-blind; -1 when absent.
+    int findColumn(std::string_view name) const;
+};
+
+bool equalsCaseBlind(std::string_view a, std::string_view b);
+std::string upperCase(std::string_view s);
+std::string_view trimBlanks(std::string_view s);         // leading and trailing blanks
+std::string_view trimTrailingBlanks(std::string_view s);
+
+}  // namespace minihost::data
