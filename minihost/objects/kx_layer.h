@@ -1,0 +1,177 @@
+// The kernel-extension object layer: class records in the binary layout the modules walk, host
+// objects behind them, the class registry of the root factory and the step lifecycle.
+//
+// A family defines a class once per program run:
+//
+//   zor::KxClass* cls = ClassBuilder("qmt", "data")
+//                           .method(zor::M_addColumn, &DataObject::addColumn)
+//                           .getAttributes(&DataObject::getAttributes)
+//                           .build();
+//   registerClass("qmt", "data", simpleFactory<DataObject>(cls));
+//
+// and implements its objects as classes derived from HostObject. A method receives the call's
+// cells (Cells) and returns the status; the cell helpers of cells.h read and write them.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "minihost/objects/cells.h"
+#include "zor/kx.h"
+
+namespace minihost::objects {
+
+// C++ side of one object. Its record (KxObject: +0 class, +8 this object, +16 kxPool) is made
+// by makeObject and lives until the end of the step, also after release.
+class HostObject {
+public:
+    virtual ~HostObject() = default;
+    // Called once when the object is released (by its owner or at the end of the step),
+    // after the class's own release hook and before the record switches to the released class.
+    virtual void onRelease() {}
+
+    zor::KxObject* record() const { return record_; }
+    zor::HostPool* pool() const;
+    bool released() const { return released_; }
+
+private:
+    friend struct LayerAccess;
+    zor::KxObject* record_ = nullptr;
+    bool released_ = false;
+};
+
+// Method body: the receiving object and the cells of the call.
+using Method = std::function<int32_t(zor::KxObject* object, Cells& cells)>;
+
+// Host object behind a record made by this layer (released ones included); nullptr for any
+// other address.
+HostObject* hostObject(const zor::KxObject* object);
+
+// The object as T when it is a live (not released) object of that C++ type, else nullptr.
+template <class T>
+T* liveObject(const zor::KxObject* object) {
+    HostObject* h = hostObject(object);
+    return h && !h->released() ? dynamic_cast<T*>(h) : nullptr;
+}
+
+// Builds one class record (mask 63, methods chained in buckets by id & 63, parent the common
+// base class unless given). Records live for the program run.
+class ClassBuilder {
+public:
+    ClassBuilder(std::string_view package, std::string_view name);
+    ClassBuilder(const ClassBuilder&) = delete;
+    ClassBuilder& operator=(const ClassBuilder&) = delete;
+    ~ClassBuilder();
+
+    ClassBuilder& parent(zor::KxClass* parentClass);
+    ClassBuilder& method(int32_t id, Method fn);
+    ClassBuilder& setAttributes(Method fn);  // default: every cell ignored, 0
+    ClassBuilder& getAttributes(Method fn);  // default: every cell ignored, 0
+    // Hook run by the release slot before the object is released; a negative status keeps the
+    // object alive and is returned. Without a hook release takes no cells into account.
+    ClassBuilder& release(Method fn);
+
+    // Member-function forms: the receiver must be a T (else 0x80008003).
+    template <class T>
+    ClassBuilder& method(int32_t id, int32_t (T::*fn)(Cells&)) { return method(id, bind(fn)); }
+    template <class T>
+    ClassBuilder& setAttributes(int32_t (T::*fn)(Cells&)) { return setAttributes(bind(fn)); }
+    template <class T>
+    ClassBuilder& getAttributes(int32_t (T::*fn)(Cells&)) { return getAttributes(bind(fn)); }
+    template <class T>
+    ClassBuilder& release(int32_t (T::*fn)(Cells&)) { return release(bind(fn)); }
+
+    zor::KxClass* build();
+
+private:
+    template <class T>
+    static Method bind(int32_t (T::*fn)(Cells&)) {
+        return [fn](zor::KxObject* object, Cells& cells) -> int32_t {
+            T* self = liveObject<T>(object);
+            return self ? (self->*fn)(cells) : zor::HOST_BAD_STATE;
+        };
+    }
+    struct Pending;
+    std::unique_ptr<Pending> pending_;
+};
+
+// Class name of a record made by ClassBuilder ("package/name"), for messages.
+std::string className(const zor::KxClass* cls);
+
+zor::KxClass* baseClass();      // parent of every class
+zor::KxClass* releasedClass();  // class of released objects: every method and slot 0x80008003
+
+// Who releases an object: the module (counted at the end of the step when left alive) or the
+// host (the root, the step's string manager, maps owned by other objects).
+enum class Owner { Module, Host };
+
+// Makes the record of a new object of class cls (needs an open step). The object gets its own
+// step-lifetime pool (kxPool).
+zor::KxObject* makeObject(zor::KxClass* cls, std::unique_ptr<HostObject> object, Owner owner = Owner::Module);
+
+// Releases an object as its release slot does: 0, or 0x80008003 when already released or not
+// an object of this layer.
+int32_t releaseObject(zor::KxObject* object);
+
+// --- the root factory ---
+
+// Cells of a create call handed to the factory: package and class as given, and the optional
+// cells the factories use (recorded here as given).
+struct CreateRequest {
+    std::string package;
+    std::string className;
+    std::optional<int64_t> createOption;   // 148
+    const MethodArg* nameText = nullptr;   // 138 (66, or 20 for a flat file)
+    const MethodArg* labelText = nullptr;  // 296
+    zor::KxObject* stringManager = nullptr;  // 284
+    std::optional<int64_t> managerOption;  // 2481
+    Cells* cells = nullptr;                // every cell of the call (nullptr for host-side creation)
+};
+
+// Makes the object; on success stores it in `created` and returns 0, else returns the failure
+// status and leaves `created` alone.
+using Factory = std::function<int32_t(const CreateRequest& request, zor::KxObject*& created)>;
+
+// Registers (or replaces) the class package/name of the root factory; names are case-blind.
+void registerClass(std::string_view package, std::string_view name, Factory factory);
+bool isClassRegistered(std::string_view package, std::string_view name);
+
+// A factory that makes a T from the request (T constructible from const CreateRequest&).
+template <class T>
+Factory simpleFactory(zor::KxClass* cls) {
+    return [cls](const CreateRequest& request, zor::KxObject*& created) -> int32_t {
+        created = makeObject(cls, std::make_unique<T>(request));
+        return zor::kStatusOk;
+    };
+}
+
+// The create method (147): 143 package, 146 class (case-blind), 144 object out; 148, 138, 296,
+// 284, 2481 handed to the factory. Unknown class or a missing cell: 0x80008002, out untouched.
+// Also usable by other classes that answer create (the manager).
+int32_t createMethod(zor::KxObject* receiver, Cells& cells);
+
+// Host-side creation through the same registry.
+int32_t createObject(std::string_view package, std::string_view name, zor::KxObject*& created,
+                     const CreateRequest* options = nullptr);
+
+// --- step lifecycle ---
+
+// Makes the step's KxSystem and root factory object and hands them to the supervisor.
+void beginStep();
+// Releases every object still alive; returns how many of them the modules had left (host-owned
+// objects are released without being counted). Then frees every record and object pool.
+int endStep();
+bool stepOpen();
+
+zor::KxSystem* kxSystem();   // the same record for the whole run; its root changes per step
+zor::KxObject* stepRoot();   // nullptr outside a step
+// The step's output-delivery string manager (made on first use; nullptr outside a step).
+zor::KxObject* stepStringManager();
+
+// Objects of this step not yet released (module- and host-owned).
+int liveObjectCount();
+
+}  // namespace minihost::objects

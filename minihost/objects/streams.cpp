@@ -1,0 +1,162 @@
+#include "minihost/objects/streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "minihost/objects/builtin_classes.h"
+#include "minihost/supervisor/host.h"
+
+namespace minihost::objects {
+
+// ---------------------------------------------------------------- shared
+
+int32_t StreamObject::write(Cells& cells) {
+    auto address = readAddress(cells.find(zor::A_dataItem));
+    auto count = readInteger(cells.find(zor::A_byteCount));
+    if (!address || !count || *count < 0 || (*count > 0 && !*address)) return zor::HOST_BAD_ARGUMENT;
+    if (mode_ != Mode::Writing) return zor::HOST_BAD_STATE;
+    if (*count == 0) return zor::kStatusOk;
+    return appendBytes(std::string_view(static_cast<const char*>(*address), static_cast<std::size_t>(*count)))
+               ? zor::kStatusOk
+               : zor::HOST_FILE_ERROR;
+}
+
+int32_t StreamObject::close(Cells&) {
+    onClose();
+    mode_ = Mode::Closed;
+    return zor::kStatusOk;
+}
+
+int32_t StreamObject::getAttributes(Cells& cells) {
+    for (MethodArg& cell : cells)
+        if (cell.id == zor::A_contentLength) writeOut(cell, valueDouble(static_cast<double>(contentLength())));
+    return zor::kStatusOk;
+}
+
+// ---------------------------------------------------------------- memory stream
+
+bool MemoryStream::appendBytes(std::string_view bytes) {
+    text_.append(bytes);
+    return true;
+}
+
+int32_t MemoryStream::open(Cells& cells) {
+    auto mode = readChar(cells.positional(0));
+    if (!mode) return zor::HOST_BAD_ARGUMENT;
+    switch (*mode) {
+        case 'O':
+        case 'o': mode_ = Mode::Writing; return zor::kStatusOk;
+        case 'I':
+        case 'i':
+            mode_ = Mode::Reading;
+            readPosition_ = 0;
+            return zor::kStatusOk;
+        default: return zor::HOST_BAD_ARGUMENT;
+    }
+}
+
+int32_t MemoryStream::read(Cells& cells) {
+    auto buffer = readAddress(cells.find(zor::A_dataItem));
+    auto max = readInteger(cells.find(zor::A_byteCount));
+    MethodArg* out = cells.find(zor::A_bytesRead);
+    if (!buffer || !max || !out || *max < 0 || (*max > 0 && !*buffer)) return zor::HOST_BAD_ARGUMENT;
+    if (mode_ != Mode::Reading) return zor::HOST_BAD_STATE;
+    const std::size_t left = text_.size() - std::min(readPosition_, text_.size());
+    const std::size_t n = std::min(left, static_cast<std::size_t>(*max));
+    if (n > 0) std::memcpy(*buffer, text_.data() + readPosition_, n);
+    readPosition_ += n;
+    return writeOut(*out, valueInt64(static_cast<int64_t>(n)));
+}
+
+int32_t MemoryStream::appendStream(Cells& cells) {
+    auto destination = readObject(cells.positional(0));
+    if (!destination) return zor::HOST_BAD_ARGUMENT;
+    HostObject* h = hostObject(*destination);
+    if (h && h->released()) return zor::HOST_BAD_STATE;
+    auto* target = dynamic_cast<StreamObject*>(h);
+    if (!target) return zor::HOST_BAD_ARGUMENT;
+    if (target == this) {
+        const std::string copy = text_;
+        appendBytes(copy);
+        return zor::kStatusOk;
+    }
+    return target->appendBytes(text_) ? zor::kStatusOk : zor::HOST_FILE_ERROR;
+}
+
+// ---------------------------------------------------------------- flat file
+
+bool FlatFileStream::fail() {
+    file_.close();
+    mode_ = Mode::Closed;
+    minihost::logMessage(990, 19, {path_.string()});
+    return false;
+}
+
+bool FlatFileStream::appendBytes(std::string_view bytes) {
+    if (!file_.is_open()) {
+        // Appending to a file that is not open for writing continues the file.
+        file_.open(path_, std::ios::binary | std::ios::app);
+        if (!file_) return fail();
+    }
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file_.flush();
+    if (!file_) return fail();
+    written_ += static_cast<int64_t>(bytes.size());
+    if (mode_ != Mode::Writing) file_.close();
+    return true;
+}
+
+int32_t FlatFileStream::open(Cells& cells) {
+    auto mode = readChar(cells.positional(0));
+    if (!mode) return zor::HOST_BAD_ARGUMENT;
+    if (*mode == 'I' || *mode == 'i') return zor::HOST_FILE_ERROR;
+    if (*mode != 'O' && *mode != 'o') return zor::HOST_BAD_ARGUMENT;
+    file_.close();
+    file_.clear();
+    file_.open(path_, std::ios::binary | std::ios::trunc);
+    if (!file_) {
+        fail();
+        return zor::HOST_FILE_ERROR;
+    }
+    written_ = 0;
+    mode_ = Mode::Writing;
+    return zor::kStatusOk;
+}
+
+void FlatFileStream::onRelease() {
+    file_.close();
+    mode_ = Mode::Closed;
+}
+
+// ---------------------------------------------------------------- classes
+
+void registerStreamClasses() {
+    zor::KxClass* memory = ClassBuilder("qmt", "stream_memory")
+                               .method(zor::M_open, &MemoryStream::open)
+                               .method(zor::M_write, &StreamObject::write)
+                               .method(zor::M_read, &MemoryStream::read)
+                               .method(zor::M_appendStream, &MemoryStream::appendStream)
+                               .method(zor::M_close, &StreamObject::close)
+                               .getAttributes(&StreamObject::getAttributes)
+                               .build();
+    zor::KxClass* flat = ClassBuilder("qmt", "stream_flatfile")
+                             .method(zor::M_open, &FlatFileStream::open)
+                             .method(zor::M_write, &StreamObject::write)
+                             .method(zor::M_close, &StreamObject::close)
+                             .getAttributes(&StreamObject::getAttributes)
+                             .build();
+    zor::KxClass* strings = ClassBuilder("qmt", "string_manager").build();
+
+    registerClass("qmt", "stream_memory", simpleFactory<MemoryStream>(memory));
+    registerClass("qmt", "stream_flatfile", [flat](const CreateRequest& request, zor::KxObject*& created) -> int32_t {
+        auto path = readText(request.nameText);
+        if (!path || path->empty()) return zor::HOST_BAD_ARGUMENT;
+        // Used as given: relative paths are taken from the output directory, nothing expanded.
+        std::filesystem::path p(*path);
+        created = makeObject(flat, std::make_unique<FlatFileStream>(minihost::outputDirectory() / p));
+        return zor::kStatusOk;
+    });
+    registerClass("qmt", "string_manager", simpleFactory<StringManager>(strings));
+}
+
+}  // namespace minihost::objects

@@ -1,0 +1,78 @@
+// Text streams: "qmt"/"stream_memory" (text kept in memory; written, read back and appended to
+// other streams any number of times) and "qmt"/"stream_flatfile" (a file under the output
+// directory, written only). Also the "qmt"/"string_manager" token object.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "minihost/objects/kx_layer.h"
+
+namespace minihost::objects {
+
+class StreamObject : public HostObject {
+public:
+    enum class Mode { Closed, Writing, Reading };
+
+    // Appends bytes whatever the stream's state (appendStream's destination); false on a
+    // file error (already logged).
+    virtual bool appendBytes(std::string_view bytes) = 0;
+    virtual int64_t contentLength() const = 0;
+    Mode mode() const { return mode_; }
+
+    int32_t write(Cells& cells);          // 899: 504 address, 937 count
+    int32_t close(Cells& cells);          // 494
+    int32_t getAttributes(Cells& cells);  // 381 contentLength (double)
+
+protected:
+    virtual void onClose() {}
+    Mode mode_ = Mode::Closed;
+};
+
+class MemoryStream : public StreamObject {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(const CreateRequest&) {}
+
+    bool appendBytes(std::string_view bytes) override;
+    int64_t contentLength() const override { return static_cast<int64_t>(text_.size()); }
+    const std::string& text() const { return text_; }
+
+    int32_t open(Cells& cells);          // 708 ['O' | 'I']
+    int32_t read(Cells& cells);          // 136: 504 buffer, 937 max, 939 read out
+    int32_t appendStream(Cells& cells);  // 168 [destination], 943
+
+private:
+    std::string text_;
+    std::size_t readPosition_ = 0;
+};
+
+class FlatFileStream : public StreamObject {
+public:
+    explicit FlatFileStream(std::filesystem::path path) : path_(std::move(path)) {}
+
+    bool appendBytes(std::string_view bytes) override;
+    int64_t contentLength() const override { return written_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    int32_t open(Cells& cells);  // 708 'O' creates or truncates; 'I' 0x80008005
+    void onRelease() override;
+
+private:
+    void onClose() override { file_.close(); }
+    bool fail();
+    std::filesystem::path path_;
+    std::ofstream file_;
+    int64_t written_ = 0;
+};
+
+// Token object handed to the text-handle services.
+class StringManager : public HostObject {
+public:
+    StringManager() = default;
+    explicit StringManager(const CreateRequest&) {}
+};
+
+}  // namespace minihost::objects

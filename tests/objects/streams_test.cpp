@@ -1,0 +1,162 @@
+// Memory and flat-file streams.
+#include <fstream>
+#include <sstream>
+
+#include "kx_harness.h"
+
+namespace {
+
+using namespace kxtest;
+
+class Streams : public StepTest {
+protected:
+    int32_t open(zor::KxObject* s, char mode) {
+        std::vector<MethodArg> cells{character(mode)};
+        return call(s, zor::M_open, cells);
+    }
+    int32_t write(zor::KxObject* s, std::string_view bytes) {
+        std::vector<MethodArg> cells{address(bytes.data(), zor::A_dataItem), i64(static_cast<int64_t>(bytes.size()),
+                                                                                 zor::A_byteCount)};
+        return call(s, zor::M_write, cells);
+    }
+    // Reads in pieces of `chunk` bytes until a read returns 0.
+    std::string readAll(zor::KxObject* s, int64_t chunk = 3) {
+        std::string all;
+        std::vector<char> buffer(static_cast<std::size_t>(chunk));
+        for (;;) {
+            std::vector<MethodArg> cells{address(buffer.data(), zor::A_dataItem), i64(chunk, zor::A_byteCount),
+                                         i64(-1, zor::A_bytesRead)};
+            EXPECT_EQ(call(s, zor::M_read, cells), 0);
+            const int64_t n = cells[2].value.i64;
+            if (n <= 0) return all;
+            all.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+    double contentLength(zor::KxObject* s) {
+        std::vector<MethodArg> cells{dbl(-1, zor::A_contentLength)};
+        EXPECT_EQ(getAttributes(s, cells), 0);
+        return cells[0].value.d;
+    }
+    static std::string fileText(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST_F(Streams, MemoryStreamReopenedForAppendingAndReading) {
+    zor::KxObject* s = make("qmt", "stream_memory");
+    EXPECT_EQ(write(s, "early"), zor::HOST_BAD_STATE);  // not open for writing
+    ASSERT_EQ(open(s, 'O'), 0);
+    ASSERT_EQ(write(s, "Layout "), 0);
+    ASSERT_EQ(write(s, std::string_view("with\0nul", 8)), 0);
+    EXPECT_EQ(call(s, zor::M_close), 0);
+    EXPECT_EQ(contentLength(s), 15);
+
+    ASSERT_EQ(open(s, 'O'), 0);  // keeps its text, continues at the end
+    ASSERT_EQ(write(s, ";"), 0);
+    EXPECT_EQ(contentLength(s), 16);  // in any state
+    call(s, zor::M_close);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(open(s, 'I'), 0);
+        EXPECT_EQ(write(s, "x"), zor::HOST_BAD_STATE);
+        EXPECT_EQ(readAll(s, pass == 0 ? 3 : 100), std::string("Layout with\0nul;", 16));
+        call(s, zor::M_close);
+    }
+}
+
+TEST_F(Streams, ReadNeedsReadingModeAndItsCells) {
+    zor::KxObject* s = make("qmt", "stream_memory");
+    char buffer[4];
+    std::vector<MethodArg> cells{address(buffer, zor::A_dataItem), i64(4, zor::A_byteCount), i64(-1, zor::A_bytesRead)};
+    EXPECT_EQ(call(s, zor::M_read, cells), zor::HOST_BAD_STATE);
+    open(s, 'I');
+    std::vector<MethodArg> noOut{address(buffer, zor::A_dataItem), i64(4, zor::A_byteCount)};
+    EXPECT_EQ(call(s, zor::M_read, noOut), zor::HOST_BAD_ARGUMENT);
+    ASSERT_EQ(call(s, zor::M_read, cells), 0);
+    EXPECT_EQ(cells[2].value.i64, 0);  // empty stream: 0 at once
+    std::vector<MethodArg> badMode{character('Z')};
+    EXPECT_EQ(call(s, zor::M_open, badMode), zor::HOST_BAD_ARGUMENT);
+}
+
+TEST_F(Streams, AppendStreamCopiesTheWholeTextWhateverTheStates) {
+    zor::KxObject* source = make("qmt", "stream_memory");
+    zor::KxObject* target = make("qmt", "stream_memory");
+    open(source, 'O');
+    write(source, "abc");
+    open(target, 'O');
+    write(target, "123");
+    call(target, zor::M_close);
+
+    open(source, 'I');
+    char partial[1];
+    std::vector<MethodArg> readOne{address(partial, zor::A_dataItem), i64(1, zor::A_byteCount), i64(0, zor::A_bytesRead)};
+    call(source, zor::M_read, readOne);  // a read already under way does not shorten the copy
+    std::vector<MethodArg> append{object(target), i32(1, zor::A_appendOption)};
+    ASSERT_EQ(call(source, zor::M_appendStream, append), 0);
+    ASSERT_EQ(call(source, zor::M_appendStream, append), 0);
+    EXPECT_EQ(contentLength(target), 9);
+    open(target, 'I');
+    EXPECT_EQ(readAll(target), "123abcabc");
+
+    std::vector<MethodArg> notStream{object(make("collection", "list")), i32(1, zor::A_appendOption)};
+    EXPECT_EQ(call(source, zor::M_appendStream, notStream), zor::HOST_BAD_ARGUMENT);
+    EXPECT_EQ(release(target), 0);
+    EXPECT_EQ(call(source, zor::M_appendStream, append), zor::HOST_BAD_STATE);
+}
+
+TEST_F(Streams, FlatFileWritesUnderTheOutputDirectory) {
+    zor::KxObject* f = make("qmt", "stream_flatfile", {text("tmpl.sas", zor::A_nameText)});
+    ASSERT_EQ(open(f, 'O'), 0);
+    ASSERT_EQ(write(f, "proc template;\n"), 0);
+    ASSERT_EQ(write(f, "run;\n"), 0);
+    EXPECT_EQ(call(f, zor::M_close), 0);
+    EXPECT_EQ(fileText(outDir_ / "tmpl.sas"), "proc template;\nrun;\n");
+    EXPECT_EQ(contentLength(f), 20);
+    EXPECT_EQ(write(f, "late"), zor::HOST_BAD_STATE);
+
+    // Reopening for writing truncates.
+    ASSERT_EQ(open(f, 'O'), 0);
+    ASSERT_EQ(write(f, "again"), 0);
+    EXPECT_EQ(release(f), 0);  // release closes the file
+    EXPECT_EQ(fileText(outDir_ / "tmpl.sas"), "again");
+}
+
+TEST_F(Streams, FlatFileAppendStreamDestination) {
+    zor::KxObject* f = make("qmt", "stream_flatfile", {text("joined.txt", zor::A_nameText)});
+    zor::KxObject* m = make("qmt", "stream_memory");
+    open(m, 'O');
+    write(m, "from memory");
+    ASSERT_EQ(open(f, 'O'), 0);
+    std::vector<MethodArg> append{object(f), i32(1, zor::A_appendOption)};
+    ASSERT_EQ(call(m, zor::M_appendStream, append), 0);
+    call(f, zor::M_close);
+    EXPECT_EQ(fileText(outDir_ / "joined.txt"), "from memory");
+}
+
+TEST_F(Streams, FlatFileFailures) {
+    zor::KxObject* missing = nullptr;
+    EXPECT_EQ(create("qmt", "stream_flatfile", missing), zor::HOST_BAD_ARGUMENT);  // no path
+
+    zor::KxObject* f = make("qmt", "stream_flatfile", {text("in.txt", zor::A_nameText)});
+    EXPECT_EQ(open(f, 'I'), zor::HOST_FILE_ERROR);
+
+    // A path that cannot be written: a folder of that name exists; nothing is expanded.
+    std::filesystem::create_directories(outDir_ / "taken");
+    const std::size_t before = minihost::messages().size();
+    zor::KxObject* bad = make("qmt", "stream_flatfile", {text("taken", zor::A_nameText)});
+    EXPECT_EQ(open(bad, 'O'), zor::HOST_FILE_ERROR);
+    ASSERT_EQ(minihost::messages().size(), before + 1);
+    EXPECT_EQ(minihost::messages().back().set, 990);
+    EXPECT_EQ(minihost::messages().back().number, 19);
+    EXPECT_EQ(write(bad, "x"), zor::HOST_BAD_STATE);
+
+    zor::KxObject* shell = make("qmt", "stream_flatfile", {text("$(echo x).txt", zor::A_nameText)});
+    ASSERT_EQ(open(shell, 'O'), 0);
+    call(shell, zor::M_close);
+    EXPECT_TRUE(std::filesystem::exists(outDir_ / "$(echo x).txt"));
+}
+
+}  // namespace
