@@ -1,0 +1,429 @@
+#include "host/ods_helpers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "zor/status.h"
+
+namespace zor {
+
+uint32_t gdcvhex(char* text, int32_t length) {
+    if (length < 1) return 0;
+    wzstrup(text, length);
+    static const char kDigits[] = "0123456789ABCDEF";
+    uint32_t value = 0;
+    for (int32_t i = 0; i < length; ++i)
+        value = value * 16u + static_cast<uint32_t>(wzstpos(kDigits, 17, text[i]));
+    return value;
+}
+
+int32_t qmtqbit(OutputContext* context, uint32_t mask) {
+    OutputGlobalBlock* block = qmtggcb(context);
+    if (block == nullptr) return 0;
+    uint32_t flags;
+    std::memcpy(&flags, reinterpret_cast<const char*>(block) + 72, sizeof flags);
+    return (flags & mask) != 0 ? 1 : 0;
+}
+
+int32_t quote_me(char* buffer, int32_t length, int32_t kind, int32_t quotedLength) {
+    const char quote = kind == 1 ? '"' : '\'';
+    const int32_t n = quotedLength == 0 || quotedLength == length ? length : quotedLength;
+    const std::string part(buffer, static_cast<size_t>(n));
+    const std::string rest(buffer + n, static_cast<size_t>(length - n));
+    std::string out;
+    if (kind == 1 && wzstcsp(part.data(), n, "&%", 2) >= 0) {
+        out = "%nrstr(\"";
+        for (char c : part) {
+            if (c == '"') out += '"';
+            if (c == '%' || c == '(' || c == ')') out += '%';
+            out += c;
+        }
+        out += '"';
+        if (kind == 3) out += 'n';
+        out += ')';
+    } else {
+        out += quote;
+        for (char c : part) {
+            if (c == quote) out += quote;
+            out += c;
+        }
+        out += quote;
+        if (kind == 3) out += 'n';
+    }
+    out += rest;
+    std::memcpy(buffer, out.data(), out.size());
+    return static_cast<int32_t>(out.size());
+}
+
+int32_t qmtbdf2() { return 0; }
+
+namespace {
+
+struct TreeNode {
+    TreeNode* left;
+    TreeNode* right;
+    int16_t balance;
+};
+
+TreeNode*& child(TreeNode* node, int d) { return d < 0 ? node->left : node->right; }
+
+int compareKeys(const void* a, const void* b, int32_t keyLength, int32_t keyOffset) {
+    const char* ka = static_cast<const char*>(a) + keyOffset;
+    const char* kb = static_cast<const char*>(b) + keyOffset;
+    if (keyLength > 0) return std::memcmp(ka, kb, static_cast<size_t>(keyLength));
+    int32_t ia, ib;
+    std::memcpy(&ia, ka, sizeof ia);
+    std::memcpy(&ib, kb, sizeof ib);
+    return ia < ib ? -1 : ia > ib ? 1 : 0;
+}
+
+int sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
+
+}  // namespace
+
+void* qmtbdf(void** rootPtr, void* newNode, int32_t keyLength, int32_t keyOffset) {
+    auto** root = reinterpret_cast<TreeNode**>(rootPtr);
+    auto* node = static_cast<TreeNode*>(newNode);
+    auto cmp = [&](TreeNode* a, TreeNode* b) { return sign(compareKeys(a, b, keyLength, keyOffset)); };
+    if (*root == nullptr) {
+        *root = node;
+        node->left = node->right = nullptr;
+        node->balance = 0;
+        return node;
+    }
+    TreeNode* s = *root;
+    TreeNode* t = nullptr;
+    for (TreeNode* p = *root;;) {
+        const int c = cmp(node, p);
+        if (c == 0) return p;
+        TreeNode*& next = child(p, c);
+        if (next == nullptr) {
+            next = node;
+            break;
+        }
+        if (next->balance != 0) {
+            t = p;
+            s = next;
+        }
+        p = next;
+    }
+    node->left = node->right = nullptr;
+    node->balance = 0;
+
+    const int d = cmp(node, s);
+    if (d == 0) {
+        xebug("ztrebld: invalid compare");
+        return nullptr;
+    }
+    TreeNode* r = child(s, d);
+    for (TreeNode* p = r; p != node;) {
+        const int c = cmp(node, p);
+        if (c == 0) {
+            xebug("ztrebld: invalid compare");
+            return nullptr;
+        }
+        p->balance = static_cast<int16_t>(c);
+        p = child(p, c);
+    }
+    if (s->balance == 0) {
+        s->balance = static_cast<int16_t>(d);
+        return node;
+    }
+    if (s->balance == -d) {
+        s->balance = 0;
+        return node;
+    }
+    TreeNode* top;
+    if (r->balance == d) {
+        top = r;
+        child(s, d) = child(r, -d);
+        child(r, -d) = s;
+        s->balance = r->balance = 0;
+    } else {
+        TreeNode* p = child(r, -d);
+        child(r, -d) = child(p, d);
+        child(s, d) = child(p, -d);
+        child(p, d) = r;
+        child(p, -d) = s;
+        if (p->balance == d) {
+            s->balance = static_cast<int16_t>(-d);
+            r->balance = 0;
+        } else if (p->balance == -d) {
+            r->balance = static_cast<int16_t>(d);
+            s->balance = 0;
+        } else {
+            r->balance = s->balance = 0;
+        }
+        p->balance = 0;
+        top = p;
+    }
+    if (t == nullptr)
+        *root = top;
+    else if (t->left == s)
+        t->left = top;
+    else
+        t->right = top;
+    return node;
+}
+
+void* qmtfdf(void** rootPtr, void* probe, int32_t keyLength, int32_t keyOffset) {
+    auto* p = static_cast<TreeNode*>(*rootPtr);
+    while (p != nullptr) {
+        const int c = sign(compareKeys(probe, p, keyLength, keyOffset));
+        if (c == 0) return p;
+        p = child(p, c);
+    }
+    return nullptr;
+}
+
+int32_t qmtadvl(KxObject* object, TextHandle key, MethodArg* valueCell, int32_t copy) {
+    MethodArg cells[] = {argHandle(0, key), copy != 0 ? *valueCell : argCells(0, valueCell, 1)};
+    return kxCall(object, M_add, cells);
+}
+
+namespace {
+
+constexpr char kParentAttribute[] = "^P_S_T^";
+
+// get of one attribute: the value cell on success.
+int32_t getAttribute(KxObject* object, const MethodArg& key, MethodArg& value) {
+    MethodArg cells[] = {key, argCells(0, nullptr, 0)};
+    const int32_t status = kxCall(object, M_get, cells);
+    if (status != 0) return status;
+    const MethodArg& out = cells[1];
+    if (out.type == MA_CELLS) {
+        if (out.pointer == nullptr) return HOST_NOT_FOUND;
+        value = *static_cast<const MethodArg*>(out.pointer);
+    } else {
+        value = out;
+    }
+    return 0;
+}
+
+}  // namespace
+
+MethodArg* qmtscvl(MethodArg* result, KxObject* object, TextHandle name, int32_t climb) {
+    MethodArg value{};
+    int32_t status = getAttribute(object, argHandle(0, name), value);
+    while (isNotFound(status) && climb != 0) {
+        MethodArg parent{};
+        if (getAttribute(object, argText(0, kParentAttribute, 7), parent) != 0 || parent.value.p == nullptr) break;
+        object = static_cast<KxObject*>(parent.value.p);
+        status = getAttribute(object, argHandle(0, name), value);
+    }
+    *result = status == 0 ? value : MethodArg{};
+    return result;
+}
+
+namespace {
+
+struct FormatRow {
+    char letter;
+    int32_t width;
+    int32_t decimals;
+    int32_t type;
+    const char* format;
+};
+
+// Format letters: output column width, decimals and value type (3 int32, 4 int64, 5 double,
+// 6 text).
+constexpr FormatRow kFormats[] = {
+    {'L', 6, 0, 4, nullptr},  {'c', 9, 0, 6, nullptr},  {'d', 3, 0, 3, nullptr},
+    {'g', 12, 89, 5, nullptr}, {'i', 6, 0, 3, nullptr}, {'l', 30, 0, 6, nullptr},
+    {'n', 8, 89, 5, nullptr},  {'p', 6, 0, 5, "PVALUE"}, {'s', 5, 2, 5, nullptr},
+    {'t', 15, 0, 6, nullptr},
+};
+
+const FormatRow* formatOf(char letter) {
+    for (const FormatRow& row : kFormats)
+        if (row.letter == letter) return &row;
+    return nullptr;
+}
+
+int32_t textLengthOf(char letter) { return letter == 'l' ? -256 : -32; }
+
+TextHandle handleOf(const char* text) { return qmttxt(text, wzstlen(text)); }
+
+int32_t reported(int32_t status) {
+    if (status < 0) xprrlog(0, status);
+    return status;
+}
+
+}  // namespace
+
+void get_format(char letter, const char** format, int32_t* decimals, int32_t* type, int32_t* width) {
+    const FormatRow* row = formatOf(letter);
+    if (row == nullptr) {
+        *format = nullptr;
+        *decimals = 0;
+        return;
+    }
+    *format = row->format;
+    *decimals = row->decimals;
+    *type = row->type;
+    *width = row->width;
+}
+
+KxObject* qmttab(const QmtTableSpec& spec, KxObject* manager) {
+    MethodArg create[] = {argText(A_packageName, "qmt"), argText(A_className, "data"), argObjectOut(A_createdObject),
+                          argInt(A_createOption, -1), argHandle(A_labelText, spec.label),
+                          argHandle(A_nameText, handleOf(spec.name))};
+    if (reported(kxCall(manager, M_create, create)) < 0) return nullptr;
+    KxObject* data = cellObject(create[2]);
+    for (int32_t i = 0; i < spec.columnCount; ++i) {
+        const char letter = spec.letters[i];
+        const char* format = nullptr;
+        int32_t decimals = 0, type = 5, width = 0;
+        get_format(letter, &format, &decimals, &type, &width);
+        MethodArg column[] = {argInt(A_formatWidth, width),
+                              argInt(A_formatDecimals, decimals),
+                              argHandle(A_nameText, handleOf(spec.columnNames[i])),
+                              argHandle(A_labelText, spec.columnLabels[i]),
+                              argAddress(A_valueAddress, spec.values[i]),
+                              argInt(A_textLength, textLengthOf(letter)),
+                              argInt(A_valueType, type)};
+        if (reported(kxCall(data, M_addColumn, column)) < 0) return nullptr;
+        if (format != nullptr) {
+            MethodArg set[] = {argInt(A_columnNumber, i + 1), argText(A_formatName, format)};
+            if (reported(kxCall(data, M_setColumn, set)) < 0) return nullptr;
+        }
+    }
+    if (reported(kxCall(data, M_endColumns)) < 0) return nullptr;
+    return data;
+}
+
+int32_t qmtinsc(KxObject* data, TextHandle label, const char* name, char letter, void* address) {
+    const TextHandle nameHandle = handleOf(name);
+    int32_t status;
+    if (letter == 'c' || letter == 'l' || letter == 't') {
+        MethodArg cells[] = {argHandle(A_nameText, nameHandle), argHandle(A_labelText, label),
+                             argAddress(A_valueAddress, address), argInt(A_textLength, textLengthOf(letter)),
+                             argInt(A_valueType, 6)};
+        status = kxCall(data, M_addColumn, cells);
+    } else if (letter == 'p') {
+        MethodArg cells[] = {argText(A_formatName, "PVALUE"), argHandle(A_nameText, nameHandle),
+                             argHandle(A_labelText, label), argAddress(A_valueAddress, address),
+                             argInt(A_textLength, -32), argInt(A_valueType, 5)};
+        status = kxCall(data, M_addColumn, cells);
+    } else {
+        const char* format = nullptr;
+        int32_t decimals = 0, type = 5, width = 0;
+        get_format(letter, &format, &decimals, &type, &width);
+        MethodArg cells[] = {argInt(A_formatWidth, width), argInt(A_formatDecimals, decimals),
+                             argHandle(A_nameText, nameHandle), argHandle(A_labelText, label),
+                             argAddress(A_valueAddress, address), argInt(A_valueType, type)};
+        status = kxCall(data, M_addColumn, cells);
+    }
+    return reported(status);
+}
+
+int32_t qmtaddf(KxObject* object, TextHandle label, void* address, char letter) {
+    MethodArg cells[3] = {argHandle(A_labelText, label), argNone(A_itemValue), argNone(0)};
+    int32_t count = 2;
+    switch (letter) {
+    case 'd': cells[1] = argInt64(A_itemValue, *static_cast<const int64_t*>(address)); break;
+    case 'i': cells[1] = argInt(A_itemValue, *static_cast<const int32_t*>(address)); break;
+    case 'l': {
+        const auto* text = static_cast<const char*>(address);
+        const int32_t n = wzstlen(text);
+        cells[1] = argHandle(A_itemValue, qmttxt(text, n));
+        cells[2] = argInt(A_formatWidth, n);
+        count = 3;
+        break;
+    }
+    case 'n':
+    case 'p':
+        cells[1] = argDouble(A_itemValue, *static_cast<const double*>(address));
+        cells[2] = argText(A_formatName, letter == 'n' ? "BEST8." : "PNAME6.");
+        count = 3;
+        break;
+    case 's': {
+        const auto* text = static_cast<const char*>(address);
+        const int32_t n = std::min(wzstlen(text), 256);
+        cells[1] = argText(A_itemValue, text, n);
+        cells[2] = argInt(A_formatWidth, n);
+        count = 3;
+        break;
+    }
+    default: {
+        const char name[2] = {letter, '\0'};
+        xebug("odsaddfact: unknown format %s", name);
+        return 1;
+    }
+    }
+    return reported(wobmth(object, nullptr, M_add, count, cells)) < 0 ? 1 : 0;
+}
+
+namespace {
+
+// Argument ids of addMatrix whose roles lie in the host.
+enum MatrixArg : uint16_t {
+    A_matrixMode = 105, A_matrixLabel = 267, A_matrixOption = 278, A_matrixFlag280 = 280, A_matrixFlag366 = 366,
+    A_matrixKind = 371, A_matrixValues = 389, A_matrixRows = 390, A_matrixColumns = 391, A_matrixHandle = 394,
+    A_matrixChar396 = 396, A_matrixChar397 = 397, A_matrixColumnAddress = 398, A_matrixColumnLabels = 399,
+    A_matrixRowAddress = 408, A_matrixRowLabels = 409,
+};
+
+void toHandles(const char* const* texts, TextHandle* handles, int32_t n) {
+    if (texts == nullptr || handles == nullptr) return;
+    for (int32_t i = 0; i < n; ++i) handles[i] = handleOf(texts[i]);
+}
+
+int32_t matrixResult(int32_t status) { return reported(status) < 0 ? 1 : 0; }
+
+}  // namespace
+
+int32_t qmtmat(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
+               int32_t rows, int32_t columns, int32_t option, const char* const* rowLabels, TextHandle* rowHandles,
+               const char* const* columnLabels, TextHandle* columnHandles, TextHandle groupLabel,
+               TextHandle extra) {
+    toHandles(rowLabels, rowHandles, rows);
+    toHandles(columnLabels, columnHandles, columns);
+    MethodArg cells[] = {argHandle(A_templateRef, templateName), argHandle(A_nameText, name),
+                         argHandle(A_labelText, label),         argBuffer(A_matrixValues, values),
+                         argInt(A_matrixRows, rows),            argInt(A_matrixColumns, columns),
+                         argText(A_matrixMode, "sc"),           argInt(A_matrixOption, option),
+                         argHandleAt(A_matrixRowLabels, rowHandles), argHandleAt(A_matrixColumnLabels, columnHandles),
+                         argInt(A_matrixKind, 2),               argHandle(A_matrixLabel, groupLabel),
+                         argInt(A_matrixFlag280, 1),            argInt(A_matrixFlag366, 1),
+                         argChar(A_matrixChar396, 0),           argChar(A_matrixChar397, 0),
+                         argHandle(A_matrixHandle, extra)};
+    static_assert(std::size(cells) == 17);
+    return matrixResult(kxCall(data, M_addMatrix, cells));
+}
+
+int32_t qmtmatv(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
+                int32_t rows, int32_t columns, int32_t option, const void* rowLabels, const void* columnLabels,
+                TextHandle groupLabel, TextHandle extra) {
+    MethodArg cells[] = {argHandle(A_templateRef, templateName), argHandle(A_nameText, name),
+                         argHandle(A_labelText, label),         argBuffer(A_matrixValues, values),
+                         argInt(A_matrixRows, rows),            argInt(A_matrixColumns, columns),
+                         argText(A_matrixMode, "sc"),           argInt(A_matrixOption, option),
+                         argAddress(A_matrixRowAddress, rowLabels), argAddress(A_matrixColumnAddress, columnLabels),
+                         argInt(A_matrixKind, 2),               argHandle(A_matrixLabel, groupLabel),
+                         argInt(A_matrixFlag280, 1),            argInt(A_matrixFlag366, 1),
+                         argChar(A_matrixChar396, 0),           argChar(A_matrixChar397, 0),
+                         argHandle(A_matrixHandle, extra)};
+    static_assert(std::size(cells) == 17);
+    return matrixResult(kxCall(data, M_addMatrix, cells));
+}
+
+int32_t qmtvec(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
+               int32_t count, const char* const* labels, TextHandle* labelHandles, TextHandle groupLabel) {
+    toHandles(labels, labelHandles, count);
+    MethodArg cells[] = {argHandle(A_templateRef, templateName), argHandle(A_nameText, name),
+                         argHandle(A_labelText, label),         argBuffer(A_matrixValues, values),
+                         argInt(A_matrixRows, 1),               argInt(A_matrixColumns, count),
+                         argHandleAt(A_matrixColumnLabels, labelHandles), argInt(A_matrixKind, 2),
+                         argHandle(A_matrixLabel, groupLabel),  argInt(A_matrixFlag280, 0),
+                         argInt(A_matrixFlag280, 1),            argInt(A_matrixFlag366, 1)};
+    static_assert(std::size(cells) == 12);
+    return matrixResult(kxCall(data, M_addMatrix, cells));
+}
+
+}  // namespace zor
