@@ -222,5 +222,20 @@ TEST_F(ColourParser, CleanUpReturnsTheChainToThePool) {
     wtrsset(table, index, nullptr);
 }
 
+class ColourParserWithoutGates : public ColourParser {
+protected:
+    void SetUp() override {
+        minihost::RunOptions options;
+        options.failGates = true;
+        start(options);
+    }
+};
+
+// Without a clean-up gate the cache cannot be made: nothing is recognised, nothing is kept.
+TEST_F(ColourParserWithoutGates, NoCacheNoColour) {
+    EXPECT_EQ(parse("Red"), kColourUnknown);
+    EXPECT_EQ(ggccache(0), nullptr);
+}
+
 }  // namespace
 }  // namespace zor

@@ -88,5 +88,11 @@ TEST_F(Helpers, AttributeReadBack) {
     kxRelease(map);
 }
 
+TEST_F(Helpers, NamedValueWithUnknownLetterIsRefused) {
+    int32_t value = 7;
+    EXPECT_EQ(qmtaddf(nullptr, nullptr, &value, 'q'), 1);
+    EXPECT_NE(minihost::logText().find("odsaddfact: unknown format q"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zor
