@@ -269,22 +269,22 @@ void get_format(char letter, const char** format, int32_t* decimals, int32_t* ty
     *width = row->width;
 }
 
-KxObject* qmttab(const QmtTableSpec& spec, KxObject* manager) {
+KxObject* qmttab(const QmtTableSpec& table, KxObject* manager) {
     MethodArg create[] = {argText(A_packageName, "qmt"), argText(A_className, "data"), argObjectOut(A_createdObject),
-                          argInt(A_createOption, -1), argHandle(A_labelText, spec.label),
-                          argHandle(A_nameText, handleOf(spec.name))};
+                          argInt(A_createOption, -1), argHandle(A_labelText, table.label),
+                          argHandle(A_nameText, handleOf(table.name))};
     if (reported(kxCall(manager, M_create, create)) < 0) return nullptr;
     KxObject* data = cellObject(create[2]);
-    for (int32_t i = 0; i < spec.columnCount; ++i) {
-        const char letter = spec.letters[i];
+    for (int32_t i = 0; i < table.columnCount; ++i) {
+        const char letter = table.letters[i];
         const char* format = nullptr;
         int32_t decimals = 0, type = 5, width = 0;
         get_format(letter, &format, &decimals, &type, &width);
         MethodArg column[] = {argInt(A_formatWidth, width),
                               argInt(A_formatDecimals, decimals),
-                              argHandle(A_nameText, handleOf(spec.columnNames[i])),
-                              argHandle(A_labelText, spec.columnLabels[i]),
-                              argAddress(A_valueAddress, spec.values[i]),
+                              argHandle(A_nameText, handleOf(table.columnNames[i])),
+                              argHandle(A_labelText, table.columnLabels[i]),
+                              argAddress(A_valueAddress, table.values[i]),
                               argInt(A_textLength, textLengthOf(letter)),
                               argInt(A_valueType, type)};
         if (reported(kxCall(data, M_addColumn, column)) < 0) return nullptr;

@@ -55,9 +55,9 @@ struct QmtTableSpec {
     int32_t columnCount;
 };
 
-// A "qmt"/"data" object made by the manager with one column per entry of the spec, or NULL
+// A "qmt"/"data" object made by the manager with one column per column of the description, or NULL
 // (failures are reported with xprrlog).
-KxObject* qmttab(const QmtTableSpec& spec, KxObject* manager);
+KxObject* qmttab(const QmtTableSpec& table, KxObject* manager);
 
 // Adds one column described by its format letter. Returns the status (reported when negative).
 int32_t qmtinsc(KxObject* data, TextHandle label, const char* name, char letter, void* address);
