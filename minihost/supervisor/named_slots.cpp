@@ -3,6 +3,7 @@
 #include "minihost/supervisor/named_slots.h"
 
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "minihost/supervisor/host.h"
 #include "zor/status.h"
+#include "zor/step_exit.h"
 #include "minihost/supervisor/pools.h"
 #include "minihost/supervisor/services_decl.h"
 
@@ -105,7 +107,14 @@ void runGatesAndForget() {
         for (const Slot& s : slots) {
             if (!s.gate) continue;
             void** word = slotWord(ctx, s.index);
-            reinterpret_cast<Gate>(s.gate)(ctx, word ? *word : nullptr);
+            // A gate that ends with the exit service or fails must not stop the others.
+            try {
+                reinterpret_cast<Gate>(s.gate)(ctx, word ? *word : nullptr);
+            } catch (const zor::StepExit& e) {
+                logLine("NOTE: a slot clean-up routine ended with return code " + std::to_string(e.code) + ".");
+            } catch (const std::exception& e) {
+                logLine(std::string("ERROR: a slot clean-up routine failed: ") + e.what());
+            }
         }
     }
     r.order.clear();

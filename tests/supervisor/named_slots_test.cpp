@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "call_service.h"
+#include "zor/step_exit.h"
 
 using namespace supervisor_test;
 
@@ -86,6 +87,26 @@ TEST(NamedSlots, BadIndexOrUnknownTableIsRefused) {
     EXPECT_EQ(service<WtrssetFn>("wtrsset")(table, (16 << 16), nullptr), zor::HOST_BAD_INDEX);
     EXPECT_EQ(service<WtrssetFn>("wtrsset")(&other, 1, nullptr), zor::HOST_NOT_FOUND);
     EXPECT_EQ(service<XytnslFn>("xytnsl")(table, 1, "X", 1, 4000), zor::HOST_BAD_INDEX);
+}
+
+}  // namespace
+
+namespace {
+
+int laterGateCalls = 0;
+void exitingGate(void*, void*) { throw zor::StepExit{112, 0}; }
+void countingGate(void*, void*) { ++laterGateCalls; }
+
+TEST(NamedSlots, AGateThatExitsDoesNotStopTheOthers) {
+    laterGateCalls = 0;
+    minihost::beginProgramRun({}, {});
+    zor::SlotContext* table = minihost::namedSlotTable();
+    int32_t index = 0;
+    service<WtrscrtFn>("wtrscrt")(table, &index, 0, reinterpret_cast<void*>(&exitingGate));
+    service<WtrscrtFn>("wtrscrt")(table, &index, 0, reinterpret_cast<void*>(&countingGate));
+    EXPECT_NO_THROW(minihost::endProgramRun());
+    EXPECT_EQ(laterGateCalls, 1);
+    EXPECT_FALSE(minihost::programRunOpen());
 }
 
 }  // namespace
