@@ -167,9 +167,18 @@ std::string bestText(double v, int width) {
     return stars(width);
 }
 
+// Rounds half away from zero at d decimals, as values are shown (printf alone rounds ties to even).
+double roundHalfAway(double v, int d) {
+    double scale = std::pow(10.0, d);
+    double scaled = v * scale;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15) return v;
+    return std::round(scaled) / scale;
+}
+
 std::string fixedText(double v, int width, int decimals) {
     if (!std::isfinite(v)) return bestText(v, width);
-    std::string s = printf1("%.*f", std::clamp(decimals, 0, 99), v);
+    decimals = std::clamp(decimals, 0, 99);
+    std::string s = printf1("%.*f", decimals, roundHalfAway(v, decimals));
     if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.00"
     if (static_cast<int>(s.size()) <= width) return s;
     return bestText(v, width);
@@ -198,7 +207,7 @@ std::string timeText(double seconds, int width, int decimals) {
     std::string hm = (negative ? "-" : "") + std::to_string(h) + ":" + two(m);
     std::string full = hm + ":" + two(s);
     if (decimals > 0) {
-        std::string frac = printf1("%.*f", decimals, a - static_cast<double>(whole));
+        std::string frac = printf1("%.*f", decimals, roundHalfAway(a - static_cast<double>(whole), decimals));
         std::string withFraction = full + frac.substr(frac.find('.'));
         if (static_cast<int>(withFraction.size()) <= width && frac[0] == '0') return withFraction;
     }
@@ -220,16 +229,21 @@ std::string dateTimeText(double seconds, int width, int decimals) {
     double days = std::floor(seconds / 86400.0);
     Civil c = civilFromDays(static_cast<int64_t>(days));
     if (c.year < 0 || c.year > 9999) return {};
-    double ofDay = seconds - days * 86400.0;
-    std::string dd = two(c.day) + kMonths[c.month - 1];
-    for (int yearDigits : {4, 2}) {
-        std::string date = dd + (yearDigits == 4 ? std::to_string(c.year) : two(c.year));
-        int rest = width - static_cast<int>(date.size()) - 1;
-        std::string t = timeText(ofDay, rest, decimals);
-        // the time part always shows hours as two digits
-        if (!t.empty() && t.find(':') == 1) t = "0" + t;
-        if (!t.empty() && static_cast<int>(date.size() + 1 + t.size()) <= width) return date + ":" + t;
+    const auto ofDay = static_cast<int64_t>(std::floor(seconds - days * 86400.0));
+    std::string hm = two(ofDay / 3600) + ":" + two((ofDay / 60) % 60);
+    std::string hms = hm + ":" + two(ofDay % 60);
+    if (decimals > 0) {
+        std::string frac = printf1("%.*f", decimals, seconds - std::floor(seconds));
+        if (frac[0] == '0') hms += frac.substr(1);
     }
+    const std::string dd = two(c.day) + kMonths[c.month - 1];
+    // The longest of: four-digit year with seconds, two-digit year with seconds, then the same
+    // without seconds.
+    for (const std::string* time : {&hms, &hm})
+        for (std::string date : {dd + std::to_string(c.year), dd + two(c.year)}) {
+            std::string s = date + ":" + *time;
+            if (static_cast<int>(s.size()) <= width) return s;
+        }
     return {};
 }
 

@@ -177,7 +177,7 @@ DataSetOptions parseDataSetOptions(std::string_view text) {
         while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
         size_t start = end;
         while (start > 0 && isNameChar(text[start - 1])) --start;
-        if (start == end) throw DataError(5, {std::string(trimBlanks(text.substr(0, e + 1)))});
+        if (start == end) throw DataError(5, {std::string(trimBlanks(text))});
         found.push_back({start, e});
     }
     std::string_view leading = trimBlanks(found.empty() ? text : text.substr(0, found[0].nameStart));

@@ -1,0 +1,94 @@
+// The observation-read sequence of a module: transfer list, bound areas, the read holder.
+#include <cstring>
+
+#include "data_fixture.h"
+
+using namespace minihost;
+
+TEST_F(DataTest, TransferDeliversIntoBoundAreas) {
+    write("r.csv", "x,name,y\n1.5,ab,.\n-2,abcdef,3\n");
+    zor::DataSet* ds = open("r");
+    ASSERT_EQ(svc::xvsele()(ds), 0);
+    zor::TransferList* list = nullptr;
+    ASSERT_EQ(svc::xvgeti()(ds, 4, &list), 0);
+    ASSERT_NE(list->deliver, nullptr);
+    struct Row {
+        double x;
+        char top4[4];
+        char shortName[3];
+        char longName[9];
+        double y;
+    } row{};
+    ASSERT_EQ(svc::xvgetd()(list, 1, 0, &row.x, 8, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 1, 0, row.top4, 4, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 2, 0, row.shortName, 3, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 2, 0, row.longName, 9, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 3, 0, &row.y, 8, 8, 0, 0), 0);
+    EXPECT_TRUE(zor::isNotFound(svc::xvgetd()(list, 4, 0, &row.y, 8, 8, 0, 0)));
+    ASSERT_EQ(svc::xvgete()(list), 0);
+    ASSERT_EQ(svc::xffile()(ds, 70, nullptr, 0), 0);
+
+    EXPECT_LT(svc::xyvget()(list, 0), 0);  // no observation read yet
+
+    zor::ReadHolder holder{};
+    holder.dataSet = ds;
+    ASSERT_EQ(svc::xybyget()(&holder), 0);
+    ASSERT_EQ(list->deliver(list, 0), 0);  // the list's own routine
+    EXPECT_EQ(row.x, 1.5);
+    double top = 0;
+    std::memcpy(reinterpret_cast<char*>(&top) + 4, row.top4, 4);  // top 4 bytes of the double
+    EXPECT_EQ(top, 1.5);
+    EXPECT_EQ(std::string(row.shortName, 3), "ab ");
+    EXPECT_EQ(std::string(row.longName, 9), "ab       ");
+    EXPECT_TRUE(data::isMissing(row.y));
+
+    ASSERT_EQ(svc::xybyget()(&holder), 0);
+    ASSERT_EQ(svc::xyvget()(list, 0), 0);
+    EXPECT_EQ(row.x, -2);
+    EXPECT_EQ(std::string(row.shortName, 3), "abc");
+    EXPECT_EQ(std::string(row.longName, 9), "abcdef   ");
+    EXPECT_EQ(row.y, 3);
+    EXPECT_EQ(svc::xybyget()(&holder), 1);
+    EXPECT_EQ(svc::xofprc()(&holder, 1), 0);
+    ASSERT_EQ(svc::xvgett()(list), 0);
+}
+
+TEST_F(DataTest, HandlesEndAtCloseAndAtStepEnd) {
+    write("r.csv", "x\n1\n");
+    zor::DataSet* a = open("r");
+    zor::DataSet* b = open("r");
+    zor::TransferList* list = nullptr;
+    ASSERT_EQ(svc::xvgeti()(b, 1, &list), 0);
+    ASSERT_EQ(svc::xoclose()(a, 1), 0);
+    int32_t count = 0;
+    EXPECT_LT(svc::xvallvr()(a, &count), 0);
+    EXPECT_EQ(svc::xbyinit()(a), 0);
+    EXPECT_EQ(svc::xvallvr()(b, &count), 0);
+    data::closeStepDataSets();
+    EXPECT_LT(svc::xvallvr()(b, &count), 0);
+    EXPECT_LT(svc::xyvget()(list, 0), 0);
+    zor::ReadHolder holder{};
+    holder.dataSet = b;
+    EXPECT_LT(svc::xybyget()(&holder), 0);
+}
+
+TEST_F(DataTest, LastDataSetIsRemembered) {
+    EXPECT_FALSE(data::lastDataSet());
+    data::setLastDataSet(data::canonicalName("lib.Cars"));
+    EXPECT_EQ(data::lastDataSet(), "LIB.CARS");
+    EXPECT_EQ(data::canonicalName("cars"), "WORK.CARS");
+    data::resetProgramRun();
+    EXPECT_FALSE(data::lastDataSet());
+}
+
+TEST_F(DataTest, ErrorsAreLoggedAs990Messages) {
+    try {
+        open("absent");
+    } catch (const data::DataError& e) {
+        data::logError(e);
+    }
+    auto ids = messageIds();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), "990/4");
+    EXPECT_NE(messages().back().text.find("WORK.ABSENT"), std::string::npos) << messages().back().text;
+}

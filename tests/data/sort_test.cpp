@@ -1,0 +1,172 @@
+// Work data sets and sorting, driven through the service table as a module drives them.
+#include <cstring>
+
+#include "data_fixture.h"
+
+using namespace minihost;
+using data::OpenDataSet;
+
+namespace {
+
+zor::DataSet* openWork(const char* name) {
+    zor::WorkOpenBlock block{};
+    block.nameLength = static_cast<int16_t>(std::strlen(name));
+    std::memcpy(block.name, name, std::strlen(name));
+    block.mode = zor::kWorkOpenMode;
+    block.word136 = -1;
+    zor::DataSet* work = nullptr;
+    EXPECT_EQ(svc::xoopen()(&work, &block), 0);
+    return work;
+}
+
+int32_t sort(zor::DataSet* in, zor::DataSet* out, std::vector<int32_t> entries) {
+    zor::SortRequest request{};
+    request.input = in;
+    request.output = out;
+    request.entryCount = static_cast<int32_t>(entries.size());
+    request.entries = entries.data();
+    request.flag130 = 1;
+    return svc::zsortxo()(&request);
+}
+
+// The values of variable `number` of a data set, read from the start.
+std::vector<std::string> column(zor::DataSet* ds, int32_t number) {
+    OpenDataSet* d = data::findOpen(ds);
+    std::vector<std::string> out;
+    d->rewind();
+    while (d->next()) {
+        const auto& c = d->column(number);
+        out.push_back(c.numeric() ? (data::isMissing(d->number(number)) ? "." : std::to_string(static_cast<int>(d->number(number))))
+                                  : std::string(data::trimTrailingBlanks(d->text(number))));
+    }
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+const char* kData =
+    "name,k,t,seq\n"
+    "e,2,b,1\n"
+    "d,.,a,2\n"
+    "c,1,b,3\n"
+    "b,2,a,4\n"
+    "a,.,b,5\n";
+
+}  // namespace
+
+TEST_F(DataTest, SortIsStableWithMissingFirst) {
+    write("s.csv", kData);
+    write("s.json", R"({"variables": [{"name": "k", "label": "Key", "format": "F6.1"}]})");
+    zor::DataSet* in = open("s");
+    struct Case {
+        std::vector<int32_t> entries;
+        Strings seq;
+        std::vector<int32_t> keys;
+    };
+    const Case cases[] = {
+        {{2}, {"2", "5", "3", "1", "4"}, {2}},
+        {{-1, 2}, {"1", "4", "3", "2", "5"}, {-2}},
+        {{3}, {"2", "4", "1", "3", "5"}, {3}},
+        {{3, -1, 2}, {"4", "2", "1", "3", "5"}, {3, -2}},
+        {{-1, 1}, {"1", "2", "3", "4", "5"}, {-1}},
+        {{}, {"1", "2", "3", "4", "5"}, {}},
+    };
+    for (const auto& c : cases) {
+        zor::DataSet* work = openWork("_QVSORT_");
+        ASSERT_EQ(sort(in, work, c.entries), 0);
+        ASSERT_EQ(svc::xoreopn()(work, zor::kReopenForReading), 0);
+        EXPECT_EQ(column(work, 4), c.seq);
+        zor::SortInfo info{};
+        ASSERT_EQ(svc::xoinfo()(work, zor::kInfoSortInfo, &info), 0);
+        if (c.keys.empty()) {
+            EXPECT_EQ(info.flags & zor::kSortInfoValid, 0);
+        } else {
+            EXPECT_EQ(info.flags & zor::kSortInfoValid, zor::kSortInfoValid);
+            ASSERT_EQ(info.keyCount, static_cast<int32_t>(c.keys.size()));
+            EXPECT_EQ(std::vector<int32_t>(info.keys, info.keys + info.keyCount), c.keys);
+        }
+        EXPECT_EQ(svc::xoclose()(work, zor::kCloseDataSet), 0);
+        EXPECT_EQ(data::findOpen(work), nullptr);
+    }
+}
+
+TEST_F(DataTest, SortedCopyKeepsVariablesNumbersLabelsFormats) {
+    write("s.csv", kData);
+    write("s.json", R"({"variables": [{"name": "k", "label": "Key", "format": "F6.1"}]})");
+    OpenDataSet* in = open("s", "DROP=name");  // numbers of this handle: k 1, t 2, seq 3
+    zor::DataSet* work = openWork("_QVSRT4_");
+    ASSERT_EQ(sort(in, work, {1}), 0);
+    ASSERT_EQ(svc::xoreopn()(work, zor::kReopenForReading), 0);
+    int32_t count = 0;
+    svc::xvallvr()(work, &count);
+    ASSERT_EQ(count, 3);
+    zor::VariableInfo* info = nullptr;
+    ASSERT_EQ(svc::xvname()(work, 1, &info), 0);
+    EXPECT_EQ(std::string(info->name, static_cast<size_t>(info->nameLength)), "k");
+    EXPECT_EQ(std::string(info->label, static_cast<size_t>(info->labelLength)), "Key");
+    EXPECT_EQ(std::string(info->formatName, static_cast<size_t>(info->formatNameLength)), "F");
+    EXPECT_EQ(info->formatWidth, 6);
+    EXPECT_EQ(info->formatDecimals, 1);
+    ASSERT_EQ(svc::xvname()(work, 2, &info), 0);
+    EXPECT_EQ(info->type, zor::kVarCharacter);
+    EXPECT_EQ(info->storedLength, 1);
+    int32_t n = 0;
+    EXPECT_EQ(svc::xvfind()(work, "seq", 3, &n, 0), 0);
+    EXPECT_EQ(n, 3);
+    // Read through a transfer list after the reopen.
+    zor::TransferList* list = nullptr;
+    ASSERT_EQ(svc::xvgeti()(work, 2, &list), 0);
+    double seq = 0;
+    char t[4];
+    ASSERT_EQ(svc::xvgetd()(list, 3, 0, &seq, 8, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 2, 0, t, 4, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgete()(list), 0);
+    zor::ReadHolder holder{};
+    holder.dataSet = work;
+    std::string seen;
+    while (svc::xybyget()(&holder) == 0) {
+        ASSERT_EQ(svc::xyvget()(list, 0), 0);
+        seen += std::to_string(static_cast<int>(seq)) + std::string(t, 4) + "|";
+    }
+    EXPECT_EQ(seen, "2a   |5b   |3b   |1b   |4a   |");
+}
+
+TEST_F(DataTest, SortReadsTheWholeInputWhateverItsByPosition) {
+    write("s.csv", kData);
+    OpenDataSet* in = open("s", "MAXROWS=4");
+    in->defineBy({2}, true, true);
+    ASSERT_EQ(svc::xbynext()(in, 0), 1);
+    ASSERT_EQ(svc::xbynext()(in, 0), 1);
+    zor::DataSet* work = openWork("_QVCATS_");
+    ASSERT_EQ(sort(in, work, {1}), 0);
+    ASSERT_EQ(svc::xoreopn()(work, zor::kReopenForReading), 0);
+    EXPECT_EQ(column(work, 1), (Strings{"b", "c", "d", "e"}));  // MAXROWS= honoured
+}
+
+TEST_F(DataTest, WorkDataSetsArePrivate) {
+    write("_QVSORT_.csv", "x\n1\n");
+    zor::DataSet* a = openWork("_QVSORT_");
+    zor::DataSet* b = openWork("_QVSORT_");
+    EXPECT_NE(a, b);
+    int32_t count = -1;
+    ASSERT_EQ(svc::xvallvr()(a, &count), 0);
+    EXPECT_EQ(count, 0);  // empty, not the library member of that name
+    int64_t obs = -1;
+    ASSERT_EQ(svc::xoinfo()(a, zor::kInfoObservationCount, &obs), 0);
+    EXPECT_EQ(obs, 0);
+    EXPECT_EQ(open("_QVSORT_")->observationCount(), 1);
+}
+
+TEST_F(DataTest, BadSortRequestsFail) {
+    write("s.csv", kData);
+    zor::DataSet* in = open("s");
+    zor::DataSet* work = openWork("_QVSORT_");
+    EXPECT_EQ(sort(in, work, {9}), zor::HOST_SORT_FAILED);
+    EXPECT_EQ(sort(in, work, {0}), zor::HOST_SORT_FAILED);
+    EXPECT_EQ(sort(in, work, {1, -1}), zor::HOST_SORT_FAILED);  // marker with no variable
+    EXPECT_EQ(sort(in, in, {1}), zor::HOST_SORT_FAILED);        // output is not a work data set
+    EXPECT_EQ(svc::zsortxo()(nullptr), zor::HOST_SORT_FAILED);
+    ASSERT_EQ(svc::xoclose()(work, 1), 0);
+    EXPECT_EQ(sort(in, work, {1}), zor::HOST_SORT_FAILED);  // closed
+    EXPECT_LT(svc::xoclose()(work, 1), 0);
+}
