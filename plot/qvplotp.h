@@ -1,0 +1,82 @@
+// QVPLOT plot-statement translators: one plot statement of the step becomes one statement of the
+// graph template on the plot stream, and what the rest of the run needs (data columns, roles,
+// summary requests, legend names) is recorded in the run's ProcedureState.
+#pragma once
+#include <cstdint>
+
+#include "common/procedure_state.h"
+#include "zor/kx.h"
+#include "zor/parse.h"
+
+namespace qvplot {
+
+using zor::KxObject;
+using zor::ProcedureState;
+using zor::StatementNode;
+
+// Translates one plot statement (SCATTER ... BLOCK, not the fit plots) onto plotStream. The
+// state's stmtFlags hold the statement's flags plus the driver's; isPrimary is nonzero for the
+// census's primary plot. Returns 0, or nonzero after the problem was reported in the log (the
+// driver then fails the step). On return stmtFlags flag 40 tells whether the response is
+// integer-valued (a box plot's NOCAPS, which shares that flag, is cleared before returning).
+int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
+
+// Translates a fit plot (REG, LOESS, PBSPLINE) with its bands onto plotStream; same contract.
+int32_t parseComposite(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
+
+// Puts an input variable into a template role: checks that it may play the role, writes the
+// role text and the variable reference onto stream, registers the variable as a data column
+// with the axes it is used on, and records the first axis type, format and date/time class
+// seen on each axis. role is the template role with its leading blank and trailing "="
+// (" X="), one of the special names XLU YLU XLL YLL XHIGH YHIGH XLOW YLOW, or " " (register
+// only). keyword is the blank-padded statement keyword, or nullptr for auxiliary roles.
+// Returns 0, or 1 when the variable has no descriptor or was refused (854/6 logged).
+int32_t processVariable(KxObject* stream, const char* role, int32_t roleLength, int32_t variable,
+                        ProcedureState* state, const char* keyword);
+
+// Writes the response role of a summarised category chart: the summary column "_<Stat><index>_
+// <name>_" of the variable, registers the variable as a data column and records the column for
+// response ordering (lastStatColumn, sortStat*). keyword is the blank-padded 32-character
+// statement keyword ("HLIMIT" for the error-bar overlay of HLINE, XAXISTABLE or YAXISTABLE for
+// axis tables); statCode 1..5 or 11..15. Returns 0, or 1 (no descriptor; character, 854/6).
+int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureState* state, const char* keyword,
+                               int32_t statCode, int32_t columnIndex);
+
+// Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2).
+struct ColumnUsage {
+    uint8_t reserved0[2];
+    uint8_t axisBits;
+    uint8_t reserved3[5];
+};
+static_assert(sizeof(ColumnUsage) == 8);
+inline constexpr uint8_t kUsageX = 0x08;
+inline constexpr uint8_t kUsageY = 0x04;
+inline constexpr uint8_t kUsageX2 = 0x20;
+inline constexpr uint8_t kUsageY2 = 0x10;
+
+// The error-limit request of one summarised category statement, an element of state->catLimits
+// (allocated zero-filled from that list's pool). The translator fills the first four fields; the
+// summary statistics fill the offsets and the current values.
+struct LimitsSpec {
+    int32_t side;          // 1 both limits, 2 upper only, 3 lower only (LIMITS=)
+    int32_t statistic;     // 1 CLM, 2 mean +- multiplier x stderr, 3 the same with stddev (LIMITSTAT=)
+    double multiplier;     // NUMSTD=, 1.0 by default
+    double alpha;          // ALPHA= of the statement; 0: the statement asks no alpha
+    int64_t upperOffset;   // offsets in the statistics engine's output row; 0 none
+    int64_t lowerOffset;
+    int64_t statOffset;
+    int64_t meanOffset;
+    double upperValue;     // the current row's limits: values of "_ERRORUPPER%d_" and "_ERRORLOWER%d_"
+    double lowerValue;
+};
+static_assert(sizeof(LimitsSpec) == 72);
+inline constexpr int32_t kLimitsBoth = 1;
+inline constexpr int32_t kLimitsUpper = 2;
+inline constexpr int32_t kLimitsLower = 3;
+inline constexpr int32_t kLimitStatClm = 1;
+inline constexpr int32_t kLimitStatStdErr = 2;
+inline constexpr int32_t kLimitStatStdDev = 3;
+// Width of the field the limit column names "_ERRORUPPER%d_" / "_ERRORLOWER%d_" are formatted in.
+inline constexpr int32_t kLimitColumnField = 24;
+
+}  // namespace qvplot
