@@ -11,5 +11,5 @@ struct FormatInfo;          // data.h
 struct HostFormat;          // opaque format handle
 struct OutputContext;       // output.h
 struct OutputGlobalBlock;   // output.h
-struct StringMethods;       // text helper record of wztxgsmh
+// StringMethods (text helper record of wztxgsmh) is in records.h
 }  // namespace zor

@@ -242,4 +242,11 @@ struct TextRec {
 ZOR_CHECK_SIZE(TextRec, 16);
 using TextHandle = const TextRec*;
 
+// Host record handed out by wztxgsmh: +0 find gives the 0-based index of the first occurrence
+// of needle in text, or -1.
+struct StringMethods {
+    int32_t (*find)(const char* text, int32_t length, const char* needle, int32_t needleLength);
+};
+ZOR_CHECK_OFFSET(StringMethods, find, 0);
+
 }  // namespace zor
