@@ -1,0 +1,58 @@
+// How the statement parser reaches data sets: opening a named data set (with the options
+// written in parentheses after its name), its variables, the default data set of a step, and
+// BY processing. The data layer implements it; tests use a fake.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zor/forward.h"
+
+namespace minihost {
+
+// Data-set options read from "name(...)": MAXROWS=n, SKIPROWS=n, KEEP=names, DROP=names.
+struct DataSetOptions {
+    std::optional<int64_t> maxRows;
+    std::optional<int64_t> skipRows;
+    std::vector<std::string> keep;
+    std::vector<std::string> drop;
+};
+
+// A data set not in BY order: the first variable out of order and the observation (1-based).
+struct ByOrderError {
+    std::string variable;
+    int64_t observation = 0;
+};
+
+class ParserDataAccess {
+public:
+    virtual ~ParserDataAccess() = default;
+
+    // Opens the data set for reading. name: "member" or "library.member" as written (quotes
+    // removed). On failure returns nullptr and sets error to the reason (file and line if any).
+    virtual zor::DataSet* openDataSet(const std::string& name, const DataSetOptions& options,
+                                      std::string& error) = 0;
+    // The data set a step without DATA= reads: the last DATA= of an earlier step, or the
+    // LAST= option. nullptr when there is none (or it cannot be opened; error then says why).
+    virtual zor::DataSet* defaultDataSet(std::string& error) = 0;
+
+    // Variables of an open data set, numbered from 1 in data-set order.
+    virtual int variableCount(zor::DataSet* ds) = 0;
+    virtual std::string variableName(zor::DataSet* ds, int number) = 0;
+    virtual bool variableIsNumeric(zor::DataSet* ds, int number) = 0;
+    // Number of the variable with this name (case-blind), 0 when there is none.
+    virtual int findVariable(zor::DataSet* ds, const std::string& name) = 0;
+
+    // Defines BY processing on the data set: signed variable numbers (negative = descending).
+    // Unless notSorted, checks that the observations are in that order; the first violation
+    // comes back (and BY processing is still defined).
+    virtual std::optional<ByOrderError> defineByGroups(zor::DataSet* ds, const std::vector<int32_t>& variables,
+                                                       bool notSorted) = 0;
+};
+
+// The data access the parser uses (nullptr: no data sets; every data-set name is "not found").
+void setParserDataAccess(ParserDataAccess* access);
+ParserDataAccess* parserDataAccess();
+
+}  // namespace minihost

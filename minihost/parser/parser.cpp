@@ -1,0 +1,1192 @@
+#include "minihost/parser/parser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "minihost/parser/data_access.h"
+#include "minihost/parser/step_text.h"
+#include "minihost/parser/tokenizer.h"
+#include "minihost/supervisor/host.h"
+
+namespace minihost {
+
+namespace {
+ParserDataAccess*& accessSlot() {
+    static ParserDataAccess* access = nullptr;
+    return access;
+}
+}  // namespace
+
+void setParserDataAccess(ParserDataAccess* access) { accessSlot() = access; }
+ParserDataAccess* parserDataAccess() { return accessSlot(); }
+
+namespace parser {
+namespace {
+
+constexpr int kMaxListValues = 100000;
+constexpr int kMaxRepairs = 100;
+
+std::string upperText(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) { return upperText(a) == upperText(b); }
+
+std::string fmtNumber(double v) {
+    std::ostringstream o;
+    o.precision(15);
+    o << v;
+    return o.str();
+}
+
+// Removes the quotes of a quoted string (and a suffix letter); doubled quotes become one.
+std::string unquote(const std::string& text) {
+    if (text.empty() || (text[0] != '\'' && text[0] != '"')) return text;
+    char q = text[0];
+    size_t close = text.rfind(q);
+    if (close == 0) close = text.size();
+    std::string out;
+    for (size_t i = 1; i < close; ++i) {
+        out += text[i];
+        if (text[i] == q && i + 1 < close && text[i + 1] == q) ++i;
+    }
+    return out;
+}
+
+// Text list of an option cell (kind 5, host byte 0x01): cell data points to one of these.
+struct TextList {
+    std::vector<std::string> items;
+};
+
+// Storage of one parse: statements, cells, texts and lists live until the next parse.
+struct Store {
+    std::deque<zor::StatementNode> nodes;
+    std::deque<std::vector<zor::OptionCell>> cellArrays;
+    std::unordered_map<const zor::StatementNode*, int> cellCount;
+    std::deque<std::string> texts;
+    std::map<const zor::OptionCell*, std::vector<int32_t>> variableLists;
+    std::map<const zor::OptionCell*, std::vector<double>> numberLists;
+    std::deque<TextList> textLists;
+    std::set<const void*> textListAddresses;
+
+    void clear() { *this = Store(); }
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+struct Grammar {
+    const zor::GrammarDescriptor* d = nullptr;
+    int T = 0;
+    int L = 0;
+    std::map<std::string, std::vector<int>> keywords;  // upper-case text (alias without "$") -> codes
+    std::vector<std::string> names;                    // terminal t at t-1
+
+    bool load(const zor::GrammarDescriptor* desc) {
+        d = desc;
+        T = d->terminalCount;
+        L = d->parseTableLength;
+        const auto& tb = d->tables;
+        const void* ptrs[] = {tb.prdlst, tb.prdndx, tb.lhstbl, tb.prslst, tb.prsndx, tb.actmap, tb.argndx, tb.argtbl,
+                              tb.symtbl, tb.symndx, tb.symmap, tb.delcost, tb.inscost, tb.insndx, tb.instbl};
+        for (const void* p : ptrs)
+            if (!p) return false;
+        if (d->formatVersion != zor::kGrammarFormatVersion || d->firstNonterminalCode != T + 1 ||
+            d->tokenClassCount != zor::kGrammarTokenClassCount || d->costInfinity != zor::kGrammarCostInfinity ||
+            T <= zor::term::EQUALS || L <= 0)
+            return false;
+        names.clear();
+        keywords.clear();
+        for (int t = 1; t <= T; ++t) {
+            int off = tb.symndx[t - 1];
+            if (off < 0) return false;
+            int len = tb.symtbl[off];
+            std::string name(reinterpret_cast<const char*>(tb.symtbl + off + 1), static_cast<size_t>(len));
+            names.push_back(name);
+            if (t >= zor::term::FIRST_KEYWORD && t < T) {
+                std::string key = name;
+                if (!key.empty() && key.back() == '$') key.pop_back();
+                keywords[upperText(key)].push_back(t);
+            }
+        }
+        return true;
+    }
+
+    int lookup(int i, int t) const {
+        if (i < 0) return -1;
+        int k = d->tables.prsndx[i] + t;
+        if (k < 0 || k >= L) return -1;
+        int v = d->tables.prslst[k];
+        if (v == 0) return -1;
+        int p = std::abs(v) - 1;
+        if (d->tables.lhstbl[p] != i) return -1;
+        return p;
+    }
+    bool isNonterminal(int code) const { return code > T; }
+    std::string name(int code) const {
+        if (code >= 1 && code <= T) return names[static_cast<size_t>(code - 1)];
+        if (code > T) return "N" + std::to_string(code - T - 1);
+        return "@" + std::to_string(-code - 1);
+    }
+};
+
+struct ActionRec {
+    int kind = 0;
+    std::vector<int> args;
+    int arg(size_t i, int dflt = 0) const { return i < args.size() ? args[i] : dflt; }
+};
+
+class Parser {
+    struct NumItem {
+        double start = 0, end = 0, step = 1;
+        bool hasEnd = false;
+        int stepKind = 0;  // 0 none, 1 number, 2 ALT, 3 name
+        std::string interval;
+    };
+
+public:
+    Parser(const Grammar& g, zor::ParseControl* pc, int trace) : g_(g), pc_(pc), trace_(trace) {}
+
+    int run() {
+        const std::string& text = stepText();
+        tok_.reset(&text, static_cast<int16_t>(g_.T));
+        procName_ = upperText(stepProcedureName());
+        stack_.push_back(g_.T + 1);  // the goal
+        while (!stack_.empty() && !stopped_) step();
+        return pc_->parseError != 0 ? 1 : 0;
+    }
+
+private:
+    // ---------------------------------------------------------------- tokens
+    const Token& lookahead() {
+        while (!la_) {
+            Token t = tok_.read(pos_, mode_, signAllowed_);
+            if (t.cls == 0) {
+                syntaxError(t, "the text is not a token (" + t.error + "); it is ignored");
+                pos_ = t.end;
+                continue;
+            }
+            la_ = std::move(t);
+        }
+        return *la_;
+    }
+
+    // First grammar symbol (not an action) at stack depth index from the top, or 0.
+    int grammarSymbol(size_t fromTop = 0) const {
+        for (size_t k = fromTop; k < stack_.size(); ++k) {
+            int s = stack_[stack_.size() - 1 - k];
+            if (s > 0) return s;
+        }
+        return 0;
+    }
+
+    bool accepts(int symbol, int terminal) const {
+        if (symbol <= 0) return false;
+        if (!g_.isNonterminal(symbol)) return symbol == terminal;
+        return g_.lookup(symbol - g_.T - 1, terminal) >= 0;
+    }
+
+    // The terminal a token is where `symbol` is expected: keywords only where accepted, and a
+    // number written w.d as a format only where FMT is accepted and no number is.
+    int terminalFor(const Token& t, int symbol) const {
+        if (t.word) {
+            auto it = g_.keywords.find(t.upper);
+            if (it != g_.keywords.end())
+                for (int k : it->second)
+                    if (accepts(symbol, k)) return k;
+            return zor::term::NAMEX;
+        }
+        if (t.formatShaped && accepts(symbol, zor::term::FMT) && !accepts(symbol, zor::term::INT) &&
+            !accepts(symbol, zor::term::NBR))
+            return zor::term::FMT;
+        return t.cls;
+    }
+
+    void consume() {
+        Token t = *la_;
+        la_.reset();
+        pos_ = t.end;
+        // A "-" after a name, number or ")" is punctuation; after a keyword it may sign a number.
+        signAllowed_ = !blocksSign(t) || (t.word && lastTerminal_ >= zor::term::FIRST_KEYWORD);
+        mode_.dataSetName = false;
+        if (statementStart_) {
+            statementKeyword_ = t.word ? t.upper : upperText(t.text);
+            statementLine_ = lineOf(t.begin);
+        }
+        statementStart_ = t.cls == zor::term::ENDJB;
+        consumed_.push_back(t);
+        if (trace_ & 2) {
+            auto [l, c] = tok_.lineCol(t.begin);
+            traceLine("token " + g_.name(lastTerminal_) + " '" + t.text + "' line " +
+                      std::to_string(l + stepFirstLine() - 1) + " column " + std::to_string(c));
+        }
+    }
+
+    int lineOf(size_t pos) const { return tok_.lineCol(pos).first + stepFirstLine() - 1; }
+
+    void traceLine(const std::string& s) { logMessage(990, 20, {s}); }
+
+    // ---------------------------------------------------------------- driver
+    void step() {
+        int top = stack_.back();
+        if (top < 0) {
+            stack_.pop_back();
+            runAction(-top - 1);
+            return;
+        }
+        const Token& la = lookahead();
+        int t = terminalFor(la, top);
+        lastTerminal_ = t;
+        if (!g_.isNonterminal(top)) {
+            if (t == top) {
+                stack_.pop_back();
+                if (t == g_.T) {  // end of the step
+                    la_.reset();
+                    return;
+                }
+                consume();
+            } else {
+                repair();
+            }
+            return;
+        }
+        int i = top - g_.T - 1;
+        int p = g_.lookup(i, t);
+        if (p < 0) {
+            repair();
+            return;
+        }
+        stack_.pop_back();
+        const auto& tb = g_.d->tables;
+        int off = tb.prdndx[p];
+        int n = tb.prdlst[off];
+        for (int k = 1; k <= n; ++k) stack_.push_back(tb.prdlst[off + k]);
+        if (trace_ & 2) {
+            std::string s = "production " + std::to_string(p) + ": " + g_.name(top) + " ->";
+            for (int k = n; k >= 1; --k) s += " " + g_.name(tb.prdlst[off + k]);
+            traceLine(s + " on " + g_.name(t));
+        }
+    }
+
+    // ---------------------------------------------------------------- errors and repair
+    void syntaxError(const Token& at, const std::string& repairText) {
+        auto [l, c] = tok_.lineCol(at.begin);
+        std::string shown = at.cls == g_.T ? std::string("end of step") : at.text;
+        logMessage(990, 2, {static_cast<int32_t>(l + stepFirstLine() - 1), static_cast<int32_t>(c), shown, repairText});
+        pc_->parseError = 1;
+        if (++repairs_ > kMaxRepairs) stopped_ = true;
+    }
+
+    void repair() {
+        const Token la = lookahead();
+        if (la.begin == lastRepairAt_) {
+            if (++repairsHere_ > 4) {  // no progress: fall back on skipping the statement
+                skipStatement(la);
+                return;
+            }
+        } else {
+            lastRepairAt_ = la.begin;
+            repairsHere_ = 0;
+        }
+        const int X = grammarSymbol();
+        const int inf = g_.d->costInfinity;
+        // Deletion of 1..3 tokens: the next token must then be acceptable at X.
+        std::vector<Token> ahead{la};
+        {
+            bool sign = signAllowed_;
+            for (int k = 0; k < 3 && ahead.back().cls != g_.T; ++k) {
+                Token next = ahead.back();
+                sign = !blocksSign(next);
+                Token t;
+                size_t p = next.end;
+                for (;;) {
+                    t = tok_.read(p, mode_, sign);
+                    if (t.cls != 0) break;
+                    p = t.end;
+                }
+                ahead.push_back(t);
+            }
+        }
+        int bestCost = inf, bestDelete = 0, bestPop = 0;
+        int cost = 0;
+        for (size_t k = 1; k < ahead.size(); ++k) {
+            const Token& gone = ahead[k - 1];
+            if (gone.cls == g_.T) break;
+            int term = terminalFor(gone, X);
+            cost += term >= 1 && term <= g_.T ? g_.d->tables.delcost[term - 1] : 10;
+            if (accepts(X, terminalFor(ahead[k], X)) && cost < bestCost) {
+                bestCost = cost;
+                bestDelete = static_cast<int>(k);
+            }
+        }
+        // Insertion: pop up to three grammar symbols (actions on the way are dropped).
+        cost = 0;
+        size_t depth = 0;
+        int popped = 0;
+        for (int j = 1; j <= 3; ++j) {
+            while (depth < stack_.size() && stack_[stack_.size() - 1 - depth] < 0) ++depth;
+            if (depth >= stack_.size()) break;
+            int sym = stack_[stack_.size() - 1 - depth];
+            cost += g_.d->tables.inscost[sym - 1];
+            ++depth;
+            ++popped;
+            int below = grammarSymbol(depth);
+            if (below && accepts(below, terminalFor(la, below)) && cost < bestCost) {
+                bestCost = cost;
+                bestDelete = 0;
+                bestPop = popped;
+            }
+        }
+        if (bestCost >= inf || (bestDelete == 0 && bestPop == 0)) {
+            skipStatement(la);
+            return;
+        }
+        if (bestDelete > 0) {
+            std::string what = "deleted";
+            for (int k = 0; k < bestDelete; ++k) what += " '" + ahead[static_cast<size_t>(k)].text + "'";
+            syntaxError(la, what);
+            pos_ = ahead[static_cast<size_t>(bestDelete - 1)].end;
+            signAllowed_ = !blocksSign(ahead[static_cast<size_t>(bestDelete - 1)]);
+            la_.reset();
+            return;
+        }
+        std::string what = "inserted";
+        for (int j = 0; j < bestPop; ++j) {
+            while (!stack_.empty() && stack_.back() < 0) stack_.pop_back();
+            int sym = stack_.back();
+            stack_.pop_back();
+            what += " " + insertionText(sym);
+        }
+        syntaxError(la, what + " before it");
+    }
+
+    std::string insertionText(int sym) const {
+        if (!g_.isNonterminal(sym)) return "'" + g_.name(sym) + "'";
+        const auto& tb = g_.d->tables;
+        int i = sym - g_.T - 1;
+        int off = tb.insndx[i];
+        int n = tb.instbl[off];
+        if (n == 0) return "(nothing)";
+        std::string s;
+        for (int k = 1; k <= n; ++k) s += std::string(k > 1 ? " " : "") + "'" + g_.name(tb.instbl[off + k]) + "'";
+        return s;
+    }
+
+    // Skips to the next ";" and pops to the nearest nonterminal that accepts the token after it.
+    void skipStatement(const Token& at) {
+        Token t = at;
+        la_.reset();
+        for (;;) {
+            if (t.cls == g_.T) break;
+            pos_ = t.end;
+            signAllowed_ = !blocksSign(t);
+            if (t.cls == zor::term::ENDJB) break;
+            do {
+                t = tok_.read(pos_, mode_, signAllowed_);
+                if (t.cls == 0) pos_ = t.end;
+            } while (t.cls == 0);
+        }
+        statementStart_ = true;
+        mode_ = LexMode{};
+        const Token& next = lookahead();
+        while (!stack_.empty()) {
+            int s = stack_.back();
+            if (g_.isNonterminal(s) && accepts(s, terminalFor(next, s))) break;
+            stack_.pop_back();
+        }
+        if (stack_.empty()) {
+            syntaxError(at, "parsing stopped");
+            stopped_ = true;
+            return;
+        }
+        syntaxError(at, "skipped to the next statement");
+    }
+
+    // ---------------------------------------------------------------- actions
+    ActionRec action(int a) const {
+        ActionRec r;
+        const auto& tb = g_.d->tables;
+        r.kind = tb.actmap[a];
+        int off = tb.argndx[a];
+        if (off >= 0) {
+            int n = tb.argtbl[off];
+            for (int k = 1; k <= n; ++k) r.args.push_back(tb.argtbl[off + k]);
+        }
+        return r;
+    }
+
+    // The token the action acts on, and its terminal where the grammar goes on.
+    const Token& actionToken(int& terminal) {
+        const Token& t = lookahead();
+        terminal = terminalFor(t, grammarSymbol());
+        return t;
+    }
+
+    zor::StatementNode* current() const { return pc_->currentStatement; }
+
+    zor::OptionCell* cell(int c) {
+        zor::StatementNode* node = byActive_ && procNode_ ? procNode_ : current();
+        if (!node) return nullptr;
+        auto it = store().cellCount.find(node);
+        if (it == store().cellCount.end() || c < 0 || c > it->second) {
+            if (!grammarFaultReported_) logMessage(990, 17);
+            grammarFaultReported_ = true;
+            pc_->parseError = 1;
+            return nullptr;
+        }
+        return node->cells + c;
+    }
+
+    char* keepText(const std::string& s) {
+        store().texts.push_back(s);
+        return store().texts.back().data();
+    }
+
+    std::string tokenValueText(const Token& t, int terminal) const {
+        if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) return unquote(t.text);
+        if (t.word && terminal != zor::term::NAMEX) return t.upper;
+        return t.text;
+    }
+
+    void runAction(int a) {
+        ActionRec r = action(a);
+        if (trace_ & 1) {
+            std::string s = "action " + std::to_string(a) + " kind " + std::to_string(r.kind);
+            if (!r.args.empty()) {
+                s += " (";
+                for (size_t k = 0; k < r.args.size(); ++k) s += (k ? "," : "") + std::to_string(r.args[k]);
+                s += ")";
+            }
+            traceLine(s);
+        }
+        switch (r.kind) {
+            case 1: pendingProc_ = true; break;
+            case 2:
+                byActive_ = true;
+                byItems_.clear();
+                byNotSorted_ = false;
+                byDescending_ = false;
+                if (procNode_) zor::setFlag(procNode_->flags, 7);
+                break;
+            case 3: openStatement(r.arg(0)); break;
+            case 4: endStatement(); break;
+            case 5:
+                if (current()) zor::setFlag(current()->flags, r.arg(0));
+                break;
+            case 6: storeValue(r.arg(0), r.arg(1)); break;
+            case 7: appendValue(r.arg(0), r.arg(1)); break;
+            case 8: startList(r.arg(0), r.arg(1)); break;
+            case 9: itemStart_ = consumed_.size(); break;
+            case 10: variableItem(r.arg(0)); break;
+            case 15: dataSetStart_ = consumed_.size(); pendingOptions_ = DataSetOptions{}; break;
+            case 17: recordDataSet(r); break;
+            case 18: defaultDataSet(r); break;
+            case 19: numberItem(r.arg(0), r.arg(1)); break;
+            case 20: rangeCheck(r); break;
+            case 24: appendNumber(r.arg(0), r.arg(1)); break;
+            case 29: byAction(r.arg(0)); break;
+            case 30: modeSwitch(r.arg(0)); break;
+            case 33:
+                if (auto* c = cell(r.arg(0))) {
+                    c->kind = zor::OPTION_NUMBER;
+                    c->value.number = r.arg(1);
+                    c->data = nullptr;
+                }
+                break;
+            case 36:
+                if (r.arg(0) == 2) readDataSetOptions();
+                break;
+            case 41: case 42: case 43: callback(r); break;
+            default: break;  // kinds without effect here
+        }
+    }
+
+    void openStatement(int n) {
+        if (n < 0) n = 0;
+        Store& st = store();
+        st.nodes.emplace_back();
+        zor::StatementNode* node = &st.nodes.back();
+        std::memset(static_cast<void*>(node), 0, sizeof *node);
+        st.cellArrays.emplace_back(static_cast<size_t>(n) + 1);
+        std::memset(static_cast<void*>(st.cellArrays.back().data()), 0, sizeof(zor::OptionCell) * (static_cast<size_t>(n) + 1));
+        node->cells = st.cellArrays.back().data();
+        st.cellCount[node] = n;
+        std::string kw = pendingProc_ ? procName_ : statementKeyword_;
+        std::memset(node->keyword, ' ', sizeof node->keyword);
+        std::memcpy(node->keyword, kw.data(), std::min(kw.size(), sizeof node->keyword));
+        node->sourceLine = pendingProc_ ? stepFirstLine() : statementLine_;
+        if (pendingProc_) procNode_ = node;
+        pendingProc_ = false;
+        if (!pc_->firstStatement) pc_->firstStatement = node;
+        if (lastNode_) lastNode_->next = node;
+        lastNode_ = node;
+        pc_->currentStatement = node;
+        byActive_ = false;
+    }
+
+    void endStatement() {
+        if (byActive_) byAction(0);
+        byActive_ = false;
+        if ((trace_ & 2) && current()) traceLine(describe(current()));
+    }
+
+    std::string describe(const zor::StatementNode* node) const {
+        std::string kw(node->keyword, sizeof node->keyword);
+        while (!kw.empty() && kw.back() == ' ') kw.pop_back();
+        std::string s = "statement " + kw + ":";
+        std::string flags;
+        for (int f = 0; f < 256; ++f)
+            if (zor::testFlag(node->flags, f)) flags += " " + std::to_string(f);
+        if (!flags.empty()) s += " flags" + flags + ";";
+        auto it = store().cellCount.find(node);
+        int n = it == store().cellCount.end() ? -1 : it->second;
+        for (int c = 0; c <= n; ++c) {
+            const zor::OptionCell& cl = node->cells[c];
+            if (cl.kind == zor::OPTION_NOT_GIVEN) continue;
+            s += " cell " + std::to_string(c) + " kind " + std::to_string(cl.kind) + " ";
+            auto vl = store().variableLists.find(&cl);
+            auto nl = store().numberLists.find(&cl);
+            if (cl.kind == zor::OPTION_NUMBER && nl != store().numberLists.end() && cl.data == nl->second.data()) {
+                s += "numbers";
+                for (double v : nl->second) s += " " + fmtNumber(v);
+            } else if (cl.kind == zor::OPTION_NUMBER) {
+                s += "number " + fmtNumber(cl.value.number);
+            } else if (cl.kind == zor::OPTION_NAMES && vl != store().variableLists.end() && cl.data == vl->second.data()) {
+                s += "variables";
+                for (int32_t v : vl->second) s += " " + std::to_string(v);
+            } else if (cl.kind == zor::OPTION_DATASET) {
+                s += "data set";
+            } else if ((cl.hostByte & zor::kCellHostTextList) && store().textListAddresses.count(cl.data)) {
+                s += "texts";
+                for (const auto& x : static_cast<const TextList*>(cl.data)->items) s += " '" + x + "'";
+            } else if (cl.data) {
+                s += "text '" + std::string(static_cast<const char*>(cl.data), static_cast<size_t>(cl.value.count)) + "'";
+            } else {
+                s += "value " + std::to_string(cl.value.word);
+            }
+            s += ";";
+        }
+        return s;
+    }
+
+    static bool numeric(int cls) {
+        return cls == zor::term::INT || cls == zor::term::NBR || cls == zor::term::DATE || cls == zor::term::TIME ||
+               cls == zor::term::DATETIME || cls == zor::term::MISSING;
+    }
+
+    void storeText(zor::OptionCell* c, uint8_t kind, const std::string& text) {
+        c->kind = kind;
+        c->hostByte = 0;
+        c->value.word = static_cast<int64_t>(text.size());
+        c->data = keepText(text);
+    }
+
+    void storeValue(int cellNo, int type) {
+        int terminal = 0;
+        const Token& t = actionToken(terminal);
+        zor::OptionCell* c = cell(cellNo);
+        if (!c) return;
+        if (type == 1) {
+            c->kind = zor::OPTION_NUMBER;
+            c->hostByte = 0;
+            c->value.number = numeric(t.cls) && !t.word ? t.number : missingValue();
+            c->data = nullptr;
+        } else {
+            storeText(c, type == 3 ? zor::OPTION_NAMES : zor::OPTION_TEXT, tokenValueText(t, terminal));
+        }
+    }
+
+    void appendValue(int cellNo, int type) {
+        int terminal = 0;
+        const Token& t = actionToken(terminal);
+        zor::OptionCell* c = cell(cellNo);
+        if (!c) return;
+        if (type == 1) {
+            auto& list = store().numberLists[c];
+            if (c->kind != zor::OPTION_NUMBER || c->data != list.data()) list.clear();
+            list.push_back(numeric(t.cls) ? t.number : missingValue());
+            c->kind = zor::OPTION_NUMBER;
+            c->value.word = static_cast<int64_t>(list.size());
+            c->data = list.data();
+            return;
+        }
+        TextList* tl = nullptr;
+        if (c->kind == zor::OPTION_TEXT && (c->hostByte & zor::kCellHostTextList) && store().textListAddresses.count(c->data))
+            tl = static_cast<TextList*>(c->data);
+        if (!tl) {
+            store().textLists.emplace_back();
+            tl = &store().textLists.back();
+            store().textListAddresses.insert(tl);
+        }
+        tl->items.push_back(tokenValueText(t, terminal));
+        c->kind = zor::OPTION_TEXT;
+        c->hostByte = zor::kCellHostTextList;
+        c->value.word = static_cast<int64_t>(tl->items.size());
+        c->data = tl;
+    }
+
+    void startList(int cellNo, int type) {
+        zor::OptionCell* c = cell(cellNo);
+        listCell_ = c;
+        if (!c) return;
+        c->hostByte = 0;
+        c->value.word = 0;
+        if (type == 4) {
+            store().numberLists[c].clear();
+            c->kind = zor::OPTION_NUMBER;
+            c->data = store().numberLists[c].data();
+        } else {
+            store().variableLists[c].clear();
+            c->kind = zor::OPTION_NAMES;
+            c->data = store().variableLists[c].data();
+        }
+    }
+
+    void addToNumberList(zor::OptionCell* c, const std::vector<double>& values) {
+        auto& list = store().numberLists[c];
+        if (c->kind != zor::OPTION_NUMBER || (c->data != list.data() && !list.empty())) list.clear();
+        for (double v : values) {
+            if (static_cast<int>(list.size()) >= kMaxListValues) {
+                logMessage(990, 7);
+                pc_->parseError = 1;
+                break;
+            }
+            list.push_back(v);
+        }
+        c->kind = zor::OPTION_NUMBER;
+        c->value.word = static_cast<int64_t>(list.size());
+        c->data = list.data();
+    }
+
+    void appendNumber(int cellNo, int value) {
+        if (zor::OptionCell* c = cell(cellNo)) addToNumberList(c, {static_cast<double>(value)});
+    }
+
+    // ---- variables
+    zor::DataSet* inputDataSet() const { return input_; }
+
+    // Names written in the item (tokens consumed since it started).
+    std::vector<std::string> itemNames(size_t from) const {
+        std::vector<std::string> names;
+        for (size_t k = from; k < consumed_.size(); ++k) {
+            const Token& t = consumed_[k];
+            if (t.cls == zor::term::VLITERAL) names.push_back(unquote(t.text));
+            else if (t.word) names.push_back(t.text);
+        }
+        return names;
+    }
+
+    std::string itemText(size_t from) const {
+        std::string s;
+        for (size_t k = from; k < consumed_.size(); ++k) s += consumed_[k].text;
+        return s;
+    }
+
+    bool resolveItem(int form, size_t from, std::vector<int32_t>& out) {
+        ParserDataAccess* access = parserDataAccess();
+        zor::DataSet* ds = inputDataSet();
+        std::vector<std::string> names = itemNames(from);
+        std::string shown = itemText(from);
+        auto notFound = [&](const std::string& what) {
+            logMessage(990, 3, {what.empty() ? shown : what});
+            pc_->parseError = 1;
+            return false;
+        };
+        if (!access || !ds) return notFound(shown);
+        int count = access->variableCount(ds);
+        auto find = [&](const std::string& n) { return access->findVariable(ds, n); };
+        auto range = [&](int a, int b, int want) {  // want: 0 any, 1 numeric, 2 character
+            int step = a <= b ? 1 : -1;
+            for (int v = a;; v += step) {
+                bool num = access->variableIsNumeric(ds, v);
+                if (want == 0 || (want == 1 && num) || (want == 2 && !num)) out.push_back(v);
+                if (v == b) break;
+            }
+        };
+        size_t before = out.size();
+        switch (form) {
+            case 1: {
+                if (names.empty()) return notFound(shown);
+                int v = find(names[0]);
+                if (v <= 0) return notFound(names[0]);
+                out.push_back(v);
+                break;
+            }
+            case 2: {
+                if (names.size() < 2) return notFound(shown);
+                auto split = [](const std::string& n, std::string& prefix, std::string& digits) {
+                    size_t k = n.size();
+                    while (k > 0 && std::isdigit(static_cast<unsigned char>(n[k - 1]))) --k;
+                    prefix = n.substr(0, k);
+                    digits = n.substr(k);
+                    return !digits.empty() && digits.size() < 10;
+                };
+                std::string p1, d1, p2, d2;
+                if (!split(names[0], p1, d1) || !split(names.back(), p2, d2) || !equalsNoCase(p1, p2))
+                    return notFound(shown);
+                long a = std::stol(d1), b = std::stol(d2);
+                size_t width = d1.size() > 1 && d1[0] == '0' ? d1.size() : 0;
+                long step = a <= b ? 1 : -1;
+                for (long k = a;; k += step) {
+                    std::string digits = std::to_string(k);
+                    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+                    int v = find(p1 + digits);
+                    if (v <= 0) return notFound(p1 + digits);
+                    out.push_back(v);
+                    if (k == b) break;
+                }
+                break;
+            }
+            case 3: case 4: case 5: {
+                if (names.size() < 2) return notFound(shown);
+                int a = find(names[0]);
+                if (a <= 0) return notFound(names[0]);
+                int b = find(names.back());
+                if (b <= 0) return notFound(names.back());
+                range(a, b, form == 3 ? 0 : form == 4 ? 1 : 2);
+                break;
+            }
+            case 6: {
+                if (names.empty()) return notFound(shown);
+                std::string prefix = upperText(names[0]);
+                for (int v = 1; v <= count; ++v)
+                    if (upperText(access->variableName(ds, v)).rfind(prefix, 0) == 0) out.push_back(v);
+                break;
+            }
+            case 7: if (count > 0) range(1, count, 1); break;
+            case 8: if (count > 0) range(1, count, 2); break;
+            case 9: if (count > 0) range(1, count, 0); break;
+            default: return true;  // other forms are not variable items
+        }
+        if (out.size() == before) return notFound(shown);
+        return true;
+    }
+
+    void variableItem(int form) {
+        size_t from = itemStart_;
+        itemStart_ = consumed_.size();
+        if (form < 1 || form > 9) return;
+        std::vector<int32_t> found;
+        if (!resolveItem(form, from, found)) {
+            byItemOpen_ = false;
+            return;
+        }
+        if (byActive_) {
+            for (int32_t v : found) byItems_.push_back(byDescending_ ? -v : v);
+            byDescending_ = false;
+            byItemOpen_ = false;
+            return;
+        }
+        if (!listCell_) return;
+        auto& list = store().variableLists[listCell_];
+        if (listCell_->kind != zor::OPTION_NAMES || (listCell_->data != list.data() && !list.empty())) list.clear();
+        list.insert(list.end(), found.begin(), found.end());
+        listCell_->kind = zor::OPTION_NAMES;
+        listCell_->value.word = static_cast<int64_t>(list.size());
+        listCell_->data = list.data();
+    }
+
+    // ---- BY
+    void byAction(int what) {
+        if (byItemOpen_ && consumed_.size() > byItemStart_) {  // a bare name after 29(1)
+            size_t from = byItemStart_;
+            byItemOpen_ = false;
+            std::vector<int32_t> found;
+            if (resolveItem(1, from, found)) {
+                for (int32_t v : found) byItems_.push_back(byDescending_ ? -v : v);
+                byDescending_ = false;
+            }
+        }
+        switch (what) {
+            case 1: byItemOpen_ = true; byItemStart_ = consumed_.size(); break;
+            case 2: byDescending_ = true; break;
+            case 3: byNotSorted_ = true; break;
+            case 0: finishBy(); break;
+            default: break;
+        }
+    }
+
+    void finishBy() {
+        if (!byActive_) return;
+        byActive_ = false;
+        if (!procNode_) return;
+        zor::setFlag(procNode_->flags, 7);
+        auto it = store().cellCount.find(procNode_);
+        if (it == store().cellCount.end()) return;
+        zor::OptionCell* c = procNode_->cells;  // cell 0
+        auto& list = store().variableLists[c];
+        list = byItems_;
+        c->kind = zor::OPTION_NAMES;
+        c->hostByte = 0;
+        c->value.word = static_cast<int64_t>(list.size());
+        c->data = list.data();
+        ParserDataAccess* access = parserDataAccess();
+        if (access && input_ && !list.empty()) {
+            if (auto err = access->defineByGroups(input_, list, byNotSorted_)) {
+                logMessage(990, 8, {err->variable, err->observation});
+                pc_->parseError = 1;
+            }
+        }
+    }
+
+    // ---- data sets
+    void recordDataSet(const ActionRec& r) {
+        std::string name;
+        for (size_t k = dataSetStart_; k < consumed_.size(); ++k) {
+            const Token& t = consumed_[k];
+            if (t.cls == zor::term::LPAREN) break;
+            if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) name += unquote(t.text);
+            else if (t.cls == zor::term::FMT && !t.text.empty() && t.text.back() == '.') name += t.text.substr(0, t.text.size() - 1);
+            else name += t.text;
+        }
+        zor::OptionCell* c = cell(r.arg(0));
+        if (!c) return;
+        ParserDataAccess* access = parserDataAccess();
+        std::string error = "no data sets are available";
+        zor::DataSet* ds = access ? access->openDataSet(name, pendingOptions_, error) : nullptr;
+        pendingOptions_ = DataSetOptions{};
+        if (!ds) {
+            logMessage(990, 4, {name, error});
+            pc_->parseError = 1;
+            return;
+        }
+        c->kind = zor::OPTION_DATASET;
+        c->hostByte = zor::kCellHostDataSet;
+        c->value.dataSet = ds;
+        c->data = nullptr;
+        if (r.args.size() < 3 || r.args[2] == 1) input_ = ds;
+    }
+
+    void defaultDataSet(const ActionRec& r) {
+        zor::OptionCell* c = cell(r.arg(0));
+        if (!c || c->kind != zor::OPTION_NOT_GIVEN) return;
+        ParserDataAccess* access = parserDataAccess();
+        std::string error;
+        zor::DataSet* ds = access ? access->defaultDataSet(error) : nullptr;
+        if (!ds) {
+            if (!error.empty()) logMessage(990, 4, {std::string("(default data set)"), error});
+            else logMessage(990, 9);
+            return;
+        }
+        c->kind = zor::OPTION_DATASET;
+        c->hostByte = zor::kCellHostDataSet;
+        c->value.dataSet = ds;
+        if (r.args.size() < 3 || r.args[2] == 1) input_ = ds;
+    }
+
+    // Reads "name=value ..." up to the matching ")"; the ")" becomes the lookahead.
+    void readDataSetOptions() {
+        la_.reset();
+        const std::string& s = stepText();
+        size_t i = pos_;
+        int depth = 0;
+        size_t close = std::string::npos;
+        for (size_t k = i; k < s.size(); ++k) {
+            char ch = s[k];
+            if (ch == '\'' || ch == '"') {
+                size_t e = s.find(ch, k + 1);
+                if (e == std::string::npos) break;
+                k = e;
+            } else if (ch == '(') {
+                ++depth;
+            } else if (ch == ')') {
+                if (depth == 0) { close = k; break; }
+                --depth;
+            }
+        }
+        if (close == std::string::npos) return;  // the missing ")" is a syntax error
+        std::string raw = s.substr(i, close - i);
+        pos_ = close;
+        // Split into NAME = values.
+        std::vector<std::string> words;
+        std::string w;
+        for (char ch : raw) {
+            if (std::isspace(static_cast<unsigned char>(ch)) || ch == '=') {
+                if (!w.empty()) words.push_back(w), w.clear();
+                if (ch == '=') words.push_back("=");
+            } else {
+                w += ch;
+            }
+        }
+        if (!w.empty()) words.push_back(w);
+        std::string option;
+        for (size_t k = 0; k < words.size(); ++k) {
+            bool isName = k + 1 < words.size() && words[k + 1] == "=";
+            if (isName) {
+                option = upperText(words[k]);
+                ++k;
+                if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
+                    logMessage(990, 5, {option});
+                    pc_->parseError = 1;
+                }
+                continue;
+            }
+            if (words[k] == "=") continue;
+            const std::string& v = words[k];
+            if (option == "MAXROWS" || option == "SKIPROWS") {
+                char* end = nullptr;
+                long long n = std::strtoll(v.c_str(), &end, 10);
+                if (*end != '\0' || n < 0) {
+                    logMessage(990, 5, {option + "=" + v});
+                    pc_->parseError = 1;
+                    continue;
+                }
+                (option == "MAXROWS" ? pendingOptions_.maxRows : pendingOptions_.skipRows) = n;
+            } else if (option == "KEEP") {
+                pendingOptions_.keep.push_back(v);
+            } else if (option == "DROP") {
+                pendingOptions_.drop.push_back(v);
+            } else if (option.empty()) {
+                logMessage(990, 5, {v});
+                pc_->parseError = 1;
+            }
+        }
+    }
+
+    // ---- number lists and range checks
+    void numberItem(int what, int detail) {
+        int terminal = 0;
+        switch (what) {
+            case 1: {
+                const Token& t = actionToken(terminal);
+                num_ = NumItem{};
+                num_.start = numeric(t.cls) ? t.number : missingValue();
+                break;
+            }
+            case 2: {
+                const Token& t = actionToken(terminal);
+                num_.hasEnd = true;
+                num_.end = numeric(t.cls) ? t.number : num_.start;
+                break;
+            }
+            case 3: {
+                const Token& t = actionToken(terminal);
+                num_.stepKind = 1;
+                num_.step = numeric(t.cls) ? t.number : 1;
+                break;
+            }
+            case 5:
+                if (detail == 99) {
+                    num_.stepKind = 2;
+                } else {
+                    const Token& t = actionToken(terminal);
+                    num_.stepKind = 3;
+                    num_.interval = t.word ? t.upper : upperText(t.text);
+                }
+                break;
+            case 4: closeNumberItem(); break;
+            default: break;
+        }
+    }
+
+    void closeNumberItem() {
+        std::vector<double> values;
+        const NumItem n = num_;
+        num_ = NumItem{};
+        if (!n.hasEnd || n.stepKind == 2) {
+            values.push_back(n.start);
+            if (n.hasEnd) values.push_back(n.end);
+        } else if (n.stepKind == 3 && isCalendar(n.interval)) {
+            calendarSteps(n, values);
+        } else {
+            double step = n.stepKind == 1 ? n.step : intervalStep(n.interval);
+            if (n.stepKind == 0 && n.end < n.start) step = -step;
+            if (step == 0 || !std::isfinite(step) || !std::isfinite(n.start) || !std::isfinite(n.end)) {
+                logMessage(990, 6, {step});
+                pc_->parseError = 1;
+                return;
+            }
+            double tol = 1e-9 * std::fabs(step);
+            for (long k = 0;; ++k) {
+                double v = n.start + static_cast<double>(k) * step;
+                if (step > 0 ? v > n.end + tol : v < n.end - tol) break;
+                if (k >= kMaxListValues) {
+                    values.push_back(0);  // over the limit: reported below
+                    break;
+                }
+                values.push_back(v);
+            }
+        }
+        if (listCell_) addToNumberList(listCell_, values);
+    }
+
+    static bool isCalendar(const std::string& s) { return s == "MONTH" || s == "QTR" || s == "YEAR"; }
+    static double intervalStep(const std::string& s) {
+        if (s == "DAY") return 1;
+        if (s == "WEEK") return 7;
+        if (s == "HOUR") return 3600;
+        if (s == "MINUTE") return 60;
+        if (s == "SECOND") return 1;
+        return 1;
+    }
+    void calendarSteps(const NumItem& n, std::vector<double>& values) const;
+
+    void rangeCheck(const ActionRec& r) {
+        int terminal = 0;
+        const Token& t = actionToken(terminal);
+        if (!numeric(t.cls) || t.cls == zor::term::MISSING) return;
+        double v = t.number;
+        if (v < r.arg(0) || (r.args.size() > 1 && v > r.args[1])) {
+            logMessage(990, 6, {v});
+            pc_->parseError = 1;
+        }
+    }
+
+    void modeSwitch(int m) {
+        switch (m) {
+            case 24: mode_ = LexMode{}; break;
+            case 208: case 108: mode_.dataSetName = true; break;
+            case 14: mode_.minusPunct = true; break;
+            case 114: mode_.minusPunct = false; break;
+            default: return;  // 18, 118 and others: nothing to change
+        }
+        la_.reset();  // read the lookahead again in the new mode
+    }
+
+    void callback(const ActionRec& r) {
+        if (pc_->parseError != 0 || !pc_->grammarCallback) return;
+        int terminal = 0;
+        const Token& t = actionToken(terminal);
+        std::string text = t.text;
+        zor::ParseToken token;
+        std::memset(static_cast<void*>(&token), 0, sizeof token);
+        token.tokenKind = static_cast<int16_t>(terminal);
+        token.tokenLength = static_cast<uint16_t>(std::min<size_t>(text.size(), 65535));
+        token.tokenText = text.c_str();
+        zor::ParseAction act;
+        std::memset(static_cast<void*>(&act), 0, sizeof act);
+        act.actionKind = static_cast<int16_t>(r.kind);
+        act.actionCell = static_cast<int16_t>(r.arg(0));
+        pc_->grammarCallback(nullptr, &token, &act);
+    }
+
+private:
+    const Grammar& g_;
+    zor::ParseControl* pc_;
+    int trace_;
+    Tokenizer tok_;
+    std::vector<int> stack_;
+    std::optional<Token> la_;
+    size_t pos_ = 0;
+    bool signAllowed_ = true;
+    LexMode mode_;
+    std::vector<Token> consumed_;
+    int lastTerminal_ = 0;
+    bool stopped_ = false;
+    int repairs_ = 0;
+    size_t lastRepairAt_ = std::string::npos;
+    int repairsHere_ = 0;
+    bool grammarFaultReported_ = false;
+
+    std::string procName_;
+    bool pendingProc_ = false;
+    bool statementStart_ = false;
+    std::string statementKeyword_;
+    int statementLine_ = 0;
+    zor::StatementNode* procNode_ = nullptr;
+    zor::StatementNode* lastNode_ = nullptr;
+
+    zor::OptionCell* listCell_ = nullptr;
+    size_t itemStart_ = 0;
+    size_t dataSetStart_ = 0;
+    DataSetOptions pendingOptions_;
+    zor::DataSet* input_ = nullptr;
+
+    bool byActive_ = false;
+    bool byDescending_ = false;
+    bool byNotSorted_ = false;
+    bool byItemOpen_ = false;
+    size_t byItemStart_ = 0;
+    std::vector<int32_t> byItems_;
+
+    NumItem num_;
+};
+
+// MONTH, QTR, YEAR steps on day values: the same day of the month (or the month's last day).
+void Parser::calendarSteps(const NumItem& n, std::vector<double>& values) const {
+    int months = n.interval == "MONTH" ? 1 : n.interval == "QTR" ? 3 : 12;
+    if (!std::isfinite(n.start) || !std::isfinite(n.end)) return;
+    int64_t y;
+    unsigned m, d;
+    civilFromDays(static_cast<int64_t>(std::floor(n.start)), y, m, d);
+    bool down = n.end < n.start;
+    for (long k = 0; k <= kMaxListValues; ++k) {
+        int64_t total = y * 12 + (m - 1) + (down ? -k : k) * months;
+        int64_t yy = total >= 0 ? total / 12 : (total - 11) / 12;
+        unsigned mm = static_cast<unsigned>(total - yy * 12) + 1;
+        static const unsigned mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        unsigned last = mdays[mm - 1] + ((mm == 2 && ((yy % 4 == 0 && yy % 100 != 0) || yy % 400 == 0)) ? 1 : 0);
+        double v = static_cast<double>(daysFromCivil(yy, mm, std::min(d, last)));
+        if (down ? v < n.end : v > n.end) break;
+        values.push_back(v);
+    }
+}
+
+}  // namespace
+
+int lookupProduction(const zor::GrammarDescriptor& d, int nonterminal, int terminal) {
+    Grammar g;
+    g.d = &d;
+    g.T = d.terminalCount;
+    g.L = d.parseTableLength;
+    return g.lookup(nonterminal, terminal);
+}
+
+void releaseParsedStatements() { store().clear(); }
+
+int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, int32_t trace) {
+    if (!control) return 1;
+    releaseParsedStatements();
+    control->firstStatement = nullptr;
+    control->currentStatement = nullptr;
+    Grammar g;
+    if (!descriptor || !g.load(descriptor)) {
+        logMessage(990, 17);
+        control->parseError = 1;
+        return 1;
+    }
+    Parser p(g, control, trace);
+    return p.run();
+}
+
+int32_t textListCount(const zor::OptionCell* cell) {
+    if (!cell) return 0;
+    if (cell->kind == zor::OPTION_TEXT && (cell->hostByte & zor::kCellHostTextList) &&
+        store().textListAddresses.count(cell->data))
+        return static_cast<int32_t>(static_cast<const TextList*>(cell->data)->items.size());
+    if ((cell->kind == zor::OPTION_TEXT || cell->kind == zor::OPTION_NAMES) && cell->data) return 1;
+    return 0;
+}
+
+const char* textListItem(const zor::OptionCell* cell, int32_t index, int32_t* length) {
+    if (!cell || index < 0) return nullptr;
+    if (cell->kind == zor::OPTION_TEXT && (cell->hostByte & zor::kCellHostTextList) &&
+        store().textListAddresses.count(cell->data)) {
+        const auto& items = static_cast<const TextList*>(cell->data)->items;
+        if (static_cast<size_t>(index) >= items.size()) return nullptr;
+        if (length) *length = static_cast<int32_t>(items[static_cast<size_t>(index)].size());
+        return items[static_cast<size_t>(index)].c_str();
+    }
+    if ((cell->kind == zor::OPTION_TEXT || cell->kind == zor::OPTION_NAMES) && cell->data && index == 0) {
+        if (length) *length = cell->value.count;
+        return static_cast<const char*>(cell->data);
+    }
+    return nullptr;
+}
+
+}  // namespace parser
+}  // namespace minihost

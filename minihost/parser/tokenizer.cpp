@@ -1,0 +1,263 @@
+#include "minihost/parser/tokenizer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "zor/parse.h"
+
+namespace minihost::parser {
+namespace {
+
+bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// ddMONyy[yy]
+bool parseDate(const std::string& s, double& out) {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    size_t i = 0;
+    while (i < s.size() && isDigit(s[i])) ++i;
+    if (i == 0 || i > 2 || i + 3 > s.size()) return false;
+    int day = std::atoi(s.substr(0, i).c_str());
+    std::string mon = upper(s.substr(i, 3));
+    int month = 0;
+    for (int m = 0; m < 12; ++m)
+        if (mon == months[m]) month = m + 1;
+    std::string year = s.substr(i + 3);
+    if (month == 0 || (year.size() != 2 && year.size() != 4) ||
+        !std::all_of(year.begin(), year.end(), isDigit))
+        return false;
+    int y = std::atoi(year.c_str());
+    if (year.size() == 2) y += y < 40 ? 2000 : 1900;
+    static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day < 1 || day > mdays[month - 1]) return false;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (month == 2 && day == 29 && !leap) return false;
+    out = static_cast<double>(daysFromCivil(y, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+    return true;
+}
+
+// hh:mm[:ss[.f]]
+bool parseTime(const std::string& s, double& out) {
+    int h = 0, m = 0;
+    double sec = 0;
+    char* end = nullptr;
+    h = static_cast<int>(std::strtol(s.c_str(), &end, 10));
+    if (end == s.c_str() || *end != ':') return false;
+    const char* p = end + 1;
+    m = static_cast<int>(std::strtol(p, &end, 10));
+    if (end == p) return false;
+    if (*end == ':') {
+        p = end + 1;
+        sec = std::strtod(p, &end);
+        if (end == p) return false;
+    }
+    if (*end != '\0' || h < 0 || m < 0 || m > 59 || sec < 0 || sec >= 61) return false;
+    out = h * 3600.0 + m * 60.0 + sec;
+    return true;
+}
+
+}  // namespace
+
+double missingValue() {
+    uint64_t bits = 0xFFFFFE0000000000ULL;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+bool blocksSign(const Token& t) {
+    return t.word || t.cls == zor::term::NAMEX || t.cls == zor::term::INT || t.cls == zor::term::NBR ||
+           t.cls == zor::term::RPAREN || t.cls == zor::term::VLITERAL || t.cls == zor::term::COMPOUND;
+}
+
+void Tokenizer::reset(const std::string* text, int16_t endCode) {
+    text_ = text;
+    endCode_ = endCode;
+    lineStarts_.assign(1, 0);
+    for (size_t i = 0; i < text->size(); ++i)
+        if ((*text)[i] == '\n') lineStarts_.push_back(i + 1);
+}
+
+std::pair<int, int> Tokenizer::lineCol(size_t pos) const {
+    auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
+    size_t line = static_cast<size_t>(it - lineStarts_.begin());
+    return {static_cast<int>(line), static_cast<int>(pos - lineStarts_[line - 1] + 1)};
+}
+
+Token Tokenizer::read(size_t pos, LexMode mode, bool signAllowed) const {
+    const std::string& s = *text_;
+    const size_t n = s.size();
+    for (;;) {  // blanks and comments
+        while (pos < n && std::isspace(static_cast<unsigned char>(s[pos]))) ++pos;
+        if (pos + 1 < n && s[pos] == '/' && s[pos + 1] == '*') {
+            size_t close = s.find("*/", pos + 2);
+            pos = close == std::string::npos ? n : close + 2;
+            continue;
+        }
+        break;
+    }
+    Token t;
+    t.begin = pos;
+    auto finish = [&](size_t end, int16_t cls) {
+        t.end = end;
+        t.cls = cls;
+        t.text = s.substr(t.begin, end - t.begin);
+        return t;
+    };
+    auto bad = [&](size_t end, std::string why) {
+        t.end = std::max(end, t.begin + 1);
+        t.cls = 0;
+        t.text = s.substr(t.begin, t.end - t.begin);
+        t.error = std::move(why);
+        return t;
+    };
+    if (pos >= n) {
+        t.end = pos;
+        t.cls = endCode_;
+        return t;
+    }
+    const char c = s[pos];
+    if (c == ';') return finish(pos + 1, zor::term::ENDJB);
+
+    if (c == '\'' || c == '"') {
+        size_t i = pos + 1;
+        std::string content;
+        for (;;) {
+            if (i >= n) return bad(n, "unterminated quoted string");
+            if (s[i] == c) {
+                if (i + 1 < n && s[i + 1] == c) { content += c; i += 2; continue; }
+                break;
+            }
+            content += s[i++];
+        }
+        ++i;  // closing quote
+        auto suffix = [&](const char* sfx) {
+            size_t len = std::strlen(sfx);
+            if (i + len > n) return false;
+            for (size_t k = 0; k < len; ++k)
+                if (std::tolower(static_cast<unsigned char>(s[i + k])) != sfx[k]) return false;
+            return i + len >= n || !isWordChar(s[i + len]);
+        };
+        if (suffix("dt")) {
+            size_t colon = content.find(':');
+            double d = 0, tm = 0;
+            if (colon == std::string::npos || !parseDate(content.substr(0, colon), d) ||
+                !parseTime(content.substr(colon + 1), tm))
+                return bad(i + 2, "invalid date-time constant");
+            t.number = d * 86400.0 + tm;
+            return finish(i + 2, zor::term::DATETIME);
+        }
+        if (suffix("d")) {
+            if (!parseDate(content, t.number)) return bad(i + 1, "invalid date constant");
+            return finish(i + 1, zor::term::DATE);
+        }
+        if (suffix("t")) {
+            if (!parseTime(content, t.number)) return bad(i + 1, "invalid time constant");
+            return finish(i + 1, zor::term::TIME);
+        }
+        if (suffix("n")) return finish(i + 1, zor::term::VLITERAL);
+        if (suffix("x")) return finish(i + 1, zor::term::QS);
+        return finish(i, zor::term::QS);
+    }
+
+    const bool signedNumber = c == '-' && signAllowed && !mode.minusPunct && pos + 1 < n &&
+                              (isDigit(s[pos + 1]) || (s[pos + 1] == '.' && pos + 2 < n && isDigit(s[pos + 2])));
+    if (isDigit(c) || (c == '.' && pos + 1 < n && isDigit(s[pos + 1])) || signedNumber) {
+        size_t i = pos + (signedNumber ? 1 : 0);
+        bool dot = false, exponent = false;
+        while (i < n && isDigit(s[i])) ++i;
+        if (i < n && s[i] == '.') {
+            dot = true;
+            ++i;
+            while (i < n && isDigit(s[i])) ++i;
+        }
+        if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+            size_t j = i + 1;
+            if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+            if (j < n && isDigit(s[j])) {
+                exponent = true;
+                i = j;
+                while (i < n && isDigit(s[i])) ++i;
+            }
+        }
+        t.number = std::strtod(s.substr(pos, i - pos).c_str(), nullptr);
+        t.formatShaped = dot && !exponent && !signedNumber && isDigit(c);
+        return finish(i, (dot || exponent) ? zor::term::NBR : zor::term::INT);
+    }
+    if (c == '.') {
+        t.number = missingValue();
+        return finish(pos + 1, zor::term::MISSING);
+    }
+    if (c == '$') {
+        size_t i = pos + 1;
+        if (i >= n || !isWordStart(s[i])) return bad(pos + 1, "unexpected character '$'");
+        while (i < n && isWordChar(s[i])) ++i;
+        if (i >= n || s[i] != '.') return bad(i, "a format name ends with a period");
+        ++i;
+        while (i < n && isDigit(s[i])) ++i;
+        return finish(i, zor::term::FMT);
+    }
+    if (isWordStart(c)) {
+        size_t i = pos;
+        while (i < n && isWordChar(s[i])) ++i;
+        if (i < n && s[i] == '.') {
+            if (mode.dataSetName && i + 1 < n && isWordStart(s[i + 1])) {
+                size_t j = i + 1;
+                while (j < n && isWordChar(s[j])) ++j;
+                return finish(j, zor::term::COMPOUND);
+            }
+            size_t j = i + 1;
+            while (j < n && isDigit(s[j])) ++j;
+            return finish(j, zor::term::FMT);
+        }
+        finish(i, zor::term::NAMEX);
+        t.word = true;
+        t.upper = upper(t.text);
+        return t;
+    }
+    switch (c) {
+        case '%': return finish(pos + 1, zor::term::PERCENT);
+        case '(': return finish(pos + 1, zor::term::LPAREN);
+        case ')': return finish(pos + 1, zor::term::RPAREN);
+        case ',': return finish(pos + 1, zor::term::COMMA);
+        case '-': return finish(pos + 1, zor::term::MINUS);
+        case '/': return finish(pos + 1, zor::term::SLASH);
+        case ':': return finish(pos + 1, zor::term::COLON);
+        case '=': return finish(pos + 1, zor::term::EQUALS);
+        default: break;
+    }
+    return bad(pos + 1, std::string("unexpected character '") + c + "'");
+}
+
+}  // namespace minihost::parser

@@ -1,0 +1,86 @@
+// Reader of grammar descriptions: the text a procedure's statements are written in, turned into
+// rules of an extended BNF with semantic actions.
+//
+// A description is a sequence of directives, each starting at the beginning of a line:
+//
+//   grammar NAME                      name used in comments of the generated source
+//   include "file"                    reads another description (path relative to this one)
+//   set hostParameter 63              header value handed to the host parser unchanged
+//   rule name[(p, q)] : body          a rule; the parameters stand for numbers in actions
+//   rule name                         (or alternatives on the following lines, each after "|")
+//     | alternative
+//   statement KW[, KW] [cells N] : body
+//                                     one alternative of the rule `statement` per keyword:
+//                                     KW @open(N) body ";" @end   (no @open without cells)
+//
+// A body is a list of alternatives separated by "|" and may run over several lines. Items:
+//   KEYWORD, KW/ALIAS$        a keyword (upper case); "/" joins keywords that mean the same;
+//                             a trailing "$" marks an alias keyword (matched without the "$")
+//   <NAMEX> <QS> <INT> ...    a token class
+//   "=" "(" ")" "," "-" "/" ":" "%" ";"
+//                             punctuation (";" is the statement end, token class ENDJB)
+//   name, name(1, p)          another rule (with numbers or parameters for its parameters)
+//   [ a | b ]  { a | b }  { a }+  ( a | b )
+//                             optional, zero or more, one or more, grouping
+//   @kind(args) / @name(args) a semantic action (see kActionNames in description.cpp)
+//   item->c:num|name|text|vars|numvar|numlist, item->c+:text|int
+//                             the storing action placed before the item (it acts on the value)
+//   enum(c: KW 1, KW/KW2$ 2)  one of the keywords, its ordinal stored in cell c (action 33)
+//   enumlist(c: KW 1, ...)    one of the keywords, its ordinal appended to cell c (action 24)
+//   %wins                     at the start of an alternative: this alternative's table entry is
+//                             the one kept where it conflicts with another (LL(1) choice)
+// "#" starts a comment.
+#pragma once
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace grammargen {
+
+struct DescriptionError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A number in an action or rule argument, or the name of a rule parameter.
+struct Arg {
+    bool isParam = false;
+    int value = 0;
+    std::string name;
+};
+
+struct Node {
+    enum Kind { Seq, Alt, Opt, Star, Plus, Keyword, TokenClass, Punct, Ref, Action, Wins };
+    Kind kind = Seq;
+    std::string text;              // keyword (stored form), token class, punctuation, rule name
+    std::vector<Node> children;    // Seq: items; Alt: alternatives (Seq); Opt/Star/Plus: one Alt
+    std::vector<Arg> args;         // Ref and Action arguments
+    int actionKind = 0;
+    std::string file;
+    int line = 0;
+    std::string source;            // Seq: the alternative as written (for messages)
+};
+
+struct Rule {
+    std::string name;
+    std::vector<std::string> params;
+    Node body;  // Alt
+    std::string file;
+    int line = 0;
+};
+
+struct Description {
+    std::string name;
+    int hostParameter = 0;
+    std::map<std::string, Rule> rules;
+    std::vector<std::string> statementKeywords;  // in the order written
+};
+
+// Reads a description file (and what it includes).
+Description readDescription(const std::string& path);
+// Reads description text; includes are resolved relative to baseDirectory.
+Description readDescriptionText(const std::string& text, const std::string& fileName,
+                                const std::string& baseDirectory);
+
+}  // namespace grammargen
