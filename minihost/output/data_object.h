@@ -1,0 +1,92 @@
+// "qmt"/"data": output data objects. Columns mirror an input variable or are defined by name,
+// label, type, length and format; each column's offset in the row buffer is assigned when it is
+// added. Rows go to the output begun on the object. The same class serves the tables of output
+// items (a frozen snapshot whose column records the table reader points into).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "minihost/objects/kx_layer.h"
+#include "minihost/output/output_table.h"
+#include "minihost/output/pending_output.h"
+#include "zor/output.h"
+
+namespace minihost::data {
+class OpenDataSet;
+struct TransferListImpl;
+}  // namespace minihost::data
+
+namespace minihost::output {
+
+class DataObject : public objects::HostObject {
+public:
+    explicit DataObject(const objects::CreateRequest& request);
+    // A frozen table over a produced snapshot.
+    explicit DataObject(std::shared_ptr<const OutputTable> snapshot);
+
+    // ---- methods ----
+    int32_t addColumn(objects::Cells& cells);      // 338
+    int32_t endColumns(objects::Cells& cells);     // 298
+    int32_t getColumn(objects::Cells& cells);      // 331
+    int32_t setColumn(objects::Cells& cells);      // 346
+    int32_t addRow(objects::Cells& cells);         // 329
+    int32_t endRows(objects::Cells& cells);        // 299
+    int32_t attachDataSet(objects::Cells& cells);  // 318
+    int32_t nextGroup(objects::Cells& cells);      // 323
+    int32_t getAttributes(objects::Cells& cells);  // 330, 331, 335, 4834
+
+    // ---- host side ----
+    int columnCount() const { return static_cast<int>(records_.size()); }
+    zor::HostColumnRecord* column(int k) { return &records_[static_cast<std::size_t>(k)]; }
+    const zor::HostColumnRecord* column(int k) const { return &records_[static_cast<std::size_t>(k)]; }
+    zor::HostColumnRecord* findColumn(std::string_view name);
+    int32_t rowLength() const { return rowLength_; }
+    bool columnsEnded() const { return ended_; }
+    bool frozen() const { return snapshot_ != nullptr; }
+    const std::shared_ptr<const OutputTable>& snapshot() const { return snapshot_; }
+    const std::string& name() const { return name_; }
+    const std::string& label() const { return label_; }
+
+    // The object's own attribute store (made on demand; parent of the column stores).
+    zor::KxObject* store();
+    // The column's store (made on demand, linked to the object's store).
+    zor::KxObject* columnStore(zor::HostColumnRecord* column);
+
+    // Column layout with attributes (no rows) as a produced table starts from.
+    OutputTable layout() const;
+    // Appends the current row (each column from its bound address, or from buffer + offset) to
+    // the output begun on this object.
+    int32_t captureRow(const char* buffer);
+
+    PendingOutput* currentOutput = nullptr;
+
+private:
+    zor::HostColumnRecord& newColumn(zor::TextHandle name, int32_t type, int32_t length);
+    zor::HostColumnRecord* columnOf(objects::Cells& cells);
+
+    std::string name_;
+    std::string label_;
+    std::deque<zor::HostColumnRecord> records_;
+    int32_t rowLength_ = 0;
+    bool ended_ = false;
+    std::vector<char> rowBuffer_;
+    zor::KxObject* store_ = nullptr;
+    data::OpenDataSet* attached_ = nullptr;
+    data::TransferListImpl* transfer_ = nullptr;
+    std::shared_ptr<const OutputTable> snapshot_;
+};
+
+zor::KxClass* dataClass();
+// A host-owned frozen table object over a snapshot.
+zor::KxObject* makeTableObject(std::shared_ptr<const OutputTable> table);
+// Every attribute of a store as (name, value), in store order, the parent link left out.
+std::vector<Attribute> storeAttributes(zor::KxObject* store);
+// Puts an attribute into a store.
+void putAttribute(zor::KxObject* store, const Attribute& attribute);
+
+
+}  // namespace minihost::output

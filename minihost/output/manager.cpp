@@ -1,0 +1,354 @@
+#include "minihost/output/manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "minihost/data/data_sets.h"
+#include "minihost/objects/text_handles.h"
+#include "minihost/output/data_object.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/settings.h"
+#include "minihost/output/table_helper.h"
+#include "minihost/output/template_class.h"
+
+namespace minihost::output {
+
+using objects::Cells;
+using objects::MethodArg;
+
+namespace {
+
+std::string textOf(const MethodArg* cell) {
+    auto t = objects::readText(cell);
+    return t ? std::string(*t) : std::string();
+}
+
+RenderFlags readFlags(Cells& cells) {
+    RenderFlags f;
+    f.intermediateOutput = objects::readInteger(cells.find(zor::A_intermediateOutput));
+    f.inputDataInfo = objects::readInteger(cells.find(zor::A_inputDataInfo));
+    f.pageOption = objects::readInteger(cells.find(zor::A_pageOption));
+    f.memoryPool = cells.find(zor::A_memoryPool) != nullptr;
+    return f;
+}
+
+// Name/value pairs of a dynamics cell (type 28: the cells of the pairs).
+std::vector<DynamicValue> readDynamics(const MethodArg* cell) {
+    std::vector<DynamicValue> out;
+    if (!cell || cell->type != zor::MA_CELLS || !cell->pointer || cell->count <= 0) return out;
+    const auto* pairs = static_cast<const MethodArg*>(cell->pointer);
+    for (int64_t k = 0; k < cell->count; ++k) {
+        if (pairs[k].id != zor::A_itemName) continue;
+        DynamicValue d;
+        d.name = textOf(&pairs[k]);
+        if (k + 1 < cell->count && pairs[k + 1].id == zor::A_itemValue) {
+            const MethodArg& v = pairs[++k];
+            switch (v.type) {
+                case zor::MA_HANDLE:
+                case zor::MA_TEXT:
+                    d.type = 66;
+                    d.text = textOf(&v);
+                    break;
+                case zor::MA_DOUBLE:
+                    d.type = 5;
+                    d.number = v.value.d;
+                    break;
+                case zor::MA_INT32:
+                    d.type = 3;
+                    d.number = v.value.i32;
+                    break;
+                case zor::MA_INT64:
+                case zor::MA_INT64_INT:
+                    d.type = 4;
+                    d.number = static_cast<double>(v.value.i64);
+                    break;
+                default: break;
+            }
+        }
+        if (!d.name.empty()) out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// The rows of an output in the data object's current layout.
+std::shared_ptr<OutputTable> collectTable(DataObject& data, const PendingOutput& out) {
+    auto t = std::make_shared<OutputTable>(data.layout());
+    t->rows = static_cast<int64_t>(out.rows.size());
+    t->bytes.assign(static_cast<std::size_t>(t->rows * t->rowLength), 0);
+    for (int64_t i = 0; i < t->rows; ++i) {
+        const std::vector<char>& row = out.rows[static_cast<std::size_t>(i)];
+        char* dest = t->row(i);
+        for (const TableColumn& c : t->columns) {
+            if (c.offset + valueLength(c.type, c.length) <= static_cast<int32_t>(row.size()))
+                std::memcpy(dest + c.offset, row.data() + c.offset, static_cast<std::size_t>(valueLength(c.type, c.length)));
+            else
+                writeEmptyValue(dest + c.offset, c.type, c.length);
+        }
+    }
+    return t;
+}
+
+OutputHandle* handleOf(Cells& cells) {
+    MethodArg* cell = cells.find(zor::A_outputItem);
+    if (!cell) cell = cells.positional(0);
+    auto object = objects::readObject(cell);
+    return object ? objects::liveObject<OutputHandle>(*object) : nullptr;
+}
+
+zor::KxClass* handleClass() {
+    static zor::KxClass* cls = objects::ClassBuilder("qmt", "output_handle").build();
+    return cls;
+}
+
+void writePath(Cells& cells, zor::TextHandle path) {
+    if (MethodArg* out = cells.find(zor::A_outputPath)) objects::writeOut(*out, objects::valueHandle(path));
+}
+
+OutputItem* storeRender(const RenderResult& r, const RenderRequest& request, std::shared_ptr<const OutputTable> data) {
+    auto item = std::make_unique<OutputItem>();
+    item->path = request.path;
+    item->name = request.name;
+    item->label = request.label;
+    item->templateName = request.compiled->name();
+    item->render = true;
+    item->intermediate = r.intermediate;
+    item->table = r.intermediate ? std::shared_ptr<const OutputTable>(r.table) : std::move(data);
+    OutputItem* stored = addItem(std::move(item));
+    if (!r.intermediate) outputStep().lastFinalGraph = stored->key;
+    return stored;
+}
+
+}  // namespace
+
+bool isTableTemplate(std::string_view name) {
+    return data::equalsCaseBlind(name, "base.datastep.table") || data::equalsCaseBlind(name, "base.document.table");
+}
+
+int32_t Manager::setIntermediateMode(Cells& cells) {
+    auto mode = objects::readInteger(cells.find(zor::A_intermediateMode));
+    if (!mode) mode = objects::readInteger(cells.positional(0));
+    if (!mode) return zor::HOST_BAD_ARGUMENT;
+    outputStep().intermediateMode = static_cast<int32_t>(*mode);
+    return zor::kStatusOk;
+}
+
+int32_t Manager::beginOutput(Cells& cells) {
+    auto dataCell = objects::readObject(cells.find(zor::A_dataItem));
+    DataObject* data = dataCell ? objects::liveObject<DataObject>(*dataCell) : nullptr;
+    MethodArg* templateCell = cells.find(zor::A_templateRef);
+    if (!data || !templateCell) return zor::HOST_BAD_ARGUMENT;
+
+    PendingOutput out;
+    if (templateCell->type == zor::MA_HANDLE || templateCell->type == zor::MA_TEXT) {
+        out.tableTemplate = textOf(templateCell);
+        if (!isTableTemplate(out.tableTemplate)) return zor::HOST_BAD_ARGUMENT;
+    } else {
+        auto object = objects::readObject(templateCell);
+        if (!object || !objects::liveObject<CompiledTemplate>(*object)) return zor::HOST_BAD_ARGUMENT;
+        out.compiled = *object;
+    }
+    out.dataObject = *dataCell;
+    out.name = textOf(cells.find(zor::A_nameText));
+    if (out.name.empty()) out.name = "Output";
+    out.label = textOf(cells.find(zor::A_labelText));
+    out.flags = readFlags(cells);
+    out.dynamics = readDynamics(cells.find(zor::A_dynamics));
+    out.path = nextOutputPath(out.name);
+
+    auto handle = std::make_unique<OutputHandle>();
+    handle->output = std::move(out);
+    OutputHandle* self = handle.get();
+    zor::KxObject* record = objects::makeObject(handleClass(), std::move(handle), objects::Owner::Host);
+    data->currentOutput = &self->output;
+    if (MethodArg* h = cells.positional(0)) objects::writeOut(*h, objects::valueObject(record));
+    writePath(cells, self->output.path);
+    return zor::kStatusOk;
+}
+
+int32_t Manager::endOutput(Cells& cells) {
+    OutputHandle* handle = handleOf(cells);
+    if (!handle) return zor::HOST_BAD_ARGUMENT;
+    PendingOutput& out = handle->output;
+    if (out.produced) return zor::HOST_BAD_STATE;
+    out.produced = true;
+    DataObject* data = objects::liveObject<DataObject>(out.dataObject);
+    if (!data) return zor::HOST_BAD_STATE;
+    if (data->currentOutput == &out) data->currentOutput = nullptr;
+    std::shared_ptr<OutputTable> table = collectTable(*data, out);
+
+    if (out.compiled) {
+        auto* compiled = objects::liveObject<CompiledTemplate>(out.compiled);
+        if (!compiled) return zor::HOST_RENDER_ERROR;
+        RenderRequest request;
+        request.compiled = compiled;
+        request.data = table;
+        request.dynamics = out.dynamics;
+        request.flags = out.flags;
+        request.name = out.name;
+        request.label = out.label;
+        request.path = out.path;
+        RenderResult r = render(request);
+        if (r.status < 0) return r.status;
+        storeRender(r, request, table);
+    } else {
+        auto item = std::make_unique<OutputItem>();
+        item->path = out.path;
+        item->name = out.name;
+        item->label = out.label;
+        item->templateName = out.tableTemplate;
+        item->intermediate = out.flags.intermediate();
+        item->table = table;
+        if (item->intermediate) {
+            const std::string line =
+                tableOutputLine(std::string(objects::handleText(out.path)), out.tableTemplate, out.flags, *table);
+            outputStep().renderLines.push_back(line);
+            writeStepFile("renders.jsonl", line + "\n", true);
+        }
+        addItem(std::move(item));
+    }
+    writePath(cells, out.path);
+    return zor::kStatusOk;
+}
+
+int32_t Manager::renderGroup(Cells& cells) {
+    auto object = objects::readObject(cells.find(zor::A_templateRef));
+    auto* compiled = object ? objects::liveObject<CompiledTemplate>(*object) : nullptr;
+    if (!compiled) return zor::HOST_BAD_ARGUMENT;
+    auto groupPath = objects::readText(cells.find(zor::A_groupData));
+    OutputItem* item = groupPath ? findItem(*groupPath) : nullptr;
+    if (!item) return zor::HOST_NO_OUTPUT_ITEM;
+    RenderRequest request;
+    request.compiled = compiled;
+    request.data = item->table;
+    request.dynamics = readDynamics(cells.find(zor::A_dynamics));
+    request.flags = readFlags(cells);
+    request.name = textOf(cells.find(zor::A_nameText));
+    if (request.name.empty()) request.name = "Output";
+    request.label = textOf(cells.find(zor::A_labelText));
+    request.path = nextOutputPath(request.name);
+    request.groupData = std::string(*groupPath);
+    RenderResult r = render(request);
+    if (r.status < 0) return r.status;
+    storeRender(r, request, item->table);
+    return zor::kStatusOk;
+}
+
+int32_t Manager::renderPages(Cells& cells) {
+    MethodArg* pathOut = cells.find(zor::A_outputPath);
+    std::vector<const OutputTable*> tables;
+    if (auto array = objects::readArray(cells.find(zor::A_groupData)); array && array->pointer) {
+        const auto* handles = static_cast<const zor::TextHandle*>(array->pointer);
+        for (int64_t k = 0; k < array->count; ++k) {
+            if (!handles[k]) continue;
+            if (OutputItem* item = findItem(objects::handleText(handles[k]))) tables.push_back(item->table.get());
+        }
+    }
+    if (tables.empty()) {
+        if (pathOut) objects::writeOut(*pathOut, objects::valueHandle(nullptr));
+        return zor::HOST_NO_OUTPUT_ITEM;
+    }
+    // Columns united by name in first-seen order; a text column takes its longest length.
+    auto combined = std::make_shared<OutputTable>();
+    std::vector<TableColumn> columns;
+    for (const OutputTable* t : tables) {
+        for (const TableColumn& c : t->columns) {
+            auto it = std::find_if(columns.begin(), columns.end(),
+                                   [&](const TableColumn& u) { return data::equalsCaseBlind(u.name, c.name); });
+            if (it == columns.end()) {
+                columns.push_back(c);
+            } else if (isTextType(it->type) && isTextType(c.type)) {
+                it->length = std::max(it->length, c.length);
+            }
+        }
+    }
+    for (TableColumn& c : columns) combined->addColumn(std::move(c));
+    for (const OutputTable* t : tables) {
+        for (int64_t i = 0; i < t->rows; ++i) {
+            char* dest = combined->appendRow();
+            for (const TableColumn& c : t->columns) {
+                const TableColumn& u = combined->columns[static_cast<std::size_t>(combined->findColumn(c.name))];
+                convertValue(dest + u.offset, u.type, u.length, t->row(i) + c.offset, c.type, c.length);
+            }
+        }
+    }
+    auto item = std::make_unique<OutputItem>();
+    item->name = textOf(cells.find(zor::A_nameText));
+    if (item->name.empty()) item->name = "Output";
+    item->label = textOf(cells.find(zor::A_labelText));
+    item->path = nextOutputPath(item->name);
+    item->templateName = "renderPages";
+    item->intermediate = true;
+    item->table = combined;
+    RenderFlags flags = readFlags(cells);
+    const std::string line = tableOutputLine(std::string(objects::handleText(item->path)), "renderPages", flags, *combined);
+    outputStep().renderLines.push_back(line);
+    writeStepFile("renders.jsonl", line + "\n", true);
+    OutputItem* stored = addItem(std::move(item));
+    if (pathOut) objects::writeOut(*pathOut, objects::valueHandle(stored->path));
+    return zor::kStatusOk;
+}
+
+int32_t Manager::open(Cells& cells) {
+    auto path = objects::readText(cells.find(zor::A_outputPath));
+    MethodArg* out = cells.find(zor::A_dataSet);
+    if (!path || !out) return zor::HOST_BAD_ARGUMENT;
+    OutputItem* item = findItem(*path);
+    if (!item) return zor::HOST_NO_OUTPUT_ITEM;
+    if (!item->dataTable) item->dataTable = toDataTable(*item->table, *path);
+    data::OpenDataSet* ds = data::openTable(item->dataTable, *path);
+    opened_.push_back(ds);
+    return objects::writeOut(*out, objects::valueData(static_cast<zor::DataSet*>(ds)));
+}
+
+int32_t Manager::close(Cells& cells) {
+    auto handle = objects::readAddress(cells.find(zor::A_dataSet));
+    if (!handle || !*handle) return zor::HOST_BAD_ARGUMENT;
+    data::OpenDataSet* ds = data::findOpen(static_cast<const zor::DataSet*>(*handle));
+    auto it = std::find(opened_.begin(), opened_.end(), ds);
+    if (!ds || it == opened_.end()) return zor::HOST_BAD_ARGUMENT;
+    opened_.erase(it);
+    data::closeDataSet(ds);
+    return zor::kStatusOk;
+}
+
+int32_t Manager::getAttributes(Cells& cells) {
+    for (MethodArg& cell : cells)
+        if (cell.id == zor::A_managerState) objects::writeOut(cell, objects::valueFlag(outputStep().managerState));
+    return zor::kStatusOk;
+}
+
+int32_t Manager::setAttributes(Cells& cells) {
+    for (MethodArg& cell : cells)
+        if (cell.id == zor::A_managerState)
+            if (auto v = objects::readInteger(&cell)) outputStep().managerState = static_cast<int32_t>(*v);
+    return zor::kStatusOk;
+}
+
+namespace {
+
+zor::KxClass* managerClass() {
+    static zor::KxClass* cls = objects::ClassBuilder("qmt", "manager")
+                                   .method(zor::M_create, &objects::createMethod)
+                                   .method(zor::M_setIntermediateMode, &Manager::setIntermediateMode)
+                                   .method(zor::M_beginOutput, &Manager::beginOutput)
+                                   .method(zor::M_endOutput, &Manager::endOutput)
+                                   .method(zor::M_renderGroup, &Manager::renderGroup)
+                                   .method(zor::M_renderPages, &Manager::renderPages)
+                                   .method(zor::M_open, &Manager::open)
+                                   .method(zor::M_close, &Manager::close)
+                                   .getAttributes(&Manager::getAttributes)
+                                   .setAttributes(&Manager::setAttributes)
+                                   .build();
+    return cls;
+}
+
+}  // namespace
+
+void registerOutputClasses() {
+    objects::registerClass("qmt", "data", objects::simpleFactory<DataObject>(dataClass()));
+    objects::registerClass("qmt", "manager", objects::simpleFactory<Manager>(managerClass()));
+    objects::registerClass("Qmt", "Table_helper", objects::simpleFactory<TableHelper>(tableHelperClass()));
+    objects::registerClass("proc", "template", objects::simpleFactory<TemplateCompiler>(templateCompilerClass()));
+}
+
+}  // namespace minihost::output

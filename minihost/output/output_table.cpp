@@ -1,0 +1,203 @@
+#include "minihost/output/output_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "minihost/data/table.h"
+#include "minihost/objects/text_handles.h"
+
+namespace minihost::output {
+
+int32_t alignTo8(int32_t n) { return (n + 7) / 8 * 8; }
+
+int OutputTable::findColumn(std::string_view name) const {
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (data::equalsCaseBlind(columns[k].name, name)) return static_cast<int>(k);
+    return -1;
+}
+
+TableColumn& OutputTable::addColumn(TableColumn column) {
+    column.offset = rowLength;
+    const int32_t newLength = alignTo8(rowLength + std::max(column.length, 1));
+    if (rows > 0) {
+        std::vector<char> grown(static_cast<std::size_t>(rows * newLength), 0);
+        for (int64_t i = 0; i < rows; ++i) {
+            std::memcpy(grown.data() + i * newLength, row(i), static_cast<std::size_t>(rowLength));
+            writeEmptyValue(grown.data() + i * newLength + column.offset, column.type, column.length);
+        }
+        bytes = std::move(grown);
+    }
+    rowLength = newLength;
+    columns.push_back(std::move(column));
+    return columns.back();
+}
+
+char* OutputTable::appendRow() {
+    bytes.resize(static_cast<std::size_t>((rows + 1) * rowLength), 0);
+    char* r = row(rows);
+    for (const TableColumn& c : columns) writeEmptyValue(r + c.offset, c.type, c.length);
+    ++rows;
+    return r;
+}
+
+int32_t valueLength(int32_t type, int32_t textLength) {
+    switch (type) {
+        case 2: return 2;
+        case 3: return 4;
+        case 4:
+        case 5:
+        case 66: return 8;
+        default: return textLength > 0 ? textLength : 1;
+    }
+}
+
+bool isTextType(int32_t type) { return type == 1 || type == 6 || type == 20; }
+bool isNumericType(int32_t type) { return type >= 2 && type <= 5; }
+
+double missingDouble() {
+    double d;
+    std::memcpy(&d, &zor::kMissingBits, sizeof d);
+    return d;
+}
+
+bool isMissing(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 48) == 0xFFFFu;
+}
+
+void writeEmptyValue(char* dest, int32_t type, int32_t length) {
+    if (isTextType(type)) {
+        std::memset(dest, ' ', static_cast<std::size_t>(std::max(length, 0)));
+    } else if (type == 5) {
+        const double m = missingDouble();
+        std::memcpy(dest, &m, sizeof m);
+    } else {
+        std::memset(dest, 0, static_cast<std::size_t>(valueLength(type, length)));
+    }
+}
+
+double numericValue(const char* src, int32_t type, int32_t length) {
+    switch (type) {
+        case 2: {
+            int16_t v;
+            std::memcpy(&v, src, sizeof v);
+            return v;
+        }
+        case 3: {
+            int32_t v;
+            std::memcpy(&v, src, sizeof v);
+            return v;
+        }
+        case 4: {
+            int64_t v;
+            std::memcpy(&v, src, sizeof v);
+            return static_cast<double>(v);
+        }
+        case 5: {
+            // A double stored in fewer bytes keeps its leading bytes.
+            uint64_t bits = 0;
+            const int32_t n = std::clamp(length, 1, 8);
+            std::memcpy(reinterpret_cast<char*>(&bits) + (8 - n), src, static_cast<std::size_t>(n));
+            double v;
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        }
+        default: return missingDouble();
+    }
+}
+
+std::string textValue(const char* src, int32_t type, int32_t length) {
+    if (type == 66) {
+        zor::TextHandle h;
+        std::memcpy(&h, src, sizeof h);
+        return std::string(objects::handleText(h));
+    }
+    if (!isTextType(type)) return {};
+    return std::string(data::trimTrailingBlanks(std::string_view(src, static_cast<std::size_t>(std::max(length, 0)))));
+}
+
+void convertValue(char* dest, int32_t destType, int32_t destLength, const char* src, int32_t srcType,
+                  int32_t srcLength) {
+    if (destType == srcType && (!isTextType(destType) || destLength == srcLength)) {
+        std::memcpy(dest, src, static_cast<std::size_t>(valueLength(destType, destLength)));
+        return;
+    }
+    if (isNumericType(destType) && isNumericType(srcType)) {
+        const double v = numericValue(src, srcType, srcLength);
+        switch (destType) {
+            case 5: std::memcpy(dest, &v, sizeof v); return;
+            case 4: {
+                const int64_t i = isMissing(v) ? 0 : static_cast<int64_t>(v);
+                std::memcpy(dest, &i, sizeof i);
+                return;
+            }
+            case 3: {
+                const int32_t i = isMissing(v) ? 0 : static_cast<int32_t>(v);
+                std::memcpy(dest, &i, sizeof i);
+                return;
+            }
+            default: {
+                const int16_t i = isMissing(v) ? 0 : static_cast<int16_t>(v);
+                std::memcpy(dest, &i, sizeof i);
+                return;
+            }
+        }
+    }
+    if (isTextType(destType) && (isTextType(srcType) || srcType == 66)) {
+        const std::string t = srcType == 66 ? textValue(src, srcType, srcLength)
+                                            : std::string(src, static_cast<std::size_t>(std::max(srcLength, 0)));
+        std::memset(dest, ' ', static_cast<std::size_t>(std::max(destLength, 0)));
+        std::memcpy(dest, t.data(), std::min(t.size(), static_cast<std::size_t>(std::max(destLength, 0))));
+        return;
+    }
+    if (destType == 66 && isTextType(srcType)) {
+        const zor::TextHandle h = objects::internText(data::trimTrailingBlanks(
+            std::string_view(src, static_cast<std::size_t>(std::max(srcLength, 0)))));
+        std::memcpy(dest, &h, sizeof h);
+        return;
+    }
+    writeEmptyValue(dest, destType, destLength);
+}
+
+std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_view source) {
+    auto out = std::make_shared<data::Table>();
+    out->source = std::string(source);
+    out->rows = static_cast<std::size_t>(table.rows);
+    for (const TableColumn& c : table.columns) {
+        data::Column col;
+        col.name = c.name;
+        col.label = c.label;
+        col.hasLabel = !c.label.empty();
+        col.format.name = data::upperCase(c.format);
+        col.format.width = static_cast<int16_t>(std::max(c.width, 0));
+        col.format.decimals = static_cast<int16_t>(std::max(c.decimals, 0));
+        if (isNumericType(c.type)) {
+            col.type = data::VarType::Numeric;
+            col.length = 8;
+            col.numbers.reserve(table.rows);
+            for (int64_t i = 0; i < table.rows; ++i)
+                col.numbers.push_back(numericValue(table.row(i) + c.offset, c.type, c.length));
+        } else {
+            col.type = data::VarType::Character;
+            std::vector<std::string> texts;
+            texts.reserve(static_cast<std::size_t>(table.rows));
+            int32_t longest = 1;
+            for (int64_t i = 0; i < table.rows; ++i) {
+                const char* v = table.row(i) + c.offset;
+                texts.push_back(c.type == 66 ? textValue(v, c.type, c.length)
+                                             : std::string(v, static_cast<std::size_t>(c.length)));
+                longest = std::max(longest, static_cast<int32_t>(texts.back().size()));
+            }
+            col.length = c.type == 66 ? longest : std::max(c.length, 1);
+            col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                std::memcpy(col.chars.data() + i * col.length, texts[i].data(),
+                            std::min(texts[i].size(), static_cast<std::size_t>(col.length)));
+        }
+        out->columns.push_back(std::move(col));
+    }
+    return out;
+}
+
+}  // namespace minihost::output

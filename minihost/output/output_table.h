@@ -1,0 +1,91 @@
+// Produced tables: the snapshot an output item holds (columns with their attributes, rows of
+// fixed layout) and the value rules of output columns.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zor/output.h"
+#include "zor/records.h"
+
+namespace minihost::data {
+struct Table;
+}
+
+namespace minihost::output {
+
+// The attribute holding a column's own count of rows.
+inline constexpr std::string_view kNobsAttribute = "___NOBS___";
+
+// Value of a named column attribute, kept independently of the store it came from.
+using AttributeValue = std::variant<double, int64_t, int32_t, zor::TextHandle, std::string>;
+
+struct Attribute {
+    std::string name;
+    AttributeValue value;
+};
+
+struct TableColumn {
+    std::string name;
+    std::string label;            // "" none
+    std::string format;           // format name, "" none
+    int32_t type = zor::kColumnDouble;
+    int32_t length = 8;           // value bytes
+    int32_t width = 0;
+    int32_t decimals = -1;
+    int32_t flags = 0;
+    int32_t offset = 0;           // in a row
+    std::vector<Attribute> attributes;  // in the order they were set
+};
+
+// One table: rows of rowLength bytes, each column's value at its offset.
+struct OutputTable {
+    std::vector<TableColumn> columns;
+    int32_t rowLength = 0;
+    int64_t rows = 0;
+    std::vector<char> bytes;  // rows * rowLength
+    // Attributes of the table itself (the parent store of the columns' stores).
+    std::vector<Attribute> attributes;
+
+    const char* row(int64_t i) const { return bytes.data() + i * rowLength; }
+    char* row(int64_t i) { return bytes.data() + i * rowLength; }
+    // Case-blind; -1 when absent.
+    int findColumn(std::string_view name) const;
+    // Appends a column at the next offset (aligned to 8), growing every row.
+    TableColumn& addColumn(TableColumn column);
+    // Appends a row holding every column's empty value; returns it.
+    char* appendRow();
+};
+
+// ---- value rules ----
+
+// Bytes of a value of this type (text types: the given length).
+int32_t valueLength(int32_t type, int32_t textLength);
+bool isTextType(int32_t type);     // 1, 6, 20
+bool isNumericType(int32_t type);  // 2, 3, 4, 5
+double missingDouble();
+bool isMissing(double v);
+// Writes the empty value of a column: blanks for text, missing for doubles, 0 otherwise.
+void writeEmptyValue(char* dest, int32_t type, int32_t length);
+// Numeric value of a column value (missing for text and handles).
+double numericValue(const char* src, int32_t type, int32_t length);
+// Text of a column value: text types without trailing blanks, handles their text.
+std::string textValue(const char* src, int32_t type, int32_t length);
+// Copies a value between columns: same kind numeric converts, text pads or cuts, handles
+// give their text; anything else writes the destination's empty value.
+void convertValue(char* dest, int32_t destType, int32_t destLength, const char* src, int32_t srcType,
+                  int32_t srcLength);
+
+// The item table as a data set of the data layer: numeric types numeric of length 8,
+// character types character of the column length, handles character of the longest text;
+// labels and formats kept.
+std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_view source);
+
+int32_t alignTo8(int32_t n);
+
+}  // namespace minihost::output

@@ -1,0 +1,45 @@
+// An output between beginOutput and endOutput: what it was begun with and the rows it took.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zor/kx.h"
+#include "zor/records.h"
+
+namespace minihost::output {
+
+// One dynamic value as handed to a render (name, then a value of type 66, 5, 3 or 4).
+struct DynamicValue {
+    std::string name;
+    int32_t type = 0;      // 66 text, 5 double, 3 int32, 4 int64; 0 no value (NULL handle)
+    std::string text;      // 66
+    double number = 0;     // 5, 3, 4 (as a double)
+    bool hasValue() const { return type != 0; }
+};
+
+// Flags a render records as given (absent when the cell was not passed).
+struct RenderFlags {
+    std::optional<int64_t> intermediateOutput;  // 2640
+    std::optional<int64_t> inputDataInfo;       // 6745
+    std::optional<int64_t> pageOption;          // 4265
+    bool memoryPool = false;                    // 118 given
+    bool intermediate() const { return intermediateOutput && *intermediateOutput == 1; }
+};
+
+struct PendingOutput {
+    zor::KxObject* dataObject = nullptr;
+    zor::KxObject* compiled = nullptr;  // compiled template, or NULL for a table output
+    std::string tableTemplate;          // table template name as given
+    std::string name;
+    std::string label;
+    zor::TextHandle path = nullptr;
+    RenderFlags flags;
+    std::vector<DynamicValue> dynamics;
+    std::vector<std::vector<char>> rows;  // captured rows, in the data object's layout
+    bool rowsEnded = false;
+    bool produced = false;
+};
+
+}  // namespace minihost::output

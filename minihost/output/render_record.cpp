@@ -1,0 +1,826 @@
+#include "minihost/output/render_record.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "minihost/data/table.h"
+#include "minihost/objects/text_handles.h"
+#include "minihost/output/json_text.h"
+#include "minihost/output/settings.h"
+#include "minihost/output/template_class.h"
+#include "minihost/supervisor/host.h"
+
+namespace minihost::output {
+
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+namespace {
+
+ComputedColumnHook& hook() {
+    static ComputedColumnHook h;
+    return h;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string formatG(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+bool hasOption(const Statement& s, std::string_view name) { return s.findOption(name) != nullptr; }
+
+bool isDensityKernel(const Statement& s) {
+    for (const tmpl::Item& item : s.items)
+        if (!item.isOption() && item.value.kind == ValueKind::Call && tmpl::equalsIgnoreCase(item.value.text, "kernel"))
+            return true;
+    return false;
+}
+
+// ---- value resolution against the render's dynamics ----
+
+struct Resolved {
+    enum Kind { Absent, Number, Text } kind = Absent;
+    double number = 0;
+    std::string text;
+};
+
+class Dynamics {
+public:
+    Dynamics(const tmpl::TemplateTree& tree, const std::vector<DynamicValue>& given) {
+        for (const DynamicValue& d : given) {
+            const bool declared = tree.isDynamic(d.name);
+            ignored_.push_back(!declared);
+            if (declared) values_[lower(d.name)] = d;  // a name given twice: the last wins
+        }
+    }
+    const DynamicValue* find(std::string_view name) const {
+        auto it = values_.find(lower(name));
+        return it == values_.end() || !it->second.hasValue() ? nullptr : &it->second;
+    }
+    bool ignored(std::size_t k) const { return ignored_[k]; }
+    std::vector<DynamicValue> resolvedValues() const {
+        std::vector<DynamicValue> out;
+        for (const auto& [name, v] : values_) out.push_back(v);
+        return out;
+    }
+
+    Resolved resolve(const Value& v) const {
+        Resolved r;
+        switch (v.kind) {
+            case ValueKind::Identifier:
+                if (v.dynamicRef) {
+                    const DynamicValue* d = find(v.text);
+                    if (!d) return r;  // an unset dynamic counts as absent
+                    if (d->type == 66) {
+                        r.kind = Resolved::Text;
+                        r.text = d->text;
+                    } else {
+                        r.kind = Resolved::Number;
+                        r.number = d->number;
+                    }
+                    return r;
+                }
+                r.kind = Resolved::Text;
+                r.text = v.text;
+                return r;
+            case ValueKind::Number:
+                r.kind = Resolved::Number;
+                r.number = v.number;
+                return r;
+            case ValueKind::Missing:
+                r.kind = Resolved::Number;
+                r.number = missingDouble();
+                return r;
+            case ValueKind::String:
+            case ValueKind::NameLiteral:
+            case ValueKind::RichText:
+                r.kind = Resolved::Text;
+                r.text = v.text;
+                return r;
+            default:
+                r.kind = Resolved::Text;
+                r.text = tmpl::toText(v);
+                return r;
+        }
+    }
+    std::optional<double> number(const Statement& s, std::string_view option) const {
+        const Value* v = s.option(option);
+        if (!v) return std::nullopt;
+        Resolved r = resolve(*v);
+        if (r.kind == Resolved::Number) return r.number;
+        if (r.kind == Resolved::Text) {
+            char* end = nullptr;
+            const double d = std::strtod(r.text.c_str(), &end);
+            if (end && *end == '\0' && !r.text.empty()) return d;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::map<std::string, DynamicValue> values_;
+    std::vector<bool> ignored_;
+};
+
+json resolvedJson(const Resolved& r) {
+    if (r.kind == Resolved::Number) return jsonNumber(r.number);
+    if (r.kind == Resolved::Text) return r.text;
+    return nullptr;
+}
+
+// ---- data values ----
+
+json cellJson(const OutputTable& t, int64_t row, const TableColumn& c) {
+    const char* v = t.row(row) + c.offset;
+    if (isTextType(c.type) || c.type == 66) return textValue(v, c.type, c.length);
+    if (c.type == 3 || c.type == 4 || c.type == 2) return static_cast<int64_t>(numericValue(v, c.type, c.length));
+    return jsonNumber(numericValue(v, c.type, c.length));
+}
+
+bool valueMissing(const OutputTable& t, int64_t row, const TableColumn& c) {
+    const char* v = t.row(row) + c.offset;
+    if (c.type == 5) return isMissing(numericValue(v, c.type, c.length));
+    return false;
+}
+
+const char* typeName(int32_t type) {
+    switch (type) {
+        case 66: return "text";
+        case 5: return "double";
+        case 3: return "int32";
+        case 4: return "int64";
+        default: return "none";
+    }
+}
+
+json dynamicJson(const DynamicValue& d, bool ignored) {
+    json j;
+    j["name"] = d.name;
+    j["type"] = typeName(d.type);
+    if (d.type == 66) j["value"] = d.text;
+    else if (d.type == 3 || d.type == 4) j["value"] = static_cast<int64_t>(d.number);
+    else if (d.type == 5) j["value"] = jsonNumber(d.number);
+    else j["value"] = nullptr;
+    j["ignored"] = ignored;
+    return j;
+}
+
+std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
+    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
+        if (!data::equalsCaseBlind(it->name, name)) continue;
+        if (auto d = std::get_if<double>(&it->value)) return *d;
+        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
+        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
+    }
+    return std::nullopt;
+}
+
+// ---- panels ----
+
+struct Level {
+    bool numeric = false;
+    double number = 0;
+    std::string text;
+    bool operator==(const Level& o) const {
+        if (numeric != o.numeric) return false;
+        if (numeric) {
+            if (isMissing(number) || isMissing(o.number)) return isMissing(number) && isMissing(o.number);
+            return number == o.number;
+        }
+        return text == o.text;
+    }
+};
+
+bool levelLess(const Level& a, const Level& b) {
+    if (a.numeric && b.numeric) {
+        if (isMissing(a.number) != isMissing(b.number)) return isMissing(a.number);
+        if (isMissing(a.number)) return false;
+        return a.number < b.number;
+    }
+    return a.text < b.text;
+}
+
+json levelJson(const Level& l) { return l.numeric ? jsonNumber(l.number) : json(l.text); }
+
+Level levelAt(const OutputTable& t, int64_t row, const TableColumn& c) {
+    Level l;
+    const char* v = t.row(row) + c.offset;
+    if (isNumericType(c.type)) {
+        l.numeric = true;
+        l.number = numericValue(v, c.type, c.length);
+    } else {
+        l.text = textValue(v, c.type, c.length);
+    }
+    return l;
+}
+
+// Names of a class-variable option: an identifier, a string, or a list of them.
+std::vector<std::string> classNames(const Dynamics& dyn, const Value* v) {
+    std::vector<std::string> out;
+    if (!v) return out;
+    if (v->kind == ValueKind::List) {
+        for (const tmpl::Item& item : v->items) {
+            Resolved r = dyn.resolve(item.value);
+            if (r.kind == Resolved::Text && !r.text.empty()) out.push_back(r.text);
+        }
+    } else {
+        Resolved r = dyn.resolve(*v);
+        if (r.kind == Resolved::Text && !r.text.empty()) out.push_back(r.text);
+    }
+    return out;
+}
+
+const Statement* findPanelLayout(const Statement& graph) {
+    const Statement* found = nullptr;
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
+        if (!found && s.keyword == Keyword::Layout &&
+            (s.layoutKind == tmpl::LayoutKind::DataPanel || s.layoutKind == tmpl::LayoutKind::DataLattice))
+            found = &s;
+    });
+    return found;
+}
+
+struct Panels {
+    json record = nullptr;
+    int32_t pageCount = 1;
+    int32_t page = 1;
+};
+
+Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTable& data) {
+    Panels p;
+    const Statement* layout = findPanelLayout(graph);
+    if (!layout) return p;
+    const bool lattice = layout->layoutKind == tmpl::LayoutKind::DataLattice;
+    std::vector<std::string> vars;
+    if (lattice) {
+        for (const char* option : {"columnvar", "rowvar"})
+            for (auto& n : classNames(dyn, layout->option(option))) vars.push_back(n);
+    } else {
+        vars = classNames(dyn, layout->option("classvars"));
+    }
+    std::string order = "ascending";
+    if (const Value* so = layout->option("sortorder")) {
+        Resolved r = dyn.resolve(*so);
+        if (r.kind == Resolved::Text) order = lower(r.text);
+    }
+    bool sparse = false;
+    if (const Value* sp = layout->option("sparse")) sparse = sp->isIdentifier("true");
+
+    json rec;
+    rec["layout"] = lattice ? "datalattice" : "datapanel";
+    rec["classVars"] = vars;
+    rec["sortOrder"] = order;
+    rec["sparse"] = sparse;
+
+    std::vector<int> cols;
+    std::vector<std::string> absent;
+    for (const std::string& v : vars) {
+        const int k = data.findColumn(v);
+        if (k < 0) absent.push_back(v);
+        cols.push_back(k);
+    }
+    std::vector<std::vector<Level>> cells;
+    std::vector<std::vector<Level>> levels(vars.size());
+    if (absent.empty() && !vars.empty()) {
+        std::vector<std::vector<Level>> present;
+        for (int64_t i = 0; i < data.rows; ++i) {
+            std::vector<Level> tuple;
+            for (std::size_t v = 0; v < cols.size(); ++v) {
+                Level l = levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]);
+                if (std::find(levels[v].begin(), levels[v].end(), l) == levels[v].end()) levels[v].push_back(l);
+                tuple.push_back(std::move(l));
+            }
+            if (std::find(present.begin(), present.end(), tuple) == present.end()) present.push_back(std::move(tuple));
+        }
+        const bool byData = order == "data";
+        const bool descending = order.rfind("descending", 0) == 0;
+        for (auto& lv : levels) {
+            if (byData) continue;
+            std::stable_sort(lv.begin(), lv.end(), levelLess);
+            if (descending) std::reverse(lv.begin(), lv.end());
+        }
+        auto rank = [&](std::size_t v, const Level& l) {
+            return std::find(levels[v].begin(), levels[v].end(), l) - levels[v].begin();
+        };
+        if (lattice || sparse) {
+            // Every crossing of the present levels.
+            std::vector<std::size_t> at(vars.size(), 0);
+            bool any = std::all_of(levels.begin(), levels.end(), [](const auto& l) { return !l.empty(); });
+            while (any) {
+                std::vector<Level> tuple;
+                for (std::size_t v = 0; v < vars.size(); ++v) tuple.push_back(levels[v][at[v]]);
+                cells.push_back(std::move(tuple));
+                std::size_t v = vars.size();
+                while (v > 0) {
+                    --v;
+                    if (++at[v] < levels[v].size()) break;
+                    at[v] = 0;
+                    if (v == 0) any = false;
+                }
+            }
+        } else {
+            cells = present;
+            std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+                for (std::size_t v = 0; v < vars.size(); ++v) {
+                    const auto ra = rank(v, a[v]), rb = rank(v, b[v]);
+                    if (ra != rb) return ra < rb;
+                }
+                return false;
+            });
+        }
+    }
+    const int64_t n = static_cast<int64_t>(cells.size());
+    const int64_t side = n > 0 ? static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))) : 1;
+    int64_t columns = side, rows = side;
+    if (auto c = dyn.number(*layout, "columns"); c && *c >= 1) columns = static_cast<int64_t>(*c);
+    if (auto r = dyn.number(*layout, "rows"); r && *r >= 1) rows = static_cast<int64_t>(*r);
+    const int64_t perPage = std::max<int64_t>(columns * rows, 1);
+    p.pageCount = static_cast<int32_t>(std::max<int64_t>(1, (n + perPage - 1) / perPage));
+    if (auto pn = dyn.number(*layout, "panelnumber"); pn && *pn >= 1) p.page = static_cast<int32_t>(*pn);
+
+    rec["missingClassVars"] = absent;
+    rec["columns"] = columns;
+    rec["rows"] = rows;
+    rec["cellsPerPage"] = perPage;
+    rec["cellCount"] = n;
+    json cellList = json::array();
+    for (const auto& tuple : cells) {
+        json t = json::array();
+        for (const Level& l : tuple) t.push_back(levelJson(l));
+        cellList.push_back(std::move(t));
+    }
+    rec["cells"] = std::move(cellList);
+    json drawn = json::array();
+    const int64_t first = (static_cast<int64_t>(p.page) - 1) * perPage;
+    for (int64_t k = first; k >= 0 && k < std::min(n, first + perPage); ++k) drawn.push_back(k + 1);
+    rec["cellsDrawn"] = std::move(drawn);
+    p.record = std::move(rec);
+    return p;
+}
+
+// ---- roles ----
+
+struct RoleSpec {
+    const char* name;
+    bool numeric;
+};
+constexpr RoleSpec kRoles[] = {
+    {"X", false},      {"Y", false},         {"Category", false},   {"Response", true},
+    {"Group", false},  {"ColorResponse", true}, {"ColorGroup", false}, {"Freq", true},
+    {"Weight", true},  {"Upper", true},       {"Lower", true},       {"High", true},
+    {"Low", true},     {"Size", true},        {"Text", false},       {"URL", false},
+};
+
+// The value standing for a role: the option, or for histograms and density plots without X=
+// their first positional value.
+const Value* roleValue(const Statement& s, const RoleSpec& role) {
+    if (const Value* v = s.option(role.name)) return v;
+    if (std::string_view(role.name) == "X" && (s.keyword == Keyword::Histogram || s.keyword == Keyword::DensityPlot) &&
+        s.positionalCount() > 0) {
+        const Value* v = s.positional(0);
+        if (v && (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral)) return v;
+    }
+    return nullptr;
+}
+
+bool isStyleElement(std::string_view element) {
+    static const char* const kElements[] = {
+        "GraphFit", "GraphFit2", "GraphConfidence", "GraphConfidence2", "GraphPredictionLimits",
+        "GraphAxisLines", "GraphValueText", "GraphLabelText", "GraphDataText", "GraphBackground",
+        "GraphWalls", "GraphOutlines"};
+    for (const char* e : kElements)
+        if (tmpl::equalsIgnoreCase(e, element)) return true;
+    const std::string u = upper(element);
+    if (u.rfind("GRAPHDATA", 0) == 0 && u.size() > 9) {
+        const std::string digits = u.substr(9);
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            const int k = std::stoi(digits);
+            return k >= 1 && k <= 12;
+        }
+    }
+    return false;
+}
+
+void checkStyles(const Value& v, OutputStep& step) {
+    if (v.kind == ValueKind::StyleRef && !isStyleElement(v.text)) {
+        if (step.reportedStyles.insert(upper(v.text)).second) logMessage(990, 12, {v.text});
+    }
+    for (const tmpl::Item& item : v.items) checkStyles(item.value, step);
+}
+
+json optionsJson(const Statement& s) {
+    json out = json::object();
+    for (const tmpl::Item& item : s.items)
+        if (item.isOption()) out[lower(item.name)] = tmpl::toText(item.value);  // the last counts
+    return out;
+}
+
+json positionalJson(const Statement& s, const Dynamics& dyn) {
+    json out = json::array();
+    for (std::size_t k = 0; k < s.positionalCount(); ++k) out.push_back(resolvedJson(dyn.resolve(*s.positional(k))));
+    return out;
+}
+
+std::string pieceText(const Dynamics& dyn, const Value& v) {
+    Resolved r = dyn.resolve(v);
+    if (r.kind == Resolved::Number) return isMissing(r.number) ? std::string(".") : formatG(r.number);
+    return r.text;
+}
+
+json titleJson(const Statement& s, const Dynamics& dyn) {
+    std::string text;
+    const std::size_t end = s.hasSlash() ? s.slashAt : s.items.size();
+    for (std::size_t k = 0; k < end; ++k)
+        if (!s.items[k].isOption()) text += pieceText(dyn, s.items[k].value);
+    json t;
+    t["text"] = text;
+    t["options"] = optionsJson(s);
+    return t;
+}
+
+// Axis options of the layouts: viewmin/viewmax and type, looked for inside the option list.
+void axisValues(const Value& v, const Dynamics& dyn, json& axis) {
+    for (const tmpl::Item& item : v.items) {
+        if (item.isOption()) {
+            const std::string n = lower(item.name);
+            if (n == "viewmin" || n == "viewmax" || n == "type") {
+                Resolved r = dyn.resolve(item.value);
+                if (r.kind != Resolved::Absent) axis[n] = resolvedJson(r);
+            }
+        }
+        axisValues(item.value, dyn, axis);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- computed columns
+
+std::string plotId(const Statement& plot) {
+    if (const Value* name = plot.option("name")) {
+        std::string text = name->text.empty() ? tmpl::toText(*name) : name->text;
+        std::string id;
+        for (char c : text)
+            id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+        if (!id.empty()) return id;
+    }
+    return upper(plot.info().name) + std::to_string(plot.ordinal);
+}
+
+std::vector<ComputedColumn> computedColumns(const Statement& s) {
+    std::string prefix;
+    std::vector<std::string> roles;
+    const bool grouped = hasOption(s, "group");
+    switch (s.keyword) {
+        case Keyword::BoxPlot:
+            prefix = "BOX_";
+            roles = {"ST"};
+            if (hasOption(s, "category")) roles.push_back("X");
+            if (grouped) roles.push_back("GP");
+            roles.push_back("Y");
+            break;
+        case Keyword::RegressionPlot:
+        case Keyword::LoessPlot:
+        case Keyword::PBSplinePlot:
+            prefix = s.keyword == Keyword::RegressionPlot ? "REGRESSION_" : s.keyword == Keyword::LoessPlot ? "LOESS_" : "PBSPLINE_";
+            roles = {"X", "Y"};
+            if (hasOption(s, "clm")) roles.insert(roles.end(), {"CLMLL", "CLMLU"});
+            if (hasOption(s, "cli")) roles.insert(roles.end(), {"CLILL", "CLILU"});
+            if (grouped) roles.push_back("GP");
+            break;
+        case Keyword::Histogram:
+        case Keyword::DensityPlot:
+        case Keyword::Ellipse:
+            prefix = s.keyword == Keyword::Histogram ? "BIN_" : s.keyword == Keyword::Ellipse ? "ELLIPSE_"
+                     : isDensityKernel(s)             ? "KERNEL_"
+                                                      : "NORMLD_";
+            roles = {"X", "Y"};
+            if (grouped) roles.push_back("GP");
+            break;
+        case Keyword::HeatMap:
+            prefix = "BIN2D_";
+            roles = {"X", "Y", "CR"};
+            break;
+        default: return {};
+    }
+    const std::string id = plotId(s);
+    std::vector<ComputedColumn> out;
+    for (const std::string& r : roles) out.push_back({prefix + id + "__" + r, r});
+    return out;
+}
+
+std::vector<ComputedColumn> computedColumns(const tmpl::TemplateTree& tree) {
+    std::vector<ComputedColumn> out;
+    tmpl::forEachStatement(tree.define, [&](const Statement& s) {
+        for (auto& c : computedColumns(s)) out.push_back(std::move(c));
+    });
+    return out;
+}
+
+void setComputedColumnHook(ComputedColumnHook h) { hook() = std::move(h); }
+
+// ---------------------------------------------------------------- render
+
+namespace {
+
+json columnsJson(const OutputTable& t, bool withDetails) {
+    json cols = json::array();
+    for (const TableColumn& c : t.columns) {
+        json j;
+        j["name"] = c.name;
+        j["type"] = c.type;
+        j["length"] = c.length;
+        j["nobs"] = jsonNumber(attributeNumber(c, kNobsAttribute).value_or(missingDouble()));
+        if (withDetails) {
+            j["label"] = c.label;
+            j["format"] = c.format;
+            j["formatWidth"] = c.width;
+            j["formatDecimals"] = c.decimals;
+        }
+        cols.push_back(std::move(j));
+    }
+    return cols;
+}
+
+json flagsJson(const RenderFlags& f, const CompiledTemplate* compiled) {
+    json j;
+    auto opt = [](const std::optional<int64_t>& v) { return v ? json(*v) : json(nullptr); };
+    j["intermediateOutput"] = opt(f.intermediateOutput);
+    j["inputDataInfo"] = opt(f.inputDataInfo);
+    j["pageOption"] = opt(f.pageOption);
+    j["memoryPool"] = f.memoryPool;
+    j["intermediateMode"] = outputStep().intermediateMode;
+    if (compiled) {
+        j["templateOption"] = opt(compiled->templateOption());
+        j["renderOption"] = opt(compiled->renderOption());
+    }
+    return j;
+}
+
+}  // namespace
+
+RenderResult render(const RenderRequest& request) {
+    RenderResult result;
+    OutputStep& step = outputStep();
+    const CompiledTemplate* compiled = request.compiled;
+    const Statement* graph = compiled ? compiled->tree().graph() : nullptr;
+    if (!graph || !request.data) {
+        result.status = zor::HOST_RENDER_ERROR;
+        return result;
+    }
+    const OutputTable& data = *request.data;
+    const tmpl::TemplateTree& tree = compiled->tree();
+    const Dynamics dyn(tree, request.dynamics);
+    const std::vector<DynamicValue> resolvedDynamics = dyn.resolvedValues();
+    result.intermediate = request.flags.intermediate();
+
+    // The table the render yields: the data columns as given, each with its own row count.
+    auto table = std::make_shared<OutputTable>();
+    table->rowLength = data.rowLength;
+    table->rows = data.rows;
+    table->bytes = data.bytes;
+    for (const TableColumn& c : data.columns) {
+        TableColumn copy = c;
+        copy.attributes.erase(std::remove_if(copy.attributes.begin(), copy.attributes.end(),
+                                             [](const Attribute& a) { return data::equalsCaseBlind(a.name, kNobsAttribute); }),
+                              copy.attributes.end());
+        copy.attributes.push_back(Attribute{std::string(kNobsAttribute), AttributeValue(static_cast<double>(data.rows))});
+        table->columns.push_back(std::move(copy));
+    }
+
+    // Styles.
+    tmpl::forEachStatement(*graph, [&](const Statement& s) {
+        for (const tmpl::Item& item : s.items) checkStyles(item.value, step);
+    });
+
+    // Titles and footnotes.
+    json titles = json::array(), footnotes = json::array();
+    tmpl::forEachStatement(*graph, [&](const Statement& s) {
+        if (s.keyword == Keyword::EntryTitle) titles.push_back(titleJson(s, dyn));
+        if (s.keyword == Keyword::EntryFootnote) footnotes.push_back(titleJson(s, dyn));
+    });
+
+    // Panels and pages.
+    Panels panels = resolvePanels(*graph, dyn, data);
+    result.pageCount = panels.pageCount;
+    step.settings.panelPageCount = panels.pageCount;
+
+    // Plots, legends, axes.
+    json plots = json::array(), legends = json::array(), axes = json::array();
+    tmpl::forEachStatement(*graph, [&](const Statement& s) {
+        if (s.keyword == Keyword::Layout) {
+            for (const tmpl::Item& item : s.items) {
+                if (!item.isOption()) continue;
+                const std::string n = lower(item.name);
+                if (n.size() > 8 && n.compare(n.size() - 8, 8, "axisopts") == 0) {
+                    json axis;
+                    axis["axis"] = n.substr(0, n.size() - 8);
+                    axis["layout"] = std::string(tmpl::layoutKindName(s.layoutKind));
+                    axis["type"] = "auto";
+                    axis["viewmin"] = nullptr;
+                    axis["viewmax"] = nullptr;
+                    axisValues(item.value, dyn, axis);
+                    axes.push_back(std::move(axis));
+                }
+            }
+        }
+        if (s.info().cls != tmpl::StatementClass::Plot) return;
+        if (s.keyword == Keyword::DiscreteLegend || s.keyword == Keyword::ContinuousLegend) {
+            json l;
+            l["statement"] = std::string(s.info().name);
+            l["entries"] = positionalJson(s, dyn);
+            l["options"] = optionsJson(s);
+            legends.push_back(std::move(l));
+            return;
+        }
+        json p;
+        p["statement"] = std::string(s.info().name);
+        p["ordinal"] = s.ordinal;
+        const Value* nameValue = s.option("name");
+        p["name"] = nameValue ? resolvedJson(dyn.resolve(*nameValue)) : json(nullptr);
+        p["id"] = plotId(s);
+        p["options"] = optionsJson(s);
+
+        PlotContext ctx;
+        ctx.statement = &s;
+        ctx.id = plotId(s);
+        ctx.computed = computedColumns(s);
+        ctx.dynamics = &resolvedDynamics;
+        json roles = json::object();
+        std::string skip;
+        for (const RoleSpec& role : kRoles) {
+            const Value* v = roleValue(s, role);
+            if (!v) continue;
+            json r;
+            if (v->kind == ValueKind::Eval) {
+                r["eval"] = tmpl::toText(*v);
+                r["column"] = nullptr;
+                roles[role.name] = std::move(r);
+                continue;
+            }
+            const bool columnRef = v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral;
+            Resolved res = dyn.resolve(*v);
+            if (res.kind == Resolved::Absent) continue;
+            if (!columnRef || res.kind != Resolved::Text) {
+                r["constant"] = resolvedJson(res);
+                r["column"] = nullptr;
+                roles[role.name] = std::move(r);
+                continue;
+            }
+            const int k = data.findColumn(res.text);
+            r["column"] = k >= 0 ? json(data.columns[static_cast<std::size_t>(k)].name) : json(nullptr);
+            if (k < 0) {
+                if (skip.empty()) {
+                    skip = "column " + res.text + " not found";
+                    if (step.reportedSkips.insert({upper(s.keywordText), upper(res.text)}).second)
+                        logMessage(990, 11, {s.keywordText, res.text});
+                }
+            } else if (role.numeric && !isNumericType(data.columns[static_cast<std::size_t>(k)].type)) {
+                if (skip.empty()) {
+                    skip = "column " + res.text + " is not numeric";
+                    if (step.reportedSkips.insert({upper(s.keywordText), upper(res.text)}).second)
+                        logMessage(990, 11, {s.keywordText, res.text});
+                }
+            } else {
+                ctx.roleColumns[role.name] = k;
+            }
+            roles[role.name] = std::move(r);
+        }
+        p["roles"] = std::move(roles);
+        p["skipped"] = skip.empty() ? json(nullptr) : json(skip);
+
+        int64_t used = 0;
+        if (skip.empty()) {
+            for (int64_t i = 0; i < data.rows; ++i) {
+                bool ok = true;
+                for (const auto& [role, k] : ctx.roleColumns)
+                    if (valueMissing(data, i, data.columns[static_cast<std::size_t>(k)])) ok = false;
+                if (ok) ++used;
+            }
+        }
+        p["rowsUsed"] = used;
+
+        json expected = json::array();
+        bool reuse = !ctx.computed.empty();
+        for (const ComputedColumn& c : ctx.computed) {
+            expected.push_back(c.name);
+            if (data.findColumn(c.name) < 0) reuse = false;
+        }
+        p["computedColumns"] = std::move(expected);
+        p["reused"] = reuse;
+        json computedNames = json::array();
+        // Hook for the statistics: a plot whose columns are not in the data has them computed
+        // here and added to the render's table (each with its own ___NOBS___).
+        if (skip.empty() && !reuse && !ctx.computed.empty() && hook())
+            for (const std::string& n : hook()(ctx, data, *table)) computedNames.push_back(n);
+        p["computed"] = std::move(computedNames);
+        plots.push_back(std::move(p));
+    });
+
+    json dynamicsJson = json::array();
+    for (std::size_t k = 0; k < request.dynamics.size(); ++k)
+        dynamicsJson.push_back(dynamicJson(request.dynamics[k], dyn.ignored(k)));
+
+    const std::string path(objects::handleText(request.path));
+    if (result.intermediate) {
+        json line;
+        line["path"] = path;
+        line["kind"] = "render";
+        line["template"] = compiled->name();
+        line["statgraph"] = tree.name;
+        line["flags"] = flagsJson(request.flags, compiled);
+        line["dynamics"] = std::move(dynamicsJson);
+        line["columns"] = columnsJson(*table, false);
+        line["rowCount"] = table->rows;
+        line["groupData"] = request.groupData.empty() ? json(nullptr) : json(request.groupData);
+        result.record = stableJson(line);
+        result.table = std::move(table);
+        step.renderLines.push_back(result.record);
+        writeStepFile("renders.jsonl", result.record + "\n", true);
+        return result;
+    }
+
+    json rec;
+    rec["step"] = currentStep();
+    rec["procedure"] = std::string(currentProcedure());
+    json output;
+    output["name"] = request.name;
+    output["label"] = request.label;
+    output["path"] = path;
+    output["groupData"] = request.groupData.empty() ? json(nullptr) : json(request.groupData);
+    rec["output"] = std::move(output);
+    json tmplJson;
+    tmplJson["name"] = compiled->name();
+    tmplJson["statgraph"] = tree.name;
+    tmplJson["file"] = "template.txt";
+    rec["template"] = std::move(tmplJson);
+    rec["flags"] = flagsJson(request.flags, compiled);
+    rec["dynamics"] = std::move(dynamicsJson);
+    json dataJson;
+    json cols = columnsJson(*table, true);
+    for (std::size_t k = 0; k < data.columns.size(); ++k) {
+        auto given = attributeNumber(data.columns[k], kNobsAttribute);
+        cols[k]["inputNobs"] = given ? jsonNumber(*given) : json(nullptr);
+    }
+    dataJson["columns"] = std::move(cols);
+    dataJson["rowCount"] = data.rows;
+    json rows = json::array();
+    for (int64_t i = 0; i < data.rows; ++i) {
+        json r = json::array();
+        for (const TableColumn& c : data.columns) r.push_back(cellJson(data, i, c));
+        rows.push_back(std::move(r));
+    }
+    dataJson["rows"] = std::move(rows);
+    rec["data"] = std::move(dataJson);
+    rec["titles"] = std::move(titles);
+    rec["footnotes"] = std::move(footnotes);
+    rec["page"] = panels.page;
+    rec["panelPageCount"] = panels.pageCount;
+    rec["panels"] = std::move(panels.record);
+    rec["plots"] = std::move(plots);
+    rec["legends"] = std::move(legends);
+    rec["axes"] = std::move(axes);
+    rec["designWidth"] = 640;
+    rec["designHeight"] = 480;
+    if (const Value* w = graph->option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
+    if (const Value* h = graph->option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
+
+    result.record = stableJson(rec);
+    const int k = ++step.finalGraphCount;
+    step.graphRecords.push_back(result.record);
+    writeStepFile("graph" + std::to_string(k) + ".json", result.record);
+    return result;
+}
+
+std::string tableOutputLine(const std::string& path, const std::string& tableTemplate, const RenderFlags& flags,
+                            const OutputTable& table) {
+    json line;
+    line["path"] = path;
+    line["kind"] = "table";
+    line["template"] = tableTemplate;
+    line["flags"] = flagsJson(flags, nullptr);
+    line["dynamics"] = json::array();
+    line["columns"] = columnsJson(table, false);
+    line["rowCount"] = table.rows;
+    return stableJson(line);
+}
+
+}  // namespace minihost::output

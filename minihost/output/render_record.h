@@ -1,0 +1,79 @@
+// The renderer's recording side: resolves a compiled template against the data and the
+// dynamic values of one render (dynamics, titles, panels and pages, plot roles and columns,
+// legends, axes) and records it: a final graph as <out>/step<N>/graph<K>.json, an intermediate
+// render as an output item whose table carries the data columns (and the computed columns the
+// statistics add) plus one line of <out>/step<N>/renders.jsonl.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "minihost/output/output_table.h"
+#include "minihost/output/pending_output.h"
+#include "minihost/output/template_compiler.h"
+
+namespace minihost::output {
+
+class CompiledTemplate;
+
+// A computed column a plot statement produces: prefix + id + "__" + role.
+struct ComputedColumn {
+    std::string name;
+    std::string role;
+};
+
+// The plot's id: NAME= upper-cased with every non-alphanumeric character as '_', or the
+// statement keyword upper-cased followed by its ordinal among statements of that keyword.
+std::string plotId(const tmpl::Statement& plot);
+// The computed columns of one plot statement in column order (none for plots the renderer
+// computes nothing for).
+std::vector<ComputedColumn> computedColumns(const tmpl::Statement& plot);
+// Every computed column of the template's plots, in template order.
+std::vector<ComputedColumn> computedColumns(const tmpl::TemplateTree& tree);
+
+// What a plot resolved to, handed to the computed-column hook.
+struct PlotContext {
+    const tmpl::Statement* statement = nullptr;
+    std::string id;
+    std::map<std::string, int> roleColumns;       // role -> column index in the data
+    std::vector<ComputedColumn> computed;         // the columns the plot produces
+    const std::vector<DynamicValue>* dynamics = nullptr;  // resolved (declared) values
+};
+
+// Adds a plot's computed columns to `out` (which starts as a copy of the data columns and
+// rows) and returns the names it added. The statistics family installs it; without one no
+// computed column is added and records list none as computed.
+using ComputedColumnHook = std::function<std::vector<std::string>(const PlotContext& plot, const OutputTable& data,
+                                                                  OutputTable& out)>;
+void setComputedColumnHook(ComputedColumnHook hook);
+
+struct RenderRequest {
+    const CompiledTemplate* compiled = nullptr;
+    std::shared_ptr<const OutputTable> data;
+    std::vector<DynamicValue> dynamics;
+    RenderFlags flags;
+    std::string name;
+    std::string label;
+    zor::TextHandle path = nullptr;
+    std::string groupData;  // path of the item rendered by renderGroup ("" for rows)
+};
+
+struct RenderResult {
+    int32_t status = 0;                   // 0, or 0x80008007 when the template cannot be rendered
+    bool intermediate = false;
+    std::shared_ptr<OutputTable> table;   // intermediate: the item table
+    int32_t pageCount = 1;
+    std::string record;                   // graph record (final) or renders.jsonl line (intermediate)
+};
+
+// Renders and records; sets the settings block's panelPageCount.
+RenderResult render(const RenderRequest& request);
+
+// One renders.jsonl line for an intermediate table output.
+std::string tableOutputLine(const std::string& path, const std::string& tableTemplate, const RenderFlags& flags,
+                            const OutputTable& table);
+
+}  // namespace minihost::output

@@ -1,0 +1,147 @@
+#include "minihost/output/settings.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+#include "minihost/data/table.h"
+#include "minihost/objects/kx_layer.h"
+#include "minihost/objects/text_handles.h"
+#include "minihost/output/data_object.h"
+#include "minihost/output/output_store.h"
+#include "minihost/supervisor/host.h"
+
+namespace minihost::output {
+namespace {
+
+std::unique_ptr<OutputStep>& state() {
+    static std::unique_ptr<OutputStep> s;
+    return s;
+}
+
+// Host-owned object of each step whose release (at the end of the step) drops the state.
+struct StepAnchor : objects::HostObject {
+    void onRelease() override { state().reset(); }
+};
+
+zor::KxClass* anchorClass() {
+    static zor::KxClass* cls = objects::ClassBuilder("qmt", "output_state").build();
+    return cls;
+}
+
+std::optional<int32_t> intOption(const char* name) {
+    if (!programRunOpen()) return std::nullopt;
+    const auto& text = runOptions().text;
+    auto it = text.find(name);
+    if (it == text.end()) return std::nullopt;
+    int32_t v = 0;
+    const std::string& s = it->second;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v <= 0) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+OutputStep::OutputStep() {
+    settings.observationLimit = intOption("OBSLIMIT").value_or(zor::kDefaultObservationLimit);
+    settings.cellLimit = intOption("CELLLIMIT").value_or(zor::kDefaultCellLimit);
+    settings.histogramBinLimit = intOption("BINLIMIT").value_or(zor::kDefaultHistogramBinLimit);
+    settings.subpixel = 0;
+    if (programRunOpen()) {
+        auto it = runOptions().text.find("SUBPIXEL");
+        if (it != runOptions().text.end() && data::equalsCaseBlind(it->second, "ON")) settings.subpixel = 1;
+    }
+    settings.panelPageCount = 0;
+    context.settings = &settings;
+    context.escapeChar = '^';
+    context.functionOpen = '{';
+    context.functionClose = '}';
+    block.settings = &settings;
+    block.flags = 0;
+}
+
+bool outputStepActive() { return state() != nullptr; }
+
+OutputStep& outputStep() {
+    auto& s = state();
+    if (!s) {
+        s = std::make_unique<OutputStep>();
+        if (objects::stepOpen()) {
+            objects::makeObject(anchorClass(), std::make_unique<StepAnchor>(), objects::Owner::Host);
+            const bool withStore = !(programRunOpen() && runOptions().noOutputStore);
+            s->store = makeStoreObject();
+            if (withStore) {
+                s->holder = makeHolderObject(s->store);
+                s->block.outputStoreHolder = s->holder;
+            }
+        }
+    }
+    return *s;
+}
+
+OutputItem* findItem(std::string_view path) {
+    for (auto& item : outputStep().items)
+        if (objects::handleText(item->path) == path) return item.get();
+    return nullptr;
+}
+
+OutputItem* findItemByKey(int64_t key) {
+    for (auto& item : outputStep().items)
+        if (item->key == key) return item.get();
+    return nullptr;
+}
+
+OutputItem* addItem(std::unique_ptr<OutputItem> item) {
+    OutputStep& s = outputStep();
+    item->key = s.nextKey++;
+    item->record.key = item->key;
+    item->record.path = item->path;
+    item->record.item = item.get();
+    s.items.push_back(std::move(item));
+    return s.items.back().get();
+}
+
+bool removeItem(int64_t key) {
+    auto& items = outputStep().items;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if ((*it)->key != key) continue;
+        if (outputStep().lastFinalGraph == key) outputStep().lastFinalGraph = 0;
+        items.erase(it);
+        return true;
+    }
+    return false;
+}
+
+zor::KxObject* itemTableObject(OutputItem& item) {
+    if (!item.tableObject) item.tableObject = makeTableObject(item.table);
+    return item.tableObject;
+}
+
+zor::TextHandle nextOutputPath(std::string_view name) {
+    OutputStep& s = outputStep();
+    ++s.outputCount;
+    return objects::internText(std::string(name) + "#" + std::to_string(s.outputCount));
+}
+
+std::string stepFolder() {
+    if (!programRunOpen() || outputDirectory().empty()) return {};
+    return (outputDirectory() / ("step" + std::to_string(currentStep()))).string();
+}
+
+bool writeStepFile(const std::string& fileName, std::string_view content, bool append) {
+    const std::string folder = stepFolder();
+    if (folder.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path path = std::filesystem::path(folder) / fileName;
+    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) {
+        logMessage(990, 19, {path.string()});
+        return false;
+    }
+    return true;
+}
+
+}  // namespace minihost::output

@@ -1,0 +1,91 @@
+// Output-delivery state of one step: the output context with its settings block, the global
+// block, the output store with its items, the counters that name outputs and graph records,
+// and the recorded manager mode. Made on first use in a step and dropped when the step's
+// objects are released.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/output_table.h"
+#include "zor/kx.h"
+#include "zor/output.h"
+
+namespace minihost::data {
+struct Table;
+}
+
+namespace minihost::output {
+
+struct OutputItem;
+
+// The host item record handed out as itemAddress (2414); the modules pass it back unread.
+struct ItemRecord {
+    int64_t key;
+    zor::TextHandle path;
+    OutputItem* item;
+};
+
+// One produced output kept in the store.
+struct OutputItem {
+    int64_t key = 0;
+    zor::TextHandle path = nullptr;
+    std::string name;
+    std::string label;
+    std::string templateName;  // compiled template's name, or the table template as given
+    bool render = false;       // made by a compiled template
+    bool intermediate = false;
+    std::shared_ptr<const OutputTable> table;
+    std::shared_ptr<data::Table> dataTable;  // the table as the data layer reads it (made on first open)
+    zor::KxObject* tableObject = nullptr;    // "qmt"/"data" object over `table` (made on first use)
+    ItemRecord record{};
+};
+
+struct OutputStep {
+    OutputStep();
+
+    zor::OutputSettings settings{};
+    zor::OutputContext context{};
+    zor::OutputGlobalBlock block{};
+    zor::KxObject* holder = nullptr;  // attribute outputStore
+    zor::KxObject* store = nullptr;
+
+    std::vector<std::unique_ptr<OutputItem>> items;  // production order
+    int64_t nextKey = 1;
+    int outputCount = 0;       // names outputs <name>#<n>
+    int finalGraphCount = 0;   // graph<K>.json
+    int64_t lastFinalGraph = 0;  // key of the item "___graph___" names, 0 none
+    int32_t intermediateMode = 0;
+    int32_t managerState = 0;
+    std::set<std::pair<std::string, std::string>> reportedSkips;  // (statement, column) of 990/11
+    std::set<std::string> reportedStyles;                          // elements of 990/12
+    std::vector<std::string> graphRecords;   // graph<K>.json texts of this step, in order
+    std::vector<std::string> renderLines;    // renders.jsonl lines of this step, in order
+};
+
+// The current step's output state (made on first use; needs an open step of the object layer).
+OutputStep& outputStep();
+// True when the state of the current step exists.
+bool outputStepActive();
+
+// Store access.
+OutputItem* findItem(std::string_view path);
+OutputItem* findItemByKey(int64_t key);
+OutputItem* addItem(std::unique_ptr<OutputItem> item);
+bool removeItem(int64_t key);
+// The item's table as a "qmt"/"data" object (made once, owned by the host).
+zor::KxObject* itemTableObject(OutputItem& item);
+
+// Path text of the next output named `name`: "<name>#<n>".
+zor::TextHandle nextOutputPath(std::string_view name);
+
+// Folder of this step's records (<out>/step<N>), empty when the run writes no files.
+std::string stepFolder();
+// Writes a file in the step folder (created as needed); false when it cannot be written (then
+// 990/19 is logged). Nothing is written when the run writes no files.
+bool writeStepFile(const std::string& fileName, std::string_view content, bool append = false);
+
+}  // namespace minihost::output

@@ -1,0 +1,68 @@
+#include "minihost/output/table_helper.h"
+
+#include "minihost/output/data_object.h"
+
+namespace minihost::output {
+
+using objects::Cells;
+
+int32_t TableHelper::openTable(Cells& cells) {
+    auto object = objects::readObject(cells.find(zor::A_dataItem));
+    if (!object) return zor::HOST_BAD_ARGUMENT;
+    DataObject* table = objects::liveObject<DataObject>(*object);
+    if (!table || !table->frozen()) return zor::HOST_BAD_ARGUMENT;
+    table_ = table;
+    rows_ = table->snapshot();
+    emptyRow_.assign(static_cast<std::size_t>(std::max(rows_->rowLength, 8)), 0);
+    for (const TableColumn& c : rows_->columns) writeEmptyValue(emptyRow_.data() + c.offset, c.type, c.length);
+    load(0);
+    fresh_ = true;
+    return zor::kStatusOk;
+}
+
+void TableHelper::load(int64_t row) {
+    row_ = row;
+    const char* base = row < rows_->rows ? rows_->row(row) : emptyRow_.data();
+    for (int k = 0; k < table_->columnCount(); ++k) {
+        zor::HostColumnRecord* r = table_->column(k);
+        r->currentValue = const_cast<char*>(base + r->rowOffset);
+    }
+}
+
+int32_t TableHelper::next(Cells&) {
+    if (!table_) return zor::HOST_BAD_STATE;
+    if (fresh_) {
+        fresh_ = false;
+        return rows_->rows > 0 ? zor::kStatusOk : zor::HOST_END_OF_ITERATION;
+    }
+    if (row_ + 1 >= rows_->rows) return zor::HOST_END_OF_ITERATION;
+    load(row_ + 1);
+    return zor::kStatusOk;
+}
+
+int32_t TableHelper::reset(Cells&) {
+    if (!table_) return zor::HOST_BAD_STATE;
+    load(0);
+    fresh_ = false;
+    return zor::kStatusOk;
+}
+
+int32_t TableHelper::closeTable(Cells&) {
+    table_ = nullptr;
+    rows_.reset();
+    fresh_ = false;
+    row_ = 0;
+    return zor::kStatusOk;
+}
+
+zor::KxClass* tableHelperClass() {
+    static zor::KxClass* cls = objects::ClassBuilder("Qmt", "Table_helper")
+                                   .method(zor::M_openTable, &TableHelper::openTable)
+                                   .method(zor::M_next, &TableHelper::next)
+                                   .method(zor::M_reset, &TableHelper::reset)
+                                   .method(zor::M_closeTable, &TableHelper::closeTable)
+                                   .build();
+    return cls;
+}
+
+}  // namespace minihost::output
