@@ -1,0 +1,429 @@
+// The plot-statement translator's frame: the keyword dispatch that picks the template statement
+// and the plot-kind properties, the attribute-map ID texts, and the fixed order of the sections
+// that append the statement's roles and options; plus the helpers the sections share.
+#include <cstring>
+
+#include "common/text_escape.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "plot/qvplotp_internal.h"
+
+namespace qvplot {
+
+using namespace zor;
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------------------------
+
+void put(KxObject* stream, std::string_view text) { writeText(stream, text.data(), static_cast<int64_t>(text.size())); }
+
+std::string formatNumber(double value) {
+    char buffer[32];
+    const int32_t n = xpsstr(buffer, 32, "%g", value);
+    return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
+}
+
+void putNumber(KxObject* stream, double value) { put(stream, formatNumber(value)); }
+
+std::string_view unitText(int32_t unit) {
+    static constexpr std::string_view kUnits[] = {"px", "in", "cm", "mm", "%", "pt"};
+    return unit >= 1 && unit <= 6 ? kUnits[unit - 1] : std::string_view{};
+}
+
+bool given(const StatementNode* s, int cell) { return statementCell(s, cell)->kind != OPTION_NOT_GIVEN; }
+
+void drop(StatementNode* s, int cell) { statementCell(s, cell)->kind = OPTION_NOT_GIVEN; }
+
+int32_t cellVariable(const StatementNode* s, int cell) {
+    const OptionCell* c = statementCell(s, cell);
+    if (c->kind != OPTION_NAMES || c->value.count < 1 || c->data == nullptr) return 0;
+    return static_cast<const int32_t*>(c->data)[0];
+}
+
+bool cellIsNumber(const StatementNode* s, int cell) { return statementCell(s, cell)->kind == OPTION_NUMBER; }
+
+double cellNumber(const StatementNode* s, int cell) { return statementCell(s, cell)->value.number; }
+
+int32_t cellCode(const StatementNode* s, int cell) {
+    const OptionCell* c = statementCell(s, cell);
+    return c->kind == OPTION_NUMBER ? static_cast<int32_t>(c->value.number) : 0;
+}
+
+std::string_view cellText(const StatementNode* s, int cell) {
+    const OptionCell* c = statementCell(s, cell);
+    if ((c->kind != OPTION_TEXT && c->kind != OPTION_NAMES) || c->data == nullptr || c->value.count <= 0) return {};
+    return {static_cast<const char*>(c->data), static_cast<size_t>(c->value.count)};
+}
+
+std::string_view keywordOf(const StatementNode* s) {
+    return {s->keyword, static_cast<size_t>(wzstrip(s->keyword, sizeof s->keyword))};
+}
+
+bool keywordStarts(const char* keyword, std::string_view prefix) {
+    return keyword != nullptr && std::strncmp(keyword, prefix.data(), prefix.size()) == 0;
+}
+
+bool flag(const ProcedureState* state, int n) { return stateFlag(state, n); }
+void setFlagOn(ProcedureState* state, int n) { setStateFlag(state, n); }
+void clearFlag(ProcedureState* state, int n) { clearStateFlag(state, n); }
+
+VariableInfo* variableInfo(ProcedureState* state, int32_t variable) {
+    VariableInfo* info = nullptr;
+    if (variable <= 0) return nullptr;
+    xvname(state->inputDataSet, variable, &info);
+    return info;
+}
+
+std::string_view nameOf(const VariableInfo* info) {
+    return info->name ? std::string_view(info->name, static_cast<size_t>(info->nameLength)) : std::string_view{};
+}
+
+std::string_view labelOf(const VariableInfo* info) {
+    return info->label && info->labelLength > 0 ? std::string_view(info->label, static_cast<size_t>(info->labelLength))
+                                                : std::string_view{};
+}
+
+std::string_view labelOrName(const VariableInfo* info) {
+    std::string_view label = labelOf(info);
+    return label.empty() ? nameOf(info) : label;
+}
+
+int32_t elementCount(KxObject* collection) {
+    if (collection == nullptr) return 0;
+    MethodArg cells[] = {argIntOut(A_elementCount)};
+    kxGetAttributes(collection, cells);
+    return cellInt(cells[0]);
+}
+
+void listAddInt(KxObject* list, int32_t value) {
+    if (list == nullptr) return;
+    MethodArg cells[] = {argInt(0, value)};
+    kxCall(list, M_add, cells);
+}
+
+void listAddAddress(KxObject* list, const void* value) {
+    if (list == nullptr) return;
+    MethodArg cells[] = {argAddress(0, value)};
+    kxCall(list, M_add, cells);
+}
+
+int32_t listIndexOf(KxObject* list, int32_t value) {
+    if (list == nullptr) return 0;
+    MethodArg cells[] = {argInt(0, value), argIntOut(0)};
+    kxCall(list, M_indexOf, cells);
+    return cellInt(cells[1]);
+}
+
+KxObject* createList(KxObject* anyObject) {
+    if (anyObject == nullptr || anyObject->kxClass == nullptr || anyObject->kxClass->kxSystem == nullptr) return nullptr;
+    KxObject* root = anyObject->kxClass->kxSystem->rootObject;
+    if (root == nullptr) return nullptr;
+    MethodArg cells[] = {argText(A_packageName, "collection"), argText(A_className, "list"),
+                         argObjectOut(A_createdObject)};
+    kxCall(root, M_create, cells);
+    return cellObject(cells[2]);
+}
+
+bool mapContains(KxObject* map, TextHandle key) {
+    if (map == nullptr) return false;
+    MethodArg cells[] = {argHandle(0, key), argIntOut(0)};
+    kxCall(map, M_containsKey, cells);
+    return cellInt(cells[1]) != 0;
+}
+
+TextHandle mapGetHandle(KxObject* map, TextHandle key) {
+    if (map == nullptr) return nullptr;
+    MethodArg cells[] = {argHandle(0, key), argHandleOut(0)};
+    if (kxCall(map, M_get, cells) != kStatusOk) return nullptr;
+    return cellHandle(cells[1]);
+}
+
+void mapAddHandles(KxObject* map, TextHandle key, TextHandle value) {
+    if (map == nullptr) return;
+    MethodArg cells[] = {argHandle(0, key), argHandle(0, value)};
+    kxCall(map, M_add, cells);
+}
+
+std::string_view handleText(TextHandle handle) {
+    if (handle == nullptr) return {};
+    const char* text = nullptr;
+    int32_t length = 0;
+    qmtgstr(nullptr, handle, &text, &length);
+    return text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view{};
+}
+
+TextHandle textHandle(std::string_view text) { return qmttxt(text.data(), static_cast<int32_t>(text.size())); }
+
+bool sameText(TextHandle a, TextHandle b) {
+    const uint32_t ia = a ? a->id : 0;
+    const uint32_t ib = b ? b->id : 0;
+    return ia == ib;
+}
+
+std::string catalogueText(int32_t set, int32_t number, int32_t field) {
+    std::string buffer(static_cast<size_t>(field), ' ');
+    xpmstr(buffer.data(), field, set, number);
+    buffer.resize(static_cast<size_t>(wzstrip(buffer.data(), field)));
+    return buffer;
+}
+
+void logText(int32_t set, int32_t number, std::string_view insert) {
+    xpmlog(set, number, static_cast<int32_t>(insert.size()), insert.data());
+}
+
+void putEscaped(KxObject* stream, std::string_view text) {
+    TextHandle escaped = CleanChars(text.data(), static_cast<int32_t>(text.size()));
+    put(stream, handleText(escaped));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyword dispatch
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// Writes the template statement name and sets the plot-kind properties. The literals are tested
+// in this order, each as a prefix of the blank-padded keyword, so VBARBASIC is taken before
+// VBAR, ELLIPSEPARM before ELLIPSE and HEATMAPPARM before HEATMAP.
+int32_t dispatchKeyword(PlotWork& w) {
+    ProcedureState* st = w.state;
+    PlotKind& k = w.kind;
+    const char* kw = w.keyword;
+    auto starts = [kw](std::string_view p) { return keywordStarts(kw, p); };
+    auto laterScatter = [st] {
+        if (st->firstScatterXVar != 0) st->laterScatterSeen = 1;
+    };
+    auto preferSubpixel = [st] {
+        if (st->subpixelMode == kSubpixelNone) st->subpixelMode = kSubpixelPreferred;
+    };
+    auto categoryFollows = [&] { k.followsCategoryChart = st->catVarNum != 0; };
+
+    if (starts("SCATTER")) {
+        w.templateName = "ScatterPlot";
+        k.elementClass = 1;
+        k.isScatter = true;
+        laterScatter();
+    } else if (starts("SERIES")) {
+        w.templateName = "SeriesPlot";
+        k.elementClass = 2;
+        k.isSeries = true;
+        preferSubpixel();
+        laterScatter();
+    } else if (starts("SPLINE")) {
+        w.templateName = "SeriesPlot";
+        k.elementClass = 2;
+        k.isSpline = true;
+        preferSubpixel();
+    } else if (starts("NEEDLE")) {
+        w.templateName = "NeedlePlot";
+        k.elementClass = 2;
+    } else if (starts("STEP")) {
+        w.templateName = "StepPlot";
+        k.elementClass = 2;
+        k.isStep = true;
+    } else if (starts("VECTOR")) {
+        w.templateName = "VectorPlot";
+        k.elementClass = 2;
+        k.isVector = true;
+    } else if (starts("BAND")) {
+        w.templateName = "BandPlot";
+        k.elementClass = 3;
+        k.fillStyleKind = 2;
+        k.isBand = true;
+        preferSubpixel();
+    } else if (starts("BUBBLE")) {
+        w.templateName = "BubblePlot";
+        k.elementClass = 3;
+    } else if (starts("ELLIPSEPARM")) {
+        w.templateName = "EllipseParm";
+        k.elementClass = 3;
+        k.isEllipseParm = true;
+    } else if (starts("ELLIPSE")) {
+        w.templateName = "Ellipse";
+        k.elementClass = 3;
+        k.isEllipse = true;
+    } else if (starts("HIGHLOW")) {
+        w.templateName = "HighLowPlot";
+        k.elementClass = 2;
+        k.isHighLow = true;
+    } else if (starts("HEATMAPPARM")) {
+        w.templateName = "HeatMapParm";
+        k.elementClass = 3;
+        k.isHeatMapParm = true;
+    } else if (starts("HEATMAP")) {
+        w.templateName = "HeatMap";
+        k.elementClass = 3;
+        k.isHeatMap = true;
+        st->hasHeatMap = 1;
+    } else if (starts("VBARBASIC") || starts("HBARBASIC")) {
+        w.templateName = "BarChart";
+        k.elementClass = 3;
+        k.isHorizontal = starts("HBAR");
+        k.isPreSummarised = true;
+        k.isBarChart = true;
+        k.isBasicBar = true;
+    } else if (starts("VBAR") || starts("HBAR") || starts("VBARPARM") || starts("HBARPARM")) {
+        w.templateName = "BarChartParm";
+        k.elementClass = 3;
+        k.isHorizontal = starts("HBAR");
+        k.isBarChart = true;
+        if (starts("VBARPARM") || starts("HBARPARM"))
+            k.isPreSummarised = true;
+        else
+            k.isSummarisedCategory = true;
+        categoryFollows();
+    } else if (starts("VLINE") || starts("HLINE")) {
+        w.templateName = "SeriesPlot";
+        k.elementClass = 2;
+        k.isLineChart = true;
+        k.isSummarisedCategory = true;
+        if (starts("HLINE")) {
+            k.isHorizontal = true;
+            if (flag(st, pflag::Y2AXIS))
+                st->axisTypeY2 = kAxisTypeDiscrete;
+            else
+                st->axisTypeY = kAxisTypeDiscrete;
+        }
+        categoryFollows();
+    } else if (starts("DOT")) {
+        w.templateName = "ScatterPlot";
+        k.elementClass = 1;
+        k.isDotChart = true;
+        k.isHorizontal = true;
+        k.isSummarisedCategory = true;
+        categoryFollows();
+    } else if (starts("VBOX") || starts("HBOX")) {
+        w.templateName = "BoxPlot";
+        k.elementClass = 3;
+        k.isBoxPlot = true;
+        k.isHorizontal = starts("HBOX");
+        // NOCAPS of a box plot shares flag 40 with INTEGER; the driver reads that flag as
+        // "integer response" after the call, so the box section takes it from here.
+        w.boxNoCaps = flag(st, pflag::INTEGER_NOCAPS);
+        clearFlag(st, pflag::INTEGER_NOCAPS);
+    } else if (starts("HISTOGRAM")) {
+        w.templateName = "Histogram";
+        k.elementClass = 3;
+        k.isDistribution = true;
+        k.isHistogram = true;
+    } else if (starts("LINEPARM")) {
+        w.templateName = "LineParm";
+        k.elementClass = 2;
+        k.isLineParm = true;
+    } else if (starts("DENSITY")) {
+        w.templateName = "DensityPlot";
+        k.elementClass = 2;
+        k.isDistribution = true;
+        k.isDensity = true;
+        preferSubpixel();
+        if (flag(st, pflag::HIDDEN_HISTOGRAM)) {
+            if (int32_t rc = genHiddenHist(w); rc != 0) return rc;
+        }
+    } else if (starts("WATERFALL")) {
+        w.templateName = "WaterfallChart";
+        k.elementClass = 3;
+        k.isWaterfall = true;
+    } else if (starts("FRINGE")) {
+        w.templateName = "FringePlot";
+        k.elementClass = 2;
+        k.isFringe = true;
+    } else if (starts("POLYGON")) {
+        w.templateName = "PolygonPlot";
+        k.elementClass = 3;
+        k.isPolygon = true;
+    } else if (starts("TEXT")) {
+        w.templateName = "TextPlot";
+        k.elementClass = 3;
+        k.isText = true;
+    } else if (starts("BLOCK")) {
+        w.templateName = "BlockPlot";
+        k.elementClass = 3;
+        k.isBlock = true;
+        const int32_t position = given(w.statement, pcell::BLOCK_POSITION) ? cellCode(w.statement, pcell::BLOCK_POSITION) : 0;
+        if (position == 1) {
+            put(w.stream, "InnerMargin / align=top; ");
+            k.inInnerMargin = true;
+        } else if (position == 2) {
+            put(w.stream, "InnerMargin / align=bottom; ");
+            k.inInnerMargin = true;
+        }
+        // Complete the display flags as if the user had written them.
+        if (!flag(st, pflag::NOFILL)) setFlagOn(st, pflag::FILL);
+        if (!flag(st, pflag::NOOUTLINE)) setFlagOn(st, pflag::OUTLINE);
+        if (!flag(st, pflag::NOVALUES)) setFlagOn(st, pflag::VALUES);
+        if (k.inInnerMargin && !flag(st, pflag::NOLABEL)) setFlagOn(st, pflag::LABEL);
+    }
+    put(w.stream, w.templateName);
+    return 0;
+}
+
+// Keeps ATTRID= and RATTRID= when the run's attribute-map data sets are usable.
+void keepAttributeMapIds(PlotWork& w) {
+    if (w.state->hasDiscreteAttrMap && given(w.statement, pcell::ATTRID))
+        w.attrIdText = std::string(cellText(w.statement, pcell::ATTRID));
+    if (w.state->hasRangeAttrMap && given(w.statement, pcell::RATTRID))
+        w.rangeAttrIdText = std::string(cellText(w.statement, pcell::RATTRID));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The translator
+// ---------------------------------------------------------------------------------------------
+
+int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary) {
+    PlotWork w;
+    w.statement = statement;
+    w.state = state;
+    w.stream = plotStream;
+    w.isPrimary = isPrimary;
+    w.keyword = statement->keyword;
+
+    if (int32_t rc = dispatchKeyword(w); rc != 0) return rc;
+    keepAttributeMapIds(w);
+
+    // Sections in the order they append to the statement; the first failure ends it.
+    using Section = int32_t (*)(PlotWork&);
+    static constexpr Section kRoleSections[] = {writeRoleVariables, writeKindRoles, writeHeatMapColourRoles};
+    for (Section section : kRoleSections)
+        if (int32_t rc = section(w); rc != 0) return rc;
+
+    put(plotStream, " /");
+
+    static constexpr Section kOptionSections[] = {
+        writeKindOptions,
+        writeCategoryStatistics,
+        writeAxesAndSwitches,
+        writeDataTips,
+        writeGroupRoles,
+        writeMarkerOptions,
+        writeLineOptions,
+        writeDataLabelPlacement,
+        writeLabelFormatsAndCurveLabels,
+        writeDisplayAndFill,
+        writeTransparencyAndAlpha,
+        writeWeightFreqDistribution,
+        writeUrlToLegendLabel,
+        writeColourResponse,
+        writeDataLabels,
+        writePlotName,
+        writeBoxOptions,
+        writeBubbleGroupBaseline,
+        writeHighLowBarFillWaterfall,
+        writeBlockFringePolygon,
+        writeBaselineBubbleText,
+    };
+    for (Section section : kOptionSections)
+        if (int32_t rc = section(w); rc != 0) return rc;
+
+    put(plotStream, ";");
+    if (w.kind.isBlock && w.kind.inInnerMargin) put(plotStream, " EndInnerMargin;");
+
+    if (int32_t rc = writeErrorBarOverlay(w); rc != 0) return rc;
+    advanceStyleIndex(w);
+    return writeStatisticsTables(w);
+}
+
+}  // namespace qvplot

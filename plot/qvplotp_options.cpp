@@ -1,0 +1,345 @@
+// Option sections of the plot-statement translator that follow the " /": the options that belong
+// to plot kinds, the statistic and error-limit request of summarised category charts, the
+// secondary axes and plot-wide switches, and the data transparency and ALPHA=.
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/pools.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "common/attr_text.h"
+#include "plot/qvplotp_internal.h"
+
+namespace qvplot {
+
+using namespace zor;
+
+namespace {
+
+void putOption(PlotWork& w, std::string_view option, double value) {
+    put(w.stream, option);
+    putNumber(w.stream, value);
+}
+
+std::string_view valuePositionWord(int32_t code) {
+    switch (code) {
+        case 2: return "leftpoints";
+        case 3: return "rightpoints";
+        default: return "midpoints";
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Per-kind plot options
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeKindOptions(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    PlotKind& k = w.kind;
+
+    if (k.isHeatMapParm || k.isHeatMap) {
+        if (flag(st, pflag::SHOWXBINS)) {
+            put(w.stream, " xBinAxis=true");
+            if (flag(st, pflag::XENDLABELS)) put(w.stream, " xEndLabels=true");
+        } else {
+            put(w.stream, " xBinAxis=false");
+        }
+        if (flag(st, pflag::SHOWYBINS)) {
+            put(w.stream, " yBinAxis=true");
+            if (flag(st, pflag::YENDLABELS)) put(w.stream, " yEndLabels=true");
+        } else {
+            put(w.stream, " yBinAxis=false");
+        }
+        if (flag(st, pflag::NOMISSING)) {
+            put(w.stream, " includemissingcolor=false");
+            clearFlag(st, pflag::NOMISSING);
+        }
+        if (given(s, pcell::XVALUES)) {
+            put(w.stream, " xValues=");
+            put(w.stream, valuePositionWord(cellCode(s, pcell::XVALUES)));
+        }
+        if (given(s, pcell::YVALUES)) {
+            put(w.stream, " yValues=");
+            put(w.stream, valuePositionWord(cellCode(s, pcell::YVALUES)));
+        }
+    }
+
+    if (st->dataSetInfo159 != 0) {
+        if (k.isBand)
+            put(w.stream, " connectorder=axis");
+        else if (k.isSeries || k.isStep)
+            put(w.stream, " connectorder=xaxis");
+        else if (k.isLineChart && k.isHorizontal)
+            put(w.stream, " connectorder=yaxis");
+    }
+
+    if (k.isScatter && st->subpixelMode != kSubpixelRequested) put(w.stream, " subpixel=off");
+
+    if (k.isPreSummarised) {
+        if (int32_t variable = cellVariable(s, pcell::LIMITUPPER); variable != 0)
+            if (int32_t rc = processVariable(w.stream, " ErrorUpper=", 12, variable, st, nullptr); rc != 0) return rc;
+        if (int32_t variable = cellVariable(s, pcell::LIMITLOWER); variable != 0)
+            if (int32_t rc = processVariable(w.stream, " ErrorLower=", 12, variable, st, nullptr); rc != 0) return rc;
+    }
+
+    if (given(s, pcell::COLORMODEL_NAME)) {
+        put(w.stream, " ColorModel=");
+        put(w.stream, cellText(s, pcell::COLORMODEL_NAME));
+    } else if (given(s, pcell::COLORMODEL_LIST)) {
+        OptionCell* list = statementCell(s, pcell::COLORMODEL_LIST);
+        put(w.stream, " ColorModel=(");
+        const int32_t count = zparmn(list);
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t length = 0;
+            const char* item = zparm(list, i, &length);
+            char colour[kColourTextLength];
+            if (process_color(item, length, colour) != 0) continue;
+            put(w.stream, std::string_view(colour, kColourTextLength));
+            put(w.stream, " ");
+        }
+        put(w.stream, ")");
+    }
+
+    if (k.isHighLow && cellCode(s, pcell::HIGHLOW_TYPE) == 2) {
+        put(w.stream, " type=bar");
+        k.elementClass = 3;
+        w.highLowBar = true;
+    }
+
+    if (flag(st, pflag::NOMISSING)) put(w.stream, k.isBlock ? " includemissingclass=false" : " includemissinggroup=false");
+    if (flag(st, pflag::SMOOTHCONNECT)) put(w.stream, " smoothconnect=true");
+    if (given(s, pcell::SEGPOINTS)) putOption(w, " SplinePoints=", cellNumber(s, pcell::SEGPOINTS));
+    if (k.isSpline) put(w.stream, " splineType=quadraticbezier");
+
+    const bool uniformJitter = flag(st, pflag::JITTER_UNIFORM);
+    if (flag(st, pflag::JITTER) || uniformJitter) put(w.stream, " jitter=auto");
+    if (given(s, pcell::JITTERWIDTH) || uniformJitter) {
+        put(w.stream, " jitteropts=(");
+        if (given(s, pcell::JITTERWIDTH)) {
+            putOption(w, "width=", cellNumber(s, pcell::JITTERWIDTH));
+            if (uniformJitter) put(w.stream, " ");
+        }
+        if (uniformJitter) put(w.stream, "uniform=true");
+        put(w.stream, ")");
+    }
+
+    if (((w.upperLimitConstant && w.lowerLimitConstant) || k.isLineParm) && !flag(st, pflag::NOEXTEND))
+        put(w.stream, " extend=true");
+    if (w.isPrimary) put(w.stream, " primary=true");
+    if (flag(st, pflag::BREAK)) put(w.stream, " break=true");
+
+    if (given(s, pcell::DISCRETEOFFSET)) {
+        const double offset = cellNumber(s, pcell::DISCRETEOFFSET);
+        if (offset > 0.5 || offset < -0.5) {
+            xpmlog(854, 67);
+            return 1;
+        }
+        putOption(w, " discreteOffset=", offset);
+    }
+
+    if (k.isHistogram) {
+        if (flag(st, pflag::BY_UNIFORM)) {
+            if (given(s, pcell::NBINS)) {
+                st->binOption = static_cast<int32_t>(cellNumber(s, pcell::NBINS));
+                putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
+            } else {
+                put(w.stream, " nbins=_nbins_");
+            }
+            if (given(s, pcell::BINSTART)) {
+                putOption(w, " binstart=", cellNumber(s, pcell::BINSTART));
+                if (st->binOption == 0) st->binOption = -1;
+            } else {
+                put(w.stream, " binstart=_binstart_");
+            }
+            if (given(s, pcell::BINWIDTH)) {
+                putOption(w, " binwidth=", cellNumber(s, pcell::BINWIDTH));
+                if (st->binOption == 0) st->binOption = -1;
+            } else {
+                put(w.stream, " binwidth=_binwidth_");
+            }
+            put(w.stream, " binaxis=false");
+        } else {
+            put(w.stream, flag(st, pflag::SHOWBINS) && !flag(st, pflag::MANY_HISTOGRAMS) ? " binaxis=true" : " binaxis=false");
+        }
+    }
+
+    if (k.isHeatMap) {
+        static constexpr struct {
+            int cell;
+            std::string_view option;
+        } kBins[] = {{pcell::NXBINS, " nxbins="},       {pcell::XBINSTART, " xbinstart="}, {pcell::XBINSIZE, " xbinsize="},
+                     {pcell::NYBINS, " nybins="},       {pcell::YBINSTART, " ybinstart="}, {pcell::YBINSIZE, " ybinsize="}};
+        for (const auto& bin : kBins)
+            if (given(s, bin.cell)) putOption(w, bin.option, cellNumber(s, bin.cell));
+    }
+
+    if ((k.isEllipse || k.isEllipseParm) && (flag(st, pflag::CLIP) || flag(st, pflag::BY_UNIFORM))) {
+        put(w.stream, " clip=true");
+        if (flag(st, pflag::BY_UNIFORM)) xpmlog(854, 9);
+    }
+    if (k.isLineParm) put(w.stream, flag(st, pflag::CLIP) ? " clip=true" : " clip=false");
+    if (k.isBand && cellCode(s, pcell::BAND_TYPE) == 2) put(w.stream, " type=step");
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category statistics, error limits and error-bar roles
+// ---------------------------------------------------------------------------------------------
+
+std::string limitColumnName(bool upper, int32_t position) {
+    char buffer[kLimitColumnField];
+    const int32_t n = xpsstr(buffer, kLimitColumnField, upper ? "_ERRORUPPER%d_" : "_ERRORLOWER%d_", position);
+    return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : (n > kLimitColumnField ? kLimitColumnField : n)));
+}
+
+int32_t writeCategoryStatistics(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+    if (!k.isSummarisedCategory) return 0;
+
+    const bool limitsAsked = given(s, pcell::LIMITS) || given(s, pcell::LIMITSTAT);
+    const int32_t labelFlag = flag(st, pflag::NOSTATLABEL) ? 0 : 1;
+
+    if (w.frequencyResponse) {
+        // The role section has recorded the statistic; limits make no sense for counts.
+        listAddAddress(st->catLimits, nullptr);
+        listAddInt(st->catLabelFlags, 0);
+        return 0;
+    }
+    if (!given(s, pcell::STAT)) {
+        listAddInt(st->catStatCodes, 1);
+        listAddAddress(st->catLimits, nullptr);
+        if (limitsAsked) xpmlog(854, 8);
+        listAddInt(st->catLabelFlags, labelFlag);
+        return 0;
+    }
+    const int32_t stat = cellCode(s, pcell::STAT);
+    listAddInt(st->catStatCodes, stat);
+    listAddInt(st->catLabelFlags, labelFlag);
+    if (!limitsAsked) {
+        listAddAddress(st->catLimits, nullptr);
+        return 0;
+    }
+    if (stat != 2) {
+        listAddAddress(st->catLimits, nullptr);
+        xpmlog(854, 8);
+        return 0;
+    }
+
+    // STAT=MEAN with LIMITS= or LIMITSTAT=: the error-limit request.
+    auto* spec = st->catLimits ? static_cast<LimitsSpec*>(vmalcp_handler(st->catLimits->kxPool, sizeof(LimitsSpec), 8194))
+                               : nullptr;
+    if (spec == nullptr) {
+        // Without the list or its memory there is no request to record; keep the entry.
+        listAddAddress(st->catLimits, nullptr);
+        return 0;
+    }
+    listAddAddress(st->catLimits, spec);
+    w.limits = spec;
+    w.limitsPosition = elementCount(st->catLimits);
+    const std::string upper = limitColumnName(true, w.limitsPosition);
+    const std::string lower = limitColumnName(false, w.limitsPosition);
+
+    if (k.isDotChart && flag(st, pflag::NOLIMITCAPS)) put(w.stream, " ErrorBarCapShape=none");
+    spec->side = given(s, pcell::LIMITS) ? cellCode(s, pcell::LIMITS) : kLimitsBoth;
+    if (!k.isLineChart) {
+        const std::string_view upperRole = k.isDotChart ? " XErrorUpper=" : " ErrorUpper=";
+        const std::string_view lowerRole = k.isDotChart ? " XErrorLower=" : " ErrorLower=";
+        if (spec->side != kLimitsLower) {
+            put(w.stream, upperRole);
+            put(w.stream, upper);
+        }
+        if (spec->side != kLimitsUpper) {
+            put(w.stream, lowerRole);
+            put(w.stream, lower);
+        }
+    }
+    spec->statistic = given(s, pcell::LIMITSTAT) ? cellCode(s, pcell::LIMITSTAT) : kLimitStatClm;
+    spec->multiplier = given(s, pcell::NUMSTD) ? cellNumber(s, pcell::NUMSTD) : 1.0;
+
+    w.legendLabelText = w.responseLabel + ", ";
+    if (spec->statistic == kLimitStatStdErr || spec->statistic == kLimitStatStdDev) {
+        char buffer[32];
+        const int32_t n = xpsstr(buffer, 32, "%g ", spec->multiplier);
+        w.legendLabelText.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
+        const bool several = spec->multiplier > 1;
+        const int32_t number = spec->statistic == kLimitStatStdErr ? (several ? 47 : 49) : (several ? 48 : 50);
+        w.legendLabelText += catalogueText(854, number, 32);
+    } else {
+        double level = 95;
+        if (st->limitsAlpha > 0) {
+            level = 100 - 100 * st->limitsAlpha;
+        } else if (given(s, pcell::ALPHA)) {
+            level = 100 - 100 * cellNumber(s, pcell::ALPHA);
+            st->limitsAlpha = cellNumber(s, pcell::ALPHA);
+        }
+        char buffer[32];
+        const int32_t n = st->limitsAlpha > 0 || given(s, pcell::ALPHA) ? xpsstr(buffer, 32, "%g%% ", level)
+                                                                         : xpsstr(buffer, 32, "95%% ");
+        w.legendLabelText.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
+        w.legendLabelText += catalogueText(854, 32, 32);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Secondary axes, orientation and plot-wide switches
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeAxesAndSwitches(PlotWork& w) {
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+    if (flag(st, pflag::X2AXIS)) put(w.stream, " xaxis=x2");
+    if (flag(st, pflag::Y2AXIS)) put(w.stream, " yaxis=y2");
+    if (flag(st, pflag::NOZEROBARS)) put(w.stream, " displayZeroLengthBar=false");
+    if (k.isHorizontal && (k.isBarChart || k.isBoxPlot || k.isLineChart)) put(w.stream, " orient=horizontal");
+    if (flag(st, pflag::TIPNONE)) put(w.stream, " tip=none");
+    if (flag(st, pflag::DISCRETEX)) put(w.stream, " discretex=true");
+    if (flag(st, pflag::DISCRETEY)) put(w.stream, " discretey=true");
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data transparency and ALPHA=
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeTransparencyAndAlpha(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    if (given(s, pcell::TRANSPARENCY)) putOption(w, " DataTransparency=", cellNumber(s, pcell::TRANSPARENCY));
+
+    if (w.kind.isSummarisedCategory && w.limits != nullptr) {
+        if (given(s, pcell::ALPHA)) {
+            w.limits->alpha = cellNumber(s, pcell::ALPHA);
+        } else if (!(st->limitsAlpha > 0)) {
+            w.limits->alpha = 0.05;
+            st->limitsAlpha = 0.05;
+        }
+    } else if (w.kind.isEllipse) {
+        if (given(s, pcell::ALPHA)) {
+            const double alpha = cellNumber(s, pcell::ALPHA);
+            putOption(w, " Alpha=", alpha);
+            char buffer[32];
+            const int32_t n = xpsstr(buffer, 32, "%g%% ", 100 - 100 * alpha);
+            w.legendLabelText.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
+        } else {
+            w.legendLabelText += "95% ";
+        }
+    }
+    return 0;
+}
+
+// Advances the cycled style number after a statement of a cycled set.
+void advanceStyleIndex(PlotWork& w) {
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+    if ((st->autoCycleCode == 6 && k.isLineChart && st->groupVarNum == 0) ||
+        (st->autoCycleCode == 7 && (k.isEllipse || k.isEllipseParm)) ||
+        ((st->autoCycleCode == 4 || st->autoCycleCode == 5) && k.isDensity))
+        ++st->styleIndex;
+}
+
+}  // namespace qvplot
