@@ -161,6 +161,29 @@ constexpr int32_t kMaxCharacterLength = 32767;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Exact powers of ten up to 1e22 (each is a double without rounding).
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals "[-]digits[.digits]" with at most 15 significant digits: the digits as an
+// integer (exact) divided by an exact power of ten is the correctly rounded value. nullopt
+// for anything else, which goes to the general conversion.
+inline std::optional<double> parsePlainDecimal(const char* p, const char* e) {
+    bool negative = false;
+    if (p < e && *p == '-') negative = true, ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    if (p < e && *p == '.') {
+        ++p;
+        for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits, ++fraction)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p != e || digits == 0 || digits > 15) return std::nullopt;
+    double v = static_cast<double>(mantissa) / kPow10[fraction];
+    return negative ? -v : v;
+}
+
 // A numeric text: blanks around, empty or "." missing. nullopt when it is not a number.
 std::optional<double> parseNumber(std::string_view s) {
     const char* b = s.data();
@@ -168,6 +191,7 @@ std::optional<double> parseNumber(std::string_view s) {
     while (b < e && isBlank(*b)) ++b;
     while (e > b && isBlank(e[-1])) --e;
     if (b == e || (e - b == 1 && *b == '.')) return missingValue();
+    if (auto plain = parsePlainDecimal(b, e)) return plain;
     const char* p = b;
     if (*p == '+') {
         ++p;
@@ -410,7 +434,7 @@ private:
 
         while (reader.next(fields, line)) {
             if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
-            if (!reserved) {
+            if (!reserved && rows == 1024) {
                 reserved = true;
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)

@@ -204,7 +204,10 @@ std::string timeText(double seconds, int width, int decimals) {
     double a = std::fabs(seconds);
     int64_t whole = static_cast<int64_t>(std::floor(a));
     int64_t h = whole / 3600, m = (whole / 60) % 60, s = whole % 60;
-    std::string hm = (negative ? "-" : "") + std::to_string(h) + ":" + two(m);
+    std::string hm(negative ? "-" : "");
+    hm += std::to_string(h);
+    hm += ':';
+    hm += two(m);
     std::string full = hm + ":" + two(s);
     if (decimals > 0) {
         std::string frac = printf1("%.*f", decimals, roundHalfAway(a - static_cast<double>(whole), decimals));
@@ -322,7 +325,7 @@ std::optional<FormatSpec> parseFormatSpec(std::string_view text) {
     if (i != text.size()) return std::nullopt;
     if (spec.name.empty()) {
         if (!hasWidth) return std::nullopt;
-        spec.name = "F";
+        spec.name.assign(1, 'F');
     }
     return spec;
 }

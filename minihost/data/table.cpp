@@ -1,6 +1,10 @@
 #include "minihost/data/table.h"
 
+#include <sys/mman.h>
+
 #include <cctype>
+#include <cstdlib>
+#include <new>
 
 namespace minihost::data {
 
@@ -26,6 +30,25 @@ void logError(const DataError& error) { logMessage(990, error.number(), error.in
 void failDataSet(std::string_view what, std::string reason) {
     throw DataError(4, {std::string(what), std::move(reason)});
 }
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+}
+
+void* allocateColumnBytes(size_t bytes) {
+    if (bytes < 2 * kHugePage) {
+        void* p = std::malloc(bytes == 0 ? 1 : bytes);
+        if (p == nullptr) throw std::bad_alloc();
+        return p;
+    }
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    madvise(p, rounded, MADV_HUGEPAGE);  // advice only: ignored where huge pages are off
+    return p;
+}
+
+void freeColumnBytes(void* block) noexcept { std::free(block); }
 
 int Table::findColumn(std::string_view name) const {
     for (size_t i = 0; i < columns.size(); ++i)

@@ -43,6 +43,25 @@ struct FormatSpec {
     bool empty() const { return name.empty(); }
 };
 
+// Allocator of column values: large blocks are aligned to 2 MiB and marked for huge pages, so
+// filling a column of a million observations takes a few page faults instead of thousands.
+void* allocateColumnBytes(size_t bytes);
+void freeColumnBytes(void* block) noexcept;
+
+template <class T>
+struct ColumnAllocator {
+    using value_type = T;
+    ColumnAllocator() = default;
+    template <class U>
+    ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(allocateColumnBytes(n * sizeof(T))); }
+    void deallocate(T* p, size_t) noexcept { freeColumnBytes(p); }
+    template <class U>
+    bool operator==(const ColumnAllocator<U>&) const noexcept { return true; }
+};
+using NumberValues = std::vector<double, ColumnAllocator<double>>;
+using TextValues = std::vector<char, ColumnAllocator<char>>;
+
 inline double missingValue() {
     double d;
     std::memcpy(&d, &zor::kMissingBits, sizeof d);
@@ -62,8 +81,8 @@ struct Column {
     int32_t length = 8;  // stored length: numeric 3..8, character bytes
     FormatSpec format;
     bool unusable = false;
-    std::vector<double> numbers;  // numeric values, one per observation
-    std::vector<char> chars;      // character values, `length` blank-padded bytes per observation
+    NumberValues numbers;  // numeric values, one per observation
+    TextValues chars;      // character values, `length` blank-padded bytes per observation
 
     bool numeric() const { return type == VarType::Numeric; }
     double number(size_t row) const { return numbers[row]; }
