@@ -362,13 +362,11 @@ public:
     }
 
 private:
-    void directive(const Statement& st, Directive d) {
-        if (open_) {
-            step_.before.push_back(std::move(d));
-            blanks_.emplace_back(st.begin, st.end);
-        } else {
-            pending_.push_back(std::move(d));
-        }
+    template <class T>
+    void directive(const Statement& st, T statement) {
+        auto& list = open_ ? step_.before : pending_;
+        list.emplace_back(std::in_place_type<T>, std::move(statement));
+        if (open_) blanks_.emplace_back(st.begin, st.end);
     }
 
     void openStep(const Statement& st) {

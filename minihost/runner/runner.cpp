@@ -11,7 +11,9 @@
 #include <system_error>
 #include <tuple>
 
+#include "minihost/data/data_sets.h"
 #include "minihost/objects/kx_layer.h"
+#include "minihost/parser/step_text.h"
 #include "minihost/runner/options.h"
 #include "minihost/runner/program.h"
 #include "minihost/runner/titles.h"
@@ -25,16 +27,6 @@ using runner::ModuleFile;
 using runner::Program;
 
 namespace {
-
-// --- collaborators of other families -------------------------------------------------------
-
-// The data family: libraries (WORK and the program's), open data sets of a step, the last DATA=.
-void dataBeginRun(const fs::path& work) { (void)work; }
-void dataDefineLibrary(const std::string& name, const fs::path& folder) { (void)name, (void)folder; }
-void dataEndStep() {}
-
-// The parser: the text of the step the procedure's xsparse/xsproc read.
-void parserSetStepText(const std::string& text, int firstLine) { (void)text, (void)firstLine; }
 
 // --- files -----------------------------------------------------------------------------------
 
@@ -186,13 +178,16 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         logMessage(990, 24, {std::string("--data"), 0, "folder '" + work.string() + "' not found"});
         bad = true;
     }
-    dataBeginRun(work);
+    data::resetProgramRun();
+    data::defineLibrary("WORK", work);
+    if (auto last = options.text.find("LAST"); last != options.text.end())
+        data::setLastDataSet(data::canonicalName(last->second));
     for (const auto& [name, folder] : libraries_) {
         if (!fs::is_directory(folder, ec)) {
             logMessage(990, 24, {std::string("--lib"), 0, "library " + name + ": folder '" + folder.string() + "' not found"});
             bad = true;
         } else {
-            dataDefineLibrary(name, folder);
+            data::defineLibrary(name, folder);
         }
     }
 
@@ -285,11 +280,14 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         runner::TitleLines titles;
         auto apply = [&](const Directive& directive) {
             if (auto* o = std::get_if<runner::OptionsStatement>(&directive)) {
-                for (const auto& item : o->items) runner::applyOption(runOptions(), item);  // checked when read
+                for (const auto& item : o->items) {
+                    runner::applyOption(runOptions(), item);  // checked when read
+                    if (item.name == "LAST") data::setLastDataSet(data::canonicalName(item.value));
+                }
             } else if (auto* t = std::get_if<runner::TitleStatement>(&directive)) {
                 titles.apply(*t);
             } else if (auto* l = std::get_if<runner::LibnameStatement>(&directive)) {
-                dataDefineLibrary(l->name, l->folder);
+                data::defineLibrary(l->name, l->folder);
             }
         };
 
@@ -308,7 +306,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
             beginStep(number, step.procedure);
             objects::beginStep();
             setTitleStore(titles.build([](size_t bytes) { return allocateStepMemory(bytes); }));
-            parserSetStepText(step.text, step.firstLine);
+            setStepText(step.text, step.firstLine, step.procedure);
 
             int returnCode = 0;
             try {
@@ -328,7 +326,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
             logMessage(990, 1, {number, step.procedure, returnCode});
             logLine("return code " + std::to_string(returnCode));
             if (const int freed = objects::endStep(); freed > 0) logMessage(990, 16, {freed});
-            dataEndStep();
+            data::closeStepDataSets();
             endStep();
 
             sr.returnCode = returnCode;

@@ -18,15 +18,21 @@ void TitleLines::clear() {
 
 namespace {
 
+void* zeroed(const RecordAllocator& allocate, size_t bytes) {
+    void* block = allocate(bytes);
+    std::memset(block, 0, bytes);
+    return block;
+}
+
 char* copyText(const RecordAllocator& allocate, const std::string& text) {
-    auto* out = static_cast<char*>(allocate(text.size() + 1));
+    auto* out = static_cast<char*>(zeroed(allocate, text.size() + 1));
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
     return out;
 }
 
 zor::TitleNode* buildLine(const RecordAllocator& allocate, int number, const std::vector<TitlePart>& parts) {
-    auto* node = static_cast<zor::TitleNode*>(allocate(sizeof(zor::TitleNode)));
+    auto* node = static_cast<zor::TitleNode*>(zeroed(allocate, sizeof(zor::TitleNode)));
     node->number = number;
 
     std::string text;
@@ -38,7 +44,7 @@ zor::TitleNode* buildLine(const RecordAllocator& allocate, int number, const std
     // A line of one text and nothing else carries no items.
     if (parts.size() == 1 && parts[0].kind == 'T') return node;
 
-    auto* items = static_cast<zor::TitleItem*>(allocate(sizeof(zor::TitleItem) * parts.size()));
+    auto* items = static_cast<zor::TitleItem*>(zeroed(allocate, sizeof(zor::TitleItem) * parts.size()));
     node->items = items;
     node->itemBytes = static_cast<int64_t>(sizeof(zor::TitleItem) * parts.size());
     int64_t offset = 0;
@@ -97,7 +103,7 @@ zor::TitleNode* buildList(const RecordAllocator& allocate, const std::map<int, s
 }  // namespace
 
 zor::TitleStore* TitleLines::build(const RecordAllocator& allocate) const {
-    auto* store = static_cast<zor::TitleStore*>(allocate(sizeof(zor::TitleStore)));
+    auto* store = static_cast<zor::TitleStore*>(zeroed(allocate, sizeof(zor::TitleStore)));
     store->titles = buildList(allocate, titles_);
     store->footnotes = buildList(allocate, footnotes_);
     store->notes = nullptr;

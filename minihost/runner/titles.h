@@ -11,7 +11,7 @@
 
 namespace minihost::runner {
 
-// Gives zeroed, suitably aligned memory that outlives the step (never NULL).
+// Gives suitably aligned memory that outlives the step (never NULL).
 using RecordAllocator = std::function<void*(size_t bytes)>;
 
 class TitleLines {

@@ -6,6 +6,7 @@
 
 #include "host/entry.h"
 #include "minihost/runner/modules.h"
+#include "zor/records.h"
 
 namespace {
 

@@ -116,7 +116,7 @@ TEST_F(RunnerTest, RunsEveryStepWithItsTitlesOptionsAndSettings) {
     // The files of the run.
     const std::string log = readFile(r.out / "log.txt");
     EXPECT_EQ(log, r.log);
-    EXPECT_EQ(count(log, "return code "), 4);
+    EXPECT_EQ(count(log, "\nreturn code "), 4);  // the plain lines, one per step
     EXPECT_EQ(count(readFile(r.out / "messages.jsonl"), "\n"), static_cast<int>(r.messages.size()));
 }
 

@@ -49,15 +49,17 @@ TEST(TitleLines, ALineRemovesTheLinesAboveIt) {
     EXPECT_EQ(numbers(lines.footnotes()), (std::vector<int>{2}));
 }
 
+// Hands out blocks full of 0xA5, so a field the builder forgets to set shows.
 class Arena {
 public:
     void* operator()(size_t bytes) {
-        blocks_.push_back(std::make_unique<std::max_align_t[]>(bytes / sizeof(std::max_align_t) + 1));
+        blocks_.push_back(std::make_unique<unsigned char[]>(bytes));
+        std::memset(blocks_.back().get(), 0xA5, bytes);
         return blocks_.back().get();
     }
 
 private:
-    std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
 };
 
 TEST(TitleLines, BuildsTheStoreRecords) {
@@ -69,8 +71,8 @@ TEST(TitleLines, BuildsTheStoreRecords) {
     TitlePart box{'B', "", 0, 0, 3};
     TitlePart font{'F', "Serif/i", 0, 0, 0};
     TitlePart bold{'E', "", 0, 0, 0};
-    lines.apply(statement(false, 3, {colour, text("Ab"), height, unit, text("cde"), justify, box, font, bold}));
     lines.apply(statement(false, 1, {text("Only text")}));
+    lines.apply(statement(false, 3, {colour, text("Ab"), height, unit, text("cde"), justify, box, font, bold}));
     lines.apply(statement(true, 1, {text("foot")}));
 
     Arena arena;
