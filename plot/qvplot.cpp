@@ -1,4 +1,220 @@
-// QVPLOT procedure driver.
-#include "host/services.h"
+// QVPLOT procedure driver: the entry `zorqvplo`, its objects, the order of its stages, the
+// early ends with their return codes, and the clean-up that runs whatever ended the run.
+#include <cstring>
 
-namespace qvplot {}
+#include "common/overlay_checks.h"
+#include "common/procedure_state.h"
+#include "host/graphics_options.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/parse_glue.h"
+#include "host/services.h"
+#include "plot/qvplcst.h"
+#include "plot/qvplot_driver.h"
+#include "plot/qvplot_entry.h"
+#include "plot/qvplot_kx.h"
+#include "plot/qvplot_later.h"
+#include "plot/qvplotg.h"
+
+namespace qvplot {
+
+namespace {
+
+// The host's named output item of the last graph; removed at the end of every run.
+constexpr char kGraphItemName[] = "___graph___";
+
+int32_t getManagerState(KxObject* manager) {
+    if (manager == nullptr) return 0;
+    zor::MethodArg cells[] = {zor::argFlagOut(zor::A_managerState)};
+    zor::kxGetAttributes(manager, cells);
+    return zor::cellFlag(cells[0]);
+}
+
+void setManagerState(KxObject* manager, int32_t value) {
+    zor::MethodArg cells[] = {zor::argFlag(zor::A_managerState, value)};
+    zor::kxSetAttributes(manager, cells);
+}
+
+// The output manager with managerOption 1; the run keeps its managerState and sets it to 1.
+void createManager(Run& run) {
+    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "manager"),
+                              zor::argFlag(zor::A_managerOption, 1), zor::argObjectOut(zor::A_createdObject)};
+    zor::kxCall(run.kxRoot, zor::M_create, cells);
+    run.manager = zor::cellObject(cells[3]);
+    run.state.outputManager = run.manager;
+    run.savedManagerState = getManagerState(run.manager);
+    if (run.manager != nullptr) setManagerState(run.manager, 1);
+}
+
+// The twelve section streams, the lists and maps the translators fill, and the string
+// manager. False when the host could not make one of them.
+bool createRunObjects(Run& run) {
+    KxObject* root = run.kxRoot;
+    TemplateStreams& s = run.streams;
+    KxObject** streams[kTemplateStreamCount] = {
+        &s.axisOptionStream, &s.plotStream,   &s.legendItemStream, &s.gradientLegendStream,
+        &s.outsideLegendStream, &s.insideLegendStream, &s.titleStream, &s.footnoteStream,
+        &s.templateStream, &s.attrMapStream, &s.symbolStream, &s.annotationStream};
+    bool made = true;
+    for (KxObject** stream : streams) {
+        *stream = kx::createStream(root);
+        made = made && *stream != nullptr;
+    }
+    zor::ProcedureState& st = run.state;
+    KxObject** lists[] = {&st.columnVarNums, &st.barParmCatVars, &st.dataLabelVars, &st.urlVars, &st.classVars};
+    for (KxObject** list : lists) {
+        *list = kx::createList(root);
+        made = made && *list != nullptr;
+    }
+    KxObject** maps[] = {&st.columnUsage,       &st.legendRegistry, &st.colorRespRegistry, &st.nameRegistry,
+                         &st.discreteAttrRefs,  &st.rangeAttrRefs,  &st.groupAttrVars,     &st.colorRespAttrVars,
+                         &st.uniformClassVars,  &st.discreteAttrIds, &st.rangeAttrIds};
+    for (KxObject** map : maps) {
+        *map = kx::createMap(root);
+        made = made && *map != nullptr;
+    }
+    st.stringManager = kx::create(root, "qmt", "string_manager");
+    return made && st.stringManager != nullptr;
+}
+
+// The data object that collects the prepared columns, made on the manager and named by the
+// catalogue text 854/58.
+bool createDataObject(Run& run) {
+    char name[10];
+    int32_t length = zor::xpmstr(name, sizeof name, 854, 58);
+    zor::TextHandle handle = zor::qmttxt(name, length);
+    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
+                              zor::argInt(zor::A_createOption, -1), zor::argHandle(zor::A_nameText, handle),
+                              zor::argHandle(zor::A_labelText, handle), zor::argObjectOut(zor::A_createdObject)};
+    zor::kxCall(run.manager, zor::M_create, cells);
+    run.state.dataObject = zor::cellObject(cells[5]);
+    return run.state.dataObject != nullptr;
+}
+
+// Releases the streams held as keys of the axis-table cell map, then the map.
+void releaseCellStreams(Run& run) {
+    if (run.axisTableCellStreams == nullptr) return;
+    if (kx::elementCount(run.axisTableCellStreams) > 0) {
+        KxObject* it = kx::iterator(run.axisTableCellStreams);
+        if (it != nullptr) {
+            int32_t n = kx::elementCount(run.axisTableCellStreams);
+            for (int32_t i = 0; i < n; ++i) {
+                KxObject* stream = zor::cellObject(kx::current(it, zor::A_currentKey, zor::argObjectOut(0)));
+                kx::release(stream);
+                kx::next(it);
+            }
+            kx::release(it);
+        }
+    }
+    kx::release(run.axisTableCellStreams);
+}
+
+[[noreturn]] void cleanUpAndExit(Run& run) {
+    zor::ProcedureState& st = run.state;
+    TemplateStreams& s = run.streams;
+    if (run.manager != nullptr && run.savedManagerState == 0) setManagerState(run.manager, 0);
+
+    KxObject** released[] = {&st.catResponseVars, &st.catResponseAxis, &st.catStatCodes, &st.catLabelFlags,
+                             &st.dataLabelVars,   &st.urlVars,         &st.reflineVars,  &st.reflineLabelVars,
+                             &st.tipVars,         &st.catLimits,       &st.dataObject,   &run.templateCompiler,
+                             &s.axisOptionStream, &s.plotStream,       &s.titleStream,   &s.footnoteStream,
+                             &s.outsideLegendStream, &s.gradientLegendStream, &s.legendItemStream,
+                             &s.attrMapStream,    &s.annotationStream, &s.symbolStream,  &s.insideLegendStream,
+                             &s.templateStream,   &st.axisOptStreamX,  &st.axisOptStreamY, &st.axisOptStreamX2,
+                             &st.axisOptStreamY2};
+    for (KxObject** object : released) kx::release(*object);
+
+    KxObject** referenceLists[] = {&st.refValuesX, &st.refValuesY, &st.refValuesX2, &st.refValuesY2};
+    for (KxObject** list : referenceLists) kx::clearAndRelease(*list);
+
+    releaseCellStreams(run);
+
+    KxObject** cleared[] = {&run.titleDynamicsMap, &st.barParmCatVars,   &st.columnVarNums,    &st.classVars,
+                            &st.columnUsage,       &st.legendRegistry,   &st.colorRespRegistry, &st.nameRegistry,
+                            &st.groupAttrVars,     &st.colorRespAttrVars, &st.discreteAttrRefs, &st.rangeAttrRefs,
+                            &st.uniformClassVars,  &st.discreteAttrIds,  &st.rangeAttrIds,     &st.catPlotKinds};
+    for (KxObject** collection : cleared) kx::clearAndRelease(*collection);
+
+    zor::qmtdels(kGraphItemName, static_cast<int32_t>(sizeof kGraphItemName - 1));
+    kx::release(st.stringManager);
+    kx::release(run.manager);
+    if (run.returnCode == kReturnOutOfMemory) zor::xmemmsg(0);
+    zor::exitStep(run.returnCode, 0);
+}
+
+// The stages in order; false ends the run with run.returnCode.
+bool runStages(Run& run) {
+    zor::xinit();
+    run.parseControl = zor::currentParseControl();
+    if (run.parseControl == nullptr) return false;
+    run.parseControl->grammarCallback = &qvplcst;
+    zor::xsparse(qvplotg(), nullptr);
+    if (run.parseControl->parseError != 0 || run.parseControl->firstStatement == nullptr) return false;
+    run.procStatement = run.parseControl->firstStatement;
+
+    if (!checkProcOptions(run)) return false;
+
+    zor::ggxget(zor::controlBlock()->task->sessionEnv);
+
+    int32_t status = zor::xobinit(&run.kxRoot, 0);
+    if (status != 0) {
+        zor::xprrlog(0, status);
+        return false;
+    }
+    createManager(run);
+    if (run.manager == nullptr) return false;
+
+    if (run.procStatement->next == nullptr) return false;
+    if (zor::checkOverlays(run.procStatement) != 0) return false;
+
+    if (!createRunObjects(run)) return false;
+    if (!readNameRule(run)) return false;
+
+    if (statementFlag(run.procStatement, proc::kFlagBy)) {
+        run.titleDynamicsMap = kx::createMap(run.kxRoot);
+        if (run.titleDynamicsMap == nullptr) return false;
+        setUniformState(run);
+    }
+    if (!createDataObject(run)) return false;
+
+    if (run.state.hasDiscreteAttrMap || run.state.hasRangeAttrMap) {
+        if (run.state.hasDiscreteAttrMap)
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, proc::kCellDattrmap).value.dataSet, &run.state,
+                                run.state.discreteAttrIds);
+        if (run.state.hasRangeAttrMap)
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, proc::kCellRattrmap).value.dataSet, &run.state,
+                                run.state.rangeAttrIds);
+        if (notBuiltReported()) return false;
+    }
+    setSubpixelMode(run);
+
+    takeCensus(run);
+    if (!dispatchStatements(run)) return false;
+
+    writeTitlesAndFootnotes(run);
+    if (!runLaterRangeSteps(run)) return false;
+    if (run.census.axisTablesPending && !runAxisTableCellPass(run)) return false;
+    bindData(run);
+    if (!runUniformStep(run)) return false;
+    if (!writeAttributeMapsAndAnnotation(run)) return false;
+    setPercentOptions(run);
+    if (!assembleTemplate(run)) return false;
+    return compileAndRender(run);
+}
+
+}  // namespace
+
+void zorqvplo() {
+    Run run;
+    std::memset(&run, 0, sizeof run);
+    run.returnCode = kReturnFailed;
+    clearNotBuilt();
+    if (runStages(run)) {
+        // the last stage sets the return code it ends with
+    } else if (notBuiltReported()) {
+        run.returnCode = kReturnFailed;
+    }
+    cleanUpAndExit(run);
+}
+
+}  // namespace qvplot

@@ -1,0 +1,438 @@
+// Joining the QVPLOT template: the cell pass of axis tables placed in lattice cells of their
+// own, then the header, the begingraph statement with the PROC and STYLEATTRS options, the
+// section streams in their fixed order inside the layouts, and the closing statements. The
+// template is one run of statements without line breaks.
+#include <cstring>
+#include <string>
+
+#include "common/attr_text.h"
+#include "host/pools.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "plot/qvplot_driver.h"
+#include "plot/qvplot_kx.h"
+#include "plot/qvplot_later.h"
+
+namespace qvplot {
+
+namespace {
+
+constexpr int kCellAxisTableLocation = 6;
+
+// STYLEATTRS cells.
+constexpr int kCellDataColors = 1;
+constexpr int kCellDataContrastColors = 2;
+constexpr int kCellDataSymbols = 3;
+constexpr int kCellDataLinePatterns = 4;
+constexpr int kCellDataFillPatterns = 5;
+constexpr int kCellAxisExtent = 6;
+constexpr int kCellAxisBreak = 7;
+constexpr int kCellBackColor = 8;
+constexpr int kCellWallColor = 9;
+
+// Cell positions of the axis-table cell streams.
+constexpr int32_t kCellTop = 1;
+constexpr int32_t kCellBottom = 2;
+constexpr int32_t kCellLeft = 3;
+constexpr int32_t kCellRight = 4;
+
+constexpr std::string_view kPlaceholder = "discretelegend \"_placeholder_\" / border=false;";
+
+struct Assembly {
+    Run& run;
+    KxObject* out;                 // templateStream
+    char* buffer = nullptr;        // sectionBuffer
+    int64_t bufferSize = 0;
+    bool cellSides[5] = {};
+    const char* wallColor = nullptr;
+    int32_t wallColorLength = 0;
+    bool badName = false;
+
+    void put(std::string_view text) { kx::write(out, text); }
+
+    // Copies the whole text of a stream (closed) into the template.
+    void copy(KxObject* stream) {
+        int64_t length = kx::contentLength(stream);
+        if (length <= 0 || buffer == nullptr) return;
+        kx::open(stream, 'I');
+        int64_t done = kx::read(stream, buffer, length < bufferSize ? length : bufferSize);
+        kx::write(out, buffer, done);
+        kx::close(stream);
+    }
+};
+
+bool isPlainName(const char* text, int32_t length) {
+    if (text == nullptr || length <= 0) return false;
+    for (int32_t i = 0; i < length; ++i) {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+        bool digit = ch >= '0' && ch <= '9';
+        if (!(letter || (digit && i > 0))) return false;
+    }
+    return true;
+}
+
+std::string formatG(double value, int32_t size) {
+    char buffer[32];
+    int32_t length = zor::xpsstr(buffer, size, "%g", value);
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string_view unitText(int32_t unit) {
+    static constexpr std::string_view kUnits[] = {"", "px", "in", "cm", "mm", "%", "pt"};
+    return unit >= 1 && unit <= 6 ? kUnits[unit] : std::string_view();
+}
+
+// The cell streams of one position, in the iterator's order, with the placeholders of a row.
+void copyCells(Assembly& a, int32_t position, bool row) {
+    Run& run = a.run;
+    if (run.axisTableCellStreams == nullptr) return;
+    int32_t n = kx::elementCount(run.axisTableCellStreams);
+    KxObject* it = kx::iterator(run.axisTableCellStreams);
+    for (int32_t i = 0; i < n && it != nullptr; ++i, kx::next(it)) {
+        int32_t value = zor::cellInt(kx::current(it, zor::A_currentValue, zor::argIntOut(0)));
+        if (value != position) continue;
+        KxObject* stream = zor::cellObject(kx::current(it, zor::A_currentKey, zor::argObjectOut(0)));
+        if (row && a.cellSides[kCellLeft])
+            for (int32_t k = 0; k < run.leftCellCount; ++k) a.put(kPlaceholder);
+        a.copy(stream);
+        if (row && a.cellSides[kCellRight])
+            for (int32_t k = 0; k < run.rightCellCount; ++k) a.put(kPlaceholder);
+    }
+    kx::release(it);
+}
+
+// " dataColors=( " and the like over a text list of colours.
+void writeColourList(Assembly& a, const StatementNode* s, int cell, std::string_view opening) {
+    zor::OptionCell* c = &s->cells[cell];
+    a.put(opening);
+    int32_t n = zor::zparmn(c);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t length = 0;
+        const char* text = zor::zparm(c, i, &length);
+        char colour[8];
+        if (zor::process_color(text, length, colour) == 0) {
+            a.put(std::string_view(colour, 8));
+            a.put(" ");
+        }
+    }
+    a.put(")");
+}
+
+// Symbol and fill-pattern names are written bare: each must be a plain name.
+void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_view opening, std::string_view option) {
+    zor::OptionCell* c = &s->cells[cell];
+    a.put(opening);
+    int32_t n = zor::zparmn(c);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t length = 0;
+        const char* text = zor::zparm(c, i, &length);
+        if (!isPlainName(text, length)) {
+            zor::xpmlog(990, 27, length, text, static_cast<int32_t>(option.size()), option.data());
+            a.badName = true;
+            return;
+        }
+        a.put(std::string_view(text, length));
+        a.put(" ");
+    }
+    a.put(")");
+}
+
+void writeStyleAttrs(Assembly& a, const StatementNode* s) {
+    auto textCell = [&](int cell) { return cellOf(s, cell).kind == zor::OPTION_TEXT; };
+    if (textCell(kCellDataColors)) writeColourList(a, s, kCellDataColors, " dataColors=( ");
+    if (textCell(kCellDataContrastColors)) writeColourList(a, s, kCellDataContrastColors, " dataContrastColors=( ");
+    if (textCell(kCellDataSymbols)) writeNameList(a, s, kCellDataSymbols, " dataSymbols=( ", "DATASYMBOLS=");
+    if (a.badName) return;
+    if (cellGiven(s, kCellDataLinePatterns)) {
+        const zor::OptionCell& c = cellOf(s, kCellDataLinePatterns);
+        a.put(" dataLinePatterns=( ");
+        if (c.kind == zor::OPTION_NUMBER) {
+            const double* values = static_cast<const double*>(c.data);
+            int32_t n = values == nullptr ? 1 : c.value.count;
+            for (int32_t i = 0; i < n; ++i) {
+                double value = values == nullptr ? c.value.number : values[i];
+                char digits[12];
+                int32_t length = zor::wzcichr(static_cast<int32_t>(value), digits);
+                a.put(std::string_view(digits, length));
+                a.put(" ");
+            }
+        }
+        a.put(")");
+    }
+    if (textCell(kCellDataFillPatterns))
+        writeNameList(a, s, kCellDataFillPatterns, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
+    if (a.badName) return;
+    if (cellGiven(s, kCellAxisExtent)) {
+        a.put(" axisLineExtent=");
+        a.put(cellOrdinal(s, kCellAxisExtent) == 2 ? "data" : "full");
+    }
+    if (cellGiven(s, kCellAxisBreak)) {
+        static constexpr std::string_view kSymbols[] = {"Z", "Bracket", "Notch", "SlantedLeft",
+                                                        "SlantedRight", "Squiggle", "Spark", "Z"};
+        int32_t value = cellOrdinal(s, kCellAxisBreak);
+        a.put(" axisBreakType=axis");
+        a.put(" axisBreakSymbol=");
+        a.put(kSymbols[value >= 1 && value <= 7 ? value : 0]);
+    }
+    if (textCell(kCellBackColor)) {
+        const zor::OptionCell& c = cellOf(s, kCellBackColor);
+        char colour[8];
+        if (zor::process_color(static_cast<const char*>(c.data), c.value.count, colour) == 0) {
+            a.put(" BackgroundColor=");
+            a.put(std::string_view(colour, 8));
+        }
+    }
+    if (textCell(kCellWallColor)) {
+        const zor::OptionCell& c = cellOf(s, kCellWallColor);
+        a.wallColor = static_cast<const char*>(c.data);
+        a.wallColorLength = c.value.count;
+    }
+}
+
+void writeHeader(Assembly& a) {
+    Run& run = a.run;
+    const StatementCensus& c = run.census;
+    const zor::ProcedureState& st = run.state;
+    a.put("define statgraph qvplot;");
+    if (c.barChart) a.put("dynamic _NEGATIVE_;");
+    if (st.catVarNumParm != 0 || c.boxPrimary || st.catVarNum != 0) a.put("dynamic _ticklist_;");
+    if (!statementFlag(run.procStatement, proc::kFlagBy)) return;
+    a.put("dynamic __BYLINE__;");
+    if (c.uniformAxisMode != 0 && (c.uniformAxisMode == 2 || c.uniformScaling)) {
+        a.put("dynamic __VIEWMIN__ __VIEWMAX__;");
+        a.put("dynamic __VIEWMIN2__ __VIEWMAX2__;");
+    }
+    if (c.uniformAxisMode == 1) a.put("dynamic _NBINS_ _BINSTART_ _BINWIDTH_;");
+    int32_t n = kx::elementCount(run.titleDynamicsMap);
+    if (n > 0) {
+        a.put("dynamic");
+        KxObject* it = kx::iterator(run.titleDynamicsMap);
+        for (int32_t i = 0; i < n; ++i, kx::next(it)) {
+            zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
+            const char* text = nullptr;
+            int32_t length = 0;
+            zor::qmtgstr(nullptr, key, &text, &length);
+            a.put(" ");
+            if (text != nullptr && length > 0) a.put(std::string_view(text, length));
+        }
+        kx::release(it);
+        a.put(";");
+    }
+}
+
+void writeBegingraph(Assembly& a) {
+    Run& run = a.run;
+    const StatementNode* proc = run.procStatement;
+    zor::ProcedureState& st = run.state;
+    a.put("begingraph / collation=binary");
+    if (st.catIncludeMissing != 0) a.put(" includeMissingDiscrete=true");
+    if (run.outputSettings != nullptr && run.outputSettings->subpixel == 0) st.subpixelMode = 0;
+    if (statementFlag(proc, proc::kFlagSubpixel)) {
+        a.put(" subpixel=on");
+    } else if (statementFlag(proc, proc::kFlagNoSubpixel)) {
+        a.put(" subpixel=off");
+    } else if (st.subpixelMode > 0) {
+        a.put(" subpixel=on");
+    }
+    if (statementFlag(proc, proc::kFlagNoOpaque)) a.put(" opaque=false");
+    if (run.census.heatMapPrimary) a.put(" discreteAxisOffsetPad=false");
+    bool padGiven = false;
+    for (int k = proc::kCellPad; k <= proc::kCellPad + 4; ++k) padGiven = padGiven || cellGiven(proc, k);
+    if (padGiven) {
+        a.put(" pad=");
+        if (cellGiven(proc, proc::kCellPad)) {
+            a.put(formatG(cellOf(proc, proc::kCellPad).value.number, 32));
+            a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit)));
+        } else {
+            static constexpr std::string_view kSides[] = {" left=", " right=", " top=", " bottom="};
+            a.put("(");
+            for (int side = 0; side < 4; ++side) {
+                int cell = proc::kCellPadLeft + side;
+                if (!cellGiven(proc, cell)) continue;
+                a.put(kSides[side]);
+                a.put(formatG(cellOf(proc, cell).value.number, 32));
+                a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit + 1 + side)));
+            }
+            a.put(")");
+        }
+    }
+    for (const StatementNode* s = proc->next; s != nullptr && !a.badName; s = s->next)
+        if (keywordIs(s, "STYLEATTRS")) writeStyleAttrs(a, s);
+    a.put(";");
+}
+
+void writeOverlay(Assembly& a) {
+    Run& run = a.run;
+    const StatementNode* proc = run.procStatement;
+    const zor::ProcedureState& st = run.state;
+    bool cycle = statementFlag(proc, proc::kFlagCycleAttrs);
+    bool noBorder = statementFlag(proc, proc::kFlagNoBorder);
+    bool noWall = statementFlag(proc, proc::kFlagNoWall);
+    bool aspect = cellGiven(proc, proc::kCellAspect);
+    a.put("layout overlay");
+    if (kx::contentLength(run.streams.axisOptionStream) > 0 || cycle || st.autoCycleCode == 1 || noBorder || noWall ||
+        aspect || a.wallColor != nullptr) {
+        a.put(" /");
+        if (cycle || (st.autoCycleCode == 1 && !statementFlag(proc, proc::kFlagNoCycleAttrs)))
+            a.put(" cycleattrs=true");
+        if (noBorder || noWall) {
+            a.put(" walldisplay=");
+            a.put(noBorder && noWall ? "none" : noBorder ? "(fill)" : "(outline)");
+        }
+        char colour[8];
+        if (a.wallColor != nullptr && zor::process_color(a.wallColor, a.wallColorLength, colour) == 0) {
+            a.put(" WallColor=");
+            a.put(std::string_view(colour, 8));
+        }
+        if (aspect) {
+            double value = cellOf(proc, proc::kCellAspect).value.number;
+            if (value > 0) {
+                a.put(" aspectRatio=");
+                a.put(formatG(value, 20));
+            } else {
+                zor::xpmlog(854, 126);
+            }
+        }
+    }
+    a.copy(run.streams.axisOptionStream);
+    a.put(";");
+}
+
+}  // namespace
+
+bool runAxisTableCellPass(Run& run) {
+    StatementCensus& c = run.census;
+    run.latticeColumns = 0;
+    run.leftCellCount = 0;
+    run.rightCellCount = 0;
+    for (StatementNode* s = run.procStatement->next; s != nullptr; s = s->next) {
+        if (!keywordIs(s, "XAXISTABLE") && !keywordIs(s, "YAXISTABLE")) continue;
+        int32_t left = 0;
+        int32_t right = 0;
+        bool outside = !cellGiven(s, kCellAxisTableLocation) || cellOrdinal(s, kCellAxisTableLocation) == 2;
+        bool counted = outside;
+        if (!outside && !c.summarisedCategory) continue;  // translated in the dispatch pass
+        if (counted && run.axisTableCellStreams == nullptr) {
+            run.axisTableCellStreams = kx::createMap(run.kxRoot);
+        }
+        run.state.stmtFlags = s->flags;
+        parseAxisTable(s, &run.state, run.streams.plotStream, run.axisTableCellStreams, c.summarisedCategory,
+                       c.horizontalChart, &left, &right);
+        if (notBuiltReported()) return false;
+        if (!counted) continue;
+        run.latticeColumns = (run.latticeColumns == 0 ? 1 : run.latticeColumns) + left + right;
+        run.leftCellCount += left;
+        run.rightCellCount += right;
+    }
+    return true;
+}
+
+bool assembleTemplate(Run& run) {
+    TemplateStreams& s = run.streams;
+    Assembly a{run, s.templateStream};
+
+    // Measuring.
+    int64_t longest = 0;
+    int64_t longestCell = 0;
+    if (run.axisTableCellStreams != nullptr) {
+        int32_t n = kx::elementCount(run.axisTableCellStreams);
+        KxObject* it = kx::iterator(run.axisTableCellStreams);
+        for (int32_t i = 0; i < n && it != nullptr; ++i, kx::next(it)) {
+            int32_t position = zor::cellInt(kx::current(it, zor::A_currentValue, zor::argIntOut(0)));
+            if (position >= 1 && position <= 4) a.cellSides[position] = true;
+            KxObject* stream = zor::cellObject(kx::current(it, zor::A_currentKey, zor::argObjectOut(0)));
+            int64_t length = kx::contentLength(stream);
+            if (length > longestCell) longestCell = length;
+        }
+        kx::release(it);
+    }
+    KxObject* sections[] = {s.plotStream,          s.axisOptionStream,    s.titleStream,      s.footnoteStream,
+                            s.legendItemStream,    s.gradientLegendStream, s.outsideLegendStream,
+                            s.insideLegendStream,  s.attrMapStream,       s.annotationStream, s.symbolStream};
+    for (KxObject* section : sections) {
+        kx::close(section);
+        int64_t length = kx::contentLength(section);
+        if (length > longest) longest = length;
+    }
+    a.bufferSize = longest > longestCell ? longest : longestCell;
+    if (a.bufferSize > 0) a.buffer = static_cast<char*>(zor::vmalcp_handler(run.kxRoot->kxPool, a.bufferSize, 0x2000));
+    if (longestCell == 0) run.latticeColumns = 0;
+
+    writeHeader(a);
+    writeBegingraph(a);
+    if (a.badName) return false;
+
+    int32_t layout = run.census.outsideLegendLayout;
+    bool outsideLegends = kx::contentLength(s.outsideLegendStream) > 0;
+    a.copy(s.attrMapStream);
+    a.copy(s.symbolStream);
+    a.copy(s.titleStream);
+    a.copy(s.legendItemStream);
+    switch (layout) {
+        case 1:
+            a.put("layout gridded / rowgutter=5;");
+            a.copy(s.outsideLegendStream);
+            break;
+        case 2: a.put("layout gridded / columns=2 columngutter=5;"); break;
+        case 3: a.put("layout gridded / rowgutter=5;"); break;
+        case 4:
+            a.put("layout gridded / columns=2 columngutter=5;");
+            if (outsideLegends) {
+                a.put("layout gridded / rowgutter=5;");
+                a.copy(s.outsideLegendStream);
+                a.put("endlayout;");
+            }
+            break;
+        default: break;
+    }
+    if (run.latticeColumns > 0) {
+        char digits[10];
+        int32_t length = zor::xpsstr(digits, sizeof digits, "%d", run.latticeColumns);
+        a.put("layout lattice / columnweights=preferred rowweights=preferred columndatarange=union "
+              "rowdatarange=union columns=");
+        a.put(std::string_view(digits, length));
+        a.put(";");
+    }
+    if (a.cellSides[kCellTop]) copyCells(a, kCellTop, true);
+    if (a.cellSides[kCellLeft]) copyCells(a, kCellLeft, false);
+    writeOverlay(a);
+    a.copy(s.plotStream);
+    a.copy(s.gradientLegendStream);
+    if (layout == 0) a.copy(s.outsideLegendStream);
+    a.copy(s.insideLegendStream);
+    a.copy(s.annotationStream);
+    a.put("endlayout;");
+    if (a.cellSides[kCellRight]) copyCells(a, kCellRight, false);
+    if (a.cellSides[kCellBottom]) copyCells(a, kCellBottom, true);
+    if (run.latticeColumns > 0) a.put("endlayout;");
+    if (outsideLegends) {
+        if (layout == 2) {
+            a.put("layout gridded / rowgutter=5;");
+            a.copy(s.outsideLegendStream);
+            a.put("endlayout;");
+        } else if (layout == 3) {
+            a.copy(s.outsideLegendStream);
+        }
+    }
+    if (layout != 0) a.put("endlayout;");
+    a.copy(s.footnoteStream);
+    a.put("endgraph;end;");
+
+    // Finishing: the whole text read back into one block.
+    kx::close(s.templateStream);
+    int64_t length = kx::contentLength(s.templateStream);
+    if (length <= 0) return false;
+    if (a.buffer != nullptr) zor::vmfree_handler(run.kxRoot->kxPool, a.buffer, a.bufferSize, 0);
+    run.templateText = static_cast<char*>(zor::vmalcp_handler(run.kxRoot->kxPool, length, 0x2000));
+    if (run.templateText == nullptr) {
+        run.returnCode = kReturnOutOfMemory;
+        return false;
+    }
+    kx::open(s.templateStream, 'I');
+    run.templateLength = kx::read(s.templateStream, run.templateText, length);
+    kx::close(s.templateStream);
+    return true;
+}
+
+}  // namespace qvplot

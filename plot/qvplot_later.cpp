@@ -1,0 +1,129 @@
+// Stand-ins for the routines of later parts of the procedure (see qvplot_later.h), and the
+// report every stand-in makes. A stand-in changes nothing and reports what the step asked
+// for; the driver then ends the step with return code 112.
+#include <string>
+
+#include "host/services.h"
+#include "plot/qvplot_driver.h"
+#include "plot/qvplot_later.h"
+
+namespace qvplot {
+
+namespace {
+bool notBuilt = false;
+std::string primary;
+
+std::string_view primaryOr(std::string_view otherwise) { return primary.empty() ? otherwise : primary; }
+}  // namespace
+
+void reportNotBuilt(std::string_view kind, std::string_view name) {
+    zor::xpmlog(990, 26, static_cast<int32_t>(kind.size()), kind.data(), static_cast<int32_t>(name.size()),
+                name.data());
+    notBuilt = true;
+}
+bool notBuiltReported() { return notBuilt; }
+void clearNotBuilt() {
+    notBuilt = false;
+    primary.clear();
+}
+
+std::string_view primaryKeyword() { return primary; }
+
+std::string_view keywordText(const StatementNode* statement) {
+    size_t length = sizeof statement->keyword;
+    while (length > 0 && (statement->keyword[length - 1] == ' ' || statement->keyword[length - 1] == '\0')) --length;
+    return std::string_view(statement->keyword, length);
+}
+void setPrimaryKeyword(std::string_view keyword) { primary.assign(keyword); }
+
+namespace {
+int32_t statementNotBuilt(const StatementNode* statement) {
+    reportNotBuilt("Statement", keywordText(statement));
+    return 1;
+}
+}  // namespace
+
+int32_t parseRefline(StatementNode* statement, zor::ProcedureState*, KxObject*) {
+    return statementNotBuilt(statement);
+}
+int32_t parseDropline(StatementNode* statement, zor::ProcedureState*, KxObject*) {
+    return statementNotBuilt(statement);
+}
+int32_t parseLegend(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t, int32_t) {
+    return statementNotBuilt(statement);
+}
+int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t, int32_t) {
+    return statementNotBuilt(statement);
+}
+int32_t parseInset(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
+int32_t parseSymbolStmt(StatementNode* statement, KxObject*) { return statementNotBuilt(statement); }
+int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
+    return statementNotBuilt(statement);
+}
+void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
+                    int32_t*) {
+    statementNotBuilt(statement);
+}
+void parseAxisTableVars(KxObject*, StatementNode* statement, zor::ProcedureState*, int32_t, int32_t) {
+    statementNotBuilt(statement);
+}
+
+void setAxisRanges(zor::ProcedureState*, zor::AxisRanges*, AxisStatements*, KxObject*, int32_t, int32_t, int32_t,
+                   int32_t) {
+    reportNotBuilt("Option", "UNIFORM=");
+}
+void evalRefValues(zor::ProcedureState*, zor::AxisRanges*) { reportNotBuilt("Option", "UNIFORM="); }
+void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t) {
+    reportNotBuilt("Statistics of", primaryOr("VBAR"));
+}
+void computeUniformHist(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t) {
+    reportNotBuilt("Statistics of", primaryOr("HISTOGRAM"));
+}
+void computeFitRange(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*) {
+    reportNotBuilt("Statistics of", primaryOr("REG"));
+}
+
+}  // namespace qvplot
+
+namespace zor {
+
+void process_bygroup(KxObject*, ProcedureState*, AxisRanges*, int32_t) {
+    qvplot::reportNotBuilt("Option", "UNIFORM=");
+}
+int32_t calcBarParmRange(ProcedureState*, AxisRanges*, int32_t) {
+    qvplot::reportNotBuilt("Option", "UNIFORM=");
+    return 0;
+}
+int32_t createTickList(KxObject*, ProcedureState* state, char**, int32_t*) {
+    // Without collected category values there is no list to write: that answer needs nothing
+    // of the list writer.
+    if (state->catValuesChar == nullptr && state->catValuesNum == nullptr) return 1;
+    qvplot::reportNotBuilt("Category tick list of", qvplot::primaryKeyword());
+    return 1;
+}
+int32_t initAttrMapIDLookup(KxObject*, DataSet*, ProcedureState* state, KxObject* idSet) {
+    qvplot::reportNotBuilt("Option", idSet == state->rangeAttrIds ? "RATTRMAP=" : "DATTRMAP=");
+    return 0;
+}
+int32_t processAttrMapDataSet(KxObject*, DataSet*, ProcedureState*, KxObject*) {
+    qvplot::reportNotBuilt("Option", "DATTRMAP=");
+    return 0;
+}
+int32_t processRangeAttrMapDataSet(KxObject*, DataSet*, ProcedureState*, KxObject*) {
+    qvplot::reportNotBuilt("Option", "RATTRMAP=");
+    return 0;
+}
+int32_t createAttrMapsFromVars(ProcedureState*, KxObject*, int32_t) {
+    qvplot::reportNotBuilt("Option", "UNIFORM=");
+    return 0;
+}
+int32_t processAnnoDataSet(KxObject*, DataSet*, ProcedureState*, KxObject*) {
+    qvplot::reportNotBuilt("Option", "QVANNO=");
+    return 0;
+}
+int32_t parseLegendItemStmt(StatementNode* statement, ProcedureState*, KxObject*) {
+    qvplot::reportNotBuilt("Statement", qvplot::keywordText(statement));
+    return 1;
+}
+
+}  // namespace zor
