@@ -148,7 +148,9 @@ int32_t Manager::beginOutput(Cells& cells) {
         out.compiled = *object;
     }
     out.dataObject = *dataCell;
+    // Unnamed outputs take the data object's name.
     out.name = textOf(cells.find(zor::A_nameText));
+    if (out.name.empty()) out.name = data->name();
     if (out.name.empty()) out.name = "Output";
     out.label = textOf(cells.find(zor::A_labelText));
     out.flags = readFlags(cells);

@@ -1,0 +1,201 @@
+// "qmt"/"data": columns, row layout, column attributes and rows taken from a data set.
+#include "minihost/data/data_sets.h"
+#include "output_harness.h"
+
+namespace {
+
+using namespace outtest;
+
+class DataObjects : public OutputTest {
+protected:
+    int32_t addDefined(zor::KxObject* d, const char* name, int32_t type, int32_t textLength = 0, void* bound = nullptr) {
+        std::vector<MethodArg> cells{handle(h(name), zor::A_nameText), handle(h("a label"), zor::A_labelText),
+                                     i32(type, zor::A_valueType)};
+        if (textLength) cells.push_back(i32(textLength, zor::A_textLength));
+        if (bound) cells.push_back(address(bound, zor::A_valueAddress));
+        return wobmth(d, zor::M_addColumn, cells);
+    }
+    // A climbing attribute lookup as the modules' qmtscvl does it: get with a cell array out,
+    // then through the "^P_S_T^" parent link.
+    std::optional<MethodArg> lookup(zor::KxObject* store, const char* name) {
+        while (store) {
+            std::vector<MethodArg> get{handle(h(name)), cell(0, zor::MA_CELLS)};
+            const int32_t status = wobmth(store, zor::M_get, get);
+            if (status == 0) return *static_cast<const MethodArg*>(get[1].pointer);
+            if (!zor::isNotFound(status)) return std::nullopt;
+            std::vector<MethodArg> parent{text("^P_S_T^"), cell(0, zor::MA_CELLS)};
+            if (wobmth(store, zor::M_get, parent) != 0) return std::nullopt;
+            store = static_cast<zor::KxObject*>(static_cast<const MethodArg*>(parent[1].pointer)->value.p);
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(DataObjects, OffsetsAreAssignedAsColumnsAreAdded) {
+    zor::KxObject* d = dataObject(root_);
+    // Mirror of a character variable of 13 bytes and a numeric one stored in 3 bytes.
+    zor::VariableInfo city{};
+    city.name = "City";
+    city.nameLength = 4;
+    city.label = "Home town";
+    city.labelLength = 9;
+    city.type = zor::kVarCharacter;
+    city.storedLength = 13;
+    city.formatName = "$CHAR";
+    city.formatNameLength = 5;
+    city.formatWidth = 13;
+    zor::VariableInfo weight{};
+    weight.name = "Weight";
+    weight.nameLength = 6;
+    weight.type = zor::kVarNumeric;
+    weight.storedLength = 3;
+    std::vector<MethodArg> a{address(&city, zor::A_variableInfo, zor::MA_ADDRESS)};
+    ASSERT_EQ(wobmth(d, zor::M_addColumn, a), 0);
+    std::vector<MethodArg> b{address(&weight, zor::A_variableInfo, zor::MA_ADDRESS)};
+    ASSERT_EQ(wobmth(d, zor::M_addColumn, b), 0);
+
+    // Layout readable before endColumns: a module binds its row buffer, then adds one more column.
+    EXPECT_EQ(intAttribute(d, zor::A_rowLength), 24);
+    EXPECT_EQ(intAttribute(d, zor::A_columnCount), 2);
+    std::vector<char> moduleRow(24);
+    zor::HostColumnRecord* c = columns(d);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(str(c->name), "City");
+    EXPECT_EQ(str(c->label), "Home town");
+    EXPECT_EQ(str(c->formatName), "$CHAR");
+    EXPECT_EQ(c->valueType, 20);
+    EXPECT_EQ(c->valueLength, 13);
+    EXPECT_EQ(c->rowOffset, 0);
+    EXPECT_EQ(c->formatWidth, 13);
+    EXPECT_EQ(c->nulTerminated, 0);
+    ASSERT_NE(c->next, nullptr);
+    EXPECT_EQ(c->next->valueType, 5);
+    EXPECT_EQ(c->next->valueLength, 8) << "numeric columns are 8 bytes whatever the stored length";
+    EXPECT_EQ(c->next->rowOffset, 16);
+
+    double statistic = 7.5;
+    ASSERT_EQ(addDefined(d, "Stat", 5, 0, &statistic), 0);
+    EXPECT_EQ(c->next->next->rowOffset, 24) << "offsets never move";
+    ASSERT_EQ(addDefined(d, "city", 6, -40), 0) << "an existing name (case-blind) is ignored";
+    EXPECT_EQ(intAttribute(d, zor::A_columnCount), 3);
+
+    std::vector<MethodArg> none;
+    ASSERT_EQ(wobmth(d, zor::M_endColumns, none), 0);
+    EXPECT_EQ(addDefined(d, "Late", 5), zor::HOST_BAD_STATE);
+    EXPECT_EQ(c->next->next->currentValue, &statistic) << "a bound column keeps its address";
+    EXPECT_NE(c->currentValue, nullptr) << "unbound columns bind to the object's row buffer";
+}
+
+TEST_F(DataObjects, DefinedTextTakesTheMaximumLengthAndGetColumnReadsBack) {
+    zor::KxObject* d = dataObject(root_);
+    ASSERT_EQ(addDefined(d, "Name", 6, -32), 0);
+    ASSERT_EQ(addDefined(d, "Count", 3), 0);
+    std::vector<MethodArg> bad{handle(h("X"), zor::A_nameText), i32(9, zor::A_valueType)};
+    EXPECT_EQ(wobmth(d, zor::M_addColumn, bad), zor::HOST_BAD_ARGUMENT);
+
+    std::vector<MethodArg> get{text("NAME", zor::A_columnName), i32(0, zor::A_valueType), i32(0, zor::A_textLength),
+                               handle(nullptr, zor::A_nameText), handle(nullptr, zor::A_labelText),
+                               i32(0, zor::A_formatDecimals), address(nullptr, zor::A_valueAddress, zor::MA_ADDRESS)};
+    ASSERT_EQ(wobmth(d, zor::M_getColumn, get), 0);
+    EXPECT_EQ(get[1].value.i32, 6);
+    EXPECT_EQ(get[2].value.i32, 32);
+    EXPECT_EQ(str(get[3].value.cp ? static_cast<zor::TextHandle>(get[3].value.cp) : nullptr), "Name");
+    EXPECT_EQ(str(static_cast<zor::TextHandle>(get[4].value.cp)), "a label");
+    EXPECT_EQ(get[5].value.i32, -1);
+
+    std::vector<MethodArg> byNumber{i32(2, zor::A_columnNumber), i32(0, zor::A_textLength)};
+    ASSERT_EQ(wobmth(d, zor::M_getColumn, byNumber), 0);
+    EXPECT_EQ(byNumber[1].value.i32, 4) << "an int32 value takes 4 bytes";
+    std::vector<MethodArg> absent{i32(3, zor::A_columnNumber), i32(0, zor::A_valueType)};
+    EXPECT_TRUE(zor::isNotFound(wobmth(d, zor::M_getColumn, absent)));
+
+    std::vector<MethodArg> relabel{i32(1, zor::A_columnNumber), text("New label", zor::A_labelText)};
+    ASSERT_EQ(wobmth(d, zor::M_setColumn, relabel), 0);
+    EXPECT_EQ(str(columns(d)->label), "New label");
+}
+
+TEST_F(DataObjects, NamedAttributesAreFoundThroughTheParentStore) {
+    zor::KxObject* d = dataObject(root_);
+    ASSERT_EQ(addDefined(d, "A", 5), 0);
+    ASSERT_EQ(addDefined(d, "B", 5), 0);
+    zor::HostColumnRecord* c = columns(d);
+    EXPECT_EQ(c->attributes, nullptr) << "stores are made on demand";
+    // The drivers' ___NOBS___ walk: setColumn by number with a named value.
+    for (int32_t j = 1; j <= 2; ++j) {
+        std::vector<MethodArg> set{i32(j, zor::A_columnNumber), handle(h("___NOBS___"), zor::A_itemName),
+                                   dbl(40.0, zor::A_itemValue)};
+        ASSERT_EQ(wobmth(d, zor::M_setColumn, set), 0);
+    }
+    std::vector<MethodArg> again{i32(1, zor::A_columnNumber), handle(h("___NOBS___"), zor::A_itemName),
+                                 dbl(41.0, zor::A_itemValue)};
+    ASSERT_EQ(wobmth(d, zor::M_setColumn, again), 0);
+    ASSERT_NE(c->attributes, nullptr);
+    auto nobs = lookup(c->attributes, "___NOBS___");
+    ASSERT_TRUE(nobs);
+    EXPECT_EQ(nobs->type, zor::MA_DOUBLE);
+    EXPECT_EQ(nobs->value.d, 41.0) << "setting again replaces the value";
+    EXPECT_FALSE(lookup(c->attributes, "XBIN_INCREMENT")) << "absent up to the top store";
+    EXPECT_NE(c->attributes, c->next->attributes) << "each column has its own store";
+}
+
+TEST_F(DataObjects, AttachedDataSetEmitsTheRemainingRowsOfTheGroup) {
+    auto table = std::make_shared<minihost::data::Table>();
+    minihost::data::Column x;
+    x.name = "x";
+    x.numbers = {1, 2, 3};
+    minihost::data::Column s;
+    s.name = "s";
+    s.type = minihost::data::VarType::Character;
+    s.length = 2;
+    s.chars = {'a', ' ', 'b', 'b', 'c', ' '};
+    table->columns = {x, s};
+    table->rows = 3;
+    minihost::data::OpenDataSet* ds = minihost::data::openTable(table, "WORK.SORTED");
+
+    zor::KxObject* m = manager();
+    zor::KxObject* d = dataObject(m, "Internal");
+    std::vector<MethodArg> attach{address(static_cast<zor::DataSet*>(ds), zor::A_dataSet)};
+    ASSERT_EQ(wobmth(d, zor::M_attachDataSet, attach), 0);
+    EXPECT_EQ(intAttribute(d, zor::A_columnCount), 2);
+    EXPECT_EQ(columns(d)->next->valueType, 20);
+    std::vector<MethodArg> info{address(nullptr, zor::A_dataInfo, zor::MA_ADDRESS)};
+    ASSERT_EQ(getAttributes(d, info), 0);
+    ASSERT_NE(info[0].value.p, nullptr) << "the transfer list of the attached data set";
+
+    zor::TextHandle path = nullptr;
+    std::vector<MethodArg> begin{object(nullptr), object(d, zor::A_dataItem), handle(h("base.datastep.table"), zor::A_templateRef),
+                                 handle(h("Internal"), zor::A_nameText), handleOut(&path, zor::A_outputPath),
+                                 i32(1, zor::A_intermediateOutput)};
+    ASSERT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
+    std::vector<MethodArg> none;
+    ASSERT_EQ(wobmth(d, zor::M_nextGroup, none), 0);
+    ASSERT_EQ(wobmth(d, zor::M_endRows, none), 0);
+    std::vector<MethodArg> end{begin[0]};
+    ASSERT_EQ(wobmth(m, zor::M_endOutput, end), 0);
+    EXPECT_EQ(str(path), "Internal#1");
+
+    // Read back through the data layer.
+    minihost::data::OpenDataSet* back = nullptr;
+    std::vector<MethodArg> open{handle(path, zor::A_outputPath), address(nullptr, zor::A_dataSet), i32(1, zor::A_openOption)};
+    ASSERT_EQ(wobmth(m, zor::M_open, open), 0);
+    back = minihost::data::findOpen(static_cast<zor::DataSet*>(open[1].value.p));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->observationCount(), 3);
+    std::vector<std::string> seen;
+    while (back->next()) seen.push_back(std::to_string(static_cast<int>(back->number(1))) + std::string(back->text(2)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1a ", "2bb", "3c "}));
+    std::vector<MethodArg> close{address(static_cast<zor::DataSet*>(back), zor::A_dataSet)};
+    EXPECT_EQ(wobmth(m, zor::M_close, close), 0);
+    EXPECT_EQ(wobmth(m, zor::M_close, close), zor::HOST_BAD_ARGUMENT);
+}
+
+TEST_F(DataObjects, RowsNeedABegunOutput) {
+    zor::KxObject* d = dataObject(root_);
+    ASSERT_EQ(addDefined(d, "A", 5), 0);
+    std::vector<MethodArg> none;
+    EXPECT_EQ(wobmth(d, zor::M_addRow, none), zor::HOST_BAD_STATE);
+    EXPECT_EQ(wobmth(d, zor::M_endRows, none), zor::HOST_BAD_STATE);
+    EXPECT_EQ(wobmth(d, zor::M_addMatrix, none), zor::KX_METHOD_NOT_FOUND);
+}
+
+}  // namespace
