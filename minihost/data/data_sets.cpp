@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "minihost/data/formats.h"
+#include "minihost/data/parser_access.h"
 #include "zor/status.h"
 
 namespace minihost::data {
@@ -67,6 +68,7 @@ void resetProgramRun() {
     r.libraries.clear();
     r.last.reset();
     setMissingCharacter('.');
+    installParserDataAccess();
 }
 
 void defineLibrary(std::string_view name, const fs::path& folder) { registry().libraries[upperCase(name)] = folder; }
