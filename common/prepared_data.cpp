@@ -212,7 +212,8 @@ DataSet* addTagColumns(ProcedureState* state, int32_t nClass) {
     }
     if (kxCall(tagData, M_endColumns) < 0) return finish();
 
-    if (setupDataIDColumns(state->inputDataSet, tagData, state, kBindInputVariables) == nullptr) return finish();
+    TransferList* transfer = setupDataIDColumns(state->inputDataSet, tagData, state, kBindInputVariables);
+    if (transfer == nullptr) return finish();
 
     SlotContext* env = controlBlock()->task->sessionEnv;
     for (int32_t k = 1; k <= nClass; ++k) {
@@ -280,6 +281,7 @@ DataSet* addTagColumns(ProcedureState* state, int32_t nClass) {
     char buffer[256];
     std::memset(buffer, ' ', sizeof buffer);
     while (xybyget(&holder) == 0) {
+        transfer->deliver(transfer, 0);
         for (int32_t k = 0; k < nClass; ++k) {
             ClassColumn& c = columns[static_cast<size_t>(k)];
             MethodArg key[] = {argNone(0), argIntOut(0)};

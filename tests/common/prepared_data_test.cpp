@@ -107,3 +107,47 @@ TEST_F(PreparedData, ObservationsLandInTheRowBufferOfTheDataObject) {
 
 }  // namespace
 }  // namespace zor::commontest
+
+namespace zor::commontest {
+namespace {
+
+TEST_F(PreparedData, TagColumnsNumberClassValuesInTheOrderFirstMet) {
+    write("classes.csv", "id,grp,size\n1,B,10\n2,A,20\n3,B,30\n4,C,10\n");
+    minihost::output::registerOutputClasses();
+    ProcedureState* state = newState();
+    state->inputDataSet = open("classes");
+    state->classVars = intList({2, 3});
+    state->dataObject = create("qmt", "data");
+    state->outputManager = create("qmt", "manager");
+
+    DataSet* tagged = addTagColumns(state, 2);
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_NE(state->classFmtIndexVars, nullptr);
+    MethodArg n[] = {argIntOut(A_elementCount)};
+    kxGetAttributes(state->classFmtIndexVars, n);
+    ASSERT_EQ(cellInt(n[0]), 2);
+
+    auto column = [&](int32_t position) {
+        MethodArg get[] = {argInt(0, position), argIntOut(0)};
+        kxCall(state->classFmtIndexVars, M_get, get);
+        TransferList* list = nullptr;
+        xvgeti(tagged, 1, &list);
+        double value = 0;
+        xvgetd(list, cellInt(get[1]), 0, &value, 8, 8, 0, 0);
+        xvgete(list);
+        xopnt2(tagged);
+        ReadHolder holder{};
+        holder.dataSet = tagged;
+        std::vector<double> values;
+        while (xybyget(&holder) == 0) {
+            list->deliver(list, 0);
+            values.push_back(value);
+        }
+        return values;
+    };
+    EXPECT_EQ(column(1), (std::vector<double>{1, 2, 1, 3}));  // B, A, B, C
+    EXPECT_EQ(column(2), (std::vector<double>{1, 2, 3, 1}));  // 10, 20, 30, 10
+}
+
+}  // namespace
+}  // namespace zor::commontest
