@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -337,6 +339,43 @@ TEST_F(TranslateTest, GeneratedNamesCountUp) {
     }
     EXPECT_EQ(registry(state_.legendRegistry),
               (std::vector<std::string>{"SCATTER=<Empty>", "SCATTER1=<Empty>", "SCATTER2=<Empty>"}));
+}
+
+TEST_F(TranslateTest, KindRolesAndKindOptions) {
+    const double missing = std::bit_cast<double>(kMissingBits);
+    struct Case {
+        const char* keyword;
+        std::function<void(Statement&)> build;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"SCATTER",
+         [](Statement& s) {
+             s.var(kX, kHeight).var(kY, kWeight).flag(65).flag(92).num(264, 0.3).num(314, 0.5).num(84, 2).num(85, 20);
+         },
+         "ScatterPlot X=Height Y=Weight / subpixel=off jitter=auto jitteropts=(width=0.3 uniform=true) "
+         "errorBarCapScale=0.5 ErrorBarAttrs=( Pattern=20 Thickness=2) LegendLabel=\"Weight\" NAME=\"SCATTER\";"},
+        {"VECTOR", [](Statement& s) { s.var(kX, kHeight).var(kY, kWeight).flag(30).num(78, 3); },
+         "VectorPlot X=Height Y=Weight XOrigin=0 YOrigin=0 / Arrowheads=false LegendLabel=\"Weight\" NAME=\"VECTOR\";"},
+        {"BAND", [](Statement& s) { s.var(kX, kAge).num(kSlope, 10).num(kLower, 0); },
+         "BandPlot X=Age LimitUpper=10 LimitLower=0 / extend=true LegendLabel=\"Band\" NAME=\"BAND\";"},
+        {"BAND", [](Statement& s) { s.var(kY, kAge).var(kSlope, kHeight).num(kLower, 0).num(131, 2); },
+         "BandPlot Y=Age LimitUpper=Height LimitLower=0 / type=step LegendLabel=\"Age\" NAME=\"BAND1\";"},
+        {"LINEPARM", [missing](Statement& s) { s.num(kX, 0).num(kY, 1.5).num(kSlope, missing); },
+         "LineParm X=0 Y=1.5 slope=. / extend=true clip=false LegendLabel=\"LineParm\" NAME=\"LINEPARM\";"},
+        {"SERIES", [](Statement& s) { s.var(kX, kAge).var(kY, kWeight).flag(53).flag(44).var(kUrl, kName).num(79, 3); },
+         "SeriesPlot X=Age Y=Weight / smoothconnect=true break=true URL=Name ArrowHeadPosition=both "
+         "LegendLabel=\"Weight\" NAME=\"SERIES\";"},
+    };
+    for (const Case& c : cases) {
+        Statement s(c.keyword);
+        c.build(s);
+        EXPECT_EQ(translate(s), 0) << c.keyword << ": " << lastMessageText();
+        EXPECT_EQ(text(), c.expected);
+    }
+    EXPECT_EQ(ints(state_.urlVars), (std::vector<int32_t>{kName}));
+    // BAND's limits on the Y side without Y=, on the X side with it.
+    EXPECT_EQ(usageBits("Height") & qvplot::kUsageX, qvplot::kUsageX);
 }
 
 // ---------------------------------------------------------------------------------------------
