@@ -65,10 +65,13 @@ bool outputStepActive() { return state() != nullptr; }
 
 OutputStep& outputStep() {
     auto& s = state();
+    // State made while no step was open is not carried into a step.
+    if (s && !s->anchored && objects::stepOpen()) s.reset();
     if (!s) {
         s = std::make_unique<OutputStep>();
         if (objects::stepOpen()) {
             objects::makeObject(anchorClass(), std::make_unique<StepAnchor>(), objects::Owner::Host);
+            s->anchored = true;
             const bool withStore = !(programRunOpen() && runOptions().noOutputStore);
             s->store = makeStoreObject();
             if (withStore) {

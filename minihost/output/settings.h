@@ -52,6 +52,7 @@ struct OutputStep {
     zor::OutputGlobalBlock block{};
     zor::KxObject* holder = nullptr;  // attribute outputStore
     zor::KxObject* store = nullptr;
+    bool anchored = false;  // made inside a step of the object layer (dropped with its objects)
 
     std::vector<std::unique_ptr<OutputItem>> items;  // production order
     int64_t nextKey = 1;
