@@ -331,13 +331,22 @@ std::optional<FormatSpec> parseFormatSpec(std::string_view text) {
 }
 
 void setMissingCharacter(char c) { gMissingCharacter = c; }
-char missingCharacter() { return gMissingCharacter; }
+
+char missingCharacter() {
+    // The MISSING option of the program run, when given; else the character set here.
+    if (programRunOpen()) {
+        const auto& text = runOptions().text;
+        auto it = text.find("MISSING");
+        if (it != text.end() && !it->second.empty()) return it->second[0];
+    }
+    return gMissingCharacter;
+}
 
 std::string formatNumber(const FormatDef* format, int width, int decimals, double value) {
     if (format == nullptr || format->kind != zor::kFormatNumeric) format = findFormat("BEST");
     if (width <= 0) width = format->defaultWidth;
     if (decimals < 0) decimals = 0;
-    if (isMissing(value)) return rightAlign(std::string(1, gMissingCharacter), width);
+    if (isMissing(value)) return rightAlign(std::string(1, missingCharacter()), width);
     std::string s;
     switch (format->form) {
     case F::Best:

@@ -45,7 +45,8 @@ const FormatDef* findFormat(std::string_view name);
 // decimals 0 when absent. nullopt when the text is not of that shape (the name is not checked).
 std::optional<FormatSpec> parseFormatSpec(std::string_view text);
 
-// Character written for a missing numeric value (the MISSING option; '.' by default).
+// Character written for a missing numeric value: the MISSING option of the program run when
+// given, else the character set here ('.' by default).
 void setMissingCharacter(char c);
 char missingCharacter();
 

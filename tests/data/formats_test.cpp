@@ -173,3 +173,10 @@ TEST(FormatSpec, ParsesNameWidthDecimals) {
     }
     for (const char* bad : {"", ".", "9.x", "DATE9.2.", "a-b", "99999."}) EXPECT_FALSE(data::parseFormatSpec(bad)) << bad;
 }
+
+TEST_F(DataTest, MissingOptionGivesTheMissingCharacter) {
+    runOptions().text["MISSING"] = "*";
+    EXPECT_EQ(data::formatNumber(nullptr, 4, 0, data::missingValue()), "   *");
+    runOptions().text.erase("MISSING");
+    EXPECT_EQ(data::formatNumber(nullptr, 4, 0, data::missingValue()), "   .");
+}
