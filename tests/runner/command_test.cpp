@@ -162,4 +162,32 @@ TEST_F(CommandTest, InfoShowsTheImageRecord) {
     EXPECT_NE(c.output.find("procedure:       fakeproc\n"), std::string::npos) << c.output;
 }
 
+#ifdef HAVE_PROCEDURE_MODULES
+// QVPLOT and QVPANEL load from "modules" beside the command whatever the current folder; the
+// steps run (what they draw is the procedures' business, not the runner's).
+TEST_F(CommandTest, ProcedureModulesAreFoundBesideTheCommand) {
+    fs::copy_file(fs::path(RUNNER_TEST_DATA) / "sales.csv", folder / "sales.csv");
+    const fs::path program = writeProgram("proc qvplot data=sales; run;\nproc qvpanel data=sales; run;\n");
+    const fs::path out = folder / "out";
+    const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted(out.string()));
+    EXPECT_NE(c.status, 2) << c.output;
+    const std::string log = readFile(out / "log.txt");
+    EXPECT_NE(log.find("990/1: Step 1 (QVPLOT)"), std::string::npos) << log;
+    EXPECT_NE(log.find("990/1: Step 2 (QVPANEL)"), std::string::npos) << log;
+    for (const char* refused : {"990/13", "990/14", "990/15"}) EXPECT_EQ(log.find(refused), std::string::npos) << log;
+}
+#endif
+
+// A program elsewhere, run in process from a folder without the module files: the default
+// module file of QVPLOT is looked for and reported missing.
+TEST_F(CommandTest, MissingDefaultModuleFileIsReported) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    minihost::Runner runner;
+    const auto r = runner.run("proc qvplot; run;");
+    fs::current_path(before);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.log.find("ERROR 990/13: Module zorqvplo.so cannot be loaded"), std::string::npos) << r.log;
+}
+
 }  // namespace
