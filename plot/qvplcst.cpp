@@ -43,10 +43,10 @@ void appendText(zor::KxObject* list, const zor::OptionCell* cell) {
 
 // One INSET pair: label (cell 6) and value (cell 7) appended to the list in cell 4.
 void insetPair(zor::StatementNode* statement) {
-    zor::KxObject* list = cellObject(zor::statementCell(statement, cells::inset::kPairs), "list");
+    zor::KxObject* list = cellObject(zor::statementCell(statement, cells::inset::cell::PAIRS), "list");
     if (!list) return;
-    appendText(list, zor::statementCell(statement, cells::inset::kPairLabel));
-    appendText(list, zor::statementCell(statement, cells::inset::kPairValue));
+    appendText(list, zor::statementCell(statement, cells::inset::cell::PAIR_LABEL));
+    appendText(list, zor::statementCell(statement, cells::inset::cell::PAIR_VALUE));
 }
 
 // A bound of a RANGES= pair: its marker says plain (0), written with a minus sign (1) or
@@ -58,13 +58,13 @@ double rangeBound(const zor::OptionCell* value, const zor::OptionCell* marker, d
 }
 
 void axisRange(zor::StatementNode* statement) {
-    zor::KxObject* map = cellObject(zor::statementCell(statement, cells::axis::kRangePairs), "associativearray");
+    zor::KxObject* map = cellObject(zor::statementCell(statement, cells::axis::cell::RANGES_PAIRS), "associativearray");
     if (!map) return;
     const double largest = std::numeric_limits<double>::max();
-    double low = rangeBound(zor::statementCell(statement, cells::axis::kRangeLow),
-                            zor::statementCell(statement, cells::axis::kRangeLowMark), -largest);
-    double high = rangeBound(zor::statementCell(statement, cells::axis::kRangeHigh),
-                             zor::statementCell(statement, cells::axis::kRangeHighMark), largest);
+    double low = rangeBound(zor::statementCell(statement, cells::axis::cell::RANGES_LOW),
+                            zor::statementCell(statement, cells::axis::cell::RANGES_LOW_MARK), -largest);
+    double high = rangeBound(zor::statementCell(statement, cells::axis::cell::RANGES_HIGH),
+                             zor::statementCell(statement, cells::axis::cell::RANGES_HIGH_MARK), largest);
     zor::MethodArg args[] = {zor::argDouble(0, low), zor::argDouble(0, high)};
     zor::kxCall(map, zor::M_add, args);
 }
