@@ -215,7 +215,16 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         } else if (auto p = modulePaths_.find(step.procedure); p != modulePaths_.end()) {
             source.path = p->second;
         } else if (const auto file = runner::defaultModuleFile(step.procedure); !file.empty()) {
-            source.path = runner::findModuleFile(file).value_or(fs::path(file));
+            const auto found = runner::findModuleFile(file);
+            if (!found) {
+                std::string folders;
+                for (const auto& folder : runner::moduleSearchFolders())
+                    folders += (folders.empty() ? "" : ", ") + folder.string();
+                logMessage(990, 13, {file, "not found in " + folders});
+                bad = true;
+                continue;
+            }
+            source.path = *found;
         } else {
             logMessage(990, 15, {step.procedure});
             bad = true;

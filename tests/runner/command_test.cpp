@@ -187,7 +187,8 @@ TEST_F(CommandTest, MissingDefaultModuleFileIsReported) {
     const auto r = runner.run("proc qvplot; run;");
     fs::current_path(before);
     EXPECT_EQ(r.exitStatus, 2);
-    EXPECT_NE(r.log.find("ERROR 990/13: Module zorqvplo.so cannot be loaded"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("ERROR 990/13: Module zorqvplo.so cannot be loaded: not found in "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find(fs::canonical(folder).string()), std::string::npos) << r.log;
 }
 
 }  // namespace
