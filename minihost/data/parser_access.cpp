@@ -46,6 +46,10 @@ public:
         return nullptr;
     }
 
+    void noteStepInput(zor::DataSet* ds) override {
+        if (OpenDataSet* d = findOpen(ds)) setLastDataSet(d->name());
+    }
+
     zor::DataSet* defaultDataSet(std::string& error) override {
         auto last = lastDataSet();
         if (!last) return nullptr;  // error left empty: no earlier data set

@@ -49,6 +49,9 @@ public:
     // comes back (and BY processing is still defined).
     virtual std::optional<ByOrderError> defineByGroups(zor::DataSet* ds, const std::vector<int32_t>& variables,
                                                        bool notSorted) = 0;
+
+    // The step's input data set (its DATA=) was opened: it becomes the default of later steps.
+    virtual void noteStepInput(zor::DataSet* ds) { (void)ds; }
 };
 
 // The data access the parser uses (nullptr: no data sets; every data-set name is "not found").

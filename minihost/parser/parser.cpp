@@ -868,7 +868,10 @@ private:
         c->hostByte = zor::kCellHostDataSet;
         c->value.dataSet = ds;
         c->data = nullptr;
-        if (r.args.size() < 3 || r.args[2] == 1) input_ = ds;
+        if (r.args.size() < 3 || r.args[2] == 1) {
+            input_ = ds;
+            access->noteStepInput(ds);
+        }
     }
 
     void defaultDataSet(const ActionRec& r) {

@@ -14,6 +14,7 @@
 #include "minihost/data/data_sets.h"
 #include "minihost/objects/kx_layer.h"
 #include "minihost/parser/step_text.h"
+#include "minihost/runner/host_classes.h"
 #include "minihost/runner/options.h"
 #include "minihost/runner/program.h"
 #include "minihost/runner/titles.h"
@@ -170,6 +171,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     }
 
     beginProgramRun(result.out, options);
+    registerHostClasses();
     for (auto& [file, line, reason] : problems) logMessage(990, 24, {file, line, reason});
     bool bad = !problems.empty();
 
