@@ -43,12 +43,6 @@ int32_t statementNotBuilt(const StatementNode* statement) {
 }
 }  // namespace
 
-int32_t parseRefline(StatementNode* statement, zor::ProcedureState*, KxObject*) {
-    return statementNotBuilt(statement);
-}
-int32_t parseDropline(StatementNode* statement, zor::ProcedureState*, KxObject*) {
-    return statementNotBuilt(statement);
-}
 int32_t parseLegend(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t, int32_t) {
     return statementNotBuilt(statement);
 }
