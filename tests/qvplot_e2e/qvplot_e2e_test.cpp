@@ -1,0 +1,284 @@
+// QVPLOT steps end to end through the in-process runner: each program gives its exact
+// template, return code and messages; BY steps give one render per group with their rows and
+// dynamic values; early ends and the clean-up after a failing translator leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "plot/qvplot_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::RunResult;
+using minihost::StepResult;
+
+using MessageId = std::pair<int, int>;
+
+RunResult runProgram(const std::string& program, const fs::path& out = {}) {
+    // The output classes are registered by the host's output family; the runner does not yet
+    // do it itself.
+    minihost::output::registerOutputClasses();
+    minihost::Runner runner;
+    runner.registerModule("QVPLOT", &qvplot::mcn_main);
+    runner.setData(QVPLOT_E2E_DATA);
+    runner.setClock("2024-05-01T10:00:00");
+    if (!out.empty()) runner.setOut(out);
+    return runner.run(program);
+}
+
+std::vector<MessageId> ids(const StepResult& step) {
+    std::vector<MessageId> result;
+    for (const auto& m : step.messages) result.emplace_back(m.set, m.number);
+    return result;
+}
+
+bool logged(const StepResult& step, MessageId id) {
+    auto all = ids(step);
+    return std::find(all.begin(), all.end(), id) != all.end();
+}
+
+std::string messageText(const StepResult& step, MessageId id) {
+    for (const auto& m : step.messages)
+        if (m.set == id.first && m.number == id.second) return m.text;
+    return {};
+}
+
+// The frame every one-overlay template without options shares.
+std::string frame(const std::string& plots, const std::string& overlayOptions =
+                                                 " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)",
+                  const std::string& begingraph = "", const std::string& beforeLayout = "",
+                  const std::string& header = "") {
+    return "define statgraph qvplot;" + header + "begingraph / collation=binary" + begingraph + ";" + beforeLayout +
+           "layout overlay" + overlayOptions + ";" + plots + "endlayout;endgraph;end;";
+}
+
+const std::string kScatter =
+    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";";
+
+struct TemplateCase {
+    const char* name;
+    std::string program;
+    std::string expected;
+};
+
+class QvplotTemplates : public testing::TestWithParam<TemplateCase> {};
+
+TEST_P(QvplotTemplates, GiveTheirExactTemplate) {
+    const TemplateCase& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(step.templates[0], c.expected);
+    EXPECT_EQ(step.renders.size(), 1u);
+}
+
+const TemplateCase kTemplateCases[] = {
+    {"OneScatter", "proc qvplot data=people; scatter x=Height y=Weight; run;", frame(kScatter)},
+    {"Series", "proc qvplot data=people; series x=Height y=Weight; run;",
+     frame("SeriesPlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"SERIES\";")},
+    {"Needle", "proc qvplot data=people; needle x=Height y=Weight; run;",
+     frame("NeedlePlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"NEEDLE\";")},
+    {"Step", "proc qvplot data=people; step x=Height y=Weight; run;",
+     frame("StepPlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"STEP\";")},
+    {"NoBorderNoWallAspect", "proc qvplot data=people noborder nowall aspect=1.5; scatter x=Height y=Weight; run;",
+     frame(kScatter,
+           " / walldisplay=none aspectRatio=1.5 yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    {"NoBorder", "proc qvplot data=people noborder; scatter x=Height y=Weight; run;",
+     frame(kScatter, " / walldisplay=(fill) yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    {"NoWall", "proc qvplot data=people nowall; scatter x=Height y=Weight; run;",
+     frame(kScatter, " / walldisplay=(outline) yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    {"PadValue", "proc qvplot data=people pad=5; scatter x=Height y=Weight; run;",
+     frame(kScatter, " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)", " pad=5")},
+    {"PadSides", "proc qvplot data=people pad=(left=10px top=5); scatter x=Height y=Weight; run;",
+     frame(kScatter, " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)",
+           " pad=( left=10px top=5)")},
+    {"PadRightInches", "proc qvplot data=people pad=(right=2in); scatter x=Height y=Weight; run;",
+     frame(kScatter, " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)", " pad=( right=2in)")},
+    {"StyleAttrs",
+     "proc qvplot data=people; styleattrs datacolors=(red CX0000FF) datasymbols=(circle square) "
+     "datalinepatterns=(1 2) axisextent=data axisbreak=spark backcolor=white wallcolor=red; "
+     "styleattrs datafillpatterns=(L1 X5) wallcolor=blue; scatter x=Height y=Weight; run;",
+     frame(kScatter,
+           " / WallColor=CX0000FF yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)",
+           " dataColors=( CXFF0000 CX0000FF ) dataSymbols=( circle square ) dataLinePatterns=( 1 2 )"
+           " axisLineExtent=data axisBreakType=axis axisBreakSymbol=Spark BackgroundColor=CXFFFFFF"
+           " dataFillPatterns=( L1 X5 )")},
+    {"TwoNamedScatters",
+     "proc qvplot data=people; scatter x=Height y=Weight / name='a'; scatter x=Height y=Age / name='b'; run;",
+     frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"a\";"
+           "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"b\";"
+           "DiscreteLegend \"a\" \"b\";",
+           " / cycleattrs=true yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    {"OneNamedScatterHasNoLegend", "proc qvplot data=people; scatter x=Height y=Weight / name='a'; run;",
+     frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"a\";")},
+    {"TitlesOneAndThree", "title1 'Heights & 100%'; title3 'Third'; proc qvplot data=people; scatter x=Height y=Weight; run;",
+     frame(kScatter, " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)", "",
+           "EntryTitle \"Heights (*ESC*){unicode '0026'x} 100(*ESC*){unicode '0025'x}\";"
+           "EntryTitle \"Third\" / textattrs=(size=GraphLabelText:fontsize);")},
+    {"Footnotes", "footnote1 'One'; footnote2 'Two'; proc qvplot data=people; scatter x=Height y=Weight; run;",
+     "define statgraph qvplot;begingraph / collation=binary;layout overlay / yaxisopts=(labelFitPolicy=Split) "
+     "y2axisopts=(labelFitPolicy=Split);" + kScatter + "endlayout;EntryFootnote \"One\";EntryFootnote \"Two\";"
+     "endgraph;end;"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, QvplotTemplates, testing::ValuesIn(kTemplateCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+// A VBAR gets the category-axis defaults; its summary statistics are not built yet, so the
+// step ends with a clear error after the template was compiled.
+TEST(QvplotSteps, VbarAxisDefaultsThenStatisticsNotBuilt) {
+    RunResult result = runProgram("proc qvplot data=people; vbar Sex; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 112);
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    const std::string& t = step.templates[0];
+    EXPECT_EQ(t.rfind("define statgraph qvplot;dynamic _NEGATIVE_;dynamic _ticklist_;begingraph / collation=binary;", 0),
+              0u)
+        << t;
+    EXPECT_NE(t.find("layout overlay / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)"
+                     " xaxisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_ tickvaluefitpolicy=SplitRotate"
+                     " tickValueListPolicy=Union)) x2axisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_"
+                     " tickvaluefitpolicy=SplitRotate tickValueListPolicy=Union)) yaxisopts=(linearopts=(Integer=true));"),
+              std::string::npos)
+        << t;
+    EXPECT_TRUE(logged(step, {990, 26}));
+    EXPECT_EQ(messageText(step, {990, 26}), "Statistics of VBAR: not supported yet");
+    EXPECT_TRUE(step.renders.empty());
+}
+
+TEST(QvplotSteps, ByTitleWithPlaceholderBecomesADynamicResolvedPerGroup) {
+    RunResult result =
+        runProgram("title 'Group #VALUE(Sex)'; proc qvplot data=people; by Sex; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_EQ(step.templates[0],
+              frame(kScatter, " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)", "",
+                    "EntryTitle TITLE1;EntryTitle __BYLINE__ / textattrs=(size=GraphLabelText:fontsize);",
+                    "dynamic __BYLINE__;dynamic TITLE1;"));
+    ASSERT_EQ(step.renders.size(), 2u);
+    // One render per group, each with its own rows and dynamics.
+    EXPECT_NE(step.renders[0].find("\"rowCount\":3"), std::string::npos) << step.renders[0];
+    EXPECT_NE(step.renders[0].find("Sex=F"), std::string::npos) << step.renders[0];
+    EXPECT_NE(step.renders[0].find("Group F"), std::string::npos) << step.renders[0];
+    EXPECT_NE(step.renders[0].find("[56.5,84]"), std::string::npos);
+    EXPECT_EQ(step.renders[0].find("[69,112.5]"), std::string::npos);
+    EXPECT_NE(step.renders[1].find("\"rowCount\":3"), std::string::npos) << step.renders[1];
+    EXPECT_NE(step.renders[1].find("Sex=M"), std::string::npos);
+    EXPECT_NE(step.renders[1].find("Group M"), std::string::npos);
+    EXPECT_NE(step.renders[1].find("[69,112.5]"), std::string::npos);
+}
+
+TEST(QvplotSteps, ByWithoutBylineDeclaresButDoesNotGiveTheByLine) {
+    RunResult result = runProgram("options nobyline; proc qvplot data=people; by Sex; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.renders.size(), 2u);
+    EXPECT_EQ(step.renders[0].find("__BYLINE__"), std::string::npos) << step.renders[0];
+}
+
+TEST(QvplotSteps, TemplateFileHoldsTheTemplateAsASourceStep) {
+    fs::path out = fs::temp_directory_path() / "qvplot_e2e_tmplout";
+    fs::remove_all(out);
+    RunResult result = runProgram("proc qvplot data=people tmplout='graph.tpl'; scatter x=Height y=Weight; run;", out);
+    ASSERT_EQ(result.steps.size(), 1u);
+    EXPECT_EQ(result.steps[0].returnCode, 0) << result.log;
+    std::ifstream in(out / "graph.tpl");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("proc template;\n", 0), 0u) << text;
+    EXPECT_NE(text.find("define statgraph qvplot;"), std::string::npos) << text;
+    EXPECT_NE(text.find("ScatterPlot X=Height Y=Weight"), std::string::npos) << text;
+    EXPECT_NE(text.find("run;"), std::string::npos) << text;
+    fs::remove_all(out);
+}
+
+TEST(QvplotSteps, DebugModulesEchoesTheTemplateToTheLog) {
+    RunResult quiet = runProgram("proc qvplot data=people; scatter x=Height y=Weight; run;");
+    RunResult echoed =
+        runProgram("options debugmodules='zorqvplo'; proc qvplot data=people; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(echoed.steps.size(), 1u);
+    EXPECT_EQ(quiet.log.find(frame(kScatter)), std::string::npos);
+    EXPECT_NE(echoed.log.find(frame(kScatter)), std::string::npos) << echoed.log;
+}
+
+struct EarlyEnd {
+    const char* name;
+    std::string program;
+    int returnCode;
+    std::vector<MessageId> messages;  // exactly the step's messages besides the host's 990/1
+};
+
+class QvplotEarlyEnds : public testing::TestWithParam<EarlyEnd> {};
+
+TEST_P(QvplotEarlyEnds, EndWithTheirCodeAndMessages) {
+    const EarlyEnd& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, c.returnCode) << step.log;
+    std::vector<MessageId> seen;
+    for (MessageId id : ids(step))
+        if (id != MessageId{990, 1}) seen.push_back(id);
+    EXPECT_EQ(seen, c.messages) << step.log;
+    EXPECT_TRUE(step.renders.empty());
+}
+
+const EarlyEnd kEarlyEnds[] = {
+    {"OnlyTheProcStatement", "proc qvplot data=people; run;", 112, {}},
+    {"NoObservations", "proc qvplot data=empty; scatter x=Height y=Height; run;", 0, {{860, 31}}},
+    {"NoVariables", "proc qvplot data=people(drop=Name Sex Age Height Weight); run;", 112, {{854, 18}}},
+    {"ForbiddenOverlay", "proc qvplot data=people; vbar Sex; hbar Sex; run;", 112, {{854, 22}}},
+    {"NoPlot", "proc qvplot data=people; xaxis; run;", 112, {{854, 12}}},
+    {"StatementNotBuilt", "proc qvplot data=people; scatter x=Height y=Weight; refline 60; run;", 112, {{990, 26}}},
+    {"BadSymbolName", "proc qvplot data=people; styleattrs datasymbols=('a;b'); scatter x=Height y=Weight; run;",
+     112, {{990, 27}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, QvplotEarlyEnds, testing::ValuesIn(kEarlyEnds),
+                         [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
+
+TEST(QvplotSteps, AspectZeroIsNotedAndLeftOut) {
+    RunResult result = runProgram("proc qvplot data=people aspect=0; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0);
+    EXPECT_TRUE(logged(step, {854, 126}));
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_EQ(step.templates[0], frame(kScatter));
+}
+
+// A failing first translator ends the step with 112; the clean-up releases every object made
+// so far, so the host finds none left at the end of the step.
+TEST(QvplotSteps, FailureInTheFirstTranslatorLeavesNoObjects) {
+    RunResult result = runProgram("proc qvplot data=people; histogram Name; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 112) << step.log;
+    EXPECT_FALSE(logged(step, {990, 16})) << step.log;
+    EXPECT_TRUE(step.templates.empty());
+}
+
+// A finished step leaves the host only the compiled template, which the driver does not own.
+TEST(QvplotSteps, FinishedStepLeavesOnlyTheCompiledTemplate) {
+    RunResult result = runProgram("proc qvplot data=people; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0);
+    ASSERT_TRUE(logged(step, {990, 16}));
+    EXPECT_NE(messageText(step, {990, 16}).find("1 objects"), std::string::npos);
+}
+
+}  // namespace
