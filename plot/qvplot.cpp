@@ -2,6 +2,8 @@
 // early ends with their return codes, and the clean-up that runs whatever ended the run.
 #include <cstring>
 
+#include "zor/status.h"
+
 #include "common/overlay_checks.h"
 #include "common/procedure_state.h"
 #include "host/graphics_options.h"
@@ -39,11 +41,16 @@ void setManagerState(KxObject* manager, int32_t value) {
 void createManager(Run& run) {
     zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "manager"),
                               zor::argFlag(zor::A_managerOption, 1), zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(run.kxRoot, zor::M_create, cells);
+    int32_t status = zor::kxCall(run.kxRoot, zor::M_create, cells);
     run.manager = zor::cellObject(cells[3]);
+    if (run.manager == nullptr) {
+        // Without an output manager nothing can be drawn: the host's reason ends the step.
+        zor::xprrlog(0, status != 0 ? status : zor::HOST_BAD_STATE);
+        return;
+    }
     run.state.outputManager = run.manager;
     run.savedManagerState = getManagerState(run.manager);
-    if (run.manager != nullptr) setManagerState(run.manager, 1);
+    setManagerState(run.manager, 1);
 }
 
 // The twelve section streams, the lists and maps the translators fill, and the string
@@ -207,13 +214,9 @@ bool runStages(Run& run) {
 void zorqvplo() {
     Run run;
     std::memset(&run, 0, sizeof run);
-    run.returnCode = kReturnFailed;
+    run.returnCode = kReturnFailed;  // every stage that ends the run otherwise says so
     clearNotBuilt();
-    if (runStages(run)) {
-        // the last stage sets the return code it ends with
-    } else if (notBuiltReported()) {
-        run.returnCode = kReturnFailed;
-    }
+    runStages(run);
     cleanUpAndExit(run);
 }
 
