@@ -121,6 +121,14 @@ const TemplateCase kTemplateCases[] = {
            " / cycleattrs=true yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
     {"OneNamedScatterHasNoLegend", "proc qvplot data=people; scatter x=Height y=Weight / name='a'; run;",
      frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"a\";")},
+    {"VboxAxisDefaults", "proc qvplot data=people; vbox Weight / category=Sex; run;",
+     frame("BoxPlot X=Sex Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";",
+           " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)"
+           " xaxisopts=(discreteOpts=(sortOrder=ascendingFormatted)) xaxisopts=(type=Discrete"
+           " discreteOpts=(tickValueList=_ticklist_ tickvaluefitpolicy=SplitRotate tickValueListPolicy=Union))"
+           " x2axisopts=(discreteOpts=(sortOrder=ascendingFormatted)) x2axisopts=(type=Discrete"
+           " discreteOpts=(tickValueList=_ticklist_ tickvaluefitpolicy=SplitRotate tickValueListPolicy=Union))",
+           "", "", "dynamic _ticklist_;")},
     {"TitlesOneAndThree", "title1 'Heights & 100%'; title3 'Third'; proc qvplot data=people; scatter x=Height y=Weight; run;",
      frame(kScatter, " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)", "",
            "EntryTitle \"Heights (*ESC*){unicode '0026'x} 100(*ESC*){unicode '0025'x}\";"
