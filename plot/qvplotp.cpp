@@ -404,6 +404,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
         writeLabelFormatsAndCurveLabels,
         writeDisplayAndFill,
         writeTransparencyAndAlpha,
+        writeFillAndEllipseType,
         writeWeightFreqDistribution,
         writeUrlToLegendLabel,
         writeColourResponse,

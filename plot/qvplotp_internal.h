@@ -3,6 +3,7 @@
 // read, and small helpers for cells, text, collections and variable descriptors.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -180,6 +181,12 @@ struct PlotWork {
     bool groupRoleGiven = false;
     bool curveLabelWritten = false;
     bool boxNoCaps = false;  // NOCAPS of a box plot, taken off flag 40 (the integer-response flag)
+    bool markerCharacters = false;  // MARKERCHAR= named a variable
+    bool cycledLineStyle = false;   // a VLINE/HLINE took a cycled "GraphData%d" line style
+    int32_t dataLabelPosition = 0;  // DATALABELPOS= ordinal or the position forced by limits; 0 none
+    bool dataLabelVariable = false; // a category chart's DATALABEL= names a variable
+    int32_t colorStatCode = 0;      // COLORSTAT= code (11..15) of the colour request, 0 without one
+    bool bandCurveLabel = false;    // BAND wrote CURVELABELUPPER= or CURVELABELLOWER=
 };
 
 // ---- sections (each returns 0, or the nonzero result that ends the translation) ----
@@ -203,7 +210,8 @@ int32_t writeMarkerOptions(PlotWork& w);
 int32_t writeLineOptions(PlotWork& w);
 int32_t writeDataLabelPlacement(PlotWork& w);
 int32_t writeLabelFormatsAndCurveLabels(PlotWork& w);
-int32_t writeDisplayAndFill(PlotWork& w);
+int32_t writeDisplayAndFill(PlotWork& w);     // display list (before the transparency)
+int32_t writeFillAndEllipseType(PlotWork& w); // fill and fill-pattern attributes, ELLIPSE TYPE=
 int32_t writeWeightFreqDistribution(PlotWork& w);
 int32_t writeColourResponse(PlotWork& w);
 int32_t writeDataLabels(PlotWork& w);
@@ -218,6 +226,31 @@ int32_t writeStatisticsTables(PlotWork& w);
 std::string summaryColumnName(int32_t statCode, int32_t index, std::string_view variableName);
 // Limit column "_ERRORUPPER<n>_" or "_ERRORLOWER<n>_".
 std::string limitColumnName(bool upper, int32_t position);
+
+// ---- attribute groups: an option with a style element name and/or a member list ----
+enum class AttrKind : uint8_t { Color, FillColor, Symbol, Size, Thickness, Pattern, Family, Weight, Style };
+struct AttrMember {
+    AttrKind kind;
+    int cell;
+    int unitCell = 0;  // Size and Thickness
+};
+using AttrMembers = std::initializer_list<AttrMember>;
+bool anyGiven(const StatementNode* s, AttrMembers members);
+bool attrGroupGiven(const StatementNode* s, int styleCell, AttrMembers members);
+// Writes one member with its leading text; returns 1 after reporting a symbol that is not a name.
+int32_t writeAttrMember(PlotWork& w, const AttrMember& member);
+// Writes the keyword, the style element name (or fallbackStyle when none is given), and, when a
+// member is given, "(", the given members in order and the closing text. Returns 0, or 1.
+int32_t writeAttrGroup(PlotWork& w, std::string_view keyword, int styleCell, AttrMembers members,
+                       std::string_view closing, std::string_view fallbackStyle = {});
+// A text written bare into the template must be a plain name (letters, digits, underscores).
+bool isPlainName(std::string_view text);
+// Logs 990/27 for a value that cannot be written bare; returns 1.
+int32_t notAName(std::string_view value, std::string_view option);
+// Writes the text escaped for a quoted template string, between double quotes.
+void putQuoted(KxObject* stream, std::string_view text);
+// Writes a variable name bare, or as a name literal in name-literal mode (flag 55).
+void writeVariableName(PlotWork& w, std::string_view name);
 
 // Logs that the option of the statement is not supported yet; returns 1.
 int32_t notBuiltYet(const PlotWork& w, std::string_view option);

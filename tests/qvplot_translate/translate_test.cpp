@@ -545,10 +545,9 @@ TEST_F(TranslateTest, OptionsOfSectionsNotBuiltYetFailClearly) {
         const char* message;
     };
     const Case cases[] = {
-        {"SCATTER", kGroup, 0, "SCATTER GROUP=: not supported yet"},
-        {"SERIES", 0, 3, "SERIES CURVELABEL: not supported yet"},
-        {"SCATTER", 0, 2, "SCATTER DATALABEL: not supported yet"},
-        {"DENSITY", 0, 0, "DENSITY density line style: not supported yet"},
+        {"SCATTER", 241, 0, "SCATTER COLORRESPONSE=: not supported yet"},
+        {"SCATTER", 0, 76, "SCATTER BACKLIGHT: not supported yet"},
+        {"DENSITY", 0, 52, "DENSITY hidden histogram: not supported yet"},
         {"HEATMAP", 0, 0, "HEATMAP colour response: not supported yet"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,436 @@
+// Option sections of the plot-statement translator that say what of a plot is drawn and from
+// what: the display list, the fill and fill-pattern attributes and the ellipse type; weight,
+// frequency, box sizes and the histogram and density options; the box-plot display, statistics
+// and attribute groups; and the bubble sizes, group display, baseline, group order, cluster
+// width and data skin.
+#include <string>
+
+#include "common/attr_text.h"
+#include "common/text_escape.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "plot/qvplotp_internal.h"
+
+namespace qvplot {
+
+using namespace zor;
+
+namespace {
+
+void putOption(PlotWork& w, std::string_view option, double value) {
+    put(w.stream, option);
+    putNumber(w.stream, value);
+}
+
+void appendFormatted(std::string& text, const char* format, double value) {
+    char buffer[32];
+    const int32_t n = xpsstr(buffer, 32, format, value);
+    text.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Display list (box plots write theirs with the box options)
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeDisplayAndFill(PlotWork& w) {
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+    if (k.isBoxPlot) return 0;
+    const bool outline = flag(st, pflag::OUTLINE), noOutline = flag(st, pflag::NOOUTLINE);
+    const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL);
+    const bool pattern = flag(st, 91);
+    const bool values = flag(st, pflag::VALUES), noValues = flag(st, pflag::NOVALUES);
+    const bool label = flag(st, pflag::LABEL), noLabel = flag(st, pflag::NOLABEL);
+    if (!(outline || noOutline || fill || noFill || pattern || values || noValues || label || noLabel)) return 0;
+
+    if (k.isBlock) {
+        if (!noFill || !noOutline || values || label) {
+            put(w.stream, " Display=(");
+            if (!noFill) put(w.stream, " Fill");
+            if (!noOutline) put(w.stream, " Outline");
+            if (values) put(w.stream, " Values");
+            if (label) put(w.stream, " Label");
+            put(w.stream, " )");
+        } else {
+            xpmlog(854, 106);
+            put(w.stream, k.inInnerMargin ? " Display=(Fill Outline Values Label)" : " Display=(Fill Outline Values)");
+        }
+        return 0;
+    }
+    if (noOutline && noFill && !pattern) {
+        xpmlog(854, 7);
+        return 0;
+    }
+    put(w.stream, " Display=(");
+    if (outline || (noFill && !pattern)) put(w.stream, k.elementClass == 3 || k.isHighLow ? " Outline" : " Line");
+    if (fill || (noOutline && !pattern)) put(w.stream, " Fill");
+    if (pattern) {
+        put(w.stream, " FillPattern");
+        if (!noOutline) put(w.stream, " Outline");
+        if (!noFill) put(w.stream, " Fill");
+    }
+    if (k.isWaterfall) put(w.stream, " Finalbar Connect");
+    put(w.stream, " )");
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fill and fill-pattern attributes, ELLIPSE TYPE= (after the transparency and ALPHA=)
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeFillAndEllipseType(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+    constexpr int kFillStyle = 55, kFillColour = 35, kFillTransparency = 190;
+
+    const bool fillAttrs = k.elementClass == 3 && attrGroupGiven(s, kFillStyle, {{AttrKind::Color, kFillColour},
+                                                                                  {AttrKind::Color, kFillTransparency}});
+    if (fillAttrs) {
+        put(w.stream, " FillAttrs=");
+        if (given(s, kFillStyle))
+            put(w.stream, cellText(s, kFillStyle));
+        else if (k.fillStyleKind == 2)
+            put(w.stream, "GraphConfidence");
+        if (given(s, kFillColour) || given(s, kFillTransparency)) {
+            put(w.stream, "(");
+            if (given(s, kFillColour)) writeAttrMember(w, {AttrKind::FillColor, kFillColour});
+            if (given(s, kFillTransparency)) putOption(w, " Transparency=", cellNumber(s, kFillTransparency));
+            put(w.stream, ")");
+        }
+    } else if (st->autoCycleCode == 7 && (k.isEllipse || k.isEllipseParm)) {
+        char buffer[32];
+        const int32_t n = xpsstr(buffer, 32, " FillAttrs=GraphData%d", st->styleIndex);
+        put(w.stream, std::string_view(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n))));
+    }
+
+    constexpr int kPatternStyle = 311, kPatternColour = 312, kPatternName = 313;
+    if (k.elementClass == 3 && (given(s, kPatternStyle) || given(s, kPatternColour) || given(s, kPatternName))) {
+        put(w.stream, " FillPatternAttrs=");
+        if (given(s, kPatternStyle)) put(w.stream, cellText(s, kPatternStyle));
+        if (given(s, kPatternColour) || given(s, kPatternName)) {
+            put(w.stream, "(");
+            if (given(s, kPatternColour)) writeAttrMember(w, {AttrKind::FillColor, kPatternColour});
+            if (given(s, kPatternName)) {
+                // The grammar admits only the fifteen pattern names here.
+                const std::string_view name = cellText(s, kPatternName);
+                if (!isPlainName(name)) return notAName(name, "PATTERN=");
+                put(w.stream, " Pattern=");
+                put(w.stream, name);
+            }
+            put(w.stream, ")");
+        }
+    }
+
+    if (k.isEllipse) {
+        const bool mean = given(s, 36) && cellCode(s, 36) == 1;
+        put(w.stream, mean ? " Type=Mean" : " Type=Predicted");
+        w.legendLabelText += catalogueText(854, mean ? 28 : 29, 32);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Weight, frequency, box sizes, MODELNAME=, histogram and density options
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// Looks the variable up, refuses a character one and registers its column. Returns 0 or 1.
+int32_t registerNumericColumn(PlotWork& w, int32_t variable, std::string_view role) {
+    VariableInfo* info = variableInfo(w.state, variable);
+    if (info == nullptr) return 1;
+    if (info->type == kVarCharacter) {
+        logText(854, 6, role);
+        return 1;
+    }
+    return processVariable(w.stream, " ", 1, variable, w.state, nullptr);
+}
+
+}  // namespace
+
+int32_t writeWeightFreqDistribution(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+
+    // WEIGHT=: a role of the plot, or an input of the summary statistics.
+    if (const int32_t variable = cellVariable(s, 39); variable != 0) {
+        if (int32_t rc = registerNumericColumn(w, variable, " WEIGHT="); rc != 0) return rc;
+        if (k.isSummarisedCategory) {
+            if (st->weightVarNum != 0 && st->weightVarNum != variable)
+                xpmlog(854, 55);
+            else
+                st->weightVarNum = variable;
+        } else {
+            put(w.stream, " Weight=");
+            writeVariableName(w, nameOf(variableInfo(st, variable)));
+        }
+    }
+
+    // FREQ=.
+    if (const int32_t variable = cellVariable(s, 43); variable != 0) {
+        int32_t rc = 0;
+        if (k.isBarChart || k.isLineChart || k.isDotChart) {
+            if (int32_t refused = registerNumericColumn(w, variable, " FREQ="); refused != 0) return refused;
+        } else {
+            rc = processVariable(w.stream, " Freq=", 6, variable, st, nullptr);
+        }
+        if (k.isSummarisedCategory) {
+            if (st->freqVarNum != 0 && st->freqVarNum != variable)
+                xpmlog(854, 56);
+            else
+                st->freqVarNum = variable;
+        }
+        if (rc != 0) return rc;
+    }
+
+    // Box options; MISSING also asks the category charts for missing categories.
+    if (given(s, 49)) {
+        put(w.stream, " Percentile=");
+        put(w.stream, std::to_string(static_cast<int32_t>(cellNumber(s, 49))));
+    }
+    if (flag(st, 36)) put(w.stream, " extreme=true");
+    if (flag(st, 37)) put(w.stream, " spread=true");
+    if (flag(st, 38)) st->catIncludeMissing = 1;
+    if (flag(st, 39)) put(w.stream, " labelFar=true");
+    if (given(s, 51)) putOption(w, " boxWidth=", cellNumber(s, 51));
+    if (given(s, 214)) {
+        putOption(w, " intervalBoxWidth=", cellNumber(s, 214));
+        if (given(s, 215)) put(w.stream, unitText(cellCode(s, 215)));
+    }
+
+    // MODELNAME= of BAND: the name of a fit plot of the step, quoted like the NAME= it refers to.
+    if (given(s, 52)) {
+        put(w.stream, " modelName=");
+        putQuoted(w.stream, cellText(s, 52));
+    }
+
+    // Histogram and density options.
+    if (given(s, 56)) {
+        if (!k.isDensity) {
+            const int32_t scale = cellCode(s, 56);
+            if (scale == 1) put(w.stream, " scale=percent");
+            if (scale == 2) {
+                put(w.stream, " scale=count");
+                setFlagOn(st, pflag::INTEGER_NOCAPS);
+            }
+            if (scale == 3) put(w.stream, " scale=proportion");
+        } else if (flag(st, pflag::MANY_HISTOGRAMS) && !flag(st, pflag::HIDDEN_HISTOGRAM)) {
+            xpmlog(854, 10);
+        }
+    }
+    if (given(s, 57)) put(w.stream, cellCode(s, 57) == 2 ? " boundary=lower" : " boundary=upper");
+    if (k.isHistogram) {
+        if (given(s, pcell::NBINS)) putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
+        if (given(s, pcell::BINSTART)) putOption(w, " binstart=", cellNumber(s, pcell::BINSTART));
+        if (given(s, pcell::BINWIDTH)) putOption(w, " binwidth=", cellNumber(s, pcell::BINWIDTH));
+    }
+
+    // The density curve, described in the legend label too.
+    if (k.isDensity) {
+        if (flag(st, 42)) {
+            w.legendLabelText += catalogueText(854, 30, 32);
+            put(w.stream, " kernel(");
+            if (given(s, 59)) {
+                const double c = cellNumber(s, 59);
+                if (!(c > 0) || c > 100) {
+                    xpmlog(854, 13);
+                } else {
+                    putOption(w, " c=", c);
+                    appendFormatted(w.legendLabelText, ", c=%g", c);
+                }
+            }
+            if (given(s, 58)) {
+                const int32_t weight = cellCode(s, 58);
+                put(w.stream, weight == 2 ? " weightFunction=quadratic"
+                              : weight == 3 ? " weightFunction=triangular"
+                                            : " weightFunction=normal");
+            }
+            put(w.stream, ")");
+        } else {
+            w.legendLabelText += catalogueText(854, 31, 32);
+            put(w.stream, " normal(");
+            if (given(s, 60)) {
+                const double mu = cellNumber(s, 60);
+                putOption(w, " mu=", mu);
+                appendFormatted(w.legendLabelText, ", (*ESC*){unicode mu}=%g", mu);
+            }
+            if (given(s, 61)) {
+                const double sigma = cellNumber(s, 61);
+                if (!(sigma > 0)) {
+                    xpmlog(854, 14);
+                } else {
+                    putOption(w, " sigma=", sigma);
+                    appendFormatted(w.legendLabelText, ", (*ESC*){unicode sigma}=%g", sigma);
+                }
+            }
+            put(w.stream, ")");
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box-plot display list, statistics and attribute groups
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeBoxOptions(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    if (!w.kind.isBoxPlot) return 0;
+    constexpr int kConnect = 126, kDisplayStats = 310;
+
+    bool noCaps = w.boxNoCaps;
+    const bool notches = flag(st, 35), noMean = flag(st, 43), noMedian = flag(st, 45);
+    const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL), pattern = flag(st, 91);
+    const bool noOutliers = flag(st, 54);
+    if (notches || noCaps || noMean || noMedian || fill || noFill || pattern || noOutliers || given(s, kConnect)) {
+        // A list that would show nothing keeps its caps.
+        if (!notches && !fill && !pattern && noCaps && noMean && noMedian && noFill && noOutliers) {
+            noCaps = false;
+            w.boxNoCaps = false;
+        }
+        put(w.stream, " display=(");
+        if (notches) put(w.stream, " notches");
+        if (!noCaps) put(w.stream, " caps");
+        if (!noMean) put(w.stream, " mean");
+        if (!noMedian) put(w.stream, " median");
+        if (fill || !noFill) put(w.stream, " fill");
+        if (pattern) put(w.stream, " fillpattern");
+        if (!noOutliers) put(w.stream, " outliers");
+        if (given(s, kConnect)) put(w.stream, " connect");
+        put(w.stream, ")");
+    }
+    if (given(s, kConnect)) {
+        static constexpr std::string_view kConnects[] = {"mean", "median", "q1", "q3", "min", "max"};
+        const int32_t connect = cellCode(s, kConnect);
+        put(w.stream, " connect=");
+        put(w.stream, connect >= 1 && connect <= 6 ? kConnects[connect - 1] : kConnects[0]);
+    }
+
+    if (flag(st, 90)) {
+        OptionCell* items = statementCell(s, kDisplayStats);
+        const int32_t count = given(s, kDisplayStats) ? zparmn(items) : 0;
+        if (count < 1) {
+            put(w.stream, " DisplayStats=Standard");
+        } else {
+            put(w.stream, " DisplayStats=");
+            int32_t length = 0;
+            const char* first = zparm(items, 0, &length);
+            const bool all = first != nullptr && length == 3 && std::string_view(first, 3) == "ALL";
+            if (!all) put(w.stream, "(");
+            for (int32_t i = 0; i < count; ++i) {
+                length = 0;
+                const char* item = zparm(items, i, &length);
+                if (i > 0) put(w.stream, " ");
+                if (item != nullptr && length > 0) put(w.stream, std::string_view(item, static_cast<size_t>(length)));
+            }
+            if (!all) put(w.stream, ")");
+        }
+    }
+
+    auto markerGroup = [&](std::string_view keyword, int style) {
+        const AttrMembers members = {{AttrKind::Color, style + 1}, {AttrKind::Symbol, style + 2}, {AttrKind::Size, style + 3, style + 4}};
+        return attrGroupGiven(s, style, members) ? writeAttrGroup(w, keyword, style, members, ")") : 0;
+    };
+    // Line groups of boxes: COLOR, THICKNESS, PATTERN (the unit cell follows the pattern cell).
+    auto lineGroup = [&](std::string_view keyword, int style) {
+        const AttrMembers members = {{AttrKind::Color, style + 1}, {AttrKind::Thickness, style + 2, style + 4},
+                                     {AttrKind::Pattern, style + 3}};
+        return attrGroupGiven(s, style, members) ? writeAttrGroup(w, keyword, style, members, ")") : 0;
+    };
+    if (int32_t rc = markerGroup(" Meanattrs=", 134); rc != 0) return rc;
+    if (int32_t rc = markerGroup(" Outlierattrs=", 139); rc != 0) return rc;
+    lineGroup(" Connectattrs=", 144);
+    lineGroup(" Medianattrs=", 149);
+    if (given(s, 240)) putOption(w, " whiskerpercentile=", cellNumber(s, 240));
+    lineGroup(" Whiskerattrs=", 154);
+
+    if (given(s, 159)) {
+        static constexpr std::string_view kShapes[] = {"SERIF", "LINE", "BRACKET", "NONE"};
+        const int32_t shape = cellCode(s, 159);
+        put(w.stream, " Capshape=");
+        put(w.stream, shape >= 1 && shape <= 4 ? kShapes[shape - 1] : kShapes[0]);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bubble sizes, group display, baseline, group order, cluster width and data skin
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeBubbleGroupBaseline(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+
+    if (flag(st, 89)) put(w.stream, " relativeScaleType=Proportional");
+    if (given(s, 161)) {
+        putOption(w, " bubbleradiusmin=", cellNumber(s, 161));
+        if (given(s, 162)) put(w.stream, unitText(cellCode(s, 162)));
+    }
+    if (given(s, 163)) {
+        putOption(w, " bubbleradiusmax=", cellNumber(s, 163));
+        if (given(s, 164)) put(w.stream, unitText(cellCode(s, 164)));
+    }
+
+    constexpr int kGroupDisplay = 165;
+    if (given(s, kGroupDisplay)) {
+        static constexpr std::string_view kDisplays[] = {"stack", "cluster", "overlay"};
+        const int32_t display = cellCode(s, kGroupDisplay);
+        put(w.stream, " groupdisplay=");
+        put(w.stream, display >= 1 && display <= 3 ? kDisplays[display - 1] : kDisplays[1]);
+        st->groupDisplay = display;
+        if (k.isPreSummarised && w.groupRoleGiven && display == kGroupDisplayStack) st->stackedBarParm = 1;
+    } else if (k.isBoxPlot && w.groupRoleGiven) {
+        put(w.stream, " groupdisplay=cluster");
+    } else if (k.isBarChart && st->groupVarNum != 0 && given(s, pcell::GROUP)) {
+        st->groupDisplay = kGroupDisplayStack;
+    }
+
+    constexpr int kBaseline = 30;
+    if (given(s, kBaseline)) {
+        const double baseline = cellNumber(s, kBaseline);
+        putOption(w, " BaselineIntercept=", baseline);
+        const bool secondary = k.isHorizontal ? flag(st, pflag::X2AXIS) : flag(st, pflag::Y2AXIS);
+        if (st->groupDisplay != kGroupDisplayStack && !secondary) {
+            if (st->baselineSet == 0) {
+                st->baseline = baseline;
+                st->baselineSet = 1;
+            } else if (baseline < st->baseline) {
+                st->baseline = baseline;
+            }
+        }
+    }
+    if (given(s, 308)) {
+        static constexpr std::string_view kShows[] = {"auto", "on", "off"};
+        const int32_t show = cellCode(s, 308);
+        put(w.stream, " displayBaseline=");
+        put(w.stream, show >= 1 && show <= 3 ? kShows[show - 1] : kShows[0]);
+    }
+
+    constexpr int kGroupOrder = 166;
+    if (given(s, kGroupOrder) && st->catOrder < kCatOrderRespAsc) {
+        static constexpr std::string_view kOrders[] = {"data", "ascending", "descending", "reversedata"};
+        const int32_t order = cellCode(s, kGroupOrder);
+        put(w.stream, " grouporder=");
+        put(w.stream, order >= 1 && order <= 4 ? kOrders[order - 1] : kOrders[0]);
+        st->groupOrder = order;
+    } else if (st->dataSetInfo159 != 0 && k.isSummarisedCategory && w.groupRoleGiven && st->catOrder >= kCatOrderRespAsc) {
+        put(w.stream, " grouporder=_InternalData");
+        st->groupOrder = kGroupOrderData;
+    }
+
+    if (given(s, 167)) putOption(w, " clusterwidth=", cellNumber(s, 167));
+    if (given(s, 170)) {
+        static constexpr std::string_view kSkins[] = {"none", "pressed", "sheen", "crisp", "gloss", "matte"};
+        const int32_t skin = cellCode(s, 170);
+        put(w.stream, " dataskin=");
+        put(w.stream, skin >= 1 && skin <= 6 ? kSkins[skin - 1] : kSkins[0]);
+    }
+    return 0;
+}
+
+}  // namespace qvplot
