@@ -43,22 +43,12 @@ int32_t statementNotBuilt(const StatementNode* statement) {
 }
 }  // namespace
 
-int32_t parseLegend(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t, int32_t) {
-    return statementNotBuilt(statement);
-}
-int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t, int32_t) {
-    return statementNotBuilt(statement);
-}
 int32_t parseInset(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseSymbolStmt(StatementNode* statement, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
     return statementNotBuilt(statement);
 }
 void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
                     int32_t*) {
-    statementNotBuilt(statement);
-}
-void parseAxisTableVars(KxObject*, StatementNode* statement, zor::ProcedureState*, int32_t, int32_t) {
     statementNotBuilt(statement);
 }
 
