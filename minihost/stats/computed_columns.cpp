@@ -1,0 +1,631 @@
+#include "minihost/stats/computed_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "minihost/data/table.h"
+#include "minihost/output/settings.h"
+#include "minihost/stats/statistics.h"
+
+namespace minihost::stats {
+
+using output::OutputTable;
+using output::PlotContext;
+using output::TableColumn;
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+namespace {
+
+// ---------------------------------------------------------------- option values
+
+const output::DynamicValue* dynamicValue(const PlotContext& plot, std::string_view name) {
+    if (!plot.dynamics) return nullptr;
+    for (const output::DynamicValue& d : *plot.dynamics)
+        if (data::equalsCaseBlind(d.name, name)) return d.hasValue() ? &d : nullptr;
+    return nullptr;
+}
+
+std::optional<double> numberOf(const PlotContext& plot, const Value* v) {
+    if (!v) return std::nullopt;
+    switch (v->kind) {
+        case ValueKind::Number: return v->number;
+        case ValueKind::Identifier:
+            if (const output::DynamicValue* d = dynamicValue(plot, v->text); d && d->type != 66) return d->number;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+std::string wordOf(const PlotContext& plot, const Value* v) {
+    if (!v) return {};
+    std::string text;
+    if (v->kind == ValueKind::Identifier && v->dynamicRef) {
+        const output::DynamicValue* d = dynamicValue(plot, v->text);
+        if (!d || d->type != 66) return {};
+        text = d->text;
+    } else if (v->kind == ValueKind::Identifier || v->kind == ValueKind::String) {
+        text = v->text;
+    } else {
+        return {};
+    }
+    return data::upperCase(data::trimBlanks(text));
+}
+
+bool flagOf(const PlotContext& plot, const Value* v) {
+    if (!v) return false;
+    if (auto n = numberOf(plot, v)) return *n != 0 && !isMissing(*n);
+    const std::string w = wordOf(plot, v);
+    return w == "TRUE" || w == "YES" || w == "ON";
+}
+
+// An option of the statement or of its positional call (normal(mu=..), kernel(c=..)).
+const Value* optionOf(const Statement& s, std::string_view name) {
+    if (const Value* v = s.option(name)) return v;
+    for (const tmpl::Item& item : s.items)
+        if (!item.isOption() && item.value.kind == ValueKind::Call)
+            if (const tmpl::Item* inner = tmpl::findOption(item.value.items, name)) return &inner->value;
+    return nullptr;
+}
+
+std::optional<double> optionNumber(const PlotContext& plot, std::string_view name) {
+    return numberOf(plot, optionOf(*plot.statement, name));
+}
+
+bool isKernel(const Statement& s) {
+    for (const tmpl::Item& item : s.items)
+        if (!item.isOption() && item.value.kind == ValueKind::Call && tmpl::equalsIgnoreCase(item.value.text, "kernel"))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- role columns
+
+struct Role {
+    const TableColumn* column = nullptr;
+    bool numeric() const { return column && output::isNumericType(column->type); }
+};
+
+Role role(const PlotContext& plot, const OutputTable& data, std::string_view name) {
+    auto it = plot.roleColumns.find(std::string(name));
+    if (it == plot.roleColumns.end()) return {};
+    return Role{&data.columns[static_cast<std::size_t>(it->second)]};
+}
+
+double number(const OutputTable& t, int64_t row, const Role& r) {
+    return output::numericValue(t.row(row) + r.column->offset, r.column->type, r.column->length);
+}
+
+bool valueMissing(const OutputTable& t, int64_t row, const Role& r) {
+    if (r.numeric()) return isMissing(number(t, row, r));
+    return false;
+}
+
+// The key of a class value (category or group) and its raw bytes for the copy column.
+std::string classKey(const OutputTable& t, int64_t row, const Role& r) {
+    if (r.numeric()) {
+        double v = number(t, row, r);
+        if (isMissing(v)) return "M";
+        if (v == 0) v = 0;
+        std::string k(9, 'N');
+        std::memcpy(k.data() + 1, &v, 8);
+        return k;
+    }
+    return "T" + output::textValue(t.row(row) + r.column->offset, r.column->type, r.column->length);
+}
+
+// Frequency and weight of a row: nullopt when the row is dropped.
+struct RowWeight {
+    double f = 1, w = 1;
+};
+std::optional<RowWeight> rowWeight(const OutputTable& t, int64_t row, const Role& freq, const Role& weight) {
+    RowWeight rw;
+    if (freq.column) {
+        const double v = number(t, row, freq);
+        if (isMissing(v) || v < 1) return std::nullopt;
+        rw.f = std::trunc(v);
+    }
+    if (weight.column) {
+        const double v = number(t, row, weight);
+        if (isMissing(v) || v <= 0) return std::nullopt;
+        rw.w = v;
+    }
+    return rw;
+}
+
+// Rows of the data split by group value, groups in order of first appearance.
+struct Groups {
+    std::vector<std::string> keys;
+    std::vector<int64_t> firstRow;
+    std::vector<std::vector<int64_t>> rows;
+};
+Groups splitGroups(const OutputTable& t, const std::vector<int64_t>& rows, const Role& group) {
+    Groups g;
+    std::map<std::string, std::size_t> index;
+    for (int64_t r : rows) {
+        const std::string key = group.column ? classKey(t, r, group) : std::string();
+        auto [it, added] = index.try_emplace(key, g.keys.size());
+        if (added) {
+            g.keys.push_back(key);
+            g.firstRow.push_back(r);
+            g.rows.emplace_back();
+        }
+        g.rows[it->second].push_back(r);
+    }
+    return g;
+}
+
+// ---------------------------------------------------------------- columns being built
+
+struct NewColumn {
+    std::string role;
+    bool text = false;
+    int32_t length = 8;
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    std::vector<output::Attribute> attributes;
+
+    std::size_t size() const { return text ? texts.size() : numbers.size(); }
+    void addNumber(double v) { numbers.push_back(v); }
+    void addText(std::string v) {
+        length = std::max<int32_t>(length, static_cast<int32_t>(v.size()));
+        texts.push_back(std::move(v));
+    }
+};
+
+// A column copying a role column's values (numeric as doubles, text as text).
+NewColumn copyColumn(std::string roleName, const Role& source) {
+    NewColumn c;
+    c.role = std::move(roleName);
+    c.text = !source.numeric();
+    c.length = c.text ? std::max(source.column->length, 1) : 8;
+    return c;
+}
+void copyValue(NewColumn& c, const OutputTable& t, int64_t row, const Role& source) {
+    if (c.text) c.addText(output::textValue(t.row(row) + source.column->offset, source.column->type, source.column->length));
+    else c.addNumber(number(t, row, source));
+}
+
+// Appends the columns in the plot's column order and returns the names added.
+std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, NewColumn>& built, OutputTable& out) {
+    std::vector<std::string> names;
+    for (const output::ComputedColumn& cc : plot.computed) {
+        auto it = built.find(cc.role);
+        if (it == built.end()) continue;
+        NewColumn& c = it->second;
+        TableColumn col;
+        col.name = cc.name;
+        col.type = c.text ? zor::kColumnTextDefined : zor::kColumnDouble;
+        col.length = c.text ? std::max(c.length, 1) : 8;
+        double valid = 0;
+        if (c.text) valid = static_cast<double>(c.texts.size());
+        else
+            for (double v : c.numbers) valid += isMissing(v) ? 0 : 1;
+        col.attributes.push_back({std::string(output::kNobsAttribute), output::AttributeValue(valid)});
+        for (const output::Attribute& a : c.attributes) col.attributes.push_back(a);
+        if (out.findColumn(col.name) >= 0) continue;  // never two columns of one name
+        const TableColumn& added = out.addColumn(std::move(col));
+        const int32_t offset = added.offset, length = added.length;
+        const auto n = static_cast<int64_t>(c.size());
+        while (out.rows < n) out.appendRow();
+        for (int64_t i = 0; i < n; ++i) {
+            char* dest = out.row(i) + offset;
+            if (c.text) {
+                const std::string& v = c.texts[static_cast<std::size_t>(i)];
+                std::memset(dest, ' ', static_cast<std::size_t>(length));
+                std::memcpy(dest, v.data(), std::min(v.size(), static_cast<std::size_t>(length)));
+            } else {
+                std::memcpy(dest, &c.numbers[static_cast<std::size_t>(i)], 8);
+            }
+        }
+        names.push_back(cc.name);
+    }
+    return names;
+}
+
+// Rows whose used roles are all present.
+std::vector<int64_t> usableRows(const OutputTable& t, std::initializer_list<Role> roles) {
+    std::vector<int64_t> rows;
+    for (int64_t i = 0; i < t.rows; ++i) {
+        bool ok = true;
+        for (const Role& r : roles)
+            if (r.column && valueMissing(t, i, r)) ok = false;
+        if (ok) rows.push_back(i);
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------- histogram registry
+
+// Histograms computed earlier in the same render, so an overlaid density curve takes their
+// scale: keyed by the render's table.
+struct HistogramInfo {
+    std::string xColumn;
+    std::string binColumn;
+    double width;
+    std::string scale;
+};
+struct Registry {
+    const OutputTable* table = nullptr;
+    std::vector<HistogramInfo> histograms;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+std::vector<HistogramInfo>& histogramsOf(const OutputTable& out) {
+    Registry& r = registry();
+    if (r.table != &out) {
+        r.table = &out;
+        r.histograms.clear();
+    }
+    return r.histograms;
+}
+
+// ---------------------------------------------------------------- plots
+
+void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
+    const Role y = role(plot, data, "Y");
+    if (!y.numeric()) return;
+    const Role category = role(plot, data, "Category");
+    const Role group = role(plot, data, "Group");
+    const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
+    BoxOptions options;
+    options.extreme = flagOf(plot, plot.statement->option("extreme"));
+    if (auto p = optionNumber(plot, "whiskerPercentile"); p && !isMissing(*p)) options.whiskerPercentile = *p;
+
+    NewColumn st;
+    st.role = "ST";
+    st.text = true;
+    NewColumn x = category.column ? copyColumn("X", category) : NewColumn{};
+    NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
+    NewColumn value;
+    value.role = "Y";
+
+    // Cells: category x group, in order of first appearance.
+    std::map<std::string, std::size_t> index;
+    std::vector<int64_t> firstRow;
+    std::vector<std::vector<Observation>> cells;
+    for (int64_t r = 0; r < data.rows; ++r) {
+        const double v = number(data, r, y);
+        if (isMissing(v)) continue;
+        const auto rw = rowWeight(data, r, freq, weight);
+        if (!rw) continue;
+        std::string key = category.column ? classKey(data, r, category) : std::string();
+        key += '\x01';
+        if (group.column) key += classKey(data, r, group);
+        auto [it, added] = index.try_emplace(key, cells.size());
+        if (added) {
+            firstRow.push_back(r);
+            cells.emplace_back();
+        }
+        cells[it->second].push_back({v, rw->f, rw->w});
+    }
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const BoxStatistics b = boxStatistics(cells[k], options);
+        auto add = [&](const char* status, double v) {
+            std::string s(status);
+            s.resize(8, ' ');
+            st.addText(s);
+            st.length = 8;
+            if (category.column) copyValue(x, data, firstRow[k], category);
+            if (group.column) copyValue(gp, data, firstRow[k], group);
+            value.addNumber(v);
+        };
+        add("MIN", b.min);
+        add("Q1", b.q1);
+        add("MEDIAN", b.median);
+        add("MEAN", b.mean);
+        add("Q3", b.q3);
+        add("MAX", b.max);
+        add("N", b.n);
+        add("STD", b.stdDev);
+        for (const BoxOutlier& o : b.outliers) add(o.farOut ? " FAROUT" : " OUTLIER", o.value);
+    }
+    built["ST"] = std::move(st);
+    if (category.column) built["X"] = std::move(x);
+    if (group.column) built["GP"] = std::move(gp);
+    built["Y"] = std::move(value);
+}
+
+double histogramHeight(double count, double total, double width, const std::string& scale) {
+    if (!(total > 0)) return missing();
+    if (scale == "COUNT") return count;
+    if (scale == "PROPORTION") return count / total;
+    if (scale == "DENSITY") return width > 0 ? count / (total * width) : missing();
+    return 100 * count / total;
+}
+
+void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built,
+               OutputTable& out) {
+    const Role xr = role(plot, data, "X");
+    if (!xr.numeric()) return;
+    const Role group = role(plot, data, "Group");
+    const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
+    std::string scale = wordOf(plot, plot.statement->option("scale"));
+    if (scale.empty()) scale = "PERCENT";
+
+    std::vector<int64_t> rows;
+    std::vector<Observation> all;
+    double lo = 0, hi = 0;
+    for (int64_t r : usableRows(data, {xr})) {
+        const auto rw = rowWeight(data, r, freq, weight);
+        if (!rw) continue;
+        const double v = number(data, r, xr);
+        if (all.empty()) lo = hi = v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        rows.push_back(r);
+        all.push_back({v, rw->f, rw->w});
+    }
+    if (all.empty()) return;
+    double n = 0;
+    for (const Observation& o : all) n += o.f;
+
+    const auto nbins = optionNumber(plot, "nbins");
+    const auto start = optionNumber(plot, "binstart");
+    const auto width = optionNumber(plot, "binwidth");
+    BinLayout bins;
+    if (!nbins && !start && !width) {
+        bins = binRule(n, lo, hi);
+        int limit = zor::kDefaultHistogramBinLimit;
+        if (output::outputStepActive() && output::outputStep().settings.histogramBinLimit > 0)
+            limit = output::outputStep().settings.histogramBinLimit;
+        bins.count = std::min(bins.count, limit);
+    } else {
+        const bool countGiven = nbins && *nbins >= 1 && !isMissing(*nbins);
+        if (width && *width > 0) bins.width = *width;
+        else if (countGiven) bins.width = hi > lo ? (hi - lo) / std::floor(*nbins) : 1;
+        else bins.width = binRule(n, lo, hi).width;
+        if (start && !isMissing(*start)) bins.firstMidpoint = *start;
+        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = lo + bins.width / 2;
+        else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
+        if (countGiven) {
+            bins.count = static_cast<int>(std::floor(*nbins));
+        } else {
+            const double lower = bins.firstMidpoint - bins.width / 2;
+            bins.count = std::max(1, static_cast<int>(std::ceil((hi - lower) / bins.width)));
+            if (lower + bins.count * bins.width < hi) ++bins.count;
+        }
+    }
+
+    NewColumn x, y;
+    x.role = "X";
+    y.role = "Y";
+    NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
+    const Groups groups = splitGroups(data, rows, group);
+    std::map<int64_t, std::size_t> position;
+    for (std::size_t i = 0; i < rows.size(); ++i) position[rows[i]] = i;
+    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
+        std::vector<Observation> obs;
+        double total = 0;
+        for (int64_t r : groups.rows[g]) {
+            obs.push_back(all[position[r]]);
+            total += all[position[r]].f;
+        }
+        const std::vector<double> counts = binCounts(obs, bins);
+        for (int k = 0; k < bins.count; ++k) {
+            x.addNumber(bins.firstMidpoint + k * bins.width);
+            y.addNumber(histogramHeight(counts[static_cast<std::size_t>(k)], total, bins.width, scale));
+            if (group.column) copyValue(gp, data, groups.firstRow[g], group);
+        }
+    }
+    built["X"] = std::move(x);
+    built["Y"] = std::move(y);
+    if (group.column) built["GP"] = std::move(gp);
+    std::string binColumn;
+    for (const output::ComputedColumn& c : plot.computed)
+        if (c.role == "X") binColumn = c.name;
+    histogramsOf(out).push_back({xr.column->name, binColumn, bins.width, scale});
+}
+
+void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built,
+                 OutputTable& out) {
+    const Role xr = role(plot, data, "X");
+    if (!xr.numeric()) return;
+    const Role group = role(plot, data, "Group");
+    const Role freq = role(plot, data, "Freq");
+    const bool kernel = isKernel(*plot.statement);
+    const HistogramInfo* overlaid = nullptr;
+    for (const HistogramInfo& h : histogramsOf(out))
+        if (data::equalsCaseBlind(h.xColumn, xr.column->name) && out.findColumn(h.binColumn) >= 0) overlaid = &h;
+
+    std::vector<int64_t> rows;
+    for (int64_t r : usableRows(data, {xr}))
+        if (rowWeight(data, r, freq, Role{})) rows.push_back(r);
+    NewColumn x, y;
+    x.role = "X";
+    y.role = "Y";
+    NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
+    const Groups groups = splitGroups(data, rows, group);
+    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
+        std::vector<Observation> obs;
+        for (int64_t r : groups.rows[g]) obs.push_back({number(data, r, xr), rowWeight(data, r, freq, Role{})->f, 1});
+        const Moments m = moments(obs);
+        double lo = obs.front().x, hi = lo;
+        for (const Observation& o : obs) {
+            lo = std::min(lo, o.x);
+            hi = std::max(hi, o.x);
+        }
+        double pad = (hi - lo) * 0.05;
+        if (!(pad > 0)) pad = lo != 0 ? std::fabs(lo) * 0.05 : 0.05;
+        double mu = m.mean, sigma = m.stdDev, h = 0;
+        if (kernel) {
+            const double c = optionNumber(plot, "c").value_or(1);
+            h = kernelBandwidth(obs, c);
+        } else {
+            if (auto v = optionNumber(plot, "mu"); v && !isMissing(*v)) mu = *v;
+            if (auto v = optionNumber(plot, "sigma"); v && !isMissing(*v)) sigma = *v;
+        }
+        double factor = 1;
+        if (overlaid) {
+            if (overlaid->scale == "COUNT") factor = m.n * overlaid->width;
+            else if (overlaid->scale == "PROPORTION") factor = overlaid->width;
+            else if (overlaid->scale != "DENSITY") factor = 100 * overlaid->width;
+        }
+        for (double at : grid(lo - pad, hi + pad, 201)) {
+            double d = kernel ? kernelDensity(obs, h, at) : (isMissing(mu) ? missing() : normalDensity(at, mu, sigma));
+            x.addNumber(at);
+            y.addNumber(isMissing(d) ? d : d * factor);
+            if (group.column) copyValue(gp, data, groups.firstRow[g], group);
+        }
+    }
+    built["X"] = std::move(x);
+    built["Y"] = std::move(y);
+    if (group.column) built["GP"] = std::move(gp);
+}
+
+void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
+    const Role xr = role(plot, data, "X");
+    const Role yr = role(plot, data, "Y");
+    if (!xr.numeric() || !yr.numeric()) return;
+    const Role group = role(plot, data, "Group");
+    const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
+    const Statement& s = *plot.statement;
+    FitOptions options;
+    options.clm = s.option("clm") != nullptr;
+    options.cli = s.option("cli") != nullptr;
+    if (auto a = optionNumber(plot, "alpha"); a && *a > 0 && *a < 1) options.alpha = *a;
+    if (auto p = optionNumber(plot, "maxpoints"); p && *p >= 2 && !isMissing(*p)) options.points = static_cast<int>(*p);
+
+    std::vector<int64_t> rows;
+    for (int64_t r : usableRows(data, {xr, yr}))
+        if (rowWeight(data, r, freq, weight)) rows.push_back(r);
+    std::map<std::string, NewColumn> cols;
+    for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
+    NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
+    const Groups groups = splitGroups(data, rows, group);
+    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
+        std::vector<FitPoint> points;
+        for (int64_t r : groups.rows[g]) {
+            const RowWeight rw = *rowWeight(data, r, freq, weight);
+            points.push_back({number(data, r, xr), number(data, r, yr), rw.f * rw.w, rw.f});
+        }
+        FitCurve c;
+        if (s.keyword == Keyword::RegressionPlot) {
+            const int degree = static_cast<int>(optionNumber(plot, "degree").value_or(1));
+            c = polynomialFit(points, degree, options);
+        } else if (s.keyword == Keyword::LoessPlot) {
+            const double smooth = optionNumber(plot, "smooth").value_or(0.5);
+            const int degree = static_cast<int>(optionNumber(plot, "degree").value_or(1));
+            c = loessFit(points, smooth, degree, options);
+        } else {
+            const int knots = static_cast<int>(optionNumber(plot, "nknots").value_or(10));
+            c = penalizedSplineFit(points, knots, options);
+        }
+        if (!c.ok) continue;
+        for (std::size_t i = 0; i < c.x.size(); ++i) {
+            cols["X"].addNumber(c.x[i]);
+            cols["Y"].addNumber(c.y[i]);
+            if (options.clm) {
+                cols["CLMLL"].addNumber(c.clmLower[i]);
+                cols["CLMLU"].addNumber(c.clmUpper[i]);
+            }
+            if (options.cli) {
+                cols["CLILL"].addNumber(c.cliLower[i]);
+                cols["CLILU"].addNumber(c.cliUpper[i]);
+            }
+            if (group.column) copyValue(gp, data, groups.firstRow[g], group);
+        }
+    }
+    for (auto& [name, c] : cols) built[name] = std::move(c);
+    if (group.column) built["GP"] = std::move(gp);
+}
+
+void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
+    const Role xr = role(plot, data, "X");
+    const Role yr = role(plot, data, "Y");
+    if (!xr.numeric() || !yr.numeric()) return;
+    const Role group = role(plot, data, "Group");
+    double alpha = 0.05;
+    if (auto a = optionNumber(plot, "alpha"); a && *a > 0 && *a < 1) alpha = *a;
+    const bool predicted = wordOf(plot, plot.statement->option("type")) != "MEAN";
+    NewColumn x, y;
+    x.role = "X";
+    y.role = "Y";
+    NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
+    const Groups groups = splitGroups(data, usableRows(data, {xr, yr}), group);
+    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
+        std::vector<double> xs, ys;
+        for (int64_t r : groups.rows[g]) {
+            xs.push_back(number(data, r, xr));
+            ys.push_back(number(data, r, yr));
+        }
+        const Curve c = confidenceEllipse(xs, ys, alpha, predicted);
+        for (std::size_t i = 0; i < c.x.size(); ++i) {
+            x.addNumber(c.x[i]);
+            y.addNumber(c.y[i]);
+            if (group.column) copyValue(gp, data, groups.firstRow[g], group);
+        }
+    }
+    built["X"] = std::move(x);
+    built["Y"] = std::move(y);
+    if (group.column) built["GP"] = std::move(gp);
+}
+
+void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
+    const Role xr = role(plot, data, "X");
+    const Role yr = role(plot, data, "Y");
+    if (!xr.numeric() || !yr.numeric()) return;
+    const Role colour = role(plot, data, "ColorResponse");
+    std::vector<double> xs, ys, rs;
+    for (int64_t r : usableRows(data, {xr, yr})) {
+        xs.push_back(number(data, r, xr));
+        ys.push_back(number(data, r, yr));
+        if (colour.numeric()) rs.push_back(number(data, r, colour));
+    }
+    auto count = [&](const char* name) {
+        auto v = optionNumber(plot, name);
+        return v && *v >= 1 && !isMissing(*v) ? static_cast<int>(*v) : 20;
+    };
+    auto size = [&](const char* name) -> std::optional<double> {
+        auto v = optionNumber(plot, name);
+        if (v && *v > 0 && !isMissing(*v)) return v;
+        return std::nullopt;
+    };
+    const Bin2DResult b = bins2D(xs, ys, rs, count("nxbins"), count("nybins"), size("xbinsize"), size("ybinsize"));
+    NewColumn x, y, cr;
+    x.role = "X";
+    y.role = "Y";
+    cr.role = "CR";
+    for (const Bin2D& bin : b.bins) {
+        x.addNumber(bin.x);
+        y.addNumber(bin.y);
+        cr.addNumber(bin.value);
+    }
+    cr.attributes.push_back({"XBIN_INCREMENT", output::AttributeValue(b.xSize)});
+    cr.attributes.push_back({"YBIN_INCREMENT", output::AttributeValue(b.ySize)});
+    built["X"] = std::move(x);
+    built["Y"] = std::move(y);
+    built["CR"] = std::move(cr);
+}
+
+}  // namespace
+
+std::vector<std::string> computeColumns(const PlotContext& plot, const OutputTable& data, OutputTable& out) {
+    if (!plot.statement) return {};
+    std::map<std::string, NewColumn> built;
+    switch (plot.statement->keyword) {
+        case Keyword::BoxPlot: boxPlot(plot, data, built); break;
+        case Keyword::Histogram: histogram(plot, data, built, out); break;
+        case Keyword::DensityPlot: densityPlot(plot, data, built, out); break;
+        case Keyword::RegressionPlot:
+        case Keyword::LoessPlot:
+        case Keyword::PBSplinePlot: fitPlot(plot, data, built); break;
+        case Keyword::Ellipse: ellipse(plot, data, built); break;
+        case Keyword::HeatMap: heatMap(plot, data, built); break;
+        default: return {};
+    }
+    return emit(plot, built, out);
+}
+
+}  // namespace minihost::stats

@@ -1,0 +1,801 @@
+#include "minihost/stats/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+#include "zor/records.h"
+
+namespace minihost::stats {
+
+double missing() {
+    double d;
+    std::memcpy(&d, &zor::kMissingBits, sizeof d);
+    return d;
+}
+
+bool isMissing(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 48) == 0xFFFFu;
+}
+
+// ---------------------------------------------------------------- distributions
+
+namespace {
+
+double logBeta(double a, double b) { return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b); }
+
+// Continued fraction of the incomplete beta (modified Lentz).
+double betaFraction(double a, double b, double x) {
+    constexpr double tiny = 1e-300;
+    const double qab = a + b, qap = a + 1, qam = a - 1;
+    double c = 1, d = 1 - qab * x / qap;
+    if (std::fabs(d) < tiny) d = tiny;
+    d = 1 / d;
+    double h = d;
+    for (int m = 1; m <= 20000; ++m) {
+        const double m2 = 2.0 * m;
+        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+        d = 1 + aa * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1 + aa / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        h *= d * c;
+        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+        d = 1 + aa * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1 + aa / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1) < 1e-16) break;
+    }
+    return h;
+}
+
+// I_x(a, b) and 1 - I_x(a, b), each accurate, with y = 1 - x given separately.
+struct BetaPair {
+    double lower, upper;
+};
+BetaPair betaPair(double a, double b, double x, double y) {
+    if (x <= 0) return {0, 1};
+    if (y <= 0) return {1, 0};
+    const double front = std::exp(a * std::log(x) + b * std::log(y) - logBeta(a, b));
+    if (x < (a + 1) / (a + b + 2)) {
+        const double lower = front * betaFraction(a, b, x) / a;
+        return {lower, 1 - lower};
+    }
+    const double upper = front * betaFraction(b, a, y) / b;
+    return {1 - upper, upper};
+}
+
+double logistic(double z) { return 1 / (1 + std::exp(-z)); }
+
+}  // namespace
+
+double incompleteBeta(double a, double b, double x) {
+    if (!(a > 0) || !(b > 0) || std::isnan(x)) return missing();
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
+    return betaPair(a, b, x, 1 - x).lower;
+}
+
+BetaRoot inverseIncompleteBeta(double a, double b, double p) {
+    if (p <= 0) return {0, 1};
+    if (p >= 1) return {1, 0};
+    const double q = 1 - p;
+    const bool lowerTail = p <= 0.5;
+    const double lb = logBeta(a, b);
+    // Solve in z = log(x / (1 - x)): both x and 1 - x then come out with full relative precision.
+    double lo = -745, hi = 745, z = 0;
+    for (int iteration = 0; iteration < 400; ++iteration) {
+        const double x = logistic(z), y = logistic(-z);
+        const BetaPair v = betaPair(a, b, x, y);
+        const double r = lowerTail ? v.lower - p : q - v.upper;
+        if (r == 0) break;
+        if (r > 0) hi = z;
+        else lo = z;
+        // d I / d z = x^a y^b / B(a, b)
+        const double slope = std::exp(a * std::log(x) + b * std::log(y) - lb);
+        double next = slope > 0 ? z - r / slope : (lo + hi) / 2;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+        const double step = std::fabs(next - z);
+        z = next;
+        if (step <= 1e-15 * std::max(1.0, std::fabs(z)) || hi - lo <= 1e-15 * std::max(1.0, std::fabs(z))) break;
+    }
+    return {logistic(z), logistic(-z)};
+}
+
+double tQuantile(double p, double df) {
+    if (!(p > 0 && p < 1) || !(df > 0)) return missing();
+    if (p == 0.5) return 0;
+    const double tail = p < 0.5 ? p : 1 - p;
+    // P(|T| > t) = I_{df/(df+t^2)}(df/2, 1/2)
+    const BetaRoot r = inverseIncompleteBeta(df / 2, 0.5, 2 * tail);
+    if (r.x <= 0) return p < 0.5 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    const double t = std::sqrt(df * r.y / r.x);
+    return p < 0.5 ? -t : t;
+}
+
+double fQuantile(double p, double df1, double df2) {
+    if (!(p > 0 && p < 1) || !(df1 > 0) || !(df2 > 0)) return missing();
+    // P(F <= f) = I_{df1 f / (df1 f + df2)}(df1/2, df2/2)
+    const BetaRoot r = inverseIncompleteBeta(df1 / 2, df2 / 2, p);
+    if (r.y <= 0) return std::numeric_limits<double>::infinity();
+    return df2 * r.x / (df1 * r.y);
+}
+
+// ---------------------------------------------------------------- percentiles and moments
+
+double percentileSorted(const std::vector<WeightedValue>& sorted, double p) {
+    if (sorted.empty()) return missing();
+    double total = 0;
+    for (const WeightedValue& v : sorted) total += v.v;
+    if (!(total > 0)) return missing();
+    const double target = p * total;
+    const double fuzz = 1e-12 * total;
+    double cumulative = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        cumulative += sorted[i].v;
+        if (std::fabs(cumulative - target) <= fuzz) {
+            if (i + 1 < sorted.size()) return (sorted[i].x + sorted[i + 1].x) / 2;
+            return sorted[i].x;
+        }
+        if (cumulative > target) return sorted[i].x;
+    }
+    return sorted.back().x;
+}
+
+double percentile(std::vector<WeightedValue>& values, double p) {
+    std::stable_sort(values.begin(), values.end(), [](const WeightedValue& a, const WeightedValue& b) { return a.x < b.x; });
+    return percentileSorted(values, p);
+}
+
+Moments moments(const std::vector<Observation>& obs) {
+    Moments m;
+    for (const Observation& o : obs) {
+        m.n += o.f;
+        m.sumWeights += o.f * o.w;
+        m.sum += o.f * o.w * o.x;
+    }
+    if (!(m.sumWeights > 0)) {
+        m.mean = missing();
+        m.stdDev = missing();
+        if (m.n == 0) m.sum = missing();
+        return m;
+    }
+    m.mean = m.sum / m.sumWeights;
+    if (m.n >= 2) {
+        double ss = 0;
+        for (const Observation& o : obs) ss += o.f * o.w * (o.x - m.mean) * (o.x - m.mean);
+        m.stdDev = std::sqrt(ss / (m.n - 1));
+    } else {
+        m.stdDev = missing();
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------- box plots
+
+BoxStatistics boxStatistics(const std::vector<Observation>& obs, const BoxOptions& options) {
+    BoxStatistics b;
+    const Moments m = moments(obs);
+    b.n = m.n;
+    b.mean = m.mean;
+    b.stdDev = m.stdDev;
+    std::vector<WeightedValue> values;
+    values.reserve(obs.size());
+    for (const Observation& o : obs) values.push_back({o.x, o.f * o.w});
+    std::stable_sort(values.begin(), values.end(), [](const WeightedValue& x, const WeightedValue& y) { return x.x < y.x; });
+    if (values.empty()) {
+        b.q1 = b.median = b.q3 = b.min = b.max = missing();
+        return b;
+    }
+    b.q1 = percentileSorted(values, 0.25);
+    b.median = percentileSorted(values, 0.5);
+    b.q3 = percentileSorted(values, 0.75);
+    const double iqr = b.q3 - b.q1;
+    if (options.extreme) {
+        b.min = values.front().x;
+        b.max = values.back().x;
+        return b;
+    }
+    double lowEnd = b.q1 - 1.5 * iqr, highEnd = b.q3 + 1.5 * iqr;
+    if (options.whiskerPercentile) {
+        const double p = *options.whiskerPercentile / 100;
+        lowEnd = percentileSorted(values, std::min(p, 1 - p));
+        highEnd = percentileSorted(values, std::max(p, 1 - p));
+    }
+    const double farLow = b.q1 - 3 * iqr, farHigh = b.q3 + 3 * iqr;
+    b.min = missing();
+    b.max = missing();
+    for (const WeightedValue& v : values) {
+        if (v.x >= lowEnd && v.x <= highEnd) {
+            if (isMissing(b.min)) b.min = v.x;
+            b.max = v.x;
+        } else {
+            b.outliers.push_back({v.x, v.x < farLow || v.x > farHigh});
+        }
+    }
+    return b;
+}
+
+// ---------------------------------------------------------------- histograms
+
+BinLayout binRule(double n, double a, double b) {
+    static constexpr double kMantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10};
+    constexpr double fuzz = 1.053671212772351e-8;
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    const double range = hi - lo;
+    auto degenerate = [&] {
+        BinLayout l;
+        l.count = 1;
+        l.firstMidpoint = lo;
+        l.width = lo == 0 ? 1 : std::fabs(lo);
+        return l;
+    };
+    if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * fuzz >= range) return degenerate();
+    const double c = std::pow(2 * n, 0.3333333333333333);
+    const int64_t k = c <= 214748364 ? static_cast<int64_t>(std::ceil(c - 8.881784197001256e-16)) : 214748364;
+    const double h = range * fuzz;
+    const double t = range / (2.0 * static_cast<double>(k)) - h;
+    const double w0 = (hi - t - (t + lo)) / static_cast<double>(k - 1);
+    if (w0 == 0 || !std::isfinite(w0)) return degenerate();
+    const double l = std::min(h, 2.3148148148148148e-6);
+    double m = w0;
+    while (m <= 1) m *= 10;
+    while (m > 10) m /= 10;
+    const double o = m + 0.0001;
+    int i = 10;
+    while (i > 0 && kMantissas[i] > o) --i;
+    double r = w0 * kMantissas[i] / m;
+    const double u = std::floor(r + l);
+    if (u + 2 * l >= r + l) r = u;
+    const double w = 0.5 * r;
+    double p = std::floor((lo + h + w) / w) * w;
+    const double s = std::floor(p + l);
+    if (s + 2 * l >= p + l) p = s;
+    const double q = std::ceil((hi - w + h) / w) * w;
+    const int64_t d = static_cast<int64_t>(std::floor((q + (h - p)) / w));
+    if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
+    BinLayout out;
+    out.firstMidpoint = p;
+    out.width = r;
+    out.count = static_cast<int>(std::max<int64_t>((d + 3) / 2, 1));
+    return out;
+}
+
+std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins) {
+    std::vector<double> counts(static_cast<std::size_t>(std::max(bins.count, 0)), 0.0);
+    if (counts.empty() || !(bins.width > 0)) return counts;
+    const double lower = bins.firstMidpoint - bins.width / 2;
+    const double upper = lower + bins.count * bins.width;
+    for (const Observation& o : obs) {
+        if (isMissing(o.x) || o.x < lower || o.x > upper) continue;
+        auto k = static_cast<int64_t>(std::floor((o.x - lower) / bins.width));
+        k = std::clamp<int64_t>(k, 0, bins.count - 1);
+        counts[static_cast<std::size_t>(k)] += o.f;
+    }
+    return counts;
+}
+
+// ---------------------------------------------------------------- densities
+
+std::vector<double> grid(double lo, double hi, int points) {
+    std::vector<double> g;
+    if (points < 1) return g;
+    if (points == 1) return {lo};
+    g.reserve(static_cast<std::size_t>(points));
+    for (int i = 0; i < points; ++i) g.push_back(lo + (hi - lo) * i / (points - 1));
+    g.back() = hi;
+    return g;
+}
+
+double normalDensity(double x, double mu, double sigma) {
+    if (!(sigma > 0)) return missing();
+    const double z = (x - mu) / sigma;
+    return std::exp(-0.5 * z * z) / (sigma * std::sqrt(2 * std::numbers::pi));
+}
+
+double kernelBandwidth(const std::vector<Observation>& obs, double c) {
+    const Moments m = moments(obs);
+    if (isMissing(m.stdDev) || m.n <= 0) return missing();
+    std::vector<WeightedValue> values;
+    for (const Observation& o : obs) values.push_back({o.x, o.f * o.w});
+    std::stable_sort(values.begin(), values.end(), [](const WeightedValue& a, const WeightedValue& b) { return a.x < b.x; });
+    const double iqr = percentileSorted(values, 0.75) - percentileSorted(values, 0.25);
+    double spread = m.stdDev;
+    if (iqr > 0) spread = std::min(spread, iqr / 1.34);
+    if (!(spread > 0)) return missing();
+    return c * spread * std::pow(m.n, -0.2);
+}
+
+double kernelDensity(const std::vector<Observation>& obs, double h, double x) {
+    if (!(h > 0)) return missing();
+    double total = 0, weight = 0;
+    for (const Observation& o : obs) {
+        const double z = (x - o.x) / h;
+        total += o.f * o.w * std::exp(-0.5 * z * z);
+        weight += o.f * o.w;
+    }
+    if (!(weight > 0)) return missing();
+    return total / (weight * h * std::sqrt(2 * std::numbers::pi));
+}
+
+// ---------------------------------------------------------------- small dense algebra
+
+namespace {
+
+using Matrix = std::vector<std::vector<double>>;
+
+Matrix zeros(std::size_t r, std::size_t c) { return Matrix(r, std::vector<double>(c, 0.0)); }
+
+// Inverse by Gauss-Jordan with partial pivoting; false when singular.
+bool invert(Matrix a, Matrix& inv) {
+    const std::size_t n = a.size();
+    inv = zeros(n, n);
+    for (std::size_t i = 0; i < n; ++i) inv[i][i] = 1;
+    double scale = 0;
+    for (const auto& row : a)
+        for (double v : row) scale = std::max(scale, std::fabs(v));
+    if (!(scale > 0)) return false;
+    for (std::size_t col = 0; col < n; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < n; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+        if (std::fabs(a[pivot][col]) <= 1e-13 * scale) return false;
+        std::swap(a[pivot], a[col]);
+        std::swap(inv[pivot], inv[col]);
+        const double d = a[col][col];
+        for (std::size_t k = 0; k < n; ++k) {
+            a[col][k] /= d;
+            inv[col][k] /= d;
+        }
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r == col || a[r][col] == 0) continue;
+            const double f = a[r][col];
+            for (std::size_t k = 0; k < n; ++k) {
+                a[r][k] -= f * a[col][k];
+                inv[r][k] -= f * inv[col][k];
+            }
+        }
+    }
+    return true;
+}
+
+double quadratic(const Matrix& m, const std::vector<double>& v) {
+    double s = 0;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        for (std::size_t j = 0; j < v.size(); ++j) s += v[i] * m[i][j] * v[j];
+    return s;
+}
+
+std::vector<double> multiply(const Matrix& m, const std::vector<double>& v) {
+    std::vector<double> out(m.size(), 0.0);
+    for (std::size_t i = 0; i < m.size(); ++i)
+        for (std::size_t j = 0; j < v.size(); ++j) out[i] += m[i][j] * v[j];
+    return out;
+}
+
+struct Range {
+    double lo, hi;
+};
+Range xRange(const std::vector<FitPoint>& data) {
+    Range r{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const FitPoint& p : data) {
+        r.lo = std::min(r.lo, p.x);
+        r.hi = std::max(r.hi, p.x);
+    }
+    return r;
+}
+
+int distinctX(std::vector<FitPoint> data) {
+    std::sort(data.begin(), data.end(), [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
+    int count = 0;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (i == 0 || data[i].x != data[i - 1].x) ++count;
+    return count;
+}
+
+void setLimits(FitCurve& c, std::size_t i, double yhat, double var, double s2, double t, const FitOptions& o) {
+    if (o.clm) {
+        const double half = std::isfinite(t) && var >= 0 ? t * std::sqrt(var) : missing();
+        c.clmLower[i] = isMissing(half) ? missing() : yhat - half;
+        c.clmUpper[i] = isMissing(half) ? missing() : yhat + half;
+    }
+    if (o.cli) {
+        const double half = std::isfinite(t) && var >= 0 && s2 >= 0 ? t * std::sqrt(var + s2) : missing();
+        c.cliLower[i] = isMissing(half) ? missing() : yhat - half;
+        c.cliUpper[i] = isMissing(half) ? missing() : yhat + half;
+    }
+}
+
+void prepareCurve(FitCurve& c, const std::vector<double>& xs, const FitOptions& o) {
+    c.x = xs;
+    c.y.assign(xs.size(), missing());
+    if (o.clm) {
+        c.clmLower.assign(xs.size(), missing());
+        c.clmUpper.assign(xs.size(), missing());
+    }
+    if (o.cli) {
+        c.cliLower.assign(xs.size(), missing());
+        c.cliUpper.assign(xs.size(), missing());
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- polynomial regression
+
+FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitOptions& options) {
+    FitCurve c;
+    degree = std::clamp(degree, 1, 3);
+    const std::size_t p = static_cast<std::size_t>(degree) + 1;
+    if (data.empty() || distinctX(data) < static_cast<int>(p)) return c;
+    const Range r = xRange(data);
+    const double centre = (r.lo + r.hi) / 2, scale = r.hi > r.lo ? (r.hi - r.lo) / 2 : 1;
+    auto row = [&](double x) {
+        std::vector<double> v(p);
+        const double t = (x - centre) / scale;
+        double power = 1;
+        for (std::size_t k = 0; k < p; ++k) {
+            v[k] = power;
+            power *= t;
+        }
+        return v;
+    };
+    Matrix xtwx = zeros(p, p);
+    std::vector<double> xtwy(p, 0.0);
+    double n = 0;
+    for (const FitPoint& d : data) {
+        const std::vector<double> v = row(d.x);
+        for (std::size_t i = 0; i < p; ++i) {
+            xtwy[i] += d.w * v[i] * d.y;
+            for (std::size_t j = 0; j < p; ++j) xtwx[i][j] += d.w * v[i] * v[j];
+        }
+        n += d.f;
+    }
+    Matrix inv;
+    if (!invert(xtwx, inv)) return c;
+    const std::vector<double> beta = multiply(inv, xtwy);
+    auto predict = [&](double x) {
+        const std::vector<double> v = row(x);
+        double s = 0;
+        for (std::size_t k = 0; k < p; ++k) s += beta[k] * v[k];
+        return s;
+    };
+    double rss = 0;
+    for (const FitPoint& d : data) {
+        const double e = d.y - predict(d.x);
+        rss += d.w * e * e;
+    }
+    const double df = n - static_cast<double>(p);
+    const double s2 = df > 0 ? rss / df : missing();
+    const double t = df > 0 ? tQuantile(1 - options.alpha / 2, df) : missing();
+    prepareCurve(c, grid(r.lo, r.hi, options.points), options);
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        c.y[i] = predict(c.x[i]);
+        if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, c.y[i], s2 * quadratic(inv, row(c.x[i])), s2, t, options);
+    }
+    c.ok = true;
+    return c;
+}
+
+// ---------------------------------------------------------------- loess
+
+namespace {
+
+// The local fit at x0: the weights l_i (fitted value = sum l_i y_i) over the sorted points.
+// Returns false when no local fit exists.
+bool localWeights(const std::vector<FitPoint>& sorted, double x0, std::size_t q, int degree, std::vector<double>& l,
+                  std::size_t& from, std::size_t& to, double smooth) {
+    const std::size_t n = sorted.size();
+    // The q nearest points form a contiguous window of the sorted points.
+    std::size_t right = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), x0, [](const FitPoint& p, double v) { return p.x < v; }) -
+        sorted.begin());
+    std::size_t left = right;  // window [left, right)
+    while (right - left < q) {
+        if (left == 0) ++right;
+        else if (right == n) --left;
+        else if (x0 - sorted[left - 1].x <= sorted[right].x - x0) --left;
+        else ++right;
+    }
+    // Points tied with the window's farthest distance join it.
+    double delta = 0;
+    for (std::size_t i = left; i < right; ++i) delta = std::max(delta, std::fabs(sorted[i].x - x0));
+    while (left > 0 && std::fabs(sorted[left - 1].x - x0) <= delta) --left;
+    while (right < n && std::fabs(sorted[right].x - x0) <= delta) ++right;
+    if (smooth > 1) delta *= smooth;
+    from = left;
+    to = right;
+    const std::size_t m = right - left;
+    std::vector<double> tw(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        const double d = std::fabs(sorted[left + i].x - x0);
+        double u = delta > 0 ? d / delta : 0;
+        double cube = u < 1 ? (1 - u * u * u) : 0;
+        tw[i] = cube * cube * cube * sorted[left + i].w;
+    }
+    for (int deg = degree; deg >= 0; --deg) {
+        const std::size_t p = static_cast<std::size_t>(deg) + 1;
+        Matrix a = zeros(p, p);
+        for (std::size_t i = 0; i < m; ++i) {
+            const double t = sorted[left + i].x - x0;
+            double pi = 1;
+            for (std::size_t r = 0; r < p; ++r, pi *= t) {
+                double pj = 1;
+                for (std::size_t s = 0; s < p; ++s, pj *= t) a[r][s] += tw[i] * pi * pj;
+            }
+        }
+        Matrix inv;
+        if (!invert(a, inv)) continue;
+        l.assign(m, 0.0);
+        for (std::size_t i = 0; i < m; ++i) {
+            const double t = sorted[left + i].x - x0;
+            double pj = 1, e = 0;
+            for (std::size_t s = 0; s < p; ++s, pj *= t) e += inv[0][s] * pj;
+            l[i] = e * tw[i];
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree, const FitOptions& options) {
+    FitCurve c;
+    if (input.size() < 2 || !(smooth > 0)) return c;
+    std::vector<FitPoint> sorted = input;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
+    degree = std::clamp(degree, 1, 2);
+    const std::size_t n = sorted.size();
+    std::size_t q = static_cast<std::size_t>(std::ceil(std::min(smooth, 1.0) * static_cast<double>(n)));
+    q = std::clamp<std::size_t>(q, std::min<std::size_t>(static_cast<std::size_t>(degree) + 1, n), n);
+
+    // Smoother at the data: residuals and trace.
+    double rss = 0, trace = 0, count = 0;
+    std::vector<double> l;
+    std::size_t from = 0, to = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!localWeights(sorted, sorted[i].x, q, degree, l, from, to, smooth)) return c;
+        double fit = 0;
+        for (std::size_t k = from; k < to; ++k) fit += l[k - from] * sorted[k].y;
+        if (i >= from && i < to) trace += l[i - from];
+        const double e = sorted[i].y - fit;
+        rss += sorted[i].w * e * e;
+        count += sorted[i].f;
+    }
+    const double df = count - trace;
+    const double s2 = df > 0 ? rss / df : missing();
+    const double t = df > 0 ? tQuantile(1 - options.alpha / 2, df) : missing();
+    prepareCurve(c, grid(sorted.front().x, sorted.back().x, options.points), options);
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        if (!localWeights(sorted, c.x[i], q, degree, l, from, to, smooth)) continue;
+        double fit = 0, sumSquares = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            fit += l[k - from] * sorted[k].y;
+            sumSquares += l[k - from] * l[k - from];
+        }
+        c.y[i] = fit;
+        if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, fit, s2 * sumSquares, s2, t, options);
+    }
+    c.ok = true;
+    return c;
+}
+
+// ---------------------------------------------------------------- penalized B-splines
+
+namespace {
+
+// Cubic B-spline basis on equally spaced knots extended three spacings beyond [lo, hi].
+struct SplineBasis {
+    double lo, step;
+    int interior;
+    int size() const { return interior + 4; }
+    // Values of the basis functions at x (size() entries, at most four nonzero).
+    std::vector<double> at(double x) const {
+        const int nk = interior + 8;  // knots t_0 .. t_{nk-1}
+        std::vector<double> knots(static_cast<std::size_t>(nk));
+        for (int j = 0; j < nk; ++j) knots[static_cast<std::size_t>(j)] = lo + (j - 3) * step;
+        // Degree 0: the interval holding x; the right end of the range belongs to the last one.
+        std::vector<double> b(static_cast<std::size_t>(nk - 1), 0.0);
+        int span = static_cast<int>(std::floor((x - lo) / step)) + 3;
+        span = std::clamp(span, 3, interior + 3);
+        b[static_cast<std::size_t>(span)] = 1;
+        for (int d = 1; d <= 3; ++d) {
+            std::vector<double> next(static_cast<std::size_t>(nk - 1 - d), 0.0);
+            for (int j = 0; j < nk - 1 - d; ++j) {
+                const double left = (x - knots[static_cast<std::size_t>(j)]) / (d * step);
+                const double right = (knots[static_cast<std::size_t>(j + d + 1)] - x) / (d * step);
+                next[static_cast<std::size_t>(j)] = left * b[static_cast<std::size_t>(j)] + right * b[static_cast<std::size_t>(j + 1)];
+            }
+            b = std::move(next);
+        }
+        b.resize(static_cast<std::size_t>(size()));
+        return b;
+    }
+};
+
+}  // namespace
+
+FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options) {
+    FitCurve c;
+    const int distinct = distinctX(data);
+    if (distinct < 2) return c;
+    const Range r = xRange(data);
+    const int interior = std::max(0, std::min(knots, distinct - 2));
+    const SplineBasis basis{r.lo, (r.hi - r.lo) / (interior + 1), interior};
+    const std::size_t m = static_cast<std::size_t>(basis.size());
+
+    Matrix btwb = zeros(m, m), btw2b = zeros(m, m);
+    std::vector<double> btwy(m, 0.0);
+    std::vector<std::vector<double>> rows;
+    rows.reserve(data.size());
+    double n = 0;
+    for (const FitPoint& d : data) {
+        rows.push_back(basis.at(d.x));
+        const std::vector<double>& b = rows.back();
+        for (std::size_t i = 0; i < m; ++i) {
+            if (b[i] == 0) continue;
+            btwy[i] += d.w * b[i] * d.y;
+            for (std::size_t j = 0; j < m; ++j) {
+                btwb[i][j] += d.w * b[i] * b[j];
+                btw2b[i][j] += d.w * d.w * b[i] * b[j];
+            }
+        }
+        n += d.f;
+    }
+    // Second-difference penalty D'D.
+    Matrix penalty = zeros(m, m);
+    for (std::size_t k = 0; k + 2 < m; ++k) {
+        const double coef[3] = {1, -2, 1};
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) penalty[k + i][k + j] += coef[i] * coef[j];
+    }
+
+    struct Choice {
+        double gcv = std::numeric_limits<double>::infinity();
+        Matrix inv;
+        std::vector<double> beta;
+        double rss = 0, trace = 0;
+    } best;
+    for (int k2 = -16; k2 <= 16; ++k2) {
+        const double lambda = std::pow(10.0, k2 / 2.0);
+        Matrix a = btwb;
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = 0; j < m; ++j) a[i][j] += lambda * penalty[i][j];
+        Matrix inv;
+        if (!invert(a, inv)) continue;
+        const std::vector<double> beta = multiply(inv, btwy);
+        double trace = 0;
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = 0; j < m; ++j) trace += inv[i][j] * btwb[j][i];
+        double rss = 0;
+        for (std::size_t k = 0; k < data.size(); ++k) {
+            double fit = 0;
+            for (std::size_t i = 0; i < m; ++i) fit += rows[k][i] * beta[i];
+            const double e = data[k].y - fit;
+            rss += data[k].w * e * e;
+        }
+        const double denominator = n - trace;
+        if (!(denominator > 0)) continue;
+        const double gcv = n * rss / (denominator * denominator);
+        if (gcv < best.gcv) best = Choice{gcv, inv, beta, rss, trace};
+    }
+    if (!std::isfinite(best.gcv)) return c;
+    const double df = n - best.trace;
+    const double s2 = df > 0 ? best.rss / df : missing();
+    const double t = df > 0 ? tQuantile(1 - options.alpha / 2, df) : missing();
+    // sum of l_i(x0)^2 = b0' A^-1 (B'W^2B) A^-1 b0
+    Matrix middle = zeros(m, m);
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t k = 0; k < m; ++k) middle[i][j] += btw2b[i][k] * best.inv[k][j];
+    Matrix sandwich = zeros(m, m);
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t k = 0; k < m; ++k) sandwich[i][j] += best.inv[i][k] * middle[k][j];
+    prepareCurve(c, grid(r.lo, r.hi, options.points), options);
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        const std::vector<double> b = basis.at(c.x[i]);
+        double fit = 0;
+        for (std::size_t k = 0; k < m; ++k) fit += b[k] * best.beta[k];
+        c.y[i] = fit;
+        if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, fit, s2 * quadratic(sandwich, b), s2, t, options);
+    }
+    c.ok = true;
+    return c;
+}
+
+// ---------------------------------------------------------------- ellipses
+
+Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>& y, double alpha, bool predicted,
+                        int points) {
+    Curve out;
+    const std::size_t count = std::min(x.size(), y.size());
+    if (count < 3 || points < 2) return out;
+    const double n = static_cast<double>(count);
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= n;
+    my /= n;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+        sxy += (x[i] - mx) * (y[i] - my);
+    }
+    sxx /= n - 1;
+    syy /= n - 1;
+    sxy /= n - 1;
+    if (!(sxx > 0)) return out;
+    const double l11 = std::sqrt(sxx), l21 = sxy / l11;
+    const double rest = syy - l21 * l21;
+    if (!(rest > 0)) return out;
+    const double l22 = std::sqrt(rest);
+    const double f = fQuantile(1 - alpha, 2, n - 2);
+    if (isMissing(f)) return out;
+    const double c = 2 * (n - 1) / (n - 2) * f * (predicted ? (n + 1) / n : 1 / n);
+    const double radius = std::sqrt(c);
+    for (int k = 0; k < points; ++k) {
+        const double theta = 2 * std::numbers::pi * k / (points - 1);
+        const double u = radius * std::cos(theta), v = radius * std::sin(theta);
+        out.x.push_back(mx + l11 * u);
+        out.y.push_back(my + l21 * u + l22 * v);
+    }
+    out.x.back() = out.x.front();
+    out.y.back() = out.y.front();
+    return out;
+}
+
+// ---------------------------------------------------------------- two-dimensional bins
+
+Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& response,
+                   int nx, int ny, std::optional<double> xSize, std::optional<double> ySize) {
+    Bin2DResult out;
+    const std::size_t count = std::min(x.size(), y.size());
+    if (count == 0) return out;
+    const auto [xlo, xhi] = std::minmax_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto [ylo, yhi] = std::minmax_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(count));
+    auto axis = [](double lo, double hi, int bins, std::optional<double> size, double& step, int& number) {
+        bins = std::max(bins, 1);
+        if (size && *size > 0) {
+            step = *size;
+            number = static_cast<int>(std::floor((hi - lo) / step)) + 1;
+        } else {
+            step = hi > lo ? (hi - lo) / bins : 1;
+            number = bins;
+        }
+    };
+    int nxBins = 0, nyBins = 0;
+    axis(*xlo, *xhi, nx, xSize, out.xSize, nxBins);
+    axis(*ylo, *yhi, ny, ySize, out.ySize, nyBins);
+    std::vector<double> sums(static_cast<std::size_t>(nxBins) * static_cast<std::size_t>(nyBins), 0.0);
+    std::vector<bool> used(sums.size(), false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int bx = std::clamp(static_cast<int>(std::floor((x[i] - *xlo) / out.xSize)), 0, nxBins - 1);
+        const int by = std::clamp(static_cast<int>(std::floor((y[i] - *ylo) / out.ySize)), 0, nyBins - 1);
+        const std::size_t k = static_cast<std::size_t>(bx) * static_cast<std::size_t>(nyBins) + static_cast<std::size_t>(by);
+        used[k] = true;
+        sums[k] += response.empty() ? 1 : (i < response.size() && !isMissing(response[i]) ? response[i] : 0);
+    }
+    for (int bx = 0; bx < nxBins; ++bx)
+        for (int by = 0; by < nyBins; ++by) {
+            const std::size_t k = static_cast<std::size_t>(bx) * static_cast<std::size_t>(nyBins) + static_cast<std::size_t>(by);
+            if (!used[k]) continue;
+            out.bins.push_back({*xlo + (bx + 0.5) * out.xSize, *ylo + (by + 0.5) * out.ySize, sums[k]});
+        }
+    return out;
+}
+
+}  // namespace minihost::stats

@@ -1,0 +1,151 @@
+// Pure statistics used by the summary engine and by the renderer's computed columns: quantiles
+// of the t and F distributions, weighted percentiles, box statistics, histogram bins, density
+// curves, polynomial, local and penalized-spline fits with their limits, confidence ellipses
+// and two-dimensional bins. No host state is touched here.
+//
+// Missing values are the host's: any double whose top 16 bits are all ones; results that cannot
+// be computed are returned as the ordinary missing value.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace minihost::stats {
+
+double missing();
+bool isMissing(double v);
+
+// ---- distributions ----
+
+// Regularized incomplete beta I_x(a, b), 0 <= x <= 1, a, b > 0.
+double incompleteBeta(double a, double b, double x);
+// The x with I_x(a, b) = p. Both x and 1 - x are returned, each to full relative precision
+// (the one near 1 is derived from the other's complement equation).
+struct BetaRoot {
+    double x;
+    double y;  // 1 - x
+};
+BetaRoot inverseIncompleteBeta(double a, double b, double p);
+// Quantiles; missing for p outside (0, 1) or df <= 0.
+double tQuantile(double p, double df);
+double fQuantile(double p, double df1, double df2);
+
+// ---- percentiles ----
+
+struct WeightedValue {
+    double x;
+    double v;  // weight (frequency times weight); > 0
+};
+// The percentile rule: values sorted, cumulative weights; x_(i) of the smallest i whose
+// cumulative weight exceeds pV; exactly pV: the mean of x_(i) and x_(i+1). p in [0, 1].
+// Sorts `values`. Missing when there are none.
+double percentile(std::vector<WeightedValue>& values, double p);
+// Same on values already sorted by x.
+double percentileSorted(const std::vector<WeightedValue>& sorted, double p);
+
+// Moments of weighted values with frequencies: n = sum f, W = sum f w.
+struct Moments {
+    double n = 0;
+    double sumWeights = 0;  // W
+    double sum = 0;         // sum f w x
+    double mean = 0;        // missing when W is 0
+    double stdDev = 0;      // missing when n < 2
+};
+struct Observation {
+    double x;
+    double f = 1;
+    double w = 1;
+};
+Moments moments(const std::vector<Observation>& obs);
+
+// ---- box plots ----
+
+struct BoxOptions {
+    bool extreme = false;                     // whiskers to min and max, no outliers
+    std::optional<double> whiskerPercentile;  // whiskers at p and 100 - p (percent)
+};
+struct BoxOutlier {
+    double value;
+    bool farOut;  // beyond 3 IQR
+};
+struct BoxStatistics {
+    double n = 0, mean = 0, stdDev = 0, q1 = 0, median = 0, q3 = 0;
+    double min = 0, max = 0;  // whisker ends
+    std::vector<BoxOutlier> outliers;  // in ascending order
+};
+BoxStatistics boxStatistics(const std::vector<Observation>& obs, const BoxOptions& options = {});
+
+// ---- histograms ----
+
+struct BinLayout {
+    int count = 1;
+    double firstMidpoint = 0;
+    double width = 1;
+};
+// The bin rule: from the count of non-missing values and the data range, a nice width and the
+// first midpoint.
+BinLayout binRule(double n, double a, double b);
+// Counts per bin: bin k covers [m - w/2, m + w/2), the last one closed; values outside are
+// not counted. Each value counts its frequency.
+std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins);
+
+// ---- densities ----
+
+struct Curve {
+    std::vector<double> x, y;
+};
+// Points evenly spread over [lo, hi].
+std::vector<double> grid(double lo, double hi, int points);
+double normalDensity(double x, double mu, double sigma);
+// Kernel bandwidth h = c * min(s, IQR / 1.34) * n^(-1/5) (s alone when the IQR is 0).
+double kernelBandwidth(const std::vector<Observation>& obs, double c = 1);
+double kernelDensity(const std::vector<Observation>& obs, double h, double x);
+
+// ---- fits ----
+
+struct FitPoint {
+    double x, y;
+    double w = 1;  // frequency times weight
+    double f = 1;  // frequency (counts towards n)
+};
+struct FitCurve {
+    std::vector<double> x, y;
+    std::vector<double> clmLower, clmUpper, cliLower, cliUpper;  // filled when asked
+    bool ok = false;
+};
+struct FitOptions {
+    int points = 201;
+    double alpha = 0.05;
+    bool clm = false;
+    bool cli = false;
+};
+// Weighted least squares polynomial of the given degree (1-3).
+FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitOptions& options);
+// Local linear (degree 1) or quadratic (degree 2) fit with tricube weights over the nearest
+// ceil(smooth * n) points.
+FitCurve loessFit(const std::vector<FitPoint>& data, double smooth, int degree, const FitOptions& options);
+// Cubic penalized B-spline, min(knots, distinct x - 2) interior knots, lambda by GCV.
+FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options);
+
+// ---- ellipses ----
+
+// Points of the ellipse (x - m)' S^-1 (x - m) = c, c from the F quantile; closed (the last
+// point repeats the first). Empty for fewer than 3 points or a singular covariance.
+Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>& y, double alpha, bool predicted,
+                        int points = 201);
+
+// ---- two-dimensional bins ----
+
+struct Bin2D {
+    double x, y;   // bin centres
+    double value;  // count or sum of the colour response
+};
+struct Bin2DResult {
+    std::vector<Bin2D> bins;  // non-empty bins, x bins slowest
+    double xSize = 0, ySize = 0;
+};
+// Bins anchored at the data minimum; sizes given or (range / count). `response` empty: counts.
+Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& response,
+                   int nx, int ny, std::optional<double> xSize, std::optional<double> ySize);
+
+}  // namespace minihost::stats

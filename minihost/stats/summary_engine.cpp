@@ -1,0 +1,671 @@
+#include "minihost/stats/summary_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+#include "minihost/data/data_sets.h"
+#include "minihost/data/formats.h"
+#include "minihost/stats/computed_columns.h"
+#include "minihost/stats/statistics.h"
+#include "zor/kx.h"
+#include "zor/status.h"
+
+namespace minihost::stats {
+
+using objects::Cells;
+using objects::MethodArg;
+
+namespace {
+
+std::optional<int64_t> positionalInteger(Cells& cells, int k) { return objects::readInteger(cells.positional(k)); }
+
+int32_t writeInt(MethodArg* out, int64_t v) {
+    if (!out) return zor::HOST_BAD_ARGUMENT;
+    return objects::writeOut(*out, objects::valueInt32(static_cast<int32_t>(v)));
+}
+
+std::string doubleBytes(double v) {
+    std::string s(8, '\0');
+    std::memcpy(s.data(), &v, 8);
+    return s;
+}
+
+// ---- levels of one class variable over the whole data set ----
+
+struct Level {
+    int64_t firstRow;  // table row
+    bool missing;
+    double value;      // numeric: the first observation's value
+    std::string text;  // character: value without trailing blanks
+    std::string shown; // formatted text (order 2)
+};
+
+bool levelBefore(const Level& a, const Level& b, int order, bool numeric) {
+    if (order == 1) return a.firstRow < b.firstRow;
+    if (a.missing != b.missing) return a.missing;
+    if (order == 2) {
+        if (a.shown != b.shown) return a.shown < b.shown;
+    }
+    if (numeric) {
+        if (!a.missing && a.value != b.value) return a.value < b.value;
+    } else if (a.text != b.text) {
+        return a.text < b.text;
+    }
+    return a.firstRow < b.firstRow;
+}
+
+// Level rank (0-based, in the class's order) of every readable observation.
+std::vector<int32_t> rankLevels(const data::OpenDataSet& ds, const data::Column& col, int order, int64_t first,
+                                int64_t count) {
+    const bool numeric = col.numeric();
+    const bool formatted = numeric && !col.format.empty() && data::findFormat(col.format.name) != nullptr;
+    std::unordered_map<std::string, int32_t> index;
+    std::vector<Level> levels;
+    std::vector<int32_t> levelOf(static_cast<std::size_t>(count));
+    (void)ds;
+    std::string key;
+    for (int64_t i = 0; i < count; ++i) {
+        const auto row = static_cast<std::size_t>(first + i);
+        bool miss;
+        if (!numeric) {
+            const std::string_view t = data::trimTrailingBlanks(col.text(row));
+            key.assign(1, 'C');
+            key.append(t);
+            miss = t.empty();
+        } else {
+            double v = col.number(row);
+            miss = data::isMissing(v);
+            if (formatted) {
+                key = "F" + data::formatForDisplay(col, row);
+            } else if (miss) {
+                key = "M";
+            } else {
+                if (v == 0) v = 0;  // -0 and +0 are one level
+                key = "N" + doubleBytes(v);
+            }
+        }
+        auto [it, added] = index.try_emplace(key, static_cast<int32_t>(levels.size()));
+        if (added) {
+            Level l;
+            l.firstRow = static_cast<int64_t>(row);
+            l.missing = miss;
+            l.value = numeric ? col.number(row) : 0;
+            if (!numeric) l.text = std::string(data::trimTrailingBlanks(col.text(row)));
+            if (order == 2) l.shown = data::formatForDisplay(col, row);
+            levels.push_back(std::move(l));
+        }
+        levelOf[static_cast<std::size_t>(i)] = it->second;
+    }
+    std::vector<int32_t> sorted(levels.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) {
+        return levelBefore(levels[static_cast<std::size_t>(a)], levels[static_cast<std::size_t>(b)], order, numeric);
+    });
+    std::vector<int32_t> rank(levels.size());
+    for (std::size_t r = 0; r < sorted.size(); ++r) rank[static_cast<std::size_t>(sorted[r])] = static_cast<int32_t>(r);
+    // Missing is a property of the observation's level; keep it in the sign: rank r of a
+    // missing level is stored as -(r + 1).
+    for (int32_t& l : levelOf) {
+        const int32_t r = rank[static_cast<std::size_t>(l)];
+        l = levels[static_cast<std::size_t>(l)].missing ? -(r + 1) : r;
+    }
+    return levelOf;
+}
+
+int32_t rankOf(int32_t stored) { return stored < 0 ? -stored - 1 : stored; }
+
+int compareRows(const data::Column& col, std::size_t a, std::size_t b) {
+    if (col.numeric()) {
+        const double x = col.number(a), y = col.number(b);
+        const bool mx = data::isMissing(x), my = data::isMissing(y);
+        if (mx || my) return mx && my ? 0 : 1;
+        return x == y ? 0 : 1;
+    }
+    return data::trimTrailingBlanks(col.text(a)) == data::trimTrailingBlanks(col.text(b)) ? 0 : 1;
+}
+
+std::string valueBytes(const data::Column& col, std::size_t row) {
+    if (col.numeric()) return doubleBytes(col.number(row));
+    return std::string(col.text(row));
+}
+
+std::string emptyBytes(const data::Column& col) {
+    if (col.numeric()) return doubleBytes(missing());
+    return std::string(static_cast<std::size_t>(col.length), ' ');
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- attributes
+
+int32_t SummaryEngine::setAttributes(Cells& cells) {
+    for (MethodArg& c : cells) {
+        switch (c.id) {
+            case zor::A_inputData: {
+                auto a = objects::readAddress(&c);
+                inputData_ = a ? *a : nullptr;
+                break;
+            }
+            case zor::A_weightVariable: weightVariable_ = objects::readInteger(&c).value_or(0); break;
+            case zor::A_weightOption: weightOption_ = objects::readInteger(&c).value_or(0); break;
+            case zor::A_freqVariable: freqVariable_ = objects::readInteger(&c).value_or(0); break;
+            default: break;
+        }
+    }
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::getAttributes(Cells& cells) {
+    for (MethodArg& c : cells) {
+        switch (c.id) {
+            case zor::A_inputData: objects::writeOut(c, objects::valueAddress(inputData_)); break;
+            case zor::A_weightVariable: objects::writeOut(c, objects::valueInt64(weightVariable_)); break;
+            case zor::A_weightOption: objects::writeOut(c, objects::valueInt64(weightOption_)); break;
+            case zor::A_freqVariable: objects::writeOut(c, objects::valueInt64(freqVariable_)); break;
+            default: break;
+        }
+    }
+    return zor::kStatusOk;
+}
+
+// ---------------------------------------------------------------- description
+
+int32_t SummaryEngine::addTable(Cells& cells) {
+    if (ran_) return zor::HOST_BAD_STATE;
+    tables_.emplace_back();
+    return writeInt(cells.positional(0), static_cast<int64_t>(tables_.size()));
+}
+
+int32_t SummaryEngine::setTableOption(Cells& cells) {
+    auto table = positionalInteger(cells, 0);
+    auto flag = positionalInteger(cells, 1);
+    if (!table || *table < 1 || *table > static_cast<int64_t>(tables_.size()) || !flag) return zor::HOST_BAD_ARGUMENT;
+    if (*flag == 1) tables_[static_cast<std::size_t>(*table - 1)].everyCombination = true;
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addClassVariable(Cells& cells) {
+    if (ran_) return zor::HOST_BAD_STATE;
+    auto variable = positionalInteger(cells, 0);
+    if (!variable || *variable < 1) return zor::HOST_BAD_ARGUMENT;
+    ClassVariable c;
+    c.variable = static_cast<int32_t>(*variable);
+    if (auto order = objects::readInteger(cells.find(zor::A_levelOrder))) {
+        if (*order < 1 || *order > 3) return zor::HOST_BAD_ARGUMENT;
+        c.levelOrder = static_cast<int32_t>(*order);
+    }
+    if (auto flag = objects::readInteger(cells.find(zor::A_classFlag))) c.missingLevel = *flag == 1;
+    classes_.push_back(c);
+    return writeInt(cells.positional(1), static_cast<int64_t>(classes_.size()));
+}
+
+int32_t SummaryEngine::setClassOffset(Cells& cells) {
+    auto id = positionalInteger(cells, 0);
+    auto offset = positionalInteger(cells, 1);
+    if (!id || *id < 1 || *id > static_cast<int64_t>(classes_.size()) || !offset || *offset < 0)
+        return zor::HOST_BAD_ARGUMENT;
+    classes_[static_cast<std::size_t>(*id - 1)].offset = static_cast<int32_t>(*offset);
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addClassToTable(Cells& cells) {
+    auto table = positionalInteger(cells, 0);
+    auto id = positionalInteger(cells, 1);
+    if (!table || *table < 1 || *table > static_cast<int64_t>(tables_.size()) || !id || *id < 1 ||
+        *id > static_cast<int64_t>(classes_.size()))
+        return zor::HOST_BAD_ARGUMENT;
+    tables_[static_cast<std::size_t>(*table - 1)].classes.push_back(static_cast<int32_t>(*id));
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addAnalysisSet(Cells& cells) {
+    if (ran_) return zor::HOST_BAD_STATE;
+    sets_.emplace_back();
+    return writeInt(cells.positional(0), static_cast<int64_t>(sets_.size()));
+}
+
+int32_t SummaryEngine::addPercentileSet(Cells& cells) {
+    if (ran_) return zor::HOST_BAD_STATE;
+    sets_.emplace_back().percentile = true;
+    return writeInt(cells.positional(0), static_cast<int64_t>(sets_.size()));
+}
+
+int32_t SummaryEngine::addAnalysisVariable(Cells& cells) {
+    auto set = positionalInteger(cells, 0);
+    auto variable = positionalInteger(cells, 1);
+    if (!set || *set < 1 || *set > static_cast<int64_t>(sets_.size()) || !variable || *variable < 0)
+        return zor::HOST_BAD_ARGUMENT;
+    auto& vars = sets_[static_cast<std::size_t>(*set - 1)].variables;
+    vars.push_back(static_cast<int32_t>(*variable));
+    return writeInt(cells.positional(2), static_cast<int64_t>(vars.size()));
+}
+
+namespace {
+bool knownStatistic(int64_t code) {
+    switch (code) {
+        case kStatN: case kStatSum: case kStatMean: case kStatStdDev: case kStatStdErr: case kStatClmUpper:
+        case kStatClmLower: case kStatLowerOneSided: case kStatUpperOneSided: case kStatMedian: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+int32_t SummaryEngine::addStatistic(Cells& cells) {
+    auto set = positionalInteger(cells, 0);
+    auto code = positionalInteger(cells, 1);
+    auto id = positionalInteger(cells, 2);
+    auto offset = positionalInteger(cells, 3);
+    if (!set || *set < 1 || *set > static_cast<int64_t>(sets_.size()) || !code || !id || !offset || *offset < 0)
+        return zor::HOST_BAD_ARGUMENT;
+    StatisticSet& s = sets_[static_cast<std::size_t>(*set - 1)];
+    if (!knownStatistic(*code) || *id < 1 || *id > static_cast<int64_t>(s.variables.size())) return zor::HOST_BAD_ARGUMENT;
+    s.requests.push_back({static_cast<int32_t>(*code), static_cast<int32_t>(*id), static_cast<int32_t>(*offset)});
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addPercentileStatistic(Cells& cells) {
+    auto code = positionalInteger(cells, 1);
+    if (!code || *code != kStatMedian) return zor::HOST_BAD_ARGUMENT;
+    return addStatistic(cells);
+}
+
+int32_t SummaryEngine::setAlpha(Cells& cells) {
+    auto set = positionalInteger(cells, 0);
+    auto alpha = objects::readDouble(cells.positional(1));
+    if (!set || *set < 1 || *set > static_cast<int64_t>(sets_.size()) || !alpha || !(*alpha > 0 && *alpha < 1))
+        return zor::HOST_BAD_ARGUMENT;
+    sets_[static_cast<std::size_t>(*set - 1)].alpha = *alpha;
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addSetToTable(Cells& cells) {
+    auto table = positionalInteger(cells, 0);
+    auto set = positionalInteger(cells, 1);
+    if (!table || *table < 1 || *table > static_cast<int64_t>(tables_.size()) || !set || *set < 1 ||
+        *set > static_cast<int64_t>(sets_.size()))
+        return zor::HOST_BAD_ARGUMENT;
+    tables_[static_cast<std::size_t>(*table - 1)].sets.push_back(static_cast<int32_t>(*set));
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addIdSet(Cells& cells) {
+    auto number = positionalInteger(cells, 0);
+    if (!number) return zor::HOST_BAD_ARGUMENT;
+    idSets_.try_emplace(static_cast<int32_t>(*number));
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addIdVariable(Cells& cells) {
+    auto number = positionalInteger(cells, 0);
+    auto variable = positionalInteger(cells, 1);
+    if (!number || !variable || *variable < 1) return zor::HOST_BAD_ARGUMENT;
+    auto it = idSets_.find(static_cast<int32_t>(*number));
+    if (it == idSets_.end()) return zor::HOST_BAD_ARGUMENT;
+    it->second.variables.push_back(static_cast<int32_t>(*variable));
+    return writeInt(cells.positional(2), static_cast<int64_t>(it->second.variables.size()));
+}
+
+int32_t SummaryEngine::addIdStatistic(Cells& cells) {
+    auto number = positionalInteger(cells, 0);
+    auto id = positionalInteger(cells, 1);
+    auto offset = positionalInteger(cells, 3);
+    if (!number || !id || !offset || *offset < 0) return zor::HOST_BAD_ARGUMENT;
+    auto it = idSets_.find(static_cast<int32_t>(*number));
+    if (it == idSets_.end() || *id < 1 || *id > static_cast<int64_t>(it->second.variables.size()))
+        return zor::HOST_BAD_ARGUMENT;
+    it->second.requests.push_back({0, static_cast<int32_t>(*id), static_cast<int32_t>(*offset)});
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::addIdSetToTable(Cells& cells) {
+    auto table = positionalInteger(cells, 0);
+    auto number = positionalInteger(cells, 1);
+    if (!table || *table < 1 || *table > static_cast<int64_t>(tables_.size()) || !number ||
+        !idSets_.count(static_cast<int32_t>(*number)))
+        return zor::HOST_BAD_ARGUMENT;
+    tables_[static_cast<std::size_t>(*table - 1)].idSets.push_back(static_cast<int32_t>(*number));
+    return zor::kStatusOk;
+}
+
+// ---------------------------------------------------------------- computation
+
+int32_t SummaryEngine::run(Cells&) {
+    ran_ = true;
+    groups_.clear();
+    group_ = -1;
+    data::OpenDataSet* ds = data::findOpen(static_cast<const zor::DataSet*>(inputData_));
+    if (!ds) {
+        runStatus_ = zor::HOST_BAD_STATE;
+        return runStatus_;
+    }
+    runStatus_ = computeAll(*ds);
+    return runStatus_;
+}
+
+int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
+    const int32_t nvars = ds.variableCount();
+    auto validNumber = [&](int64_t v) { return v >= 1 && v <= nvars; };
+    for (const ClassVariable& c : classes_)
+        if (!validNumber(c.variable)) return zor::HOST_BAD_ARGUMENT;
+    for (const StatisticSet& s : sets_)
+        for (int32_t v : s.variables)
+            if (v != 0 && !validNumber(v)) return zor::HOST_BAD_ARGUMENT;
+    for (const auto& [n, s] : idSets_)
+        for (int32_t v : s.variables)
+            if (!validNumber(v)) return zor::HOST_BAD_ARGUMENT;
+    if ((weightVariable_ != 0 && !validNumber(weightVariable_)) || (freqVariable_ != 0 && !validNumber(freqVariable_)))
+        return zor::HOST_BAD_ARGUMENT;
+
+    // The readable observations, read by table row: the modules' cursor is never used.
+    const int64_t count = ds.observationCount();
+    const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
+
+    std::vector<std::vector<int32_t>> levelRank;
+    for (const ClassVariable& c : classes_) levelRank.push_back(rankLevels(ds, ds.column(c.variable), c.levelOrder, first, count));
+
+    // BY groups as the data set defines them now.
+    std::vector<int64_t> starts;
+    const std::vector<int32_t>& keys = ds.byKeys();
+    if (keys.empty()) {
+        starts.push_back(0);
+    } else {
+        for (int64_t i = 0; i < count; ++i) {
+            bool begins = i == 0;
+            for (std::size_t k = 0; !begins && k < keys.size(); ++k)
+                begins = compareRows(ds.column(std::abs(keys[k])), static_cast<std::size_t>(first + i - 1),
+                                     static_cast<std::size_t>(first + i)) != 0;
+            if (begins) starts.push_back(i);
+        }
+    }
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        const int64_t from = starts[g];
+        const int64_t to = g + 1 < starts.size() ? starts[g + 1] : count;
+        GroupResult result;
+        for (const TableSpec& t : tables_) result.push_back(computeTable(ds, t, first + from, first + to, levelRank));
+        groups_.push_back(std::move(result));
+    }
+    return zor::kStatusOk;
+}
+
+std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from,
+                                                            int64_t to,
+                                                            const std::vector<std::vector<int32_t>>& levelRank) const {
+    const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
+    const std::size_t nclasses = table.classes.size();
+    const data::Column* freq = freqVariable_ ? &ds.column(static_cast<int32_t>(freqVariable_)) : nullptr;
+    const data::Column* weight = weightVariable_ ? &ds.column(static_cast<int32_t>(weightVariable_)) : nullptr;
+
+    struct Cell {
+        std::vector<int64_t> rows;
+        std::vector<double> freqs;
+        double rowValue = 0;
+    };
+    std::map<std::vector<int32_t>, Cell> cells;
+    std::vector<std::map<int32_t, int64_t>> levelFirstRow(nclasses);  // rank -> first row in the group
+
+    std::vector<int32_t> combination(nclasses);
+    for (int64_t row = from; row < to; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        double f = 1;
+        if (freq) {
+            const double v = freq->number(r);
+            if (data::isMissing(v) || v < 1) continue;
+            f = std::trunc(v);
+        }
+        bool keep = true;
+        for (std::size_t k = 0; k < nclasses && keep; ++k) {
+            const ClassVariable& c = classes_[static_cast<std::size_t>(table.classes[k] - 1)];
+            const int32_t stored = levelRank[static_cast<std::size_t>(table.classes[k] - 1)][static_cast<std::size_t>(row - first)];
+            if (stored < 0 && !c.missingLevel) keep = false;
+            combination[k] = rankOf(stored);
+        }
+        if (!keep) continue;
+        for (std::size_t k = 0; k < nclasses; ++k) levelFirstRow[k].try_emplace(combination[k], row);
+        Cell& cell = cells[combination];
+        cell.rows.push_back(row);
+        cell.freqs.push_back(f);
+        cell.rowValue += f;
+    }
+    if (cells.empty()) return {};
+
+    // Every combination of the levels present, or those with observations.
+    std::vector<std::vector<int32_t>> combinations;
+    if (table.everyCombination && nclasses > 0) {
+        std::vector<std::vector<int32_t>> present(nclasses);
+        for (std::size_t k = 0; k < nclasses; ++k)
+            for (const auto& [rank, row] : levelFirstRow[k]) present[k].push_back(rank);
+        std::vector<std::size_t> at(nclasses, 0);
+        bool more = true;
+        while (more) {
+            std::vector<int32_t> c(nclasses);
+            for (std::size_t k = 0; k < nclasses; ++k) c[k] = present[k][at[k]];
+            combinations.push_back(std::move(c));
+            // Odometer: the last class turns fastest.
+            more = false;
+            for (std::size_t k = nclasses; k-- > 0;) {
+                if (++at[k] < present[k].size()) {
+                    more = true;
+                    break;
+                }
+                at[k] = 0;
+            }
+        }
+    } else {
+        for (const auto& [c, cell] : cells) combinations.push_back(c);
+    }
+
+    static const Cell kEmpty;
+    std::vector<Row> rows;
+    rows.reserve(combinations.size());
+    std::vector<Observation> obs;
+    for (const std::vector<int32_t>& comb : combinations) {
+        auto found = cells.find(comb);
+        const Cell& cell = found != cells.end() ? found->second : kEmpty;
+        Row out;
+        out.rowValue = cell.rowValue;
+        // Class values: the level's first observation in the group.
+        for (std::size_t k = 0; k < nclasses; ++k) {
+            const ClassVariable& c = classes_[static_cast<std::size_t>(table.classes[k] - 1)];
+            if (c.offset < 0) continue;
+            const int64_t row = levelFirstRow[k].at(comb[k]);
+            out.writes.push_back({c.offset, valueBytes(ds.column(c.variable), static_cast<std::size_t>(row))});
+        }
+        // Statistics.
+        for (int32_t setId : table.sets) {
+            const StatisticSet& set = sets_[static_cast<std::size_t>(setId - 1)];
+            std::map<int32_t, std::vector<Observation>> byVariable;  // variable id -> observations
+            for (const Request& q : set.requests) {
+                const int32_t variable = set.variables[static_cast<std::size_t>(q.variableId - 1)];
+                double value = missing();
+                if (variable == 0) {
+                    if (q.code == kStatN) value = cell.rowValue;
+                } else {
+                    auto [it, added] = byVariable.try_emplace(q.variableId);
+                    if (added) {
+                        const data::Column& x = ds.column(variable);
+                        if (x.numeric()) {
+                            for (std::size_t i = 0; i < cell.rows.size(); ++i) {
+                                const auto r = static_cast<std::size_t>(cell.rows[i]);
+                                const double v = x.number(r);
+                                if (data::isMissing(v)) continue;
+                                double w = 1;
+                                if (weight) {
+                                    w = weight->number(r);
+                                    if (data::isMissing(w) || w <= 0) continue;
+                                }
+                                it->second.push_back({v, cell.freqs[i], w});
+                            }
+                        }
+                    }
+                    obs = it->second;
+                    const Moments m = moments(obs);
+                    const double stdErr = isMissing(m.stdDev) || !(m.sumWeights > 0) ? missing() : m.stdDev / std::sqrt(m.sumWeights);
+                    auto limit = [&](double p, double sign) {
+                        if (isMissing(stdErr) || isMissing(m.mean)) return missing();
+                        const double t = tQuantile(p, m.n - 1);
+                        return isMissing(t) ? missing() : m.mean + sign * t * stdErr;
+                    };
+                    switch (q.code) {
+                        case kStatN: value = m.n; break;
+                        case kStatSum: value = m.n > 0 ? m.sum : missing(); break;
+                        case kStatMean: value = m.mean; break;
+                        case kStatStdDev: value = m.stdDev; break;
+                        case kStatStdErr: value = stdErr; break;
+                        case kStatClmUpper: value = limit(1 - set.alpha / 2, 1); break;
+                        case kStatClmLower: value = limit(1 - set.alpha / 2, -1); break;
+                        case kStatUpperOneSided: value = limit(1 - set.alpha, 1); break;
+                        case kStatLowerOneSided: value = limit(1 - set.alpha, -1); break;
+                        case kStatMedian: {
+                            std::vector<WeightedValue> values;
+                            values.reserve(obs.size());
+                            for (const Observation& o : obs) values.push_back({o.x, o.f * o.w});
+                            value = percentile(values, 0.5);
+                            break;
+                        }
+                        default: break;
+                    }
+                }
+                out.writes.push_back({q.offset, doubleBytes(value)});
+            }
+        }
+        // Carried values: the combination's first observation in the group.
+        for (int32_t number : table.idSets) {
+            const IdSet& ids = idSets_.at(number);
+            for (const Request& q : ids.requests) {
+                const data::Column& col = ds.column(ids.variables[static_cast<std::size_t>(q.variableId - 1)]);
+                out.writes.push_back({q.offset, cell.rows.empty() ? emptyBytes(col)
+                                                                   : valueBytes(col, static_cast<std::size_t>(cell.rows.front()))});
+            }
+        }
+        rows.push_back(std::move(out));
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------- reading the results
+
+int32_t SummaryEngine::nextGroup(Cells&) {
+    if (!ran_ || runStatus_ < 0) return runStatus_ < 0 ? runStatus_ : zor::HOST_BAD_STATE;
+    if (group_ + 1 >= static_cast<int64_t>(groups_.size())) {
+        group_ = static_cast<int64_t>(groups_.size());
+        return zor::HOST_END_OF_ITERATION;
+    }
+    ++group_;
+    cursor_.assign(tables_.size(), -1);
+    return zor::kStatusOk;
+}
+
+std::vector<SummaryEngine::Row>* SummaryEngine::tableRows(Cells& cells, int position) {
+    if (group_ < 0 || group_ >= static_cast<int64_t>(groups_.size())) return nullptr;
+    auto table = positionalInteger(cells, position);
+    const int64_t t = table ? *table : selected_;
+    if (t < 1 || t > static_cast<int64_t>(tables_.size())) return nullptr;
+    return &groups_[static_cast<std::size_t>(group_)][static_cast<std::size_t>(t - 1)];
+}
+
+int32_t SummaryEngine::selectTable(Cells& cells) {
+    auto table = positionalInteger(cells, 0);
+    if (!table || *table < 1 || *table > static_cast<int64_t>(tables_.size())) return zor::HOST_BAD_ARGUMENT;
+    selected_ = static_cast<int32_t>(*table);
+    return zor::kStatusOk;
+}
+
+namespace {
+void writeRowValue(Cells& cells, double v) {
+    if (auto address = objects::readAddress(cells.find(zor::A_rowValue)); address && *address)
+        std::memcpy(*address, &v, sizeof v);
+}
+}  // namespace
+
+int32_t SummaryEngine::firstRow(Cells& cells) {
+    std::vector<Row>* rows = tableRows(cells, 0);
+    if (!rows) return zor::HOST_BAD_STATE;
+    const int64_t t = positionalInteger(cells, 0).value_or(selected_);
+    int64_t& cursor = cursor_[static_cast<std::size_t>(t - 1)];
+    cursor = 0;
+    const bool empty = rows->empty();
+    if (!empty) writeRowValue(cells, rows->front().rowValue);
+    if (MethodArg* flag = cells.positional(1)) objects::writeOut(*flag, objects::valueInt32(empty ? 1 : 0));
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::nextRow(Cells& cells) {
+    std::vector<Row>* rows = tableRows(cells, 0);
+    if (!rows) return zor::HOST_BAD_STATE;
+    const int64_t t = positionalInteger(cells, 0).value_or(selected_);
+    int64_t& cursor = cursor_[static_cast<std::size_t>(t - 1)];
+    if (cursor < static_cast<int64_t>(rows->size())) ++cursor;
+    const bool end = cursor >= static_cast<int64_t>(rows->size());
+    if (!end) writeRowValue(cells, (*rows)[static_cast<std::size_t>(cursor)].rowValue);
+    if (MethodArg* flag = cells.positional(1)) objects::writeOut(*flag, objects::valueInt32(end ? 1 : 0));
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::copyRow(Cells& cells) {
+    std::vector<Row>* rows = tableRows(cells, 0);
+    if (!rows) return zor::HOST_BAD_STATE;
+    const int64_t t = positionalInteger(cells, 0).value_or(selected_);
+    const int64_t cursor = cursor_[static_cast<std::size_t>(t - 1)];
+    if (cursor < 0 || cursor >= static_cast<int64_t>(rows->size())) return zor::HOST_END_OF_ITERATION;
+    auto buffer = objects::readAddress(cells.positional(1));
+    if (!buffer || !*buffer) return zor::HOST_BAD_ARGUMENT;
+    char* out = static_cast<char*>(*buffer);
+    for (const Write& w : (*rows)[static_cast<std::size_t>(cursor)].writes)
+        std::memcpy(out + w.offset, w.bytes.data(), w.bytes.size());
+    return zor::kStatusOk;
+}
+
+int32_t SummaryEngine::endGroup(Cells&) {
+    if (group_ < 0) return zor::HOST_BAD_STATE;
+    std::fill(cursor_.begin(), cursor_.end(), -1);
+    return zor::kStatusOk;
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace {
+
+zor::KxClass* summaryClass() {
+    static zor::KxClass* cls = objects::ClassBuilder("stat", "summary")
+                                   .setAttributes(&SummaryEngine::setAttributes)
+                                   .getAttributes(&SummaryEngine::getAttributes)
+                                   .method(zor::M_addTable, &SummaryEngine::addTable)
+                                   .method(zor::M_setTableOption, &SummaryEngine::setTableOption)
+                                   .method(zor::M_addClassVariable, &SummaryEngine::addClassVariable)
+                                   .method(zor::M_setClassOffset, &SummaryEngine::setClassOffset)
+                                   .method(zor::M_addClassToTable, &SummaryEngine::addClassToTable)
+                                   .method(zor::M_addAnalysisSet, &SummaryEngine::addAnalysisSet)
+                                   .method(zor::M_addPercentileSet, &SummaryEngine::addPercentileSet)
+                                   .method(zor::M_addAnalysisVariable, &SummaryEngine::addAnalysisVariable)
+                                   .method(zor::M_addPercentileVariable, &SummaryEngine::addAnalysisVariable)
+                                   .method(zor::M_addStatistic, &SummaryEngine::addStatistic)
+                                   .method(zor::M_addPercentileStatistic, &SummaryEngine::addPercentileStatistic)
+                                   .method(zor::M_setAlpha, &SummaryEngine::setAlpha)
+                                   .method(zor::M_addAnalysisSetToTable, &SummaryEngine::addSetToTable)
+                                   .method(zor::M_addPercentileSetToTable, &SummaryEngine::addSetToTable)
+                                   .method(zor::M_addIdSet, &SummaryEngine::addIdSet)
+                                   .method(zor::M_addIdVariable, &SummaryEngine::addIdVariable)
+                                   .method(zor::M_addIdStatistic, &SummaryEngine::addIdStatistic)
+                                   .method(zor::M_addIdSetToTable, &SummaryEngine::addIdSetToTable)
+                                   .method(zor::M_run, &SummaryEngine::run)
+                                   .method(zor::M_nextGroup, &SummaryEngine::nextGroup)
+                                   .method(zor::M_selectTable, &SummaryEngine::selectTable)
+                                   .method(zor::M_firstRow, &SummaryEngine::firstRow)
+                                   .method(zor::M_nextRow, &SummaryEngine::nextRow)
+                                   .method(zor::M_copyRow, &SummaryEngine::copyRow)
+                                   .method(zor::M_endGroup, &SummaryEngine::endGroup)
+                                   .build();
+    return cls;
+}
+
+}  // namespace
+
+void registerStatsClasses() {
+    objects::registerClass("stat", "summary", objects::simpleFactory<SummaryEngine>(summaryClass()));
+    output::setComputedColumnHook(&computeColumns);
+}
+
+}  // namespace minihost::stats
