@@ -115,7 +115,9 @@ int32_t writeErrorBarOverlay(PlotWork& w) {
 // Statistics tables in inner margins beside category charts with side data labels.
 int32_t writeStatisticsTables(PlotWork& w) {
     const PlotKind& k = w.kind;
-    if (flag(w.state, pflag::DATALABEL) && (k.isBarChart || k.isLineChart || k.isDotChart))
+    // Only labels placed at a side of the plot area (TOP, BOTTOM, LEFT, RIGHT) become tables.
+    if (flag(w.state, pflag::DATALABEL) && (k.isBarChart || k.isLineChart || k.isDotChart) && w.dataLabelPosition >= 2 &&
+        w.dataLabelPosition <= 5)
         return notBuiltYet(w, "DATALABEL statistics tables");
     return 0;
 }
