@@ -9,6 +9,7 @@
 
 #include "harness.h"
 #include "host/parse_glue.h"
+#include "panel/qvpanel_cells.h"
 #include "panel/qvpanlg.h"
 #include "panel/qvpncst.h"
 
@@ -146,6 +147,27 @@ TEST_F(QvpanelParse, StatementsKeepTheirOrderAndKeywords) {
     for (auto* n : r.statements) got.push_back(keyword(n));
     EXPECT_EQ(got, (std::vector<std::string>{"QVPANEL", "PANELBY", "COLAXIS", "ROWAXIS", "SCATTER", "REFLINE",
                                              "KEYLEGEND", "STYLEATTRS"}));
+}
+
+// The named cells the translators read, against what the parser stores for the options whose
+// cells differ by statement.
+TEST_F(QvpanelParse, NamedCellsMatchTheStoredOptions) {
+    namespace c = qvpanel::cells;
+    ParseResult r = parser.parse("; DROPLINE X=X Y=Y / LABELATTRS=DL; VBARBASIC G / STAT=PROPORTION COLORSTAT=FREQ;"
+                                 " VBAR G / STAT=MEDIAN COLORSTAT=MEDIAN LIMITCAPSCALE=2; SYMBOLCHAR NAME=s CHAR='0041'x;"
+                                 " PANELBY G / SORT=DESMEAN HEADERATTRS=(SIZE=3PX); ROWAXIS LABELPOS=TOP;");
+    ASSERT_EQ(r.rc, 0) << parser.log();
+    ASSERT_EQ(r.statements.size(), 7u);
+    EXPECT_EQ(text(zor::statementCell(r.statements[1], c::plot::kDropLabelAttrsStyle)), "DL");
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[2], c::plot::kBasicStat)->value.number, 6);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[2], c::plot::kBasicColorStat)->value.number, 13);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::kStat)->value.number, 5);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::kColorStat)->value.number, 15);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::kCapScale)->value.number, 2);
+    EXPECT_EQ(text(zor::statementCell(r.statements[4], c::symbol::kCharHex)), "'0041'x");
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[5], c::panelby::kSort)->value.number, 8);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[5], c::panelby::kHeaderAttrsSizeUnit)->value.number, 1);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[6], c::axis::kRowLabelPos)->value.number, 1);
 }
 
 // A handful of syntax errors: each is reported (990/2) and fails the parse.
