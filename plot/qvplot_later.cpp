@@ -43,7 +43,6 @@ int32_t statementNotBuilt(const StatementNode* statement) {
 }
 }  // namespace
 
-int32_t parseInset(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
     return statementNotBuilt(statement);
 }
