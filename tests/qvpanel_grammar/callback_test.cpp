@@ -203,6 +203,33 @@ const ErrorCase kErrors[] = {
     {"; VBAR X / STAT=PROPORTION;"},             // VBARBASIC's statistic
     {"; HISTOGRAM X / NBINS=1;"},                // below 2
     {"PCTLEVEL=ROW;"},                           // not a level
+    // Where statements differ in what they take.
+    {"; HEATMAP X=X Y=Y / LEGENDLABEL='a';"},    // no legend label on heat maps and blocks
+    {"; BLOCK X=X BLOCK=G / LEGENDLABEL='a';"},
+    {"; HBAR G / SPLITCHAR='/';"},                // SPLITCHAR= on the vertical bars only
+    {"; VBARBASIC G / DATALABEL=LBL;"},           // DATALABEL alone there
+    {"; SPLINE X=X Y=Y / DATALABEL;"},
+    {"; LINEPARM X=0 Y=0 SLOPE=1 / CURVELABELPOS=START;"},  // MIN or MAX only
+    {"; SERIES X=X Y=Y / CURVELABELPOS=AUTO;"},   // no AUTO for curve labels
+    {"; TEXT X=X Y=Y TEXT=LBL / NOOUTLINE;"},     // TEXT takes OUTLINE but not NOOUTLINE
+    {"; DENSITY X / GROUPDISPLAY=CLUSTER;"},
+    {"; VBAR G / GROUPDISPLAY=OVERLAY;"},         // bars stack or cluster
+    {"; SCATTER X=X Y=Y / GROUPDISPLAY=STACK;"},  // the others overlay or cluster
+    {"; POLYGON X=X Y=Y ID=G / LABELLOC=OUTSIDE;"},
+    {"; REFLINE 1 / AXIS=X2;"},
+    {"; HISTOGRAM X / SCALE=DENSITY;"},           // DENSITY's scale
+    {"; LOESS X=X Y=Y / DEGREE=3;"},              // 1..2
+    {"; REG X=X Y=Y / DEGREE=0;"},                // 1..10
+    {"; PBSPLINE X=X Y=Y / DEGREE=11;"},          // 0..10
+    {"; SERIES X=X Y=Y / ARROWHEADSHAPE=CLOSED;"},  // CLOSED on VECTOR only
+    {"; VBOX Y / TIP=(X);"},                      // the box's own tip items
+    {"; VBARBASIC G / COLORSTAT=MEDIAN;"},        // no median colour statistic there
+    {"; COLAXISTABLE X / TITLEHALIGN=LEFT;"},     // ROWAXISTABLE only
+    {"; KEYLEGEND / POSITION=TOPRIGHT;"},         // four positions only
+    {"; INSET X / VALUEALIGN=LEFT;"},             // a QVPLOT inset option
+    {"; GRADLEGEND / ACROSS=2;"},
+    {"; DROPLINE X=X Y=Y / LABEL;"},              // LABEL= needs its value
+    {"; INSET 'text';"},                          // the inset shows variables
 };
 
 TEST_P(SyntaxError, IsReportedAndFailsTheParse) {
