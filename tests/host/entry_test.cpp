@@ -54,7 +54,7 @@ TEST_F(InProcessEntry, UnbuiltProcedureLogsAndFailsTheStep) {
         void (*entry)();
         const char* name;
     };
-    for (Case c : {Case{&qvplot::zorqvplo, "QVPLOT"}, Case{&qvpanel::zorqvpan, "QVPANEL"}}) {
+    for (Case c : {Case{&qvpanel::zorqvpan, "QVPANEL"}}) {
         fakehost::FakeHost::messages.clear();
         try {
             c.entry();

@@ -102,8 +102,9 @@ TEST_F(ModuleLoad, VersionRecord) {
 }
 
 TEST_F(ModuleLoad, EntryEndsTheStepThroughTheExitService) {
-    enter(plot);
-    const unsigned char* proc = onlyProcedure(plot.symbol("vi_mcn"));
+    // The procedure whose driver is still to come ends its step through the exit service.
+    enter(panel);
+    const unsigned char* proc = onlyProcedure(panel.symbol("vi_mcn"));
     auto entry = word<void (*)()>(proc, 40);
     try {
         entry();
@@ -112,7 +113,7 @@ TEST_F(ModuleLoad, EntryEndsTheStepThroughTheExitService) {
         EXPECT_EQ(e.code, 112);
     }
     ASSERT_EQ(fakehost::FakeHost::messages.size(), 1u);
-    EXPECT_EQ(fakehost::FakeHost::messages[0].insert, "QVPLOT");
+    EXPECT_EQ(fakehost::FakeHost::messages[0].insert, "QVPANEL");
 }
 
 }  // namespace
