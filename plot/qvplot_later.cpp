@@ -43,9 +43,6 @@ int32_t statementNotBuilt(const StatementNode* statement) {
 }
 }  // namespace
 
-int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
-    return statementNotBuilt(statement);
-}
 void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
                     int32_t*) {
     statementNotBuilt(statement);
