@@ -273,7 +273,9 @@ std::vector<HistogramInfo>& histogramsOf(const OutputTable& out) {
 void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
     const Role y = role(plot, data, "Y");
     if (!y.numeric()) return;
-    const Role category = role(plot, data, "Category");
+    // The category comes from CATEGORY=, or from X= on a box plot written with X and Y.
+    Role category = role(plot, data, "Category");
+    if (!category.column) category = role(plot, data, "X");
     const Role group = role(plot, data, "Group");
     const Role freq = role(plot, data, "Freq");
     const Role weight = role(plot, data, "Weight");
