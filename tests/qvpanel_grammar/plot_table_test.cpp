@@ -4,6 +4,7 @@
 // every variant has its rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -579,6 +580,98 @@ std::vector<Row> optionRows() {
     // clang-format on
 }
 
+// Each plot statement with its required part, for the options many of them share.
+const std::vector<std::pair<std::string, std::string>>& allStatements() {
+    static const std::vector<std::pair<std::string, std::string>> all = {
+        {"SCATTER", "SCATTER X=X Y=Y /"}, {"SERIES", "SERIES X=X Y=Y /"}, {"SPLINE", "SPLINE X=X Y=Y /"},
+        {"STEP", "STEP X=X Y=Y /"}, {"NEEDLE", "NEEDLE X=X Y=Y /"}, {"VECTOR", "VECTOR X=X Y=Y /"},
+        {"BAND", "BAND Y=Y UPPER=1 LOWER=0 /"}, {"BUBBLE", "BUBBLE X=X Y=Y SIZE=Z /"},
+        {"TEXT", "TEXT X=X Y=Y TEXT=LBL /"}, {"REFLINE", "REFLINE 0 /"}, {"DROPLINE", "DROPLINE X=1 Y=2 /"},
+        {"LINEPARM", "LINEPARM X=0 Y=0 SLOPE=1 /"}, {"ELLIPSE", "ELLIPSE X=X Y=Y /"},
+        {"ELLIPSEPARM", "ELLIPSEPARM SEMIMAJOR=2 SEMIMINOR=1 /"}, {"HIGHLOW", "HIGHLOW Y=Y HIGH=V1 LOW=V2 /"},
+        {"HEATMAP", "HEATMAP X=X Y=Y /"}, {"HEATMAPPARM", "HEATMAPPARM X=X Y=Y COLORGROUP=G /"},
+        {"REG", "REG X=X Y=Y /"}, {"LOESS", "LOESS X=X Y=Y /"}, {"PBSPLINE", "PBSPLINE X=X Y=Y /"},
+        {"VBAR", "VBAR G /"}, {"HBAR", "HBAR G /"}, {"VBARBASIC", "VBARBASIC G /"}, {"HBARBASIC", "HBARBASIC G /"},
+        {"VBARPARM", "VBARPARM CATEGORY=G RESPONSE=Y /"}, {"HBARPARM", "HBARPARM RESPONSE=Y CATEGORY=G /"},
+        {"VLINE", "VLINE G /"}, {"HLINE", "HLINE G /"}, {"DOT", "DOT G /"}, {"VBOX", "VBOX Y /"},
+        {"HBOX", "HBOX Y /"}, {"HISTOGRAM", "HISTOGRAM X /"}, {"DENSITY", "DENSITY X /"}, {"FRINGE", "FRINGE X /"},
+        {"BLOCK", "BLOCK X=X BLOCK=G /"}, {"POLYGON", "POLYGON X=X Y=Y ID=G /"}};
+    return all;
+}
+
+// An option form given to every statement of a list (or to all but some).
+struct Shared {
+    const char* option;
+    std::vector<Expect> expect;
+    std::vector<std::string> statements;  // empty: all
+    std::vector<std::string> except;
+};
+
+// clang-format off
+const Shared kShared[] = {
+        {"NAME='n'", {Txt{9, "n"}}, {}, {}},
+        {"TRANSPARENCY=0.5", {Num{29, 0.5}}, {}, {}},
+        {"LEGENDLABEL='l'", {Txt{10, "l"}}, {}, {"HEATMAP", "HEATMAPPARM", "BLOCK"}},
+        {"ATTRID=a", {Txt{121, "a"}},
+         {"SCATTER", "SERIES", "SPLINE", "STEP", "NEEDLE", "VECTOR", "BAND", "BUBBLE", "TEXT", "LINEPARM", "HIGHLOW",
+          "HEATMAPPARM", "REG", "LOESS", "PBSPLINE", "VBAR", "HBAR", "VBARBASIC", "HBARBASIC", "VBARPARM",
+          "HBARPARM", "VLINE", "HLINE", "DOT", "VBOX", "HBOX", "HISTOGRAM", "DENSITY", "FRINGE", "BLOCK", "POLYGON"}, {}},
+        {"LINEATTRS=(COLOR=red)", {Txt{14, "red"}},
+         {"SERIES", "SPLINE", "STEP", "NEEDLE", "VECTOR", "BAND", "BUBBLE", "REFLINE", "DROPLINE", "LINEPARM",
+          "ELLIPSE", "ELLIPSEPARM", "HIGHLOW", "REG", "LOESS", "PBSPLINE", "VLINE", "HLINE", "VBOX", "HBOX",
+          "DENSITY", "FRINGE", "BLOCK", "POLYGON"}, {}},
+        {"FILLATTRS=(TRANSPARENCY=0.2)", {Num{171, 0.2}},
+         {"BAND", "BUBBLE", "TEXT", "ELLIPSE", "ELLIPSEPARM", "HIGHLOW", "HEATMAP", "HEATMAPPARM", "VBAR", "HBAR",
+          "VBARBASIC", "HBARBASIC", "VBARPARM", "HBARPARM", "VBOX", "HBOX", "HISTOGRAM", "BLOCK", "POLYGON"}, {}},
+        {"DISCRETEOFFSET=0.1", {Num{120, 0.1}},
+         {"SCATTER", "SERIES", "SPLINE", "STEP", "NEEDLE", "BAND", "TEXT", "REFLINE", "DROPLINE", "HIGHLOW", "VBAR",
+          "HBAR", "VBARBASIC", "HBARBASIC", "VBARPARM", "HBARPARM", "VLINE", "HLINE", "DOT", "VBOX", "HBOX"}, {}},
+        {"TIPFORMAT=(BEST6.)", {Txts{197, {"BEST6."}}}, {}, {"REFLINE", "DROPLINE", "LINEPARM", "ELLIPSE",
+          "ELLIPSEPARM", "HISTOGRAM", "DENSITY", "BLOCK"}},
+        {"TIPLABEL=('t')", {Txts{198, {"t"}}, Nums{199, {1}}}, {}, {"REFLINE", "DROPLINE", "LINEPARM", "ELLIPSE",
+          "ELLIPSEPARM", "HISTOGRAM", "DENSITY", "BLOCK"}},
+        {"TIP=NONE", {Flag{70}}, {}, {"REFLINE", "DROPLINE", "LINEPARM", "ELLIPSE", "ELLIPSEPARM", "HISTOGRAM",
+          "DENSITY", "BLOCK"}},
+        {"DATASKIN=GLOSS", {Num{159, 5}},
+         {"SCATTER", "SERIES", "SPLINE", "STEP", "NEEDLE", "VECTOR", "BUBBLE", "REFLINE", "DROPLINE", "HIGHLOW",
+          "VBAR", "HBAR", "VBARBASIC", "HBARBASIC", "VBARPARM", "HBARPARM", "VLINE", "HLINE", "DOT", "VBOX", "HBOX",
+          "HISTOGRAM", "POLYGON"}, {}},
+        {"COLORMODEL=(red)", {Txts{224, {"red"}}},
+         {"SCATTER", "SERIES", "SPLINE", "VECTOR", "BUBBLE", "TEXT", "HIGHLOW", "HEATMAP", "HEATMAPPARM", "VBAR",
+          "HBAR", "VBARBASIC", "HBARBASIC", "VBARPARM", "HBARPARM", "DOT", "POLYGON"}, {}},
+        {"RATTRID=r", {Txt{273, "r"}},
+         {"SCATTER", "SERIES", "SPLINE", "VECTOR", "BUBBLE", "TEXT", "HIGHLOW", "HEATMAP", "HEATMAPPARM", "VBAR",
+          "HBAR", "VBARBASIC", "HBARBASIC", "VBARPARM", "HBARPARM", "DOT", "POLYGON"}, {}},
+        {"SPLITCHARNODROP", {Flag{57}},
+         {"SCATTER", "SERIES", "SPLINE", "STEP", "NEEDLE", "VECTOR", "BAND", "BUBBLE", "TEXT", "REFLINE", "LINEPARM",
+          "REG", "LOESS", "PBSPLINE", "VBAR", "VBARPARM", "VLINE", "HLINE", "DOT", "VBOX", "HBOX", "DENSITY", "BLOCK",
+          "POLYGON"}, {}},
+        {"MISSING", {Flag{38}},
+         {"VBAR", "HBAR", "VBARBASIC", "HBARBASIC", "VBARPARM", "HBARPARM", "VLINE", "HLINE", "DOT", "VBOX", "HBOX"}, {}},
+        {"FILLPATTERN", {Flag{91}},
+         {"BAND", "BUBBLE", "ELLIPSE", "ELLIPSEPARM", "HIGHLOW", "VBAR", "HBAR", "VBARBASIC", "HBARBASIC", "VBARPARM",
+          "HBARPARM", "VBOX", "HBOX", "HISTOGRAM", "POLYGON"}, {}},
+};
+// clang-format on
+
+bool takes(const Shared& sh, const std::string& name) {
+    auto in = [&](const std::vector<std::string>& v) { return std::find(v.begin(), v.end(), name) != v.end(); };
+    return (sh.statements.empty() || in(sh.statements)) && !in(sh.except);
+}
+
+std::vector<Row> sharedRows() {
+    static std::deque<std::string> keep;
+    std::vector<Row> rows;
+    for (const Shared& sh : kShared) {
+        for (const auto& [name, prefix] : allStatements()) {
+            if (!takes(sh, name)) continue;
+            keep.push_back(prefix);
+            rows.push_back(Row{keep.back().c_str(), sh.option, sh.expect});
+        }
+    }
+    return rows;
+}
+
 class PlotTable : public ::testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() { parser = new StepParser; }
@@ -594,6 +687,20 @@ TEST_P(PlotTable, SetsItsCellsAndFlags) { checkRow(*parser, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Required, PlotTable, ::testing::ValuesIn(kRequired));
 INSTANTIATE_TEST_SUITE_P(Options, PlotTable, ::testing::ValuesIn(optionRows()));
+INSTANTIATE_TEST_SUITE_P(Shared, PlotTable, ::testing::ValuesIn(sharedRows()));
+
+// The statements a shared option is not listed for reject it.
+TEST(PlotTableShared, StatementsNotListedRejectTheOption) {
+    StepParser parser;
+    for (const Shared& sh : kShared) {
+        for (const auto& [name, prefix] : allStatements()) {
+            if (takes(sh, name)) continue;
+            const std::string step = "; " + prefix + " " + sh.option + ";";
+            ParseResult r = parser.parse(step);
+            EXPECT_EQ(r.rc, 1) << step;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace qvpanel_test
