@@ -36,17 +36,6 @@ std::string_view keywordText(const StatementNode* statement) {
 }
 void setPrimaryKeyword(std::string_view keyword) { primary.assign(keyword); }
 
-namespace {
-int32_t statementNotBuilt(const StatementNode* statement) {
-    reportNotBuilt("Statement", keywordText(statement));
-    return 1;
-}
-}  // namespace
-
-void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
-                    int32_t*) {
-    statementNotBuilt(statement);
-}
 
 void setAxisRanges(zor::ProcedureState*, zor::AxisRanges*, AxisStatements*, KxObject*, int32_t, int32_t, int32_t,
                    int32_t) {
