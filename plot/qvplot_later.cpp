@@ -90,9 +90,5 @@ int32_t processAnnoDataSet(KxObject*, DataSet*, ProcedureState*, KxObject*) {
     qvplot::reportNotBuilt("Option", "QVANNO=");
     return 0;
 }
-int32_t parseLegendItemStmt(StatementNode* statement, ProcedureState*, KxObject*) {
-    qvplot::reportNotBuilt("Statement", qvplot::keywordText(statement));
-    return 1;
-}
 
 }  // namespace zor
