@@ -37,11 +37,6 @@ std::string_view keywordText(const StatementNode* statement) {
 void setPrimaryKeyword(std::string_view keyword) { primary.assign(keyword); }
 
 
-void setAxisRanges(zor::ProcedureState*, zor::AxisRanges*, AxisStatements*, KxObject*, int32_t, int32_t, int32_t,
-                   int32_t) {
-    reportNotBuilt("Option", "UNIFORM=");
-}
-void evalRefValues(zor::ProcedureState*, zor::AxisRanges*) { reportNotBuilt("Option", "UNIFORM="); }
 void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t) {
     reportNotBuilt("Statistics of", primaryOr("VBAR"));
 }
@@ -56,20 +51,6 @@ void computeFitRange(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges
 
 namespace zor {
 
-void process_bygroup(KxObject*, ProcedureState*, AxisRanges*, int32_t) {
-    qvplot::reportNotBuilt("Option", "UNIFORM=");
-}
-int32_t calcBarParmRange(ProcedureState*, AxisRanges*, int32_t) {
-    qvplot::reportNotBuilt("Option", "UNIFORM=");
-    return 0;
-}
-int32_t createTickList(KxObject*, ProcedureState* state, char**, int32_t*) {
-    // Without collected category values there is no list to write: that answer needs nothing
-    // of the list writer.
-    if (state->catValuesChar == nullptr && state->catValuesNum == nullptr) return 1;
-    qvplot::reportNotBuilt("Category tick list of", qvplot::primaryKeyword());
-    return 1;
-}
 int32_t initAttrMapIDLookup(KxObject*, DataSet*, ProcedureState* state, KxObject* idSet) {
     qvplot::reportNotBuilt("Option", idSet == state->rangeAttrIds ? "RATTRMAP=" : "DATTRMAP=");
     return 0;

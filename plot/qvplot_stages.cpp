@@ -17,18 +17,6 @@ bool runLaterRangeSteps(Run& run) {
     return !notBuiltReported();
 }
 
-bool runUniformStep(Run& run) {
-    bool uniformGiven = byGroups(run) && cellGiven(run.procStatement, proc::kCellUniform);
-    if (!uniformGiven && run.state.uniformGroupMode == 0) return true;
-    // The BY-group pre-pass and the shared axis ranges are not part of this build.
-    if (uniformGiven) {
-        reportNotBuilt("Option", "UNIFORM=");
-    } else {
-        reportNotBuilt("Uniform group values of", primaryKeyword());
-    }
-    return false;
-}
-
 bool writeAttributeMapsAndAnnotation(Run& run) {
     zor::ProcedureState& st = run.state;
     KxObject* stream = run.streams.attrMapStream;
