@@ -114,6 +114,20 @@ void startBandLabels(FitWork& w) {
     appendLabel(w.confidenceBandLabel, level);
 }
 
+// Texts the statement would write bare that the grammar also takes as quoted strings: each must
+// be a plain name, or the statement is refused before anything is written (990/27).
+int32_t checkBareNames(const StatementNode* s) {
+    struct Bare {
+        int cell;
+        std::string_view option;
+    };
+    static constexpr Bare kBare[] = {
+        {fcell::MARKER_SYMBOL, "SYMBOL="}, {fcell::CLM_STYLE, "CLMATTRS="}, {fcell::CLI_STYLE, "CLIATTRS="}};
+    for (const Bare& b : kBare)
+        if (given(s, b.cell) && !isPlainName(cellText(s, b.cell))) return notAName(cellText(s, b.cell), b.option);
+    return 0;
+}
+
 void writeBands(FitWork& w) {
     ProcedureState* st = w.state;
     const bool clm = flag(st, fflag::CLM);
@@ -156,6 +170,7 @@ int32_t translateFitPlot(StatementNode* statement, ProcedureState* state, KxObje
     w.isPrimary = isPrimary;
     w.keyword = statement->keyword;
     w.keywordText = keywordOf(statement);
+    if (int32_t rc = checkBareNames(statement); rc != 0) return rc;
 
     state->subpixelMode = kSubpixelPreferred;
     checkGroupAgreement(w);

@@ -261,6 +261,28 @@ TEST_F(FitTranslate, EachStatementAndOptionWritesItsText) {
         {"line attributes given",
          [] { return std::move(Statement("LOESS").xy(kAge, kHeight).num(kLinePattern, 20).text(kLineColor, "red").flag(fNoLegFit)); },
          0, "ScatterPlot X=Age Y=Height /;LoessPlot X=Age Y=Height / Lineattrs=( Color=CXFF0000 Pattern=20);"},
+        {"data labels split without a position",
+         [] { return std::move(Statement("REG").xy(kHeight, kWeight).flag(fDataLabel).text(205, "*").num(206, 3).flag(57).flag(fNoLegFit)); },
+         0,
+         "ScatterPlot X=Height Y=Weight / DataLabel=Weight DataLabelSplit=true DataLabelSplitChar=\"*\" "
+         "DataLabelSplitCharDrop=false DataLabelSplitJustify=Center dataLabelPosition=TopRight;"
+         "RegressionPlot X=Height Y=Weight / Maxpoints=2;"},
+        {"data label variable, position and text attributes",
+         [] {
+             return std::move(Statement("LOESS").xy(kAge, kHeight).flag(fDataLabel).var(18, kName).num(128, 9)
+                                  .num(113, 7).num(132, 6).text(114, "Arial").num(115, 2).flag(fNoLegFit));
+         },
+         0,
+         "ScatterPlot X=Age Y=Height / DataLabel=Name dataLabelPosition=BottomRight DataLabelAttrs=( Family=\"Arial\" "
+         "Size=7pt Weight=bold );LoessPlot X=Age Y=Height /;"},
+        {"filled outlined markers",
+         [] {
+             return std::move(Statement("LOESS").xy(kAge, kHeight).flag(64).text(209, "blue").num(211, 0.123456).num(212, 1)
+                                  .flag(65).flag(fNoLegFit));
+         },
+         0,
+         "ScatterPlot X=Age Y=Height / jitter=auto filledOutlinedMarkers=true MarkerFillattrs=(Color=CX0000FF) "
+         "MarkerOutlineattrs=( Thickness=0.123456px);LoessPlot X=Age Y=Height /;"},
         {"marker attributes", [] { return std::move(Statement("LOESS").xy(kAge, kHeight).num(kMarkerSize, 5).num(kMarkerUnit, 1).text(kMarkerSymbol, "circle").flag(fNoLegFit)); },
          0, "ScatterPlot X=Age Y=Height / Markerattrs=( Symbol=circle Size=5px);LoessPlot X=Age Y=Height /;"},
     };
@@ -472,6 +494,16 @@ TEST_F(FitTranslate, AttributeMapReferenceNames) {
                       "RegressionPlot X=Height Y=Weight / Group=A1_eval_sort_SEX__RETAIN_ALL__ Maxpoints=2;");
     EXPECT_EQ(registry(state_.discreteAttrRefs),
               (std::vector<std::string>{"SEX=A1_SEX", "eval(sort(SEX, RETAIN=ALL))=A1_eval_sort_SEX__RETAIN_ALL__"}));
+    EXPECT_TRUE(minihost::messages().empty());
+
+    // The variable is already tied to A1; another map ID falls back to the plain roles.
+    addKey(state_.discreteAttrIds, "B2", "B2");
+    Statement other("REG");
+    other.xy(kHeight, kWeight).var(kGroup, kSex).text(kAttrId, "B2").flag(fNoLegFit);
+    ASSERT_EQ(translate(other), 0);
+    EXPECT_EQ(text(), "ScatterPlot X=Height Y=Weight / Group=Sex;"
+                      "RegressionPlot X=Height Y=Weight / Group=eval(sort(Sex, RETAIN=ALL)) Maxpoints=2;");
+    EXPECT_EQ(messageIds(), (std::vector<std::string>{"854/81", "854/81"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -531,6 +563,28 @@ TEST_F(FitTranslate, CharacterFrequencyFailsAfterTheBandsAndPartOfTheScatter) {
                           "\" /  Name=\"MODELBAND\" LegendLabel=\"95% Confidence Limits\";ScatterPlot X=Height Y=Weight /");
     EXPECT_EQ(messageIds(), (std::vector<std::string>{"854/6"}));
     EXPECT_EQ(state_.styleIndex, 1);
+}
+
+// Style and symbol names go into the template bare; a quoted one that is not a plain name is
+// refused before anything is written.
+TEST_F(FitTranslate, QuotedNamesThatAreNotNamesAreRefused) {
+    struct Case {
+        int cell;
+        const char* value;
+    };
+    for (const Case& c : {Case{kMarkerSymbol, "circle;x"}, Case{kClmStyle, "GraphData1 Name=\"x\""}, Case{48, "a b"}}) {
+        Statement reg("REG");
+        reg.xy(kHeight, kWeight).flag(fClm).flag(fCli).text(c.cell, c.value);
+        const size_t before = minihost::messages().size();
+        EXPECT_NE(translate(reg), 0) << c.value;
+        EXPECT_EQ(text(), "") << c.value;
+        ASSERT_EQ(minihost::messages().size(), before + 1) << c.value;
+        EXPECT_EQ(messageIds().back(), "990/27") << c.value;
+    }
+    Statement plain("REG");
+    plain.xy(kHeight, kWeight).text(kMarkerSymbol, "CircleFilled").flag(fNoLegFit);
+    ASSERT_EQ(translate(plain), 0);
+    EXPECT_EQ(text(), "ScatterPlot X=Height Y=Weight / Markerattrs=( Symbol=CircleFilled);RegressionPlot X=Height Y=Weight / Maxpoints=2;");
 }
 
 }  // namespace
