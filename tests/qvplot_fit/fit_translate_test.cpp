@@ -267,6 +267,10 @@ TEST_F(FitTranslate, EachStatementAndOptionWritesItsText) {
          "ScatterPlot X=Height Y=Weight / DataLabel=Weight DataLabelSplit=true DataLabelSplitChar=\"*\" "
          "DataLabelSplitCharDrop=false DataLabelSplitJustify=Center dataLabelPosition=TopRight;"
          "RegressionPlot X=Height Y=Weight / Maxpoints=2;"},
+        {"bare data label in name-literal mode",
+         [] { return std::move(Statement("REG").xy(kHeight, kWeight).flag(fDataLabel).flag(fNameLiterals).flag(fNoLegFit)); },
+         0,
+         "ScatterPlot X='Height'n Y='Weight'n / DataLabel='Weight'n;RegressionPlot X='Height'n Y='Weight'n / Maxpoints=2;"},
         {"data label variable, position and text attributes",
          [] {
              return std::move(Statement("LOESS").xy(kAge, kHeight).flag(fDataLabel).var(18, kName).num(128, 9)
