@@ -187,3 +187,12 @@ int32_t translateFitPlot(StatementNode* statement, ProcedureState* state, KxObje
 }
 
 }  // namespace qvplot
+
+namespace qvplot {
+
+// The driver's entry for REG, LOESS and PBSPLINE.
+int32_t parseComposite(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary) {
+    return translateFitPlot(statement, state, plotStream, isPrimary);
+}
+
+}  // namespace qvplot

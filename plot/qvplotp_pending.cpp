@@ -122,11 +122,4 @@ int32_t writeStatisticsTables(PlotWork& w) {
     return 0;
 }
 
-int32_t parseComposite(StatementNode* statement, ProcedureState*, KxObject*, int32_t) {
-    const std::string_view keyword = keywordOf(statement);
-    static constexpr std::string_view kWhat = "fit plot";
-    xpmlog(990, 26, static_cast<int32_t>(keyword.size()), keyword.data(), static_cast<int32_t>(kWhat.size()), kWhat.data());
-    return 1;
-}
-
 }  // namespace qvplot

@@ -561,12 +561,6 @@ TEST_F(TranslateTest, OptionsOfSectionsNotBuiltYetFailClearly) {
         EXPECT_NE(lastMessageText().find(c.message), std::string::npos) << lastMessageText();
         text();
     }
-    Statement reg("REG");
-    reg.var(kX, kHeight).var(kY, kWeight);
-    state_.stmtFlags = reg.node()->flags;
-    EXPECT_EQ(qvplot::parseComposite(reg.node(), &state_, stream_, 0), 1);
-    EXPECT_NE(lastMessageText().find("REG fit plot: not supported yet"), std::string::npos);
-    EXPECT_EQ(text(), "");
 }
 
 TEST_F(TranslateTest, BoxPlotNocapsIsNotAnIntegerResponse) {
