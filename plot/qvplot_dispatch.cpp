@@ -295,7 +295,7 @@ void writeAutomaticLegend(Run& run) {
             for (int32_t i = 0; i < named; ++i) {
                 zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
                 write(stream, " \"");
-                write(stream, handleText(key));
+                writeEscaped(stream, key);
                 write(stream, "\"");
                 kx::next(it);
             }
@@ -306,7 +306,7 @@ void writeAutomaticLegend(Run& run) {
                 if (handleText(value) == zor::kLegendGroup) {
                     write(stream, "DiscreteLegend");
                     write(stream, " \"");
-                    write(stream, handleText(key));
+                    writeEscaped(stream, key);
                     write(stream, "\"");
                     if (st.groupLabel != nullptr) {
                         write(stream, "/ title=\"");
@@ -328,7 +328,7 @@ void writeAutomaticLegend(Run& run) {
         kx::release(it);
         write(stream, "ContinuousLegend");
         write(stream, " \"");
-        write(stream, handleText(key));
+        writeEscaped(stream, key);
         write(stream, "\"");
         if (label != nullptr) {
             write(stream, " /");

@@ -119,6 +119,13 @@ const TemplateCase kTemplateCases[] = {
            "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"b\";"
            "DiscreteLegend \"a\" \"b\";",
            " / cycleattrs=true yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    {"LegendNamesEscapedLikeThePlotNames",
+     "proc qvplot data=people; scatter x=Height y=Weight / name='a&b'; scatter x=Height y=Age / name='c'; run;",
+     frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\""
+           " NAME=\"a(*ESC*){unicode '0026'x}b\";"
+           "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"c\";"
+           "DiscreteLegend \"a(*ESC*){unicode '0026'x}b\" \"c\";",
+           " / cycleattrs=true yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
     {"OneNamedScatterHasNoLegend", "proc qvplot data=people; scatter x=Height y=Weight / name='a'; run;",
      frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"a\";")},
     {"VboxAxisDefaults", "proc qvplot data=people; vbox Weight / category=Sex; run;",
