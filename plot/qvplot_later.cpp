@@ -67,9 +67,5 @@ int32_t createAttrMapsFromVars(ProcedureState*, KxObject*, int32_t) {
     qvplot::reportNotBuilt("Option", "UNIFORM=");
     return 0;
 }
-int32_t processAnnoDataSet(KxObject*, DataSet*, ProcedureState*, KxObject*) {
-    qvplot::reportNotBuilt("Option", "QVANNO=");
-    return 0;
-}
 
 }  // namespace zor

@@ -1,0 +1,257 @@
+// Reading the annotation data set: the column maps the writers look values up in, the dispatch
+// on FUNCTION, and the rows that continue an earlier one (TEXTCONT after TEXT, POLYCONT after
+// POLYGON or POLYLINE).
+#include "annotation/qvanno.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "annotation/qvanno_internal.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/pools.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "zor/data.h"
+
+namespace zor {
+
+namespace {
+
+constexpr int32_t kRowBufferFlags = 0x2000;
+constexpr int32_t kInfoRowLength = 8;
+
+// The known columns and the type each must have.
+struct KnownColumn {
+    std::string_view name;
+    int32_t type;
+};
+constexpr KnownColumn kKnownColumns[] = {
+    {"TEXTSTYLEELEMENT", kAnnoCharacter}, {"TEXTCOLOR", kAnnoCharacter},    {"TEXTFONT", kAnnoCharacter},
+    {"TEXTSIZE", kAnnoNumeric},           {"TEXTWEIGHT", kAnnoCharacter},   {"TEXTSTYLE", kAnnoCharacter},
+    {"X1", kAnnoNumeric},                 {"Y1", kAnnoNumeric},             {"X2", kAnnoNumeric},
+    {"Y2", kAnnoNumeric},                 {"X1SPACE", kAnnoCharacter},      {"Y1SPACE", kAnnoCharacter},
+    {"DISCRETEOFFSET", kAnnoNumeric},     {"LAYER", kAnnoCharacter},        {"TRANSPARENCY", kAnnoNumeric},
+    {"JUSTIFY", kAnnoCharacter},          {"BORDER", kAnnoCharacter},       {"XAXIS", kAnnoCharacter},
+    {"YAXIS", kAnnoCharacter},            {"DRAWSPACE", kAnnoCharacter},    {"FILLSTYLEELEMENT", kAnnoCharacter},
+    {"FILLCOLOR", kAnnoCharacter},        {"LINESTYLEELEMENT", kAnnoCharacter}, {"LINECOLOR", kAnnoCharacter},
+    {"LINETHICKNESS", kAnnoNumeric},      {"ROTATE", kAnnoNumeric},         {"ANCHOR", kAnnoCharacter},
+    {"WIDTH", kAnnoNumeric},              {"WIDTHUNIT", kAnnoCharacter},    {"HEIGHT", kAnnoNumeric},
+    {"HEIGHTUNIT", kAnnoCharacter},       {"IMAGESCALE", kAnnoCharacter},   {"SCALE", kAnnoNumeric},
+    {"SHAPE", kAnnoCharacter},            {"DIRECTION", kAnnoCharacter},    {"CORNERRADIUS", kAnnoNumeric},
+    {"X2SPACE", kAnnoCharacter},          {"Y2SPACE", kAnnoCharacter},      {"XC1", kAnnoCharacter},
+    {"YC1", kAnnoCharacter},              {"XC2", kAnnoCharacter},          {"YC2", kAnnoCharacter},
+    {"FILLTRANSPARENCY", kAnnoNumeric},   {"URL", kAnnoCharacter},
+};
+static_assert(std::size(kKnownColumns) == 44);
+
+KxObject* create(KxObject* root, std::string_view package, std::string_view className) {
+    MethodArg cells[] = {argText(A_packageName, package), argText(A_className, className),
+                         argObjectOut(A_createdObject)};
+    kxCall(root, M_create, cells);
+    return cellObject(cells[2]);
+}
+
+KxObject* createOptionStream(KxObject* root) {
+    KxObject* stream = create(root, "qmt", "stream_memory");
+    if (stream != nullptr) {
+        MethodArg cells[] = {argChar(0, 'O')};
+        kxCall(stream, M_open, cells);
+    }
+    return stream;
+}
+
+void add(KxObject* map, std::string_view key, MethodArg value) {
+    MethodArg cells[] = {argText(0, key), value};
+    kxCall(map, M_add, cells);
+}
+
+void openForWriting(KxObject* stream) {
+    MethodArg cells[] = {argChar(0, 'O')};
+    kxCall(stream, M_open, cells);
+}
+
+// Appends the option part collected in textOptionStream behind the text items already in
+// annotationStream, which is left open for writing.
+void completeText(KxObject* annotationStream, KxObject* textOptionStream) {
+    kxCall(annotationStream, M_close);
+    MethodArg cells[] = {argObject(0, annotationStream), argInt(A_appendOption, 1)};
+    kxCall(textOptionStream, M_appendStream, cells);
+    openForWriting(annotationStream);
+}
+
+bool is(const char* value, int32_t length, std::string_view keyword) {
+    return length == static_cast<int32_t>(keyword.size()) && wzbcup(value, keyword.data(), length) == 0;
+}
+
+struct WorkObjects {
+    KxObject* columnValues = nullptr;
+    KxObject* columnLengths = nullptr;
+    KxObject* columnTypes = nullptr;
+    KxObject* knownColumns = nullptr;
+    KxObject* textOptionStream = nullptr;
+
+    ~WorkObjects() {
+        for (KxObject* map : {columnValues, columnLengths, columnTypes, knownColumns}) {
+            if (map == nullptr) continue;
+            kxCall(map, M_clear);
+            kxRelease(map);
+        }
+        if (textOptionStream != nullptr) kxRelease(textOptionStream);
+    }
+};
+
+}  // namespace
+
+int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, KxObject* annotationStream) {
+    if (kxRoot == nullptr || dataSet == nullptr || annotationStream == nullptr) return 1;
+    WorkObjects work;
+    work.columnValues = create(kxRoot, "collection", "associativearray");
+    work.columnLengths = create(kxRoot, "collection", "associativearray");
+    work.columnTypes = create(kxRoot, "collection", "associativearray");
+    work.knownColumns = create(kxRoot, "collection", "associativearray");
+    work.textOptionStream = createOptionStream(kxRoot);
+    if (work.columnValues == nullptr || work.columnLengths == nullptr || work.columnTypes == nullptr ||
+        work.knownColumns == nullptr || work.textOptionStream == nullptr)
+        return 1;
+    for (const KnownColumn& known : kKnownColumns) add(work.knownColumns, known.name, argInt(0, known.type));
+
+    int32_t count = 0;
+    int32_t result = xvallvr(dataSet, &count);
+
+    // The row buffer holds every variable at a running offset. A numeric variable always takes
+    // the full 8 bytes of a double (the writers read whole doubles), whatever its stored length.
+    struct Slot {
+        int32_t length;
+        int32_t storedLength;
+    };
+    std::vector<Slot> slots;
+    int64_t rowLength = 0;
+    xoinfo(dataSet, kInfoRowLength, &rowLength);
+    int64_t needed = 0;
+    for (int32_t number = 1; number <= count; ++number) {
+        VariableInfo* info = nullptr;
+        xvname(dataSet, number, &info);
+        if (info == nullptr) return 1;
+        const int32_t stored = info->storedLength > 0 ? info->storedLength : 0;
+        const int32_t length = info->type == kVarNumeric ? 8 : stored;
+        slots.push_back({length, stored});
+        needed += length;
+    }
+    const int64_t size = rowLength > needed ? rowLength : needed;
+    char* rowBuffer = nullptr;
+    if (size > 0) {
+        rowBuffer = static_cast<char*>(vmalcp_handler(work.columnValues->kxPool, size, kRowBufferFlags));
+        if (rowBuffer == nullptr) return 1;
+        std::memset(rowBuffer, 0, static_cast<size_t>(size));
+    }
+
+    TransferList* transfer = nullptr;
+    xvsele(dataSet);
+    xvgeti(dataSet, count, &transfer);
+    int32_t functionOffset = -1;
+    int32_t functionLength = 0;
+    int32_t offset = 0;
+    for (int32_t number = 1; number <= count; ++number) {
+        VariableInfo* info = nullptr;
+        xvname(dataSet, number, &info);
+        if (info == nullptr) return 1;
+        const Slot slot = slots[static_cast<size_t>(number - 1)];
+        const std::string_view name(info->name, static_cast<size_t>(info->nameLength > 0 ? info->nameLength : 0));
+        if (name.size() == 8 && wzbcup(name.data(), "FUNCTION", 8) == 0) {
+            functionOffset = offset;
+            functionLength = slot.length;
+        } else {
+            std::string upper(name);
+            wzstrup(upper.data(), static_cast<int32_t>(upper.size()));
+            add(work.columnValues, upper, argData(0, rowBuffer + offset));
+            add(work.columnLengths, upper, argInt(0, slot.length));
+            add(work.columnTypes, upper, argInt(0, info->type));
+        }
+        xvgetd(transfer, number, 0, rowBuffer + offset, slot.length, 8, 0, 0);
+        offset += slot.length;
+    }
+    xvgete(transfer);
+
+    KxObject* const values = work.columnValues;
+    KxObject* const lengths = work.columnLengths;
+    KxObject* const types = work.columnTypes;
+    KxObject* const known = work.knownColumns;
+    bool polygonOpen = false;
+    bool polylineOpen = false;
+    bool textOpen = false;
+
+    ReadHolder holder{};
+    holder.dataSet = dataSet;
+    for (;;) {
+        const int32_t status = xybyget(&holder);
+        if (status != 0 && xofprc(&holder, status) != 1) break;
+        if (transfer != nullptr) {
+            if (transfer->deliver != nullptr) {
+                transfer->deliver(transfer, 0);
+            } else {
+                xyvget(transfer, 0);
+            }
+        }
+        const char* function = functionOffset >= 0 ? rowBuffer + functionOffset : "";
+        const int32_t n = functionOffset >= 0 ? wzstrip(function, functionLength) : 0;
+
+        // A row ends what the rows before it left open, unless it continues it.
+        if (polygonOpen && !is(function, n, "POLYCONT")) {
+            anno::put(annotationStream, "EndPolygon;");
+            polygonOpen = false;
+        } else if (polylineOpen && !is(function, n, "POLYCONT")) {
+            anno::put(annotationStream, "EndPolyline;");
+            polylineOpen = false;
+        } else if (textOpen && !is(function, n, "TEXTCONT")) {
+            completeText(annotationStream, work.textOptionStream);
+            kxRelease(work.textOptionStream);
+            work.textOptionStream = createOptionStream(kxRoot);
+            textOpen = false;
+        }
+
+        if (is(function, n, "TEXT")) {
+            if (work.textOptionStream != nullptr) {
+                processTextFunction(values, lengths, types, rowBuffer, annotationStream, known, work.textOptionStream);
+                kxCall(work.textOptionStream, M_close);
+                textOpen = true;
+            }
+        } else if (is(function, n, "LINE")) {
+            processLineFunction(values, lengths, types, rowBuffer, annotationStream, known);
+        } else if (is(function, n, "OVAL")) {
+            processOvalFunction(values, lengths, types, rowBuffer, annotationStream, known);
+        } else if (is(function, n, "IMAGE")) {
+            processImageFunction(values, lengths, types, rowBuffer, annotationStream, known);
+        } else if (is(function, n, "ARROW")) {
+            processArrowFunction(values, lengths, types, rowBuffer, annotationStream, known);
+        } else if (is(function, n, "POLYGON")) {
+            polygonOpen = processPolygonFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
+        } else if (is(function, n, "TEXTCONT")) {
+            if (textOpen) {
+                processTextcontFunction(values, lengths, types, rowBuffer, annotationStream, known);
+            } else {
+                xpmlog(854, 69);
+            }
+        } else if (is(function, n, "POLYLINE")) {
+            polylineOpen = processPolylineFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
+        } else if (is(function, n, "POLYCONT")) {
+            processPolycontFunction(values, lengths, types, rowBuffer, annotationStream, known);
+        } else if (is(function, n, "RECTANGLE")) {
+            processRectangleFunction(values, lengths, types, rowBuffer, annotationStream, known);
+        }
+        result = 0;
+    }
+
+    if (polygonOpen) {
+        anno::put(annotationStream, "EndPolygon;");
+    } else if (polylineOpen) {
+        anno::put(annotationStream, "EndPolyline;");
+    } else if (textOpen) {
+        completeText(annotationStream, work.textOptionStream);
+    }
+    return result;
+}
+
+}  // namespace zor

@@ -1,0 +1,228 @@
+// The draw statements of shapes and images: every writer is the same mechanism over its own
+// tables. A statement is its head, the coordinates, " /", the options and ";".
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "annotation/qvanno.h"
+#include "annotation/qvanno_internal.h"
+
+namespace zor {
+
+namespace {
+
+using anno::Column;
+using anno::GroupRule;
+using anno::Maps;
+using anno::OptionEntry;
+using anno::OptionTable;
+using anno::put;
+
+// A coordinate column, its keyword text and the axis it gives (0-based).
+struct CoordEntry {
+    std::string_view column;
+    std::string_view keyword;
+    int axis;
+};
+
+struct Writer {
+    std::string_view function;  // the name in message 854/70
+    std::string_view head;
+    std::span<const CoordEntry> coordinates;
+    int axisCount;
+    OptionTable options;
+};
+
+constexpr CoordEntry kLineCoords[] = {{"X1", " X1", 0},  {"Y1", " Y1", 1},  {"X2", " X2", 2},  {"Y2", " Y2", 3},
+                                      {"XC1", " X1", 0}, {"YC1", " Y1", 1}, {"XC2", " X2", 2}, {"YC2", " Y2", 3}};
+constexpr CoordEntry kBoxCoords[] = {{"X1", " X", 0},         {"Y1", " Y", 1},  {"WIDTH", " WIDTH", 2},
+                                     {"HEIGHT", " HEIGHT", 3}, {"XC1", " X", 0}, {"YC1", " Y", 1}};
+constexpr CoordEntry kPointCoords[] = {{"X1", " X", 0}, {"Y1", " Y", 1}, {"XC1", " X", 0}, {"YC1", " Y", 1}};
+
+constexpr OptionEntry kLineOptions[] = {
+    {"X1SPACE", " X1SPACE"},        {"Y1SPACE", " Y1SPACE"},   {"X2SPACE", " X2SPACE"},
+    {"Y2SPACE", " Y2SPACE"},        {"DISCRETEOFFSET", " DISCRETEOFFSET"},
+    {"LAYER", " LAYER"},            {"TRANSPARENCY", " TRANSPARENCY"},
+    {"XAXIS", " XAXIS"},            {"YAXIS", " YAXIS"},       {"LINESTYLEELEMENT", " lineAttrs"},
+    {"LINECOLOR", " COLOR"},        {"LINEPATTERN", " PATTERN"}, {"LINETHICKNESS", " THICKNESS"},
+    {"DRAWSPACE", " DRAWSPACE"},    {"URL", " URL"},
+};
+constexpr OptionEntry kArrowOptions[] = {
+    {"X1SPACE", " X1SPACE"},       {"Y1SPACE", " Y1SPACE"},
+    {"X2SPACE", " X2SPACE"},       {"Y2SPACE", " Y2SPACE"},
+    {"DISCRETEOFFSET", " DISCRETEOFFSET"}, {"LAYER", " LAYER"},
+    {"TRANSPARENCY", " TRANSPARENCY"}, {"XAXIS", " XAXIS"},
+    {"YAXIS", " YAXIS"},           {"DRAWSPACE", " DRAWSPACE"},
+    {"LINESTYLEELEMENT", " lineAttrs"}, {"LINECOLOR", " COLOR"},
+    {"LINEPATTERN", " PATTERN"},   {"LINETHICKNESS", " THICKNESS"},
+    {"SCALE", " ARROWHEADSCALE"},  {"SHAPE", " ARROWHEADSHAPE"},
+    {"DIRECTION", " ARROWHEADDIRECTION"}, {"URL", " URL"},
+};
+constexpr OptionEntry kRectangleOptions[] = {
+    {"X1SPACE", " XSPACE"},          {"Y1SPACE", " YSPACE"},         {"DISCRETEOFFSET", " DISCRETEOFFSET"},
+    {"LAYER", " LAYER"},             {"TRANSPARENCY", " TRANSPARENCY"}, {"XAXIS", " XAXIS"},
+    {"YAXIS", " YAXIS"},             {"DRAWSPACE", " DRAWSPACE"},    {"FILLSTYLEELEMENT", " fillAttrs"},
+    {"FILLCOLOR", " COLOR"},         {"FILLTRANSPARENCY", " TRANSPARENCY"},
+    {"LINESTYLEELEMENT", " outlineAttrs"}, {"LINECOLOR", " COLOR"},   {"LINEPATTERN", " PATTERN"},
+    {"LINETHICKNESS", " THICKNESS"}, {"ROTATE", " ROTATE"},          {"DISPLAY", " DISPLAY"},
+    {"CORNERRADIUS", " CORNERRADIUS"}, {"ANCHOR", " ANCHOR"},        {"WIDTHUNIT", " WIDTHUNIT"},
+    {"HEIGHTUNIT", " HEIGHTUNIT"},   {"URL", " URL"},
+};
+constexpr OptionEntry kOvalOptions[] = {
+    {"X1SPACE", " XSPACE"},          {"Y1SPACE", " YSPACE"},         {"DISCRETEOFFSET", " DISCRETEOFFSET"},
+    {"LAYER", " LAYER"},             {"TRANSPARENCY", " TRANSPARENCY"}, {"XAXIS", " XAXIS"},
+    {"YAXIS", " YAXIS"},             {"DRAWSPACE", " DRAWSPACE"},    {"FILLSTYLEELEMENT", " fillAttrs"},
+    {"FILLCOLOR", " COLOR"},         {"FILLTRANSPARENCY", " TRANSPARENCY"},
+    {"LINESTYLEELEMENT", " outlineAttrs"}, {"LINECOLOR", " COLOR"},   {"LINEPATTERN", " PATTERN"},
+    {"LINETHICKNESS", " THICKNESS"}, {"ROTATE", " ROTATE"},          {"DISPLAY", " DISPLAY"},
+    {"ANCHOR", " ANCHOR"},           {"WIDTHUNIT", " WIDTHUNIT"},    {"HEIGHTUNIT", " HEIGHTUNIT"},
+    {"URL", " URL"},
+};
+constexpr OptionEntry kPolygonOptions[] = {
+    {"X1SPACE", " XSPACE"},          {"Y1SPACE", " YSPACE"},      {"DISCRETEOFFSET", " DISCRETEOFFSET"},
+    {"LAYER", " LAYER"},             {"TRANSPARENCY", " TRANSPARENCY"}, {"XAXIS", " XAXIS"},
+    {"YAXIS", " YAXIS"},             {"DISPLAY", " DISPLAY"},     {"FILLSTYLEELEMENT", " fillAttrs"},
+    {"FILLCOLOR", " COLOR"},         {"FILLTRANSPARENCY", " TRANSPARENCY"},
+    {"LINESTYLEELEMENT", " outlineAttrs"}, {"LINECOLOR", " COLOR"}, {"LINEPATTERN", " PATTERN"},
+    {"LINETHICKNESS", " THICKNESS"}, {"DRAWSPACE", " DRAWSPACE"}, {"URL", " URL"},
+};
+constexpr OptionEntry kPolylineOptions[] = {
+    {"X1SPACE", " XSPACE"},          {"Y1SPACE", " YSPACE"},      {"DISCRETEOFFSET", " DISCRETEOFFSET"},
+    {"LAYER", " LAYER"},             {"TRANSPARENCY", " TRANSPARENCY"}, {"XAXIS", " XAXIS"},
+    {"YAXIS", " YAXIS"},             {"LINESTYLEELEMENT", " lineAttrs"}, {"LINECOLOR", " COLOR"},
+    {"LINEPATTERN", " PATTERN"},     {"LINETHICKNESS", " THICKNESS"}, {"DRAWSPACE", " DRAWSPACE"},
+    {"URL", " URL"},
+};
+constexpr OptionEntry kPolycontOptions[] = {{"X1SPACE", " XSPACE"}, {"Y1SPACE", " YSPACE"}};
+constexpr OptionEntry kImageOptions[] = {
+    {"X1", " X"},                    {"Y1", " Y"},                 {"XC1", " X"},
+    {"YC1", " Y"},                   {"X1SPACE", " XSPACE"},       {"Y1SPACE", " YSPACE"},
+    {"DISCRETEOFFSET", " DISCRETEOFFSET"}, {"LAYER", " LAYER"},    {"TRANSPARENCY", " TRANSPARENCY"},
+    {"IMAGESCALE", " SCALE"},        {"BORDER", " BORDER"},        {"XAXIS", " XAXIS"},
+    {"YAXIS", " YAXIS"},             {"DRAWSPACE", " DRAWSPACE"},  {"LINESTYLEELEMENT", " BORDERATTRS"},
+    {"LINECOLOR", " COLOR"},         {"LINEPATTERN", " PATTERN"},  {"LINETHICKNESS", " THICKNESS"},
+    {"ROTATE", " ROTATE"},           {"ANCHOR", " ANCHOR"},        {"WIDTH", " WIDTH"},
+    {"WIDTHUNIT", " SIZEUNIT"},      {"HEIGHT", " HEIGHT"},        {"HEIGHTUNIT", " SIZEUNIT"},
+    {"URL", " URL"},
+};
+
+constexpr GroupRule lineGroup(std::string_view closeAt) {
+    return {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " lineAttrs=(", closeAt};
+}
+constexpr GroupRule kFillGroup{"FILLSTYLEELEMENT", {"FILLCOLOR", "FILLTRANSPARENCY", {}}, " fillAttrs=(",
+                               "LINESTYLEELEMENT"};
+constexpr GroupRule kPolygonFillGroup{"FILLSTYLEELEMENT", {"FILLCOLOR", {}, {}}, " fillAttrs=(", "LINESTYLEELEMENT"};
+constexpr GroupRule outlineGroup(std::string_view closeAt) {
+    return {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " outlineAttrs=(", closeAt};
+}
+
+constexpr GroupRule kLineGroups[] = {lineGroup("DRAWSPACE")};
+constexpr GroupRule kArrowGroups[] = {lineGroup("SCALE")};
+constexpr GroupRule kBoxGroups[] = {kFillGroup, outlineGroup("ROTATE")};
+constexpr GroupRule kPolygonGroups[] = {kPolygonFillGroup, outlineGroup("DRAWSPACE")};
+constexpr GroupRule kImageGroups[] = {
+    {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " borderAttrs=(", "ROTATE"}};
+
+const Writer kLine{"LINE", " DrawLine", kLineCoords, 4, {kLineOptions, kLineGroups}};
+const Writer kArrow{"ARROW", " DrawArrow", kLineCoords, 4, {kArrowOptions, kArrowGroups}};
+const Writer kRectangle{"RECTANGLE", " DrawRectangle", kBoxCoords, 4, {kRectangleOptions, kBoxGroups}};
+const Writer kOval{"OVAL", " DrawOval", kBoxCoords, 4, {kOvalOptions, kBoxGroups}};
+const Writer kPolygon{"POLYGON", " BeginPolygon", kPointCoords, 2, {kPolygonOptions, kPolygonGroups}};
+const Writer kPolyline{"POLYLINE", " BeginPolyline", kPointCoords, 2, {kPolylineOptions, kLineGroups}};
+const Writer kPolycont{"POLYCONT", " Draw", kPointCoords, 2, {kPolycontOptions, {}}};
+
+int32_t write(const Writer& writer, KxObject* values, KxObject* lengths, KxObject* types, KxObject* stream,
+              KxObject* known) {
+    const Maps maps{values, lengths, types, known};
+
+    // Every axis must be given by a valid value; a coordinate column that fails its check ends
+    // the row (the check reports it).
+    bool given[4] = {false, false, false, false};
+    for (const CoordEntry& entry : writer.coordinates) {
+        const Column column = anno::lookUp(maps, entry.column);
+        if (!column.present) continue;
+        if (anno::validateColumn(maps, entry.column, column, column.numeric() ? 0 : column.length) != 0) return 1;
+        if (column.numeric() ? column.missing() : column.blank()) continue;
+        given[entry.axis] = true;
+    }
+    for (int axis = 0; axis < writer.axisCount; ++axis) {
+        if (!given[axis]) {
+            anno::reportMissingColumn(writer.function);
+            return 1;
+        }
+    }
+
+    put(stream, writer.head);
+    bool written[4] = {false, false, false, false};
+    for (const CoordEntry& entry : writer.coordinates) {
+        const Column column = anno::lookUp(maps, entry.column);
+        if (!column.present) continue;
+        if (column.numeric()) {
+            if (column.missing()) continue;
+            put(stream, entry.keyword);
+            put(stream, "=");
+            anno::putNumber(stream, column.number());
+            written[entry.axis] = true;
+        } else {
+            if (written[entry.axis] || column.blank()) continue;
+            put(stream, entry.keyword);
+            put(stream, "=");
+            anno::putQuoted(stream, column.address, column.stripped());
+        }
+    }
+    put(stream, " /");
+    anno::writeOptions(maps, stream, writer.options);
+    put(stream, ";");
+    return 0;
+}
+
+}  // namespace
+
+int32_t processLineFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                            KxObject* known) {
+    return write(kLine, values, lengths, types, stream, known);
+}
+int32_t processArrowFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                             KxObject* known) {
+    return write(kArrow, values, lengths, types, stream, known);
+}
+int32_t processRectangleFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                                 KxObject* known) {
+    return write(kRectangle, values, lengths, types, stream, known);
+}
+int32_t processOvalFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                            KxObject* known) {
+    return write(kOval, values, lengths, types, stream, known);
+}
+int32_t processPolygonFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                               KxObject* known) {
+    return write(kPolygon, values, lengths, types, stream, known);
+}
+int32_t processPolylineFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                                KxObject* known) {
+    return write(kPolyline, values, lengths, types, stream, known);
+}
+int32_t processPolycontFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                                KxObject* known) {
+    return write(kPolycont, values, lengths, types, stream, known);
+}
+
+int32_t processImageFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                             KxObject* known) {
+    const Maps maps{values, lengths, types, known};
+    const Column image = anno::lookUp(maps, "IMAGE");
+    if (!image.present) {
+        anno::reportMissingColumn("IMAGE");
+        return 1;
+    }
+    // The file name is data for the template: written as quoted text, never opened here.
+    put(stream, " DrawImage ");
+    const std::string name = anno::textOf(image);
+    anno::putQuoted(stream, name.data(), static_cast<int32_t>(name.size()));
+    put(stream, " /");
+    anno::writeOptions(maps, stream, OptionTable{kImageOptions, kImageGroups, true});
+    put(stream, ";");
+    return 0;
+}
+
+}  // namespace zor

@@ -1,0 +1,116 @@
+// Text statements: "DrawText ", one text item per row (the TEXT row's first, then one for each
+// TEXTCONT row), " /", the options of the TEXT row and ";". A text item is an optional group of
+// text attributes followed by the row's label as rich text.
+#include <string>
+#include <string_view>
+
+#include "annotation/qvanno.h"
+#include "annotation/qvanno_internal.h"
+#include "common/rich_text.h"
+#include "host/services.h"
+
+namespace zor {
+
+namespace {
+
+using anno::Column;
+using anno::GroupRule;
+using anno::Maps;
+using anno::OptionEntry;
+using anno::OptionTable;
+using anno::put;
+
+constexpr OptionEntry kTextAttributes[] = {
+    {"TEXTSTYLEELEMENT", " TEXTATTRS"}, {"TEXTCOLOR", " COLOR"},   {"TEXTFONT", " FAMILY"},
+    {"TEXTSIZE", " SIZE"},              {"TEXTWEIGHT", " WEIGHT"}, {"TEXTSTYLE", " STYLE"},
+};
+
+constexpr OptionEntry kTextOptions[] = {
+    {"X1", " X"},                    {"Y1", " Y"},                 {"XC1", " X"},
+    {"YC1", " Y"},                   {"X1SPACE", " XSPACE"},       {"Y1SPACE", " YSPACE"},
+    {"DISCRETEOFFSET", " DISCRETEOFFSET"}, {"LAYER", " LAYER"},    {"TRANSPARENCY", " TRANSPARENCY"},
+    {"JUSTIFY", " JUSTIFY"},         {"BORDER", " BORDER"},        {"XAXIS", " XAXIS"},
+    {"YAXIS", " YAXIS"},             {"DRAWSPACE", " DRAWSPACE"},  {"FILLCOLOR", " COLOR"},
+    {"FILLTRANSPARENCY", " TRANSPARENCY"}, {"LINESTYLEELEMENT", " BORDERATTRS"},
+    {"LINECOLOR", " COLOR"},         {"LINEPATTERN", " PATTERN"},  {"LINETHICKNESS", " THICKNESS"},
+    {"ROTATE", " ROTATE"},           {"ANCHOR", " ANCHOR"},        {"WIDTH", " WIDTH"},
+    {"WIDTHUNIT", " WIDTHUNIT"},     {"URL", " URL"},
+};
+
+// The background group is opened by a written FILLCOLOR only, holds FILLTRANSPARENCY (which is
+// left out anywhere else) and is closed with an explicit transparency when none was written.
+constexpr GroupRule kTextGroups[] = {
+    {{}, {"FILLCOLOR", {}, {}}, " backgroundAttrs=(", "LINESTYLEELEMENT", "FILLTRANSPARENCY", " transparency=0)"},
+    {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " borderAttrs=(", "ROTATE"},
+};
+
+// One text item of the current row into stream.
+void writeTextItem(const Maps& maps, KxObject* stream, const Column& label) {
+    bool styled = false;
+    bool open = false;
+    for (const OptionEntry& entry : kTextAttributes) {
+        const Column column = anno::lookUp(maps, entry.column);
+        if (!column.present) continue;
+        int32_t textLength = 0;
+        if (!column.numeric()) {
+            textLength = column.stripped();
+            if (textLength <= 0) continue;
+        }
+        if (anno::validateColumn(maps, entry.column, column, textLength) != 0) continue;
+        if (entry.column == "TEXTSTYLEELEMENT") {
+            styled = true;
+        } else if (!open) {
+            put(stream, styled ? std::string_view("(") : std::string_view(" TEXTATTRS=("));
+            open = true;
+        }
+        put(stream, entry.keyword);
+        put(stream, "=");
+        if (column.numeric()) {
+            anno::putNumber(stream, column.number());
+        } else if (entry.column == "TEXTFONT") {
+            anno::putQuoted(stream, column.address, textLength);
+        } else {
+            put(stream, column.address, textLength);
+        }
+    }
+    if (open) put(stream, ") ");
+
+    const std::string text = anno::textOf(label);
+    if (text.empty()) {
+        put(stream, "' '");
+    } else {
+        parseRichText(qmttini(0), stream, text.data(), static_cast<int32_t>(text.size()));
+    }
+}
+
+}  // namespace
+
+int32_t processTextFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                            KxObject* known, KxObject* textOptionStream) {
+    const Maps maps{values, lengths, types, known};
+    const Column label = anno::lookUp(maps, "LABEL");
+    if (!label.present) {
+        anno::reportMissingColumn("TEXT");
+        return 1;
+    }
+    put(stream, "DrawText ");
+    writeTextItem(maps, stream, label);
+    put(textOptionStream, " /");
+    anno::writeOptions(maps, textOptionStream, OptionTable{kTextOptions, kTextGroups, true});
+    put(textOptionStream, ";");
+    return 0;
+}
+
+int32_t processTextcontFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                                KxObject* known) {
+    const Maps maps{values, lengths, types, known};
+    const Column label = anno::lookUp(maps, "LABEL");
+    if (!label.present) {
+        anno::reportMissingColumn("TEXTCONT");
+        return 1;
+    }
+    writeTextItem(maps, stream, label);
+    return 0;
+}
+
+}  // namespace zor

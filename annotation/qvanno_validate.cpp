@@ -1,0 +1,199 @@
+// Checking a column value of an annotation row before it becomes template text.
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "annotation/qvanno.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/services.h"
+#include "host/text.h"
+
+namespace zor {
+
+namespace {
+
+using Keywords = std::initializer_list<std::string_view>;
+
+constexpr std::string_view kSpaces[] = {"DATAVALUE",  "DATAPIXEL",   "DATAPERCENT",   "WALLPIXEL",    "WALLPERCENT",
+                                        "LAYOUTPIXEL", "LAYOUTPERCENT", "GRAPHPIXEL", "GRAPHPERCENT"};
+constexpr std::string_view kAnchors[] = {"TOP",   "TOPLEFT", "TOPRIGHT",   "LEFT",       "CENTER",
+                                         "RIGHT", "BOTTOM",  "BOTTOMLEFT", "BOTTOMRIGHT"};
+constexpr std::string_view kPatterns[] = {"SOLID",        "DOT",          "DASH",         "THINDOT",
+                                          "LONGDASH",     "SHORTDASH",    "MEDIUMDASH",   "DASHDOTDOT",
+                                          "DASHDASHDOT",  "SHORTDASHDOT", "MEDIUMDASHDOTDOT",
+                                          "LONGDASHSHORTDASH", "MEDIUMDASHSHORTDASH"};
+
+struct KeywordRule {
+    std::string_view column;
+    std::span<const std::string_view> keywords;
+};
+
+constexpr std::string_view kWeights[] = {"BOLD", "NORMAL"};
+constexpr std::string_view kStyles[] = {"ITALIC", "NORMAL"};
+constexpr std::string_view kLayers[] = {"FRONT", "BACK"};
+constexpr std::string_view kXAxes[] = {"X", "X2"};
+constexpr std::string_view kYAxes[] = {"Y", "Y2"};
+constexpr std::string_view kShapes[] = {"OPEN", "CLOSED", "FILLED", "BARBED"};
+constexpr std::string_view kJustify[] = {"LEFT", "CENTER", "RIGHT"};
+constexpr std::string_view kDisplay[] = {"ALL", "FILL", "OUTLINE"};
+constexpr std::string_view kImageScale[] = {"FIT", "FITWIDTH", "FITHEIGHT", "TILE"};
+constexpr std::string_view kUnits[] = {"DATA", "PIXEL", "PERCENT"};
+constexpr std::string_view kDirections[] = {"IN", "OUT", "BOTH", "NONE"};
+constexpr std::string_view kBooleans[] = {"TRUE", "FALSE"};
+
+constexpr KeywordRule kKeywordRules[] = {
+    {"TEXTWEIGHT", kWeights}, {"TEXTSTYLE", kStyles},    {"X1SPACE", kSpaces},   {"Y1SPACE", kSpaces},
+    {"X2SPACE", kSpaces},     {"Y2SPACE", kSpaces},      {"DRAWSPACE", kSpaces}, {"ANCHOR", kAnchors},
+    {"LAYER", kLayers},       {"XAXIS", kXAxes},         {"YAXIS", kYAxes},      {"SHAPE", kShapes},
+    {"JUSTIFY", kJustify},    {"DISPLAY", kDisplay},     {"IMAGESCALE", kImageScale},
+    {"WIDTHUNIT", kUnits},    {"HEIGHTUNIT", kUnits},    {"DIRECTION", kDirections},
+    {"BORDER", kBooleans},
+};
+
+bool is(std::string_view name, Keywords names) {
+    for (std::string_view n : names)
+        if (n == name) return true;
+    return false;
+}
+
+// The value equals the keyword without regard to case (same length, host upper-case table).
+bool matches(const char* text, int32_t textLength, std::string_view keyword) {
+    return text != nullptr && textLength == static_cast<int32_t>(keyword.size()) &&
+           wzbcup(text, keyword.data(), textLength) == 0;
+}
+
+bool inList(const char* text, int32_t textLength, std::span<const std::string_view> keywords) {
+    for (std::string_view keyword : keywords)
+        if (matches(text, textLength, keyword)) return true;
+    return false;
+}
+
+bool blank(const char* text, int32_t textLength) { return text == nullptr || wzstrip(text, textLength) <= 0; }
+
+void logNamed(int32_t number, std::string_view name) {
+    xpmlog(854, number, static_cast<int32_t>(name.size()), name.data());
+}
+
+// 854/72 with the value and the column name; nothing for a blank value. Always 1.
+int32_t rejectValue(std::string_view name, const char* text, int32_t textLength) {
+    if (!blank(text, textLength))
+        xpmlog(854, 72, textLength, text, static_cast<int32_t>(name.size()), name.data());
+    return 1;
+}
+
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// A style element name: a letter or underscore, then letters, digits and underscores. These
+// values are written bare into the template, so nothing else may pass.
+bool isElementName(const char* text, int32_t textLength) {
+    if (text == nullptr || textLength <= 0) return false;
+    for (int32_t i = 0; i < textLength; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!(isLetter(c) || c == '_' || (i > 0 && isDigit(c)))) return false;
+    }
+    return true;
+}
+
+// A colour value written bare: a name, a hexadecimal form (CXrrggbb, #rrggbb) or a style
+// reference such as GraphData1:Color. Only letters, digits, underscores, colons, periods and a
+// leading number sign.
+bool isBareColour(const char* text, int32_t textLength) {
+    if (text == nullptr || textLength <= 0) return false;
+    for (int32_t i = 0; i < textLength; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!(isLetter(c) || isDigit(c) || c == '_' || c == ':' || c == '.' || (i == 0 && c == '#'))) return false;
+    }
+    return true;
+}
+
+int32_t checkColour(std::string_view name, const char* text, int32_t textLength) {
+    unsigned char result[24];
+    std::memset(result, 0, sizeof result);
+    qmtgtclr(text, textLength, result, 0);
+    const bool reference = wzstpos(text, textLength, ':') != -1;
+    const bool accepted = (result[12] != 'c' || reference) && isBareColour(text, textLength);
+    if (accepted) return 0;
+    if (!blank(text, textLength)) logNamed(77, name.substr(0, 9));
+    return 1;
+}
+
+// A character line pattern: a pattern name, or a whole number from 1 to 46 and nothing else.
+bool isLinePattern(const char* text, int32_t textLength) {
+    if (inList(text, textLength, kPatterns)) return true;
+    int32_t used = 0;
+    int64_t value = 0;
+    if (text == nullptr || textLength <= 0) return false;
+    if (wzrlchr(text, textLength, 0, &used, &value) != 0) return false;
+    return used == textLength && value >= 1 && value <= 46;
+}
+
+bool outside(double value, double low, double high) { return value < low || value > high; }
+
+}  // namespace
+
+int32_t validateOption(const char* name, int32_t nameLength, int32_t actualType, const char* text,
+                       int32_t textLength, KxObject* knownColumns, double number) {
+    const std::string_view column(name, static_cast<size_t>(nameLength > 0 ? nameLength : 0));
+
+    // Type check against the known-column table (absent names have no expected type).
+    MethodArg cells[] = {argText(0, column), argIntOut(0)};
+    if (knownColumns != nullptr) kxCall(knownColumns, M_get, cells);
+    const int32_t expected = cellInt(cells[1]);
+    if (expected != 0 && expected != actualType) {
+        logNamed(71, column);
+        return 1;
+    }
+
+    for (const KeywordRule& rule : kKeywordRules) {
+        if (rule.column != column) continue;
+        if (blank(text, textLength)) return 1;
+        if (!inList(text, textLength, rule.keywords)) return rejectValue(column, text, textLength);
+        return 0;
+    }
+
+    if (column == "LINEPATTERN") {
+        if (actualType == kAnnoNumeric) {
+            if (wzmis(number) != 0) return 1;
+            if (outside(number, 1, 46)) {
+                xpmlog(854, 73);
+                return 1;
+            }
+            return 0;
+        }
+        if (blank(text, textLength)) return 1;
+        return isLinePattern(text, textLength) ? 0 : rejectValue(column, text, textLength);
+    }
+    if (is(column, {"WIDTH", "HEIGHT", "SCALE", "TEXTSIZE", "LINETHICKNESS"})) {
+        if (wzmis(number) != 0) return 1;
+        if (number <= 0) {
+            logNamed(74, column);
+            return 1;
+        }
+        return 0;
+    }
+    if (is(column, {"TRANSPARENCY", "FILLTRANSPARENCY", "CORNERRADIUS"})) {
+        if (outside(number, 0, 1)) {
+            logNamed(75, column);
+            return 1;
+        }
+        return 0;
+    }
+    if (column == "DISCRETEOFFSET") {
+        if (outside(number, -0.5, 0.5)) {
+            logNamed(76, column.substr(0, 14));
+            return 1;
+        }
+        return 0;
+    }
+    if (is(column, {"FILLCOLOR", "LINECOLOR", "TEXTCOLOR"})) return checkColour(column, text, textLength);
+    if (is(column, {"TEXTSTYLEELEMENT", "FILLSTYLEELEMENT", "LINESTYLEELEMENT"})) {
+        if (blank(text, textLength)) return 1;
+        return isElementName(text, textLength) ? 0 : rejectValue(column, text, textLength);
+    }
+    return 0;
+}
+
+}  // namespace zor
