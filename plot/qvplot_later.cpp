@@ -51,21 +51,5 @@ void computeFitRange(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges
 
 namespace zor {
 
-int32_t initAttrMapIDLookup(KxObject*, DataSet*, ProcedureState* state, KxObject* idSet) {
-    qvplot::reportNotBuilt("Option", idSet == state->rangeAttrIds ? "RATTRMAP=" : "DATTRMAP=");
-    return 0;
-}
-int32_t processAttrMapDataSet(KxObject*, DataSet*, ProcedureState*, KxObject*) {
-    qvplot::reportNotBuilt("Option", "DATTRMAP=");
-    return 0;
-}
-int32_t processRangeAttrMapDataSet(KxObject*, DataSet*, ProcedureState*, KxObject*) {
-    qvplot::reportNotBuilt("Option", "RATTRMAP=");
-    return 0;
-}
-int32_t createAttrMapsFromVars(ProcedureState*, KxObject*, int32_t) {
-    qvplot::reportNotBuilt("Option", "UNIFORM=");
-    return 0;
-}
 
 }  // namespace zor
