@@ -97,6 +97,12 @@ double MapReader::number(const Column& c) const {
     return value;
 }
 
+std::string MapReader::text(const Column& c) const {
+    if (c.type == kVarCharacter) return std::string(trimmed(c));
+    const double value = number(c);
+    return wzmis(value) != 0 ? std::string() : numberText(value);
+}
+
 int32_t readReferences(KxObject* registry, std::vector<Reference>& out) {
     MethodArg countCell[] = {argIntOut(A_elementCount)};
     int32_t status = kxGetAttributes(registry, countCell);

@@ -40,6 +40,9 @@ public:
     std::string_view trimmed(const Column& c) const;
     // The value of a numeric column (expanded when it is stored in fewer than 8 bytes).
     double number(const Column& c) const;
+    // The column's value as text: a character value without trailing blanks; a number in its
+    // "%g" form, empty when missing.
+    std::string text(const Column& c) const;
 
 private:
     DataSet* dataSet_ = nullptr;

@@ -31,7 +31,7 @@ int32_t initAttrMapIDLookup(KxObject*, DataSet* dataSet, ProcedureState* state, 
     const Column* id = reader.column("ID");
     if (id == nullptr) return 1;
     while (reader.next()) {
-        const std::string_view value = reader.trimmed(*id);
+        const std::string value = reader.text(*id);
         if (value.empty()) continue;
         MethodArg add[] = {argHandle(0, qmttxt(value.data(), static_cast<int32_t>(value.size()))), argInt(0, 1)};
         result = kxCall(idSet, M_add, add);
@@ -126,8 +126,8 @@ public:
         int32_t openLength = 0;  // trimmed ID length of the open map, 0 when none is open
         std::string previous;
         while (reader_.next()) {
-            std::string current(reader_.bytes(*id), static_cast<size_t>(id->length));
-            const int32_t n = wzstrip(current.data(), id->length);
+            const std::string current = idText(*id);
+            const int32_t n = wzstrip(current.data(), static_cast<int32_t>(current.size()));
             const bool sameMap = openLength != 0 && n == openLength &&
                                  wzbcup(current.data(), previous.data(), openLength) == 0;
             if (!sameMap) {
@@ -189,6 +189,12 @@ private:
         put(";");
     }
 
+    // The ID of the current row: a character ID as stored, a numeric one as its number.
+    std::string idText(const Column& id) const {
+        if (id.type == kVarCharacter) return std::string(reader_.bytes(id), static_cast<size_t>(id.length));
+        return reader_.text(id);
+    }
+
     bool startsWith(std::string_view column, std::string_view word) const {
         const Column* c = reader_.column(column);
         if (c == nullptr || c->type != kVarCharacter || c->length < static_cast<int32_t>(word.size())) return false;
@@ -229,7 +235,7 @@ private:
         for (const char* name : group.styleColumns) {
             if (name == nullptr) continue;
             if (const Column* c = reader_.column(name)) {
-                style = std::string(reader_.trimmed(*c));
+                style = reader_.text(*c);
                 if (!style.empty() && !attrmap::isBareWord(style)) {
                     attrmap::reportNotAName(style, name);
                     style.clear();
@@ -264,7 +270,7 @@ private:
     std::optional<std::string> valueOf(const Attribute& a, const Column& c) {
         switch (a.form) {
             case Form::Text: {
-                const std::string_view text = reader_.trimmed(c);
+                const std::string text = reader_.text(c);
                 if (text.empty()) return std::nullopt;
                 if (!attrmap::isBareWord(text)) {
                     attrmap::reportNotAName(text, a.column);
@@ -273,12 +279,12 @@ private:
                 return std::string(text);
             }
             case Form::Quoted: {
-                const std::string_view text = reader_.trimmed(c);
+                const std::string text = reader_.text(c);
                 if (text.empty()) return std::nullopt;
                 return "\"" + cleaned(text) + "\"";
             }
             case Form::Colour: {
-                const std::string_view text = reader_.trimmed(c);
+                const std::string text = reader_.text(c);
                 if (text.empty()) return std::nullopt;
                 char colour[kColourTextLength];
                 process_color(text.data(), static_cast<int32_t>(text.size()), colour);

@@ -53,8 +53,10 @@ public:
         int32_t openLength = 0;
         std::string previous;
         while (reader_.next()) {
-            std::string current(reader_.bytes(*id), static_cast<size_t>(id->length));
-            const int32_t n = wzstrip(current.data(), id->length);
+            const std::string current = id->type == kVarCharacter
+                                            ? std::string(reader_.bytes(*id), static_cast<size_t>(id->length))
+                                            : reader_.text(*id);
+            const int32_t n = wzstrip(current.data(), static_cast<int32_t>(current.size()));
             if (openLength != 0 && n == openLength && wzbcup(current.data(), previous.data(), openLength) == 0) {
                 if (!dropped_) writeRange();
                 continue;
@@ -214,7 +216,7 @@ private:
 
     // A colour text as stored; one that cannot stand bare is reported and left out.
     std::string colourText(const Column& c, std::string_view column) const {
-        const std::string_view text = reader_.trimmed(c);
+        const std::string text = reader_.text(c);
         if (text.empty()) return {};
         if (!attrmap::isBareWord(text)) {
             attrmap::reportNotAName(text, column);
@@ -230,7 +232,7 @@ private:
             for (int k = 1;; ++k) {
                 const std::string name = std::string(prefix) + std::to_string(k);
                 const Column* c = reader_.column(name);
-                if (c == nullptr || reader_.trimmed(*c).empty()) break;
+                if (c == nullptr || reader_.text(*c).empty()) break;
                 const std::string value = colourText(*c, name);
                 if (value.empty()) continue;
                 if (!any) text += listKeyword;

@@ -162,10 +162,15 @@ private:
             if (status < 0) return status;
             const int32_t length = static_cast<int32_t>(cellCount(get[1]));
             const char* text = cellText(get[1]);
-            const int32_t trimmed = text != nullptr ? wzstrip(text, length) : 0;
+            int32_t trimmed = text != nullptr ? wzstrip(text, length) : 0;
+            // Formatted numbers come right-aligned in their format width; the value the
+            // template compares is the text without the alignment blanks.
+            int32_t lead = 0;
+            while (lead < trimmed && text[lead] == ' ') ++lead;
+            trimmed -= lead;
             put("Value \"");
             if (trimmed > 0) {
-                put(attrmap::handleText(CleanChars(text, trimmed)));
+                put(attrmap::handleText(CleanChars(text + lead, trimmed)));
             } else if (st_->missingText != nullptr) {
                 const std::string_view missing = attrmap::handleText(st_->missingText);
                 put(attrmap::handleText(CleanChars(missing.data(), static_cast<int32_t>(missing.size()))));
