@@ -37,9 +37,6 @@ std::string_view keywordText(const StatementNode* statement) {
 void setPrimaryKeyword(std::string_view keyword) { primary.assign(keyword); }
 
 
-void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t) {
-    reportNotBuilt("Statistics of", primaryOr("VBAR"));
-}
 void computeUniformHist(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t) {
     reportNotBuilt("Statistics of", primaryOr("HISTOGRAM"));
 }
