@@ -1,0 +1,310 @@
+// Annotation data sets end to end: a SCATTER step with QVANNO= naming a CSV written by the
+// test; the annotation section of the template (between the plot and "endlayout;") must hold
+// exactly the expected draw statements, and rejected values give their messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "plot/qvplot_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::RunResult;
+using minihost::StepResult;
+using MessageId = std::pair<int, int>;
+
+const char kPeople[] =
+    "Name,Sex,Age,Height,Weight\n"
+    "Alice,F,13,56.5,84\n"
+    "Barbara,F,13,65.3,98\n"
+    "Alfred,M,14,69,112.5\n";
+
+const std::string kScatter =
+    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";";
+
+// A data folder of its own for each run: people.csv and the annotation data set anno.csv.
+class AnnoFolder {
+public:
+    explicit AnnoFolder(const std::string& annoCsv) {
+        folder_ = fs::temp_directory_path() /
+                  ("zor_anno_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                   std::to_string(counter_++) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::create_directories(folder_);
+        std::ofstream(folder_ / "people.csv") << kPeople;
+        std::ofstream(folder_ / "anno.csv") << annoCsv;
+    }
+    ~AnnoFolder() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    const fs::path& path() const { return folder_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path folder_;
+};
+
+struct AnnoRun {
+    StepResult step;
+    std::string annotation;  // the template text between the plot statement and "endlayout;"
+    bool framed = false;     // the template had the expected frame around it
+};
+
+AnnoRun runAnno(const std::string& annoCsv, const std::string& procOptions = "") {
+    minihost::output::registerOutputClasses();
+    AnnoFolder folder(annoCsv);
+    minihost::Runner runner;
+    runner.registerModule("QVPLOT", &qvplot::mcn_main);
+    runner.setData(folder.path());
+    runner.setClock("2024-05-01T10:00:00");
+    RunResult result =
+        runner.run("proc qvplot data=people qvanno=anno" + procOptions + "; scatter x=Height y=Weight; run;");
+    AnnoRun run;
+    if (result.steps.size() != 1) return run;
+    run.step = result.steps[0];
+    if (run.step.templates.size() != 1) return run;
+    const std::string& text = run.step.templates[0];
+    const std::string head = "layout overlay / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split);" +
+                             kScatter;
+    const std::string tail = "endlayout;endgraph;end;";
+    const size_t start = text.find(head);
+    if (start == std::string::npos || text.size() < tail.size() ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+        return run;
+    const size_t from = start + head.size();
+    run.annotation = text.substr(from, text.size() - tail.size() - from);
+    run.framed = text.rfind("define statgraph qvplot;begingraph / collation=binary;", 0) == 0;
+    return run;
+}
+
+std::vector<MessageId> annoMessages(const StepResult& step) {
+    std::vector<MessageId> ids;
+    for (const auto& m : step.messages)
+        if (m.set == 854 && m.number >= 69 && m.number <= 77) ids.emplace_back(m.set, m.number);
+    return ids;
+}
+
+std::vector<std::string> stringInserts(const StepResult& step, MessageId id) {
+    for (const auto& m : step.messages) {
+        if (m.set != id.first || m.number != id.second) continue;
+        std::vector<std::string> texts;
+        for (const auto& insert : m.inserts)
+            if (const auto* s = std::get_if<std::string>(&insert)) texts.push_back(*s);
+        return texts;
+    }
+    return {};
+}
+
+// Every function in one data set, with the continuation rows between them.
+TEST(AnnotationTemplate, EveryFunctionGivesItsDrawStatement) {
+    const std::string csv =
+        "FUNCTION,X1,Y1,X2,Y2,XC1,WIDTH,HEIGHT,LABEL,TEXTCOLOR,TEXTSIZE,TEXTWEIGHT,X1SPACE,FILLCOLOR,LINECOLOR,"
+        "LINETHICKNESS,DISPLAY\n"
+        "TEXT,5,10,,,,,,Peak,red,12,,datavalue,yellow,,,\n"
+        "TEXTCONT,,,,,,,,here,,,bold,,,,,\n"
+        "LINE,1,2,3,4,,,,,,,,,,blue,2,\n"
+        "Arrow,1,1,2,2,,,,,,,,,,,,\n"
+        "RECTANGLE,10,20,,,,5,3,,,,,datavalue,red,,2,FILL\n"
+        "oval,4,4,,,,1,2,,,,,,,,,all\n"
+        "POLYGON,1,1,,,,,,,,,,,green,,,\n"
+        "POLYCONT,2,2,,,,,,,,,,,,,,\n"
+        "POLYCONT,3,1,,,,,,,,,,,,,,\n"
+        "POLYLINE,0,0,,,,,,,,,,,,,,\n"
+        "POLYCONT,5,5,,,,,,,,,,,,,,\n"
+        "LINE,,2,3,4,A,,,,,,,,,,,\n"
+        "TEXT,1,1,,,,,,,,,,,,,,\n";
+    AnnoRun run = runAnno(csv);
+    ASSERT_TRUE(run.framed) << run.step.log;
+    EXPECT_EQ(run.step.returnCode, 0) << run.step.log;
+    EXPECT_EQ(run.annotation,
+              "DrawText  TEXTATTRS=( COLOR=red SIZE=12)  \"Peak\" TEXTATTRS=( WEIGHT=bold)  \"here\""
+              " / X=5 Y=10 XSPACE=datavalue backgroundAttrs=( COLOR=yellow transparency=0);"
+              " DrawLine X1=1 Y1=2 X2=3 Y2=4 / lineAttrs=( COLOR=blue THICKNESS=2);"
+              " DrawArrow X1=1 Y1=1 X2=2 Y2=2 /;"
+              " DrawRectangle X=10 Y=20 WIDTH=5 HEIGHT=3 / XSPACE=datavalue fillAttrs=( COLOR=red)"
+              " outlineAttrs=( THICKNESS=2) DISPLAY=(FILL);"
+              " DrawOval X=4 Y=4 WIDTH=1 HEIGHT=2 / DISPLAY=all;"
+              " BeginPolygon X=1 Y=1 / fillAttrs=( COLOR=green); Draw X=2 Y=2 /; Draw X=3 Y=1 /;EndPolygon;"
+              " BeginPolyline X=0 Y=0 /; Draw X=5 Y=5 /;EndPolyline;"
+              " DrawLine Y1=2 X2=3 Y2=4 X1=\"A\" /;"
+              "DrawText ' ' / X=1 Y=1;");
+    EXPECT_TRUE(annoMessages(run.step).empty());
+}
+
+struct AnnoCase {
+    const char* name;
+    std::string csv;
+    std::string annotation;
+    std::vector<MessageId> messages;
+};
+
+class AnnotationCases : public testing::TestWithParam<AnnoCase> {};
+
+TEST_P(AnnotationCases, WriteTheirStatementsAndMessages) {
+    const AnnoCase& c = GetParam();
+    AnnoRun run = runAnno(c.csv);
+    ASSERT_TRUE(run.framed) << run.step.log;
+    EXPECT_EQ(run.annotation, c.annotation) << run.step.log;
+    EXPECT_EQ(annoMessages(run.step), c.messages) << run.step.log;
+}
+
+const MessageId k69{854, 69}, k70{854, 70}, k71{854, 71}, k72{854, 72}, k73{854, 73}, k74{854, 74}, k75{854, 75},
+    k76{854, 76}, k77{854, 77};
+
+const AnnoCase kReaderCases[] = {
+    {"NoObservations", "FUNCTION,X1,Y1\n", "", {}},
+    {"NoFunctionColumn", "X1,Y1,X2,Y2\n1,2,3,4\n", "", {}},
+    {"LeadingBlankSelectsNothing", "FUNCTION,X1,Y1,X2,Y2\n\" LINE\",1,2,3,4\n", "", {}},
+    {"UnknownFunctionEndsPolygon",
+     "FUNCTION,X1,Y1\nPOLYGON,1,1\nCIRCLE,2,2\nPOLYCONT,3,3\n",
+     " BeginPolygon X=1 Y=1 /;EndPolygon; Draw X=3 Y=3 /;", {}},
+    {"PolygonAsLastRow", "FUNCTION,X1,Y1\nPOLYGON,1,1\n", " BeginPolygon X=1 Y=1 /;EndPolygon;", {}},
+    {"TextcontWithoutText", "FUNCTION,LABEL\nTEXTCONT,a\n", "", {k69}},
+    {"TextThenText", "FUNCTION,LABEL,X1\nTEXT,a,1\nTEXT,b,2\n",
+     "DrawText  \"a\" / X=1;DrawText  \"b\" / X=2;", {}},
+    {"TextWithoutLabelColumn", "FUNCTION,X1\nTEXT,1\nTEXTCONT,2\nLINE,3\n", "", {k70, k70, k70}},
+    {"FailedPolygonOpensNothing", "FUNCTION,X1,Y1\nPOLYGON,,1\nPOLYCONT,3,3\n", " Draw X=3 Y=3 /;", {k70}},
+};
+INSTANTIATE_TEST_SUITE_P(Reader, AnnotationCases, testing::ValuesIn(kReaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const AnnoCase kShapeCases[] = {
+    {"LineNeedsEveryAxis", "FUNCTION,X1,Y1,X2\nLINE,1,2,3\n", "", {k70}},
+    {"LineBlankCharacterCoordinate", "FUNCTION,XC1,Y1,X2,Y2\nLINE,,2,3,4\nLINE,B,2,3,4\n",
+     " DrawLine Y1=2 X2=3 Y2=4 X1=\"B\" /;", {k70}},
+    {"NumericCoordinateWins", "FUNCTION,X1,XC1,Y1,X2,Y2\nLINE,1,A,2,3,4\n", " DrawLine X1=1 Y1=2 X2=3 Y2=4 /;", {}},
+    {"CharacterCoordinateQuotedSafely", "FUNCTION,XC1,YC1,X2,Y2\nLINE,\"a\"\"b\",50%,3,4\n",
+     " DrawLine X2=3 Y2=4 X1=\"a(*ESC*){unicode '0022'x}b\" Y1=\"50(*ESC*){unicode '0025'x}\" /;", {}},
+    {"RectangleWidthZero", "FUNCTION,X1,Y1,WIDTH,HEIGHT\nRECTANGLE,1,1,0,2\n", "", {k74}},
+    {"RectangleWidthMissing", "FUNCTION,X1,Y1,WIDTH,HEIGHT\nRECTANGLE,1,1,,2\n", "", {}},
+    {"RectangleTransparencyOpensFill",
+     "FUNCTION,X1,Y1,WIDTH,HEIGHT,FILLTRANSPARENCY\nRECTANGLE,1,1,2,2,0.5\n",
+     " DrawRectangle X=1 Y=1 WIDTH=2 HEIGHT=2 / fillAttrs=( TRANSPARENCY=0.5);", {}},
+    {"PolygonTransparencyOutsideGroup", "FUNCTION,X1,Y1,FILLTRANSPARENCY\nPOLYGON,1,1,0.5\n",
+     " BeginPolygon X=1 Y=1 / TRANSPARENCY=0.5;EndPolygon;", {}},
+    {"StyleElementThenColour",
+     "FUNCTION,X1,Y1,X2,Y2,LINESTYLEELEMENT,LINECOLOR\nLINE,1,1,2,2,GraphData1,red\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=GraphData1( COLOR=red);", {}},
+    {"StyleElementAlone", "FUNCTION,X1,Y1,X2,Y2,LINESTYLEELEMENT\nLINE,1,1,2,2,GraphData1\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=GraphData1;", {}},
+    {"BadColourDoesNotOpenGroup",
+     "FUNCTION,X1,Y1,X2,Y2,LINECOLOR,LINEPATTERN\nLINE,1,1,2,2,notacolour,dash\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=( PATTERN=dash);", {k77}},
+    {"ArrowOptionsAndGroupClosedAtScale",
+     "FUNCTION,X1,Y1,X2,Y2,LINETHICKNESS,SCALE,SHAPE,DIRECTION,URL\nARROW,1,1,2,2,3,0.5,barbed,both,http://x\n",
+     " DrawArrow X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=( THICKNESS=3) ARROWHEADSCALE=0.5 ARROWHEADSHAPE=barbed"
+     " ARROWHEADDIRECTION=both URL=\"http://x\";",
+     {}},
+    {"CharacterAndNamedPatterns", "FUNCTION,X1,Y1,X2,Y2,LINEPATTERN\nLINE,1,1,2,2,3\nLINE,1,1,2,2,dash\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=( PATTERN=3); DrawLine X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=( PATTERN=dash);",
+     {}},
+    {"WrongTypeOptionLeftOut", "FUNCTION,X1,Y1,X2,Y2,LAYER\nLINE,1,1,2,2,3\n", " DrawLine X1=1 Y1=1 X2=2 Y2=2 /;",
+     {k71}},
+    {"WrongTypeCoordinateEndsRow", "FUNCTION,X1,XC1,Y1,X2,Y2\nLINE,1,7,2,3,4\n", "", {k71}},
+    {"ImageQuotedPathAndOptions",
+     "FUNCTION,IMAGE,X1,YC1,WIDTH,WIDTHUNIT,HEIGHT,HEIGHTUNIT,LINECOLOR,IMAGESCALE\n"
+     "IMAGE,\"pics/a \"\"b\"\".png\",3,mid,10,pixel,20,percent,red,fit\n",
+     " DrawImage \"pics/a (*ESC*){unicode '0022'x}b(*ESC*){unicode '0022'x}.png\" / X=3 Y=\"mid\" SCALE=fit"
+     " borderAttrs=( COLOR=red) WIDTH=10 SIZEUNIT=pixel HEIGHT=20 SIZEUNIT=percent;",
+     {}},
+    {"ImageWithoutImageColumn", "FUNCTION,X1\nIMAGE,1\n", "", {k70}},
+};
+INSTANTIATE_TEST_SUITE_P(Shapes, AnnotationCases, testing::ValuesIn(kShapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const AnnoCase kTextCases[] = {
+    {"StyleElementAlone", "FUNCTION,LABEL,TEXTSTYLEELEMENT\nTEXT,a,GraphValueText\n",
+     "DrawText  TEXTATTRS=GraphValueText \"a\" /;", {}},
+    {"StyleElementAndColour", "FUNCTION,LABEL,TEXTSTYLEELEMENT,TEXTCOLOR\nTEXT,a,GraphValueText,red\n",
+     "DrawText  TEXTATTRS=GraphValueText( COLOR=red)  \"a\" /;", {}},
+    {"FontQuotedBlankFontLeftOut", "FUNCTION,LABEL,TEXTFONT\nTEXT,a,Arial\nTEXT,b,\n",
+     "DrawText  TEXTATTRS=( FAMILY=\"Arial\")  \"a\" /;DrawText  \"b\" /;", {}},
+    {"TextSizeZero", "FUNCTION,LABEL,TEXTSIZE\nTEXT,a,0\n", "DrawText  \"a\" /;", {k74}},
+    {"TransparencyWithoutFillLeftOut", "FUNCTION,LABEL,FILLTRANSPARENCY\nTEXT,a,0.3\n", "DrawText  \"a\" /;", {}},
+    {"BackgroundWithTransparency", "FUNCTION,LABEL,FILLCOLOR,FILLTRANSPARENCY\nTEXT,a,red,0.3\n",
+     "DrawText  \"a\" / backgroundAttrs=( COLOR=red TRANSPARENCY=0.3);", {}},
+    {"BorderGroupAndCharacterCoordinates",
+     "FUNCTION,LABEL,XC1,YC1,LINESTYLEELEMENT,LINEPATTERN,ROTATE,JUSTIFY\nTEXT,a,Mon,Tue,GraphBorderLines,2,45,left\n",
+     "DrawText  \"a\" / X=\"Mon\" Y=\"Tue\" JUSTIFY=left BORDERATTRS=GraphBorderLines( PATTERN=2) ROTATE=45;", {}},
+    {"EscapeFunctionStaysBare", "FUNCTION,LABEL\nTEXT,x^{sup 2} & y\n",
+     "DrawText  \"x\" {sup 2} \" (*ESC*){unicode '0026'x} y\" /;", {}},
+    {"NumericLabel", "FUNCTION,LABEL\nTEXT,42\n", "DrawText  \"42\" /;", {}},
+    {"TextcontOptionsNotRead", "FUNCTION,LABEL,X1\nTEXT,a,1\nTEXTCONT,b,2\n", "DrawText  \"a\" \"b\" / X=1;", {}},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, AnnotationCases, testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rejected values: each row is a LINE at fixed coordinates with one option column; the option is
+// left out and the row still drawn.
+struct BadValue {
+    const char* name;
+    const char* column;
+    const char* value;
+    std::vector<MessageId> messages;
+    bool written;  // the option survives
+};
+
+class AnnotationValidation : public testing::TestWithParam<BadValue> {};
+
+TEST_P(AnnotationValidation, RejectsOrKeepsTheValue) {
+    const BadValue& c = GetParam();
+    const std::string csv = std::string("FUNCTION,X1,Y1,X2,Y2,") + c.column + "\nLINE,1,1,2,2," + c.value + "\n";
+    AnnoRun run = runAnno(csv);
+    ASSERT_TRUE(run.framed) << run.step.log;
+    EXPECT_EQ(annoMessages(run.step), c.messages) << run.step.log;
+    const std::string bare = " DrawLine X1=1 Y1=1 X2=2 Y2=2 /;";
+    if (c.written) {
+        EXPECT_NE(run.annotation, bare) << run.annotation;
+        EXPECT_EQ(run.annotation.rfind(" DrawLine X1=1 Y1=1 X2=2 Y2=2 /", 0), 0u) << run.annotation;
+    } else {
+        EXPECT_EQ(run.annotation, bare);
+    }
+}
+
+const BadValue kBadValues[] = {
+    {"PatternNumericThree", "LINEPATTERN", "3", {}, true},
+    {"PatternNumericTooBig", "LINEPATTERN", "47", {k73}, false},
+    {"PatternNumericZero", "LINEPATTERN", "0", {k73}, false},
+    {"PatternName", "LINEPATTERN", "longdash", {}, true},
+    {"PatternWord", "LINEPATTERN", "wavy", {k72}, false},
+    {"PatternNumberWithTail", "LINEPATTERN", "3;x", {k72}, false},
+    {"TransparencyZero", "TRANSPARENCY", "0", {}, true},
+    {"TransparencyOne", "TRANSPARENCY", "1", {}, true},
+    {"TransparencyAbove", "TRANSPARENCY", "1.5", {k75}, false},
+    {"TransparencyCharacter", "TRANSPARENCY", "half", {k71}, false},
+    {"OffsetLowEdge", "DISCRETEOFFSET", "-0.5", {}, true},
+    {"OffsetBelow", "DISCRETEOFFSET", "-0.6", {k76}, false},
+    {"ThicknessZero", "LINETHICKNESS", "0", {k74}, false},
+    {"SpaceLowerCase", "DRAWSPACE", "graphpercent", {}, true},
+    {"SpaceUnknown", "DRAWSPACE", "page", {k72}, false},
+    {"LayerNumeric", "LAYER", "1", {k71}, false},
+    {"AxisX2", "XAXIS", "x2", {}, true},
+    {"AxisZ", "XAXIS", "z", {k72}, false},
+    {"ColourBad", "LINECOLOR", "nocolour", {k77}, false},
+    {"ColourHex", "LINECOLOR", "CXFF0000", {}, true},
+    {"ColourReference", "LINECOLOR", "GraphData1:ContrastColor", {}, true},
+    {"ColourReferenceWithSyntax", "LINECOLOR", "a:b;DrawText", {k77}, false},
+    {"StyleElementWithSyntax", "LINESTYLEELEMENT", "GraphData1;x", {k72}, false},
+    {"UrlQuoted", "URL", "u", {}, true},
+};
+INSTANTIATE_TEST_SUITE_P(Values, AnnotationValidation, testing::ValuesIn(kBadValues),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnnotationMessages, NameTheValueAndTheColumn) {
+    AnnoRun run = runAnno("FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,page\n");
+    ASSERT_TRUE(run.framed) << run.step.log;
+    EXPECT_EQ(stringInserts(run.step, k72), (std::vector<std::string>{"page", "DRAWSPACE"}));
+    run = runAnno("FUNCTION,X1,Y1,WIDTH,HEIGHT\nRECTANGLE,1,1,2,2\nOVAL,1,1,2,\n");
+    EXPECT_EQ(annoMessages(run.step), std::vector<MessageId>{});
+    run = runAnno("FUNCTION,X1,Y1,WIDTH\nOVAL,1,1,2\n");
+    EXPECT_EQ(stringInserts(run.step, k70), std::vector<std::string>{"OVAL"});
+}
+
+}  // namespace
