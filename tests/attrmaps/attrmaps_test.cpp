@@ -3,6 +3,8 @@
 // the attribute-map text of the template exactly, and the warnings the map data sets give.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +30,9 @@ const char kPeople[] =
     "Alfred,M,14,69,112.5\n"
     "Henry,M,14,63.5,102.5\n"
     "James,M,12,57.3,83\n";
+
+// Variables whose names need name literals; sorted by Sex for BY groups.
+const char kOdd[] = "Name,my var,O'Hara,Height,Weight,Sex\nA,x,p,1,2,F\nB,y,q,2,3,F\nC,x,p,3,4,M\n";
 
 struct DataFile {
     std::string name;  // member name; the file is <name>.csv
@@ -238,6 +243,28 @@ const MapCase kDiscreteCases[] = {
      "",
      {{854, 68}},
      "Group=Sex"},
+    {"IdColumnNameIsCaseBlind",
+     dattrStep(kScatterSex + "A;"),
+     {{"dmap", "iD,Value\nA,F\n"}},
+     "DiscreteAttrVar attrvar=A_SEX var=SEX attrmap=\"__ATTRMAP__A\";DiscreteAttrMap name=\"__ATTRMAP__A\" /;"
+     "Value \"F\" /;EndDiscreteAttrMap;",
+     {}},
+    {"NameLiteralVariable",
+     "proc qvplot data=odd dattrmap=dmap; scatter x=Height y=Weight / group='my var'n attrid=A1; run;",
+     {{"odd", kOdd}, {"dmap", "ID,VALUE,MARKERCOLOR\nA1,x,CXFF0000\n"}},
+     "DiscreteAttrVar attrvar=A1_MY_VAR var='MY VAR'n attrmap=\"__ATTRMAP__A1\";"
+     "DiscreteAttrMap name=\"__ATTRMAP__A1\" /;Value \"x\" / markerattrs=( color=CXFF0000);EndDiscreteAttrMap;",
+     {},
+     "Group=A1_MY_VAR",
+     {{"NAMERULE", "ANY"}}},
+    {"FitStatementOnUnsortedGroups",
+     dattrStep("reg x=Height y=Weight / group=Age attrid=A1;"),
+     {{"dmap", "ID,VALUE\nA1,12\n"}},
+     "DiscreteAttrVar attrvar=A1_AGE var=AGE attrmap=\"__ATTRMAP__A1\";"
+     "DiscreteAttrVar attrvar=A1_eval_sort_AGE__RETAIN_ALL__ var=eval(sort(AGE, RETAIN=ALL)) "
+     "attrmap=\"__ATTRMAP__A1\";DiscreteAttrMap name=\"__ATTRMAP__A1\" /;Value \"12\" /;EndDiscreteAttrMap;",
+     {},
+     "Group=A1_eval_sort_AGE__RETAIN_ALL__"},
     {"BareWordsThatAreNotNamesAreLeftOut",
      dattrStep(kScatterSex + "g;"),
      {{"dmap", "ID,VALUE,MARKERSYMBOL,LINESTYLEELEMENT,LINECOLOR\ng,F,circle;x,a b,CXFF0000\n"}},
@@ -354,6 +381,23 @@ INSTANTIATE_TEST_SUITE_P(Range, BadRangeBounds, testing::ValuesIn(kBadBounds),
 // ---------------------------------------------------------------------------------------------
 
 const MapCase kUniformCases[] = {
+    {"NameLiteralVariable",
+     "proc qvplot data=odd uniform=group; by Sex; scatter x=Height y=Weight / group='O''Hara'n; run;",
+     {{"odd", kOdd}},
+     "DiscreteAttrVar attrvar=__ATTRVAR1__ var='O''Hara'n attrmap=\"__ATTRMAP__\";"
+     "DiscreteAttrMap name=\"__ATTRMAP__\" / autocycleattrs=1;Value \"p\";Value \"q\";EndDiscreteAttrMap;",
+     {},
+     "Group=__ATTRVAR1__",
+     {{"NAMERULE", "ANY"}}},
+    {"FitStatementAddsTheSortedExpression",
+     "proc qvplot data=people uniform=group; by Sex; reg x=Height y=Weight / group=Age; run;",
+     {},
+     "DiscreteAttrVar attrvar=__ATTRVAR1__ var=Age attrmap=\"__ATTRMAP__\";"
+     "DiscreteAttrVar attrvar=__ATTRVAR1__ var=eval(sort(AGE, RETAIN=ALL)) attrmap=\"__ATTRMAP__\";"
+     "DiscreteAttrMap name=\"__ATTRMAP__\" / autocycleattrs=1;Value \"13\";Value \"14\";Value \"12\";"
+     "EndDiscreteAttrMap;",
+     {}},
+
     {"OneGroupVariable",
      "proc qvplot data=people uniform=group; by Sex; scatter x=Height y=Weight / group=Age; run;",
      {},
