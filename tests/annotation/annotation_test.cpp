@@ -32,13 +32,14 @@ const std::string kScatter =
 // A data folder of its own for each run: people.csv and the annotation data set anno.csv.
 class AnnoFolder {
 public:
-    explicit AnnoFolder(const std::string& annoCsv) {
+    AnnoFolder(const std::string& annoCsv, const std::string& annoSidecar) {
         folder_ = fs::temp_directory_path() /
                   ("zor_anno_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                    std::to_string(counter_++) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
         fs::create_directories(folder_);
         std::ofstream(folder_ / "people.csv") << kPeople;
         std::ofstream(folder_ / "anno.csv") << annoCsv;
+        if (!annoSidecar.empty()) std::ofstream(folder_ / "anno.json") << annoSidecar;
     }
     ~AnnoFolder() {
         std::error_code ignored;
@@ -57,15 +58,15 @@ struct AnnoRun {
     bool framed = false;     // the template had the expected frame around it
 };
 
-AnnoRun runAnno(const std::string& annoCsv, const std::string& procOptions = "") {
+AnnoRun runAnno(const std::string& annoCsv, const std::string& annoSidecar = "") {
     minihost::output::registerOutputClasses();
-    AnnoFolder folder(annoCsv);
+    AnnoFolder folder(annoCsv, annoSidecar);
     minihost::Runner runner;
     runner.registerModule("QVPLOT", &qvplot::mcn_main);
     runner.setData(folder.path());
     runner.setClock("2024-05-01T10:00:00");
     RunResult result =
-        runner.run("proc qvplot data=people qvanno=anno" + procOptions + "; scatter x=Height y=Weight; run;");
+        runner.run("proc qvplot data=people qvanno=anno; scatter x=Height y=Weight; run;");
     AnnoRun run;
     if (result.steps.size() != 1) return run;
     run.step = result.steps[0];
@@ -170,6 +171,10 @@ const AnnoCase kReaderCases[] = {
     {"TextThenText", "FUNCTION,LABEL,X1\nTEXT,a,1\nTEXT,b,2\n",
      "DrawText  \"a\" / X=1;DrawText  \"b\" / X=2;", {}},
     {"TextWithoutLabelColumn", "FUNCTION,X1\nTEXT,1\nTEXTCONT,2\nLINE,3\n", "", {k70, k70, k70}},
+    {"TextcontRowsThenEndOfData", "FUNCTION,LABEL,X1\nTEXT,a,1\nTEXTCONT,b,\nTEXTCONT,c,\n",
+     "DrawText  \"a\" \"b\" \"c\" / X=1;", {}},
+    {"PolylineEndedByText", "FUNCTION,X1,Y1,LABEL\nPOLYLINE,1,1,\nPOLYCONT,2,2,\nTEXT,3,3,t\n",
+     " BeginPolyline X=1 Y=1 /; Draw X=2 Y=2 /;EndPolyline;DrawText  \"t\" / X=3 Y=3;", {}},
     {"FailedPolygonOpensNothing", "FUNCTION,X1,Y1\nPOLYGON,,1\nPOLYCONT,3,3\n", " Draw X=3 Y=3 /;", {k70}},
 };
 INSTANTIATE_TEST_SUITE_P(Reader, AnnotationCases, testing::ValuesIn(kReaderCases),
@@ -213,6 +218,16 @@ const AnnoCase kShapeCases[] = {
      "IMAGE,\"pics/a \"\"b\"\".png\",3,mid,10,pixel,20,percent,red,fit\n",
      " DrawImage \"pics/a (*ESC*){unicode '0022'x}b(*ESC*){unicode '0022'x}.png\" / X=3 Y=\"mid\" SCALE=fit"
      " borderAttrs=( COLOR=red) WIDTH=10 SIZEUNIT=pixel HEIGHT=20 SIZEUNIT=percent;",
+     {}},
+    {"NumericDisplayLeftOutSilently", "FUNCTION,X1,Y1,WIDTH,HEIGHT,DISPLAY\nOVAL,1,1,2,2,1\n",
+     " DrawOval X=1 Y=1 WIDTH=2 HEIGHT=2 /;", {}},
+    {"AnchorWithLeadingBlank", "FUNCTION,X1,Y1,WIDTH,HEIGHT,ANCHOR\nOVAL,1,1,2,2,\" TOP\"\nOVAL,1,1,2,2,top\n",
+     " DrawOval X=1 Y=1 WIDTH=2 HEIGHT=2 /; DrawOval X=1 Y=1 WIDTH=2 HEIGHT=2 / ANCHOR=top;", {k72}},
+    {"RectangleCornerRadiusAndUnits",
+     "FUNCTION,X1,Y1,WIDTH,HEIGHT,CORNERRADIUS,WIDTHUNIT,HEIGHTUNIT,FILLSTYLEELEMENT,LINECOLOR\n"
+     "RECTANGLE,1,1,2,2,0.2,percent,pixel,GraphData2,red\n",
+     " DrawRectangle X=1 Y=1 WIDTH=2 HEIGHT=2 / fillAttrs=GraphData2 outlineAttrs=( COLOR=red) CORNERRADIUS=0.2"
+     " WIDTHUNIT=percent HEIGHTUNIT=pixel;",
      {}},
     {"ImageWithoutImageColumn", "FUNCTION,X1\nIMAGE,1\n", "", {k70}},
 };
@@ -296,6 +311,19 @@ const BadValue kBadValues[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Values, AnnotationValidation, testing::ValuesIn(kBadValues),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Numeric columns stored in fewer than 8 bytes still reach the writers as whole doubles, and a
+// character column of digits is a character line pattern.
+TEST(AnnotationColumns, ShortNumericsAndCharacterDigits) {
+    AnnoRun run = runAnno("FUNCTION,X1,Y1,X2,Y2,LINEPATTERN\nLINE,1.5,2,3,4,3\nLINE,1.5,2,3,4,47\n",
+                          R"({"variables": [{"name": "X1", "type": "num", "length": 3},
+                                            {"name": "Y1", "type": "num", "length": 4},
+                                            {"name": "LINEPATTERN", "type": "char"}]})");
+    ASSERT_TRUE(run.framed) << run.step.log;
+    EXPECT_EQ(run.annotation,
+              " DrawLine X1=1.5 Y1=2 X2=3 Y2=4 / lineAttrs=( PATTERN=3); DrawLine X1=1.5 Y1=2 X2=3 Y2=4 /;");
+    EXPECT_EQ(annoMessages(run.step), std::vector<MessageId>{k72});
+}
 
 TEST(AnnotationMessages, NameTheValueAndTheColumn) {
     AnnoRun run = runAnno("FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,page\n");
