@@ -186,6 +186,7 @@ struct PlotWork {
     int32_t dataLabelPosition = 0;  // DATALABELPOS= ordinal or the position forced by limits; 0 none
     bool dataLabelVariable = false; // a category chart's DATALABEL= names a variable
     int32_t colorStatCode = 0;      // COLORSTAT= code (11..15) of the colour request, 0 without one
+    bool colorByFrequency = false;  // a basic bar coloured by the frequency or percent of its bars
     bool bandCurveLabel = false;    // BAND wrote CURVELABELUPPER= or CURVELABELLOWER=
 };
 
@@ -200,8 +201,7 @@ int32_t writeUrlToLegendLabel(PlotWork& w);     // URL= ... LEGENDLABEL=
 int32_t writePlotName(PlotWork& w);             // NAME= and the legend registries
 void advanceStyleIndex(PlotWork& w);
 
-// Sections not built yet: each reports the first option of the statement it would have to
-// handle and fails the translation; with nothing to do it passes (0).
+// Sections of the later options (each acts only where its options and the plot kind apply).
 int32_t genHiddenHist(PlotWork& w);
 int32_t writeHeatMapColourRoles(PlotWork& w);
 int32_t writeDataTips(PlotWork& w);

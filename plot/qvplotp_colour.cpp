@@ -1,0 +1,334 @@
+// Colour sections of the plot-statement translator: the colour roles of HEATMAPPARM with their
+// attribute-map references, the colour statistic and the colour response of the other plots,
+// and the colour column of summarised category charts.
+#include <cctype>
+#include <string>
+
+#include "common/attr_text.h"
+#include "common/text_escape.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "plot/qvplotp_internal.h"
+
+namespace qvplot {
+
+using namespace zor;
+
+namespace {
+
+std::string upperText(std::string_view text) {
+    std::string upper(text);
+    if (!upper.empty()) wzstrup(upper.data(), static_cast<int32_t>(upper.size()));
+    return upper;
+}
+
+// Reference text "<ID>_<NAME>" of a variable (or column) under an attribute map. It is written
+// bare into the template, so every character a name cannot hold (a blank of a name literal
+// first of all) becomes an underscore.
+std::string referenceText(std::string_view id, std::string_view upperName) {
+    std::string reference = std::string(id) + "_" + std::string(upperName);
+    if (reference.size() > 256) reference.resize(256);
+    for (char& ch : reference)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_')) ch = '_';
+    return reference;
+}
+
+// The reference of a name under the range attribute map of the statement, or an empty text
+// when the role is written unbound (no RATTRID=, an unknown ID: 854/122, or the name already
+// tied to another reference: 854/123 with reportedName).
+std::string rangeReference(ProcedureState* st, std::string_view id, std::string_view upperName, std::string_view reportedName) {
+    if (id.empty()) return {};
+    if (!mapContains(st->rangeAttrIds, textHandle(id))) {
+        logText(854, 122, id);
+        return {};
+    }
+    std::string reference = referenceText(id, upperName);
+    TextHandle recorded = mapGetHandle(st->rangeAttrRefs, textHandle(upperName));
+    if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
+        logText(854, 123, reportedName);
+        return {};
+    }
+    return reference;
+}
+
+int32_t roleOf(PlotWork& w, std::string_view roleText, int32_t variable) {
+    return processVariable(w.stream, roleText.data(), static_cast<int32_t>(roleText.size()), variable, w.state, nullptr);
+}
+
+// Colour statistics: template word, word in messages, label message.
+struct ColourStat {
+    std::string_view templateWord;
+    std::string_view messageWord;
+    int32_t labelMessage;
+};
+
+ColourStat colourStat(int32_t code) {
+    switch (code) {
+        case 11: return {"sum", "SUM", 51};
+        case 12: return {"mean", "MEAN", 52};
+        case 13: return {"freq", "FREQ", 1};
+        case 14: return {"pct", "PCT", 2};
+        case 15: return {"", "MEDIAN", 92};
+        default: return {"", "", 1};
+    }
+}
+
+constexpr int kColourStatBar = 285;     // COLORSTAT= of VBAR, HBAR, DOT
+constexpr int kColourStatPlain = 291;   // COLORSTAT= of VBARBASIC, HBARBASIC, HEATMAP
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Colour roles of HEATMAPPARM
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeHeatMapColourRoles(PlotWork& w) {
+    w.colorResponsePresent = false;
+    if (!w.kind.isHeatMapParm) return 0;
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+
+    if (const int32_t variable = cellVariable(s, pcell::COLORRESPONSE); variable != 0) {
+        VariableInfo* info = variableInfo(st, variable);
+        if (info == nullptr) return 1;
+        if (info->type == kVarCharacter) {
+            logText(854, 6, " COLORRESPONSE");
+            return 1;
+        }
+        const std::string_view name = nameOf(info);
+        st->colorResponseName = textHandle(name);
+        st->colorResponseLabel = labelOf(info).empty() ? nullptr : textHandle(labelOf(info));
+        const std::string upper = upperText(name);
+        const std::string reference = rangeReference(st, w.rangeAttrIdText, upper, name);
+        if (reference.empty()) {
+            if (int32_t rc = roleOf(w, " ColorResponse=", variable); rc != 0) return rc;
+        } else {
+            if (int32_t rc = roleOf(w, " ", variable); rc != 0) return rc;
+            put(w.stream, " colorResponse=");
+            put(w.stream, reference);
+            mapAddHandles(st->rangeAttrRefs, textHandle(upper), textHandle(reference));
+        }
+        drop(s, pcell::COLORRESPONSE);
+        w.colorResponsePresent = true;
+        return 0;
+    }
+
+    const int32_t variable = cellVariable(s, pcell::GROUP);  // COLORGROUP=
+    if (variable == 0) return 0;
+    VariableInfo* info = variableInfo(st, variable);
+    if (info == nullptr) return 1;
+    const std::string_view name = nameOf(info);
+    st->groupVarName = textHandle(name);
+    st->groupVarType = info->type;
+
+    const std::string upper = upperText(name);
+    std::string reference;
+    if (const std::string_view id = w.attrIdText; !id.empty()) {
+        if (!mapContains(st->discreteAttrIds, textHandle(id))) {
+            logText(854, 80, id);
+        } else {
+            reference = referenceText(id, upper);
+            TextHandle recorded = mapGetHandle(st->discreteAttrRefs, textHandle(upper));
+            if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
+                logText(854, 81, name);
+                reference.clear();
+            }
+        }
+    }
+    if (reference.empty()) {
+        if (int32_t rc = roleOf(w, " colorGroup=", variable); rc != 0) return rc;
+    } else {
+        if (int32_t rc = roleOf(w, " ", variable); rc != 0) return rc;
+        put(w.stream, " colorGroup=");
+        put(w.stream, reference);
+        const TextHandle key = textHandle(upper);
+        mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
+        mapAddHandles(st->uniformClassVars, key, st->groupVarName);
+    }
+    drop(s, pcell::GROUP);
+    w.colorResponsePresent = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour column of summarised category charts
+// ---------------------------------------------------------------------------------------------
+
+int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, ProcedureState* state, const char* keyword,
+                                    int32_t statCode, int32_t requestIndex, std::string_view rangeAttrId) {
+    VariableInfo* info = variableInfo(state, colourVar);
+    if (info == nullptr) return 1;
+    if (state->catPlotKinds == nullptr) state->catPlotKinds = createList(stream);
+    int32_t plotKind = kCatPlotOther;
+    if (keywordStarts(keyword, "VBAR") || keywordStarts(keyword, "HBAR"))
+        plotKind = kCatPlotBar;
+    else if (keywordStarts(keyword, "VLINE") || keywordStarts(keyword, "HLINE"))
+        plotKind = kCatPlotLine;
+    else if (keywordStarts(keyword, "DOT"))
+        plotKind = kCatPlotDot;
+    listAddInt(state->catPlotKinds, plotKind);
+
+    if (info->type == kVarCharacter) {
+        logText(854, 6, "COLORRESPONSE");
+        return 1;
+    }
+    const std::string column = summaryColumnName(statCode < 1 ? 11 : statCode, requestIndex, nameOf(info));
+
+    // The data column mirrors the variable; a short numeric one is presented as a full double.
+    if (listIndexOf(state->columnVarNums, info->number) == 0) {
+        if (state->dataObject != nullptr) {
+            const int32_t stored = info->storedLength;
+            if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
+            MethodArg add[] = {argAddress(A_variableInfo, info)};
+            kxCall(state->dataObject, M_addColumn, add);
+            info->storedLength = stored;
+        }
+        listAddInt(state->columnVarNums, info->number);
+    }
+
+    if (!rangeAttrId.empty()) {
+        if (!mapContains(state->rangeAttrIds, textHandle(rangeAttrId))) {
+            logText(854, 122, rangeAttrId);
+        } else {
+            const std::string upper = upperText(column);
+            const std::string reference = referenceText(rangeAttrId, upper);
+            TextHandle recorded = mapGetHandle(state->rangeAttrRefs, textHandle(upper));
+            if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
+                logText(854, 123, nameOf(info));
+            } else {
+                put(stream, " colorResponse=");
+                put(stream, reference);
+                mapAddHandles(state->rangeAttrRefs, textHandle(upper), textHandle(reference));
+                return 0;
+            }
+        }
+    }
+    put(stream, " ColorResponse=");
+    if (flag(state, pflag::NAME_LITERALS))
+        writeNameLiteral(stream, column.data(), static_cast<int32_t>(column.size()));
+    else
+        put(stream, column);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour statistic and colour response
+// ---------------------------------------------------------------------------------------------
+
+int32_t writeColourResponse(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const PlotKind& k = w.kind;
+    const int32_t colourVar = cellVariable(s, pcell::COLORRESPONSE);
+    const bool hasResponse = colourVar != 0;
+
+    // The colour statistic.
+    if (given(s, kColourStatBar)) {
+        const int32_t code = cellCode(s, kColourStatBar);
+        w.colorStatCode = code;
+        if (!hasResponse && (code == 11 || code == 12 || code == 15)) {
+            logText(854, 116, colourStat(code).messageWord);  // the statistic needs a variable
+            w.colorStatCode = 0;
+        }
+        if (w.colorStatCode != 0) {
+            listAddInt(st->catStatCodes, code);
+            if (!hasResponse) listAddAddress(st->catLimits, nullptr);
+            listAddInt(st->catLabelFlags, 0);
+        }
+    } else if (given(s, kColourStatPlain)) {
+        const int32_t code = cellCode(s, kColourStatPlain);
+        const ColourStat stat = colourStat(code);
+        put(w.stream, " colorstat=");
+        put(w.stream, stat.templateWord);
+        st->hasHeatMap = code == 13 ? 1 : 0;
+        w.colorStatCode = code;
+        if (k.isBasicBar && (code == 13 || code == 14)) {
+            put(w.stream, " colorByFreq=true");
+            w.colorByFrequency = true;
+            if (hasResponse) {
+                const std::string keyword(w.keyword, 9);
+                xpmlog(854, 127, static_cast<int32_t>(stat.messageWord.size()), stat.messageWord.data(),
+                       static_cast<int32_t>(keyword.size()), keyword.data());
+            }
+        } else if (k.isHeatMap && !hasResponse && (code == 11 || code == 12)) {
+            logText(854, 116, stat.messageWord);
+            w.colorStatCode = 0;
+        }
+    } else if (k.isSummarisedCategory && hasResponse) {
+        listAddInt(st->catStatCodes, 11);
+        listAddInt(st->catLabelFlags, 0);
+        w.colorStatCode = 11;
+    } else {
+        w.colorStatCode = 0;
+        if (k.isHeatMap && hasResponse) {
+            put(w.stream, " colorstat=sum");
+            st->hasHeatMap = 0;
+        }
+    }
+
+    // The colour response.
+    if (hasResponse && !w.colorByFrequency) {
+        VariableInfo* info = variableInfo(st, colourVar);
+        if (info == nullptr) return 1;
+        if (info->type == kVarCharacter) {
+            logText(854, 6, " COLORRESPONSE");
+            return 1;
+        }
+        const std::string name(nameOf(info));
+        if (k.isSummarisedCategory) {
+            listAddInt(st->catResponseVars, colourVar);
+            const int32_t requestIndex = elementCount(st->catResponseVars);
+            processCatColorRespVariable(w.stream, colourVar, st, w.keyword, w.colorStatCode, requestIndex, w.rangeAttrIdText);
+            listAddInt(st->catResponseAxis, 0);
+            listAddAddress(st->catLimits, nullptr);
+        } else {
+            const std::string upper = upperText(name);
+            const std::string reference = rangeReference(st, w.rangeAttrIdText, upper, name);
+            if (reference.empty()) {
+                if (int32_t rc = roleOf(w, k.isScatter ? " MarkerColorGradient=" : " ColorResponse=", colourVar); rc != 0)
+                    return rc;
+            } else {
+                if (int32_t rc = roleOf(w, " ", colourVar); rc != 0) return rc;
+                put(w.stream, " colorResponse=");
+                put(w.stream, reference);
+                mapAddHandles(st->rangeAttrRefs, textHandle(upper), textHandle(reference));
+            }
+        }
+        // Names of the colour response for the legends.
+        info = variableInfo(st, colourVar);
+        if (info != nullptr) {
+            if (!k.isSummarisedCategory || flag(st, pflag::NOSTATLABEL)) {
+                st->colorResponseName = textHandle(nameOf(info));
+                st->colorResponseLabel = labelOf(info).empty() ? nullptr : textHandle(labelOf(info));
+            } else {
+                const std::string title = std::string(labelOrName(info)) + " (" +
+                                          catalogueText(854, colourStat(w.colorStatCode).labelMessage, 10) + ")";
+                st->colorResponseName = textHandle(title);
+                st->colorResponseLabel = nullptr;
+            }
+        }
+        w.colorResponsePresent = true;
+    } else if (w.colorStatCode != 0) {
+        const bool writeColumn = !w.colorByFrequency && k.isSummarisedCategory;
+        if (w.colorStatCode == 14) {
+            if (writeColumn) put(w.stream, " ColorResponse=_PERCENT_");
+            st->colorResponseName = textHandle(catalogueText(854, 2, 256));
+        } else {
+            if (writeColumn) put(w.stream, " ColorResponse=_FREQUENCY_");
+            st->colorResponseName = textHandle(catalogueText(854, 1, 256));
+        }
+        listAddInt(st->catResponseVars, 0);
+        listAddInt(st->catResponseAxis, 0);
+        st->colorResponseLabel = nullptr;
+        w.colorResponsePresent = true;
+    } else if (k.isHeatMap) {
+        st->colorResponseName = textHandle(catalogueText(854, 1, 256));
+        st->colorResponseLabel = nullptr;
+        w.colorResponsePresent = true;
+    }
+    return 0;
+}
+
+}  // namespace qvplot
