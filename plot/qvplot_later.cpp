@@ -12,8 +12,6 @@ namespace qvplot {
 namespace {
 bool notBuilt = false;
 std::string primary;
-
-std::string_view primaryOr(std::string_view otherwise) { return primary.empty() ? otherwise : primary; }
 }  // namespace
 
 void reportNotBuilt(std::string_view kind, std::string_view name) {
@@ -37,12 +35,6 @@ std::string_view keywordText(const StatementNode* statement) {
 void setPrimaryKeyword(std::string_view keyword) { primary.assign(keyword); }
 
 
-void computeUniformHist(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t) {
-    reportNotBuilt("Statistics of", primaryOr("HISTOGRAM"));
-}
-void computeFitRange(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*) {
-    reportNotBuilt("Statistics of", primaryOr("REG"));
-}
 
 }  // namespace qvplot
 

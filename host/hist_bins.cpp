@@ -1,0 +1,63 @@
+#include "host/hist_bins.h"
+
+#include <cmath>
+
+namespace zor {
+
+namespace {
+constexpr double kNice[11] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10};
+constexpr double kFuzz = 1.053671212772351e-8;          // square root of half the double epsilon
+constexpr double kCubeRootCorrection = 8.881784197001256e-16;
+constexpr double kCountCap = 214748364;
+constexpr double kSnapLimit = 2.3148148148148148e-6;
+constexpr double kMantissaSlack = 0.0001;
+
+int32_t single(double* out, double lo) {
+    out[0] = lo;
+    out[1] = lo == 0 ? 1 : std::fabs(lo);
+    return 1;
+}
+}  // namespace
+
+int32_t zhist(double* out, double n, double a, double b) {
+    const double lo = a < b ? a : b;
+    const double hi = a < b ? b : a;
+    const double range = hi - lo;
+    if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * kFuzz >= range) return single(out, lo);
+
+    const double c = std::pow(2 * n, 0.3333333333333333);
+    const double k = c <= kCountCap ? std::ceil(c - kCubeRootCorrection) : kCountCap;
+    // One bin gives no width to divide by: treated like a negligible range.
+    if (k < 2) return single(out, lo);
+
+    const double h = range * kFuzz;
+    const double t = range / (2 * k) - h;
+    const double w0 = (hi - t - (t + lo)) / (k - 1);
+    if (w0 == 0) return single(out, lo);
+    const double l = h < kSnapLimit ? h : kSnapLimit;
+
+    double m = w0;
+    while (m <= 1) m *= 10;
+    while (m > 10) m /= 10;
+    const double o = m + kMantissaSlack;
+    int i = 10;
+    while (i > 0 && kNice[i] > o) --i;
+    double r = w0 * kNice[i] / m;
+
+    const double u = std::floor(r + l);
+    if (u + 2 * l >= r + l) r = u;
+    const double w = 0.5 * r;
+
+    double p = std::floor((lo + h + w) / w) * w;
+    const double s = std::floor(p + l);
+    if (s + 2 * l >= p + l) p = s;
+    const double q = std::ceil((hi - w + h) / w) * w;
+    const auto d = static_cast<int64_t>(std::floor((q + (h - p)) / w));
+    if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
+
+    out[0] = p;
+    out[1] = r;
+    return static_cast<int32_t>((d + 3) / 2);
+}
+
+}  // namespace zor
