@@ -62,6 +62,7 @@ public:
         if (status < 0) return status;
         KxObject* iterator = cellObject(make[0]);
         bool complete = true;
+        bool open = false;
         for (int32_t i = 0; i < count; ++i) {
             MethodArg entry[] = {argHandleOut(A_currentKey), argObjectOut(A_currentValue)};
             status = kxGetAttributes(iterator, entry);
@@ -74,14 +75,13 @@ public:
                 complete = false;
                 break;
             }
-            if (i > 0) put("EndDiscreteAttrMap;");
-            status = writeMap(std::string(attrmap::handleText(cellHandle(entry[0]))), cellObject(entry[1]));
+            status = writeMap(std::string(attrmap::handleText(cellHandle(entry[0]))), cellObject(entry[1]), open);
             if (status < 0) {
                 complete = false;
                 break;
             }
         }
-        if (complete) put("EndDiscreteAttrMap;");
+        if (complete && open) put("EndDiscreteAttrMap;");
         kxRelease(iterator);
         return status;
     }
@@ -116,19 +116,25 @@ private:
         put("\";");
     }
 
-    int32_t writeMap(const std::string& variable, KxObject* values) {
+    // Writes the map of one variable, closing the one before it (open tells whether a map is
+    // open, and becomes true when this one is written).
+    int32_t writeMap(const std::string& variable, KxObject* values, bool& open) {
         nameLiterals_ = stateFlag(st_, kFlagNameLiterals);
-        const std::string name = mapName();
         // The translators key groupAttrVars by the upper-case name; the values were collected
-        // under the name as stored.
+        // under the name as stored. A variable without a generated name has a DATTRMAP= map of
+        // its own in the plots and needs none here.
         int32_t status = 0;
         std::string key = variable;
         if (!holds(st_->groupAttrVars, key, &status)) {
             if (status < 0) return status;
             key = attrmap::upperCase(variable);
+            if (!holds(st_->groupAttrVars, key, &status)) return status;
         }
         const TextHandle attrVar = generatedName(st_->groupAttrVars, key, &status);
         if (status < 0) return status;
+        if (open) put("EndDiscreteAttrMap;");
+        open = true;
+        const std::string name = mapName();
 
         uint8_t type = 0;
         int32_t number = 0;

@@ -428,6 +428,16 @@ const MapCase kUniformCases[] = {
      "DiscreteAttrMap name=\"__ATTRMAP__1\" / autocycleattrs=1;Value \"1\";Value \".\";Value \"2\";"
      "EndDiscreteAttrMap;",
      {}},
+    {"VariableWithItsOwnMapIsSkipped",
+     "proc qvplot data=people dattrmap=dmap uniform=group; by Sex; scatter x=Height y=Weight / group=Name attrid=A; "
+     "scatter x=Height y=Age / group=Age; run;",
+     {{"dmap", "ID,VALUE\nA,Alice\n"}},
+     "DiscreteAttrVar attrvar=A_NAME var=NAME attrmap=\"__ATTRMAP__A\";DiscreteAttrMap name=\"__ATTRMAP__A\" /;"
+     "Value \"Alice\" /;EndDiscreteAttrMap;"
+     "DiscreteAttrVar attrvar=__ATTRVAR1__ var=Age attrmap=\"__ATTRMAP__\";"
+     "DiscreteAttrMap name=\"__ATTRMAP__\" / autocycleattrs=1;Value \"13\";Value \"14\";Value \"12\";"
+     "EndDiscreteAttrMap;",
+     {}},
     {"NoUniformGroupWritesNothing",
      "proc qvplot data=people uniform=scale; by Sex; scatter x=Height y=Weight / group=Age; run;",
      {},
