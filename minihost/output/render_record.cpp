@@ -8,6 +8,7 @@
 
 #include "minihost/data/table.h"
 #include "minihost/objects/text_handles.h"
+#include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/json_text.h"
 #include "minihost/output/settings.h"
 #include "minihost/output/template_class.h"
@@ -807,6 +808,7 @@ RenderResult render(const RenderRequest& request) {
     const int k = ++step.finalGraphCount;
     step.graphRecords.push_back(result.record);
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
+    writeStepFile("graph" + std::to_string(k) + ".svg", draw::drawGraphSvg({&tree, table.get(), &resolvedDynamics, &rec}));
     return result;
 }
 

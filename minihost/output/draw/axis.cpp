@@ -1,0 +1,146 @@
+#include "minihost/output/draw/axis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace minihost::output::draw {
+
+std::string numberText(double v) {
+    if (!std::isfinite(v)) return ".";
+    if (std::fabs(v) < 1e-12) v = 0;
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+void Scale::add(const AxisValue& v) {
+    if (v.category) addCategory(v.text);
+    else addNumber(v.number);
+}
+
+void Scale::addNumber(double v) {
+    if (std::isfinite(v)) numbers_.push_back(v);
+}
+
+void Scale::addCategory(const std::string& text) {
+    if (std::find(seen_.begin(), seen_.end(), text) == seen_.end()) seen_.push_back(text);
+}
+
+bool Scale::empty() const { return type_ == AxisType::Discrete ? categories_.empty() : numbers_.empty(); }
+
+namespace {
+
+// A step of 1, 2, 2.5 or 5 times a power of ten giving about `wanted` intervals.
+double niceStep(double range, int wanted) {
+    if (!(range > 0)) return 1;
+    const double raw = range / wanted;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
+    return nice * power;
+}
+
+}  // namespace
+
+void Scale::fit(AxisType type, double from, double to, std::optional<double> viewMin, std::optional<double> viewMax,
+                double logBase, const std::vector<std::string>& categoryOrder, bool includeZero) {
+    type_ = type;
+    from_ = from;
+    to_ = to;
+    logBase_ = logBase > 1 ? logBase : 10;
+    ticks_.clear();
+    if (type == AxisType::Discrete) {
+        std::vector<std::string> all = seen_;
+        for (double n : numbers_) {
+            const std::string t = numberText(n);
+            if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
+        }
+        categories_.clear();
+        for (const std::string& c : categoryOrder)
+            if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
+        for (const std::string& c : all)
+            if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
+        for (std::size_t i = 0; i < categories_.size(); ++i)
+            ticks_.push_back({*map(AxisValue::cat(categories_[i])), categories_[i]});
+        return;
+    }
+    std::vector<double> values;
+    for (double v : numbers_) {
+        if (type == AxisType::Log) {
+            if (v > 0) values.push_back(std::log(v) / std::log(logBase_));
+        } else {
+            values.push_back(v);
+        }
+    }
+    double lo = 0, hi = 1;
+    if (!values.empty()) {
+        lo = *std::min_element(values.begin(), values.end());
+        hi = *std::max_element(values.begin(), values.end());
+    }
+    if (includeZero && type == AxisType::Linear) {
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 0.0);
+    }
+    if (viewMin && std::isfinite(*viewMin)) lo = *viewMin;
+    if (viewMax && std::isfinite(*viewMax)) hi = *viewMax;
+    if (hi < lo) std::swap(lo, hi);
+    if (hi == lo) {
+        const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+        lo -= pad;
+        hi += pad;
+    }
+    if (type == AxisType::Log) {
+        lo_ = lo;
+        hi_ = hi;
+        for (double e = std::ceil(lo - 1e-9); e <= hi + 1e-9; e += 1) {
+            const double v = std::pow(logBase_, e);
+            ticks_.push_back({*mapNumber(v), numberText(v)});
+        }
+        return;
+    }
+    const double step = niceStep(hi - lo, 5);
+    // Without a view range, the axis extends to whole steps around the data.
+    if (!viewMin) lo = std::floor(lo / step + 1e-9) * step;
+    if (!viewMax) hi = std::ceil(hi / step - 1e-9) * step;
+    lo_ = lo;
+    hi_ = hi;
+    for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9; t += step)
+        ticks_.push_back({*mapNumber(t), numberText(std::round(t / step) * step)});
+}
+
+std::optional<double> Scale::map(const AxisValue& v) const {
+    if (type_ == AxisType::Discrete) {
+        const std::string key = v.category ? v.text : numberText(v.number);
+        auto it = std::find(categories_.begin(), categories_.end(), key);
+        if (it == categories_.end()) return std::nullopt;
+        const double band = bandWidth();
+        const double index = static_cast<double>(it - categories_.begin());
+        return from_ + (to_ - from_ >= 0 ? 1 : -1) * band * (index + 0.5 + (v.category ? v.number : 0));
+    }
+    if (v.category || !std::isfinite(v.number)) return std::nullopt;
+    double x = v.number;
+    if (type_ == AxisType::Log) {
+        if (!(x > 0)) return std::nullopt;
+        x = std::log(x) / std::log(logBase_);
+    }
+    return from_ + (x - lo_) / (hi_ - lo_) * (to_ - from_);
+}
+
+double Scale::bandWidth() const {
+    if (type_ != AxisType::Discrete) return std::fabs(to_ - from_) / 10;
+    return std::fabs(to_ - from_) / static_cast<double>(std::max<std::size_t>(categories_.size(), 1));
+}
+
+double Scale::span(double dataWidth) const {
+    if (type_ == AxisType::Discrete) return bandWidth() * dataWidth;
+    return std::fabs(dataWidth / (hi_ - lo_) * (to_ - from_));
+}
+
+double Scale::baseline() const {
+    if (type_ == AxisType::Log) return std::pow(logBase_, lo_);
+    if (lo_ <= 0 && hi_ >= 0) return 0;
+    return lo_ > 0 ? lo_ : hi_;
+}
+
+}  // namespace minihost::output::draw

@@ -1,0 +1,70 @@
+// Axes of a drawn overlay: a linear, logarithmic or discrete (category) scale from data values
+// to picture positions, with its tick positions and tick texts.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace minihost::output::draw {
+
+// A position along an axis: a number, or a category plus an offset in category widths
+// (-0.5 .. 0.5 spans the category's band).
+struct AxisValue {
+    bool category = false;
+    std::string text;
+    double number = 0;  // the number, or the offset within the category
+
+    static AxisValue num(double v) { return {false, {}, v}; }
+    static AxisValue cat(std::string t, double offset = 0) { return {true, std::move(t), offset}; }
+};
+
+struct Tick {
+    double position = 0;  // in the picture
+    std::string text;
+};
+
+enum class AxisType { Linear, Log, Discrete };
+
+class Scale {
+public:
+    // Collects values before fit().
+    void add(const AxisValue& v);
+    void addNumber(double v);
+    void addCategory(const std::string& text);
+
+    // Settles the scale for the pixel range [from, to] (to may be below from, as for Y).
+    // Numbers on a discrete axis become categories by their text.
+    void fit(AxisType type, double from, double to, std::optional<double> viewMin, std::optional<double> viewMax,
+             double logBase = 10, const std::vector<std::string>& categoryOrder = {}, bool includeZero = false);
+
+    AxisType type() const { return type_; }
+    bool empty() const;
+    // Picture position; nullopt when the value is outside what the scale knows (an unknown
+    // category, or a non-positive number on a log axis).
+    std::optional<double> map(const AxisValue& v) const;
+    std::optional<double> mapNumber(double v) const { return map(AxisValue::num(v)); }
+    // Picture width of one category (discrete) or of `span` data units (numeric).
+    double bandWidth() const;
+    double span(double dataWidth) const;
+    const std::vector<Tick>& ticks() const { return ticks_; }
+    const std::vector<std::string>& categories() const { return categories_; }
+    double from() const { return from_; }
+    double to() const { return to_; }
+    // The value at the axis base for bars: 0 when inside the view, else the nearer end.
+    double baseline() const;
+
+private:
+    std::vector<double> numbers_;
+    std::vector<std::string> seen_;
+    std::vector<std::string> categories_;
+    std::vector<Tick> ticks_;
+    AxisType type_ = AxisType::Linear;
+    double lo_ = 0, hi_ = 1;  // view range (log units on a log axis)
+    double from_ = 0, to_ = 1;
+    double logBase_ = 10;
+};
+
+// Text of a number as axis ticks and legends show it: %g with six significant digits.
+std::string numberText(double v);
+
+}  // namespace minihost::output::draw

@@ -1,0 +1,87 @@
+// What the drawing parts share: the render's table and dynamics, option and role lookups, and
+// the shapes a plot statement turns into (in data coordinates, placed once the axes are known).
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/style.h"
+#include "minihost/output/output_table.h"
+#include "minihost/output/pending_output.h"
+#include "minihost/output/template_compiler.h"
+
+namespace minihost::output::draw {
+
+class DrawContext {
+public:
+    DrawContext(const OutputTable& table, const std::vector<DynamicValue>& dynamics)
+        : table_(table), dynamics_(dynamics) {}
+
+    const OutputTable& table() const { return table_; }
+    const DynamicValue* dynamic(std::string_view name) const;
+
+    // An option as a number (dynamics resolved); nullopt when absent, unset or not a number.
+    std::optional<double> number(const tmpl::Statement& s, std::string_view option) const;
+    std::optional<double> number(const tmpl::Value& v) const;
+    // An option as a word or text (dynamics resolved, upper-cased for words when asked).
+    std::string word(const tmpl::Value* v) const;
+    // The data column a role option names (identifier, name literal, string, dynamic text or
+    // eval(sort(column ...))); -1 when none.
+    int roleColumn(const tmpl::Statement& s, std::string_view option) const;
+    int columnNamed(const std::string& name) const { return table_.findColumn(name); }
+
+    bool numericColumn(int col) const;
+    double cellNumber(int col, int64_t row) const;  // missing for text
+    std::string cellText(int col, int64_t row) const;  // numbers as numberText; "" for missing
+    bool cellMissing(int col, int64_t row) const;
+    // Numeric columns as numbers, text columns as categories.
+    AxisValue cellAxis(int col, int64_t row) const;
+    // A column attribute as a number.
+    std::optional<double> columnAttribute(int col, std::string_view name) const;
+
+private:
+    const OutputTable& table_;
+    const std::vector<DynamicValue>& dynamics_;
+};
+
+struct Shape {
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY } kind = Marker;
+    std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
+    StyleElement style;
+    bool filled = true;       // Rect/Area: fill; Marker: filled symbol
+    bool outlined = true;     // Rect/Area: outline
+    double opacity = 1;
+    double markerSize = 0;    // Marker: 0 = the style's size
+    std::string text;         // Text
+    std::string cssClass;     // group class in the picture
+};
+
+struct LegendEntry {
+    enum Kind { MarkerSwatch, LineSwatch, FillSwatch } kind = MarkerSwatch;
+    std::string label;
+    StyleElement style;
+};
+
+struct PlotShapes {
+    std::vector<Shape> shapes;
+    bool zeroOnY = false;
+    bool zeroOnX = false;
+    std::string xLabel, yLabel;   // axis labels the plot suggests
+    std::vector<LegendEntry> legend;  // what a legend naming this plot shows
+    bool categoryX = false, categoryY = false;  // the plot wants a discrete axis
+};
+
+// The shapes of one plot statement over the rows where `mask` is true (all rows when empty).
+// Statements without a picture give nothing. `plotIndex` is the plot's rank among the data
+// plots of its overlay (the colour it takes when attributes cycle); `siblings` are the
+// overlay's statements (for bands that draw limits of a fit plot).
+PlotShapes plotShapes(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+                      std::size_t plotIndex, bool cycle, const std::vector<const tmpl::Statement*>& siblings);
+
+// True for statements whose shapes come from computed columns.
+bool usesComputedColumns(const tmpl::Statement& s);
+
+std::string upperText(std::string_view s);
+
+}  // namespace minihost::output::draw

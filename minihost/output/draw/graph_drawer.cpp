@@ -1,0 +1,822 @@
+#include "minihost/output/draw/graph_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/svg_writer.h"
+
+namespace minihost::output::draw {
+
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+namespace {
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+// ---------------------------------------------------------------- text
+
+void appendUtf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x110000) {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Text as shown: escape groups "(*ESC*){unicode 'hhhh'x}" become their character, other
+// groups "(*ESC*){word 'text'}" their quoted text.
+std::string displayText(std::string_view text) {
+    static constexpr std::string_view kEsc = "(*ESC*){";
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.substr(i, kEsc.size()) == kEsc) {
+            const std::size_t close = text.find('}', i);
+            if (close != std::string_view::npos) {
+                const std::string_view inner = text.substr(i + kEsc.size(), close - i - kEsc.size());
+                const std::size_t q1 = inner.find('\''), q2 = inner.rfind('\'');
+                const std::string word = upperText(inner.substr(0, inner.find(' ')));
+                if (q1 != std::string_view::npos && q2 > q1) {
+                    const std::string_view quoted = inner.substr(q1 + 1, q2 - q1 - 1);
+                    const bool hex = q2 + 1 < inner.size() && (inner[q2 + 1] == 'x' || inner[q2 + 1] == 'X');
+                    if (word == "UNICODE" && hex) {
+                        const unsigned long cp = std::strtoul(std::string(quoted).c_str(), nullptr, 16);
+                        appendUtf8(out, cp == 0 ? '?' : cp);
+                    } else {
+                        out.append(quoted);
+                    }
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+double textWidth(std::string_view text, double size) { return static_cast<double>(text.size()) * size * 0.55; }
+
+// ---------------------------------------------------------------- the drawing
+
+class GraphDrawer {
+public:
+    GraphDrawer(const GraphInput& in, const DrawContext& ctx, SvgWriter& svg) : in_(in), ctx_(ctx), svg_(svg) {}
+
+    void draw(const Statement& graph, double width, double height) {
+        graph_ = &graph;
+        mapSkips(graph);
+        const bool border = upperText(ctx_.word(graph.option("border"))) != "FALSE";
+        const StyleElement background = *styleElement("GraphBackground");
+        Paint frame;
+        frame.fill = svgColour(background.fill);
+        if (border) {
+            frame.stroke = svgColour(styleElement("GraphOutlines")->color);
+        }
+        svg_.beginGroup("graph-frame");
+        svg_.rect(0.5, 0.5, width - 1, height - 1, frame);
+        svg_.endGroup();
+
+        Box area{8, 6, width - 16, height - 12};
+        drawTitles(area);
+        drawFootnotes(area);
+        drawLegends(area);
+        std::vector<const Statement*> layouts;
+        for (const Statement& c : graph.children)
+            if (c.keyword == Keyword::Layout) layouts.push_back(&c);
+        if (layouts.empty()) return;
+        const double each = area.h / static_cast<double>(layouts.size());
+        for (std::size_t i = 0; i < layouts.size(); ++i)
+            drawLayout(*layouts[i], {area.x, area.y + each * static_cast<double>(i), area.w, each});
+    }
+
+private:
+    const GraphInput& in_;
+    const DrawContext& ctx_;
+    SvgWriter& svg_;
+    const Statement* graph_ = nullptr;
+    std::vector<const Statement*> skipped_;
+
+    // Plots the record marks as skipped (missing or wrong-type role columns).
+    void mapSkips(const Statement& graph) {
+        if (!in_.record || !in_.record->contains("plots")) return;
+        const json& plots = (*in_.record)["plots"];
+        std::size_t k = 0;
+        tmpl::forEachStatement(graph, [&](const Statement& s) {
+            if (s.info().cls != tmpl::StatementClass::Plot || s.keyword == Keyword::DiscreteLegend ||
+                s.keyword == Keyword::ContinuousLegend)
+                return;
+            if (k < plots.size() && plots[k].contains("skipped") && !plots[k]["skipped"].is_null()) skipped_.push_back(&s);
+            ++k;
+        });
+    }
+    bool skipped(const Statement& s) const { return std::find(skipped_.begin(), skipped_.end(), &s) != skipped_.end(); }
+
+    struct Line {
+        std::string text;
+        std::string halign;
+    };
+    std::vector<Line> recordTexts(const char* key, Keyword keyword) const {
+        std::vector<Line> lines;
+        if (in_.record && in_.record->contains(key) && (*in_.record)[key].is_array()) {
+            for (const json& t : (*in_.record)[key]) {
+                Line l;
+                if (t.contains("text") && t["text"].is_string()) l.text = t["text"].get<std::string>();
+                if (t.contains("options") && t["options"].contains("halign") && t["options"]["halign"].is_string())
+                    l.halign = upperText(t["options"]["halign"].get<std::string>());
+                lines.push_back(std::move(l));
+            }
+            return lines;
+        }
+        tmpl::forEachStatement(*graph_, [&](const Statement& s) {
+            if (s.keyword != keyword) return;
+            Line l;
+            const std::size_t end = s.hasSlash() ? s.slashAt : s.items.size();
+            for (std::size_t k = 0; k < end; ++k)
+                if (!s.items[k].isOption()) l.text += ctx_.word(&s.items[k].value);
+            l.halign = upperText(ctx_.word(s.option("halign")));
+            lines.push_back(std::move(l));
+        });
+        return lines;
+    }
+
+    void placeText(const Line& l, const Box& area, double y, const TextStyle& base) {
+        TextStyle st = base;
+        double x = area.x + area.w / 2;
+        if (l.halign == "LEFT") {
+            st.anchor = "start";
+            x = area.x;
+        } else if (l.halign == "RIGHT") {
+            st.anchor = "end";
+            x = area.x + area.w;
+        }
+        svg_.text(x, y, displayText(l.text), st);
+    }
+
+    void drawTitles(Box& area) {
+        const auto lines = recordTexts("titles", Keyword::EntryTitle);
+        if (lines.empty()) return;
+        svg_.beginGroup("titles");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            TextStyle st;
+            st.size = i == 0 ? 14 : 11;
+            st.bold = i == 0;
+            st.colour = svgColour(styleElement("GraphLabelText")->color);
+            area.y += st.size * 1.35;
+            area.h -= st.size * 1.35;
+            if (!lines[i].text.empty()) placeText(lines[i], area, area.y - st.size * 0.3, st);
+        }
+        area.y += 4;
+        area.h -= 4;
+        svg_.endGroup();
+    }
+
+    void drawFootnotes(Box& area) {
+        const auto lines = recordTexts("footnotes", Keyword::EntryFootnote);
+        if (lines.empty()) return;
+        svg_.beginGroup("footnotes");
+        TextStyle st;
+        st.size = 9;
+        st.colour = svgColour(styleElement("GraphValueText")->color);
+        double y = area.y + area.h;
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            if (!it->text.empty()) placeText(*it, area, y - 2, st);
+            y -= st.size * 1.4;
+        }
+        area.h = y - area.y - 2;
+        svg_.endGroup();
+    }
+
+    // ---- legends
+
+    std::vector<LegendEntry> legendEntries(const Statement& legend) {
+        std::vector<LegendEntry> entries;
+        std::vector<const Statement*> all;
+        tmpl::forEachStatement(*graph_, [&](const Statement& s) { all.push_back(&s); });
+        for (std::size_t k = 0; k < legend.positionalCount(); ++k) {
+            const Value* v = legend.positional(k);
+            if (!v) continue;
+            const std::string name = ctx_.word(v);
+            for (const Statement* s : all) {
+                if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend) continue;
+                const Value* n = s->option("name");
+                if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
+                if (skipped(*s)) break;
+                std::vector<const Statement*> siblings;
+                for (const Statement* t : all) siblings.push_back(t);
+                const bool cycle = cycles(*s);
+                const PlotShapes shapes = plotShapes(ctx_, *s, {}, plotRank(*s), cycle, siblings);
+                entries.insert(entries.end(), shapes.legend.begin(), shapes.legend.end());
+                break;
+            }
+            if (legend.keyword == Keyword::DiscreteLegend && entries.empty()) continue;
+        }
+        return entries;
+    }
+
+    // Whether the overlay holding a plot cycles attributes, and the plot's rank in it.
+    const Statement* parentLayout(const Statement& plot) const {
+        const Statement* found = nullptr;
+        tmpl::forEachStatement(*graph_, [&](const Statement& s) {
+            for (const Statement& c : s.children)
+                if (&c == &plot) found = &s;
+        });
+        return found;
+    }
+    bool cycles(const Statement& plot) const {
+        const Statement* p = parentLayout(plot);
+        return p && upperText(ctx_.word(p->option("cycleattrs"))) == "TRUE";
+    }
+    std::size_t plotRank(const Statement& plot) const {
+        const Statement* p = parentLayout(plot);
+        if (!p) return 0;
+        std::size_t k = 0;
+        for (const Statement& c : p->children) {
+            if (&c == &plot) return k;
+            if (isDataPlot(c)) ++k;
+        }
+        return 0;
+    }
+    static bool isDataPlot(const Statement& s) {
+        switch (s.keyword) {
+            case Keyword::ScatterPlot:
+            case Keyword::SeriesPlot:
+            case Keyword::StepPlot:
+            case Keyword::NeedlePlot:
+            case Keyword::BubblePlot:
+            case Keyword::BarChart:
+            case Keyword::BarChartParm:
+            case Keyword::BoxPlot:
+            case Keyword::Histogram:
+            case Keyword::HighLowPlot: return true;
+            default: return false;
+        }
+    }
+
+    void drawLegends(Box& area) {
+        std::vector<LegendEntry> entries;
+        tmpl::forEachStatement(*graph_, [&](const Statement& s) {
+            if (s.keyword != Keyword::DiscreteLegend) return;
+            auto e = legendEntries(s);
+            entries.insert(entries.end(), e.begin(), e.end());
+        });
+        if (entries.empty()) return;
+        // Entries flow left to right, in as many rows as they need.
+        const double size = 9, swatch = 14, gap = 14;
+        std::vector<std::vector<std::size_t>> rows(1);
+        double used = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const double w = swatch + 4 + textWidth(entries[i].label, size) + gap;
+            if (used + w > area.w && !rows.back().empty()) {
+                rows.emplace_back();
+                used = 0;
+            }
+            rows.back().push_back(i);
+            used += w;
+        }
+        const double rowHeight = 16;
+        const double height = rowHeight * static_cast<double>(rows.size()) + 8;
+        double y = area.y + area.h - height + 4;
+        area.h -= height + 4;
+        svg_.beginGroup("legend");
+        Paint outline;
+        outline.stroke = svgColour(styleElement("GraphOutlines")->color);
+        outline.strokeWidth = 0.5;
+        for (const auto& row : rows) {
+            double rowWidth = 0;
+            for (std::size_t i : row) rowWidth += swatch + 4 + textWidth(entries[i].label, size) + gap;
+            double x = area.x + (area.w - rowWidth + gap) / 2;
+            for (std::size_t i : row) {
+                const LegendEntry& e = entries[i];
+                const double cy = y + rowHeight / 2;
+                svg_.beginGroup("legend-entry");
+                if (e.kind == LegendEntry::FillSwatch) {
+                    Paint p;
+                    p.fill = svgColour(e.style.fill);
+                    p.stroke = svgColour(e.style.color);
+                    svg_.rect(x, cy - 5, swatch, 10, p);
+                } else if (e.kind == LegendEntry::LineSwatch) {
+                    Paint p;
+                    p.stroke = svgColour(e.style.color);
+                    p.strokeWidth = e.style.thickness;
+                    p.dash = e.style.dash;
+                    svg_.line(x, cy, x + swatch, cy, p);
+                } else {
+                    marker(x + swatch / 2, cy, e.style, 0, false, 1);
+                }
+                TextStyle st;
+                st.size = size;
+                st.anchor = "start";
+                st.colour = svgColour(styleElement("GraphValueText")->color);
+                svg_.text(x + swatch + 4, cy + size * 0.35, displayText(e.label), st);
+                svg_.endGroup();
+                x += swatch + 4 + textWidth(e.label, size) + gap;
+            }
+            y += rowHeight;
+        }
+        svg_.endGroup();
+    }
+
+    // ---- markers
+
+    void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
+        const double r = (size > 0 ? size : st.markerSize) / 2;
+        Paint p;
+        p.stroke = svgColour(st.color);
+        p.fill = filled ? svgColour(st.color) : "none";
+        p.fillOpacity = opacity;
+        std::string sym = st.symbol;
+        if (sym.size() > 6 && sym.compare(sym.size() - 6, 6, "filled") == 0) {
+            sym.resize(sym.size() - 6);
+            p.fill = svgColour(st.color);
+        }
+        if (sym == "square") {
+            svg_.rect(x - r, y - r, 2 * r, 2 * r, p);
+        } else if (sym == "triangle") {
+            svg_.polygon({{x, y - r}, {x + r, y + r * 0.8}, {x - r, y + r * 0.8}}, p);
+        } else if (sym == "diamond") {
+            svg_.polygon({{x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}}, p);
+        } else if (sym == "plus" || sym == "x" || sym == "asterisk" || sym == "star") {
+            svg_.beginGroup("marker-lines");
+            if (sym != "x") {
+                svg_.line(x - r, y, x + r, y, p);
+                svg_.line(x, y - r, x, y + r, p);
+            }
+            if (sym != "plus") {
+                svg_.line(x - r * 0.7, y - r * 0.7, x + r * 0.7, y + r * 0.7, p);
+                svg_.line(x - r * 0.7, y + r * 0.7, x + r * 0.7, y - r * 0.7, p);
+            }
+            svg_.endGroup();
+        } else {
+            svg_.circle(x, y, r, p);
+        }
+    }
+
+    // ---- layouts
+
+    void drawLayout(const Statement& layout, const Box& box) {
+        switch (layout.layoutKind) {
+            case LayoutKind::DataPanel:
+            case LayoutKind::DataLattice: drawPanels(layout, box); return;
+            case LayoutKind::Lattice:
+            case LayoutKind::Gridded: {
+                std::vector<const Statement*> cells;
+                std::vector<const Statement*> loose;
+                for (const Statement& c : layout.children) {
+                    if (c.keyword == Keyword::Layout) cells.push_back(&c);
+                    else if (c.info().cls == tmpl::StatementClass::Plot && c.keyword != Keyword::DiscreteLegend)
+                        cells.push_back(&c);
+                }
+                if (cells.empty()) return;
+                const std::size_t columns =
+                    static_cast<std::size_t>(std::max(1.0, ctx_.number(layout, "columns").value_or(1)));
+                const std::size_t rows = (cells.size() + columns - 1) / columns;
+                const double w = box.w / static_cast<double>(columns), h = box.h / static_cast<double>(rows);
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    const Box cell{box.x + w * static_cast<double>(i % columns), box.y + h * static_cast<double>(i / columns), w, h};
+                    if (cells[i]->keyword == Keyword::Layout) drawLayout(*cells[i], cell);
+                    else drawOverlay(layout, {cells[i]}, cell, {}, "");
+                }
+                return;
+            }
+            default: {
+                std::vector<const Statement*> plots;
+                for (const Statement& c : layout.children) plots.push_back(&c);
+                drawOverlay(layout, plots, box, {}, "");
+            }
+        }
+    }
+
+    // Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
+    const Value* axisOpts(const Statement& layout, const char* axis) const {
+        return layout.option(std::string(axis) + "axisopts");
+    }
+    // Looks for an option inside an axis option list (sub-lists included); the last one wins.
+    const Value* axisOption(const Value* opts, std::string_view name) const {
+        if (!opts) return nullptr;
+        const Value* found = nullptr;
+        for (const tmpl::Item& item : opts->items) {
+            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
+            else if (const Value* inner = axisOption(&item.value, name)) found = inner;
+        }
+        return found;
+    }
+    std::vector<std::string> tickList(const Value* v) const {
+        std::vector<std::string> out;
+        if (!v) return out;
+        if (v->kind == ValueKind::List) {
+            for (const tmpl::Item& i : v->items) out.push_back(ctx_.word(&i.value));
+            return out;
+        }
+        const std::string text = ctx_.word(v);
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (text[i] == ' ') {
+                ++i;
+                continue;
+            }
+            if (text[i] == '"' || text[i] == '\'') {
+                const char q = text[i];
+                std::string item;
+                ++i;
+                while (i < text.size()) {
+                    if (text[i] == q) {
+                        if (i + 1 < text.size() && text[i + 1] == q) {
+                            item += q;
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    item += text[i++];
+                }
+                out.push_back(item);
+            } else {
+                const std::size_t end = text.find(' ', i);
+                const std::string token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+                char* stop = nullptr;
+                const double d = std::strtod(token.c_str(), &stop);
+                out.push_back(stop && *stop == '\0' ? numberText(d) : token);
+                i = end == std::string::npos ? text.size() : end;
+            }
+        }
+        return out;
+    }
+
+    struct AxisSetup {
+        AxisType type = AxisType::Linear;
+        std::optional<double> viewMin, viewMax;
+        double base = 10;
+        std::vector<std::string> order;
+        bool sortAscending = false;
+        std::string label;
+        bool hidden = false;
+    };
+    AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const {
+        AxisSetup a;
+        const Value* opts = axisOpts(layout, axis);
+        const std::string type = upperText(ctx_.word(axisOption(opts, "type")));
+        if (type == "DISCRETE") a.type = AxisType::Discrete;
+        else if (type == "LOG") a.type = AxisType::Log;
+        else if (type == "LINEAR" || type == "TIME") a.type = AxisType::Linear;
+        else a.type = categoryWanted ? AxisType::Discrete : AxisType::Linear;
+        if (categoryWanted) a.type = AxisType::Discrete;
+        if (const Value* v = axisOption(opts, "viewmin")) a.viewMin = ctx_.number(*v);
+        if (const Value* v = axisOption(opts, "viewmax")) a.viewMax = ctx_.number(*v);
+        if (a.viewMin && isMissing(*a.viewMin)) a.viewMin.reset();
+        if (a.viewMax && isMissing(*a.viewMax)) a.viewMax.reset();
+        if (const Value* v = axisOption(opts, "base")) a.base = ctx_.number(*v).value_or(10);
+        a.order = tickList(axisOption(opts, "tickvaluelist"));
+        const std::string sort = upperText(ctx_.word(axisOption(opts, "sortorder")));
+        a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
+        if (const Value* v = axisOption(opts, "label")) a.label = ctx_.word(v);
+        a.hidden = upperText(ctx_.word(axisOption(opts, "display"))) == "NONE";
+        return a;
+    }
+
+    void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
+                     const std::vector<bool>& mask, const std::string& header) {
+        // Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of
+        // the rows drawn.
+        const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
+        std::vector<const Statement*> plots;
+        for (const Statement* s : statements) {
+            if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
+                s->keyword == Keyword::ContinuousLegend || skipped(*s))
+                continue;
+            if (!mask.empty() && usesComputedColumns(*s)) continue;  // computed over all rows
+            plots.push_back(s);
+        }
+        std::vector<PlotShapes> domain, shown;
+        std::size_t rank = 0;
+        for (const Statement* s : plots) {
+            domain.push_back(plotShapes(ctx_, *s, {}, rank, cycle, statements));
+            shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+            if (isDataPlot(*s)) ++rank;
+        }
+        bool catX = false, catY = false, zeroX = false, zeroY = false;
+        std::string xLabel, yLabel;
+        for (const PlotShapes& p : domain) {
+            catX = catX || p.categoryX;
+            catY = catY || p.categoryY;
+            zeroX = zeroX || p.zeroOnX;
+            zeroY = zeroY || p.zeroOnY;
+            if (xLabel.empty()) xLabel = p.xLabel;
+            if (yLabel.empty()) yLabel = p.yLabel;
+        }
+        AxisSetup ax = axisSetup(layout, "x", catX), ay = axisSetup(layout, "y", catY);
+        if (!ax.label.empty()) xLabel = ax.label;
+        if (!ay.label.empty()) yLabel = ay.label;
+        Scale sx, sy;
+        for (const PlotShapes& p : domain)
+            for (const Shape& s : p.shapes)
+                for (const auto& [x, y] : s.points) {
+                    if (s.kind != Shape::RefY) sx.add(x);
+                    if (s.kind != Shape::RefX) sy.add(y);
+                }
+        // Categories: the tick list first, then as found (sorted when asked).
+        auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
+            std::vector<std::string> order = a.order;
+            if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
+                Scale copy = probe;
+                copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+                order = copy.categories();
+                std::sort(order.begin(), order.end());
+            }
+            return order;
+        };
+
+        // Room for tick texts and labels.
+        Box plot = box;
+        if (!header.empty()) {
+            plot.y += 14;
+            plot.h -= 14;
+        }
+        const double tickSize = 8.5, labelSize = 10;
+        Scale probeY = sy;
+        probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        double yTickWidth = 0;
+        for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
+        const double left = ay.hidden ? 6 : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6);
+        const double bottom = ax.hidden ? 6 : tickSize + 10 + (xLabel.empty() ? 0 : labelSize + 6);
+        plot.x += left;
+        plot.w -= left + 10;
+        plot.y += 6;
+        plot.h -= bottom + 6;
+        if (plot.w < 10 || plot.h < 10) return;
+        sx.fit(ax.type, plot.x, plot.x + plot.w, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
+        sy.fit(ay.type, plot.y + plot.h, plot.y, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+
+        svg_.beginGroup("overlay");
+        if (!header.empty()) {
+            Paint strip;
+            strip.fill = "#E6E9EE";
+            strip.stroke = svgColour(styleElement("GraphOutlines")->color);
+            strip.strokeWidth = 0.5;
+            svg_.rect(plot.x, box.y + 1, plot.w, 13, strip);
+            TextStyle st;
+            st.size = 9;
+            svg_.text(plot.x + plot.w / 2, box.y + 11, header, st);
+        }
+        drawWall(layout, plot, true);
+        drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
+        svg_.beginClippedGroup("plots", plot.x, plot.y, plot.w, plot.h);
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            svg_.beginGroup("plot " + upperText(plots[i]->info().name));
+            for (const Shape& s : shown[i].shapes) drawShape(s, sx, sy, plot);
+            svg_.endGroup();
+        }
+        svg_.endGroup();
+        drawWall(layout, plot, false);
+        svg_.endGroup();
+    }
+
+    // The wall: its fill under the plots, its outline over them (walldisplay= none, (fill),
+    // (outline), or both by default).
+    void drawWall(const Statement& layout, const Box& plot, bool fillPass) {
+        bool fill = true, outline = true;
+        if (const Value* v = layout.option("walldisplay")) {
+            const std::string text = upperText(tmpl::toText(*v));
+            if (text.find("NONE") != std::string::npos) fill = outline = false;
+            else if (text.find("STANDARD") == std::string::npos) {
+                fill = text.find("FILL") != std::string::npos;
+                outline = text.find("OUTLINE") != std::string::npos;
+            }
+        }
+        const StyleElement walls = *styleElement("GraphWalls");
+        Paint p;
+        if (fillPass) {
+            if (!fill) return;
+            p.fill = svgColour(walls.fill);
+            if (const Value* c = layout.option("wallcolor"))
+                if (auto rgb = colourOf(*c)) p.fill = svgColour(*rgb);
+            svg_.beginGroup("wall");
+        } else {
+            if (!outline) return;
+            p.stroke = svgColour(walls.color);
+            svg_.beginGroup("wall-outline");
+        }
+        svg_.rect(plot.x, plot.y, plot.w, plot.h, p);
+        svg_.endGroup();
+    }
+
+    void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
+                         const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
+                         const Box& box) {
+        const std::string axisColour = svgColour(styleElement("GraphAxisLines")->color);
+        Paint axisPaint;
+        axisPaint.stroke = axisColour;
+        TextStyle tick;
+        tick.size = tickSize;
+        tick.colour = svgColour(styleElement("GraphValueText")->color);
+        TextStyle label;
+        label.size = labelSize;
+        label.colour = svgColour(styleElement("GraphLabelText")->color);
+        if (!ax.hidden) {
+            svg_.beginGroup("axis x");
+            svg_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+            for (const Tick& t : sx.ticks()) {
+                if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
+                svg_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
+                svg_.text(t.position, plot.y + plot.h + 6 + tickSize, displayText(t.text), tick);
+            }
+            if (!xLabel.empty()) svg_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2, displayText(xLabel), label);
+            svg_.endGroup();
+        }
+        if (!ay.hidden) {
+            svg_.beginGroup("axis y");
+            svg_.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
+            TextStyle yt = tick;
+            yt.anchor = "end";
+            for (const Tick& t : sy.ticks()) {
+                if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
+                svg_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
+                svg_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+            }
+            if (!yLabel.empty()) {
+                TextStyle yl = label;
+                yl.rotate = -90;
+                const double x = box.x + labelSize + 1;
+                svg_.text(x, plot.y + plot.h / 2, displayText(yLabel), yl);
+            }
+            svg_.endGroup();
+        }
+    }
+
+    void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+        if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
+            Paint p;
+            p.stroke = svgColour(s.style.color);
+            p.strokeWidth = s.style.thickness;
+            p.dash = s.style.dash;
+            if (s.kind == Shape::RefX) {
+                if (auto x = sx.map(s.points[0].first)) svg_.line(*x, plot.y, *x, plot.y + plot.h, p);
+            } else if (auto y = sy.map(s.points[0].second)) {
+                svg_.line(plot.x, *y, plot.x + plot.w, *y, p);
+            }
+            return;
+        }
+        std::vector<Point> pts;
+        for (const auto& [x, y] : s.points) {
+            auto px = sx.map(x), py = sy.map(y);
+            if (!px || !py) {
+                if (s.kind == Shape::Line || s.kind == Shape::Area) continue;
+                return;
+            }
+            pts.push_back({*px, *py});
+        }
+        if (pts.empty()) return;
+        switch (s.kind) {
+            case Shape::Marker: marker(pts[0].x, pts[0].y, s.style, s.markerSize, s.filled, s.opacity); break;
+            case Shape::Line: {
+                Paint p;
+                p.stroke = svgColour(s.style.color);
+                p.strokeWidth = s.style.thickness;
+                p.dash = s.style.dash;
+                svg_.polyline(pts, p);
+                break;
+            }
+            case Shape::Area: {
+                Paint p;
+                p.fill = svgColour(s.style.fill);
+                p.fillOpacity = s.opacity;
+                if (s.outlined) p.stroke = svgColour(s.style.color);
+                svg_.polygon(pts, p);
+                break;
+            }
+            case Shape::Rect: {
+                if (pts.size() < 2) return;
+                Paint p;
+                p.fill = s.filled ? svgColour(s.style.fill) : "none";
+                p.fillOpacity = s.opacity;
+                if (s.outlined) p.stroke = svgColour(s.style.color);
+                svg_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
+                break;
+            }
+            case Shape::Text: {
+                TextStyle st;
+                st.size = 8;
+                st.colour = svgColour(s.style.color);
+                svg_.text(pts[0].x, pts[0].y, displayText(s.text), st);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    // ---- panels
+
+    void drawPanels(const Statement& layout, const Box& box) {
+        const json* panels = in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr;
+        if (!panels || !panels->is_object()) return;
+        std::vector<int> cols;
+        std::vector<std::string> names;
+        for (const json& v : panels->value("classVars", json::array())) {
+            names.push_back(v.get<std::string>());
+            cols.push_back(ctx_.columnNamed(names.back()));
+        }
+        const json cells = panels->value("cells", json::array());
+        const json drawn = panels->value("cellsDrawn", json::array());
+        const int64_t columns = std::max<int64_t>(1, panels->value("columns", int64_t{1}));
+        const int64_t rows = std::max<int64_t>(1, panels->value("rows", int64_t{1}));
+        // The cell content: the prototype layout's statements, or the panel's own.
+        std::vector<const Statement*> content;
+        const Statement* proto = &layout;
+        for (const Statement& c : layout.children)
+            if (c.keyword == Keyword::Layout && c.layoutKind == LayoutKind::Prototype) proto = &c;
+        for (const Statement& c : proto->children) content.push_back(&c);
+        const double w = box.w / static_cast<double>(columns), h = box.h / static_cast<double>(rows);
+        svg_.beginGroup("panels");
+        int64_t slot = 0;
+        for (const json& index : drawn) {
+            const int64_t k = index.get<int64_t>() - 1;
+            if (k < 0 || k >= static_cast<int64_t>(cells.size())) continue;
+            const json& tuple = cells[static_cast<std::size_t>(k)];
+            std::vector<bool> mask(static_cast<std::size_t>(ctx_.table().rows), false);
+            for (int64_t r = 0; r < ctx_.table().rows; ++r) {
+                bool match = true;
+                for (std::size_t v = 0; v < cols.size() && v < tuple.size() && match; ++v) {
+                    if (cols[v] < 0) continue;
+                    if (tuple[v].is_number()) match = ctx_.cellNumber(cols[v], r) == tuple[v].get<double>();
+                    else if (tuple[v].is_null()) match = ctx_.cellMissing(cols[v], r);
+                    else match = ctx_.cellText(cols[v], r) == tuple[v].get<std::string>();
+                }
+                mask[static_cast<std::size_t>(r)] = match;
+            }
+            std::string header;
+            for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
+                if (!header.empty()) header += ", ";
+                header += names[v] + " = " +
+                          (tuple[v].is_number() ? numberText(tuple[v].get<double>())
+                                                : tuple[v].is_string() ? tuple[v].get<std::string>() : ".");
+            }
+            const Box cell{box.x + w * static_cast<double>(slot % columns), box.y + h * static_cast<double>(slot / columns), w, h};
+            svg_.beginGroup("panel-cell");
+            drawOverlay(*proto, content, cell, mask, header.empty() ? " " : header);
+            svg_.endGroup();
+            ++slot;
+        }
+        svg_.endGroup();
+    }
+};
+
+double designSize(const DrawContext& ctx, const Statement& graph, const char* option, double fallback) {
+    const Value* v = graph.option(option);
+    if (!v) return fallback;
+    double size = fallback;
+    if (v->kind == ValueKind::Number) size = pixels(*v, fallback);
+    else if (auto n = ctx.number(*v)) size = *n;
+    return size >= 16 && size <= 20000 ? size : fallback;
+}
+
+}  // namespace
+
+std::string drawGraphSvg(const GraphInput& input) {
+    static const OutputTable kEmptyTable;
+    static const std::vector<DynamicValue> kNoDynamics;
+    const OutputTable& table = input.table ? *input.table : kEmptyTable;
+    const DrawContext ctx(table, input.dynamics ? *input.dynamics : kNoDynamics);
+    const Statement* graph = input.tree ? input.tree->graph() : nullptr;
+    double width = 640, height = 480;
+    if (graph) {
+        width = designSize(ctx, *graph, "designwidth", 640);
+        height = designSize(ctx, *graph, "designheight", 480);
+    }
+    try {
+        SvgWriter svg(width, height);
+        if (graph) {
+            GraphDrawer drawer(input, ctx, svg);
+            drawer.draw(*graph, width, height);
+        }
+        return svg.finish();
+    } catch (const std::exception&) {
+        SvgWriter svg(width, height);
+        Paint frame;
+        frame.fill = "#FFFFFF";
+        frame.stroke = "#404040";
+        svg.rect(0.5, 0.5, width - 1, height - 1, frame);
+        return svg.finish();
+    }
+}
+
+}  // namespace minihost::output::draw

@@ -1,0 +1,734 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/render_record.h"
+
+namespace minihost::output::draw {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+std::string upperText(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// ---------------------------------------------------------------- context
+
+const DynamicValue* DrawContext::dynamic(std::string_view name) const {
+    const DynamicValue* found = nullptr;
+    for (const DynamicValue& d : dynamics_)
+        if (d.hasValue() && tmpl::equalsIgnoreCase(d.name, name)) found = &d;  // the last wins
+    return found;
+}
+
+std::optional<double> DrawContext::number(const Value& v) const {
+    if (v.kind == ValueKind::Number) return v.number;
+    if (v.kind == ValueKind::Identifier && v.dynamicRef) {
+        const DynamicValue* d = dynamic(v.text);
+        if (!d) return std::nullopt;
+        if (d->type != 66) return d->number;
+        char* end = nullptr;
+        const double n = std::strtod(d->text.c_str(), &end);
+        if (!d->text.empty() && end && *end == '\0') return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> DrawContext::number(const Statement& s, std::string_view option) const {
+    const Value* v = s.option(option);
+    if (!v) return std::nullopt;
+    auto n = number(*v);
+    if (n && isMissing(*n)) return std::nullopt;
+    return n;
+}
+
+std::string DrawContext::word(const Value* v) const {
+    if (!v) return {};
+    if (v->kind == ValueKind::Identifier && v->dynamicRef) {
+        const DynamicValue* d = dynamic(v->text);
+        if (!d) return {};
+        return d->type == 66 ? d->text : numberText(d->number);
+    }
+    if (v->kind == ValueKind::List && !v->items.empty()) return word(&v->items.front().value);
+    if (v->kind == ValueKind::Number) return numberText(v->number);
+    return v->text;
+}
+
+int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
+    const Value* v = s.option(option);
+    if (!v) return -1;
+    if (v->kind == ValueKind::Eval) {
+        // eval(sort(column, ...)) orders a column: the column itself gives the values.
+        const tmpl::Expr* e = v->expression();
+        if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
+            return table_.findColumn(e->args[0].text);
+        if (e && e->kind == tmpl::ExprKind::Column) return table_.findColumn(e->text);
+        return -1;
+    }
+    if (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral || v->kind == ValueKind::String) {
+        const std::string name = v->kind == ValueKind::Identifier ? word(v) : v->text;
+        if (name.empty()) return -1;
+        return table_.findColumn(name);
+    }
+    return -1;
+}
+
+bool DrawContext::numericColumn(int col) const {
+    return col >= 0 && isNumericType(table_.columns[static_cast<std::size_t>(col)].type);
+}
+
+double DrawContext::cellNumber(int col, int64_t row) const {
+    if (col < 0 || row >= table_.rows) return missingDouble();
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (!isNumericType(c.type)) return missingDouble();
+    return numericValue(table_.row(row) + c.offset, c.type, c.length);
+}
+
+std::string DrawContext::cellText(int col, int64_t row) const {
+    if (col < 0 || row >= table_.rows) return {};
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (isNumericType(c.type)) {
+        const double v = numericValue(table_.row(row) + c.offset, c.type, c.length);
+        return isMissing(v) ? std::string() : numberText(v);
+    }
+    return textValue(table_.row(row) + c.offset, c.type, c.length);
+}
+
+bool DrawContext::cellMissing(int col, int64_t row) const {
+    if (col < 0) return true;
+    if (numericColumn(col)) return isMissing(cellNumber(col, row));
+    return cellText(col, row).empty();
+}
+
+AxisValue DrawContext::cellAxis(int col, int64_t row) const {
+    if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
+    return AxisValue::cat(cellText(col, row));
+}
+
+std::optional<double> DrawContext::columnAttribute(int col, std::string_view name) const {
+    if (col < 0) return std::nullopt;
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
+        if (!tmpl::equalsIgnoreCase(it->name, name)) continue;
+        if (auto d = std::get_if<double>(&it->value)) return *d;
+        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
+        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- plots
+
+bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty() || s.keyword == Keyword::ModelBand; }
+
+namespace {
+
+struct Builder {
+    const DrawContext& ctx;
+    const Statement& s;
+    const std::vector<bool>& mask;
+    StyleElement base;
+    PlotShapes out;
+
+    bool rowIn(int64_t r) const { return mask.empty() || (r < static_cast<int64_t>(mask.size()) && mask[static_cast<std::size_t>(r)]); }
+
+    std::string columnTitle(int col) const {
+        if (col < 0) return {};
+        const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
+        return c.label.empty() ? c.name : c.label;
+    }
+    std::string legendLabel() const {
+        if (const Value* v = s.option("legendlabel")) return ctx.word(v);
+        if (const Value* v = s.option("name")) return ctx.word(v);
+        return std::string(s.info().name);
+    }
+    bool horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
+
+    // Group order (first appearance) of a column over the rows taken.
+    std::vector<std::string> groups(int col, bool useMask) const {
+        std::vector<std::string> keys;
+        if (col < 0) return keys;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (useMask && !rowIn(r)) continue;
+            if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
+            const std::string k = ctx.cellText(col, r);
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+        }
+        return keys;
+    }
+    StyleElement styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
+                          bool fill = false) const {
+        auto it = std::find(keys.begin(), keys.end(), key);
+        StyleElement st = keys.empty() ? base : groupStyle(static_cast<std::size_t>(it - keys.begin()));
+        if (!keys.empty()) st.thickness = base.thickness;
+        // A group colour wins over a style element; explicit colours in a list still apply.
+        if (keys.empty()) return applyAttrs(st, attrs, fill);
+        if (attrs && attrs->kind == ValueKind::List) return applyAttrs(st, attrs, fill);
+        return st;
+    }
+    void legendForGroups(const std::vector<std::string>& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false) {
+        if (keys.empty()) {
+            out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
+            return;
+        }
+        for (const std::string& k : keys) out.legend.push_back({kind, k, styleFor(keys, k, attrs, fill)});
+    }
+
+    void points(std::string_view xOpt, std::string_view yOpt) {
+        const int xc = ctx.roleColumn(s, xOpt), yc = ctx.roleColumn(s, yOpt);
+        if (xc < 0 || yc < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+        out.categoryX = !ctx.numericColumn(xc);
+        out.categoryY = !ctx.numericColumn(yc);
+        const int gc = ctx.roleColumn(s, "group");
+        const auto keys = groups(gc, false);
+        const Value* attrs = s.option("markerattrs");
+        const bool filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
+        const int sizeCol = s.keyword == Keyword::BubblePlot ? ctx.roleColumn(s, "size") : -1;
+        double sizeMax = 0;
+        if (sizeCol >= 0)
+            for (int64_t r = 0; r < ctx.table().rows; ++r)
+                if (!ctx.cellMissing(sizeCol, r)) sizeMax = std::max(sizeMax, std::fabs(ctx.cellNumber(sizeCol, r)));
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            Shape m;
+            m.kind = Shape::Marker;
+            m.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+            m.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
+            m.filled = filled || m.style.symbol.find("filled") != std::string::npos;
+            if (sizeCol >= 0) {
+                if (ctx.cellMissing(sizeCol, r) || sizeMax <= 0) continue;
+                m.markerSize = 6 + 24 * std::sqrt(std::fabs(ctx.cellNumber(sizeCol, r)) / sizeMax);
+                m.style.symbol = "circle";
+                m.opacity = 0.6;
+                m.filled = true;
+            }
+            m.cssClass = "marker";
+            out.shapes.push_back(std::move(m));
+        }
+        legendForGroups(keys, LegendEntry::MarkerSwatch, attrs);
+    }
+
+    // Lines through (x, y) per group: series, step and fit-like lines.
+    void lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls) {
+        if (xc < 0 || yc < 0) return;
+        const auto keys = groups(gc, false);
+        std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+        for (const std::string& key : order) {
+            std::vector<std::pair<AxisValue, AxisValue>> pts;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+                pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+            }
+            if (sortByX && ctx.numericColumn(xc))
+                std::stable_sort(pts.begin(), pts.end(), [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
+            if (step && pts.size() > 1) {
+                std::vector<std::pair<AxisValue, AxisValue>> stepped;
+                for (std::size_t i = 0; i < pts.size(); ++i) {
+                    if (i > 0) stepped.push_back({pts[i].first, pts[i - 1].second});
+                    stepped.push_back(pts[i]);
+                }
+                pts = std::move(stepped);
+            }
+            if (pts.empty()) continue;
+            Shape line;
+            line.kind = Shape::Line;
+            line.points = std::move(pts);
+            line.style = styleFor(keys, key, attrs);
+            line.cssClass = cls;
+            out.shapes.push_back(std::move(line));
+        }
+        legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    }
+
+    void needles() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+        if (xc < 0 || yc < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+        out.categoryX = !ctx.numericColumn(xc);
+        const double base0 = ctx.number(s, "baseline").value_or(0);
+        const int gc = ctx.roleColumn(s, "group");
+        const auto keys = groups(gc, false);
+        const Value* attrs = s.option("lineattrs");
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            Shape line;
+            line.kind = Shape::Line;
+            line.points = {{ctx.cellAxis(xc, r), AxisValue::num(base0)}, {ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
+            line.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
+            line.cssClass = "needle";
+            out.shapes.push_back(std::move(line));
+        }
+        out.zeroOnY = true;
+        legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    }
+
+    // Bars: category -> (group -> value), stacked or clustered.
+    void bars(bool parm) {
+        const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
+        if (cc < 0) return;
+        const int yc = ctx.roleColumn(s, parm ? "y" : "response");
+        const int yc2 = yc >= 0 ? yc : (parm ? -1 : ctx.roleColumn(s, "y"));
+        if (parm && yc2 < 0) return;
+        const int gc = ctx.roleColumn(s, "group");
+        const int fc = ctx.roleColumn(s, "freq");
+        const bool horiz = horizontal();
+        const bool cluster = upperText(ctx.word(s.option("groupdisplay"))) == "CLUSTER";
+        const auto keys = groups(gc, false);
+        std::vector<std::string> cats;
+        std::map<std::pair<std::string, std::string>, double> sums;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(cc, r)) continue;
+            double v = 1;
+            if (yc2 >= 0) {
+                if (ctx.cellMissing(yc2, r)) continue;
+                v = ctx.cellNumber(yc2, r);
+            }
+            if (fc >= 0 && !ctx.cellMissing(fc, r)) v *= ctx.cellNumber(fc, r);
+            const std::string c = ctx.cellText(cc, r);
+            if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
+            sums[{c, gc >= 0 ? ctx.cellText(gc, r) : ""}] += v;
+        }
+        const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
+        const Value* attrs = s.option("fillattrs");
+        const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
+        for (const std::string& c : cats) {
+            double stack = 0;
+            for (std::size_t g = 0; g < gl.size(); ++g) {
+                auto it = sums.find({c, gl[g]});
+                if (it == sums.end()) continue;
+                double lo = 0, hi = it->second;
+                double left = -width / 2, right = width / 2;
+                if (cluster && gl.size() > 1) {
+                    const double w = width / static_cast<double>(gl.size());
+                    left = -width / 2 + w * static_cast<double>(g);
+                    right = left + w;
+                } else if (gl.size() > 1) {
+                    lo = stack;
+                    hi = stack + it->second;
+                    stack = hi;
+                }
+                Shape bar;
+                bar.kind = Shape::Rect;
+                AxisValue c0 = AxisValue::cat(c, left), c1 = AxisValue::cat(c, right);
+                if (horiz) bar.points = {{AxisValue::num(lo), c0}, {AxisValue::num(hi), c1}};
+                else bar.points = {{c0, AxisValue::num(lo)}, {c1, AxisValue::num(hi)}};
+                StyleElement st = styleFor(keys, gl[g], attrs, true);
+                bar.style = st;
+                bar.cssClass = "bar";
+                out.shapes.push_back(std::move(bar));
+            }
+        }
+        (horiz ? out.zeroOnX : out.zeroOnY) = true;
+        (horiz ? out.categoryY : out.categoryX) = true;
+        const std::string catTitle = columnTitle(cc);
+        const std::string valueTitle = yc2 >= 0 ? columnTitle(yc2) : "Frequency";
+        out.xLabel = horiz ? valueTitle : catTitle;
+        out.yLabel = horiz ? catTitle : valueTitle;
+        legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    }
+
+    int computed(const std::string& role) const {
+        for (const ComputedColumn& c : computedColumns(s))
+            if (c.role == role) return ctx.columnNamed(c.name);
+        return -1;
+    }
+
+    void histogram() {
+        const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+        if (xc < 0 || yc < 0) return;
+        std::vector<double> mids;
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (!ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
+        std::vector<double> sorted = mids;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        double width = ctx.number(s, "binwidth").value_or(0);
+        if (!(width > 0)) {
+            width = 0;
+            for (std::size_t i = 1; i < sorted.size(); ++i)
+                if (width == 0 || sorted[i] - sorted[i - 1] < width) width = sorted[i] - sorted[i - 1];
+            if (!(width > 0)) width = 1;
+        }
+        const auto keys = groups(gc, false);
+        const Value* attrs = s.option("fillattrs");
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
+            Shape bar;
+            bar.kind = Shape::Rect;
+            bar.points = {{AxisValue::num(m - width / 2), AxisValue::num(0)}, {AxisValue::num(m + width / 2), AxisValue::num(h)}};
+            bar.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs, true);
+            if (!keys.empty()) bar.opacity = 0.6;
+            bar.cssClass = "bin";
+            out.shapes.push_back(std::move(bar));
+        }
+        out.zeroOnY = true;
+        const int dc = ctx.roleColumn(s, "x") >= 0 ? ctx.roleColumn(s, "x") : -1;
+        out.xLabel = columnTitle(dc);
+        const std::string scale = upperText(ctx.word(s.option("scale")));
+        out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
+        legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    }
+
+    void boxes() {
+        const int st = computed("ST"), yc = computed("Y"), xc = computed("X"), gc = computed("GP");
+        if (st < 0 || yc < 0) return;
+        const bool horiz = horizontal();
+        const auto keys = groups(gc, false);
+        struct Box {
+            std::string cat, group;
+            std::map<std::string, double> stats;
+            std::vector<std::pair<double, bool>> outliers;  // value, far out
+        };
+        std::vector<Box> boxes;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            std::string status = ctx.cellText(st, r);
+            if (status.empty() || ctx.cellMissing(yc, r)) continue;
+            const std::string cat = xc >= 0 ? ctx.cellText(xc, r) : std::string();
+            const std::string grp = gc >= 0 ? ctx.cellText(gc, r) : std::string();
+            auto it = std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.cat == cat && b.group == grp; });
+            if (it == boxes.end()) it = boxes.insert(boxes.end(), Box{cat, grp, {}, {}});
+            const double v = ctx.cellNumber(yc, r);
+            if (status[0] == ' ') it->outliers.push_back({v, status.find("FAROUT") != std::string::npos});
+            else it->stats[upperText(status)] = v;
+        }
+        const std::string only = ctx.roleColumn(s, "y") >= 0 ? columnTitle(ctx.roleColumn(s, "y")) : "";
+        const double width = std::clamp(ctx.number(s, "boxwidth").value_or(0.6), 0.05, 1.0);
+        const std::size_t ng = std::max<std::size_t>(keys.size(), 1);
+        const Value* attrs = s.option("fillattrs");
+        for (const Box& b : boxes) {
+            auto get = [&](const char* k) -> std::optional<double> {
+                auto it = b.stats.find(k);
+                if (it == b.stats.end() || isMissing(it->second)) return std::nullopt;
+                return it->second;
+            };
+            const auto q1 = get("Q1"), q3 = get("Q3"), med = get("MEDIAN"), mean = get("MEAN"), lo = get("MIN"), hi = get("MAX");
+            if (!q1 || !q3) continue;
+            const std::size_t g = keys.empty() ? 0 : static_cast<std::size_t>(std::find(keys.begin(), keys.end(), b.group) - keys.begin());
+            const double slot = width / static_cast<double>(ng);
+            const double centre = -width / 2 + slot * (static_cast<double>(g) + 0.5);
+            const double half = slot * 0.4;
+            const std::string cat = xc >= 0 ? b.cat : only;
+            auto at = [&](double off, double v) {
+                AxisValue c = AxisValue::cat(cat, centre + off), n = AxisValue::num(v);
+                return horiz ? std::make_pair(n, c) : std::make_pair(c, n);
+            };
+            StyleElement style = styleFor(keys, b.group, attrs, true);
+            Shape body;
+            body.kind = Shape::Rect;
+            body.points = {at(-half, *q1), at(half, *q3)};
+            body.style = style;
+            body.opacity = keys.empty() ? 0.8 : 0.7;
+            body.cssClass = "box";
+            out.shapes.push_back(body);
+            auto line = [&](std::pair<AxisValue, AxisValue> a, std::pair<AxisValue, AxisValue> z, const char* cls) {
+                Shape l;
+                l.kind = Shape::Line;
+                l.points = {a, z};
+                l.style = style;
+                l.style.thickness = 1;
+                l.cssClass = cls;
+                out.shapes.push_back(std::move(l));
+            };
+            if (med) line(at(-half, *med), at(half, *med), "box-median");
+            if (lo) {
+                line(at(0, *lo), at(0, *q1), "box-whisker");
+                line(at(-half / 2, *lo), at(half / 2, *lo), "box-whisker");
+            }
+            if (hi) {
+                line(at(0, *q3), at(0, *hi), "box-whisker");
+                line(at(-half / 2, *hi), at(half / 2, *hi), "box-whisker");
+            }
+            if (mean) {
+                Shape m;
+                m.kind = Shape::Marker;
+                m.points = {at(0, *mean)};
+                m.style = style;
+                m.style.symbol = "diamond";
+                m.filled = false;
+                m.cssClass = "box-mean";
+                out.shapes.push_back(std::move(m));
+            }
+            for (const auto& [v, far] : b.outliers) {
+                Shape m;
+                m.kind = Shape::Marker;
+                m.points = {at(0, v)};
+                m.style = style;
+                m.style.symbol = far ? "asterisk" : "circle";
+                m.filled = false;
+                m.cssClass = "box-outlier";
+                out.shapes.push_back(std::move(m));
+            }
+        }
+        (horiz ? out.categoryY : out.categoryX) = true;
+        const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
+        (horiz ? out.yLabel : out.xLabel) = columnTitle(cc);
+        (horiz ? out.xLabel : out.yLabel) = only;
+        legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    }
+
+    void computedLine(const char* cls, bool closed) {
+        const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+        if (xc < 0 || yc < 0) return;
+        const std::size_t before = out.shapes.size();
+        lines(xc, yc, gc, s.option("lineattrs"), false, !closed, cls);
+        for (std::size_t i = before; i < out.shapes.size(); ++i)
+            if (closed && !out.shapes[i].points.empty()) out.shapes[i].points.push_back(out.shapes[i].points.front());
+        const int dx = ctx.roleColumn(s, "x"), dy = ctx.roleColumn(s, "y");
+        out.xLabel = columnTitle(dx >= 0 ? dx : -1);
+        if (dy >= 0) out.yLabel = columnTitle(dy);
+    }
+
+    void band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
+              std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
+        if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
+        const auto keys = groups(gc, false);
+        const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+        for (const std::string& key : order) {
+            std::vector<std::tuple<AxisValue, double, double>> rows;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+                const double lo = lc >= 0 ? ctx.cellNumber(lc, r) : *lowConst;
+                const double hi = uc >= 0 ? ctx.cellNumber(uc, r) : *highConst;
+                if (isMissing(lo) || isMissing(hi)) continue;
+                rows.emplace_back(ctx.cellAxis(xc, r), lo, hi);
+            }
+            if (ctx.numericColumn(xc))
+                std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a).number < std::get<0>(b).number; });
+            if (rows.empty()) continue;
+            auto pt = [&](const AxisValue& x, double v) {
+                return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));
+            };
+            if (outline) {
+                StyleElement st = applyAttrs(base, lineAttrs);
+                for (int side = 0; side < 2; ++side) {
+                    Shape l;
+                    l.kind = Shape::Line;
+                    for (const auto& [x, lo, hi] : rows) l.points.push_back(pt(x, side == 0 ? lo : hi));
+                    l.style = st;
+                    l.cssClass = "band-limit";
+                    out.shapes.push_back(std::move(l));
+                }
+            } else {
+                Shape a;
+                a.kind = Shape::Area;
+                for (const auto& [x, lo, hi] : rows) a.points.push_back(pt(x, hi));
+                for (auto it = rows.rbegin(); it != rows.rend(); ++it) a.points.push_back(pt(std::get<0>(*it), std::get<1>(*it)));
+                a.style = keys.empty() ? applyAttrs(base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
+                a.outlined = false;
+                a.opacity = keys.empty() ? 1 : 0.4;
+                a.cssClass = "band";
+                out.shapes.push_back(std::move(a));
+            }
+        }
+        StyleElement legendStyle = outline ? applyAttrs(base, lineAttrs) : applyAttrs(base, fillAttrs, true);
+        out.legend.push_back({outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, legendLabel(), legendStyle});
+    }
+
+    bool displayOutlineOnly() const {
+        const Value* d = s.option("display");
+        if (!d) return false;
+        std::string all = upperText(tmpl::toText(*d));
+        return all.find("OUTLINE") != std::string::npos && all.find("FILL") == std::string::npos;
+    }
+
+    void modelBand(const std::vector<const Statement*>& siblings) {
+        const Value* ref = s.positional(0);
+        if (!ref) return;
+        const std::string name = ref->text;
+        for (const Statement* fit : siblings) {
+            if (fit->keyword != Keyword::RegressionPlot && fit->keyword != Keyword::LoessPlot &&
+                fit->keyword != Keyword::PBSplinePlot)
+                continue;
+            std::string kind;
+            for (const char* opt : {"clm", "cli"}) {
+                const Value* v = fit->option(opt);
+                if (v && tmpl::equalsIgnoreCase(v->text, name)) kind = upperText(opt);
+            }
+            if (kind.empty()) continue;
+            int xc = -1, lc = -1, uc = -1, gc = -1;
+            for (const ComputedColumn& c : computedColumns(*fit)) {
+                const int k = ctx.columnNamed(c.name);
+                if (c.role == "X") xc = k;
+                if (c.role == kind + "LL") lc = k;
+                if (c.role == kind + "LU") uc = k;
+                if (c.role == "GP") gc = k;
+            }
+            band(xc, lc, uc, gc, displayOutlineOnly(), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
+                 std::nullopt, false);
+            return;
+        }
+    }
+
+    void bandPlot() {
+        const bool horiz = !s.option("x") && s.option("y");
+        const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
+        const int lc = ctx.roleColumn(s, "limitlower"), uc = ctx.roleColumn(s, "limitupper");
+        band(xc, lc, uc, ctx.roleColumn(s, "group"), displayOutlineOnly(), s.option("fillattrs"),
+             s.option("outlineattrs"), lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
+             uc < 0 ? ctx.number(s, "limitupper") : std::nullopt, horiz);
+        out.xLabel = columnTitle(xc);
+    }
+
+    void referenceLines() {
+        for (const char* axis : {"x", "y"}) {
+            const Value* v = s.option(axis);
+            if (!v) continue;
+            std::vector<AxisValue> values;
+            const int col = ctx.roleColumn(s, axis);
+            if (col >= 0) {
+                for (int64_t r = 0; r < ctx.table().rows; ++r)
+                    if (rowIn(r) && !ctx.cellMissing(col, r)) values.push_back(ctx.cellAxis(col, r));
+            } else if (auto n = ctx.number(*v)) {
+                values.push_back(AxisValue::num(*n));
+            } else if (v->kind == ValueKind::String) {
+                values.push_back(AxisValue::cat(v->text));
+            }
+            StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+            for (const AxisValue& a : values) {
+                Shape l;
+                l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
+                l.points = {{a, a}};
+                l.style = st;
+                l.cssClass = "refline";
+                out.shapes.push_back(std::move(l));
+            }
+        }
+    }
+
+    void heatMap() {
+        const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
+        if (xc < 0 || yc < 0 || cr < 0) return;
+        const double dx = ctx.columnAttribute(cr, "XBIN_INCREMENT").value_or(1);
+        const double dy = ctx.columnAttribute(cr, "YBIN_INCREMENT").value_or(1);
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (ctx.cellMissing(cr, r)) continue;
+            const double v = ctx.cellNumber(cr, r);
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+        }
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
+            const double x = ctx.cellNumber(xc, r), y = ctx.cellNumber(yc, r);
+            const double t = hi > lo ? (ctx.cellNumber(cr, r) - lo) / (hi - lo) : 1;
+            // A ramp from a pale to a deep blue.
+            auto mix = [&](int a, int b) { return static_cast<uint32_t>(std::lround(a + (b - a) * t)); };
+            Shape cell;
+            cell.kind = Shape::Rect;
+            cell.points = {{AxisValue::num(x - dx / 2), AxisValue::num(y - dy / 2)}, {AxisValue::num(x + dx / 2), AxisValue::num(y + dy / 2)}};
+            cell.style.fill = (mix(0xE8, 0x1A) << 16) | (mix(0xF0, 0x3A) << 8) | mix(0xFA, 0x8C);
+            cell.outlined = false;
+            cell.cssClass = "heat";
+            out.shapes.push_back(std::move(cell));
+        }
+        out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
+        out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+    }
+
+    void highLow() {
+        const int xc = ctx.roleColumn(s, s.option("x") ? "x" : "y");
+        const int hc = ctx.roleColumn(s, "high"), lc = ctx.roleColumn(s, "low");
+        if (xc < 0 || hc < 0 || lc < 0) return;
+        const bool horiz = !s.option("x");
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
+            Shape l;
+            l.kind = Shape::Line;
+            AxisValue x = ctx.cellAxis(xc, r), a = AxisValue::num(ctx.cellNumber(lc, r)), b = AxisValue::num(ctx.cellNumber(hc, r));
+            l.points = horiz ? std::vector<std::pair<AxisValue, AxisValue>>{{a, x}, {b, x}}
+                             : std::vector<std::pair<AxisValue, AxisValue>>{{x, a}, {x, b}};
+            l.style = applyAttrs(base, s.option("lineattrs"));
+            l.cssClass = "highlow";
+            out.shapes.push_back(std::move(l));
+        }
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("lineattrs"))});
+    }
+
+    void texts() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");
+        if (xc < 0 || yc < 0 || tc < 0) return;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            Shape t;
+            t.kind = Shape::Text;
+            t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
+            t.text = ctx.cellText(tc, r);
+            t.style = *styleElement("GraphDataText");
+            t.cssClass = "text";
+            out.shapes.push_back(std::move(t));
+        }
+    }
+};
+
+}  // namespace
+
+PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vector<bool>& mask, std::size_t plotIndex,
+                      bool cycle, const std::vector<const Statement*>& siblings) {
+    Builder b{ctx, s, mask, groupStyle(cycle ? plotIndex : 0), {}};
+    switch (s.keyword) {
+        case Keyword::ScatterPlot:
+        case Keyword::BubblePlot: b.points("x", "y"); break;
+        case Keyword::SeriesPlot:
+        case Keyword::StepPlot: {
+            const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+            b.out.xLabel = b.columnTitle(xc);
+            b.out.yLabel = b.columnTitle(yc);
+            b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
+            b.lines(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot, false,
+                    s.keyword == Keyword::StepPlot ? "step" : "series");
+            break;
+        }
+        case Keyword::NeedlePlot: b.needles(); break;
+        case Keyword::BarChart: b.bars(false); break;
+        case Keyword::BarChartParm: b.bars(true); break;
+        case Keyword::Histogram: b.histogram(); break;
+        case Keyword::BoxPlot: b.boxes(); break;
+        case Keyword::DensityPlot:
+            b.base = *styleElement("GraphFit");
+            b.computedLine("density", false);
+            break;
+        case Keyword::RegressionPlot:
+        case Keyword::LoessPlot:
+        case Keyword::PBSplinePlot:
+            b.base = *styleElement("GraphFit");
+            b.computedLine("fit", false);
+            break;
+        case Keyword::Ellipse:
+            b.base = *styleElement("GraphFit");
+            b.computedLine("ellipse", true);
+            break;
+        case Keyword::ModelBand:
+            b.base = *styleElement("GraphConfidence");
+            if (b.displayOutlineOnly()) b.base = *styleElement("GraphPredictionLimits");
+            b.modelBand(siblings);
+            break;
+        case Keyword::BandPlot:
+            b.base = *styleElement("GraphConfidence");
+            b.bandPlot();
+            break;
+        case Keyword::ReferenceLine: b.referenceLines(); break;
+        case Keyword::HeatMap: b.heatMap(); break;
+        case Keyword::HighLowPlot: b.highLow(); break;
+        case Keyword::TextPlot: b.texts(); break;
+        default: break;
+    }
+    return std::move(b.out);
+}
+
+}  // namespace minihost::output::draw
