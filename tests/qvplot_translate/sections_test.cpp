@@ -481,14 +481,16 @@ TEST_F(SectionsTest, DataLabelPlacementAndTextAttributes) {
 
 TEST_F(SectionsTest, DataLabelPositionOfBarsWithLimits) {
     // DATA beside limits: the labels move below (or right of) the bars, where they become the
-    // statistics tables of the inner margins (not built yet), and no bar labels are written.
+    // statistics tables of the inner margins, and no bar labels are written.
     const std::string vbar = run("VBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH DATALABEL DATALABELPOS=DATA;");
     EXPECT_EQ(vbar.find("DataLabelType"), std::string::npos) << vbar;
-    EXPECT_EQ(messages(), (std::vector<std::string>{"854/66", "990/26"}));
+    EXPECT_NE(vbar.find(" innermargin / align=bottom"), std::string::npos) << vbar;
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/66"}));
     state_.catVarNum = 0;
     const std::string hbar = run("HBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH DATALABEL;");
     EXPECT_EQ(hbar.find("DataLabelType"), std::string::npos) << hbar;
-    EXPECT_EQ(messages(), (std::vector<std::string>{"990/26"}));
+    EXPECT_NE(hbar.find(" innermargin / align=right"), std::string::npos) << hbar;
+    EXPECT_TRUE(messages().empty());
     // Without limits DATA is the default place: bar labels, no message.
     state_.catVarNum = 0;
     const std::string data = run("VBAR Region / RESPONSE=Sales STAT=SUM DATALABEL DATALABELPOS=DATA;");
@@ -573,11 +575,10 @@ TEST_F(SectionsTest, DisplayListsAndFills) {
     EXPECT_TRUE(messages().empty());
     EXPECT_NE(run("HISTOGRAM Height / NOOUTLINE NOFILL;").find(" / binaxis=false LegendLabel"), std::string::npos);
     EXPECT_EQ(messages(), (std::vector<std::string>{"854/7"}));
-    // BLOCK: the display list is complete when the statement later stops at its value options
-    // (not built yet).
+    // BLOCK: the display list is complete.
     EXPECT_NE(run("BLOCK X=Age BLOCK=Region / NOFILL NOOUTLINE NOVALUES;").find(" / Display=(Fill Outline Values)"),
               std::string::npos);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"854/106", "990/26"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/106"}));
     EXPECT_NE(run("BLOCK X=Age BLOCK=Region / NOFILL;").find(" / Display=( Outline Values )"), std::string::npos);
     EXPECT_NE(run("BLOCK X=Age BLOCK=Region / POSITION=TOP;").find(" / Display=( Fill Outline Values Label )"), std::string::npos);
 }

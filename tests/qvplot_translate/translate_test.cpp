@@ -537,30 +537,12 @@ TEST_F(TranslateTest, DiscreteOffsetOutOfRangeFails) {
     EXPECT_EQ(messageIds(), (std::vector<std::string>{"854/67"}));
 }
 
-TEST_F(TranslateTest, OptionsOfSectionsNotBuiltYetFailClearly) {
-    struct Case {
-        const char* keyword;
-        int cell;     // option cell to give (0: none)
-        int flagNo;   // flag to set (0: none)
-        const char* message;
-    };
-    const Case cases[] = {
-        {"SCATTER", 241, 0, "SCATTER COLORRESPONSE=: not supported yet"},
-        {"SCATTER", 0, 76, "SCATTER BACKLIGHT: not supported yet"},
-        {"DENSITY", 0, 52, "DENSITY hidden histogram: not supported yet"},
-        {"HEATMAP", 0, 0, "HEATMAP colour response: not supported yet"},
-    };
-    for (const Case& c : cases) {
-        Statement s(c.keyword);
-        s.var(kX, kHeight).var(kY, kWeight);
-        if (c.cell) s.var(c.cell, kSex);
-        if (c.flagNo) s.flag(c.flagNo);
-        EXPECT_EQ(translate(s), 1) << c.keyword;
-        EXPECT_EQ(minihost::messages().back().set, 990);
-        EXPECT_EQ(minihost::messages().back().number, 26);
-        EXPECT_NE(lastMessageText().find(c.message), std::string::npos) << lastMessageText();
-        text();
-    }
+TEST_F(TranslateTest, CharacterColourResponseFails) {
+    Statement s("SCATTER");
+    s.var(kX, kHeight).var(kY, kWeight).var(241, kSex);
+    EXPECT_EQ(translate(s), 1);
+    EXPECT_EQ(messageIds(), (std::vector<std::string>{"854/6"}));
+    text();
 }
 
 TEST_F(TranslateTest, BoxPlotNocapsIsNotAnIntegerResponse) {

@@ -1,0 +1,766 @@
+// The later option sections of the plot-statement translator on statements parsed by the host
+// parser: the hidden histogram of density plots, the colour roles of HEATMAPPARM and the colour
+// statistic and response of the other plots, high-low, bar-fill and waterfall options, block,
+// fringe and polygon options, baseline, bubble and text-plot options, the error-bar overlay of
+// summarised line charts and the statistics margins, as exact template text with the run state
+// they record and the messages of their checks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/attr_text.h"
+#include "common/procedure_state.h"
+#include "common/text_escape.h"
+#include "host/kx_args.h"
+#include "host/module_globals.h"
+#include "host/parse_glue.h"
+#include "host/services.h"
+#include "minihost/data/data_sets.h"
+#include "minihost/data/parser_access.h"
+#include "minihost/objects/collections.h"
+#include "minihost/objects/kx_layer.h"
+#include "minihost/objects/streams.h"
+#include "minihost/output/manager.h"
+#include "minihost/parser/step_text.h"
+#include "minihost/supervisor/host.h"
+#include "plot/qvplcst.h"
+#include "plot/qvplotg.h"
+#include "plot/qvplotp.h"
+#include "zor/kx.h"
+
+namespace {
+
+using namespace zor;
+
+// Variables of the test data set, by number.
+enum Var : int32_t { kName = 1, kSex, kAge, kHeight, kWeight, kRegion, kSales, kDay, kAmount, kMyVar };
+
+struct Case {
+    const char* statement;
+    std::string expected;
+};
+
+// The template colour text of a colour name.
+std::string colour(std::string_view name) {
+    char out[8];
+    process_color(name.data(), static_cast<int32_t>(name.size()), out);
+    return std::string(out, 8);
+}
+
+class LaterSectionsTest : public ::testing::Test {
+protected:
+    // Runs each case in turn on the shared run state and compares the last statement's text.
+    void expect(std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+            EXPECT_EQ(rc_, 0) << c.statement << ": " << minihost::logText();
+        }
+    }
+
+    void SetUp() override {
+        minihost::beginProgramRun({}, minihost::RunOptions{});
+        minihost::data::installParserDataAccess();
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("qvplot-later-sections-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(dir_);
+        minihost::data::resetProgramRun();
+        minihost::data::defineLibrary("WORK", dir_);
+        std::ofstream(dir_ / "class.csv", std::ios::binary)
+            << "Name,Sex,Age,Height,Weight,Region,Sales,Day,Amount,my var\n"
+               "Alfred,M,14,69,112.5,East,10,2024-01-01,3,1\n"
+               "Alice,F,13,56.5,84,West,20,2024-01-02,4,2\n";
+        std::ofstream(dir_ / "class.json", std::ios::binary) << R"({"variables": [
+            {"name": "Sex", "label": "Gender"},
+            {"name": "Sales", "label": "Total Sales"},
+            {"name": "Day", "format": "date9."}]})";
+        minihost::beginStep(1, "QVPLOT");
+        minihost::objects::beginStep();
+        minihost::output::registerOutputClasses();
+        v_global_gcb_anchor = minihost::controlBlock();
+
+        std::memset(&state_, 0, sizeof state_);
+        state_.inputDataSet = minihost::data::openDataSet("class");
+        ASSERT_NE(state_.inputDataSet, nullptr);
+        state_.dataObject = make("qmt", "data");
+        for (KxObject** map : {&state_.columnUsage, &state_.legendRegistry, &state_.colorRespRegistry, &state_.nameRegistry,
+                               &state_.rangeAttrRefs, &state_.discreteAttrRefs, &state_.groupAttrVars, &state_.uniformClassVars,
+                               &state_.discreteAttrIds, &state_.rangeAttrIds})
+            *map = make("collection", "associativearray");
+        for (KxObject** list : {&state_.columnVarNums, &state_.dataLabelVars, &state_.catResponseVars, &state_.catResponseAxis,
+                                &state_.catStatCodes, &state_.catLabelFlags, &state_.catLimits, &state_.urlVars,
+                                &state_.barParmCatVars})
+            *list = make("collection", "list");
+        stream_ = make("qmt", "stream_memory");
+        MethodArg open[1] = {};
+        open[0].type = MA_CHAR;
+        open[0].value.c = 'O';
+        call(stream_, M_open, open, 1);
+    }
+
+    void TearDown() override {
+        minihost::objects::endStep();
+        minihost::data::closeStepDataSets();
+        minihost::endStep();
+        minihost::data::resetProgramRun();
+        minihost::endProgramRun();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static int32_t call(KxObject* object, int32_t method, MethodArg* cells, int32_t count) {
+        for (KxClass* cls = object->kxClass; cls; cls = cls->parentClass)
+            for (KxMethodEntry* e = cls->methodBuckets[method & cls->bucketMask]; e; e = e->nextEntry)
+                if (e->methodId == method)
+                    return e->methodDescriptor->methodFunction(object, e->entryData, e->methodDescriptor->operationCode, count,
+                                                               cells, e->methodDescriptor);
+        return -1;
+    }
+
+    KxObject* make(const char* package, const char* cls) {
+        MethodArg cells[3] = {};
+        cells[0].id = A_packageName;
+        cells[0].type = MA_TEXT;
+        cells[0].count = static_cast<int64_t>(std::strlen(package));
+        cells[0].pointer = const_cast<char*>(package);
+        cells[1].id = A_className;
+        cells[1].type = MA_TEXT;
+        cells[1].count = static_cast<int64_t>(std::strlen(cls));
+        cells[1].pointer = const_cast<char*>(cls);
+        cells[2].id = A_createdObject;
+        cells[2].type = MA_OBJECT;
+        call(minihost::objects::stepRoot(), M_create, cells, 3);
+        auto* made = static_cast<KxObject*>(cells[2].value.p);
+        EXPECT_NE(made, nullptr) << package << "/" << cls;
+        return made;
+    }
+
+    // Parses the plot statements (step text after the PROC statement's DATA=) with the host
+    // parser; the nodes live until the next parse.
+    std::vector<StatementNode*> parse(const std::string& statements) {
+        minihost::setStepText(" DATA=class; " + statements, 1, "QVPLOT");
+        xinit();
+        ParseControl* pc = currentParseControl();
+        pc->grammarCallback = qvplot::qvplcst;
+        EXPECT_EQ(xsparse(qvplot::qvplotg(), nullptr), 0) << minihost::logText();
+        std::vector<StatementNode*> nodes;
+        for (StatementNode* n = pc->firstStatement; n; n = n->next) nodes.push_back(n);
+        if (!nodes.empty()) nodes.erase(nodes.begin());  // the PROC statement
+        return nodes;
+    }
+
+    // Translates one node as the driver does: its flags copied into stmtFlags first.
+    int32_t translate(StatementNode* node, int32_t isPrimary = 0) {
+        state_.stmtFlags = node->flags;
+        if (extraFlag_ != 0) setFlag(state_.stmtFlags, extraFlag_);
+        return qvplot::parsePlot(node, &state_, stream_, isPrimary);
+    }
+
+    // Parses and translates each statement in turn; returns the template text of the last one
+    // (rc_ holds its result; a failing statement stops the run).
+    std::string run(const std::string& statements) {
+        std::string last;
+        for (StatementNode* node : parse(statements)) {
+            rc_ = translate(node);
+            last = text();
+            if (rc_ != 0) break;
+        }
+        return last;
+    }
+
+    // Text appended to the plot stream since the last call.
+    std::string text() {
+        const auto* memory = dynamic_cast<minihost::objects::MemoryStream*>(minihost::objects::hostObject(stream_));
+        std::string all = memory ? memory->text() : std::string();
+        std::string fresh = all.substr(std::min(consumed_, all.size()));
+        consumed_ = all.size();
+        return fresh;
+    }
+
+    std::vector<int32_t> ints(KxObject* list) {
+        std::vector<int32_t> out;
+        for (int32_t k = 1; list; ++k) {
+            MethodArg cells[2] = {};
+            cells[0].type = MA_INT32;
+            cells[0].value.i32 = k;
+            if (call(list, M_get, cells, 2) != 0) break;
+            out.push_back(cells[1].value.i32);
+        }
+        return out;
+    }
+
+    // Registry entries as "key=value", in insertion order.
+    std::vector<std::string> registry(KxObject* map) {
+        std::vector<std::string> out;
+        const auto* m = dynamic_cast<const minihost::objects::MapObject*>(minihost::objects::hostObject(map));
+        if (!m) return out;
+        auto textOf = [](const MethodArg& a) {
+            if (a.type == MA_HANDLE) {
+                auto h = static_cast<TextHandle>(a.value.cp);
+                return h ? std::string(h->text, static_cast<size_t>(h->length)) : std::string();
+            }
+            if (a.type == MA_TEXT) return std::string(static_cast<const char*>(a.pointer), static_cast<size_t>(a.count));
+            return std::string("?");
+        };
+        for (std::size_t k = 0; k < m->size(); ++k) {
+            const MethodArg* fixed = nullptr;
+            out.push_back(textOf(m->keyAt(k, &fixed)) + "=" + textOf(m->valueAt(k)));
+        }
+        return out;
+    }
+
+    void addAttrMapId(std::string_view id) {
+        MethodArg cells[] = {argHandle(0, qmttxt(id.data(), static_cast<int32_t>(id.size()))), argInt(0, 1)};
+        call(state_.discreteAttrIds, M_add, cells, 2);
+        state_.hasDiscreteAttrMap = 1;
+    }
+
+    void addRangeAttrMapId(std::string_view id) {
+        MethodArg cells[] = {argHandle(0, qmttxt(id.data(), static_cast<int32_t>(id.size()))), argInt(0, 1)};
+        call(state_.rangeAttrIds, M_add, cells, 2);
+        state_.hasRangeAttrMap = 1;
+    }
+
+    // Logged messages since the last call, as "set/number".
+    std::vector<std::string> messages() {
+        std::vector<std::string> ids;
+        const auto& all = minihost::messages();
+        for (size_t k = seen_; k < all.size(); ++k) ids.push_back(std::to_string(all[k].set) + "/" + std::to_string(all[k].number));
+        seen_ = all.size();
+        return ids;
+    }
+    static std::string handle(TextHandle h) { return h ? std::string(h->text, static_cast<size_t>(h->length)) : "<none>"; }
+
+    // Catalogue text of a message (the label pieces the translator fetches).
+    static std::string catalogue(int32_t set, int32_t number) {
+        char buffer[32];
+        xpmstr(buffer, 32, set, number);
+        std::string text(buffer, 32);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+
+    std::filesystem::path dir_;
+    ProcedureState state_;
+    KxObject* stream_ = nullptr;
+    size_t consumed_ = 0;
+    size_t seen_ = 0;
+    int32_t rc_ = 0;
+    int extraFlag_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Hidden histogram of density plots
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, DensityWithAndWithoutTheHiddenHistogram) {
+    const std::string plain = run("DENSITY Height / SCALE=COUNT;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    EXPECT_EQ(plain.rfind("DensityPlot Height / ", 0), 0u) << plain;
+    EXPECT_FALSE(testFlag(state_.stmtFlags, 40));
+
+    extraFlag_ = 52;
+    const std::string hidden = run("DENSITY Height / SCALE=COUNT Y2AXIS GROUP=Sex FREQ=Age;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    const std::string histogram =
+        "Histogram Height / dataTransparency=1 binaxis=false Group=Sex Freq=Age scale=count yaxis=y2;";
+    EXPECT_EQ(hidden.substr(0, histogram.size()), histogram) << hidden;
+    EXPECT_EQ(hidden.substr(histogram.size()).rfind("DensityPlot Height / ", 0), 0u) << hidden;
+    // SCALE=COUNT makes the response axis an integer one before the density plot's sections.
+    EXPECT_TRUE(testFlag(state_.stmtFlags, 40));
+
+    const Case cases[] = {
+        {"DENSITY Height / SCALE=PERCENT X2AXIS;", "Histogram Height / dataTransparency=1 binaxis=false scale=percent xaxis=x2;"},
+        {"DENSITY Height / SCALE=PROPORTION;", "Histogram Height / dataTransparency=1 binaxis=false scale=proportion;"},
+        {"DENSITY Height / SCALE=DENSITY;", "Histogram Height / dataTransparency=1 binaxis=false;"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run(c.statement);
+        EXPECT_EQ(rc_, 0) << c.statement;
+        EXPECT_EQ(out.substr(0, c.expected.size()), c.expected) << c.statement;
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LaterSectionsTest, HiddenHistogramRefusesACharacterFrequency) {
+    extraFlag_ = 52;
+    const std::string out = run("DENSITY Height / FREQ=Name;");
+    EXPECT_EQ(rc_, 1);
+    EXPECT_EQ(out, "Histogram Height / dataTransparency=1 binaxis=false");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/6"}));
+    EXPECT_NE(minihost::logText().find(" Freq="), std::string::npos) << minihost::logText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour roles of HEATMAPPARM
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, HeatMapParmColourResponseUnderRangeAttributeMaps) {
+    addRangeAttrMapId("Heat");
+    addRangeAttrMapId("Cool");
+    EXPECT_EQ(run("HEATMAPPARM X=Age Y=Height COLORRESPONSE=Weight / RATTRID=Heat;"),
+              "HeatMapParm X=Age Y=Height colorResponse=Heat_WEIGHT / xBinAxis=false yBinAxis=false NAME=\"HEATMAPPARM\";");
+    EXPECT_EQ(rc_, 0);
+    EXPECT_EQ(handle(state_.colorResponseName), "Weight");
+    EXPECT_EQ(handle(state_.colorResponseLabel), "<none>");
+    EXPECT_EQ(registry(state_.rangeAttrRefs), (std::vector<std::string>{"WEIGHT=Heat_WEIGHT"}));
+    EXPECT_EQ(registry(state_.colorRespRegistry), (std::vector<std::string>{"HEATMAPPARM=Weight"}));
+    const std::vector<int32_t> columns = ints(state_.columnVarNums);
+    EXPECT_NE(std::find(columns.begin(), columns.end(), kWeight), columns.end());
+    EXPECT_TRUE(messages().empty());
+
+    // The same binding again is silent; another known ID or an unknown one is written unbound.
+    EXPECT_NE(run("HEATMAPPARM X=Age Y=Height COLORRESPONSE=Weight / RATTRID=Heat;").find(" colorResponse=Heat_WEIGHT /"),
+              std::string::npos);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(run("HEATMAPPARM X=Age Y=Height COLORRESPONSE=Weight / RATTRID=Cool;"),
+              "HeatMapParm X=Age Y=Height ColorResponse=Weight / xBinAxis=false yBinAxis=false NAME=\"HEATMAPPARM2\";");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/123"}));
+    EXPECT_NE(run("HEATMAPPARM X=Age Y=Height COLORRESPONSE=Sales / RATTRID=Warm;").find(" ColorResponse=Sales /"),
+              std::string::npos);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/122"}));
+    EXPECT_EQ(handle(state_.colorResponseLabel), "Total Sales");
+    EXPECT_EQ(registry(state_.rangeAttrRefs), (std::vector<std::string>{"WEIGHT=Heat_WEIGHT"}));
+
+    // A character colour response fails the statement.
+    run("HEATMAPPARM X=Age Y=Height COLORRESPONSE=Name;");
+    EXPECT_EQ(rc_, 1);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/6"}));
+    EXPECT_NE(minihost::logText().find(" COLORRESPONSE"), std::string::npos);
+}
+
+TEST_F(LaterSectionsTest, HeatMapParmRangeIdIgnoredWithoutAnAttributeMap) {
+    // RATTRID= while the run has no usable RATTRMAP= data set: unbound, no message.
+    EXPECT_EQ(run("HEATMAPPARM X=Age Y=Height COLORRESPONSE=Weight / RATTRID=Heat;"),
+              "HeatMapParm X=Age Y=Height ColorResponse=Weight / xBinAxis=false yBinAxis=false NAME=\"HEATMAPPARM\";");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(registry(state_.rangeAttrRefs).empty());
+}
+
+TEST_F(LaterSectionsTest, HeatMapParmColourGroupUnderDiscreteAttributeMaps) {
+    addAttrMapId("A1");
+    addAttrMapId("B2");
+    EXPECT_EQ(run("HEATMAPPARM X=Age Y=Height COLORGROUP=Sex / ATTRID=A1;"),
+              "HeatMapParm X=Age Y=Height colorGroup=A1_SEX / xBinAxis=false yBinAxis=false NAME=\"HEATMAPPARM\";");
+    EXPECT_EQ(handle(state_.groupVarName), "Sex");
+    EXPECT_EQ(state_.groupVarType, 2);
+    EXPECT_EQ(registry(state_.discreteAttrRefs), (std::vector<std::string>{"SEX=A1_SEX"}));
+    EXPECT_EQ(registry(state_.uniformClassVars), (std::vector<std::string>{"SEX=Sex"}));
+    EXPECT_TRUE(registry(state_.colorRespRegistry).empty());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_NE(run("HEATMAPPARM X=Age Y=Height COLORGROUP=Sex / ATTRID=B2;").find(" colorGroup=Sex /"), std::string::npos);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/81"}));
+    EXPECT_NE(run("HEATMAPPARM X=Age Y=Height COLORGROUP=Region / ATTRID=C3;").find(" colorGroup=Region /"),
+              std::string::npos);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/80"}));
+    // A name literal's blank becomes an underscore in the reference written bare.
+    extraFlag_ = 55;
+    EXPECT_NE(run("HEATMAPPARM X=Age Y=Height COLORGROUP='my var'n / ATTRID=A1;").find(" colorGroup=A1_MY_VAR /"),
+              std::string::npos);
+    EXPECT_EQ(rc_, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour statistic and colour response
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, ColourColumnOfSummarisedCategoryCharts) {
+    EXPECT_EQ(run("VBAR Region / RESPONSE=Sales COLORRESPONSE=Amount;"),
+              "BarChartParm X=Region Y=_Sum1_Sales_ / LegendLabel=\"Total Sales\" ColorResponse=_Sum2_Amount_ NAME=\"VBAR\";");
+    EXPECT_EQ(rc_, 0);
+    // Request 1 is the response, request 2 the colour (summed, no limits, no label, no axis).
+    EXPECT_EQ(ints(state_.catResponseVars), (std::vector<int32_t>{kSales, kAmount}));
+    EXPECT_EQ(ints(state_.catStatCodes), (std::vector<int32_t>{1, 11}));
+    EXPECT_EQ(ints(state_.catLabelFlags), (std::vector<int32_t>{0, 0}));  // Sales has a label: no statistic label
+    EXPECT_EQ(ints(state_.catResponseAxis), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(ints(state_.catLimits), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(ints(state_.catPlotKinds), (std::vector<int32_t>{1, 1}));
+    // Without statistic labels the colour response keeps its name.
+    EXPECT_EQ(handle(state_.colorResponseName), "Amount");
+    EXPECT_EQ(handle(state_.colorResponseLabel), "<none>");
+    EXPECT_EQ(registry(state_.colorRespRegistry), (std::vector<std::string>{"VBAR=Amount"}));
+    // A response without a label shows its statistic, and so does the colour's name.
+    run("VBAR Region / RESPONSE=Height COLORRESPONSE=Amount;");
+    EXPECT_EQ(handle(state_.colorResponseName), "Amount (" + catalogue(854, 51).substr(0, 10) + ")");
+    EXPECT_EQ(ints(state_.catStatCodes), (std::vector<int32_t>{1, 11, 1, 11}));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LaterSectionsTest, ColourStatisticsOfCategoryCharts) {
+    EXPECT_EQ(run("VBAR Region / RESPONSE=Sales COLORSTAT=FREQ;"),
+              "BarChartParm X=Region Y=_Sum1_Sales_ / LegendLabel=\"Total Sales\" ColorResponse=_FREQUENCY_ NAME=\"VBAR\";");
+    EXPECT_EQ(handle(state_.colorResponseName), catalogue(854, 1));
+    EXPECT_EQ(ints(state_.catStatCodes), (std::vector<int32_t>{1, 13}));
+    EXPECT_EQ(ints(state_.catResponseVars), (std::vector<int32_t>{kSales, 0}));
+    EXPECT_NE(run("VBAR Region / RESPONSE=Sales COLORSTAT=PCT;").find(" ColorResponse=_PERCENT_ "), std::string::npos);
+    EXPECT_EQ(handle(state_.colorResponseName), catalogue(854, 2));
+    EXPECT_TRUE(messages().empty());
+    // MEAN needs a variable: dropped with 854/116, no request, no colour role.
+    const std::string mean = run("VBAR Region / RESPONSE=Sales COLORSTAT=MEAN;");
+    EXPECT_EQ(mean.find("ColorResponse"), std::string::npos) << mean;
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/116"}));
+    EXPECT_NE(minihost::logText().find("MEAN"), std::string::npos);
+    EXPECT_EQ(ints(state_.catStatCodes), (std::vector<int32_t>{1, 13, 1, 14, 1}));
+    // DOT with COLORSTAT=MEAN and a colour variable: the colour name carries the statistic
+    // label, unless NOSTATLABEL.
+    EXPECT_NE(run("DOT Region / RESPONSE=Height COLORSTAT=MEAN COLORRESPONSE=Weight;").find(" ColorResponse=_Mean7_Weight_"),
+              std::string::npos);
+    EXPECT_EQ(handle(state_.colorResponseName), "Weight (" + catalogue(854, 52).substr(0, 10) + ")");
+    run("DOT Region / RESPONSE=Height COLORSTAT=MEAN COLORRESPONSE=Sales NOSTATLABEL;");
+    EXPECT_EQ(handle(state_.colorResponseName), "Sales");
+    EXPECT_EQ(handle(state_.colorResponseLabel), "Total Sales");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LaterSectionsTest, ColourOfBasicBarsHeatMapsAndScatterPlots) {
+    const std::string freq = run("VBARBASIC Region / COLORSTAT=FREQ COLORRESPONSE=Amount;");
+    EXPECT_NE(freq.find(" colorstat=freq colorByFreq=true NAME="), std::string::npos) << freq;
+    EXPECT_EQ(freq.find("ColorResponse"), std::string::npos) << freq;
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/127"}));
+    EXPECT_NE(minihost::logText().find("VBARBASIC"), std::string::npos);
+    EXPECT_EQ(state_.hasHeatMap, 1);
+
+    const std::string sum = run("VBARBASIC Region / COLORSTAT=SUM COLORRESPONSE=Amount;");
+    EXPECT_NE(sum.find(" colorstat=sum ColorResponse=Amount NAME="), std::string::npos) << sum;
+    EXPECT_EQ(state_.hasHeatMap, 0);
+
+    EXPECT_EQ(run("HEATMAP X=Age Y=Height / COLORRESPONSE=Weight;"),
+              "HeatMap X=Age Y=Height / xBinAxis=false yBinAxis=false colorstat=sum ColorResponse=Weight NAME=\"HEATMAP\";");
+    EXPECT_EQ(state_.hasHeatMap, 0);
+    EXPECT_EQ(run("HEATMAP X=Age Y=Height / COLORSTAT=FREQ;"),
+              "HeatMap X=Age Y=Height / xBinAxis=false yBinAxis=false colorstat=freq NAME=\"HEATMAP1\";");
+    EXPECT_EQ(state_.hasHeatMap, 1);
+    EXPECT_EQ(handle(state_.colorResponseName), catalogue(854, 1));
+    EXPECT_TRUE(messages().empty());
+    // SUM without a variable: the word stays, the statistic is dropped.
+    EXPECT_NE(run("HEATMAP X=Age Y=Height / COLORSTAT=SUM;").find(" colorstat=sum NAME="), std::string::npos);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/116"}));
+
+    EXPECT_EQ(run("SCATTER X=Age Y=Height / COLORRESPONSE=Weight;"),
+              "ScatterPlot X=Age Y=Height / subpixel=off LegendLabel=\"Height\" MarkerColorGradient=Weight NAME=\"SCATTER\";");
+    addRangeAttrMapId("Heat");
+    EXPECT_NE(run("SCATTER X=Age Y=Sales / COLORRESPONSE=Weight RATTRID=Heat;").find(" colorResponse=Heat_WEIGHT NAME="),
+              std::string::npos);
+    EXPECT_EQ(registry(state_.rangeAttrRefs), (std::vector<std::string>{"WEIGHT=Heat_WEIGHT"}));
+    EXPECT_NE(run("POLYGON X=Age Y=Height ID=Region / COLORRESPONSE=Sales;").find(" ColorResponse=Sales NAME="),
+              std::string::npos);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LaterSectionsTest, ColourColumnUnderARangeAttributeMapAndCutNames) {
+    addRangeAttrMapId("R1");
+    EXPECT_NE(run("VBAR Region / RESPONSE=Sales COLORRESPONSE=Amount RATTRID=R1;").find(" colorResponse=R1__SUM2_AMOUNT_ "),
+              std::string::npos);
+    EXPECT_EQ(registry(state_.rangeAttrRefs), (std::vector<std::string>{"_SUM2_AMOUNT_=R1__SUM2_AMOUNT_"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// High-low, bar fill and waterfall options
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, HighLowBarFillAndWaterfallOptions) {
+    expect({
+        {"HIGHLOW X=Age HIGH=Height LOW=Weight / HIGHCAP=SERIF LOWCAP=Sales CLIPCAP CLIPCAPSHAPE=OPENARROW "
+         "INTERVALBARWIDTH=5PCT OPEN=Amount CLOSE=Sales;",
+         "HighLowPlot X=Age High=Height Low=Weight / LegendLabel=\"HighLow\" NAME=\"HIGHLOW\" Open=Amount Close=Sales "
+         "highCap=serif lowCap=Sales ClipCap=true ClipCapShape=OPENARROW Intervalbarwidth=5%;"},
+        {"HIGHLOW X=Age HIGH=Height LOW=Weight / HIGHCAP=BARBEDARROW CLIPCAPSHAPE=SERIF INTERVALBARWIDTH=5;",
+         "HighLowPlot X=Age High=Height Low=Weight / LegendLabel=\"HighLow\" NAME=\"HIGHLOW1\" highCap=barbedArrow "
+         "Intervalbarwidth=5;"},
+        {"VBAR Region / FILLTYPE=GRADIENT FILLENDCOLOR=red;",
+         "BarChartParm X=Region Y=_FREQUENCY_ / LegendLabel=\"Frequency\" NAME=\"VBAR\" filltype=gradient fillEndColor=" +
+             colour("red") + ";"},
+        {"VBARBASIC Region / RESPONSE=Sales STAT=PROPORTION;",
+         "BarChart X=Region Y=Sales / LegendLabel=\"Total Sales\" NAME=\"VBARBASIC\" stat=proportion;"},
+        {"WATERFALL CATEGORY=Region RESPONSE=Sales / INITIALBARATTRS=GraphData2(COLOR=blue) FINALBARATTRS=(COLOR=red) "
+         "INITIALBARVALUE=100 INITIALBARTICKVALUE='Start' FINALBARTICKVALUE='End' STAT=MEAN;",
+         "WaterfallChart Category=Region Response=Sales / LegendLabel=\"Total Sales\" NAME=\"WATERFALL\" stat=mean "
+         "InitialBarAttrs=GraphData2(Color=" + colour("blue") + ") FinalBarAttrs=(Color=" + colour("red") +
+             ") InitialBarValue=100 InitialBarTickValue=\"Start\" FinalBarTickValue=\"End\";"},
+        {"WATERFALL CATEGORY=Region RESPONSE=Sales / INITIALBARATTRS=GraphData1;",
+         "WaterfallChart Category=Region Response=Sales / LegendLabel=\"Total Sales\" NAME=\"WATERFALL1\" "
+         "InitialBarAttrs=GraphData1;"},
+    });
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LaterSectionsTest, ClipCapShapeOfHighLowBarsAndTickTextEscapes) {
+    const std::string bar = run("HIGHLOW X=Age HIGH=Height LOW=Weight / TYPE=BAR CLIPCAP CLIPCAPSHAPE=SERIF;");
+    EXPECT_EQ(rc_, 0);
+    EXPECT_NE(bar.find(" ClipCap=true;"), std::string::npos) << bar;
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/113"}));
+    // Outside text in a quoted template string is escaped.
+    const std::string tick = run("WATERFALL CATEGORY=Region RESPONSE=Sales / INITIALBARTICKVALUE='a\"b&c%d';");
+    std::string escaped;
+    {
+        const std::string raw = "a\"b&c%d";
+        TextHandle h = CleanChars(raw.data(), static_cast<int32_t>(raw.size()));
+        escaped = handle(h);
+    }
+    EXPECT_NE(escaped, "a\"b&c%d");
+    EXPECT_NE(tick.find(" InitialBarTickValue=\"" + escaped + "\";"), std::string::npos) << tick;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block, fringe and polygon options
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, BlockFringeAndPolygonOptions) {
+    expect({
+        {"BLOCK X=Age BLOCK=Region;",
+         "BlockPlot X=Age Block=Region / Display=( Fill Outline Values ) valueFitPolicy=split valueHAlign=center "
+         "valueVAlign=top;"},
+        {"BLOCK X=Age BLOCK=Region / POSITION=TOP;",
+         "InnerMargin / align=top; BlockPlot X=Age Block=Region / Display=( Fill Outline Values Label ) "
+         "valueFitPolicy=split valueHAlign=center valueVAlign=center; EndInnerMargin;"},
+        {"BLOCK X=Age BLOCK=Region / LABEL='Phase' FILLTYPE=ALTERNATE ALTFILLATTRS=(COLOR=gray TRANSPARENCY=0.5) "
+         "EXTENDMISSING VALUEFITPOLICY=NONE VALUEHALIGN=START VALUEVALIGN=BOTTOM LABELPOS=RIGHT BLOCKLABEL=Name CLASS=Sex "
+         "SPLITCHAR='/' SPLITCHARNODROP;",
+         "BlockPlot X=Age Block=Region / Display=( Fill Outline Values Label ) valueFitPolicy=none valueHAlign=start "
+         "valueVAlign=bottom Label=\"Phase\" BlockLabel=Name Class=Sex fillType=alternate AltFillAttrs=(Color=" +
+             colour("gray") +
+             " Transparency=0.5) labelPosition=right ValueSplitChar=\"/\" ValueSplitCharDrop=false "
+             "ExtendBlockOnMissing=true;"},
+        {"BLOCK X=Age BLOCK=Region / ALTFILLATTRS=(TRANSPARENCY=0.3);",
+         "BlockPlot X=Age Block=Region / Display=( Fill Outline Values ) valueFitPolicy=split valueHAlign=center "
+         "valueVAlign=top AltFillAttrs=( Transparency=0.3);"},
+        {"FRINGE Height / HEIGHT=3PX;", "FringePlot Height / LegendLabel=\"Height\" NAME=\"FRINGE\" FringeHeight=3px;"},
+        {"POLYGON X=Age Y=Height ID=Region / LABELLOC=OUTSIDEBBOX LABELPOS=XMAX SPLITCHAR='/' LABEL ROTATE=45;",
+         "PolygonPlot X=Age Y=Height ID=Region / LegendLabel=\"Height\" NAME=\"POLYGON\" labelLocation=outsideBBox "
+         "labelPosition=xMax Label=Region Rotate=45 LabelSplit=true LabelSplitChar=\"/\";"},
+        {"POLYGON X=Age Y=Height ID=Region / XOFFSET=-0.5 YOFFSET=Weight LABEL=Name ROTATE=Sales ROTATELABEL=VERTICAL "
+         "SPLITCHAR='-' SPLITCHARNODROP SPLITJUSTIFY=CENTER LABELPOS=CENTER;",
+         "PolygonPlot X=Age Y=Height ID=Region / LegendLabel=\"Height\" NAME=\"POLYGON1\" xOffset=-0.5 yOffset=Weight "
+         "labelPosition=Center Label=Name Rotate=Sales RotateLabel=Vertical LabelSplit=true LabelSplitChar=\"-\" "
+         "LabelSplitCharDrop=false LabelSplitJustify=Center;"},
+    });
+    EXPECT_TRUE(messages().empty());
+    const std::string outside = run("POLYGON X=Age Y=Height ID=Region / LABELLOC=OUTSIDE LABELPOS=CENTER;");
+    EXPECT_NE(outside.find(" labelLocation=outside;"), std::string::npos) << outside;
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/112"}));
+    // BLOCK's label text is escaped between plain double quotes.
+    const std::string label = run("BLOCK X=Age BLOCK=Region / LABEL='50% & \"more\"';");
+    const std::string raw = "50% & \"more\"";
+    EXPECT_NE(label.find(" Label=\"" + handle(CleanChars(raw.data(), static_cast<int32_t>(raw.size()))) + "\""),
+              std::string::npos)
+        << label;
+    // ROTATE= with a character variable fails the statement.
+    run("POLYGON X=Age Y=Height ID=Region / ROTATE=Name;");
+    EXPECT_EQ(rc_, 1);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"854/6"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Baseline, bubble and text-plot options
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, BaselineBubbleAndTextOptions) {
+    expect({
+        {"VBAR Region / BASELINEATTRS=(THICKNESS=2 PATTERN=DASH);",
+         "BarChartParm X=Region Y=_FREQUENCY_ / LegendLabel=\"Frequency\" NAME=\"VBAR\" BaseLineAttrs=( Pattern=20 "
+         "Thickness=2);"},
+        {"NEEDLE X=Age Y=Height / BASELINEATTRS=GraphAxisLines;",
+         "NeedlePlot X=Age Y=Height / LegendLabel=\"Height\" NAME=\"NEEDLE\" BaseLineAttrs=GraphAxisLines;"},
+        {"BUBBLE X=Age Y=Height SIZE=Weight / ABSSCALE DRAWORDER=DATA;",
+         "BubblePlot X=Age Y=Height SIZE=Weight / LegendLabel=\"Height\" NAME=\"BUBBLE\" RelativeScale=false DrawOrder=Data;"},
+        {"TEXT X=Age Y=Height TEXT=Name / PAD=(LEFT=5PX BOTTOM=2) POSITION=NE BACKLIGHT CONTRIBUTEOFFSETS=(YMAX XMIN);",
+         "TextPlot X=Age Y=Height text=Name / LegendLabel=\"Height\" NAME=\"TEXT\" pad=( left=5px bottom=2) "
+         "contributeOffsets=( YMAX XMIN) backlight=auto position=TopRight;"},
+        {"TEXT X=Age Y=Height TEXT=Name / PAD=10 CONTRIBUTEOFFSETS=NONE BACKLIGHT=0.75 POSITION=W SPLITWIDTH=12 "
+         "VCENTER=BASELINE SIZERESPONSE=Weight SIZEMIN=4PT SIZEMAX=12PT SIZEMAXRESPONSE=50 SPLITPOLICY=SPLIT "
+         "SPLITCHAR=',' SPLITCHARNODROP SPLITJUSTIFY=RIGHT CLUSTERAXIS=Y;",
+         "TextPlot X=Age Y=Height text=Name / LegendLabel=\"Height\" NAME=\"TEXT1\" pad=10 contributeOffsets=None "
+         "backlight=0.75 position=Left splitwidth=12 vcenter=baseline SizeResponse=Weight SizeMin=4pt SizeMax=12pt "
+         "SizeMaxResponse=50 splitpolicy=split SplitChar=\",\" SplitCharDrop=false SplitJustify=Right clusteraxis=Y;"},
+        {"TEXT X=Age Y=Height TEXT=Name / PAD=(TOP=1IN) POSITION=Sex SPLITCHAR=',';",
+         "TextPlot X=Age Y=Height text=Name / LegendLabel=\"Height\" NAME=\"TEXT2\" pad=( top=1in) position=Sex;"},
+        {"SERIES X=Age Y=Height / THICKRESP=Weight THICKMAX=4;",
+         "SeriesPlot X=Age Y=Height / LegendLabel=\"Height\" NAME=\"SERIES\" LineThicknessResponse=Weight "
+         "LineThicknessMax=4;"},
+    });
+    EXPECT_TRUE(messages().empty());
+    // TEXT's OUTLINE and BACKFILL are written once, in the display list.
+    const std::string display = run("TEXT X=Age Y=Height TEXT=Name / BACKFILL;");
+    EXPECT_EQ(display.find("Display="), display.rfind("Display=")) << display;
+    EXPECT_NE(display.find(" Display=( Fill )"), std::string::npos) << display;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error-bar overlay of summarised line charts
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, ErrorBarOverlayOfLineCharts) {
+    const std::string vline = run("VLINE Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    const std::string overlay =
+        "; Scatterplot X=Region Y=_Mean1_Sales_ / markerattrs=(size=0) YErrorUpper=_ERRORUPPER1_ "
+        "YErrorLower=_ERRORLOWER1_;";
+    ASSERT_GE(vline.size(), overlay.size());
+    EXPECT_EQ(vline.substr(vline.size() - overlay.size()), overlay) << vline;
+    // The overlay adds a second plot-kind entry for the statement.
+    EXPECT_EQ(ints(state_.catPlotKinds), (std::vector<int32_t>{2, 2}));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LaterSectionsTest, ErrorBarOverlayOptions) {
+    struct Overlay {
+        const char* statement;
+        const char* tail;  // the overlay statement written after the line chart's ";"
+    };
+    const Overlay cases[] = {
+        {"HLINE Region / RESPONSE=Sales STAT=MEAN LIMITS=UPPER NOLIMITCAPS LIMITATTRS=(COLOR=red) LINEATTRS=(COLOR=blue);",
+         " Scatterplot Y=Region X=_Mean1_Sales_ / markerattrs=(size=0) ErrorBarCapShape=none ErrorBarAttrs=( Color=RED) "
+         "XErrorUpper=_ERRORUPPER1_;"},
+        {"VLINE Region / RESPONSE=Sales STAT=MEAN LIMITSTAT=STDERR LINEATTRS=GraphData3 TRANSPARENCY=0.25 "
+         "DISCRETEOFFSET=0.1 LIMITCAPSCALE=2 Y2AXIS CLUSTERWIDTH=0.5 GROUPORDER=DESCENDING LIMITS=LOWER;",
+         " Scatterplot X=Region Y=_Mean2_Sales_ / markerattrs=(size=0) grouporder=descending clusterwidth=0.5 "
+         "ErrorBarAttrs=(color=GraphData3:contrastcolor) YErrorLower=_ERRORLOWER2_ yaxis=y2 DataTransparency=0.25 "
+         "discreteOffset=0.1 errorBarCapScale=2;"},
+    };
+    for (const Overlay& c : cases) {
+        const std::string out = run(c.statement);
+        EXPECT_EQ(rc_, 0) << c.statement << minihost::logText();
+        std::string tail = c.tail;
+        const size_t at = tail.find("RED");
+        if (at != std::string::npos) tail.replace(at, 3, colour("red"));
+        ASSERT_GE(out.size(), tail.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << c.statement;
+    }
+    EXPECT_EQ(state_.groupOrder, 3);
+    // Without limits, or for bars, no overlay.
+    EXPECT_EQ(run("VLINE Region / RESPONSE=Sales STAT=MEAN;").find("Scatterplot"), std::string::npos);
+    EXPECT_EQ(run("VBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH;").find("Scatterplot"), std::string::npos);
+}
+
+TEST_F(LaterSectionsTest, CycledLineChartsColourTheirErrorBars) {
+    state_.autoCycleCode = 6;
+    state_.styleIndex = 1;
+    const std::string first = run("VLINE Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH;");
+    EXPECT_NE(first.find(" errorBarAttrs=(color=GraphData1:contrastcolor) YErrorUpper="), std::string::npos) << first;
+    const std::string second = run("VLINE Region / RESPONSE=Amount STAT=MEAN LIMITS=BOTH;");
+    EXPECT_NE(second.find(" errorBarAttrs=(color=GraphData2:contrastcolor) YErrorUpper="), std::string::npos) << second;
+    EXPECT_EQ(state_.styleIndex, 3);
+}
+
+TEST_F(LaterSectionsTest, ErrorBarOverlayRepeatsTheGroup) {
+    const std::string out = run("VLINE Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH GROUP=Sex GROUPDISPLAY=CLUSTER;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    EXPECT_NE(out.find(" / markerattrs=(size=0) Group=Sex groupdisplay=cluster YErrorUpper="), std::string::npos) << out;
+    // Under a discrete attribute map the overlay takes the reference of the group.
+    addAttrMapId("A1");
+    state_.catVarNum = 0;
+    const std::string mapped = run("VLINE Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH GROUP=Sex ATTRID=A1;");
+    EXPECT_NE(mapped.find(" / markerattrs=(size=0) Group=A1_SEX"), std::string::npos) << mapped;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statistics tables in inner margins
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LaterSectionsTest, StatisticsMarginOfABarChartWithLimits) {
+    const std::string out = run("VBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH DATALABEL DATALABELPOS=BOTTOM;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    const std::string margin =
+        "; innermargin / align=bottom opaque=true;"
+        "axistable x=Region value=_ERRORLOWER1_ / droponmissing=true display=(label) labelPosition=min "
+        "LabelAttrs=GraphDataText ValueAttrs=GraphDataText;"
+        "axistable x=Region value=_Mean1_Sales_ / labelPosition=min display=(label) LabelAttrs=GraphDataText "
+        "ValueAttrs=GraphDataText;"
+        "axistable x=Region value=_ERRORUPPER1_ / droponmissing=true display=(label) labelPosition=min "
+        "LabelAttrs=GraphDataText ValueAttrs=GraphDataText; endinnermargin;";
+    ASSERT_GE(out.size(), margin.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - margin.size()), margin) << out;
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LaterSectionsTest, StatisticsMarginSidesTablesAndAttributes) {
+    struct Margin {
+        const char* statement;
+        const char* margin;  // everything after the plot statement's ";"
+    };
+    const Margin cases[] = {
+        // Upper limits only, at the top: the upper-limit table first.
+        {"VBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=UPPER DATALABEL DATALABELPOS=TOP;",
+         " innermargin / align=top opaque=true;"
+         "axistable x=Region value=_ERRORUPPER1_ / droponmissing=true display=(label) labelPosition=min "
+         "LabelAttrs=GraphDataText ValueAttrs=GraphDataText;"
+         "axistable x=Region value=_Mean1_Sales_ / labelPosition=min display=(label) LabelAttrs=GraphDataText "
+         "ValueAttrs=GraphDataText; endinnermargin;"},
+        // No limits, no response: the frequency column shown as values; text attributes.
+        {"VBAR Region / DATALABEL DATALABELPOS=BOTTOM DATALABELATTRS=(SIZE=8PT WEIGHT=BOLD);",
+         " innermargin / align=bottom opaque=true;"
+         "axistable x=Region value=_FREQUENCY_ / labelPosition=min display=(values) LabelAttrs=GraphDataText( "
+         "Size=8pt Weight=bold ) ValueAttrs=GraphDataText( Size=8pt Weight=bold ); endinnermargin;"},
+        // A horizontal chart (the third request and limits entry of the run): y tables at the
+        // right, centred values.
+        {"HBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH DATALABEL DATALABELATTRS=GraphLabelText;",
+         " innermargin / align=right opaque=true;"
+         "axistable y=Region value=_ERRORLOWER3_ / droponmissing=true valuehalign=center display=(label) "
+         "labelPosition=max LabelAttrs=GraphLabelText ValueAttrs=GraphLabelText;"
+         "axistable y=Region value=_Mean3_Sales_ / labelPosition=max display=(label) valuehalign=center "
+         "LabelAttrs=GraphLabelText ValueAttrs=GraphLabelText;"
+         "axistable y=Region value=_ERRORUPPER3_ / droponmissing=true valuehalign=center display=(label) "
+         "labelPosition=max LabelAttrs=GraphLabelText ValueAttrs=GraphLabelText; endinnermargin;"},
+        // Pre-summarised limits named by variables; a label variable hides the limit tables.
+        {"VBARPARM CATEGORY=Region RESPONSE=Sales / LIMITLOWER=Weight DATALABEL DATALABELPOS=TOP;",
+         " innermargin / align=top opaque=true;"
+         "axistable x=Region value=Sales / labelPosition=min display=(label) LabelAttrs=GraphDataText "
+         "ValueAttrs=GraphDataText;"
+         "axistable x=Region value=Weight / droponmissing=true display=(label) labelPosition=min "
+         "LabelAttrs=GraphDataText ValueAttrs=GraphDataText; endinnermargin;"},
+    };
+    for (const Margin& c : cases) {
+        state_.catVarNum = 0;
+        const std::string out = run(c.statement);
+        EXPECT_EQ(rc_, 0) << c.statement << minihost::logText();
+        const std::string margin = c.margin;
+        ASSERT_GE(out.size(), margin.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - margin.size()), margin) << c.statement << "\n" << out;
+    }
+}
+
+TEST_F(LaterSectionsTest, StatisticsMarginWithALabelVariableGroupsAndReversal) {
+    // DATALABEL=var on a chart with limits: no limit tables; values shown.
+    state_.reverseX = 1;
+    const std::string labelled = run("VBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH DATALABEL=Amount DATALABELPOS=BOTTOM;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    const std::string margin1 =
+        " innermargin / align=bottom opaque=true;axistable x=Region value=Amount / labelPosition=max display=(values) "
+        "LabelAttrs=GraphDataText ValueAttrs=GraphDataText; endinnermargin;";
+    EXPECT_EQ(labelled.substr(labelled.size() - std::min(labelled.size(), margin1.size())), margin1) << labelled;
+    EXPECT_NE(std::count(ints(state_.dataLabelVars).begin(), ints(state_.dataLabelVars).end(), kAmount), 0);
+    state_.reverseX = 0;
+
+    // Grouped and clustered in descending group order: class pieces on every table.
+    state_.catVarNum = 0;
+    state_.colorBandsX = 1;
+    const std::string grouped =
+        run("VBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=UPPER GROUP=Sex GROUPDISPLAY=CLUSTER GROUPORDER=DESCENDING "
+            "DATALABEL DATALABELPOS=TOP;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    const std::string margin2 =
+        " innermargin / align=top;"
+        "axistable x=Region value=_ERRORUPPER2_ / droponmissing=true class=Sex classdisplay=cluster "
+        "classorder=_InternalReverseData display=(label) labelPosition=min LabelAttrs=GraphDataText "
+        "ValueAttrs=GraphDataText;"
+        "axistable x=Region value=_Mean2_Sales_ / labelPosition=min class=Sex display=(label) classdisplay=cluster "
+        "classorder=_InternalReverseData LabelAttrs=GraphDataText ValueAttrs=GraphDataText; endinnermargin;";
+    EXPECT_EQ(grouped.substr(grouped.size() - std::min(grouped.size(), margin2.size())), margin2) << grouped;
+
+    // Stacked groups: the limit tables are left out.
+    state_.catVarNum = 0;
+    state_.groupDisplay = 0;
+    const std::string stacked =
+        run("VBAR Region / RESPONSE=Sales STAT=MEAN LIMITS=BOTH GROUP=Sex DATALABEL DATALABELPOS=BOTTOM;");
+    EXPECT_EQ(stacked.find("_ERRORUPPER"), stacked.rfind("_ERRORUPPER")) << stacked;  // only the bar's own role
+    EXPECT_NE(stacked.find("class=Sex display=(label)"), std::string::npos) << stacked;
+    // Labels placed on the bars make no margin.
+    EXPECT_EQ(run("VBAR Region / RESPONSE=Sales DATALABEL;").find("innermargin"), std::string::npos);
+}
+
+}  // namespace
