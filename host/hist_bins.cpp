@@ -44,8 +44,10 @@ int32_t zhist(double* out, double n, double a, double b) {
     while (i > 0 && kNice[i] > o) --i;
     double r = w0 * kNice[i] / m;
 
+    // Snap the width to a whole number when it lies within the tolerance of one; a width that
+    // would snap to 0 (huge counts over a short range) is kept as it is.
     const double u = std::floor(r + l);
-    if (u + 2 * l >= r + l) r = u;
+    if (u > 0 && u + 2 * l >= r + l) r = u;
     const double w = 0.5 * r;
 
     double p = std::floor((lo + h + w) / w) * w;
