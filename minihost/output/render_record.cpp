@@ -494,7 +494,7 @@ std::vector<ComputedColumn> computedColumns(const Statement& s) {
         case Keyword::BoxPlot:
             prefix = "BOX_";
             roles = {"ST"};
-            if (hasOption(s, "category")) roles.push_back("X");
+            if (hasOption(s, "category") || hasOption(s, "x")) roles.push_back("X");  // the category: CATEGORY= or X=
             if (grouped) roles.push_back("GP");
             roles.push_back("Y");
             break;

@@ -147,6 +147,7 @@ struct Builder {
     }
     std::string legendLabel() const {
         if (const Value* v = s.option("legendlabel")) return ctx.word(v);
+        if (const int y = ctx.roleColumn(s, "y"); y >= 0) return columnTitle(y);
         if (const Value* v = s.option("name")) return ctx.word(v);
         return std::string(s.info().name);
     }
