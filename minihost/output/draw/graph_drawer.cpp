@@ -558,14 +558,25 @@ private:
         double yTickWidth = 0;
         for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
         const double left = ay.hidden ? 6 : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6);
-        const double bottom = ax.hidden ? 6 : tickSize + 10 + (xLabel.empty() ? 0 : labelSize + 6);
+        // Category texts too wide for their place are turned; they then need more room below.
+        double xTurned = 0;
+        if (ax.type == AxisType::Discrete) {
+            Scale probeX = sx;
+            probeX.fit(ax.type, 0, box.w - left - 10, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type));
+            double widest = 0;
+            for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), tickSize));
+            if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
+        }
+        const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
         plot.x += left;
         plot.w -= left + 10;
         plot.y += 6;
         plot.h -= bottom + 6;
         if (plot.w < 10 || plot.h < 10) return;
         sx.fit(ax.type, plot.x, plot.x + plot.w, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
-        sy.fit(ay.type, plot.y + plot.h, plot.y, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        // Categories on a vertical axis run from the top down.
+        const bool topDown = ay.type == AxisType::Discrete;
+        sy.fit(ay.type, topDown ? plot.y : plot.y + plot.h, topDown ? plot.y + plot.h : plot.y, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
 
         svg_.beginGroup("overlay");
         if (!header.empty()) {
@@ -635,12 +646,25 @@ private:
         if (!ax.hidden) {
             svg_.beginGroup("axis x");
             svg_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+            // Tick texts wider than their spacing are turned to read upwards.
+            double spacing = plot.w;
+            for (std::size_t i = 1; i < sx.ticks().size(); ++i)
+                spacing = std::min(spacing, std::fabs(sx.ticks()[i].position - sx.ticks()[i - 1].position));
+            TextStyle xt = tick;
+            for (const Tick& t : sx.ticks())
+                if (textWidth(displayText(t.text), tickSize) > spacing - 2) {
+                    xt.rotate = -45;
+                    xt.anchor = "end";
+                }
             for (const Tick& t : sx.ticks()) {
                 if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
                 svg_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-                svg_.text(t.position, plot.y + plot.h + 6 + tickSize, displayText(t.text), tick);
+                svg_.text(t.position, plot.y + plot.h + 6 + tickSize, displayText(t.text), xt);
             }
-            if (!xLabel.empty()) svg_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2, displayText(xLabel), label);
+            const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelSize + 6) : 0;
+            if (!xLabel.empty())
+                svg_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0),
+                          displayText(xLabel), label);
             svg_.endGroup();
         }
         if (!ay.hidden) {

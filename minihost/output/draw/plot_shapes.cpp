@@ -340,6 +340,15 @@ struct Builder {
         legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
     }
 
+    // The analysed data column: X=, or the first positional value of histograms and density plots.
+    int analysedColumn() const {
+        if (const int x = ctx.roleColumn(s, "x"); x >= 0) return x;
+        const Value* v = s.positional(0);
+        if (v && (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral))
+            return ctx.columnNamed(v->kind == ValueKind::Identifier ? ctx.word(v) : v->text);
+        return -1;
+    }
+
     int computed(const std::string& role) const {
         for (const ComputedColumn& c : computedColumns(s))
             if (c.role == role) return ctx.columnNamed(c.name);
@@ -376,8 +385,7 @@ struct Builder {
             out.shapes.push_back(std::move(bar));
         }
         out.zeroOnY = true;
-        const int dc = ctx.roleColumn(s, "x") >= 0 ? ctx.roleColumn(s, "x") : -1;
-        out.xLabel = columnTitle(dc);
+        out.xLabel = columnTitle(analysedColumn());
         const std::string scale = upperText(ctx.word(s.option("scale")));
         out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
         legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
@@ -487,8 +495,8 @@ struct Builder {
         lines(xc, yc, gc, s.option("lineattrs"), false, !closed, cls);
         for (std::size_t i = before; i < out.shapes.size(); ++i)
             if (closed && !out.shapes[i].points.empty()) out.shapes[i].points.push_back(out.shapes[i].points.front());
-        const int dx = ctx.roleColumn(s, "x"), dy = ctx.roleColumn(s, "y");
-        out.xLabel = columnTitle(dx >= 0 ? dx : -1);
+        const int dx = analysedColumn(), dy = ctx.roleColumn(s, "y");
+        out.xLabel = columnTitle(dx);
         if (dy >= 0) out.yLabel = columnTitle(dy);
     }
 
