@@ -270,6 +270,35 @@ TEST_F(Drawing, ScatterWithGroupsHasAMarkerPerRowAndALegendEntryPerGroup) {
     EXPECT_TRUE(hasText(section(svg, "axis y"), "Weight"));
 }
 
+TEST_F(Drawing, LegendTitleComesBeforeTheEntries) {
+    const std::string svg =
+        render(graph("ScatterPlot X=Height Y=Weight / Group=Sex NAME=\"s\";DiscreteLegend \"s\" / title=\"Sex & <Co>\";"));
+    EXPECT_EQ(texts(section(svg, "legend")), (std::vector<std::string>{"Sex &amp; &lt;Co&gt;", "F", "M"}));
+}
+
+TEST_F(Drawing, ReversedDiscreteAxisAndNarrowLogAxis) {
+    // Horizontal bars: the first category at the bottom, or at the top when reversed.
+    auto firstTickY = [](const std::string& svg) {
+        const std::string axis = section(svg, "axis y");
+        const std::regex re("<text x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*>F</text>");
+        std::smatch m;
+        return std::regex_search(axis, m, re) ? std::stod(m[1].str()) : -1.0;
+    };
+    auto lastTickY = [](const std::string& svg) {
+        const std::string axis = section(svg, "axis y");
+        const std::regex re("<text x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*>M</text>");
+        std::smatch m;
+        return std::regex_search(axis, m, re) ? std::stod(m[1].str()) : -1.0;
+    };
+    const std::string up = render(graph("BarChart X=Sex / orient=horizontal;"));
+    const std::string down = render(graph("BarChart X=Sex / orient=horizontal;", "", " / yaxisopts=(type=Discrete reverse=true)"));
+    EXPECT_GT(firstTickY(up), lastTickY(up));
+    EXPECT_LT(firstTickY(down), lastTickY(down));
+    // Heights span less than a decade: the log axis takes round steps of the values.
+    const auto ticks = texts(section(render(graph("ScatterPlot X=Height Y=Weight;", "", " / xaxisopts=(type=log)")), "axis x"));
+    EXPECT_EQ(ticks, (std::vector<std::string>{"55", "57.5", "60", "62.5", "65", "67.5", "70", "Height"}));
+}
+
 TEST_F(Drawing, TitlesAndFootnotesAreEscapedAndEscapeGroupsDecoded) {
     const std::string svg = render(
         "define statgraph g;begingraph;EntryTitle \"Heights (*ESC*){unicode '0026'x} <100%>\";"

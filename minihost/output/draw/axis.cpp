@@ -91,11 +91,26 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         hi += pad;
     }
     if (type == AxisType::Log) {
-        lo_ = lo;
-        hi_ = hi;
-        for (double e = std::ceil(lo - 1e-9); e <= hi + 1e-9; e += 1) {
-            const double v = std::pow(logBase_, e);
-            ticks_.push_back({*mapNumber(v), numberText(v)});
+        if (hi - lo >= 1) {
+            // A decade or more: the axis spans whole powers, one tick each.
+            lo_ = viewMin ? lo : std::floor(lo + 1e-9);
+            hi_ = viewMax ? hi : std::ceil(hi - 1e-9);
+            for (double e = std::ceil(lo_ - 1e-9); e <= hi_ + 1e-9; e += 1) {
+                const double v = std::pow(logBase_, e);
+                ticks_.push_back({*mapNumber(v), numberText(v)});
+            }
+        } else {
+            // Less than a decade: round steps of the values themselves.
+            const double vlo = std::pow(logBase_, lo), vhi = std::pow(logBase_, hi);
+            const double step = niceStep(vhi - vlo, 5);
+            double tlo = std::floor(vlo / step + 1e-9) * step;
+            if (tlo <= 0) tlo = vlo;
+            const double thi = std::ceil(vhi / step - 1e-9) * step;
+            lo_ = viewMin ? lo : std::log(tlo) / std::log(logBase_);
+            hi_ = viewMax ? hi : std::log(thi) / std::log(logBase_);
+            if (hi_ <= lo_) hi_ = lo_ + 1;
+            for (double t = std::ceil(tlo / step - 1e-9) * step; t <= thi + step * 1e-9; t += step)
+                if (t > 0) ticks_.push_back({*mapNumber(t), numberText(std::round(t / step) * step)});
         }
         return;
     }

@@ -58,7 +58,7 @@ struct Shape {
 };
 
 struct LegendEntry {
-    enum Kind { MarkerSwatch, LineSwatch, FillSwatch } kind = MarkerSwatch;
+    enum Kind { MarkerSwatch, LineSwatch, FillSwatch, Title } kind = MarkerSwatch;  // Title: the legend's title
     std::string label;
     StyleElement style;
 };

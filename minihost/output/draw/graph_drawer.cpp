@@ -277,15 +277,21 @@ private:
         tmpl::forEachStatement(*graph_, [&](const Statement& s) {
             if (s.keyword != Keyword::DiscreteLegend) return;
             auto e = legendEntries(s);
+            if (e.empty()) return;
+            if (const Value* title = s.option("title"))
+                entries.push_back({LegendEntry::Title, ctx_.word(title), StyleElement{}});
             entries.insert(entries.end(), e.begin(), e.end());
         });
         if (entries.empty()) return;
         // Entries flow left to right, in as many rows as they need.
         const double size = 9, swatch = 14, gap = 14;
+        auto entryWidth = [&](const LegendEntry& e) {
+            return (e.kind == LegendEntry::Title ? 0 : swatch + 4) + textWidth(displayText(e.label), size) + gap;
+        };
         std::vector<std::vector<std::size_t>> rows(1);
         double used = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const double w = swatch + 4 + textWidth(entries[i].label, size) + gap;
+            const double w = entryWidth(entries[i]);
             if (used + w > area.w && !rows.back().empty()) {
                 rows.emplace_back();
                 used = 0;
@@ -298,16 +304,25 @@ private:
         double y = area.y + area.h - height + 4;
         area.h -= height + 4;
         svg_.beginGroup("legend");
-        Paint outline;
-        outline.stroke = svgColour(styleElement("GraphOutlines")->color);
-        outline.strokeWidth = 0.5;
         for (const auto& row : rows) {
             double rowWidth = 0;
-            for (std::size_t i : row) rowWidth += swatch + 4 + textWidth(entries[i].label, size) + gap;
+            for (std::size_t i : row) rowWidth += entryWidth(entries[i]);
             double x = area.x + (area.w - rowWidth + gap) / 2;
             for (std::size_t i : row) {
                 const LegendEntry& e = entries[i];
                 const double cy = y + rowHeight / 2;
+                if (e.kind == LegendEntry::Title) {
+                    TextStyle st;
+                    st.size = size;
+                    st.anchor = "start";
+                    st.bold = true;
+                    st.colour = svgColour(styleElement("GraphLabelText")->color);
+                    svg_.beginGroup("legend-title");
+                    svg_.text(x, cy + size * 0.35, displayText(e.label), st);
+                    svg_.endGroup();
+                    x += entryWidth(e);
+                    continue;
+                }
                 svg_.beginGroup("legend-entry");
                 if (e.kind == LegendEntry::FillSwatch) {
                     Paint p;
@@ -329,7 +344,7 @@ private:
                 st.colour = svgColour(styleElement("GraphValueText")->color);
                 svg_.text(x + swatch + 4, cy + size * 0.35, displayText(e.label), st);
                 svg_.endGroup();
-                x += swatch + 4 + textWidth(e.label, size) + gap;
+                x += entryWidth(e);
             }
             y += rowHeight;
         }
@@ -471,6 +486,7 @@ private:
         bool sortAscending = false;
         std::string label;
         bool hidden = false;
+        bool reverse = false;
     };
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const {
         AxisSetup a;
@@ -491,6 +507,7 @@ private:
         a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
         if (const Value* v = axisOption(opts, "label")) a.label = ctx_.word(v);
         a.hidden = upperText(ctx_.word(axisOption(opts, "display"))) == "NONE";
+        a.reverse = upperText(ctx_.word(axisOption(opts, "reverse"))) == "TRUE";
         return a;
     }
 
@@ -573,10 +590,11 @@ private:
         plot.y += 6;
         plot.h -= bottom + 6;
         if (plot.w < 10 || plot.h < 10) return;
-        sx.fit(ax.type, plot.x, plot.x + plot.w, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
-        // Categories on a vertical axis run from the top down.
-        const bool topDown = ay.type == AxisType::Discrete;
-        sy.fit(ay.type, topDown ? plot.y : plot.y + plot.h, topDown ? plot.y + plot.h : plot.y, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        // reverse=true turns an axis end for end.
+        const double xFrom = ax.reverse ? plot.x + plot.w : plot.x, xTo = ax.reverse ? plot.x : plot.x + plot.w;
+        const double yFrom = ay.reverse ? plot.y : plot.y + plot.h, yTo = ay.reverse ? plot.y + plot.h : plot.y;
+        sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
+        sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
 
         svg_.beginGroup("overlay");
         if (!header.empty()) {
