@@ -452,6 +452,26 @@ TEST_F(Drawing, DensityEllipseReferenceLineAndHeatMap) {
     EXPECT_GE(count(section(svg, "plot HEATMAP"), "<rect"), 1u);
 }
 
+TEST_F(Drawing, NeedlesBubblesAndHighLowLines) {
+    const std::string svg = render(graph("NeedlePlot X=Height Y=Weight;BubblePlot X=Height Y=Weight Size=Height;"));
+    EXPECT_EQ(count(section(svg, "plot NEEDLEPLOT"), "<polyline"), 7u);
+    EXPECT_EQ(count(section(svg, "plot BUBBLEPLOT"), "<circle"), 7u);
+    // A text X makes the axis discrete: one line per name.
+    const std::string highLow = render(graph("HighLowPlot X=Name High=Weight Low=Height;"));
+    EXPECT_EQ(count(section(highLow, "plot HIGHLOWPLOT"), "<polyline"), 7u);
+    EXPECT_TRUE(hasText(section(highLow, "axis x"), "Alice"));
+}
+
+TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
+    const std::string svg = render(
+        "define statgraph g;begingraph;layout gridded / columns=2;"
+        "layout overlay;ScatterPlot X=Height Y=Weight;endlayout;"
+        "layout overlay;BarChart X=Sex;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(count(svg, "<g class=\"overlay\""), 2u);
+    EXPECT_EQ(count(section(svg, "plot SCATTERPLOT"), "<circle"), 7u);
+    EXPECT_EQ(count(section(svg, "plot BARCHART"), "<rect"), 2u);
+}
+
 TEST_F(Drawing, PlotWithAMissingColumnIsLeftOut) {
     const std::string svg = render(graph("ScatterPlot X=Height Y=Nothing;SeriesPlot X=Height Y=Weight;"));
     EXPECT_TRUE(section(svg, "plot SCATTERPLOT").empty());

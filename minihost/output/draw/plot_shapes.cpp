@@ -655,6 +655,8 @@ struct Builder {
         const int hc = ctx.roleColumn(s, "high"), lc = ctx.roleColumn(s, "low");
         if (xc < 0 || hc < 0 || lc < 0) return;
         const bool horiz = !s.option("x");
+        (horiz ? out.categoryY : out.categoryX) = !ctx.numericColumn(xc);
+        (horiz ? out.yLabel : out.xLabel) = columnTitle(xc);
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
             Shape l;
