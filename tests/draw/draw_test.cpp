@@ -233,6 +233,17 @@ TEST(Scales, ViewRangeLogAndDiscreteAxes) {
     EXPECT_FALSE(cat.map(draw::AxisValue::cat("Q")));
 }
 
+TEST(Scales, ExtremeRangesGiveABoundedTickList) {
+    const std::pair<double, double> ranges[] = {{1e17, 1e17 + 64}, {-1e308, 1e308}, {5, 5}, {0, 1e-300}};
+    for (const auto& [lo, hi] : ranges) {
+        draw::Scale s;
+        s.addNumber(lo);
+        s.addNumber(hi);
+        s.fit(draw::AxisType::Linear, 0, 100, std::nullopt, std::nullopt);
+        EXPECT_LE(s.ticks().size(), 201u) << lo << " " << hi;
+    }
+}
+
 TEST(Styles, ColoursAndAttributeOptions) {
     auto stmt = [](const std::string& plot) {
         auto r = minihost::tmpl::compileTemplate("define statgraph g;begingraph;layout overlay;" + plot +

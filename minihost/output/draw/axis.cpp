@@ -31,6 +31,8 @@ bool Scale::empty() const { return type_ == AxisType::Discrete ? categories_.emp
 
 namespace {
 
+constexpr int kMaxTicks = 200;
+
 // A step of 1, 2, 2.5 or 5 times a power of ten giving about `wanted` intervals.
 double niceStep(double range, int wanted) {
     if (!(range > 0)) return 1;
@@ -95,8 +97,9 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
             // A decade or more: the axis spans whole powers, one tick each.
             lo_ = viewMin ? lo : std::floor(lo + 1e-9);
             hi_ = viewMax ? hi : std::ceil(hi - 1e-9);
-            for (double e = std::ceil(lo_ - 1e-9); e <= hi_ + 1e-9; e += 1) {
-                const double v = std::pow(logBase_, e);
+            const double first = std::ceil(lo_ - 1e-9);
+            for (int k = 0; k <= kMaxTicks && first + k <= hi_ + 1e-9; ++k) {
+                const double v = std::pow(logBase_, first + k);
                 ticks_.push_back({*mapNumber(v), numberText(v)});
             }
         } else {
@@ -109,8 +112,12 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
             lo_ = viewMin ? lo : std::log(tlo) / std::log(logBase_);
             hi_ = viewMax ? hi : std::log(thi) / std::log(logBase_);
             if (hi_ <= lo_) hi_ = lo_ + 1;
-            for (double t = std::ceil(tlo / step - 1e-9) * step; t <= thi + step * 1e-9; t += step)
-                if (t > 0) ticks_.push_back({*mapNumber(t), numberText(std::round(t / step) * step)});
+            const double first = std::ceil(tlo / step - 1e-9);
+            for (int k = 0; k <= kMaxTicks; ++k) {
+                const double t = (first + k) * step;
+                if (!(t <= thi + step * 1e-9)) break;
+                if (t > 0) ticks_.push_back({*mapNumber(t), numberText(t)});
+            }
         }
         return;
     }
@@ -120,8 +127,13 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     if (!viewMax) hi = std::ceil(hi / step - 1e-9) * step;
     lo_ = lo;
     hi_ = hi;
-    for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9; t += step)
-        ticks_.push_back({*mapNumber(t), numberText(std::round(t / step) * step)});
+    // Ticks counted in whole steps (a step below the values' precision cannot loop forever).
+    const double first = std::ceil(lo / step - 1e-9);
+    for (int k = 0; k <= kMaxTicks; ++k) {
+        const double t = (first + k) * step;
+        if (!(t <= hi + step * 1e-9)) break;
+        ticks_.push_back({*mapNumber(t), numberText(t)});
+    }
 }
 
 std::optional<double> Scale::map(const AxisValue& v) const {
