@@ -310,6 +310,12 @@ TEST_F(Drawing, ReversedDiscreteAxisAndNarrowLogAxis) {
     EXPECT_EQ(ticks, (std::vector<std::string>{"55", "57.5", "60", "62.5", "65", "67.5", "70", "Height"}));
 }
 
+TEST_F(Drawing, DataLabelsBesideTheMarkers) {
+    const std::string plot = section(render(graph("ScatterPlot X=Height Y=Weight / DataLabel=Name;")), "plot SCATTERPLOT");
+    EXPECT_EQ(count(plot, "<circle"), 7u);
+    EXPECT_EQ(texts(plot), (std::vector<std::string>{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James", "Jane"}));
+}
+
 TEST_F(Drawing, TitlesAndFootnotesAreEscapedAndEscapeGroupsDecoded) {
     const std::string svg = render(
         "define statgraph g;begingraph;EntryTitle \"Heights (*ESC*){unicode '0026'x} <100%>\";"

@@ -52,7 +52,7 @@ struct Shape {
     bool filled = true;       // Rect/Area: fill; Marker: filled symbol
     bool outlined = true;     // Rect/Area: outline
     double opacity = 1;
-    double markerSize = 0;    // Marker: 0 = the style's size
+    double markerSize = 0;    // Marker: 0 = the style's size; Text: minus the height to rise by
     std::string text;         // Text
     std::string cssClass;     // group class in the picture
 };

@@ -759,7 +759,7 @@ private:
                 TextStyle st;
                 st.size = 8;
                 st.colour = svgColour(s.style.color);
-                svg_.text(pts[0].x, pts[0].y, displayText(s.text), st);
+                svg_.text(pts[0].x, pts[0].y + (s.markerSize < 0 ? s.markerSize / 2 - 2 : 0), displayText(s.text), st);
                 break;
             }
             default: break;

@@ -195,6 +195,7 @@ struct Builder {
         const Value* attrs = s.option("markerattrs");
         const bool filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
         const int sizeCol = s.keyword == Keyword::BubblePlot ? ctx.roleColumn(s, "size") : -1;
+        const int labelCol = ctx.roleColumn(s, "datalabel");
         double sizeMax = 0;
         if (sizeCol >= 0)
             for (int64_t r = 0; r < ctx.table().rows; ++r)
@@ -215,6 +216,17 @@ struct Builder {
             }
             m.cssClass = "marker";
             out.shapes.push_back(std::move(m));
+            if (labelCol >= 0 && !ctx.cellMissing(labelCol, r)) {
+                // The data label sits above its marker.
+                Shape t;
+                t.kind = Shape::Text;
+                t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
+                t.text = ctx.cellText(labelCol, r);
+                t.style = *styleElement("GraphDataText");
+                t.markerSize = -(m.markerSize > 0 ? m.markerSize : out.shapes.back().style.markerSize);
+                t.cssClass = "datalabel";
+                out.shapes.push_back(std::move(t));
+            }
         }
         legendForGroups(keys, LegendEntry::MarkerSwatch, attrs);
     }
