@@ -459,6 +459,18 @@ TEST_F(LaterSectionsTest, ColourColumnUnderARangeAttributeMapAndCutNames) {
     EXPECT_EQ(registry(state_.rangeAttrRefs), (std::vector<std::string>{"_SUM2_AMOUNT_=R1__SUM2_AMOUNT_"}));
 }
 
+TEST_F(LaterSectionsTest, EllipsesPassTheColourSections) {
+    // ELLIPSE and ELLIPSEPARM take no colour options: nothing is written or recorded here.
+    expect({
+        {"ELLIPSE X=Height Y=Weight;",
+         "Ellipse X=Height Y=Weight / Type=Predicted LegendLabel=\"95(*ESC*){unicode '0025'x} " + catalogue(854, 29) +
+             "\" NAME=\"ELLIPSE\";"},
+    });
+    EXPECT_EQ(handle(state_.colorResponseName), "<none>");
+    EXPECT_TRUE(registry(state_.colorRespRegistry).empty());
+    EXPECT_TRUE(messages().empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // High-low, bar fill and waterfall options
 // ---------------------------------------------------------------------------------------------
