@@ -745,7 +745,8 @@ TEST_F(LaterSectionsTest, StatisticsMarginWithALabelVariableGroupsAndReversal) {
         " innermargin / align=bottom opaque=true;axistable x=Region value=Amount / labelPosition=max display=(values) "
         "LabelAttrs=GraphDataText ValueAttrs=GraphDataText; endinnermargin;";
     EXPECT_EQ(labelled.substr(labelled.size() - std::min(labelled.size(), margin1.size())), margin1) << labelled;
-    EXPECT_NE(std::count(ints(state_.dataLabelVars).begin(), ints(state_.dataLabelVars).end(), kAmount), 0);
+    const std::vector<int32_t> labelVars = ints(state_.dataLabelVars);
+    EXPECT_NE(std::count(labelVars.begin(), labelVars.end(), kAmount), 0);
     state_.reverseX = 0;
 
     // Grouped and clustered in descending group order: class pieces on every table.
