@@ -174,6 +174,7 @@ struct Summary {
     int32_t percentileSet = 0;
     double alphaApplied = 0;
     int32_t entries = 0;
+    bool ready = false;  // the set-up made every object the pass needs
 
     // ---- layout ----
     int64_t reserve(int64_t length) {
@@ -337,6 +338,12 @@ struct Summary {
         slotEnds = create(root, "collection", "list");
         statSlots = create(root, "collection", "list");
         limitSlots = create(root, "collection", "list");
+        if (engine == nullptr || data == nullptr || slotEnds == nullptr || statSlots == nullptr ||
+            limitSlots == nullptr) {
+            // Without its objects the pass cannot run; the ranges still start afresh.
+            startAllRanges();
+            return;
+        }
 
         entries = elementCount(st->catResponseVars);
         MethodArg input[] = {zor::argAddress(zor::A_inputData, st->inputDataSet)};
@@ -420,11 +427,16 @@ struct Summary {
         zor::kxCall(data, zor::M_endColumns);
         zor::kxCall(engine, zor::M_run);
 
+        startAllRanges();
+        setIntermediateMode(manager, 1);
+        ready = true;
+    }
+
+    void startAllRanges() {
         zor::startRange(r->xMin, r->xMax);
         zor::startRange(r->yMin, r->yMax);
         zor::startRange(r->x2Min, r->x2Max);
         zor::startRange(r->y2Min, r->y2Max);
-        setIntermediateMode(manager, 1);
     }
 
     void addEntry(int32_t k) {
@@ -926,7 +938,7 @@ void computeSummary(KxObject* manager, KxObject*, zor::ProcedureState* state, zo
     s.outputList = outputList;
     s.rangeFlag = rangeFlag;
     s.setUp();
-    if (s.engine != nullptr && s.data != nullptr) s.pass();
+    if (s.ready) s.pass();
     else setIntermediateMode(manager, 0);
     s.cleanUp();
 }

@@ -290,6 +290,18 @@ TEST(ByGroups, StackedGroupsWidenByTheirPositiveAndNegativeSums) {
     EXPECT_EQ(dynamic(r, "__VIEWMAX__"), 5.0);
 }
 
+// A BY group whose categories are all missing has no summary rows: no table, a note, and the
+// groups after it are still drawn. With PCTLEVEL=BY it still takes its own (empty) total.
+TEST(ByGroups, GroupWithoutSummaryRowsIsNotedAndSkipped) {
+    StepResult step = runStep("proc qvplot data=gaps pctlevel=by; by Year; vbar Region / stat=pct; run;");
+    ASSERT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_TRUE(logged(step, 854, 40)) << step.log;
+    ASSERT_EQ(step.renders.size(), 2u);
+    EXPECT_EQ(render(step, 0)["data"]["rows"], json::parse(R"([["North",0.5,1],["South",0.5,1]])"));
+    EXPECT_EQ(dynamic(render(step, 1), "__BYLINE__"), "Year=3");
+    EXPECT_EQ(render(step, 1)["data"]["rows"], json::parse(R"([["North",1,1]])"));
+}
+
 TEST(ByGroups, PercentOfEachByGroup) {
     StepResult step = runStep("proc qvplot data=sales pctlevel=by; by Year; vbar Region / stat=pct; run;");
     ASSERT_EQ(step.returnCode, 0) << step.log;
