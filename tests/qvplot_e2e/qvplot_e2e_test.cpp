@@ -151,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, QvplotTemplates, testing::ValuesIn(kTemplateC
 
 // A VBAR gets the category-axis defaults; its summary statistics are not built yet, so the
 // step ends with a clear error after the template was compiled.
-TEST(QvplotSteps, VbarAxisDefaultsThenStatisticsNotBuilt) {
+TEST(QvplotSteps, VbarAxisDefaultsAndFrequencies) {
     RunResult result = runProgram("proc qvplot data=people; vbar Sex; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 112);
+    EXPECT_EQ(step.returnCode, 0) << step.log;
     ASSERT_EQ(step.templates.size(), 1u) << step.log;
     const std::string& t = step.templates[0];
     EXPECT_EQ(t.rfind("define statgraph qvplot;dynamic _NEGATIVE_;dynamic _ticklist_;begingraph / collation=binary;", 0),
@@ -164,12 +164,12 @@ TEST(QvplotSteps, VbarAxisDefaultsThenStatisticsNotBuilt) {
     EXPECT_NE(t.find("layout overlay / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)"
                      " xaxisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_ tickvaluefitpolicy=SplitRotate"
                      " tickValueListPolicy=Union)) x2axisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_"
-                     " tickvaluefitpolicy=SplitRotate tickValueListPolicy=Union)) yaxisopts=(linearopts=(Integer=true));"),
+                     " tickvaluefitpolicy=SplitRotate tickValueListPolicy=Union)) yaxisopts=(linearopts=(Integer=true));"
+                     "BarChartParm X=Sex Y=_FREQUENCY_ / primary=true LegendLabel=\"Frequency\" NAME=\"VBAR\";"),
               std::string::npos)
         << t;
-    EXPECT_TRUE(logged(step, {990, 26}));
-    EXPECT_EQ(messageText(step, {990, 26}), "Statistics of VBAR: not supported yet");
-    EXPECT_TRUE(step.renders.empty());
+    ASSERT_EQ(step.renders.size(), 1u);
+    EXPECT_NE(step.renders[0].find("\"_FREQUENCY_\""), std::string::npos);
 }
 
 TEST(QvplotSteps, ByTitleWithPlaceholderBecomesADynamicResolvedPerGroup) {
@@ -257,7 +257,6 @@ const EarlyEnd kEarlyEnds[] = {
     {"NoVariables", "proc qvplot data=people(drop=Name Sex Age Height Weight); run;", 112, {{854, 18}}},
     {"ForbiddenOverlay", "proc qvplot data=people; vbar Sex; hbar Sex; run;", 112, {{854, 22}}},
     {"NoPlot", "proc qvplot data=people; xaxis; run;", 112, {{854, 12}}},
-    {"StatementNotBuilt", "proc qvplot data=people; scatter x=Height y=Weight; refline 60; run;", 112, {{990, 26}}},
     {"BadSymbolName", "proc qvplot data=people; styleattrs datasymbols=('a;b'); scatter x=Height y=Weight; run;",
      112, {{990, 27}}},
 };
