@@ -396,6 +396,7 @@ TEST_F(Drawing, BarChartsVerticalHorizontalStackedAndParm) {
         {"horizontal", "BarChart X=Sex / orient=horizontal;", "plot BARCHART", 2, "axis y"},
         {"sums by group", "BarChart X=Sex Y=Weight / Group=Name;", "plot BARCHART", 7, "axis x"},
         {"parameters", "BarChartParm X=Name Y=Height;", "plot BARCHARTPARM", 7, "axis x"},
+        {"means", "BarChart X=Sex Y=Weight / stat=mean;", "plot BARCHART", 2, "axis x"},
     };
     for (const Case& c : cases) {
         const std::string svg = render(graph(c.plot));
@@ -404,15 +405,23 @@ TEST_F(Drawing, BarChartsVerticalHorizontalStackedAndParm) {
             << c.what;
     }
     // The axis starts at zero and the taller bar is the more frequent category (4 F, 3 M).
+    auto heights = [](const std::string& svg) {
+        const std::regex re("<rect [^>]*height=\"([0-9.]+)\"");
+        std::vector<double> h;
+        const std::string bars = section(svg, "plot BARCHART");
+        for (auto it = std::sregex_iterator(bars.begin(), bars.end(), re); it != std::sregex_iterator(); ++it)
+            h.push_back(std::stod((*it)[1].str()));
+        return h;
+    };
     const std::string svg = render(graph("BarChart X=Sex;"));
-    const std::regex heights("<rect [^>]*height=\"([0-9.]+)\"");
-    std::vector<double> h;
-    const std::string bars = section(svg, "plot BARCHART");
-    for (auto it = std::sregex_iterator(bars.begin(), bars.end(), heights); it != std::sregex_iterator(); ++it)
-        h.push_back(std::stod((*it)[1].str()));
-    ASSERT_EQ(h.size(), 2u);
-    EXPECT_NEAR(h[0] / h[1], 4.0 / 3.0, 0.01);
+    const auto counts = heights(svg);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_NEAR(counts[0] / counts[1], 4.0 / 3.0, 0.01);
     EXPECT_EQ(texts(section(svg, "axis y")).front(), "0");
+    // Mean weights: F (84 + 98 + 102.5 + 84.5) / 4, M (112.5 + 102.5 + 83) / 3.
+    const auto means = heights(render(graph("BarChart X=Sex Y=Weight / stat=mean;")));
+    ASSERT_EQ(means.size(), 2u);
+    EXPECT_NEAR(means[0] / means[1], (369.0 / 4) / (298.0 / 3), 0.01);
 }
 
 TEST_F(Drawing, CategoryOrderFromTheTickList) {

@@ -300,7 +300,9 @@ struct Builder {
         const bool cluster = upperText(ctx.word(s.option("groupdisplay"))) == "CLUSTER";
         const auto keys = groups(gc, false);
         std::vector<std::string> cats;
-        std::map<std::pair<std::string, std::string>, double> sums;
+        std::map<std::pair<std::string, std::string>, double> sums, weights;
+        // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
+        const bool mean = yc2 >= 0 && upperText(ctx.word(s.option("stat"))) == "MEAN";
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellMissing(cc, r)) continue;
             double v = 1;
@@ -311,7 +313,9 @@ struct Builder {
             if (fc >= 0 && !ctx.cellMissing(fc, r)) v *= ctx.cellNumber(fc, r);
             const std::string c = ctx.cellText(cc, r);
             if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
-            sums[{c, gc >= 0 ? ctx.cellText(gc, r) : ""}] += v;
+            const std::pair<std::string, std::string> key{c, gc >= 0 ? ctx.cellText(gc, r) : ""};
+            sums[key] += v;
+            weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
         }
         const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
         const Value* attrs = s.option("fillattrs");
@@ -321,6 +325,7 @@ struct Builder {
             for (std::size_t g = 0; g < gl.size(); ++g) {
                 auto it = sums.find({c, gl[g]});
                 if (it == sums.end()) continue;
+                if (mean) it->second = weights[it->first] > 0 ? it->second / weights[it->first] : 0;
                 double lo = 0, hi = it->second;
                 double left = -width / 2, right = width / 2;
                 if (cluster && gl.size() > 1) {
