@@ -478,6 +478,17 @@ TEST_F(Drawing, DensityEllipseReferenceLineAndHeatMap) {
     EXPECT_GE(count(section(svg, "plot HEATMAP"), "<rect"), 1u);
 }
 
+TEST_F(Drawing, HeatMapWithItsContinuousLegend) {
+    const std::string svg = render(graph("HeatMap X=Height Y=Weight / nxbins=2 nybins=2 NAME=\"h\";ContinuousLegend \"h\";"));
+    const std::string cells = section(svg, "plot HEATMAP");
+    EXPECT_GE(count(cells, "<rect"), 2u);
+    EXPECT_LE(count(cells, "<rect"), 4u);
+    const std::string legend = section(svg, "legend");
+    EXPECT_EQ(count(legend, "<rect"), 6u);
+    ASSERT_EQ(texts(legend).size(), 1u);
+    EXPECT_NE(texts(legend)[0].find(" - "), std::string::npos);
+}
+
 TEST_F(Drawing, NeedlesBubblesAndHighLowLines) {
     const std::string svg = render(graph("NeedlePlot X=Height Y=Weight;BubblePlot X=Height Y=Weight Size=Height;"));
     EXPECT_EQ(count(section(svg, "plot NEEDLEPLOT"), "<polyline"), 7u);

@@ -58,7 +58,9 @@ struct Shape {
 };
 
 struct LegendEntry {
-    enum Kind { MarkerSwatch, LineSwatch, FillSwatch, Title } kind = MarkerSwatch;  // Title: the legend's title
+    // Title: the legend's title; Ramp: a colour ramp from style.color (low) to style.fill (high)
+    // with the label giving the range.
+    enum Kind { MarkerSwatch, LineSwatch, FillSwatch, Title, Ramp } kind = MarkerSwatch;
     std::string label;
     StyleElement style;
 };

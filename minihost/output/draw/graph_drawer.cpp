@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 #include "minihost/output/draw/draw_context.h"
@@ -217,18 +218,16 @@ private:
             if (!v) continue;
             const std::string name = ctx_.word(v);
             for (const Statement* s : all) {
-                if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend) continue;
+                if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
+                    s->keyword == Keyword::ContinuousLegend)
+                    continue;
                 const Value* n = s->option("name");
                 if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
                 if (skipped(*s)) break;
-                std::vector<const Statement*> siblings;
-                for (const Statement* t : all) siblings.push_back(t);
-                const bool cycle = cycles(*s);
-                const PlotShapes shapes = plotShapes(ctx_, *s, {}, plotRank(*s), cycle, siblings);
+                const PlotShapes shapes = plotShapes(ctx_, *s, {}, plotRank(*s), cycles(*s), all);
                 entries.insert(entries.end(), shapes.legend.begin(), shapes.legend.end());
                 break;
             }
-            if (legend.keyword == Keyword::DiscreteLegend && entries.empty()) continue;
         }
         return entries;
     }
@@ -275,7 +274,7 @@ private:
     void drawLegends(Box& area) {
         std::vector<LegendEntry> entries;
         tmpl::forEachStatement(*graph_, [&](const Statement& s) {
-            if (s.keyword != Keyword::DiscreteLegend) return;
+            if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
             auto e = legendEntries(s);
             if (e.empty()) return;
             if (const Value* title = s.option("title"))
@@ -286,7 +285,8 @@ private:
         // Entries flow left to right, in as many rows as they need.
         const double size = 9, swatch = 14, gap = 14;
         auto entryWidth = [&](const LegendEntry& e) {
-            return (e.kind == LegendEntry::Title ? 0 : swatch + 4) + textWidth(displayText(e.label), size) + gap;
+            const double mark = e.kind == LegendEntry::Title ? 0 : e.kind == LegendEntry::Ramp ? 3 * swatch + 4 : swatch + 4;
+            return mark + textWidth(displayText(e.label), size) + gap;
         };
         std::vector<std::vector<std::size_t>> rows(1);
         double used = 0;
@@ -324,7 +324,21 @@ private:
                     continue;
                 }
                 svg_.beginGroup("legend-entry");
-                if (e.kind == LegendEntry::FillSwatch) {
+                double markWidth = swatch;
+                if (e.kind == LegendEntry::Ramp) {
+                    // Six steps from the low to the high colour.
+                    markWidth = 3 * swatch;
+                    for (int k = 0; k < 6; ++k) {
+                        const double t = k / 5.0;
+                        auto mix = [&](int shift) {
+                            const double a = (e.style.color >> shift) & 0xFF, b = (e.style.fill >> shift) & 0xFF;
+                            return static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
+                        };
+                        Paint p;
+                        p.fill = svgColour(mix(16) | mix(8) | mix(0));
+                        svg_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
+                    }
+                } else if (e.kind == LegendEntry::FillSwatch) {
                     Paint p;
                     p.fill = svgColour(e.style.fill);
                     p.stroke = svgColour(e.style.color);
@@ -342,7 +356,7 @@ private:
                 st.size = size;
                 st.anchor = "start";
                 st.colour = svgColour(styleElement("GraphValueText")->color);
-                svg_.text(x + swatch + 4, cy + size * 0.35, displayText(e.label), st);
+                svg_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
                 svg_.endGroup();
                 x += entryWidth(e);
             }

@@ -131,6 +131,9 @@ bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty(
 
 namespace {
 
+// Colour ramp of heat maps: from a pale to a deep blue.
+constexpr uint32_t kRampLow = 0xE8F0FA, kRampHigh = 0x1A3A8C;
+
 struct Builder {
     const DrawContext& ctx;
     const Statement& s;
@@ -653,18 +656,25 @@ struct Builder {
             if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
             const double x = ctx.cellNumber(xc, r), y = ctx.cellNumber(yc, r);
             const double t = hi > lo ? (ctx.cellNumber(cr, r) - lo) / (hi - lo) : 1;
-            // A ramp from a pale to a deep blue.
             auto mix = [&](int a, int b) { return static_cast<uint32_t>(std::lround(a + (b - a) * t)); };
             Shape cell;
             cell.kind = Shape::Rect;
             cell.points = {{AxisValue::num(x - dx / 2), AxisValue::num(y - dy / 2)}, {AxisValue::num(x + dx / 2), AxisValue::num(y + dy / 2)}};
-            cell.style.fill = (mix(0xE8, 0x1A) << 16) | (mix(0xF0, 0x3A) << 8) | mix(0xFA, 0x8C);
+            cell.style.fill = (mix(kRampLow >> 16, kRampHigh >> 16) << 16) |
+                              (mix((kRampLow >> 8) & 0xFF, (kRampHigh >> 8) & 0xFF) << 8) |
+                              mix(kRampLow & 0xFF, kRampHigh & 0xFF);
             cell.outlined = false;
             cell.cssClass = "heat";
             out.shapes.push_back(std::move(cell));
         }
         out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
         out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+        if (any) {
+            StyleElement ramp;
+            ramp.color = kRampLow;
+            ramp.fill = kRampHigh;
+            out.legend.push_back({LegendEntry::Ramp, numberText(lo) + " - " + numberText(hi), ramp});
+        }
     }
 
     void highLow() {
