@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <regex>
 
 #include "minihost/data/table.h"
 #include "minihost/objects/text_handles.h"
@@ -624,6 +626,36 @@ RenderResult render(const RenderRequest& request) {
     result.pageCount = panels.pageCount;
     step.settings.panelPageCount = panels.pageCount;
 
+    // Attribute variables: a role naming one draws from the column its declaration names in var=.
+    std::map<std::string, std::string> attributeVars;  // upper-case attrvar name -> column name
+    tmpl::forEachStatement(*graph, [&](const Statement& s) {
+        if (s.keyword != Keyword::DiscreteAttrVar && s.keyword != Keyword::RangeAttrVar) return;
+        const Value* attrvar = s.option("attrvar");
+        const Value* var = s.option("var");
+        if (!attrvar || !var) return;
+        Resolved name = dyn.resolve(*attrvar);
+        if (name.kind != Resolved::Text) return;
+        std::string column;
+        if (var->kind == ValueKind::Eval) {
+            // A sorted group, eval(sort(col, RETAIN=ALL)): the values are those of col.
+            static const std::regex sortOf(R"(sort\(\s*('(?:[^']|'')*'n|[A-Za-z_][A-Za-z0-9_]*))", std::regex::icase);
+            const std::string text = tmpl::toText(*var);
+            std::smatch m;
+            if (!std::regex_search(text, m, sortOf)) return;
+            column = m[1].str();
+            if (column.front() == '\'') {
+                column = column.substr(1, column.size() - 3);
+                for (std::size_t at = column.find("''"); at != std::string::npos; at = column.find("''", at + 1))
+                    column.erase(at, 1);
+            }
+        } else {
+            Resolved given = dyn.resolve(*var);
+            if (given.kind != Resolved::Text) return;
+            column = given.text;
+        }
+        attributeVars.try_emplace(upper(name.text), column);
+    });
+
     // Plots, legends, axes.
     json plots = json::array(), legends = json::array(), axes = json::array();
     tmpl::forEachStatement(*graph, [&](const Statement& s) {
@@ -686,7 +718,13 @@ RenderResult render(const RenderRequest& request) {
                 roles[role.name] = std::move(r);
                 continue;
             }
-            const int k = data.findColumn(res.text);
+            int k = data.findColumn(res.text);
+            if (k < 0) {
+                if (auto a = attributeVars.find(upper(res.text)); a != attributeVars.end()) {
+                    r["attributeVariable"] = res.text;
+                    k = data.findColumn(a->second);
+                }
+            }
             r["column"] = k >= 0 ? json(data.columns[static_cast<std::size_t>(k)].name) : json(nullptr);
             if (k < 0) {
                 if (skip.empty()) {

@@ -117,6 +117,8 @@ TEST_P(AttributeMaps, WriteTheirExactSection) {
     ASSERT_EQ(step.templates.size(), 1u) << step.log;
     EXPECT_EQ(attrSection(step.templates[0]), c.section) << step.templates[0];
     EXPECT_EQ(mapMessages(step), c.messages) << step.log;
+    // Every plot finds its columns: a role naming an attribute variable draws from its var= column.
+    for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 11) << m.text;
     if (!c.plotText.empty()) {
         EXPECT_NE(step.templates[0].find(c.plotText), std::string::npos) << step.templates[0];
     }
