@@ -132,7 +132,7 @@ bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty(
 namespace {
 
 // Colour ramp of heat maps: from a pale to a deep blue.
-constexpr uint32_t kRampLow = 0xE8F0FA, kRampHigh = 0x1A3A8C;
+constexpr uint32_t kRampLow = 0xC6D7EE, kRampHigh = 0x1A3A8C;
 
 struct Builder {
     const DrawContext& ctx;
