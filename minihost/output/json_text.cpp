@@ -1,5 +1,6 @@
 #include "minihost/output/json_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,52 +9,99 @@
 namespace minihost::output {
 namespace {
 
-void write(const nlohmann::json& v, std::string& out) {
-    switch (v.type()) {
-        case nlohmann::json::value_t::object: {
-            out += '{';
-            bool first = true;
-            for (auto it = v.begin(); it != v.end(); ++it) {  // std::map: keys in sorted order
-                if (!first) out += ',';
-                first = false;
-                out += nlohmann::json(it.key()).dump();
-                out += ':';
-                write(it.value(), out);
-            }
-            out += '}';
-            break;
-        }
-        case nlohmann::json::value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const auto& e : v) {
-                if (!first) out += ',';
-                first = false;
-                write(e, out);
-            }
-            out += ']';
-            break;
-        }
-        case nlohmann::json::value_t::number_float: {
-            const double d = v.get<double>();
-            if (!std::isfinite(d) || isMissing(d)) {
-                out += "null";
-            } else {
-                char buffer[40];
-                std::snprintf(buffer, sizeof buffer, "%.17g", d);
-                out += buffer;
-            }
-            break;
-        }
-        default: out += v.dump(); break;
-    }
+// A finite double as %.17g would write it (to_chars with a precision follows the printf rules).
+void appendDouble(double d, std::string& out) {
+    char buffer[40];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+    out.append(buffer, r.ptr);
 }
+
+// True when the text needs no escaping: printable ASCII without quote or backslash.
+bool plainText(std::string_view s) {
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+struct Writer {
+    const nlohmann::json* hole = nullptr;
+    const std::function<void(std::string&)>* fill = nullptr;
+
+    void write(const nlohmann::json& v, std::string& out) const {
+        if (&v == hole) {
+            (*fill)(out);
+            return;
+        }
+        switch (v.type()) {
+            case nlohmann::json::value_t::object: {
+                out += '{';
+                bool first = true;
+                for (auto it = v.begin(); it != v.end(); ++it) {  // std::map: keys in sorted order
+                    if (!first) out += ',';
+                    first = false;
+                    appendJsonString(it.key(), out);
+                    out += ':';
+                    write(it.value(), out);
+                }
+                out += '}';
+                break;
+            }
+            case nlohmann::json::value_t::array: {
+                out += '[';
+                bool first = true;
+                for (const auto& e : v) {
+                    if (!first) out += ',';
+                    first = false;
+                    write(e, out);
+                }
+                out += ']';
+                break;
+            }
+            case nlohmann::json::value_t::number_float: appendJsonNumber(v.get<double>(), out); break;
+            case nlohmann::json::value_t::number_integer: appendJsonInteger(v.get<int64_t>(), out); break;
+            case nlohmann::json::value_t::string: appendJsonString(v.get_ref<const std::string&>(), out); break;
+            default: out += v.dump(); break;
+        }
+    }
+};
 
 }  // namespace
 
+void appendJsonNumber(double v, std::string& out) {
+    if (!std::isfinite(v) || isMissing(v))
+        out += "null";
+    else
+        appendDouble(v, out);
+}
+
+void appendJsonInteger(int64_t v, std::string& out) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+}
+
+void appendJsonString(std::string_view s, std::string& out) {
+    if (plainText(s)) {
+        out += '"';
+        out += s;
+        out += '"';
+    } else {
+        out += nlohmann::json(std::string(s)).dump();  // escapes, and refuses invalid UTF-8
+    }
+}
+
 std::string stableJson(const nlohmann::json& value) {
     std::string out;
-    write(value, out);
+    Writer{}.write(value, out);
+    return out;
+}
+
+std::string stableJson(const nlohmann::json& value, const nlohmann::json* hole,
+                       const std::function<void(std::string&)>& fill) {
+    std::string out;
+    Writer{hole, &fill}.write(value, out);
     return out;
 }
 

@@ -151,11 +151,29 @@ json resolvedJson(const Resolved& r) {
 
 // ---- data values ----
 
-json cellJson(const OutputTable& t, int64_t row, const TableColumn& c) {
-    const char* v = t.row(row) + c.offset;
-    if (isTextType(c.type) || c.type == 66) return textValue(v, c.type, c.length);
-    if (c.type == 3 || c.type == 4 || c.type == 2) return static_cast<int64_t>(numericValue(v, c.type, c.length));
-    return jsonNumber(numericValue(v, c.type, c.length));
+// The rows of a table as the record's JSON array, each row an array of its values (texts, whole
+// numbers for integer types, doubles or null), written without making a node per value: a render
+// of a million rows would otherwise build and keep millions of nodes.
+void writeRows(const OutputTable& t, std::string& out) {
+    out += '[';
+    for (int64_t i = 0; i < t.rows; ++i) {
+        if (i > 0) out += ',';
+        out += '[';
+        bool first = true;
+        for (const TableColumn& c : t.columns) {
+            if (!first) out += ',';
+            first = false;
+            const char* v = t.row(i) + c.offset;
+            if (isTextType(c.type) || c.type == 66)
+                appendJsonString(textValue(v, c.type, c.length), out);
+            else if (c.type == 3 || c.type == 4 || c.type == 2)
+                appendJsonInteger(static_cast<int64_t>(numericValue(v, c.type, c.length)), out);
+            else
+                appendJsonNumber(numericValue(v, c.type, c.length), out);
+        }
+        out += ']';
+    }
+    out += ']';
 }
 
 bool valueMissing(const OutputTable& t, int64_t row, const TableColumn& c) {
@@ -821,13 +839,7 @@ RenderResult render(const RenderRequest& request) {
     }
     dataJson["columns"] = std::move(cols);
     dataJson["rowCount"] = data.rows;
-    json rows = json::array();
-    for (int64_t i = 0; i < data.rows; ++i) {
-        json r = json::array();
-        for (const TableColumn& c : data.columns) r.push_back(cellJson(data, i, c));
-        rows.push_back(std::move(r));
-    }
-    dataJson["rows"] = std::move(rows);
+    dataJson["rows"] = json::array();  // written by writeRows below, straight from the table
     rec["data"] = std::move(dataJson);
     rec["titles"] = std::move(titles);
     rec["footnotes"] = std::move(footnotes);
@@ -842,7 +854,7 @@ RenderResult render(const RenderRequest& request) {
     if (const Value* w = graph->option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
     if (const Value* h = graph->option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
 
-    result.record = stableJson(rec);
+    result.record = stableJson(rec, &rec["data"]["rows"], [&data](std::string& out) { writeRows(data, out); });
     const int k = ++step.finalGraphCount;
     step.graphRecords.push_back(result.record);
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
