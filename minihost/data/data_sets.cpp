@@ -179,6 +179,13 @@ OpenDataSet* findOpen(const zor::DataSet* handle) {
     return nullptr;
 }
 
+TransferListImpl* findTransferList(const zor::TransferList* handle) {
+    if (handle == nullptr) return nullptr;
+    for (const auto& ds : registry().open)
+        if (TransferListImpl* list = ds->ownTransferList(handle)) return list;
+    return nullptr;
+}
+
 void closeDataSet(OpenDataSet* ds) {
     auto& open = registry().open;
     open.erase(std::remove_if(open.begin(), open.end(), [&](const auto& p) { return p.get() == ds; }), open.end());
@@ -261,6 +268,12 @@ TransferListImpl* OpenDataSet::newTransferList() {
     list->owner = this;
     transfers_.push_back(std::move(list));
     return transfers_.back().get();
+}
+
+TransferListImpl* OpenDataSet::ownTransferList(const zor::TransferList* handle) const {
+    for (const auto& list : transfers_)
+        if (static_cast<const zor::TransferList*>(list.get()) == handle) return list.get();
+    return nullptr;
 }
 
 bool OpenDataSet::bind(TransferListImpl* list, int32_t variable, void* dest, int32_t length) {

@@ -115,6 +115,9 @@ public:
 
     // ---- transfer lists ----
     TransferListImpl* newTransferList();
+    // The transfer list behind a handle when this data set made it; nullptr otherwise. The
+    // handle is only compared, never read, so a stale one is safe to ask about.
+    TransferListImpl* ownTransferList(const zor::TransferList* handle) const;
     // Binds a variable to an area: numeric 8 bytes the double, fewer its top bytes;
     // character min(length, stored) bytes blank-padded to length. False for a bad number.
     bool bind(TransferListImpl* list, int32_t variable, void* dest, int32_t length);
@@ -204,6 +207,9 @@ OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name
 OpenDataSet* openWorkDataSet(std::string_view name);
 // The open data set behind a handle; nullptr when the handle is not open.
 OpenDataSet* findOpen(const zor::DataSet* handle);
+// The live transfer list behind a handle; nullptr when its data set was closed (which frees
+// its lists) or the handle was never a transfer list.
+TransferListImpl* findTransferList(const zor::TransferList* handle);
 void closeDataSet(OpenDataSet* ds);
 // Closes every data set still open (end of a step).
 void closeStepDataSets();

@@ -19,11 +19,8 @@ namespace {
 
 OpenDataSet* open(DataSet* ds) { return data::findOpen(ds); }
 
-TransferListImpl* transfer(TransferList* list) {
-    auto* impl = static_cast<TransferListImpl*>(list);
-    if (impl == nullptr || data::findOpen(impl->owner) != impl->owner) return nullptr;
-    return impl;
-}
+// A list of a closed data set was freed with it, so the handle is looked up, not read.
+TransferListImpl* transfer(TransferList* list) { return data::findTransferList(list); }
 
 std::string_view counted(const char* text, int32_t length) {
     if (text == nullptr) return {};
