@@ -208,16 +208,15 @@ int32_t DataObject::setColumn(Cells& cells) {
 
 int32_t DataObject::captureRow(const char* buffer) {
     if (!currentOutput || currentOutput->produced) return zor::HOST_BAD_STATE;
-    std::vector<char> row(static_cast<std::size_t>(rowLength_), 0);
+    char* row = currentOutput->appendRow(rowLength_);
     for (const auto& r : records_) {
-        char* dest = row.data() + r.rowOffset;
+        char* dest = row + r.rowOffset;
         const char* src = buffer ? buffer + r.rowOffset : static_cast<const char*>(r.currentValue);
         if (src)
             std::memcpy(dest, src, static_cast<std::size_t>(r.valueLength));
         else
             writeEmptyValue(dest, r.valueType, r.valueLength);
     }
-    currentOutput->rows.push_back(std::move(row));
     return zor::kStatusOk;
 }
 

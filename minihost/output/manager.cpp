@@ -73,18 +73,17 @@ std::vector<DynamicValue> readDynamics(const MethodArg* cell) {
 // The rows of an output in the data object's current layout.
 std::shared_ptr<OutputTable> collectTable(DataObject& data, const PendingOutput& out) {
     auto t = std::make_shared<OutputTable>(data.layout());
-    t->rows = static_cast<int64_t>(out.rows.size());
+    t->rows = out.rowCount;
     t->bytes.assign(static_cast<std::size_t>(t->rows * t->rowLength), 0);
-    for (int64_t i = 0; i < t->rows; ++i) {
-        const std::vector<char>& row = out.rows[static_cast<std::size_t>(i)];
+    out.forEachRow([&](int64_t i, const char* row, int32_t rowLength) {
         char* dest = t->row(i);
         for (const TableColumn& c : t->columns) {
-            if (c.offset + valueLength(c.type, c.length) <= static_cast<int32_t>(row.size()))
-                std::memcpy(dest + c.offset, row.data() + c.offset, static_cast<std::size_t>(valueLength(c.type, c.length)));
+            if (c.offset + valueLength(c.type, c.length) <= rowLength)
+                std::memcpy(dest + c.offset, row + c.offset, static_cast<std::size_t>(valueLength(c.type, c.length)));
             else
                 writeEmptyValue(dest + c.offset, c.type, c.length);
         }
-    }
+    });
     return t;
 }
 

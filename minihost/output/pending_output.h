@@ -37,7 +37,36 @@ struct PendingOutput {
     zor::TextHandle path = nullptr;
     RenderFlags flags;
     std::vector<DynamicValue> dynamics;
-    std::vector<std::vector<char>> rows;  // captured rows, in the data object's layout
+    // Captured rows, in the data object's layout, back to back in one buffer (a row per
+    // allocation would cost more than the row itself); each run holds rows of one length.
+    struct RowRun {
+        int64_t firstRow = 0;
+        std::size_t firstByte = 0;
+        int32_t length = 0;
+    };
+    std::vector<char> rowBytes;
+    std::vector<RowRun> rowRuns;
+    int64_t rowCount = 0;
+
+    // Appends a row of `length` zero bytes; returns it.
+    char* appendRow(int32_t length) {
+        if (rowRuns.empty() || rowRuns.back().length != length)
+            rowRuns.push_back(RowRun{rowCount, rowBytes.size(), length});
+        const std::size_t at = rowBytes.size();
+        rowBytes.resize(at + static_cast<std::size_t>(length), 0);
+        ++rowCount;
+        return rowBytes.data() + at;
+    }
+    // Calls f(row number, row bytes, row length) for every row, in order.
+    template <class F>
+    void forEachRow(F&& f) const {
+        for (std::size_t k = 0; k < rowRuns.size(); ++k) {
+            const RowRun& run = rowRuns[k];
+            const int64_t end = k + 1 < rowRuns.size() ? rowRuns[k + 1].firstRow : rowCount;
+            const char* bytes = rowBytes.data() + run.firstByte;
+            for (int64_t i = run.firstRow; i < end; ++i, bytes += run.length) f(i, bytes, run.length);
+        }
+    }
     bool rowsEnded = false;
     bool produced = false;
 };
