@@ -19,6 +19,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplotp_fit.h"
+#include "translate_fixture.h"
 #include "zor/kx.h"
 
 namespace {
@@ -93,10 +94,7 @@ protected:
         minihost::beginProgramRun({}, options);
         minihost::data::resetProgramRun();
         minihost::data::defineLibrary("WORK", QVPLOT_FIT_DATA);
-        minihost::beginStep(1, "QVPLOT");
-        minihost::objects::beginStep();
-        minihost::output::registerOutputClasses();
-        v_global_gcb_anchor = minihost::controlBlock();
+        test_support::beginQvplotStep();
         std::memset(&state_, 0, sizeof state_);
         open("fit");
         for (KxObject** map : {&state_.columnUsage, &state_.legendRegistry, &state_.colorRespRegistry, &state_.nameRegistry,
@@ -107,18 +105,9 @@ protected:
         state_.dataObject = make("qmt", "data");
         state_.styleIndex = 1;
         stream_ = make("qmt", "stream_memory");
-        MethodArg cells[1] = {};
-        cells[0].type = MA_CHAR;
-        cells[0].value.c = 'O';
-        call(stream_, M_open, cells, 1);
+        test_support::openForWriting(stream_);
     }
-    void TearDown() override {
-        minihost::objects::endStep();
-        minihost::data::closeStepDataSets();
-        minihost::endStep();
-        minihost::data::resetProgramRun();
-        minihost::endProgramRun();
-    }
+    void TearDown() override { test_support::endStepAndRun(); }
 
     void open(const char* dataSet) {
         state_.inputDataSet = minihost::data::openDataSet(dataSet);
@@ -126,12 +115,7 @@ protected:
     }
 
     static int32_t call(KxObject* object, int32_t method, MethodArg* cells, int32_t count) {
-        for (KxClass* cls = object->kxClass; cls; cls = cls->parentClass)
-            for (KxMethodEntry* e = cls->methodBuckets[method & cls->bucketMask]; e; e = e->nextEntry)
-                if (e->methodId == method)
-                    return e->methodDescriptor->methodFunction(object, e->entryData, e->methodDescriptor->operationCode, count,
-                                                               cells, e->methodDescriptor);
-        return -1;
+        return test_support::callMethod(object, method, cells, count);
     }
     static MethodArg textCell(std::string_view text) {
         MethodArg c = {};
@@ -140,15 +124,7 @@ protected:
         c.pointer = const_cast<char*>(text.data());
         return c;
     }
-    KxObject* make(const char* package, const char* cls) {
-        MethodArg cells[3] = {textCell(package), textCell(cls), {}};
-        cells[0].id = A_packageName;
-        cells[1].id = A_className;
-        cells[2].id = A_createdObject;
-        cells[2].type = MA_OBJECT;
-        call(minihost::objects::stepRoot(), M_create, cells, 3);
-        return static_cast<KxObject*>(cells[2].value.p);
-    }
+    KxObject* make(const char* package, const char* cls) { return test_support::makeObject(package, cls); }
     void addKey(KxObject* map, std::string_view key, std::string_view value) {
         MethodArg cells[2] = {textCell(key), textCell(value)};
         call(map, M_add, cells, 2);
@@ -158,36 +134,9 @@ protected:
         state_.stmtFlags = s.node()->flags;
         return qvplot::translateFitPlot(s.node(), &state_, stream_, isPrimary);
     }
-    std::string text() {
-        const auto* memory = dynamic_cast<minihost::objects::MemoryStream*>(minihost::objects::hostObject(stream_));
-        std::string all = memory ? memory->text() : std::string();
-        std::string fresh = all.substr(std::min(consumed_, all.size()));
-        consumed_ = all.size();
-        return fresh;
-    }
-    std::vector<std::string> registry(KxObject* map) {
-        std::vector<std::string> out;
-        const auto* m = dynamic_cast<const minihost::objects::MapObject*>(minihost::objects::hostObject(map));
-        if (!m) return out;
-        auto textOf = [](const MethodArg& a) {
-            if (a.type == MA_HANDLE) {
-                auto h = static_cast<TextHandle>(a.value.cp);
-                return h ? std::string(h->text, static_cast<size_t>(h->length)) : std::string();
-            }
-            if (a.type == MA_TEXT) return std::string(static_cast<const char*>(a.pointer), static_cast<size_t>(a.count));
-            return std::string("?");
-        };
-        for (std::size_t k = 0; k < m->size(); ++k) {
-            const MethodArg* fixed = nullptr;
-            out.push_back(textOf(m->keyAt(k, &fixed)) + "=" + textOf(m->valueAt(k)));
-        }
-        return out;
-    }
-    static std::vector<std::string> messageIds() {
-        std::vector<std::string> ids;
-        for (const auto& m : minihost::messages()) ids.push_back(std::to_string(m.set) + "/" + std::to_string(m.number));
-        return ids;
-    }
+    std::string text() { return test_support::freshText(stream_, consumed_); }
+    std::vector<std::string> registry(KxObject* map) { return test_support::registryEntries(map); }
+    static std::vector<std::string> messageIds() { return test_support::messageIds(); }
     static std::string handle(TextHandle h) { return h ? std::string(h->text, static_cast<size_t>(h->length)) : ""; }
 
     ProcedureState state_;

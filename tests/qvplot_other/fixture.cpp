@@ -18,6 +18,7 @@
 #include "minihost/supervisor/host.h"
 #include "plot/qvplcst.h"
 #include "plot/qvplotg.h"
+#include "translate_fixture.h"
 
 namespace qvplot_other_test {
 
@@ -26,12 +27,7 @@ using namespace zor;
 namespace {
 
 int32_t call(KxObject* object, int32_t method, MethodArg* cells, int32_t count) {
-    for (KxClass* cls = object->kxClass; cls; cls = cls->parentClass)
-        for (KxMethodEntry* e = cls->methodBuckets[method & cls->bucketMask]; e; e = e->nextEntry)
-            if (e->methodId == method)
-                return e->methodDescriptor->methodFunction(object, e->entryData, e->methodDescriptor->operationCode, count,
-                                                           cells, e->methodDescriptor);
-    return -1;
+    return test_support::callMethod(object, method, cells, count);
 }
 
 std::map<const KxObject*, std::size_t>& consumedBy() {
@@ -42,21 +38,15 @@ std::map<const KxObject*, std::size_t>& consumedBy() {
 }  // namespace
 
 void OtherTest::SetUp() {
-    minihost::beginProgramRun({}, minihost::RunOptions{});
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("qvplot-other-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    minihost::data::resetProgramRun();
-    minihost::data::defineLibrary("WORK", dir_);
-    std::ofstream(dir_ / "class.csv", std::ios::binary) << "Name,Sex,Age,Height,Weight,Region,Sales\n"
-                                                           "Alfred,M,14,69,112.5,East,10\n"
-                                                           "Alice,F,13,56.5,84,West,20\n";
-    std::ofstream(dir_ / "class.json", std::ios::binary)
-        << R"({"variables": [{"name": "Height", "label": "Height in inches"}, {"name": "Sales", "label": "Total Sales"}]})";
-    minihost::beginStep(1, "QVPLOT");
-    minihost::objects::beginStep();
-    minihost::output::registerOutputClasses();
-    v_global_gcb_anchor = minihost::controlBlock();
+    dir_ = test_support::beginRunWithWorkFolder("qvplot-other-", false);
+    test_support::writeFile(dir_, "class.csv",
+                            "Name,Sex,Age,Height,Weight,Region,Sales\n"
+                            "Alfred,M,14,69,112.5,East,10\n"
+                            "Alice,F,13,56.5,84,West,20\n");
+    test_support::writeFile(
+        dir_, "class.json",
+        R"({"variables": [{"name": "Height", "label": "Height in inches"}, {"name": "Sales", "label": "Total Sales"}]})");
+    test_support::beginQvplotStep();
     consumedBy().clear();
 
     std::memset(&state_, 0, sizeof state_);
@@ -71,15 +61,7 @@ void OtherTest::SetUp() {
     stream_ = newStream();
 }
 
-void OtherTest::TearDown() {
-    minihost::objects::endStep();
-    minihost::data::closeStepDataSets();
-    minihost::endStep();
-    minihost::data::resetProgramRun();
-    minihost::endProgramRun();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
+void OtherTest::TearDown() { test_support::endStepAndRun(dir_); }
 
 std::vector<StatementNode*> OtherTest::parse(const std::string& text) {
     minihost::setStepText("DATA=class; " + text, 1, "QVPLOT");
@@ -107,36 +89,18 @@ StatementNode* OtherTest::one(const std::string& text) {
 }
 
 KxObject* OtherTest::make(const char* package, const char* cls) {
-    MethodArg cells[3] = {};
-    cells[0].id = A_packageName;
-    cells[0].type = MA_TEXT;
-    cells[0].count = static_cast<int64_t>(std::strlen(package));
-    cells[0].pointer = const_cast<char*>(package);
-    cells[1].id = A_className;
-    cells[1].type = MA_TEXT;
-    cells[1].count = static_cast<int64_t>(std::strlen(cls));
-    cells[1].pointer = const_cast<char*>(cls);
-    cells[2].id = A_createdObject;
-    cells[2].type = MA_OBJECT;
-    call(minihost::objects::stepRoot(), M_create, cells, 3);
-    auto* made = static_cast<KxObject*>(cells[2].value.p);
+    KxObject* made = test_support::makeObject(package, cls);
     EXPECT_NE(made, nullptr) << package << "/" << cls;
     return made;
 }
 
 KxObject* OtherTest::newStream() {
     KxObject* stream = make("qmt", "stream_memory");
-    MethodArg open[1] = {};
-    open[0].type = MA_CHAR;
-    open[0].value.c = 'O';
-    call(stream, M_open, open, 1);
+    test_support::openForWriting(stream);
     return stream;
 }
 
-std::string OtherTest::wholeText(KxObject* stream) {
-    const auto* memory = dynamic_cast<minihost::objects::MemoryStream*>(minihost::objects::hostObject(stream));
-    return memory ? memory->text() : std::string();
-}
+std::string OtherTest::wholeText(KxObject* stream) { return test_support::streamText(stream); }
 
 std::string OtherTest::text(KxObject* stream) {
     if (stream == nullptr) stream = stream_;
@@ -149,48 +113,17 @@ std::string OtherTest::text(KxObject* stream) {
 
 std::vector<int32_t> OtherTest::ints(KxObject* list) {
     std::vector<int32_t> out;
-    if (list == nullptr) return out;
-    for (int32_t k = 1;; ++k) {
-        MethodArg cells[2] = {};
-        cells[0].type = MA_INT32;
-        cells[0].value.i32 = k;
-        if (call(list, M_get, cells, 2) != 0) break;
-        out.push_back(cells[1].value.i32);
-    }
+    for (const MethodArg& c : test_support::listCells(list)) out.push_back(c.value.i32);
     return out;
 }
 
 std::vector<double> OtherTest::doubles(KxObject* list) {
     std::vector<double> out;
-    if (list == nullptr) return out;
-    for (int32_t k = 1;; ++k) {
-        MethodArg cells[2] = {};
-        cells[0].type = MA_INT32;
-        cells[0].value.i32 = k;
-        if (call(list, M_get, cells, 2) != 0) break;
-        out.push_back(cells[1].value.d);
-    }
+    for (const MethodArg& c : test_support::listCells(list)) out.push_back(c.value.d);
     return out;
 }
 
-std::vector<std::string> OtherTest::registry(KxObject* map) {
-    std::vector<std::string> out;
-    const auto* m = dynamic_cast<const minihost::objects::MapObject*>(minihost::objects::hostObject(map));
-    if (!m) return out;
-    auto textOf = [](const MethodArg& a) {
-        if (a.type == MA_HANDLE) {
-            auto h = static_cast<TextHandle>(a.value.cp);
-            return h ? std::string(h->text, static_cast<size_t>(h->length)) : std::string();
-        }
-        if (a.type == MA_TEXT) return std::string(static_cast<const char*>(a.pointer), static_cast<size_t>(a.count));
-        return std::string("?");
-    };
-    for (std::size_t k = 0; k < m->size(); ++k) {
-        const MethodArg* fixed = nullptr;
-        out.push_back(textOf(m->keyAt(k, &fixed)) + "=" + textOf(m->valueAt(k)));
-    }
-    return out;
-}
+std::vector<std::string> OtherTest::registry(KxObject* map) { return test_support::registryEntries(map); }
 
 void OtherTest::mapAdd(KxObject* map, const std::string& key, const std::string& value) {
     MethodArg cells[2] = {};
@@ -201,22 +134,9 @@ void OtherTest::mapAdd(KxObject* map, const std::string& key, const std::string&
     call(map, M_add, cells, 2);
 }
 
-std::vector<std::string> OtherTest::columnNames() {
-    std::vector<std::string> out;
-    auto* data = dynamic_cast<minihost::output::DataObject*>(minihost::objects::hostObject(state_.dataObject));
-    if (!data) return out;
-    for (int k = 0; k < data->columnCount(); ++k) {
-        TextHandle name = data->column(k)->name;
-        out.emplace_back(name ? std::string(name->text, static_cast<size_t>(name->length)) : "");
-    }
-    return out;
-}
+std::vector<std::string> OtherTest::columnNames() { return test_support::dataColumnNames(state_.dataObject); }
 
-std::vector<std::string> OtherTest::messageIds() {
-    std::vector<std::string> ids;
-    for (const auto& m : minihost::messages()) ids.push_back(std::to_string(m.set) + "/" + std::to_string(m.number));
-    return ids;
-}
+std::vector<std::string> OtherTest::messageIds() { return test_support::messageIds(); }
 
 std::string OtherTest::messageText(const std::string& id) {
     for (const auto& m : minihost::messages())

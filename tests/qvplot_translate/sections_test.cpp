@@ -30,6 +30,7 @@
 #include "plot/qvplcst.h"
 #include "plot/qvplotg.h"
 #include "plot/qvplotp.h"
+#include "translate_fixture.h"
 #include "zor/kx.h"
 
 namespace {
@@ -62,25 +63,16 @@ protected:
     }
 
     void SetUp() override {
-        minihost::beginProgramRun({}, minihost::RunOptions{});
-        minihost::data::installParserDataAccess();
-        std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() / ("qvplot-sections-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir_);
-        minihost::data::resetProgramRun();
-        minihost::data::defineLibrary("WORK", dir_);
-        std::ofstream(dir_ / "class.csv", std::ios::binary)
-            << "Name,Sex,Age,Height,Weight,Region,Sales,Day,Amount,my var\n"
-               "Alfred,M,14,69,112.5,East,10,2024-01-01,3,1\n"
-               "Alice,F,13,56.5,84,West,20,2024-01-02,4,2\n";
-        std::ofstream(dir_ / "class.json", std::ios::binary) << R"({"variables": [
+        dir_ = test_support::beginRunWithWorkFolder("qvplot-sections-", true);
+        test_support::writeFile(dir_, "class.csv",
+                                "Name,Sex,Age,Height,Weight,Region,Sales,Day,Amount,my var\n"
+                                "Alfred,M,14,69,112.5,East,10,2024-01-01,3,1\n"
+                                "Alice,F,13,56.5,84,West,20,2024-01-02,4,2\n");
+        test_support::writeFile(dir_, "class.json", R"({"variables": [
             {"name": "Sex", "label": "Gender"},
             {"name": "Sales", "label": "Total Sales"},
-            {"name": "Day", "format": "date9."}]})";
-        minihost::beginStep(1, "QVPLOT");
-        minihost::objects::beginStep();
-        minihost::output::registerOutputClasses();
-        v_global_gcb_anchor = minihost::controlBlock();
+            {"name": "Day", "format": "date9."}]})");
+        test_support::beginQvplotStep();
 
         std::memset(&state_, 0, sizeof state_);
         state_.inputDataSet = minihost::data::openDataSet("class");
@@ -95,45 +87,17 @@ protected:
                                 &state_.barParmCatVars})
             *list = make("collection", "list");
         stream_ = make("qmt", "stream_memory");
-        MethodArg open[1] = {};
-        open[0].type = MA_CHAR;
-        open[0].value.c = 'O';
-        call(stream_, M_open, open, 1);
+        test_support::openForWriting(stream_);
     }
 
-    void TearDown() override {
-        minihost::objects::endStep();
-        minihost::data::closeStepDataSets();
-        minihost::endStep();
-        minihost::data::resetProgramRun();
-        minihost::endProgramRun();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { test_support::endStepAndRun(dir_); }
 
     static int32_t call(KxObject* object, int32_t method, MethodArg* cells, int32_t count) {
-        for (KxClass* cls = object->kxClass; cls; cls = cls->parentClass)
-            for (KxMethodEntry* e = cls->methodBuckets[method & cls->bucketMask]; e; e = e->nextEntry)
-                if (e->methodId == method)
-                    return e->methodDescriptor->methodFunction(object, e->entryData, e->methodDescriptor->operationCode, count,
-                                                               cells, e->methodDescriptor);
-        return -1;
+        return test_support::callMethod(object, method, cells, count);
     }
 
     KxObject* make(const char* package, const char* cls) {
-        MethodArg cells[3] = {};
-        cells[0].id = A_packageName;
-        cells[0].type = MA_TEXT;
-        cells[0].count = static_cast<int64_t>(std::strlen(package));
-        cells[0].pointer = const_cast<char*>(package);
-        cells[1].id = A_className;
-        cells[1].type = MA_TEXT;
-        cells[1].count = static_cast<int64_t>(std::strlen(cls));
-        cells[1].pointer = const_cast<char*>(cls);
-        cells[2].id = A_createdObject;
-        cells[2].type = MA_OBJECT;
-        call(minihost::objects::stepRoot(), M_create, cells, 3);
-        auto* made = static_cast<KxObject*>(cells[2].value.p);
+        KxObject* made = test_support::makeObject(package, cls);
         EXPECT_NE(made, nullptr) << package << "/" << cls;
         return made;
     }
@@ -172,45 +136,16 @@ protected:
     }
 
     // Text appended to the plot stream since the last call.
-    std::string text() {
-        const auto* memory = dynamic_cast<minihost::objects::MemoryStream*>(minihost::objects::hostObject(stream_));
-        std::string all = memory ? memory->text() : std::string();
-        std::string fresh = all.substr(std::min(consumed_, all.size()));
-        consumed_ = all.size();
-        return fresh;
-    }
+    std::string text() { return test_support::freshText(stream_, consumed_); }
 
     std::vector<int32_t> ints(KxObject* list) {
         std::vector<int32_t> out;
-        for (int32_t k = 1; list; ++k) {
-            MethodArg cells[2] = {};
-            cells[0].type = MA_INT32;
-            cells[0].value.i32 = k;
-            if (call(list, M_get, cells, 2) != 0) break;
-            out.push_back(cells[1].value.i32);
-        }
+        for (const MethodArg& c : test_support::listCells(list)) out.push_back(c.value.i32);
         return out;
     }
 
     // Registry entries as "key=value", in insertion order.
-    std::vector<std::string> registry(KxObject* map) {
-        std::vector<std::string> out;
-        const auto* m = dynamic_cast<const minihost::objects::MapObject*>(minihost::objects::hostObject(map));
-        if (!m) return out;
-        auto textOf = [](const MethodArg& a) {
-            if (a.type == MA_HANDLE) {
-                auto h = static_cast<TextHandle>(a.value.cp);
-                return h ? std::string(h->text, static_cast<size_t>(h->length)) : std::string();
-            }
-            if (a.type == MA_TEXT) return std::string(static_cast<const char*>(a.pointer), static_cast<size_t>(a.count));
-            return std::string("?");
-        };
-        for (std::size_t k = 0; k < m->size(); ++k) {
-            const MethodArg* fixed = nullptr;
-            out.push_back(textOf(m->keyAt(k, &fixed)) + "=" + textOf(m->valueAt(k)));
-        }
-        return out;
-    }
+    std::vector<std::string> registry(KxObject* map) { return test_support::registryEntries(map); }
 
     void addAttrMapId(std::string_view id) {
         MethodArg cells[] = {argHandle(0, qmttxt(id.data(), static_cast<int32_t>(id.size()))), argInt(0, 1)};
@@ -220,10 +155,8 @@ protected:
 
     // Logged messages since the last call, as "set/number".
     std::vector<std::string> messages() {
-        std::vector<std::string> ids;
-        const auto& all = minihost::messages();
-        for (size_t k = seen_; k < all.size(); ++k) ids.push_back(std::to_string(all[k].set) + "/" + std::to_string(all[k].number));
-        seen_ = all.size();
+        std::vector<std::string> ids = test_support::messageIds(seen_);
+        seen_ = minihost::messages().size();
         return ids;
     }
     static std::string handle(TextHandle h) { return h ? std::string(h->text, static_cast<size_t>(h->length)) : "<none>"; }

@@ -24,6 +24,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplotp.h"
+#include "translate_fixture.h"
 #include "zor/kx.h"
 #include "zor/output.h"
 
@@ -83,12 +84,7 @@ constexpr int kX = 2, kY = 3, kSlope = 4, kLower = 5, kName9 = 9, kLegendLabel =
 class TranslateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        minihost::beginProgramRun({}, minihost::RunOptions{});
-        std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() / ("qvplot-translate-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir_);
-        minihost::data::resetProgramRun();
-        minihost::data::defineLibrary("WORK", dir_);
+        dir_ = test_support::beginRunWithWorkFolder("qvplot-translate-", false);
         writeFile("class.csv",
                   "Name,Sex,Age,Height,Weight,Region,Sales,Day,Amount\n"
                   "Alfred,M,14,69,112.5,East,10,2024-01-01,3\n"
@@ -98,10 +94,7 @@ protected:
             {"name": "Sales", "label": "Total Sales"},
             {"name": "Day", "format": "date9."},
             {"name": "Amount", "length": 4}]})");
-        minihost::beginStep(1, "QVPLOT");
-        minihost::objects::beginStep();
-        minihost::output::registerOutputClasses();
-        v_global_gcb_anchor = minihost::controlBlock();
+        test_support::beginQvplotStep();
 
         std::memset(&state_, 0, sizeof state_);
         state_.inputDataSet = minihost::data::openDataSet("class");
@@ -115,47 +108,19 @@ protected:
                                 &state_.barParmCatVars})
             *list = make("collection", "list");
         stream_ = make("qmt", "stream_memory");
-        MethodArg open[1] = {};
-        open[0].type = MA_CHAR;
-        open[0].value.c = 'O';
-        call(stream_, M_open, open, 1);
+        test_support::openForWriting(stream_);
     }
 
-    void TearDown() override {
-        minihost::objects::endStep();
-        minihost::data::closeStepDataSets();
-        minihost::endStep();
-        minihost::data::resetProgramRun();
-        minihost::endProgramRun();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { test_support::endStepAndRun(dir_); }
 
-    void writeFile(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
+    void writeFile(const std::string& name, const std::string& text) { test_support::writeFile(dir_, name, text); }
 
     static int32_t call(KxObject* object, int32_t method, MethodArg* cells, int32_t count) {
-        for (KxClass* cls = object->kxClass; cls; cls = cls->parentClass)
-            for (KxMethodEntry* e = cls->methodBuckets[method & cls->bucketMask]; e; e = e->nextEntry)
-                if (e->methodId == method)
-                    return e->methodDescriptor->methodFunction(object, e->entryData, e->methodDescriptor->operationCode, count,
-                                                               cells, e->methodDescriptor);
-        return -1;
+        return test_support::callMethod(object, method, cells, count);
     }
 
     KxObject* make(const char* package, const char* cls) {
-        MethodArg cells[3] = {};
-        cells[0].id = A_packageName;
-        cells[0].type = MA_TEXT;
-        cells[0].count = static_cast<int64_t>(std::strlen(package));
-        cells[0].pointer = const_cast<char*>(package);
-        cells[1].id = A_className;
-        cells[1].type = MA_TEXT;
-        cells[1].count = static_cast<int64_t>(std::strlen(cls));
-        cells[1].pointer = const_cast<char*>(cls);
-        cells[2].id = A_createdObject;
-        cells[2].type = MA_OBJECT;
-        call(minihost::objects::stepRoot(), M_create, cells, 3);
-        auto* made = static_cast<KxObject*>(cells[2].value.p);
+        KxObject* made = test_support::makeObject(package, cls);
         EXPECT_NE(made, nullptr) << package << "/" << cls;
         return made;
     }
@@ -167,25 +132,9 @@ protected:
     }
 
     // Text appended to the plot stream since the last call.
-    std::string text() {
-        const auto* memory = dynamic_cast<minihost::objects::MemoryStream*>(minihost::objects::hostObject(stream_));
-        std::string all = memory ? memory->text() : std::string();
-        std::string fresh = all.substr(std::min(consumed_, all.size()));
-        consumed_ = all.size();
-        return fresh;
-    }
+    std::string text() { return test_support::freshText(stream_, consumed_); }
 
-    std::vector<MethodArg> listCells(KxObject* list) {
-        std::vector<MethodArg> out;
-        for (int32_t k = 1;; ++k) {
-            MethodArg cells[2] = {};
-            cells[0].type = MA_INT32;
-            cells[0].value.i32 = k;
-            if (call(list, M_get, cells, 2) != 0) break;
-            out.push_back(cells[1]);
-        }
-        return out;
-    }
+    std::vector<MethodArg> listCells(KxObject* list) { return test_support::listCells(list); }
     std::vector<int32_t> ints(KxObject* list) {
         std::vector<int32_t> out;
         for (const MethodArg& c : listCells(list)) out.push_back(c.value.i32);
@@ -193,35 +142,9 @@ protected:
     }
 
     // Registry entries as "key=value", in insertion order.
-    std::vector<std::string> registry(KxObject* map) {
-        std::vector<std::string> out;
-        const auto* m = dynamic_cast<const minihost::objects::MapObject*>(minihost::objects::hostObject(map));
-        if (!m) return out;
-        auto textOf = [](const MethodArg& a) {
-            if (a.type == MA_HANDLE) {
-                auto h = static_cast<TextHandle>(a.value.cp);
-                return h ? std::string(h->text, static_cast<size_t>(h->length)) : std::string();
-            }
-            if (a.type == MA_TEXT) return std::string(static_cast<const char*>(a.pointer), static_cast<size_t>(a.count));
-            return std::string("?");
-        };
-        for (std::size_t k = 0; k < m->size(); ++k) {
-            const MethodArg* fixed = nullptr;
-            out.push_back(textOf(m->keyAt(k, &fixed)) + "=" + textOf(m->valueAt(k)));
-        }
-        return out;
-    }
+    std::vector<std::string> registry(KxObject* map) { return test_support::registryEntries(map); }
 
-    std::vector<std::string> columnNames() {
-        std::vector<std::string> out;
-        auto* data = dynamic_cast<minihost::output::DataObject*>(minihost::objects::hostObject(state_.dataObject));
-        if (!data) return out;
-        for (int k = 0; k < data->columnCount(); ++k) {
-            TextHandle name = data->column(k)->name;
-            out.emplace_back(name ? std::string(name->text, static_cast<size_t>(name->length)) : "");
-        }
-        return out;
-    }
+    std::vector<std::string> columnNames() { return test_support::dataColumnNames(state_.dataObject); }
 
     uint8_t usageBits(std::string_view name) {
         MethodArg cells[2] = {};
@@ -234,11 +157,7 @@ protected:
     }
 
     // Logged messages as "set/number".
-    static std::vector<std::string> messageIds() {
-        std::vector<std::string> ids;
-        for (const auto& m : minihost::messages()) ids.push_back(std::to_string(m.set) + "/" + std::to_string(m.number));
-        return ids;
-    }
+    static std::vector<std::string> messageIds() { return test_support::messageIds(); }
     static std::string lastMessageText() { return minihost::messages().empty() ? "" : minihost::messages().back().text; }
 
     std::filesystem::path dir_;
