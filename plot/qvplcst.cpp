@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/symbol_char.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/parse_glue.h"
@@ -13,9 +14,6 @@
 
 namespace qvplot {
 namespace {
-
-constexpr int32_t kWorkBufferFlags = 0x2000;
-constexpr int32_t kCharTextFlags = 0x3000;
 
 // The object in a cell, made on first use through the root object's create method. NULL when
 // the host gives none (nothing is then collected).
@@ -69,50 +67,8 @@ void axisRange(zor::StatementNode* statement) {
     zor::kxCall(map, zor::M_add, args);
 }
 
-void reject(zor::ParseControl* pc, int32_t message) {
-    if (message) zor::xpmlog(854, message);
-    pc->parseError = zor::CALLBACK_PARSE_ERROR;
-}
-
-// SYMBOLCHAR CHAR='hhhh'x: four hexadecimal digits between the quotes, the suffix letter after
-// them. The whole token is kept in lower case as the cell's text (kind 3).
-void symbolChar(zor::ParseControl* pc, zor::ParseToken* token, zor::OptionCell* cell) {
-    if (token->tokenKind != zor::term::QS) {
-        reject(pc, 107);
-        return;
-    }
-    zor::HostPool* pool = zor::controlBlock()->temporaryPool;
-    const int32_t length = zor::wzstlen(token->tokenText);
-    char* work = length > 0 ? static_cast<char*>(zor::vmalcp_handler(pool, length, kWorkBufferFlags)) : nullptr;
-    if (!work) {
-        reject(pc, 0);
-        return;
-    }
-    // Without the suffix letter: the text between the quotes, unquoted in place.
-    std::memcpy(work, token->tokenText, static_cast<size_t>(length - 1));
-    const int32_t digits = zor::wzstrpq(work, length - 1);
-    if (digits != 4) {
-        reject(pc, 108);
-    } else if (!(zor::hostCharClass(static_cast<unsigned char>(work[0])) & zor::kClassHexDigit) ||
-               !(zor::hostCharClass(static_cast<unsigned char>(work[1])) & zor::kClassHexDigit) ||
-               !(zor::hostCharClass(static_cast<unsigned char>(work[2])) & zor::kClassHexDigit) ||
-               !(zor::hostCharClass(static_cast<unsigned char>(work[3])) & zor::kClassHexDigit)) {
-        reject(pc, 107);
-    } else {
-        const int32_t kept = token->tokenLength;
-        char* text = static_cast<char*>(zor::vmalcp_handler(pool, kept, kCharTextFlags));
-        if (!text) {
-            reject(pc, 0);
-        } else {
-            std::memcpy(text, token->tokenText, static_cast<size_t>(kept));
-            zor::wzstrlo(text, kept);
-            cell->data = text;
-            cell->value.word = kept;
-            cell->kind = zor::OPTION_NAMES;
-        }
-    }
-    zor::vmfree_handler(pool, work, length, zor::kFreeSized);
-}
+// SYMBOLCHAR CHAR='hhhh'x, failures from this procedure's message set.
+constexpr zor::SymbolCharMessages kSymbolCharMessages{854, 107, 108};
 
 }  // namespace
 
@@ -122,7 +78,7 @@ int32_t qvplcst(void*, zor::ParseToken* token, zor::ParseAction* action) {
     zor::StatementNode* statement = pc->currentStatement;
     switch (action->actionKind) {
         case kCallbackInsetPair: insetPair(statement); break;
-        case kCallbackSymbolChar: symbolChar(pc, token, zor::statementCell(statement, action->actionCell)); break;
+        case kCallbackSymbolChar: zor::checkSymbolChar(pc, token, zor::statementCell(statement, action->actionCell), kSymbolCharMessages); break;
         case kCallbackAxisRange: axisRange(statement); break;
         default: break;
     }
