@@ -19,6 +19,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplotp_fit.h"
+#include "hand_statement.h"
 #include "translate_fixture.h"
 #include "zor/kx.h"
 
@@ -43,48 +44,7 @@ constexpr int fDataLabel = 2, fCurveLabel = 3, fClm = 8, fCli = 9, fX2 = 18, fNo
 constexpr const char* kBand1 = "GI46A9HO";
 constexpr const char* kBand2 = "GI46A9HP";
 
-class Statement {
-public:
-    explicit Statement(std::string_view keyword) : cells_(315) {
-        std::memset(&node_, 0, sizeof node_);
-        std::memset(node_.keyword, ' ', sizeof node_.keyword);
-        std::memcpy(node_.keyword, keyword.data(), keyword.size());
-        node_.cells = cells_.data();
-        for (OptionCell& c : cells_) std::memset(&c, 0, sizeof c);
-    }
-    Statement& var(int cell, int32_t variable) {
-        auto& store = ints_.emplace_back(1, variable);
-        cells_[cell].kind = OPTION_NAMES;
-        cells_[cell].value.count = 1;
-        cells_[cell].data = store.data();
-        return *this;
-    }
-    Statement& xy(int32_t x, int32_t y) { return var(kX, x).var(kY, y); }
-    Statement& num(int cell, double value) {
-        cells_[cell].kind = OPTION_NUMBER;
-        cells_[cell].value.number = value;
-        return *this;
-    }
-    Statement& text(int cell, std::string_view value) {
-        auto& store = texts_.emplace_back(value);
-        cells_[cell].kind = OPTION_TEXT;
-        cells_[cell].value.count = static_cast<int32_t>(store.size());
-        cells_[cell].data = store.data();
-        return *this;
-    }
-    Statement& flag(int n) {
-        setFlag(node_.flags, n);
-        return *this;
-    }
-    StatementNode* node() { return &node_; }
-    bool has(int cell) const { return cells_[cell].kind != OPTION_NOT_GIVEN; }
-
-private:
-    StatementNode node_;
-    std::vector<OptionCell> cells_;
-    std::deque<std::vector<int32_t>> ints_;
-    std::deque<std::string> texts_;
-};
+using test_support::Statement;
 
 class FitTranslate : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplotp.h"
+#include "hand_statement.h"
 #include "translate_fixture.h"
 #include "zor/kx.h"
 #include "zor/output.h"
@@ -35,47 +36,7 @@ using namespace zor;
 // Variables of the test data set, by number.
 enum Var : int32_t { kName = 1, kSex, kAge, kHeight, kWeight, kRegion, kSales, kDay, kAmount };
 
-// A plot statement built by hand as the parser would leave it: keyword, flags and 315 cells.
-class Statement {
-public:
-    explicit Statement(std::string_view keyword) : cells_(315) {
-        std::memset(&node_, 0, sizeof node_);
-        std::memset(node_.keyword, ' ', sizeof node_.keyword);
-        std::memcpy(node_.keyword, keyword.data(), keyword.size());
-        node_.cells = cells_.data();
-        for (OptionCell& c : cells_) std::memset(&c, 0, sizeof c);
-    }
-    Statement& var(int cell, int32_t variable) {
-        auto& store = ints_.emplace_back(1, variable);
-        cells_[cell].kind = OPTION_NAMES;
-        cells_[cell].value.count = 1;
-        cells_[cell].data = store.data();
-        return *this;
-    }
-    Statement& num(int cell, double value) {
-        cells_[cell].kind = OPTION_NUMBER;
-        cells_[cell].value.number = value;
-        return *this;
-    }
-    Statement& text(int cell, std::string_view value) {
-        auto& store = texts_.emplace_back(value);
-        cells_[cell].kind = OPTION_TEXT;
-        cells_[cell].value.count = static_cast<int32_t>(store.size());
-        cells_[cell].data = store.data();
-        return *this;
-    }
-    Statement& flag(int n) {
-        setFlag(node_.flags, n);
-        return *this;
-    }
-    StatementNode* node() { return &node_; }
-
-private:
-    StatementNode node_;
-    std::vector<OptionCell> cells_;
-    std::deque<std::vector<int32_t>> ints_;
-    std::deque<std::string> texts_;
-};
+using test_support::Statement;
 
 // Cells of the plot statements used below.
 constexpr int kX = 2, kY = 3, kSlope = 4, kLower = 5, kName9 = 9, kLegendLabel = 10, kGroup = 17, kAlpha = 34, kUrl = 62,
