@@ -42,16 +42,7 @@ std::string_view word(int32_t code, std::initializer_list<std::string_view> word
 
 void putAttrGroup(KxObject* out, const StatementNode* s, std::string_view lead, int first) {
     // Style name, colour, size, family, weight, style, size unit: cells first .. first+6.
-    bool any = false;
-    for (int k = first; k <= first + 5; ++k) any = any || given(s, k);
-    if (!any) return;
-    writeAttrGroup(out, s, lead, first,
-                   {{AttrKind::Color, first + 1},
-                    {AttrKind::Size, first + 2, first + 6},
-                    {AttrKind::Family, first + 3},
-                    {AttrKind::Weight, first + 4},
-                    {AttrKind::Style, first + 5}},
-                   ")");
+    writeTextAttrGroup(out, s, lead, first, first + 1, first + 2, first + 6, first + 3, first + 4, first + 5, ")");
 }
 
 void putLineGroup(KxObject* out, const StatementNode* s, std::string_view lead, int first) {

@@ -41,22 +41,10 @@ std::string_view alignWord(int32_t code) { return code == 1 ? "Left" : code == 2
 
 void putAttrGroup(KxObject* out, const StatementNode* s, std::string_view lead, int style, int color, int size, int unit,
                   int family, int weight, int fontStyle) {
-    if (!given(s, style) && !given(s, color) && !given(s, size) && !given(s, family) && !given(s, weight) &&
-        !given(s, fontStyle))
-        return;
-    writeAttrGroup(out, s, lead, style,
-                   {{AttrKind::Color, color},
-                    {AttrKind::Size, size, unit},
-                    {AttrKind::Family, family},
-                    {AttrKind::Weight, weight},
-                    {AttrKind::Style, fontStyle}},
-                   " )");
+    writeTextAttrGroup(out, s, lead, style, color, size, unit, family, weight, fontStyle, " )");
 }
 
-void putSize(KxObject* out, const StatementNode* s, int cell, int unit) {
-    putNumber(out, cellNumber(s, cell));
-    if (given(s, unit)) put(out, unitText(cellCode(s, unit)));
-}
+void putSize(KxObject* out, const StatementNode* s, int cell, int unit) { putSizeWithUnit(out, s, cell, unit); }
 
 std::string upperName(ProcedureState* st, int32_t variable) {
     VariableInfo* info = variableInfo(st, variable);

@@ -47,22 +47,10 @@ std::vector<Entry> entriesOf(KxObject* map) {
 
 void putTitleAttrs(KxObject* out, const StatementNode* s, std::string_view lead, int style, int color, int size, int unit,
                    int family, int weight, int fontStyle) {
-    if (!given(s, style) && !given(s, color) && !given(s, size) && !given(s, family) && !given(s, weight) &&
-        !given(s, fontStyle))
-        return;
-    writeAttrGroup(out, s, lead, style,
-                   {{AttrKind::Color, color},
-                    {AttrKind::Size, size, unit},
-                    {AttrKind::Family, family},
-                    {AttrKind::Weight, weight},
-                    {AttrKind::Style, fontStyle}},
-                   ")");
+    writeTextAttrGroup(out, s, lead, style, color, size, unit, family, weight, fontStyle, ")");
 }
 
-void putSize(KxObject* out, const StatementNode* s, int cell, int unit) {
-    putNumber(out, cellNumber(s, cell));
-    if (given(s, unit)) put(out, unitText(cellCode(s, unit)));
-}
+void putSize(KxObject* out, const StatementNode* s, int cell, int unit) { putSizeWithUnit(out, s, cell, unit); }
 
 // OUTERPAD= of both legends (the same cells): one number, or sides.
 void putOuterPad(KxObject* out, const StatementNode* s) {

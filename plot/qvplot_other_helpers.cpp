@@ -23,6 +23,25 @@ std::string formatNumberIn(double value, int field) {
     return formatNumber(value);
 }
 
+void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int style, int color, int size,
+                        int unit, int family, int weight, int fontStyle, std::string_view closing) {
+    if (!given(s, style) && !given(s, color) && !given(s, size) && !given(s, family) && !given(s, weight) &&
+        !given(s, fontStyle))
+        return;
+    writeAttrGroup(stream, s, lead, style,
+                   {{AttrKind::Color, color},
+                    {AttrKind::Size, size, unit},
+                    {AttrKind::Family, family},
+                    {AttrKind::Weight, weight},
+                    {AttrKind::Style, fontStyle}},
+                   closing);
+}
+
+void putSizeWithUnit(KxObject* stream, const StatementNode* s, int cell, int unit) {
+    putNumber(stream, cellNumber(s, cell));
+    if (given(s, unit)) put(stream, unitText(cellCode(s, unit)));
+}
+
 void writeAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int styleCell, AttrMembers members,
                     std::string_view closing, int thicknessField) {
     put(stream, lead);

@@ -17,6 +17,14 @@ namespace qvplot::other {
 void writeAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int styleCell, AttrMembers members,
                     std::string_view closing, int thicknessField = 32);
 
+// A text attribute group (style element, colour, size with its unit, family, weight, style),
+// written by writeAttrGroup when the style or any member but the unit is given; nothing otherwise.
+void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int style, int color, int size,
+                        int unit, int family, int weight, int fontStyle, std::string_view closing);
+
+// A number followed by its unit when the unit is given.
+void putSizeWithUnit(KxObject* stream, const StatementNode* s, int cell, int unit);
+
 // "%g" of the number in a field of `field` characters; a text that would not fit is made with
 // fewer significant digits instead of being cut.
 std::string formatNumberIn(double value, int field);
