@@ -376,19 +376,16 @@ void toHandles(const char* const* texts, TextHandle* handles, int32_t n) {
 
 int32_t matrixResult(int32_t status) { return reported(status) < 0 ? 1 : 0; }
 
-}  // namespace
-
-int32_t qmtmat(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
-               int32_t rows, int32_t columns, int32_t option, const char* const* rowLabels, TextHandle* rowHandles,
-               const char* const* columnLabels, TextHandle* columnHandles, TextHandle groupLabel,
-               TextHandle extra) {
-    toHandles(rowLabels, rowHandles, rows);
-    toHandles(columnLabels, columnHandles, columns);
+// The full addMatrix call of qmtmat and qmtmatv: they differ only in how the row and column
+// labels are passed (handles or addresses).
+int32_t addFullMatrix(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
+                      int32_t rows, int32_t columns, int32_t option, MethodArg rowLabels, MethodArg columnLabels,
+                      TextHandle groupLabel, TextHandle extra) {
     MethodArg cells[] = {argHandle(A_templateRef, templateName), argHandle(A_nameText, name),
                          argHandle(A_labelText, label),         argBuffer(A_matrixValues, values),
                          argInt(A_matrixRows, rows),            argInt(A_matrixColumns, columns),
                          argText(A_matrixMode, "sc"),           argInt(A_matrixOption, option),
-                         argHandleAt(A_matrixRowLabels, rowHandles), argHandleAt(A_matrixColumnLabels, columnHandles),
+                         rowLabels,                             columnLabels,
                          argInt(A_matrixKind, 2),               argHandle(A_matrixLabel, groupLabel),
                          argInt(A_matrixFlag280, 1),            argInt(A_matrixFlag366, 1),
                          argChar(A_matrixChar396, 0),           argChar(A_matrixChar397, 0),
@@ -397,20 +394,25 @@ int32_t qmtmat(KxObject* data, TextHandle templateName, TextHandle name, TextHan
     return matrixResult(kxCall(data, M_addMatrix, cells));
 }
 
+}  // namespace
+
+int32_t qmtmat(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
+               int32_t rows, int32_t columns, int32_t option, const char* const* rowLabels, TextHandle* rowHandles,
+               const char* const* columnLabels, TextHandle* columnHandles, TextHandle groupLabel,
+               TextHandle extra) {
+    toHandles(rowLabels, rowHandles, rows);
+    toHandles(columnLabels, columnHandles, columns);
+    return addFullMatrix(data, templateName, name, label, values, rows, columns, option,
+                         argHandleAt(A_matrixRowLabels, rowHandles), argHandleAt(A_matrixColumnLabels, columnHandles),
+                         groupLabel, extra);
+}
+
 int32_t qmtmatv(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
                 int32_t rows, int32_t columns, int32_t option, const void* rowLabels, const void* columnLabels,
                 TextHandle groupLabel, TextHandle extra) {
-    MethodArg cells[] = {argHandle(A_templateRef, templateName), argHandle(A_nameText, name),
-                         argHandle(A_labelText, label),         argBuffer(A_matrixValues, values),
-                         argInt(A_matrixRows, rows),            argInt(A_matrixColumns, columns),
-                         argText(A_matrixMode, "sc"),           argInt(A_matrixOption, option),
+    return addFullMatrix(data, templateName, name, label, values, rows, columns, option,
                          argAddress(A_matrixRowAddress, rowLabels), argAddress(A_matrixColumnAddress, columnLabels),
-                         argInt(A_matrixKind, 2),               argHandle(A_matrixLabel, groupLabel),
-                         argInt(A_matrixFlag280, 1),            argInt(A_matrixFlag366, 1),
-                         argChar(A_matrixChar396, 0),           argChar(A_matrixChar397, 0),
-                         argHandle(A_matrixHandle, extra)};
-    static_assert(std::size(cells) == 17);
-    return matrixResult(kxCall(data, M_addMatrix, cells));
+                         groupLabel, extra);
 }
 
 int32_t qmtvec(KxObject* data, TextHandle templateName, TextHandle name, TextHandle label, double* values,
