@@ -502,23 +502,23 @@ struct Summary {
 
     void addLimits(int32_t k, int32_t kind, int32_t set, int32_t id) {
         if (st->catLimits == nullptr) return;
-        auto* spec = static_cast<LimitsSpec*>(listAddress(st->catLimits, k));
-        if (spec == nullptr) return;
+        auto* limitsSpec = static_cast<LimitsSpec*>(listAddress(st->catLimits, k));
+        if (limitsSpec == nullptr) return;
         if (kind == 1 && st->groupVarNum != 0 && st->groupDisplay != 2) {
             zor::xpmlog(854, 26);
             return;
         }
-        spec->meanOffset = meanSlot;
+        limitsSpec->meanOffset = meanSlot;
         char name[15];
-        if (spec->side != kLimitsLower) {
+        if (limitsSpec->side != kLimitsLower) {
             int32_t n = zor::xpsstr(name, 15, "_ERRORUPPER%d_", k);
             addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
-                            text(catalogueText(104, 15)), -1, &spec->upperValue);
+                            text(catalogueText(104, 15)), -1, &limitsSpec->upperValue);
         }
-        if (spec->side != kLimitsUpper) {
+        if (limitsSpec->side != kLimitsUpper) {
             int32_t n = zor::xpsstr(name, 15, "_ERRORLOWER%d_", k);
             addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
-                            text(catalogueText(105, 15)), -1, &spec->lowerValue);
+                            text(catalogueText(105, 15)), -1, &limitsSpec->lowerValue);
         }
         auto request = [&](int32_t engineStatistic) {
             const int64_t slot = offset;
@@ -531,21 +531,21 @@ struct Summary {
             listAdd(limitSlots, zor::argInt64(0, offset));
             reserve(8);
         };
-        switch (spec->statistic) {
+        switch (limitsSpec->statistic) {
             case kLimitStatClm:
-                if (spec->side == kLimitsBoth) {
-                    spec->upperOffset = request(24);
-                    spec->lowerOffset = request(25);
-                } else if (spec->side == kLimitsUpper) {
-                    spec->upperOffset = request(27);
+                if (limitsSpec->side == kLimitsBoth) {
+                    limitsSpec->upperOffset = request(24);
+                    limitsSpec->lowerOffset = request(25);
+                } else if (limitsSpec->side == kLimitsUpper) {
+                    limitsSpec->upperOffset = request(27);
                 } else {
-                    spec->lowerOffset = request(26);
+                    limitsSpec->lowerOffset = request(26);
                 }
-                if (spec->alpha > 0) {
-                    if (alphaApplied == 0 || alphaApplied == spec->alpha) {
-                        MethodArg cells[] = {zor::argInt(0, set), zor::argDouble(0, spec->alpha)};
+                if (limitsSpec->alpha > 0) {
+                    if (alphaApplied == 0 || alphaApplied == limitsSpec->alpha) {
+                        MethodArg cells[] = {zor::argInt(0, set), zor::argDouble(0, limitsSpec->alpha)};
                         zor::kxCall(engine, zor::M_setAlpha, cells);
-                        alphaApplied = spec->alpha;
+                        alphaApplied = limitsSpec->alpha;
                     } else {
                         zor::xpmlog(854, 46, alphaApplied);
                     }
@@ -553,8 +553,8 @@ struct Summary {
                 break;
             case kLimitStatStdErr:
             case kLimitStatStdDev:
-                spec->statOffset = request(spec->statistic == kLimitStatStdErr ? 20 : 17);
-                if (spec->side == kLimitsBoth) extraSlot();
+                limitsSpec->statOffset = request(limitsSpec->statistic == kLimitStatStdErr ? 20 : 17);
+                if (limitsSpec->side == kLimitsBoth) extraSlot();
                 break;
             default: break;
         }
@@ -627,21 +627,21 @@ struct Summary {
 
         const int32_t limitCount = elementCount(st->catLimits);
         for (int32_t p = 1; p <= limitCount; ++p) {
-            auto* spec = static_cast<LimitsSpec*>(listAddress(st->catLimits, p));
-            if (spec == nullptr) continue;
-            if (spec->statOffset != 0) {
-                const double m = readDouble(row, spec->meanOffset);
-                const double s = readDouble(row, spec->statOffset);
+            auto* limitsSpec = static_cast<LimitsSpec*>(listAddress(st->catLimits, p));
+            if (limitsSpec == nullptr) continue;
+            if (limitsSpec->statOffset != 0) {
+                const double m = readDouble(row, limitsSpec->meanOffset);
+                const double s = readDouble(row, limitsSpec->statOffset);
                 if (isMissing(m) || isMissing(s)) {
-                    spec->upperValue = missingValue();
-                    spec->lowerValue = missingValue();
+                    limitsSpec->upperValue = missingValue();
+                    limitsSpec->lowerValue = missingValue();
                 } else {
-                    spec->upperValue = m + s * spec->multiplier;
-                    spec->lowerValue = m - spec->multiplier * s;
+                    limitsSpec->upperValue = m + s * limitsSpec->multiplier;
+                    limitsSpec->lowerValue = m - limitsSpec->multiplier * s;
                 }
-            } else if (spec->upperOffset != 0 || spec->lowerOffset != 0) {
-                if (spec->upperOffset != 0) spec->upperValue = readDouble(row, spec->upperOffset);
-                if (spec->lowerOffset != 0) spec->lowerValue = readDouble(row, spec->lowerOffset);
+            } else if (limitsSpec->upperOffset != 0 || limitsSpec->lowerOffset != 0) {
+                if (limitsSpec->upperOffset != 0) limitsSpec->upperValue = readDouble(row, limitsSpec->upperOffset);
+                if (limitsSpec->lowerOffset != 0) limitsSpec->lowerValue = readDouble(row, limitsSpec->lowerOffset);
             }
         }
 
@@ -736,24 +736,24 @@ struct Summary {
             const bool secondary = listInt(st->catResponseAxis, k) == 2;
             if (secondary) secondaryUsed = true;
             const int32_t kind = listInt(st->catPlotKinds, k);
-            auto* spec = st->catLimits != nullptr ? static_cast<LimitsSpec*>(listAddress(st->catLimits, k)) : nullptr;
+            auto* limitsSpec = st->catLimits != nullptr ? static_cast<LimitsSpec*>(listAddress(st->catLimits, k)) : nullptr;
 
-            if (spec != nullptr && (spec->statOffset != 0 || spec->upperOffset != 0 || spec->lowerOffset != 0)) {
+            if (limitsSpec != nullptr && (limitsSpec->statOffset != 0 || limitsSpec->upperOffset != 0 || limitsSpec->lowerOffset != 0)) {
                 double upper = value;
                 double lower = value;
-                if (spec->statOffset != 0) {
-                    const double s = readDouble(row, spec->statOffset);
+                if (limitsSpec->statOffset != 0) {
+                    const double s = readDouble(row, limitsSpec->statOffset);
                     if (!isMissing(s)) {
-                        if (spec->side != kLimitsLower) upper = value + spec->multiplier * s;
-                        if (spec->side != kLimitsUpper) lower = value - spec->multiplier * s;
+                        if (limitsSpec->side != kLimitsLower) upper = value + limitsSpec->multiplier * s;
+                        if (limitsSpec->side != kLimitsUpper) lower = value - limitsSpec->multiplier * s;
                     }
                 } else {
-                    if (spec->side != kLimitsLower && spec->upperOffset != 0) {
-                        const double u = readDouble(row, spec->upperOffset);
+                    if (limitsSpec->side != kLimitsLower && limitsSpec->upperOffset != 0) {
+                        const double u = readDouble(row, limitsSpec->upperOffset);
                         if (!isMissing(u)) upper = u;
                     }
-                    if (spec->side != kLimitsUpper && spec->lowerOffset != 0) {
-                        const double l = readDouble(row, spec->lowerOffset);
+                    if (limitsSpec->side != kLimitsUpper && limitsSpec->lowerOffset != 0) {
+                        const double l = readDouble(row, limitsSpec->lowerOffset);
                         if (!isMissing(l)) lower = l;
                     }
                 }

@@ -230,43 +230,43 @@ int32_t writeCategoryStatistics(PlotWork& w) {
     }
 
     // STAT=MEAN with LIMITS= or LIMITSTAT=: the error-limit request.
-    auto* spec = st->catLimits ? static_cast<LimitsSpec*>(vmalcp_handler(st->catLimits->kxPool, sizeof(LimitsSpec), 8194))
+    auto* limitsSpec = st->catLimits ? static_cast<LimitsSpec*>(vmalcp_handler(st->catLimits->kxPool, sizeof(LimitsSpec), 8194))
                                : nullptr;
-    if (spec == nullptr) {
+    if (limitsSpec == nullptr) {
         // Without the list or its memory there is no request to record; keep the entry.
         listAddAddress(st->catLimits, nullptr);
         return 0;
     }
-    listAddAddress(st->catLimits, spec);
-    w.limits = spec;
+    listAddAddress(st->catLimits, limitsSpec);
+    w.limits = limitsSpec;
     w.limitsPosition = elementCount(st->catLimits);
     const std::string upper = limitColumnName(true, w.limitsPosition);
     const std::string lower = limitColumnName(false, w.limitsPosition);
 
     if (k.isDotChart && flag(st, pflag::NOLIMITCAPS)) put(w.stream, " ErrorBarCapShape=none");
-    spec->side = given(s, pcell::LIMITS) ? cellCode(s, pcell::LIMITS) : kLimitsBoth;
+    limitsSpec->side = given(s, pcell::LIMITS) ? cellCode(s, pcell::LIMITS) : kLimitsBoth;
     if (!k.isLineChart) {
         const std::string_view upperRole = k.isDotChart ? " XErrorUpper=" : " ErrorUpper=";
         const std::string_view lowerRole = k.isDotChart ? " XErrorLower=" : " ErrorLower=";
-        if (spec->side != kLimitsLower) {
+        if (limitsSpec->side != kLimitsLower) {
             put(w.stream, upperRole);
             put(w.stream, upper);
         }
-        if (spec->side != kLimitsUpper) {
+        if (limitsSpec->side != kLimitsUpper) {
             put(w.stream, lowerRole);
             put(w.stream, lower);
         }
     }
-    spec->statistic = given(s, pcell::LIMITSTAT) ? cellCode(s, pcell::LIMITSTAT) : kLimitStatClm;
-    spec->multiplier = given(s, pcell::NUMSTD) ? cellNumber(s, pcell::NUMSTD) : 1.0;
+    limitsSpec->statistic = given(s, pcell::LIMITSTAT) ? cellCode(s, pcell::LIMITSTAT) : kLimitStatClm;
+    limitsSpec->multiplier = given(s, pcell::NUMSTD) ? cellNumber(s, pcell::NUMSTD) : 1.0;
 
     w.legendLabelText = w.responseLabel + ", ";
-    if (spec->statistic == kLimitStatStdErr || spec->statistic == kLimitStatStdDev) {
+    if (limitsSpec->statistic == kLimitStatStdErr || limitsSpec->statistic == kLimitStatStdDev) {
         char buffer[32];
-        const int32_t n = xpsstr(buffer, 32, "%g ", spec->multiplier);
+        const int32_t n = xpsstr(buffer, 32, "%g ", limitsSpec->multiplier);
         w.legendLabelText.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
-        const bool several = spec->multiplier > 1;
-        const int32_t number = spec->statistic == kLimitStatStdErr ? (several ? 47 : 49) : (several ? 48 : 50);
+        const bool several = limitsSpec->multiplier > 1;
+        const int32_t number = limitsSpec->statistic == kLimitStatStdErr ? (several ? 47 : 49) : (several ? 48 : 50);
         w.legendLabelText += catalogueText(854, number, 32);
     } else {
         double level = 95;

@@ -114,10 +114,10 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                         sv.label = fv.get<std::string>();
                     } else if (field == "format") {
                         if (!fv.is_string()) fail(vline, who + "\"format\" must be a string");
-                        const std::string spec = fv.get<std::string>();
-                        const int64_t fline = lineOfString(text, spec);
-                        auto parsed = parseFormatSpec(spec);
-                        if (!parsed) fail(fline, who + "format " + spec + " is not of the form name[w].[d]");
+                        const std::string given = fv.get<std::string>();
+                        const int64_t fline = lineOfString(text, given);
+                        auto parsed = parseFormatSpec(given);
+                        if (!parsed) fail(fline, who + "format " + given + " is not of the form name[w].[d]");
                         sv.format = *parsed;
                         sv.formatDef = findFormat(sv.format.name);
                         if (sv.formatDef == nullptr) fail(fline, who + "unknown format " + sv.format.name);

@@ -299,13 +299,13 @@ const FormatDef* findFormat(std::string_view name) {
 
 std::optional<FormatSpec> parseFormatSpec(std::string_view text) {
     text = trimBlanks(text);
-    FormatSpec spec;
+    FormatSpec parsedFormat;
     size_t i = 0;
-    if (i < text.size() && text[i] == '$') spec.name = "$", ++i;
+    if (i < text.size() && text[i] == '$') parsedFormat.name = "$", ++i;
     size_t nameStart = i;
     while (i < text.size() && (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
     std::string letters = upperCase(text.substr(nameStart, i - nameStart));
-    if (!letters.empty()) spec.name = spec.name == "$" ? "$" + letters : letters;
+    if (!letters.empty()) parsedFormat.name = parsedFormat.name == "$" ? "$" + letters : letters;
     // Digits into out; false when the number does not fit an int16.
     auto readNumber = [&](int16_t& out) {
         int value = 0;
@@ -316,18 +316,18 @@ std::optional<FormatSpec> parseFormatSpec(std::string_view text) {
         return true;
     };
     size_t widthStart = i;
-    if (!readNumber(spec.width)) return std::nullopt;
+    if (!readNumber(parsedFormat.width)) return std::nullopt;
     bool hasWidth = i > widthStart;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        if (!readNumber(spec.decimals)) return std::nullopt;
+        if (!readNumber(parsedFormat.decimals)) return std::nullopt;
     }
     if (i != text.size()) return std::nullopt;
-    if (spec.name.empty()) {
+    if (parsedFormat.name.empty()) {
         if (!hasWidth) return std::nullopt;
-        spec.name.assign(1, 'F');
+        parsedFormat.name.assign(1, 'F');
     }
-    return spec;
+    return parsedFormat;
 }
 
 void setMissingCharacter(char c) { gMissingCharacter = c; }

@@ -14,12 +14,12 @@ namespace {
 constexpr int kFieldLimit = 1 << 20;
 
 template <class T>
-void appendC(std::string& out, const std::string& spec, T value) {
-    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+void appendC(std::string& out, const std::string& pattern, T value) {
+    int n = std::snprintf(nullptr, 0, pattern.c_str(), value);
     if (n <= 0) return;
     size_t at = out.size();
     out.resize(at + static_cast<size_t>(n) + 1);
-    std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, spec.c_str(), value);
+    std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, pattern.c_str(), value);
     out.resize(at + static_cast<size_t>(n));
 }
 
@@ -34,7 +34,7 @@ void appendPadded(std::string& out, std::string_view text, int width, bool left)
 
 // One conversion is: '%' flags [width|*] [.precision|.*] [l|ll] conversion. "%*s" (a '*'
 // width and no precision) is counted text: the int32 is the exact byte count of the text
-// that follows as a pointer, and a negative count writes nothing. A specification this
+// that follows as a pointer, and a negative count writes nothing. A conversion this
 // engine does not know is copied to the output as written.
 std::string formatText(const char* format, va_list args) {
     std::string out;
@@ -118,20 +118,20 @@ std::string formatText(const char* format, va_list args) {
         if ((conv == 'x' || conv == 'X') && width > 0 && !left && !hasPrecision &&
             flags.find('0') == std::string::npos)
             flags += '0';
-        std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (hasPrecision) spec += "." + std::to_string(precision);
+        std::string pattern = "%" + flags;
+        if (width >= 0) pattern += std::to_string(width);
+        if (hasPrecision) pattern += "." + std::to_string(precision);
         if (isFloat) {
-            appendC(out, spec + conv, va_arg(args, double));
+            appendC(out, pattern + conv, va_arg(args, double));
         } else if (conv == 'd' || conv == 'i') {
-            if (longs == 2) appendC(out, spec + "lld", va_arg(args, long long));
-            else if (longs == 1) appendC(out, spec + "ld", va_arg(args, long));
-            else appendC(out, spec + "d", va_arg(args, int));
+            if (longs == 2) appendC(out, pattern + "lld", va_arg(args, long long));
+            else if (longs == 1) appendC(out, pattern + "ld", va_arg(args, long));
+            else appendC(out, pattern + "d", va_arg(args, int));
         } else {
             std::string length(static_cast<size_t>(longs), 'l');
-            if (longs == 2) appendC(out, spec + length + conv, va_arg(args, unsigned long long));
-            else if (longs == 1) appendC(out, spec + length + conv, va_arg(args, unsigned long));
-            else appendC(out, spec + conv, va_arg(args, unsigned));
+            if (longs == 2) appendC(out, pattern + length + conv, va_arg(args, unsigned long long));
+            else if (longs == 1) appendC(out, pattern + length + conv, va_arg(args, unsigned long));
+            else appendC(out, pattern + conv, va_arg(args, unsigned));
         }
     }
     return out;

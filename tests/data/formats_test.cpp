@@ -165,11 +165,11 @@ TEST(FormatSpec, ParsesNameWidthDecimals) {
                           {"best.", "BEST", 0, 0},  {"percentn8.1", "PERCENTN", 8, 1}, {"YEAR", "YEAR", 0, 0},
                           {"12", "F", 12, 0}};
     for (const auto& c : cases) {
-        auto spec = data::parseFormatSpec(c.text);
-        ASSERT_TRUE(spec) << c.text;
-        EXPECT_EQ(spec->name, c.name) << c.text;
-        EXPECT_EQ(spec->width, c.width) << c.text;
-        EXPECT_EQ(spec->decimals, c.decimals) << c.text;
+        auto parsedFormat = data::parseFormatSpec(c.text);
+        ASSERT_TRUE(parsedFormat) << c.text;
+        EXPECT_EQ(parsedFormat->name, c.name) << c.text;
+        EXPECT_EQ(parsedFormat->width, c.width) << c.text;
+        EXPECT_EQ(parsedFormat->decimals, c.decimals) << c.text;
     }
     for (const char* bad : {"", ".", "9.x", "DATE9.2.", "a-b", "99999."}) EXPECT_FALSE(data::parseFormatSpec(bad)) << bad;
 }

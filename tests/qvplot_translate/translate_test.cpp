@@ -278,13 +278,13 @@ TEST_F(TranslateTest, VbarMeanWithBothLimits) {
     EXPECT_EQ(ints(state_.catPlotKinds), (std::vector<int32_t>{kCatPlotBar}));
     const std::vector<MethodArg> limits = listCells(state_.catLimits);
     ASSERT_EQ(limits.size(), 1u);
-    const auto* spec = static_cast<const qvplot::LimitsSpec*>(limits[0].value.cp);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->side, qvplot::kLimitsBoth);
-    EXPECT_EQ(spec->statistic, qvplot::kLimitStatClm);
-    EXPECT_EQ(spec->multiplier, 1.0);
-    EXPECT_EQ(spec->alpha, 0.05);
-    EXPECT_EQ(spec->upperOffset, 0);
+    const auto* limitsSpec = static_cast<const qvplot::LimitsSpec*>(limits[0].value.cp);
+    ASSERT_NE(limitsSpec, nullptr);
+    EXPECT_EQ(limitsSpec->side, qvplot::kLimitsBoth);
+    EXPECT_EQ(limitsSpec->statistic, qvplot::kLimitStatClm);
+    EXPECT_EQ(limitsSpec->multiplier, 1.0);
+    EXPECT_EQ(limitsSpec->alpha, 0.05);
+    EXPECT_EQ(limitsSpec->upperOffset, 0);
     EXPECT_EQ(state_.limitsAlpha, 0.05);
     EXPECT_EQ(ints(state_.columnVarNums), (std::vector<int32_t>{kRegion, kSales}));
     EXPECT_EQ(usageBits("Sales"), qvplot::kUsageY);
@@ -318,10 +318,10 @@ TEST_F(TranslateTest, SummaryRequestsStayAlignedOnePerStatement) {
     ASSERT_EQ(limits.size(), 3u);
     EXPECT_EQ(limits[0].value.cp, nullptr);
     EXPECT_EQ(limits[1].value.cp, nullptr);
-    const auto* spec = static_cast<const qvplot::LimitsSpec*>(limits[2].value.cp);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->statistic, qvplot::kLimitStatStdErr);
-    EXPECT_EQ(spec->multiplier, 2.0);
+    const auto* limitsSpec = static_cast<const qvplot::LimitsSpec*>(limits[2].value.cp);
+    ASSERT_NE(limitsSpec, nullptr);
+    EXPECT_EQ(limitsSpec->statistic, qvplot::kLimitStatStdErr);
+    EXPECT_EQ(limitsSpec->multiplier, 2.0);
     EXPECT_EQ(messageIds(), (std::vector<std::string>{"854/8"}));  // HBAR: LIMITS= without STAT=MEAN
     EXPECT_EQ(state_.axisTypeY, kAxisTypeDiscrete);
 }
