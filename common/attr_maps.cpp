@@ -158,6 +158,7 @@ private:
             if (!attrmap::referenceMatches(upperId, r)) continue;
             if (!attrmap::isPlainName(r.value)) {
                 attrmap::reportNotAName(r.value, "ATTRID=");
+                refused_ = true;
                 continue;
             }
             any = true;
@@ -325,6 +326,9 @@ private:
     // Type of the plot variable of the last reference found in the input data set (0 unknown);
     // it decides how a blank VALUE is written and carries over from map to map.
     uint8_t plotType_ = 0;
+
+public:
+    bool refused_ = false;  // a reference name was not written
 };
 
 }  // namespace
@@ -332,7 +336,8 @@ private:
 int32_t processAttrMapDataSet(KxObject*, DataSet* dataSet, ProcedureState* state, KxObject* stream) {
     if (state == nullptr || state->discreteAttrRefs == nullptr) return 0;
     DiscreteWriter writer(state, stream);
-    return writer.run(dataSet);
+    const int32_t status = writer.run(dataSet);
+    return writer.refused_ ? kAttrMapReferenceRefused : status;
 }
 
 }  // namespace zor

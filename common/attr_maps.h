@@ -15,6 +15,11 @@ namespace zor {
 // stopped) or, when nothing was added, that of the variable count.
 int32_t initAttrMapIDLookup(KxObject* kxRoot, DataSet* dataSet, ProcedureState* state, KxObject* idSet);
 
+// What the three map writers below return when a reference name a plot statement already uses
+// could not be written (it is not a plain name): the template would refer to a statement it
+// lacks, so the step fails.
+inline constexpr int32_t kAttrMapReferenceRefused = 1;
+
 // Writes to the stream, for every map of the DATTRMAP= data set that a plot refers to, its
 // DiscreteAttrVar statements, the DiscreteAttrMap block with one Value statement per row, and
 // EndDiscreteAttrMap;. Returns the last object status.

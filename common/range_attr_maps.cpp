@@ -100,6 +100,7 @@ private:
             if (!attrmap::referenceMatches(upperId, r)) continue;
             if (!attrmap::isPlainName(r.value)) {
                 attrmap::reportNotAName(r.value, "RATTRID=");
+                refused_ = true;
                 continue;
             }
             any = true;
@@ -271,6 +272,9 @@ private:
     std::string block_;  // the open map's block, written out when the map ends valid
     bool open_ = false;
     bool dropped_ = false;
+
+public:
+    bool refused_ = false;  // a reference name was not written
 };
 
 }  // namespace
@@ -278,7 +282,8 @@ private:
 int32_t processRangeAttrMapDataSet(KxObject*, DataSet* dataSet, ProcedureState* state, KxObject* stream) {
     if (state == nullptr || state->rangeAttrRefs == nullptr) return 0;
     RangeWriter writer(state, stream);
-    return writer.run(dataSet);
+    const int32_t status = writer.run(dataSet);
+    return writer.refused_ ? kAttrMapReferenceRefused : status;
 }
 
 }  // namespace zor

@@ -92,8 +92,11 @@ void parseRichText(const OutputContext* context, KxObject* stream, const char* t
         plain.append(text + position, static_cast<size_t>(escapeAt - position));
         const int32_t closeAt = scan.closeAfter(openAt + 1);
         if (closeAt < 0) {
+            // The text before the unclosed function is its own piece; the function's bytes
+            // (without the escape) follow as plain text.
             xpmlog(854, 17);
-            plain.append(text + openAt, static_cast<size_t>(length - openAt));
+            putPiece(stream, plain);
+            plain.assign(text + openAt, static_cast<size_t>(length - openAt));
             position = length;
             break;
         }

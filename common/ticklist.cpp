@@ -225,7 +225,10 @@ private:
                 continue;
             }
             const double value = doubleAt(values_, i);
-            if (wzmis(value) == 0 || st_->catIncludeMissing != 0) {
+            if (wzmis(value) != 0) {
+                // A missing value is written as the missing text, which the template reads back.
+                if (st_->catIncludeMissing != 0) write(stream_, ". ");
+            } else {
                 char number[kNumberBufferBytes];
                 const int32_t count = xpsstr(number, kNumberBufferBytes, "%g", value);
                 write(stream_, number, count);

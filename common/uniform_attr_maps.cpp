@@ -102,6 +102,7 @@ private:
         const std::string_view attrVarText = attrmap::handleText(attrVar);
         if (!attrmap::isPlainName(attrVarText)) {
             attrmap::reportNotAName(attrVarText, "UNIFORM=");
+            refused_ = true;
             return;
         }
         put("DiscreteAttrVar attrvar=");
@@ -191,6 +192,9 @@ private:
     ProcedureState* st_;
     KxObject* out_;
     bool nameLiterals_ = false;
+
+public:
+    bool refused_ = false;  // a reference name was not written
 };
 
 }  // namespace
@@ -200,7 +204,8 @@ int32_t createAttrMapsFromVars(ProcedureState* state, KxObject* stream, int32_t)
     // nothing that is written.
     if (state == nullptr || state->uniformClassValues == nullptr || state->groupAttrVars == nullptr) return 0;
     UniformWriter writer(state, stream);
-    return writer.run();
+    const int32_t status = writer.run();
+    return writer.refused_ ? kAttrMapReferenceRefused : status;
 }
 
 }  // namespace zor

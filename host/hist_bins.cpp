@@ -19,10 +19,16 @@ int32_t single(double* out, double lo) {
 }
 }  // namespace
 
+// Bins for a range whose width overflows a double: the same rule on half the values, with the
+// start and width doubled back (the count stays).
+static int32_t halvedRange(double* out, double n, double lo, double hi);
+
 int32_t zhist(double* out, double n, double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return single(out, std::isfinite(a) ? a : (std::isfinite(b) ? b : 0));
     const double lo = a < b ? a : b;
     const double hi = a < b ? b : a;
     const double range = hi - lo;
+    if (!std::isfinite(range)) return halvedRange(out, n, lo, hi);
     if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * kFuzz >= range) return single(out, lo);
 
     const double c = std::pow(2 * n, 0.3333333333333333);
@@ -54,12 +60,24 @@ int32_t zhist(double* out, double n, double a, double b) {
     const double s = std::floor(p + l);
     if (s + 2 * l >= p + l) p = s;
     const double q = std::ceil((hi - w + h) / w) * w;
-    const auto d = static_cast<int64_t>(std::floor((q + (h - p)) / w));
+    const double steps = std::floor((q + (h - p)) / w);
+    // Start or end out of a double's reach (ranges near the largest double): the rule on half
+    // the values; a step count out of reach (no such range is left): one bin.
+    if (!std::isfinite(p) || !std::isfinite(q)) return halvedRange(out, n, lo, hi);
+    if (!(std::fabs(steps) < 4.0e18)) return single(out, lo);
+    const auto d = static_cast<int64_t>(steps);
     if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
 
     out[0] = p;
     out[1] = r;
     return static_cast<int32_t>((d + 3) / 2);
+}
+
+static int32_t halvedRange(double* out, double n, double lo, double hi) {
+    const int32_t bins = zhist(out, n, lo * 0.5, hi * 0.5);
+    out[0] *= 2;
+    out[1] *= 2;
+    return bins;
 }
 
 }  // namespace zor

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "common/symbol_char.h"
 #include "host/kx_args.h"
@@ -83,6 +84,34 @@ int32_t qvplcst(void*, zor::ParseToken* token, zor::ParseAction* action) {
         default: break;
     }
     return 0;
+}
+
+namespace {
+
+bool keywordIs(const zor::StatementNode* statement, std::string_view keyword) {
+    const std::string_view written(statement->keyword, sizeof statement->keyword);
+    return written.substr(0, keyword.size()) == keyword &&
+           (keyword.size() == written.size() || written[keyword.size()] == ' ' || written[keyword.size()] == '\0');
+}
+
+void releaseCellObject(zor::OptionCell* cell) {
+    if (cell->kind != zor::OPTION_OBJECT) return;
+    zor::kxRelease(static_cast<zor::KxObject*>(cell->value.object));
+    cell->value.object = nullptr;
+    cell->kind = zor::OPTION_NOT_GIVEN;
+}
+
+}  // namespace
+
+void releaseCallbackObjects(zor::StatementNode* first) {
+    for (zor::StatementNode* s = first; s != nullptr; s = s->next) {
+        if (keywordIs(s, "INSET")) {
+            releaseCellObject(zor::statementCell(s, cells::inset::cell::PAIRS));
+        } else {
+            for (std::string_view axis : {"XAXIS", "YAXIS", "X2AXIS", "Y2AXIS"})
+                if (keywordIs(s, axis)) releaseCellObject(zor::statementCell(s, cells::axis::cell::RANGES_PAIRS));
+        }
+    }
 }
 
 }  // namespace qvplot

@@ -18,4 +18,8 @@ inline constexpr int16_t kCallbackAxisRange = 43;
 // call of the step does nothing.
 int32_t qvplcst(void* unused, zor::ParseToken* token, zor::ParseAction* action);
 
+// Releases the collections the callback made in the cells of a step's statements (the host
+// parser owns the statements, not these objects). Called once at the end of the run.
+void releaseCallbackObjects(zor::StatementNode* first);
+
 }  // namespace qvplot

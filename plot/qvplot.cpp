@@ -116,6 +116,22 @@ void releaseCellStreams(Run& run) {
     kx::release(run.axisTableCellStreams);
 }
 
+// Releases a collection whose values are objects of the run (lists of maps, maps of lists):
+// each value first, then the collection.
+void releaseWithValues(KxObject*& collection) {
+    if (collection == nullptr) return;
+    const int32_t n = kx::elementCount(collection);
+    if (KxObject* it = n > 0 ? kx::iterator(collection) : nullptr; it != nullptr) {
+        for (int32_t i = 0; i < n; ++i) {
+            KxObject* value = zor::cellObject(kx::current(it, zor::A_currentValue, zor::argObjectOut(0)));
+            kx::release(value);
+            kx::next(it);
+        }
+        kx::release(it);
+    }
+    kx::clearAndRelease(collection);
+}
+
 [[noreturn]] void cleanUpAndExit(Run& run) {
     zor::ProcedureState& st = run.state;
     TemplateStreams& s = run.streams;
@@ -123,7 +139,7 @@ void releaseCellStreams(Run& run) {
 
     KxObject** released[] = {&st.catResponseVars, &st.catResponseAxis, &st.catStatCodes, &st.catLabelFlags,
                              &st.dataLabelVars,   &st.urlVars,         &st.reflineVars,  &st.reflineLabelVars,
-                             &st.tipVars,         &st.catLimits,       &st.dataObject,   &run.templateCompiler,
+                             &st.tipVars,         &st.catLimits,       &st.dataObject,   &run.compiledTemplate, &run.templateCompiler,
                              &s.axisOptionStream, &s.plotStream,       &s.titleStream,   &s.footnoteStream,
                              &s.outsideLegendStream, &s.gradientLegendStream, &s.legendItemStream,
                              &s.attrMapStream,    &s.annotationStream, &s.symbolStream,  &s.insideLegendStream,
@@ -135,12 +151,17 @@ void releaseCellStreams(Run& run) {
     for (KxObject** list : referenceLists) kx::clearAndRelease(*list);
 
     releaseCellStreams(run);
+    if (run.parseControl != nullptr) releaseCallbackObjects(run.parseControl->firstStatement);
 
     KxObject** cleared[] = {&run.titleDynamicsMap, &st.barParmCatVars,   &st.columnVarNums,    &st.classVars,
                             &st.columnUsage,       &st.legendRegistry,   &st.colorRespRegistry, &st.nameRegistry,
                             &st.groupAttrVars,     &st.colorRespAttrVars, &st.discreteAttrRefs, &st.rangeAttrRefs,
-                            &st.uniformClassVars,  &st.discreteAttrIds,  &st.rangeAttrIds,     &st.catPlotKinds};
+                            &st.uniformClassVars,  &st.discreteAttrIds,  &st.rangeAttrIds,     &st.catPlotKinds,
+                            &run.renderList,       &st.catValuesChar,    &st.catValuesNum,     &st.axisTableVars,
+                            &st.droplineVars,      &st.groupVarSet,      &st.insetVars};
     for (KxObject** collection : cleared) kx::clearAndRelease(*collection);
+    releaseWithValues(st.catSortMaps);
+    releaseWithValues(st.uniformClassValues);
 
     zor::qmtdels(kGraphItemName, static_cast<int32_t>(sizeof kGraphItemName - 1));
     kx::release(st.stringManager);

@@ -52,7 +52,8 @@ KxObject* newStreamBeside(KxObject* stream) {
 }
 
 void writeNumber(KxObject* stream, const char* format, double value) {
-    char buffer[32];
+    // "%f" of the largest double takes 316 characters.
+    char buffer[400];
     int32_t n = zor::xpsstr(buffer, static_cast<int32_t>(sizeof buffer), format, value);
     if (n > static_cast<int32_t>(sizeof buffer)) n = static_cast<int32_t>(sizeof buffer);
     kx::write(stream, buffer, n);
@@ -421,7 +422,8 @@ void setAxisRanges(zor::ProcedureState* state, zor::AxisRanges* ranges, AxisStat
             kx::write(stream, " viewmin=");
             writeNumber(stream, "%f", lo);
             kx::write(stream, " viewmax=");
-            writeNumber(stream, "%f))", hi);
+            writeNumber(stream, "%f", hi);
+            kx::write(stream, "))");
             publish(st, axis, stream, axisOptionStream);
         } else if (writeDynamic(stream, axis, uniformAxisMode, integerResponse)) {
             publish(st, axis, stream, axisOptionStream);

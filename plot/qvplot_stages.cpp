@@ -1,5 +1,6 @@
 // Stages of the QVPLOT run between the titles and the joining of the template: the
 // bar-parameter range, the UNIFORM= step, the attribute maps and the annotation.
+#include "common/attr_maps.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
 #include "plot/qvplot_later.h"
@@ -20,16 +21,21 @@ bool runLaterRangeSteps(Run& run) {
 bool writeAttributeMapsAndAnnotation(Run& run) {
     zor::ProcedureState& st = run.state;
     KxObject* stream = run.streams.attrMapStream;
+    // A map writer that could not write a reference a plot uses leaves the template broken.
+    bool refused = false;
     if (st.hasDiscreteAttrMap)
-        zor::processAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, proc::kCellDattrmap).value.dataSet, &st,
-                                   stream);
+        refused |= zor::processAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, proc::kCellDattrmap).value.dataSet,
+                                              &st, stream) == zor::kAttrMapReferenceRefused;
     if (st.hasRangeAttrMap)
-        zor::processRangeAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, proc::kCellRattrmap).value.dataSet,
-                                        &st, stream);
+        refused |= zor::processRangeAttrMapDataSet(run.kxRoot,
+                                                   cellOf(run.procStatement, proc::kCellRattrmap).value.dataSet, &st,
+                                                   stream) == zor::kAttrMapReferenceRefused;
     if (run.census.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
     if (st.uniformGroupMode != 0)
-        zor::createAttrMapsFromVars(&st, stream, statementFlag(run.procStatement, proc::kFlagCycleAttrs) ? 128 : 0);
-    if (notBuiltReported()) return false;
+        refused |= zor::createAttrMapsFromVars(&st, stream,
+                                               statementFlag(run.procStatement, proc::kFlagCycleAttrs) ? 128 : 0) ==
+                   zor::kAttrMapReferenceRefused;
+    if (refused || notBuiltReported()) return false;
     if (run.annotationDataSet != nullptr)
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
     return !notBuiltReported();

@@ -454,7 +454,14 @@ int32_t writeBaselineBubbleText(PlotWork& w) {
         put(w.stream, " clusteraxis=");
         putWord(w, cellCode(s, kc::CLUSTERAXIS), {"X", "Y"}, "X");
     }
-    // OUTLINE and BACKFILL of TEXT are already in the statement's display list.
+    // TEXT closes with its own display list of outline and back fill; it follows the general
+    // display list, so it is the one that counts.
+    if (k.isText && (flag(st, pflag::OUTLINE) || flag(st, pflag::FILL))) {
+        put(w.stream, " Display=(");
+        if (flag(st, pflag::OUTLINE)) put(w.stream, " Outline");
+        if (flag(st, pflag::FILL)) put(w.stream, " Fill");
+        put(w.stream, ")");
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"
+#include "plot/qvplot_attrkey.h"
 #include "plot/qvplotp_internal.h"
 
 namespace qvplot {
@@ -409,8 +410,7 @@ int32_t writeBlockVariable(PlotWork& w, int32_t variable) {
     }
     std::string upper = name;
     wzstrup(upper.data(), static_cast<int32_t>(upper.size()));
-    std::string reference = (w.attrIdText + "_" + upper).substr(0, 256);
-    if (flag(st, pflag::NAME_LITERALS)) std::replace(reference.begin(), reference.end(), '_', ' ');
+    const std::string reference = attributeMapKey(st, w.attrIdText, upper);
     const TextHandle key = textHandle(upper);
     const TextHandle referenceHandle = textHandle(reference);
     if (TextHandle recorded = mapGetHandle(st->discreteAttrRefs, key); recorded != nullptr && !sameText(recorded, referenceHandle)) {

@@ -259,6 +259,23 @@ const MapCase kDiscreteCases[] = {
      {},
      "Group=A1_MY_VAR",
      {{"NAMERULE", "ANY"}}},
+    {"BlockReferenceInNameLiteralMode",
+     "proc qvplot data=odd dattrmap=dmap; block x=Height block='my var'n / attrid=A1; run;",
+     {{"odd", kOdd}, {"dmap", "ID,VALUE,FILLCOLOR\nA1,x,CXFF0000\n"}},
+     "DiscreteAttrVar attrvar=A1_MY_VAR var='MY VAR'n attrmap=\"__ATTRMAP__A1\";"
+     "DiscreteAttrMap name=\"__ATTRMAP__A1\" /;Value \"x\" / fillattrs=( color=CXFF0000);EndDiscreteAttrMap;",
+     {},
+     "Block=A1_MY_VAR",
+     {{"NAMERULE", "ANY"}}},
+    {"BlockReferenceOfPlainNameInNameLiteralMode",
+     "proc qvplot data=odd dattrmap=dmap; block x=Height block=Sex / attrid=A1; "
+     "scatter x='my var'n y=Weight; run;",
+     {{"odd", kOdd}, {"dmap", "ID,VALUE,FILLCOLOR\nA1,F,CXFF0000\n"}},
+     "DiscreteAttrVar attrvar=A1_SEX var=SEX attrmap=\"__ATTRMAP__A1\";"
+     "DiscreteAttrMap name=\"__ATTRMAP__A1\" /;Value \"F\" / fillattrs=( color=CXFF0000);EndDiscreteAttrMap;",
+     {},
+     "Block=A1_SEX",
+     {{"NAMERULE", "ANY"}}},
     {"FitStatementOnUnsortedGroups",
      dattrStep("reg x=Height y=Weight / group=Age attrid=A1;"),
      {{"dmap", "ID,VALUE\nA1,12\n"}},

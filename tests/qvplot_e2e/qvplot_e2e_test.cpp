@@ -285,14 +285,24 @@ TEST(QvplotSteps, FailureInTheFirstTranslatorLeavesNoObjects) {
     EXPECT_TRUE(step.templates.empty());
 }
 
-// A finished step leaves the host only the compiled template, which the driver does not own.
-TEST(QvplotSteps, FinishedStepLeavesOnlyTheCompiledTemplate) {
-    RunResult result = runProgram("proc qvplot data=people; scatter x=Height y=Weight; run;");
-    ASSERT_EQ(result.steps.size(), 1u);
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0);
-    ASSERT_TRUE(logged(step, {990, 16}));
-    EXPECT_NE(messageText(step, {990, 16}).find("1 objects"), std::string::npos);
+// A finished step releases everything it made, the compiled template and the collections the
+// grammar callback made for INSET pairs and RANGES= included: the host finds nothing left.
+TEST(QvplotSteps, FinishedStepLeavesNoObjects) {
+    for (const char* program : {"proc qvplot data=people; scatter x=Height y=Weight; run;",
+                                "proc qvplot data=people; scatter x=Height y=Weight; inset ('N'='6' 'Mean'='62'); "
+                                "xaxis ranges=(50-60 65-70); yaxis ranges=(80-90 100-MAX); run;",
+                                "proc qvplot data=people; vbar Sex / response=Weight stat=mean datalabel; run;",
+                                "proc qvplot data=people; by Sex; vbar Age / response=Weight categoryorder=respdesc; "
+                                "run;",
+                                "proc qvplot data=people uniform=all; by Sex; histogram Height; run;",
+                                "proc qvplot data=people uniform=all; by Sex; scatter x=Height y=Weight / group=Age; "
+                                "run;"}) {
+        RunResult result = runProgram(program);
+        ASSERT_EQ(result.steps.size(), 1u);
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        EXPECT_FALSE(logged(step, {990, 16})) << program << "\n" << step.log;
+    }
 }
 
 }  // namespace

@@ -215,5 +215,13 @@ TEST_F(LegendTest, InsetTextsAreEscapedAndUnsafeFunctionsStayPlain) {
               "endlayout;endlayout;");
 }
 
+TEST_F(LegendTest, InsetUnclosedFunctionEndsThePieceBeforeIt) {
+    EXPECT_EQ(inset("INSET 'D(*ESC*){open';"),
+              "Layout Gridded / Border=false autoAlign=(TopLeft TopRight BottomRight BottomLeft Bottom Top Right Left);"
+              "Layout Gridded;Entry halign=left \"D\" \"{open\" / textattrs=GraphValueText;"
+              "endlayout;endlayout;");
+    EXPECT_EQ(messageIds(), (std::vector<std::string>{"854/17"}));
+}
+
 }  // namespace
 }  // namespace qvplot_other_test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "host/hist_bins.h"
 
@@ -50,6 +51,28 @@ TEST(HistogramBinsCap, HugeCountsAreCappedAndStillGiveAWidth) {
     EXPECT_GT(bins, 1);
     EXPECT_GT(out[1], 0);
     EXPECT_TRUE(std::isfinite(out[0]));
+}
+
+// Ranges at the ends of a double (a width that overflows, values near the largest double) and
+// values that are not finite still give a finite start, a positive width and at least one bin.
+TEST(HistogramBinsExtremes, FiniteBinsForExtremeAndNonFiniteRanges) {
+    const double largest = std::numeric_limits<double>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double cases[][2] = {{0, 1e308},         {-1e308, 1e308}, {0, largest},  {-largest, largest},
+                               {1, 1e308},         {-1e308, 0},     {0, infinity}, {-infinity, infinity},
+                               {0, std::nan("")}, {1e-320, 2e-320}};
+    for (const auto& c : cases) {
+        double out[2] = {-99, -99};
+        const int32_t bins = zor::zhist(out, 20, c[0], c[1]);
+        EXPECT_GE(bins, 1) << c[0] << " " << c[1];
+        EXPECT_TRUE(std::isfinite(out[0])) << c[0] << " " << c[1];
+        EXPECT_TRUE(std::isfinite(out[1]) && out[1] > 0) << c[0] << " " << c[1];
+    }
+    // A range whose width overflows keeps its bins over the values.
+    double out[2] = {0, 0};
+    const int32_t bins = zor::zhist(out, 20, -1e308, 1e308);
+    EXPECT_LE(out[0] - out[1] / 2, -1e308);
+    EXPECT_GE(out[0] + (bins - 0.5) * out[1], 1e308);
 }
 
 }  // namespace

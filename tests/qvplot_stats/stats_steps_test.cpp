@@ -399,4 +399,30 @@ TEST(FitRange, ConfidenceLimitsWidenTheResponseAxisOfEveryGroup) {
     EXPECT_EQ(dynamic(second, "__VIEWMAX__"), hi);
 }
 
+// Values at the ends of a double give a graph with finite dynamics and a template that
+// compiles: bins over a width that overflows, view ranges written in full.
+TEST(ExtremeValues, GiveAGraphWithFiniteDynamics) {
+    const char* programs[] = {
+        "proc qvplot data=huge; histogram H; run;",
+        "proc qvplot data=huge uniform=all; by G; histogram H; run;",
+        "proc qvplot data=huge uniform=scale; by G; scatter x=X y=Y; run;",
+        "proc qvplot data=huge uniform=all; by G; scatter x=X y=Y; run;",
+        "proc qvplot data=huge; vbar G / response=Y; run;",
+    };
+    for (const char* program : programs) {
+        StepResult step = runStep(program);
+        EXPECT_EQ(step.returnCode, 0) << program << "\n" << step.log;
+        EXPECT_FALSE(logged(step, 990, 10)) << program << "\n" << step.log;
+        EXPECT_FALSE(step.renders.empty()) << program;
+        for (const std::string& t : step.templates) EXPECT_EQ(t.find("nan"), std::string::npos) << t;
+        for (const std::string& r : step.renders)
+            for (const auto& d : json::parse(r)["dynamics"]) {
+                const std::string name = d["name"];
+                if (name.find("VIEW") != std::string::npos || name.find("BIN") != std::string::npos)
+                    EXPECT_TRUE(d["value"].is_number()) << program << " " << d;  // NaN is written as null
+                if (d["value"].is_number()) EXPECT_TRUE(std::isfinite(d["value"].get<double>())) << program << " " << d;
+            }
+    }
+}
+
 }  // namespace

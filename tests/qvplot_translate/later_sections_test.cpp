@@ -366,10 +366,13 @@ TEST_F(LaterSectionsTest, BaselineBubbleAndTextOptions) {
          "LineThicknessMax=4;"},
     });
     EXPECT_TRUE(messages().empty());
-    // TEXT's OUTLINE and BACKFILL are written once, in the display list.
+    // TEXT's OUTLINE and BACKFILL close the statement with a display list of their own, after
+    // the general one.
     const std::string display = run("TEXT X=Age Y=Height TEXT=Name / BACKFILL;");
-    EXPECT_EQ(display.find("Display="), display.rfind("Display=")) << display;
     EXPECT_NE(display.find(" Display=( Fill )"), std::string::npos) << display;
+    EXPECT_EQ(display.substr(display.size() - 17), " Display=( Fill);") << display;
+    const std::string both = run("TEXT X=Age Y=Height TEXT=Name / OUTLINE BACKFILL;");
+    EXPECT_EQ(both.substr(both.size() - 25), " Display=( Outline Fill);") << both;
 }
 
 // ---------------------------------------------------------------------------------------------

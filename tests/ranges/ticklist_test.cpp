@@ -106,9 +106,8 @@ TEST_F(TickLists, MissingAndBlankValuesWithIncludeMissing) {
     ProcedureState* state = numeric({2, missing()});
     state->catIncludeMissing = 1;
     const std::string text = tickText(state);
-    // the missing value sorts first and is printed with %g
-    EXPECT_EQ(text.substr(text.size() - 2), "2 ");
-    EXPECT_GT(text.size(), 2u);
+    // the missing value sorts first and is written as the missing text, never as a NaN
+    EXPECT_EQ(text, ". 2 ");
 
     ProcedureState* blank = character({"   ", "A  "}, kCatOrderData);
     EXPECT_EQ(tickText(blank), "\"A\" ");
@@ -135,7 +134,7 @@ TEST_F(TickLists, FormattedOrderComparesTheFormattedTexts) {
     withMissing->catFormatWidth = 4;
     withMissing->catIncludeMissing = 1;
     const std::string text = tickText(withMissing);
-    EXPECT_EQ(text.substr(0, 2), "5 ") << text;  // "   5" before "."
+    EXPECT_EQ(text, "5 . ") << text;  // "   5" before "."
 }
 
 TEST_F(TickLists, TwoValuesWithOneFormattedTextKeepOneTick) {
