@@ -14,10 +14,10 @@ const std::string E = "endgraph;end;";
 std::string overlay(const std::string& body) { return G + "layout overlay;" + body + "endlayout;" + E; }
 
 struct ErrorCase {
-  std::string label;
-  std::string text;  // '@' marks where the error must point; it is removed before compiling
-  std::string keyword;
-  std::string reason;  // expected part of the reason
+    std::string label;
+    std::string text;  // '@' marks where the error must point; it is removed before compiling
+    std::string keyword;
+    std::string reason;  // expected part of the reason
 };
 
 const ErrorCase kCases[] = {
@@ -77,7 +77,8 @@ const ErrorCase kCases[] = {
     {"wrong polygon closer", G + "BeginPolyline X=1 Y=1;Draw X=2 Y=2;@EndPolygon;" + E, "EndPolygon",
      "'EndPolygon' without an open BeginPolygon"},
     {"end inside begingraph", G + "@end;", "end", "while begingraph is still open"},
-    {"define not closed", "@define statgraph t;begingraph;endgraph;", "define", "'define' is not closed (missing 'end;')"},
+    {"define not closed", "@define statgraph t;begingraph;endgraph;", "define",
+     "'define' is not closed (missing 'end;')"},
     {"begingraph not closed", "define statgraph t;@begingraph;", "begingraph", "not closed (missing 'endgraph;')"},
     {"empty text", "@", "", "no define statement"},
     {"blank text", "\n  @", "", "no define statement"},
@@ -112,49 +113,49 @@ const ErrorCase kCases[] = {
 };
 
 TEST(TemplateErrors, EachMalformationIsReported) {
-  for (const ErrorCase& c : kCases) {
-    SCOPED_TRACE(c.label);
-    const std::size_t mark = c.text.find('@');
-    ASSERT_NE(mark, std::string::npos);
-    std::string text = c.text;
-    text.erase(mark, 1);
-    const std::size_t lineStart = text.rfind('\n', mark == 0 ? 0 : mark - 1);
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + mark, '\n'));
-    const std::size_t column = lineStart == std::string::npos || mark == 0 ? mark + 1 : mark - lineStart;
+    for (const ErrorCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const std::size_t mark = c.text.find('@');
+        ASSERT_NE(mark, std::string::npos);
+        std::string text = c.text;
+        text.erase(mark, 1);
+        const std::size_t lineStart = text.rfind('\n', mark == 0 ? 0 : mark - 1);
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + mark, '\n'));
+        const std::size_t column = lineStart == std::string::npos || mark == 0 ? mark + 1 : mark - lineStart;
 
-    CompileResult r = compileTemplate(text);
-    ASSERT_FALSE(r) << "compiled: " << text;
-    EXPECT_FALSE(r.tree.has_value());
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_EQ(r.error->line, line) << r.error->reason;
-    EXPECT_EQ(r.error->column, column) << r.error->reason;
-    EXPECT_EQ(r.error->keyword, c.keyword);
-    EXPECT_NE(r.error->reason.find(c.reason), std::string::npos) << "reason: " << r.error->reason;
-  }
+        CompileResult r = compileTemplate(text);
+        ASSERT_FALSE(r) << "compiled: " << text;
+        EXPECT_FALSE(r.tree.has_value());
+        ASSERT_TRUE(r.error.has_value());
+        EXPECT_EQ(r.error->line, line) << r.error->reason;
+        EXPECT_EQ(r.error->column, column) << r.error->reason;
+        EXPECT_EQ(r.error->keyword, c.keyword);
+        EXPECT_NE(r.error->reason.find(c.reason), std::string::npos) << "reason: " << r.error->reason;
+    }
 }
 
 TEST(TemplateErrors, PositionOnLaterLine) {
-  const std::string text =
-      "define statgraph t;\n"
-      "begingraph;\n"
-      "  layout overlay;\n"
-      "    ScatterPlot x=a y=b / markerattrs=(size=5\n"
-      "    ;\n"
-      "  endlayout;\n"
-      "endgraph;\n"
-      "end;\n";
-  CompileResult r = compileTemplate(text);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error->line, 4u);
-  EXPECT_EQ(r.error->column, 39u);
-  EXPECT_EQ(r.error->keyword, "ScatterPlot");
-  EXPECT_EQ(r.error->reason, "unbalanced '('");
+    const std::string text =
+        "define statgraph t;\n"
+        "begingraph;\n"
+        "  layout overlay;\n"
+        "    ScatterPlot x=a y=b / markerattrs=(size=5\n"
+        "    ;\n"
+        "  endlayout;\n"
+        "endgraph;\n"
+        "end;\n";
+    CompileResult r = compileTemplate(text);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error->line, 4u);
+    EXPECT_EQ(r.error->column, 39u);
+    EXPECT_EQ(r.error->keyword, "ScatterPlot");
+    EXPECT_EQ(r.error->reason, "unbalanced '('");
 }
 
 TEST(TemplateErrors, FirstFaultWins) {
-  CompileResult r = compileTemplate(G + "Bogus a;" + "layout overlay;Other b;endlayout;" + E);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error->keyword, "Bogus");
+    CompileResult r = compileTemplate(G + "Bogus a;" + "layout overlay;Other b;endlayout;" + E);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error->keyword, "Bogus");
 }
 
 }  // namespace
