@@ -145,6 +145,10 @@ struct CompileResult {
     explicit operator bool() const { return tree.has_value(); }
 };
 
+// How deep blocks, and values and expressions, may nest: deeper nesting is a compile error
+// (the parser recurses, and the tree nests, as deep as the text).
+constexpr std::size_t kMaxTemplateNesting = 100;
+
 // Parses a whole template. Linear in the length of the source.
 CompileResult compileTemplate(std::string_view source);
 

@@ -12,6 +12,12 @@ namespace {
 const std::string G = "define statgraph t;begingraph;";
 const std::string E = "endgraph;end;";
 std::string overlay(const std::string& body) { return G + "layout overlay;" + body + "endlayout;" + E; }
+std::string repeat(const std::string& text, std::size_t n) {
+    std::string out;
+    for (std::size_t k = 0; k < n; ++k) out += text;
+    return out;
+}
+constexpr std::size_t N = kMaxTemplateNesting;
 
 struct ErrorCase {
     std::string label;
@@ -110,6 +116,25 @@ const ErrorCase kCases[] = {
     {"unexpected character", overlay("ScatterPlot x=a @| y=b;"), "ScatterPlot", "unexpected '|'"},
     {"statement starting with a symbol", G + "@*;" + E, "", "expected a statement keyword"},
     {"stray semicolon", overlay("ScatterPlot x=a;@;"), "", "empty statement"},
+    // Nesting past the limit: each level is a recursion of the compiler and of the tree.
+    {"lists nested too deep", overlay("ScatterPlot x=a / markerattrs=" + repeat("(", N) + "@(size=1" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "values nested more than 100 levels deep"},
+    {"thousands of open parentheses", overlay("ScatterPlot x=a / markerattrs=" + repeat("(", N) + "@" + repeat("(", 5000)),
+     "ScatterPlot", "values nested more than 100 levels deep"},
+    {"calls nested too deep", overlay("ScatterPlot x=" + repeat("f(", N) + "f@(1" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "values nested more than 100 levels deep"},
+    {"eval parentheses nested too deep", overlay("ScatterPlot x=eval(" + repeat("(", N - 1) + "@(a" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "expression nested more than 100 levels deep"},
+    {"eval operator chain too long", overlay("ScatterPlot x=eval(a" + repeat("+a", N - 1) + "@+a);"), "ScatterPlot",
+     "expression nested more than 100 levels deep"},
+    {"eval not chain too long", overlay("ScatterPlot x=eval(" + repeat("not ", N - 1) + "@not a);"), "ScatterPlot",
+     "expression nested more than 100 levels deep"},
+    {"eval sign chain too long", overlay("ScatterPlot x=eval(" + repeat("-", N - 1) + "@-a);"), "ScatterPlot",
+     "expression nested more than 100 levels deep"},
+    {"eval calls nested too deep", overlay("ScatterPlot x=eval(" + repeat("f(", N - 1) + "f@(a" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "expression nested more than 100 levels deep"},
+    {"blocks nested too deep", G + repeat("layout overlay;", N - 2) + "@layout overlay;" + repeat("endlayout;", N - 1) + E,
+     "layout", "blocks nested more than 100 levels deep"},
 };
 
 TEST(TemplateErrors, EachMalformationIsReported) {
@@ -150,6 +175,41 @@ TEST(TemplateErrors, PositionOnLaterLine) {
     EXPECT_EQ(r.error->column, 39u);
     EXPECT_EQ(r.error->keyword, "ScatterPlot");
     EXPECT_EQ(r.error->reason, "unbalanced '('");
+}
+
+// Nesting up to the limit still compiles and writes back as text that compiles the same.
+TEST(TemplateErrors, NestingUpToTheLimitCompiles) {
+    const std::string cases[] = {
+        overlay("ScatterPlot x=a / markerattrs=" + repeat("(", N - 1) + "(size=1" + repeat(")", N) + ";"),
+        overlay("ScatterPlot x=eval(" + repeat("(", N - 2) + "(a" + repeat(")", N) + ";"),
+        overlay("ScatterPlot x=eval(a" + repeat("+a", N - 2) + ");"),
+        G + repeat("layout overlay;", N - 2) + repeat("endlayout;", N - 2) + E,
+    };
+    for (const std::string& text : cases) {
+        CompileResult r = compileTemplate(text);
+        ASSERT_TRUE(r) << r.error->reason;
+        CompileResult again = compileTemplate(toText(*r.tree));
+        ASSERT_TRUE(again) << again.error->reason;
+        EXPECT_EQ(toText(*again.tree), toText(*r.tree));
+    }
+}
+
+// Hostile texts far past the limit end in a compile error, not in a crash.
+TEST(TemplateErrors, VeryDeepTextsFailCleanly) {
+    constexpr std::size_t kHuge = 200000;
+    const std::string cases[] = {
+        overlay("ScatterPlot x=a / markerattrs=" + repeat("(", kHuge) + repeat(")", kHuge) + ";"),
+        overlay("ScatterPlot x=eval(" + repeat("(", kHuge) + "a" + repeat(")", kHuge + 1) + ";"),
+        overlay("ScatterPlot x=eval(a" + repeat("*a", kHuge) + ");"),
+        overlay("ScatterPlot x=eval(" + repeat("not ", kHuge) + "a);"),
+        overlay("ScatterPlot x=eval(" + repeat("-", kHuge) + "a);"),
+        G + repeat("layout overlay;", kHuge) + repeat("endlayout;", kHuge) + E,
+    };
+    for (const std::string& text : cases) {
+        CompileResult r = compileTemplate(text);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error->reason.find("nested more than"), std::string::npos) << r.error->reason;
+    }
 }
 
 TEST(TemplateErrors, FirstFaultWins) {

@@ -102,9 +102,34 @@ private:
     bool graphSeen_ = false;
     bool ended_ = false;
     std::size_t evalOpen_ = 0;   // '(' of the eval being parsed
+    std::size_t depth_ = 0;      // nesting of the value or expression being parsed
     std::vector<Item> scratch_;  // items of the statement being parsed
 
     [[noreturn]] static void fail(std::size_t offset, std::string reason) { throw Failure{offset, std::move(reason)}; }
+
+    // One level deeper in a value or expression for as long as it lives: a list, a call, an
+    // eval, parentheses, a prefix operator or each binary operator of a chain (which nests its
+    // left side one level deeper). The parser recurses and the tree nests with this depth, so
+    // it is bounded.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& parser) : parser_(parser) {}  // no level yet (an operator chain)
+        Nesting(Parser& parser, std::size_t offset, const char* what) : parser_(parser) { deeper(offset, what); }
+        ~Nesting() { parser_.depth_ -= levels_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        void deeper(std::size_t offset, const char* what) {
+            if (parser_.depth_ >= kMaxTemplateNesting)
+                fail(offset, std::string(what) + " nested more than " + std::to_string(kMaxTemplateNesting) +
+                                 " levels deep");
+            ++parser_.depth_;
+            ++levels_;
+        }
+
+    private:
+        Parser& parser_;
+        std::size_t levels_ = 0;
+    };
 
     std::pair<std::size_t, std::size_t> lineColumn(std::size_t offset) const {
         auto it = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
@@ -211,6 +236,8 @@ private:
             fail(start, kw + " cannot stand " + where + "; it belongs in " + placesText(info.places));
         }
         if (info.keyword == Keyword::Dynamic && graphSeen_) fail(start, "'dynamic' must come before begingraph");
+        if (info.opens != Block::None && stack_.size() >= kMaxTemplateNesting)
+            fail(start, "blocks nested more than " + std::to_string(kMaxTemplateNesting) + " levels deep");
         if (info.keyword == Keyword::BeginGraph && graphSeen_) fail(start, "second begingraph in the template");
     }
 
@@ -620,6 +647,7 @@ private:
     // '(' items ')'; in calls commas may separate the items.
     Value parseList(bool commas) {
         const std::size_t open = pos_++;
+        const Nesting nesting(*this, open, "values");
         Value v;
         v.kind = ValueKind::List;
         bool commaAllowed = false;
@@ -646,6 +674,7 @@ private:
     // ---- eval expressions ---------------------------------------------------
 
     Value parseEval(std::string_view word) {
+        const Nesting nesting(*this, pos_, "values");
         const std::size_t savedOpen = evalOpen_;
         evalOpen_ = pos_++;
         skipWs();
@@ -683,10 +712,12 @@ private:
     }
 
     Expr exprOr() {
+        Nesting chain(*this);
         Expr l = exprAnd();
         for (;;) {
             skipWs();
             if (!wordOp("or")) return l;
+            chain.deeper(pos_, "expression");
             std::string t(src_.substr(pos_, 2));
             pos_ += 2;
             l = binary(ExprOp::Or, std::move(t), std::move(l), exprAnd());
@@ -694,10 +725,12 @@ private:
     }
 
     Expr exprAnd() {
+        Nesting chain(*this);
         Expr l = exprNot();
         for (;;) {
             skipWs();
             if (!wordOp("and")) return l;
+            chain.deeper(pos_, "expression");
             std::string t(src_.substr(pos_, 3));
             pos_ += 3;
             l = binary(ExprOp::And, std::move(t), std::move(l), exprNot());
@@ -707,6 +740,7 @@ private:
     Expr exprNot() {
         skipWs();
         if (wordOp("not")) {
+            const Nesting nesting(*this, pos_, "expression");
             Expr e;
             e.kind = ExprKind::Unary;
             e.op = ExprOp::Not;
@@ -719,6 +753,7 @@ private:
     }
 
     Expr exprCompare() {
+        Nesting chain(*this);
         Expr l = exprAdd();
         for (;;) {
             skipWs();
@@ -739,6 +774,7 @@ private:
                     break;
                 }
             if (!found) return l;
+            chain.deeper(pos_, "expression");
             std::string t(src_.substr(pos_, found->text.size()));
             pos_ += found->text.size();
             l = binary(found->op, std::move(t), std::move(l), exprAdd());
@@ -746,20 +782,24 @@ private:
     }
 
     Expr exprAdd() {
+        Nesting chain(*this);
         Expr l = exprMul();
         for (;;) {
             skipWs();
             if (eof() || (src_[pos_] != '+' && src_[pos_] != '-')) return l;
+            chain.deeper(pos_, "expression");
             const char c = src_[pos_++];
             l = binary(c == '+' ? ExprOp::Add : ExprOp::Sub, std::string(1, c), std::move(l), exprMul());
         }
     }
 
     Expr exprMul() {
+        Nesting chain(*this);
         Expr l = exprUnary();
         for (;;) {
             skipWs();
             if (eof() || (src_[pos_] != '*' && src_[pos_] != '/')) return l;
+            chain.deeper(pos_, "expression");
             const char c = src_[pos_++];
             l = binary(c == '*' ? ExprOp::Mul : ExprOp::Div, std::string(1, c), std::move(l), exprUnary());
         }
@@ -768,6 +808,7 @@ private:
     Expr exprUnary() {
         skipWs();
         if (!eof() && (src_[pos_] == '-' || src_[pos_] == '+')) {
+            const Nesting nesting(*this, pos_, "expression");
             Expr e;
             e.kind = ExprKind::Unary;
             e.op = src_[pos_] == '-' ? ExprOp::Neg : ExprOp::Plus;
@@ -808,6 +849,7 @@ private:
             return e;
         }
         if (c == '(') {
+            const Nesting nesting(*this, pos_, "expression");
             const std::size_t savedOpen = evalOpen_;
             evalOpen_ = pos_++;
             Expr inner = exprOr();
@@ -839,6 +881,7 @@ private:
     // name( arg, ... ); after the first argument, NAME=value is a named argument
     // (sort(x, RETAIN=ALL)) except in ifn, whose arguments are all expressions.
     Expr exprCall(std::string_view name) {
+        const Nesting nesting(*this, pos_, "expression");
         const std::size_t savedOpen = evalOpen_;
         evalOpen_ = pos_++;
         Expr e;
