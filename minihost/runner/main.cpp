@@ -3,7 +3,6 @@
 // command and on each subcommand. Exit status 0 success, 1 a step did not end with 0,
 // 2 nothing was run (bad command line, program, option, output folder or module).
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -24,8 +23,7 @@ constexpr int kNotRun = 2;
 const CLI::Validator kNameValue(
     [](std::string& text) -> std::string {
         const auto eq = text.find('=');
-        if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
-            return "takes NAME=VALUE, not '" + text + "'";
+        if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return "takes NAME=VALUE, not '" + text + "'";
         return {};
     },
     "");
@@ -55,12 +53,17 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
     run.add_option("PROGRAM", a.program, "The program file")->required()->type_name("FILE");
     run.add_option("--data", a.data, "The WORK library (default: the program's folder)")->type_name("DIR");
     run.add_option("--out", a.out, "The output folder (default: out)")->check(kOutputFolder)->type_name("DIR");
-    run.add_option("--lib", a.libraries, "A library")->check(kNameValue)->type_name("NAME=DIR")
+    run.add_option("--lib", a.libraries, "A library")
+        ->check(kNameValue)
+        ->type_name("NAME=DIR")
         ->allow_extra_args(false);
-    run.add_option("--module", a.modules, "The module file of a procedure")->check(kNameValue)
-        ->type_name("PROC=PATH")->allow_extra_args(false);
+    run.add_option("--module", a.modules, "The module file of a procedure")
+        ->check(kNameValue)
+        ->type_name("PROC=PATH")
+        ->allow_extra_args(false);
     run.add_option("--option", a.options, "An OPTIONS item: NAME=VALUE, or NAME alone for NOBYLINE and the like")
-        ->type_name("NAME[=VALUE]")->allow_extra_args(false);
+        ->type_name("NAME[=VALUE]")
+        ->allow_extra_args(false);
     run.add_option("--clock", a.clock, "A fixed date and time")->type_name("YYYY-MM-DD[THH:MM[:SS]]");
     run.footer(
         "Writes OUT/log.txt, OUT/messages.jsonl and OUT/step<N>/ for each step.\n"

@@ -99,8 +99,7 @@ void removeStaleStepFolders(const fs::path& out) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(out, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() < 5 || name.compare(0, 4, "step") != 0 || !isNumber(name.substr(4)) || name[4] == '0')
-            continue;
+        if (name.size() < 5 || name.compare(0, 4, "step") != 0 || !isNumber(name.substr(4)) || name[4] == '0') continue;
         std::error_code kind;
         if (!entry.is_directory(kind) || entry.is_symlink(kind)) continue;
         std::optional<std::string> foreign;
@@ -227,8 +226,7 @@ private:
         }
         module.identity = std::make_unique<zor::ProcedureIdentity>();
         procedure.copy(module.identity->name, sizeof module.identity->name);
-        module.identity->moduleHandle =
-            module.file ? module.file->handle() : reinterpret_cast<void*>(source.mcnMain);
+        module.identity->moduleHandle = module.file ? module.file->handle() : reinterpret_cast<void*>(source.mcnMain);
         const void* record = mcnMain(controlBlock(), module.identity.get());
         auto error = runner::readImageInformation(record, module.image);
         if (!error && module.file) {

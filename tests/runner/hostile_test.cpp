@@ -6,11 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "minihost/runner/runner.h"
 #include "minihost/runner/step_scope.h"
@@ -20,8 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using minihost::RunResult;
 using minihost::Runner;
+using minihost::RunResult;
 
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -130,11 +129,11 @@ TEST_F(HostileTest, StepFoldersOfAnEarlierRunAreRemoved) {
 
     // Things of the user's in the same folder, which the next run must leave alone.
     writeFile(out / "notes.txt", "mine");
-    fs::create_directories(out / "step07");            // not minihost's naming
+    fs::create_directories(out / "step07");  // not minihost's naming
     fs::create_directories(out / "stepx");
     fs::create_directories(out / "steps");
     writeFile(out / "step4", "a file named like a step folder");
-    fs::create_directories(out / "step5" / "sub");     // holds a folder
+    fs::create_directories(out / "step5" / "sub");      // holds a folder
     writeFile(out / "step2" / "my-notes.txt", "mine");  // a foreign file in an old step folder
     fs::create_directories(folder / "target");
     writeFile(folder / "target" / "template.txt", "not in the output folder");
@@ -182,15 +181,9 @@ TEST_F(HostileTest, AModuleFileNeverReplacesTheRunsOwnOutputs) {
         if (minihost::currentStep() == 1) writeFile(out / "step1" / "template.txt", "step 1 template");
     };
     const std::string refused[] = {
-        "log.txt",
-        "messages.jsonl",
-        "./log.txt",
-        "step1/../log.txt",
-        (out / "log.txt").string(),
-        "step1/template.txt",
-        "step1/graph1.json",
-        "step3/template.txt",
-        "step2/anything.txt",
+        "log.txt",           "messages.jsonl",           "./log.txt",
+        "step1/../log.txt",  (out / "log.txt").string(), "step1/template.txt",
+        "step1/graph1.json", "step3/template.txt",       "step2/anything.txt",
     };
     for (const auto& name : refused) {
         SCOPED_TRACE(name);
@@ -262,7 +255,10 @@ TEST_F(HostileTest, QvplotCarriesTextThatIsNotUtf8) {
     runner.setOut(out);
     runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
     runner.setData(folder);
-    writeFile(folder / "cities.csv", "city,size\nZ\xFC" "rich,3\nMalm\xF6,2\nK\xC3\xB8" "benhavn,4\n");
+    writeFile(folder / "cities.csv",
+              "city,size\nZ\xFC"
+              "rich,3\nMalm\xF6,2\nK\xC3\xB8"
+              "benhavn,4\n");
     struct Case {
         const char* label;
         std::string program;
@@ -270,8 +266,7 @@ TEST_F(HostileTest, QvplotCarriesTextThatIsNotUtf8) {
     };
     const Case cases[] = {
         {"Latin-1 title", "title 'Caf\xE9 sizes';\nproc qvplot data=cities; vbar city / response=size; run;", 0},
-        {"Latin-1 axis label",
-         "proc qvplot data=cities; vbar city / response=size; xaxis label='Stadt \xFC'; run;", 0},
+        {"Latin-1 axis label", "proc qvplot data=cities; vbar city / response=size; xaxis label='Stadt \xFC'; run;", 0},
         {"non-ASCII outside a string", "proc qvplot data=cities; vbar city \xC3\xA9 / response=size; run;", -1},
     };
     for (const auto& c : cases) {
@@ -291,7 +286,9 @@ TEST_F(HostileTest, QvplotCarriesTextThatIsNotUtf8) {
         if (c.returnCode == 0) {
             ASSERT_EQ(r.steps[0].renders.size(), 1u) << r.log;
             EXPECT_NE(r.steps[0].renders[0].find("Z" + kReplacement + "rich"), std::string::npos);
-            EXPECT_NE(r.steps[0].renders[0].find("K\xC3\xB8" "benhavn"), std::string::npos);
+            EXPECT_NE(r.steps[0].renders[0].find("K\xC3\xB8"
+                                                 "benhavn"),
+                      std::string::npos);
         }
     }
     // A character outside ASCII in the statements is quoted whole in the message.
@@ -340,9 +337,7 @@ TEST(StepScope, RunsAnEntryAsTheRunnerDoes) {
         EXPECT_FALSE(minihost::stepOpen());
         scope.close();  // a second close does nothing
     }
-    {
-        minihost::runner::StepScope scope(9, "FAKE");
-    }  // closed when it goes out of scope
+    { minihost::runner::StepScope scope(9, "FAKE"); }  // closed when it goes out of scope
     EXPECT_FALSE(minihost::stepOpen());
     minihost::endProgramRun();
 }
