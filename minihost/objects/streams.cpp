@@ -92,8 +92,18 @@ bool FlatFileStream::fail() {
     return false;
 }
 
+// The run's own outputs (its log, a step folder's files) are never a module's file.
+bool FlatFileStream::refused() {
+    if (!minihost::isRunOutput(path_)) return false;
+    file_.close();
+    mode_ = Mode::Closed;
+    minihost::logMessage(990, 29, {path_.string()});
+    return true;
+}
+
 bool FlatFileStream::appendBytes(std::string_view bytes) {
     if (!file_.is_open()) {
+        if (refused()) return false;
         // Appending to a file that is not open for writing continues the file.
         file_.open(path_, std::ios::binary | std::ios::app);
         if (!file_) return fail();
@@ -111,6 +121,7 @@ int32_t FlatFileStream::open(Cells& cells) {
     if (!mode) return zor::HOST_BAD_ARGUMENT;
     if (*mode == 'I' || *mode == 'i') return zor::HOST_FILE_ERROR;
     if (*mode != 'O' && *mode != 'o') return zor::HOST_BAD_ARGUMENT;
+    if (refused()) return zor::HOST_FILE_ERROR;
     file_.close();
     file_.clear();
     file_.open(path_, std::ios::binary | std::ios::trunc);

@@ -63,6 +63,7 @@ public:
 private:
     void onClose() override { file_.close(); }
     bool fail();
+    bool refused();
     std::filesystem::path path_;
     std::ofstream file_;
     int64_t written_ = 0;

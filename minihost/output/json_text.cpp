@@ -88,7 +88,8 @@ void appendJsonString(std::string_view s, std::string& out) {
         out += s;
         out += '"';
     } else {
-        out += nlohmann::json(std::string(s)).dump();  // escapes, and refuses invalid UTF-8
+        // Escapes, and replaces each byte that is not part of valid UTF-8 by U+FFFD.
+        out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 }
 

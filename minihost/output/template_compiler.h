@@ -19,131 +19,135 @@ namespace minihost::tmpl {
 enum class Unit : std::uint8_t { None, Px, In, Cm, Mm, Pt, Pct, Percent };
 
 enum class ValueKind : std::uint8_t {
-  Number,       // 12, -0.5, 1e+06, 9px, 5% (text = spelling without unit, number, unit)
-  Missing,      // .
-  String,       // "..." or '...' (text = content with doubled quotes undone; escapes kept)
-  HexString,    // '0022'x (text = the hexadecimal digits)
-  NameLiteral,  // 'My Var'n (text = the name)
-  Identifier,   // bare word (text); dynamicRef when it names a declared dynamic
-  StyleRef,     // GraphFit:lineThickness (text = element, aux = attribute)
-  Format,       // date9. $char8. dollar10.2 (text as written)
-  Colour,       // CXrrggbb or #rrggbb (text as written, rgb decoded)
-  Call,         // Name( items ) (text = Name, items = arguments)
-  Eval,         // eval( expression ) (text = spelling of "eval", expression())
-  List,         // ( items )
-  Range,        // 0-10, 0<-<10, min -max (items[0] low, items[1] high, excludeLow/High)
-  RichText,     // {...} or (*ESC*){...} group outside strings (text verbatim)
+    Number,       // 12, -0.5, 1e+06, 9px, 5% (text = spelling without unit, number, unit)
+    Missing,      // .
+    String,       // "..." or '...' (text = content with doubled quotes undone; escapes kept)
+    HexString,    // '0022'x (text = the hexadecimal digits)
+    NameLiteral,  // 'My Var'n (text = the name)
+    Identifier,   // bare word (text); dynamicRef when it names a declared dynamic
+    StyleRef,     // GraphFit:lineThickness (text = element, aux = attribute)
+    Format,       // date9. $char8. dollar10.2 (text as written)
+    Colour,       // CXrrggbb or #rrggbb (text as written, rgb decoded)
+    Call,         // Name( items ) (text = Name, items = arguments)
+    Eval,         // eval( expression ) (text = spelling of "eval", expression())
+    List,         // ( items )
+    Range,        // 0-10, 0<-<10, min -max (items[0] low, items[1] high, excludeLow/High)
+    RichText,     // {...} or (*ESC*){...} group outside strings (text verbatim)
 };
 
 enum class ExprKind : std::uint8_t {
-  Number,    // text = spelling, number
-  Missing,   // .
-  String,    // text = content, quote
-  Column,    // text = name; nameLiteral when written '...'n; dynamicRef
-  Call,      // text = function name, args
-  Unary,     // op (Neg, Plus, Not), args[0]
-  Binary,    // op, args[0] op args[1]
-  NamedArg,  // text = name, args[0] = value (as in sort(x, RETAIN=ALL))
+    Number,    // text = spelling, number
+    Missing,   // .
+    String,    // text = content, quote
+    Column,    // text = name; nameLiteral when written '...'n; dynamicRef
+    Call,      // text = function name, args
+    Unary,     // op (Neg, Plus, Not), args[0]
+    Binary,    // op, args[0] op args[1]
+    NamedArg,  // text = name, args[0] = value (as in sort(x, RETAIN=ALL))
 };
 
 enum class ExprOp : std::uint8_t { None, Neg, Plus, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
 
 struct Expr {
-  ExprKind kind = ExprKind::Missing;
-  ExprOp op = ExprOp::None;
-  std::string text;    // see ExprKind
-  std::string opText;  // operator as written ("gt", ">", "^=", "and")
-  double number = 0;
-  char quote = '"';
-  bool nameLiteral = false;
-  bool dynamicRef = false;
-  std::vector<Expr> args;
+    ExprKind kind = ExprKind::Missing;
+    ExprOp op = ExprOp::None;
+    std::string text;    // see ExprKind
+    std::string opText;  // operator as written ("gt", ">", "^=", "and")
+    double number = 0;
+    char quote = '"';
+    bool nameLiteral = false;
+    bool dynamicRef = false;
+    std::vector<Expr> args;
 
-  bool operator==(const Expr&) const = default;
+    bool operator==(const Expr&) const = default;
 };
 
 struct Item;
 
 struct Value {
-  ValueKind kind = ValueKind::Missing;
-  std::string text;  // see ValueKind
-  std::string aux;   // StyleRef: attribute; Number: unit as written; HexString/NameLiteral: suffix letter
-  double number = 0;
-  Unit unit = Unit::None;
-  char quote = '"';            // String, HexString, NameLiteral
-  bool dynamicRef = false;     // Identifier naming a declared dynamic
-  bool excludeLow = false;     // Range: '<' before '-'
-  bool excludeHigh = false;    // Range: '<' after '-'
-  std::uint32_t rgb = 0;       // Colour: 0xRRGGBB
-  std::vector<Item> items;     // Call arguments, List members, Range bounds
-  std::vector<Expr> expr;      // Eval: exactly one expression
+    ValueKind kind = ValueKind::Missing;
+    std::string text;  // see ValueKind
+    std::string aux;   // StyleRef: attribute; Number: unit as written; HexString/NameLiteral: suffix letter
+    double number = 0;
+    Unit unit = Unit::None;
+    char quote = '"';          // String, HexString, NameLiteral
+    bool dynamicRef = false;   // Identifier naming a declared dynamic
+    bool excludeLow = false;   // Range: '<' before '-'
+    bool excludeHigh = false;  // Range: '<' after '-'
+    std::uint32_t rgb = 0;     // Colour: 0xRRGGBB
+    std::vector<Item> items;   // Call arguments, List members, Range bounds
+    std::vector<Expr> expr;    // Eval: exactly one expression
 
-  const Expr* expression() const { return expr.empty() ? nullptr : &expr.front(); }
-  bool isIdentifier(std::string_view word) const;  // case-blind
-  bool operator==(const Value&) const = default;
+    const Expr* expression() const { return expr.empty() ? nullptr : &expr.front(); }
+    bool isIdentifier(std::string_view word) const;  // case-blind
+    bool operator==(const Value&) const = default;
 };
 
 // One item of a statement, list or call: `name=value` (an option) or a value.
 struct Item {
-  std::string name;  // empty: positional value
-  Value value;
+    std::string name;  // empty: positional value
+    Value value;
 
-  bool isOption() const { return !name.empty(); }
-  bool operator==(const Item&) const = default;
+    bool isOption() const { return !name.empty(); }
+    bool operator==(const Item&) const = default;
 };
 
 // Case-blind lookup of an option among items; the last one of that name wins.
 const Item* findOption(const std::vector<Item>& items, std::string_view name);
 
 struct Statement {
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  Keyword keyword = Keyword::Define;
-  std::string keywordText;   // as written
-  std::vector<Item> items;   // in source order, on both sides of '/'
-  std::size_t slashAt = npos;  // items [0, slashAt) stand before '/'; npos: no '/'
-  std::size_t line = 0;      // 1-based position of the keyword
-  std::size_t column = 0;
-  std::uint32_t ordinal = 0;  // 1-based rank among the statements of the same keyword
-  LayoutKind layoutKind = LayoutKind::None;  // layout statements only
-  std::vector<Statement> children;  // statements of the block a block statement opens
-  std::string endKeywordText;       // block statements: closing keyword as written
+    Keyword keyword = Keyword::Define;
+    std::string keywordText;     // as written
+    std::vector<Item> items;     // in source order, on both sides of '/'
+    std::size_t slashAt = npos;  // items [0, slashAt) stand before '/'; npos: no '/'
+    std::size_t line = 0;        // 1-based position of the keyword
+    std::size_t column = 0;
+    std::uint32_t ordinal = 0;                 // 1-based rank among the statements of the same keyword
+    LayoutKind layoutKind = LayoutKind::None;  // layout statements only
+    std::vector<Statement> children;           // statements of the block a block statement opens
+    std::string endKeywordText;                // block statements: closing keyword as written
 
-  const KeywordInfo& info() const { return keywordInfo(keyword); }
-  bool hasSlash() const { return slashAt != npos; }
-  bool opensBlock() const { return info().opens != Block::None; }
-  // Last option of that name on either side of '/', case-blind; nullptr when absent.
-  const Item* findOption(std::string_view name) const { return tmpl::findOption(items, name); }
-  const Value* option(std::string_view name) const {
-    const Item* it = findOption(name);
-    return it ? &it->value : nullptr;
-  }
-  // Positional (unnamed) values, in source order.
-  std::size_t positionalCount() const;
-  const Value* positional(std::size_t index) const;
+    const KeywordInfo& info() const { return keywordInfo(keyword); }
+    bool hasSlash() const { return slashAt != npos; }
+    bool opensBlock() const { return info().opens != Block::None; }
+    // Last option of that name on either side of '/', case-blind; nullptr when absent.
+    const Item* findOption(std::string_view name) const { return tmpl::findOption(items, name); }
+    const Value* option(std::string_view name) const {
+        const Item* it = findOption(name);
+        return it ? &it->value : nullptr;
+    }
+    // Positional (unnamed) values, in source order.
+    std::size_t positionalCount() const;
+    const Value* positional(std::size_t index) const;
 };
 
 struct TemplateTree {
-  std::string name;                   // define statgraph <name>
-  std::vector<std::string> dynamics;  // declared dynamics, in order, each once
-  Statement define;                   // children: dynamic statements and begingraph
+    std::string name;                   // define statgraph <name>
+    std::vector<std::string> dynamics;  // declared dynamics, in order, each once
+    Statement define;                   // children: dynamic statements and begingraph
 
-  const Statement* graph() const;     // the begingraph statement, nullptr when absent
-  bool isDynamic(std::string_view name) const;  // case-blind
+    const Statement* graph() const;               // the begingraph statement, nullptr when absent
+    bool isDynamic(std::string_view name) const;  // case-blind
 };
 
 struct CompileError {
-  std::size_t line = 0;    // 1-based
-  std::size_t column = 0;  // 1-based, in bytes
-  std::string keyword;     // keyword of the statement at fault, as written; empty when none
-  std::string reason;
+    std::size_t line = 0;    // 1-based
+    std::size_t column = 0;  // 1-based, in bytes
+    std::string keyword;     // keyword of the statement at fault, as written; empty when none
+    std::string reason;
 };
 
 struct CompileResult {
-  std::optional<TemplateTree> tree;   // set on success
-  std::optional<CompileError> error;  // set on failure
-  explicit operator bool() const { return tree.has_value(); }
+    std::optional<TemplateTree> tree;   // set on success
+    std::optional<CompileError> error;  // set on failure
+    explicit operator bool() const { return tree.has_value(); }
 };
+
+// How deep blocks, and values and expressions, may nest: deeper nesting is a compile error
+// (the parser recurses, and the tree nests, as deep as the text).
+constexpr std::size_t kMaxTemplateNesting = 100;
 
 // Parses a whole template. Linear in the length of the source.
 CompileResult compileTemplate(std::string_view source);
@@ -158,8 +162,8 @@ std::string toText(const Expr& expr);
 // Visits a statement and every statement nested in it, in source order.
 template <class F>
 void forEachStatement(const Statement& s, F&& f) {
-  f(s);
-  for (const Statement& c : s.children) forEachStatement(c, f);
+    f(s);
+    for (const Statement& c : s.children) forEachStatement(c, f);
 }
 
 }  // namespace minihost::tmpl

@@ -257,7 +257,12 @@ Token Tokenizer::read(size_t pos, LexMode mode, bool signAllowed) const {
         case '=': return finish(pos + 1, zor::term::EQUALS);
         default: break;
     }
-    return bad(pos + 1, std::string("unexpected character '") + c + "'");
+    // A character outside ASCII is taken whole, with the continuation bytes of its UTF-8 form, so
+    // that the message quotes the character rather than one byte of it.
+    size_t end = pos + 1;
+    if (static_cast<unsigned char>(c) >= 0xC0)
+        while (end < n && end < pos + 4 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+    return bad(end, "unexpected character '" + std::string(s.substr(pos, end - pos)) + "'");
 }
 
 }  // namespace minihost::parser

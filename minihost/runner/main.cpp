@@ -1,6 +1,8 @@
 // The minihost command: runs a program, or shows what a module's image record holds.
-#include <cstdio>
-#include <cstring>
+// Command line: `minihost run PROGRAM [options]`, `minihost info MODULE`, `--help` on the
+// command and on each subcommand. Exit status 0 success, 1 a step did not end with 0,
+// 2 nothing was run (bad command line, program, option, output folder or module).
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -15,94 +17,98 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage:\n"
-    "  minihost run PROGRAM [--data DIR] [--out DIR] [--lib NAME=DIR]... [--module PROC=PATH]...\n"
-    "                       [--option NAME=VALUE]... [--clock ISO-DATETIME]\n"
-    "      Runs a program. --data: the WORK library (default: the program's folder);\n"
-    "      --out: the output folder (default: out); --lib: a library; --module: the module file\n"
-    "      of a procedure; --option: an OPTIONS item (NAME=VALUE, or NAME alone for NOBYLINE and\n"
-    "      the like); --clock: a fixed date and time, YYYY-MM-DD[THH:MM[:SS]].\n"
-    "      Writes OUT/log.txt, OUT/messages.jsonl and OUT/step<N>/ for each step.\n"
-    "      Exit status: 0 every step ended with return code 0, 1 a step did not,\n"
-    "      2 nothing was run (bad command line, program, option or module).\n"
-    "  minihost info MODULE\n"
-    "      Loads a module and prints its image information and procedures.\n"
-    "  minihost --help\n"
-    "      Shows this text.\n";
+constexpr int kNotRun = 2;
 
-int usageError(const std::string& message) {
-    std::cerr << "minihost: " << message << "\n" << kUsage;
-    return 2;
+// "NAME=VALUE" with neither side empty.
+const CLI::Validator kNameValue(
+    [](std::string& text) -> std::string {
+        const auto eq = text.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return "takes NAME=VALUE, not '" + text + "'";
+        return {};
+    },
+    "");
+
+// An output folder: a folder, or a name that does not exist yet.
+const CLI::Validator kOutputFolder(
+    [](std::string& text) -> std::string {
+        if (auto reason = minihost::Runner::outputFolderProblem(text)) return *reason;
+        return {};
+    },
+    "");
+
+// What `minihost run` was given. A new option is a field here, one add_option line in
+// addRunOptions and its use in commandRun.
+struct RunArguments {
+    std::string program;
+    std::optional<std::string> data;
+    std::string out = "out";
+    std::vector<std::string> libraries;  // NAME=DIR
+    std::vector<std::string> modules;    // PROC=PATH
+    std::vector<std::string> options;    // NAME=VALUE or NAME
+    std::optional<std::string> clock;
+};
+
+// Each repeatable option takes one value per occurrence, so that the program file may follow it.
+void addRunOptions(CLI::App& run, RunArguments& a) {
+    run.add_option("PROGRAM", a.program, "The program file")->required()->type_name("FILE");
+    run.add_option("--data", a.data, "The WORK library (default: the program's folder)")->type_name("DIR");
+    run.add_option("--out", a.out, "The output folder (default: out)")->check(kOutputFolder)->type_name("DIR");
+    run.add_option("--lib", a.libraries, "A library")
+        ->check(kNameValue)
+        ->type_name("NAME=DIR")
+        ->allow_extra_args(false);
+    run.add_option("--module", a.modules, "The module file of a procedure")
+        ->check(kNameValue)
+        ->type_name("PROC=PATH")
+        ->allow_extra_args(false);
+    run.add_option("--option", a.options, "An OPTIONS item: NAME=VALUE, or NAME alone for NOBYLINE and the like")
+        ->type_name("NAME[=VALUE]")
+        ->allow_extra_args(false);
+    run.add_option("--clock", a.clock, "A fixed date and time")->type_name("YYYY-MM-DD[THH:MM[:SS]]");
+    run.footer(
+        "Writes OUT/log.txt, OUT/messages.jsonl and OUT/step<N>/ for each step.\n"
+        "Exit status: 0 every step ended with return code 0, 1 a step did not,\n"
+        "2 nothing was run (bad command line, program, option, output folder or module).");
 }
 
-// "NAME=VALUE" -> (NAME, VALUE); nullopt without '=' or with an empty side.
-std::optional<std::pair<std::string, std::string>> splitPair(const std::string& text) {
-    const auto eq = text.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return std::nullopt;
-    return std::make_pair(text.substr(0, eq), text.substr(eq + 1));
-}
-
-int commandRun(const std::vector<std::string>& args) {
-    std::optional<std::string> program;
-    std::optional<fs::path> data;
-    fs::path out = "out";
+int commandRun(const RunArguments& a) {
     minihost::Runner runner;
-    for (size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        auto value = [&]() -> std::optional<std::string> {
-            if (k + 1 >= args.size()) return std::nullopt;
-            return args[++k];
-        };
-        if (arg == "--data" || arg == "--out" || arg == "--lib" || arg == "--module" || arg == "--option" ||
-            arg == "--clock") {
-            const auto v = value();
-            if (!v) return usageError(arg + " needs a value");
-            if (arg == "--data") {
-                data = *v;
-            } else if (arg == "--out") {
-                out = *v;
-            } else if (arg == "--clock") {
-                runner.setClock(*v);
-            } else if (arg == "--option") {
-                const auto eq = v->find('=');
-                if (eq == std::string::npos)
-                    runner.setOption(*v);
-                else
-                    runner.setOption(v->substr(0, eq), v->substr(eq + 1));
-            } else {
-                const auto pair = splitPair(*v);
-                if (!pair) return usageError(arg + " takes NAME=VALUE, not '" + *v + "'");
-                if (arg == "--lib")
-                    runner.addLibrary(pair->first, pair->second);
-                else
-                    runner.setModulePath(pair->first, pair->second);
-            }
-        } else if (arg.rfind("--", 0) == 0) {
-            return usageError("unknown option " + arg);
-        } else if (program) {
-            return usageError("more than one program given ('" + *program + "', '" + arg + "')");
-        } else {
-            program = arg;
-        }
+    for (const auto& item : a.options) {
+        const auto eq = item.find('=');
+        if (eq == std::string::npos)
+            runner.setOption(item);
+        else
+            runner.setOption(item.substr(0, eq), item.substr(eq + 1));
     }
-    if (!program) return usageError("run needs a program file");
-    fs::path folder = fs::path(*program).parent_path();
-    runner.setData(data.value_or(folder.empty() ? fs::path(".") : folder));
-    runner.setOut(out);
-    const auto result = runner.runFile(*program);
-    if (result.exitStatus == 2)
-        std::cerr << "minihost: the program was not run; see " << (result.out / "log.txt").string() << "\n";
+    for (const auto& pair : a.libraries) {
+        const auto eq = pair.find('=');
+        runner.addLibrary(pair.substr(0, eq), pair.substr(eq + 1));
+    }
+    for (const auto& pair : a.modules) {
+        const auto eq = pair.find('=');
+        runner.setModulePath(pair.substr(0, eq), pair.substr(eq + 1));
+    }
+    if (a.clock) runner.setClock(*a.clock);
+    const fs::path folder = fs::path(a.program).parent_path();
+    runner.setData(a.data ? fs::path(*a.data) : folder.empty() ? fs::path(".") : folder);
+    runner.setOut(a.out);
+    const auto result = runner.runFile(a.program);
+    if (result.exitStatus == kNotRun) {
+        std::error_code ec;
+        if (fs::is_regular_file(result.out / "log.txt", ec))
+            std::cerr << "minihost: the program was not run; see " << (result.out / "log.txt").string() << "\n";
+        else
+            std::cerr << "minihost: the program was not run:\n" << result.log;
+    }
     return result.exitStatus;
 }
 
-int commandInfo(const std::vector<std::string>& args) {
-    if (args.size() != 1) return usageError("info needs exactly one module file");
+int commandInfo(const std::string& path) {
     std::string error;
-    auto module = minihost::runner::ModuleFile::open(args[0], error);
+    auto module = minihost::runner::ModuleFile::open(path, error);
     if (!module) {
-        std::cerr << "minihost: module " << args[0] << " cannot be loaded: " << error << "\n";
-        return 2;
+        std::cerr << "minihost: module " << path << " cannot be loaded: " << error << "\n";
+        return kNotRun;
     }
     // mcn_main only keeps its anchors and copies one word of the control block, so a zeroed
     // block serves here: no program runs.
@@ -112,10 +118,10 @@ int commandInfo(const std::vector<std::string>& args) {
     const void* record = module->mcnMain()(&block, &identity);
     minihost::runner::ImageInfo image;
     if (auto invalid = minihost::runner::readImageInformation(record, image)) {
-        std::cerr << "minihost: module " << args[0] << ": image record is not valid: " << *invalid << "\n";
-        return 2;
+        std::cerr << "minihost: module " << path << ": image record is not valid: " << *invalid << "\n";
+        return kNotRun;
     }
-    std::cout << "module:          " << args[0] << "\n"
+    std::cout << "module:          " << path << "\n"
               << "record version:  " << image.formatVersion << "\n"
               << "product version: " << image.productVersion << "\n"
               << "release:         " << image.release << "\n"
@@ -124,7 +130,8 @@ int commandInfo(const std::vector<std::string>& args) {
     for (const auto& procedure : image.procedures) {
         std::cout << "procedure:       " << procedure.entryName;
         for (const char* name : {"QVPLOT", "QVPANEL"})
-            if (minihost::runner::defaultModuleFile(name) == procedure.entryName + ".so") std::cout << " (PROC " << name << ")";
+            if (minihost::runner::defaultModuleFile(name) == procedure.entryName + ".so")
+                std::cout << " (PROC " << name << ")";
         std::cout << "\n";
     }
     return 0;
@@ -133,15 +140,24 @@ int commandInfo(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usageError("no command given");
-    const std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
-        return 0;
+    CLI::App app("Runs programs of graph procedures on their modules.", "minihost");
+    app.require_subcommand(1);
+    app.footer("Each command has its own --help.");
+
+    RunArguments runArguments;
+    CLI::App* run = app.add_subcommand("run", "Runs a program");
+    addRunOptions(*run, runArguments);
+
+    std::string modulePath;
+    CLI::App* info = app.add_subcommand("info", "Loads a module and prints its image information and procedures");
+    info->add_option("MODULE", modulePath, "The module file")->required()->type_name("FILE");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help is a success; every other error is a bad command line.
+        return app.exit(e) == 0 ? 0 : kNotRun;
     }
-    if (command == "run") return commandRun(args);
-    if (command == "info") return commandInfo(args);
-    return usageError("unknown command '" + command + "'");
+    if (run->parsed()) return commandRun(runArguments);
+    return commandInfo(modulePath);
 }

@@ -4,21 +4,17 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
-#include <tuple>
 
 #include "minihost/data/data_sets.h"
-#include "minihost/objects/kx_layer.h"
-#include "minihost/parser/step_text.h"
 #include "minihost/runner/host_classes.h"
 #include "minihost/runner/options.h"
 #include "minihost/runner/program.h"
+#include "minihost/runner/step_scope.h"
 #include "minihost/runner/titles.h"
-#include "zor/step_exit.h"
 
 namespace minihost {
 
@@ -48,6 +44,10 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
     return text;
 }
 
+bool isNumber(const std::string& digits) {
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // graph1.json, graph2.json, ... in number order.
 std::vector<std::string> numberedFiles(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
     std::vector<std::pair<long, fs::path>> found;
@@ -58,7 +58,7 @@ std::vector<std::string> numberedFiles(const fs::path& folder, const std::string
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        if (!isNumber(digits)) continue;
         found.emplace_back(std::strtol(digits.c_str(), nullptr, 10), entry.path());
     }
     std::sort(found.begin(), found.end());
@@ -78,6 +78,50 @@ void collectStepFiles(StepResult& step) {
     }
 }
 
+// The files minihost writes in a step folder: template.txt, renders.jsonl and graph<K>.json,
+// .png and .svg.
+bool isStepFileName(const std::string& name) {
+    if (name == "template.txt" || name == "renders.jsonl") return true;
+    for (const char* suffix : {".json", ".png", ".svg"}) {
+        const std::string s = suffix;
+        if (name.size() > 5 + s.size() && name.compare(0, 5, "graph") == 0 &&
+            name.compare(name.size() - s.size(), s.size(), s) == 0 &&
+            isNumber(name.substr(5, name.size() - 5 - s.size())))
+            return true;
+    }
+    return false;
+}
+
+// Removes the step folders an earlier run left in `out`: step<N> folders holding nothing but
+// regular files of the names minihost writes. A folder holding anything else is left in place
+// (990/30), and nothing outside the step folders is touched.
+void removeStaleStepFolders(const fs::path& out) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(out, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 5 || name.compare(0, 4, "step") != 0 || !isNumber(name.substr(4)) || name[4] == '0') continue;
+        std::error_code kind;
+        if (!entry.is_directory(kind) || entry.is_symlink(kind)) continue;
+        std::optional<std::string> foreign;
+        std::error_code listed;
+        for (const auto& file : fs::directory_iterator(entry.path(), listed)) {
+            std::error_code fileKind;
+            if (!file.is_regular_file(fileKind) || file.is_symlink(fileKind) ||
+                !isStepFileName(file.path().filename().string())) {
+                foreign = file.path().filename().string();
+                break;
+            }
+        }
+        if (listed) foreign = "entries that cannot be listed";
+        if (foreign) {
+            logMessage(990, 30, {entry.path().string(), *foreign});
+            continue;
+        }
+        std::error_code removed;
+        fs::remove_all(entry.path(), removed);
+    }
+}
+
 std::vector<LoggedMessage> messagesOfStep(int step) {
     std::vector<LoggedMessage> out;
     for (const auto& m : messages())
@@ -87,18 +131,122 @@ std::vector<LoggedMessage> messagesOfStep(int step) {
 
 }  // namespace
 
-// Where the module of one procedure comes from.
-struct Runner::ModuleSource {
-    runner::McnMainFn mcnMain = nullptr;  // registered in process
-    fs::path path;                        // or a module file
-};
+// The modules of a run: the module of every procedure the program names, loaded once, kept
+// loaded until the run's clean-up gates have run.
+class Runner::Modules {
+public:
+    // Finds the module of every procedure of `program`; false when one has none (990/13 for a
+    // default module file not found, 990/15 for a procedure without a module).
+    bool find(const Program& program, const Runner& runner) { return findSources(program, runner, sources_); }
 
-// A module made ready for the run: its file (if any), identity block and entry.
-struct Runner::LoadedModule {
-    std::unique_ptr<ModuleFile> file;
-    std::unique_ptr<zor::ProcedureIdentity> identity;
-    runner::ImageInfo image;
-    runner::EntryFn entry = nullptr;
+    // Loads each module found once and checks its image record; false when one does not load
+    // (990/13) or fails the check (990/14).
+    bool load() {
+        bool ok = true;
+        std::map<std::string, Loaded*> byKey;  // one load per file or registered entry
+        for (const auto& [procedure, source] : sources_) {
+            std::error_code ec;
+            const std::string key = source.mcnMain
+                                        ? "fn:" + std::to_string(reinterpret_cast<uintptr_t>(source.mcnMain))
+                                        : "file:" + fs::absolute(source.path, ec).lexically_normal().string();
+            if (auto k = byKey.find(key); k != byKey.end()) {
+                moduleOf_[procedure] = k->second;
+                continue;
+            }
+            auto module = std::make_unique<Loaded>();
+            const bool loaded = loadOne(procedure, source, *module);
+            if (loaded) {
+                byKey[key] = module.get();
+                moduleOf_[procedure] = module.get();
+            }
+            ok = ok && loaded;
+            if (loaded || module->file) loaded_.push_back(std::move(module));  // unloaded after the run
+        }
+        return ok;
+    }
+
+    runner::EntryFn entry(const std::string& procedure) const { return moduleOf_.at(procedure)->entry; }
+
+private:
+    // Where the module of one procedure comes from.
+    struct Source {
+        runner::McnMainFn mcnMain = nullptr;  // registered in process
+        fs::path path;                        // or a module file
+    };
+    // A module made ready for the run: its file (if any), identity block and entry.
+    struct Loaded {
+        std::unique_ptr<ModuleFile> file;
+        std::unique_ptr<zor::ProcedureIdentity> identity;
+        runner::ImageInfo image;
+        runner::EntryFn entry = nullptr;
+    };
+
+    static bool findSources(const Program& program, const Runner& runner, std::map<std::string, Source>& sources) {
+        bool ok = true;
+        for (const auto& step : program.steps) {
+            if (sources.count(step.procedure)) continue;
+            Source source;
+            if (auto r = runner.registered_.find(step.procedure); r != runner.registered_.end()) {
+                source.mcnMain = r->second;
+            } else if (auto p = runner.modulePaths_.find(step.procedure); p != runner.modulePaths_.end()) {
+                source.path = p->second;
+            } else if (const auto file = runner::defaultModuleFile(step.procedure); !file.empty()) {
+                const auto found = runner::findModuleFile(file);
+                if (!found) {
+                    std::string folders;
+                    for (const auto& folder : runner::moduleSearchFolders())
+                        folders += (folders.empty() ? "" : ", ") + folder.string();
+                    logMessage(990, 13, {file, "not found in " + folders});
+                    ok = false;
+                    continue;
+                }
+                source.path = *found;
+            } else {
+                logMessage(990, 15, {step.procedure});
+                ok = false;
+                continue;
+            }
+            sources[step.procedure] = source;
+        }
+        return ok;
+    }
+
+    // Opens the module, calls its mcn_main once and checks the image record it returns.
+    static bool loadOne(const std::string& procedure, const Source& source, Loaded& module) {
+        const std::string shownName = source.mcnMain ? procedure + " (registered)" : source.path.string();
+        runner::McnMainFn mcnMain = source.mcnMain;
+        if (!mcnMain) {
+            std::string error;
+            module.file = ModuleFile::open(source.path, error);
+            if (!module.file) {
+                logMessage(990, 13, {source.path.string(), error});
+                return false;
+            }
+            mcnMain = module.file->mcnMain();
+        }
+        module.identity = std::make_unique<zor::ProcedureIdentity>();
+        procedure.copy(module.identity->name, sizeof module.identity->name);
+        module.identity->moduleHandle = module.file ? module.file->handle() : reinterpret_cast<void*>(source.mcnMain);
+        const void* record = mcnMain(controlBlock(), module.identity.get());
+        auto error = runner::readImageInformation(record, module.image);
+        if (!error && module.file) {
+            // An entry the module also exports by name must be that same function.
+            const auto& first = module.image.procedures.front();
+            void* named = module.file->symbol(first.entryName);
+            if (named != nullptr && named != reinterpret_cast<void*>(first.entry))
+                error = "the entry of procedure record " + first.entryName + " is not the exported " + first.entryName;
+        }
+        if (error) {
+            logMessage(990, 14, {shownName + ": " + *error});
+            return false;
+        }
+        module.entry = module.image.procedures.front().entry;
+        return true;
+    }
+
+    std::map<std::string, Source> sources_;
+    std::vector<std::unique_ptr<Loaded>> loaded_;
+    std::map<std::string, Loaded*> moduleOf_;  // procedure -> its module
 };
 
 Runner::Runner() = default;
@@ -129,6 +277,14 @@ void Runner::setOption(const std::string& name) { options_.emplace_back(name, st
 void Runner::setOption(const std::string& name, const std::string& value) { options_.emplace_back(name, value); }
 void Runner::setClock(const std::string& isoDateTime) { clock_ = isoDateTime; }
 
+std::optional<std::string> Runner::outputFolderProblem(const fs::path& folder) {
+    if (folder.empty()) return std::string("the folder name is empty");
+    std::error_code ec;
+    const auto status = fs::status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) return "'" + folder.string() + "' is not a folder";
+    return std::nullopt;
+}
+
 RunResult Runner::run(std::string_view programText) {
     std::error_code ec;
     return runProgram(std::string(programText), "(program text)", fs::current_path(ec));
@@ -140,26 +296,23 @@ RunResult Runner::runFile(const fs::path& program) {
     return runProgram(readWholeFile(program), program.string(), folder);
 }
 
-RunResult Runner::runProgram(const std::optional<std::string>& text, const std::string& programName,
-                             const fs::path& programFolder) {
-    RunResult result;
+std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
     std::error_code ec;
     if (out_) {
-        result.out = *out_;
+        out = *out_;
     } else {
         std::string pattern = (fs::temp_directory_path(ec) / "minihost-run-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            result.out = pattern;
-            temporaryFolders_.push_back(result.out);
-        } else {
-            result.out = fs::path("out");
-        }
+        if (mkdtemp(pattern.data()) == nullptr) return "no temporary folder can be made";
+        out = pattern;
+        temporaryFolders_.push_back(out);
     }
-    fs::create_directories(result.out, ec);
+    if (auto problem = outputFolderProblem(out)) return problem;
+    fs::create_directories(out, ec);
+    if (!fs::is_directory(out, ec)) return "the folder cannot be made";
+    return std::nullopt;
+}
 
-    // The checks before any step: everything wrong is logged, then the run ends with status 2.
-    std::vector<std::tuple<std::string, int, std::string>> problems;  // 990/24 inserts
-
+RunOptions Runner::checkedOptions(std::vector<std::tuple<std::string, int, std::string>>& problems) const {
     RunOptions options;
     for (const auto& [name, value] : options_) {
         runner::OptionItem item;
@@ -175,16 +328,16 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         else
             problems.emplace_back("--clock", 0, "'" + *clock_ + "' is not a date-time YYYY-MM-DD[THH:MM[:SS]]");
     }
+    return options;
+}
 
-    beginProgramRun(result.out, options);
-    registerHostClasses();
-    for (auto& [file, line, reason] : problems) logMessage(990, 24, {file, line, reason});
-    bool bad = !problems.empty();
-
+bool Runner::defineLibraries(const RunOptions& options) {
+    bool ok = true;
+    std::error_code ec;
     const fs::path work = data_.value_or(fs::current_path(ec));
     if (!fs::is_directory(work, ec)) {
         logMessage(990, 24, {std::string("--data"), 0, "folder '" + work.string() + "' not found"});
-        bad = true;
+        ok = false;
     }
     data::resetProgramRun();
     data::defineLibrary("WORK", work);
@@ -192,12 +345,36 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         data::setLastDataSet(data::canonicalName(last->second));
     for (const auto& [name, folder] : libraries_) {
         if (!fs::is_directory(folder, ec)) {
-            logMessage(990, 24, {std::string("--lib"), 0, "library " + name + ": folder '" + folder.string() + "' not found"});
-            bad = true;
+            logMessage(990, 24,
+                       {std::string("--lib"), 0, "library " + name + ": folder '" + folder.string() + "' not found"});
+            ok = false;
         } else {
             data::defineLibrary(name, folder);
         }
     }
+    return ok;
+}
+
+RunResult Runner::runProgram(const std::optional<std::string>& text, const std::string& programName,
+                             const fs::path& programFolder) {
+    RunResult result;
+    // The checks before any step: everything wrong is logged, then the run ends with status 2.
+    std::vector<std::tuple<std::string, int, std::string>> problems;  // 990/24 inserts
+    RunOptions options = checkedOptions(problems);
+
+    const auto outProblem = prepareOutputFolder(result.out);
+    beginProgramRun(outProblem ? fs::path() : result.out, options);  // an unusable folder: log in memory
+    registerHostClasses();
+    bool bad = false;
+    if (outProblem) {
+        logMessage(990, 28, {result.out.string(), *outProblem});
+        bad = true;
+    } else {
+        removeStaleStepFolders(result.out);
+    }
+    for (auto& [file, line, reason] : problems) logMessage(990, 24, {file, line, reason});
+    bad = !problems.empty() || bad;
+    bad = !defineLibraries(options) || bad;
 
     Program program;
     if (!text) {
@@ -213,154 +390,69 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         }
     }
 
-    // The module of every procedure, loaded once for the run.
-    std::map<std::string, ModuleSource> sources;
-    for (const auto& step : program.steps) {
-        if (sources.count(step.procedure)) continue;
-        ModuleSource source;
-        if (auto r = registered_.find(step.procedure); r != registered_.end()) {
-            source.mcnMain = r->second;
-        } else if (auto p = modulePaths_.find(step.procedure); p != modulePaths_.end()) {
-            source.path = p->second;
-        } else if (const auto file = runner::defaultModuleFile(step.procedure); !file.empty()) {
-            const auto found = runner::findModuleFile(file);
-            if (!found) {
-                std::string folders;
-                for (const auto& folder : runner::moduleSearchFolders())
-                    folders += (folders.empty() ? "" : ", ") + folder.string();
-                logMessage(990, 13, {file, "not found in " + folders});
-                bad = true;
-                continue;
-            }
-            source.path = *found;
-        } else {
-            logMessage(990, 15, {step.procedure});
-            bad = true;
-            continue;
-        }
-        sources[step.procedure] = source;
-    }
-
-    std::vector<std::unique_ptr<LoadedModule>> loaded;
-    std::map<std::string, LoadedModule*> moduleOf;  // procedure -> its module
-    if (!bad) {
-        std::map<std::string, LoadedModule*> byKey;  // one load per file or registered entry
-        for (const auto& [procedure, source] : sources) {
-            const std::string key = source.mcnMain ? "fn:" + std::to_string(reinterpret_cast<uintptr_t>(source.mcnMain))
-                                                   : "file:" + fs::absolute(source.path, ec).lexically_normal().string();
-            if (auto k = byKey.find(key); k != byKey.end()) {
-                moduleOf[procedure] = k->second;
-                continue;
-            }
-            auto module = std::make_unique<LoadedModule>();
-            const std::string shownName = source.mcnMain ? procedure + " (registered)" : source.path.string();
-            runner::McnMainFn mcnMain = source.mcnMain;
-            if (!mcnMain) {
-                std::string error;
-                module->file = ModuleFile::open(source.path, error);
-                if (!module->file) {
-                    logMessage(990, 13, {source.path.string(), error});
-                    bad = true;
-                    continue;
-                }
-                mcnMain = module->file->mcnMain();
-            }
-            module->identity = std::make_unique<zor::ProcedureIdentity>();
-            procedure.copy(module->identity->name, sizeof module->identity->name);
-            module->identity->moduleHandle =
-                module->file ? module->file->handle() : reinterpret_cast<void*>(source.mcnMain);
-            const void* record = mcnMain(controlBlock(), module->identity.get());
-            auto error = runner::readImageInformation(record, module->image);
-            if (!error && module->file) {
-                // An entry the module also exports by name must be that same function.
-                const auto& first = module->image.procedures.front();
-                void* named = module->file->symbol(first.entryName);
-                if (named != nullptr && named != reinterpret_cast<void*>(first.entry))
-                    error = "the entry of procedure record " + first.entryName + " is not the exported " + first.entryName;
-            }
-            if (error) {
-                logMessage(990, 14, {shownName + ": " + *error});
-                bad = true;
-                loaded.push_back(std::move(module));  // unloaded with the others after the run ends
-                continue;
-            }
-            module->entry = module->image.procedures.front().entry;
-            byKey[key] = module.get();
-            moduleOf[procedure] = module.get();
-            loaded.push_back(std::move(module));
-        }
-    }
-
+    Modules modules;  // unloaded when the run is over
+    if (!modules.find(program, *this)) bad = true;
+    if (!bad && !modules.load()) bad = true;
     if (bad) {
         result.exitStatus = 2;
     } else {
-        runner::TitleLines titles;
-        auto apply = [&](const Directive& directive) {
-            if (auto* o = std::get_if<runner::OptionsStatement>(&directive)) {
-                for (const auto& item : o->items) {
-                    runner::applyOption(runOptions(), item);  // checked when read
-                    if (item.name == "LAST") data::setLastDataSet(data::canonicalName(item.value));
-                }
-            } else if (auto* t = std::get_if<runner::TitleStatement>(&directive)) {
-                titles.apply(*t);
-            } else if (auto* l = std::get_if<runner::LibnameStatement>(&directive)) {
-                data::defineLibrary(l->name, l->folder);
-            }
-        };
-
-        int number = 0;
-        for (const auto& step : program.steps) {
-            ++number;
-            for (const auto& directive : step.before) apply(directive);
-
-            StepResult sr;
-            sr.number = number;
-            sr.procedure = step.procedure;
-            sr.folder = result.out / ("step" + std::to_string(number));
-            fs::create_directories(sr.folder, ec);
-            const size_t logStart = logText().size();
-
-            beginStep(number, step.procedure);
-            objects::beginStep();
-            setTitleStore(titles.build([](size_t bytes) { return allocateStepMemory(bytes); }));
-            setStepText(step.text, step.firstLine, step.procedure);
-
-            int returnCode = 0;
-            try {
-                moduleOf.at(step.procedure)->entry();
-                logMessage(990, 18);
-                returnCode = 0;
-            } catch (const zor::StepExit& exit) {
-                returnCode = exit.code;
-            } catch (const std::exception& e) {
-                logLine(std::string("ERROR: the step stopped on a host failure: ") + e.what());
-                returnCode = 112;
-            } catch (...) {
-                logLine("ERROR: the step stopped on a host failure.");
-                returnCode = 112;
-            }
-
-            logMessage(990, 1, {number, step.procedure, returnCode});
-            logLine("return code " + std::to_string(returnCode));
-            if (const int freed = objects::endStep(); freed > 0) logMessage(990, 16, {freed});
-            data::closeStepDataSets();
-            endStep();
-
-            sr.returnCode = returnCode;
-            sr.messages = messagesOfStep(number);
-            sr.log = logText().substr(logStart);
-            collectStepFiles(sr);
-            if (returnCode != 0) result.exitStatus = 1;
-            result.steps.push_back(std::move(sr));
-        }
-        for (const auto& directive : program.trailing) apply(directive);
+        // No file a module writes may replace the run's log or a step folder's files.
+        std::vector<fs::path> own{result.out / "log.txt", result.out / "messages.jsonl"};
+        for (size_t k = 1; k <= program.steps.size(); ++k) own.push_back(result.out / ("step" + std::to_string(k)));
+        protectRunOutputs(std::move(own));
+        runSteps(program, modules, result);
     }
 
     endProgramRun();  // runs the slot clean-up gates while the modules are still loaded
-    loaded.clear();
     result.messages = messages();
     result.log = logText();
     return result;
+}
+
+void Runner::runSteps(const Program& program, const Modules& modules, RunResult& result) {
+    runner::TitleLines titles;
+    auto apply = [&](const Directive& directive) {
+        if (auto* o = std::get_if<runner::OptionsStatement>(&directive)) {
+            for (const auto& item : o->items) {
+                runner::applyOption(runOptions(), item);  // checked when read
+                if (item.name == "LAST") data::setLastDataSet(data::canonicalName(item.value));
+            }
+        } else if (auto* t = std::get_if<runner::TitleStatement>(&directive)) {
+            titles.apply(*t);
+        } else if (auto* l = std::get_if<runner::LibnameStatement>(&directive)) {
+            data::defineLibrary(l->name, l->folder);
+        }
+    };
+
+    int number = 0;
+    for (const auto& step : program.steps) {
+        ++number;
+        for (const auto& directive : step.before) apply(directive);
+
+        StepResult sr;
+        sr.number = number;
+        sr.procedure = step.procedure;
+        sr.folder = result.out / ("step" + std::to_string(number));
+        std::error_code ec;
+        fs::create_directories(sr.folder, ec);
+        const size_t logStart = logText().size();
+
+        runner::StepScope scope(number, step.procedure);
+        scope.setTitles(titles);
+        scope.setText(step.text, step.firstLine);
+        const int returnCode = scope.call(modules.entry(step.procedure));
+        logMessage(990, 1, {number, step.procedure, returnCode});
+        logLine("return code " + std::to_string(returnCode));
+        scope.close();
+
+        sr.returnCode = returnCode;
+        sr.messages = messagesOfStep(number);
+        sr.log = logText().substr(logStart);
+        collectStepFiles(sr);
+        if (returnCode != 0) result.exitStatus = 1;
+        result.steps.push_back(std::move(sr));
+    }
+    for (const auto& directive : program.trailing) apply(directive);
 }
 
 }  // namespace minihost

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "minihost/runner/modules.h"
+#include "minihost/runner/program.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost {
@@ -51,8 +53,12 @@ public:
     void setModulePath(const std::string& procedure, const std::filesystem::path& path);
     // The WORK library (default: the current folder).
     void setData(const std::filesystem::path& folder);
-    // The output folder (default: a fresh temporary folder for each run).
+    // The output folder (default: a fresh temporary folder for each run). A run into a folder
+    // that names a file, or an empty name, is not run (exit status 2, 990/28).
     void setOut(const std::filesystem::path& folder);
+    // Why `folder` cannot be an output folder (empty, or names something that is not a
+    // folder); nullopt when it can.
+    static std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder);
     // A library besides those the program defines (the command line's --lib NAME=DIR).
     void addLibrary(const std::string& name, const std::filesystem::path& folder);
     // An OPTIONS item set before the program's own OPTIONS statements: a bare item
@@ -68,11 +74,18 @@ public:
     RunResult runFile(const std::filesystem::path& program);
 
 private:
-    struct ModuleSource;
-    struct LoadedModule;
+    class Modules;
 
     RunResult runProgram(const std::optional<std::string>& text, const std::string& programName,
                          const std::filesystem::path& programFolder);
+    // Chooses the output folder of the next run and makes it; the reason when it is unusable.
+    std::optional<std::string> prepareOutputFolder(std::filesystem::path& out);
+    // The command line's options and clock applied to fresh run settings; a reason per bad item.
+    RunOptions checkedOptions(std::vector<std::tuple<std::string, int, std::string>>& problems) const;
+    // WORK and the command line's libraries defined; false (logged) when a folder is missing.
+    bool defineLibraries(const RunOptions& options);
+    // Runs the program's steps one after the other.
+    void runSteps(const runner::Program& program, const Modules& modules, RunResult& result);
 
     std::map<std::string, runner::McnMainFn> registered_;
     std::map<std::string, std::filesystem::path> modulePaths_;

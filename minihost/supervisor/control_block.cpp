@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "minihost/supervisor/host.h"
 #include "minihost/supervisor/log_state.h"
@@ -50,6 +52,7 @@ struct StepState {
 struct RunState {
     bool open = false;
     std::filesystem::path out;
+    std::vector<std::filesystem::path> ownOutputs;  // as given to protectRunOutputs, resolved
     RunOptions options;
     slots::RunContexts contexts;
     zor::HostPool* heap = nullptr;
@@ -123,6 +126,7 @@ void beginProgramRun(const std::filesystem::path& outDir, RunOptions options) {
     RunState& r = run();
     r.open = true;
     r.out = outDir;
+    r.ownOutputs.clear();
     r.options = std::move(options);
     pools::resetAllocationCount(r.options.failAllocAfter);
     logstate::open(outDir);
@@ -159,6 +163,43 @@ bool programRunOpen() { return run().open; }
 bool stepOpen() { return step().open && step().number > 0; }
 RunOptions& runOptions() { return run().options; }
 const std::filesystem::path& outputDirectory() { return run().out; }
+
+namespace {
+
+// The path with '.', '..' and symbolic links of its existing part resolved, so that two
+// spellings of one file compare equal; the path made absolute when that fails.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto r = std::filesystem::weakly_canonical(path, ec);
+    if (ec) r = std::filesystem::absolute(path, ec).lexically_normal();
+    return r;
+}
+
+}  // namespace
+
+void protectRunOutputs(std::vector<std::filesystem::path> paths) {
+    auto& own = run().ownOutputs;
+    own.clear();
+    for (const auto& path : paths) own.push_back(resolved(path));
+}
+
+bool isRunOutput(const std::filesystem::path& path) {
+    const auto& own = run().ownOutputs;
+    if (own.empty()) return false;
+    const auto target = resolved(path);
+    for (const auto& protectedPath : own) {
+        // Equal, or inside: every element of the protected path begins the target.
+        auto t = target.begin();
+        auto p = protectedPath.begin();
+        for (; p != protectedPath.end() && t != target.end() && *p == *t; ++p, ++t) {
+        }
+        if (p == protectedPath.end()) return true;
+        // Another name of the same file (a hard link).
+        std::error_code ec;
+        if (std::filesystem::equivalent(target, protectedPath, ec)) return true;
+    }
+    return false;
+}
 int currentStep() { return step().open ? step().number : 0; }
 const char* currentProcedure() { return step().procedure.c_str(); }
 

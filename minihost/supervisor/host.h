@@ -60,6 +60,12 @@ bool programRunOpen();
 bool stepOpen();
 RunOptions& runOptions();
 const std::filesystem::path& outputDirectory();
+// The run's own outputs (files, and folders with everything in them), which no file a module
+// names may replace. Set by the runner once the program is read; cleared by beginProgramRun.
+void protectRunOutputs(std::vector<std::filesystem::path> paths);
+// True when `path` (absolute, or relative to the current folder) is one of the run's own
+// outputs or lies in one of its folders; '.', '..' and symbolic links are resolved first.
+bool isRunOutput(const std::filesystem::path& path);
 int currentStep();
 
 // --- control block and records the modules read ---
@@ -92,9 +98,13 @@ int64_t poolBytesHeld(zor::HostPool* pool);
 // --- log and catalogue ---
 // Logs catalogue message (set, number) with its inserts; returns the expanded text.
 std::string logMessage(int set, int number, const std::vector<Insert>& inserts = {});
+// Message texts, inserts and log lines are kept and written as valid UTF-8: a byte that is
+// not part of a UTF-8 character becomes U+FFFD.
 void logLine(std::string_view text);         // a raw log line (no prefix)
 const std::vector<LoggedMessage>& messages();  // messages of the whole run, in order
 std::string logText();                       // whole log so far
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string validUtf8(std::string_view text);
 std::optional<std::string> catalogueText(int set, int number);
 // Level letter of a catalogue entry ('E', 'W', 'N', 'T'); nullopt when absent.
 std::optional<char> catalogueLevel(int set, int number);

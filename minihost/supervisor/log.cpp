@@ -1,10 +1,13 @@
 // The log of a program run: catalogue messages and raw lines, kept in memory and written to
 // <out>/log.txt, with every catalogue message also written to <out>/messages.jsonl.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "minihost/supervisor/catalogue.h"
 #include "minihost/supervisor/host.h"
@@ -24,6 +27,10 @@ struct LogState {
 LogState& state() {
     static LogState s;
     return s;
+}
+
+bool plainAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool isMissing(double v) {
@@ -66,28 +73,9 @@ std::string expand(const std::string& text, const std::vector<Insert>& inserts) 
     return out;
 }
 
+// A JSON string: escaped, with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 void jsonString(std::string& out, std::string_view s) {
-    out += '"';
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
+    out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string jsonLine(const LoggedMessage& m) {
@@ -119,7 +107,8 @@ const char* levelWord(char level) {
     }
 }
 
-void writeLog(std::string_view line) {
+void writeLog(std::string_view raw) {
+    const std::string line = validUtf8(raw);
     LogState& s = state();
     s.text.append(line);
     s.text += '\n';
@@ -140,7 +129,9 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
     m.number = number;
     m.level = entry->level == 'T' ? 'N' : entry->level;
     m.inserts = inserts;
-    m.text = expand(entry->text, inserts);
+    for (Insert& insert : m.inserts)
+        if (auto* text = std::get_if<std::string>(&insert)) *text = validUtf8(*text);
+    m.text = expand(entry->text, m.inserts);
     writeLog(std::string(levelWord(m.level)) + " " + std::to_string(set) + "/" + std::to_string(number) + ": " +
              m.text);
     LogState& s = state();
@@ -155,6 +146,15 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
 void logLine(std::string_view text) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     writeLog(text);
+}
+
+std::string validUtf8(std::string_view text) {
+    if (plainAscii(text)) return std::string(text);
+    // The JSON library replaces what is not UTF-8 when it writes a string; reading that string
+    // back gives the text itself.
+    const std::string quoted =
+        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
 }
 
 const std::vector<LoggedMessage>& messages() { return state().messages; }

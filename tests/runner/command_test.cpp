@@ -129,23 +129,37 @@ TEST_F(CommandTest, RefusedProgramsSayWhereTheLogIs) {
 }
 
 struct Usage {
-    const char* arguments;
+    std::string arguments;
     int status;
-    const char* output;  // part of the output
+    std::string output;  // part of the output
 };
 
+// The command line is read by CLI11: its usual texts, help per command, exit status 2 for every
+// command-line error.
 TEST_F(CommandTest, CommandLineUsage) {
+    const std::string file = (folder / "results.txt").string();
+    std::ofstream(file) << "keep me";
     const Usage cases[] = {
-        {"--help", 0, "minihost run PROGRAM"},
-        {"", 2, "no command given"},
-        {"frobnicate", 2, "unknown command 'frobnicate'"},
-        {"run", 2, "run needs a program file"},
-        {"run a.prog b.prog", 2, "more than one program"},
-        {"run a.prog --out", 2, "--out needs a value"},
-        {"run a.prog --lib nodir", 2, "--lib takes NAME=VALUE"},
-        {"run a.prog --module QVPLOT", 2, "--module takes NAME=VALUE"},
-        {"run a.prog --verbose", 2, "unknown option --verbose"},
-        {"info", 2, "info needs exactly one module file"},
+        {"--help", 0, "Subcommands:\n  run"},
+        {"--help", 0, "Each command has its own --help."},
+        {"run --help", 0, "Usage: minihost run [OPTIONS] PROGRAM"},
+        {"run --help", 0, "--module PROC=PATH"},
+        {"run --help", 0, "2 nothing was run"},
+        {"info --help", 0, "Usage: minihost info [OPTIONS] MODULE"},
+        {"", 2, "A subcommand is required"},
+        {"frobnicate", 2, "A subcommand is required"},
+        {"run", 2, "PROGRAM is required"},
+        {"run a.prog b.prog", 2, "The following argument was not expected: b.prog"},
+        {"run a.prog --out", 2, "--out: 1 required DIR missing"},
+        {"run a.prog --lib nodir", 2, "--lib: takes NAME=VALUE, not 'nodir'"},
+        {"run a.prog --lib =dir", 2, "--lib: takes NAME=VALUE, not '=dir'"},
+        {"run a.prog --module QVPLOT", 2, "--module: takes NAME=VALUE, not 'QVPLOT'"},
+        {"run a.prog --module QVPLOT=", 2, "--module: takes NAME=VALUE, not 'QVPLOT='"},
+        {"run a.prog --verbose", 2, "The following argument was not expected: --verbose"},
+        {"run a.prog --out ''", 2, "--out: the folder name is empty"},
+        {"run a.prog --out " + quoted(file), 2, "--out: '" + file + "' is not a folder"},
+        {"info", 2, "MODULE is required"},
+        {"info a.so b.so", 2, "The following argument was not expected: b.so"},
         {"info /no/such/module.so", 2, "cannot be loaded"},
     };
     for (const auto& u : cases) {
@@ -153,6 +167,18 @@ TEST_F(CommandTest, CommandLineUsage) {
         EXPECT_EQ(c.status, u.status) << u.arguments << "\n" << c.output;
         EXPECT_NE(c.output.find(u.output), std::string::npos) << u.arguments << "\n" << c.output;
     }
+    EXPECT_EQ(readFile(file), "keep me");
+}
+
+// Each repeatable option takes one value, so the program may follow it; options keep their order.
+TEST_F(CommandTest, RepeatedOptionsTakeOneValueEach) {
+    const fs::path program = writeProgram("proc fake; run;");
+    const fs::path out = folder / "out";
+    const Command c = runCommand("run --module FAKE=" + quoted(FAKE_MODULE_FILE) + " --option DEBUG=exit=1" +
+                                 " --option DEBUG=exit=3 --lib MINE=" + quoted(RUNNER_TEST_DATA) + " " +
+                                 quoted(program.string()) + " --out " + quoted(out.string()));
+    EXPECT_EQ(c.status, 1) << c.output;
+    EXPECT_NE(readFile(out / "log.txt").find("return code 3"), std::string::npos) << readFile(out / "log.txt");
 }
 
 TEST_F(CommandTest, InfoShowsTheImageRecord) {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "host/entry.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
 #include "host/services.h"
 
 namespace fake {
@@ -93,10 +95,35 @@ std::string describe() {
     return out;
 }
 
+// Writes "written by the module" to a flat-file stream named `path`, as a procedure writes its
+// TMPLOUT= file; logs the status of each call.
+void writeFile(const std::string& path) {
+    using namespace zor;
+    KxObject* root = nullptr;
+    xobinit(&root, 0);
+    MethodArg create[] = {argText(A_packageName, "qmt"), argText(A_className, "stream_flatfile"),
+                          argObjectOut(A_createdObject), argText(A_nameText, path)};
+    const int32_t created = kxCall(root, M_create, create);
+    KxObject* stream = cellObject(create[2]);
+    if (created < 0 || stream == nullptr) {
+        xpslog("file: create %d", created);
+        return;
+    }
+    MethodArg open[] = {argChar(0, 'O')};
+    const int32_t opened = kxCall(stream, M_open, open);
+    const char text[] = "written by the module\n";
+    MethodArg write[] = {argData(A_dataItem, text), argInt64(A_byteCount, sizeof text - 1)};
+    const int32_t written = kxCall(stream, M_write, write);
+    kxCall(stream, M_close);
+    kxRelease(stream);
+    xpslog("file: open %d write %d", opened, written);
+}
+
 void entry() {
     const std::string description = describe();
     observed().push_back(description);
     zor::xpslog("%s", description.c_str());
+    if (duringStep()) duringStep()();
 
     int32_t length = 0;
     const std::string action = zor::xoptcgt("DEBUG", &length);
@@ -106,6 +133,8 @@ void entry() {
         return;
     } else if (action == "throw") {
         throw std::runtime_error("fake module failure");
+    } else if (action.rfind("file=", 0) == 0) {
+        writeFile(action.substr(5));
     }
     zor::xexit(0, 0);
 }
@@ -121,6 +150,11 @@ const void* mcn_main(void* gcbAnchor, void* pidbAnchor) { return zor::moduleMain
 std::vector<std::string>& observed() {
     static std::vector<std::string> descriptions;
     return descriptions;
+}
+
+std::function<void()>& duringStep() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 }  // namespace fake

@@ -35,9 +35,11 @@ class RunnerTest : public testing::Test {
 protected:
     void SetUp() override {
         fake::observed().clear();
+        fake::duringStep() = nullptr;
         runner.registerModule("fake", &fake::mcn_main);
         runner.setData(RUNNER_TEST_DATA);
     }
+    void TearDown() override { fake::duringStep() = nullptr; }
     Runner runner;
 };
 
@@ -144,13 +146,14 @@ TEST_F(RunnerTest, StepResultsCarryTheStepFiles) {
     fs::path out = fs::temp_directory_path() / ("minihost-runner-files-" + std::to_string(::getpid()));
     fs::remove_all(out);
     runner.setOut(out);
-    // What the output family writes into the step folder, put there ahead of the run.
-    fs::create_directories(out / "step1");
-    std::ofstream(out / "step1" / "template.txt") << "define statgraph g; end;";
-    std::ofstream(out / "step1" / "graph2.json") << "{\"k\":2}";
-    std::ofstream(out / "step1" / "graph10.json") << "{\"k\":10}";
-    std::ofstream(out / "step1" / "graph1.json") << "{\"k\":1}";
-    std::ofstream(out / "step1" / "renders.jsonl") << "{\"r\":1}\n{\"r\":2}\n";
+    // What the output family writes into the step folder, written while the step runs.
+    fake::duringStep() = [&out] {
+        std::ofstream(out / "step1" / "template.txt") << "define statgraph g; end;";
+        std::ofstream(out / "step1" / "graph2.json") << "{\"k\":2}";
+        std::ofstream(out / "step1" / "graph10.json") << "{\"k\":10}";
+        std::ofstream(out / "step1" / "graph1.json") << "{\"k\":1}";
+        std::ofstream(out / "step1" / "renders.jsonl") << "{\"r\":1}\n{\"r\":2}\n";
+    };
     const RunResult r = runner.run("proc fake; run;");
     ASSERT_EQ(r.steps.size(), 1u);
     EXPECT_EQ(r.out, out);

@@ -12,12 +12,18 @@ namespace {
 const std::string G = "define statgraph t;begingraph;";
 const std::string E = "endgraph;end;";
 std::string overlay(const std::string& body) { return G + "layout overlay;" + body + "endlayout;" + E; }
+std::string repeat(const std::string& text, std::size_t n) {
+    std::string out;
+    for (std::size_t k = 0; k < n; ++k) out += text;
+    return out;
+}
+constexpr std::size_t N = kMaxTemplateNesting;
 
 struct ErrorCase {
-  std::string label;
-  std::string text;  // '@' marks where the error must point; it is removed before compiling
-  std::string keyword;
-  std::string reason;  // expected part of the reason
+    std::string label;
+    std::string text;  // '@' marks where the error must point; it is removed before compiling
+    std::string keyword;
+    std::string reason;  // expected part of the reason
 };
 
 const ErrorCase kCases[] = {
@@ -77,7 +83,8 @@ const ErrorCase kCases[] = {
     {"wrong polygon closer", G + "BeginPolyline X=1 Y=1;Draw X=2 Y=2;@EndPolygon;" + E, "EndPolygon",
      "'EndPolygon' without an open BeginPolygon"},
     {"end inside begingraph", G + "@end;", "end", "while begingraph is still open"},
-    {"define not closed", "@define statgraph t;begingraph;endgraph;", "define", "'define' is not closed (missing 'end;')"},
+    {"define not closed", "@define statgraph t;begingraph;endgraph;", "define",
+     "'define' is not closed (missing 'end;')"},
     {"begingraph not closed", "define statgraph t;@begingraph;", "begingraph", "not closed (missing 'endgraph;')"},
     {"empty text", "@", "", "no define statement"},
     {"blank text", "\n  @", "", "no define statement"},
@@ -109,52 +116,106 @@ const ErrorCase kCases[] = {
     {"unexpected character", overlay("ScatterPlot x=a @| y=b;"), "ScatterPlot", "unexpected '|'"},
     {"statement starting with a symbol", G + "@*;" + E, "", "expected a statement keyword"},
     {"stray semicolon", overlay("ScatterPlot x=a;@;"), "", "empty statement"},
+    // Nesting past the limit: each level is a recursion of the compiler and of the tree.
+    {"lists nested too deep", overlay("ScatterPlot x=a / markerattrs=" + repeat("(", N) + "@(size=1" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "values nested more than 100 levels deep"},
+    {"thousands of open parentheses", overlay("ScatterPlot x=a / markerattrs=" + repeat("(", N) + "@" + repeat("(", 5000)),
+     "ScatterPlot", "values nested more than 100 levels deep"},
+    {"calls nested too deep", overlay("ScatterPlot x=" + repeat("f(", N) + "f@(1" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "values nested more than 100 levels deep"},
+    {"eval parentheses nested too deep", overlay("ScatterPlot x=eval(" + repeat("(", N - 1) + "@(a" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "expression nested more than 100 levels deep"},
+    {"eval operator chain too long", overlay("ScatterPlot x=eval(a" + repeat("+a", N - 1) + "@+a);"), "ScatterPlot",
+     "expression nested more than 100 levels deep"},
+    {"eval not chain too long", overlay("ScatterPlot x=eval(" + repeat("not ", N - 1) + "@not a);"), "ScatterPlot",
+     "expression nested more than 100 levels deep"},
+    {"eval sign chain too long", overlay("ScatterPlot x=eval(" + repeat("-", N - 1) + "@-a);"), "ScatterPlot",
+     "expression nested more than 100 levels deep"},
+    {"eval calls nested too deep", overlay("ScatterPlot x=eval(" + repeat("f(", N - 1) + "f@(a" + repeat(")", N + 1) + ";"),
+     "ScatterPlot", "expression nested more than 100 levels deep"},
+    {"blocks nested too deep", G + repeat("layout overlay;", N - 2) + "@layout overlay;" + repeat("endlayout;", N - 1) + E,
+     "layout", "blocks nested more than 100 levels deep"},
 };
 
 TEST(TemplateErrors, EachMalformationIsReported) {
-  for (const ErrorCase& c : kCases) {
-    SCOPED_TRACE(c.label);
-    const std::size_t mark = c.text.find('@');
-    ASSERT_NE(mark, std::string::npos);
-    std::string text = c.text;
-    text.erase(mark, 1);
-    const std::size_t lineStart = text.rfind('\n', mark == 0 ? 0 : mark - 1);
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + mark, '\n'));
-    const std::size_t column = lineStart == std::string::npos || mark == 0 ? mark + 1 : mark - lineStart;
+    for (const ErrorCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const std::size_t mark = c.text.find('@');
+        ASSERT_NE(mark, std::string::npos);
+        std::string text = c.text;
+        text.erase(mark, 1);
+        const std::size_t lineStart = text.rfind('\n', mark == 0 ? 0 : mark - 1);
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + mark, '\n'));
+        const std::size_t column = lineStart == std::string::npos || mark == 0 ? mark + 1 : mark - lineStart;
 
-    CompileResult r = compileTemplate(text);
-    ASSERT_FALSE(r) << "compiled: " << text;
-    EXPECT_FALSE(r.tree.has_value());
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_EQ(r.error->line, line) << r.error->reason;
-    EXPECT_EQ(r.error->column, column) << r.error->reason;
-    EXPECT_EQ(r.error->keyword, c.keyword);
-    EXPECT_NE(r.error->reason.find(c.reason), std::string::npos) << "reason: " << r.error->reason;
-  }
+        CompileResult r = compileTemplate(text);
+        ASSERT_FALSE(r) << "compiled: " << text;
+        EXPECT_FALSE(r.tree.has_value());
+        ASSERT_TRUE(r.error.has_value());
+        EXPECT_EQ(r.error->line, line) << r.error->reason;
+        EXPECT_EQ(r.error->column, column) << r.error->reason;
+        EXPECT_EQ(r.error->keyword, c.keyword);
+        EXPECT_NE(r.error->reason.find(c.reason), std::string::npos) << "reason: " << r.error->reason;
+    }
 }
 
 TEST(TemplateErrors, PositionOnLaterLine) {
-  const std::string text =
-      "define statgraph t;\n"
-      "begingraph;\n"
-      "  layout overlay;\n"
-      "    ScatterPlot x=a y=b / markerattrs=(size=5\n"
-      "    ;\n"
-      "  endlayout;\n"
-      "endgraph;\n"
-      "end;\n";
-  CompileResult r = compileTemplate(text);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error->line, 4u);
-  EXPECT_EQ(r.error->column, 39u);
-  EXPECT_EQ(r.error->keyword, "ScatterPlot");
-  EXPECT_EQ(r.error->reason, "unbalanced '('");
+    const std::string text =
+        "define statgraph t;\n"
+        "begingraph;\n"
+        "  layout overlay;\n"
+        "    ScatterPlot x=a y=b / markerattrs=(size=5\n"
+        "    ;\n"
+        "  endlayout;\n"
+        "endgraph;\n"
+        "end;\n";
+    CompileResult r = compileTemplate(text);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error->line, 4u);
+    EXPECT_EQ(r.error->column, 39u);
+    EXPECT_EQ(r.error->keyword, "ScatterPlot");
+    EXPECT_EQ(r.error->reason, "unbalanced '('");
+}
+
+// Nesting up to the limit still compiles and writes back as text that compiles the same.
+TEST(TemplateErrors, NestingUpToTheLimitCompiles) {
+    const std::string cases[] = {
+        overlay("ScatterPlot x=a / markerattrs=" + repeat("(", N - 1) + "(size=1" + repeat(")", N) + ";"),
+        overlay("ScatterPlot x=eval(" + repeat("(", N - 2) + "(a" + repeat(")", N) + ";"),
+        overlay("ScatterPlot x=eval(a" + repeat("+a", N - 2) + ");"),
+        G + repeat("layout overlay;", N - 2) + repeat("endlayout;", N - 2) + E,
+    };
+    for (const std::string& text : cases) {
+        CompileResult r = compileTemplate(text);
+        ASSERT_TRUE(r) << r.error->reason;
+        CompileResult again = compileTemplate(toText(*r.tree));
+        ASSERT_TRUE(again) << again.error->reason;
+        EXPECT_EQ(toText(*again.tree), toText(*r.tree));
+    }
+}
+
+// Hostile texts far past the limit end in a compile error, not in a crash.
+TEST(TemplateErrors, VeryDeepTextsFailCleanly) {
+    constexpr std::size_t kHuge = 200000;
+    const std::string cases[] = {
+        overlay("ScatterPlot x=a / markerattrs=" + repeat("(", kHuge) + repeat(")", kHuge) + ";"),
+        overlay("ScatterPlot x=eval(" + repeat("(", kHuge) + "a" + repeat(")", kHuge + 1) + ";"),
+        overlay("ScatterPlot x=eval(a" + repeat("*a", kHuge) + ");"),
+        overlay("ScatterPlot x=eval(" + repeat("not ", kHuge) + "a);"),
+        overlay("ScatterPlot x=eval(" + repeat("-", kHuge) + "a);"),
+        G + repeat("layout overlay;", kHuge) + repeat("endlayout;", kHuge) + E,
+    };
+    for (const std::string& text : cases) {
+        CompileResult r = compileTemplate(text);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error->reason.find("nested more than"), std::string::npos) << r.error->reason;
+    }
 }
 
 TEST(TemplateErrors, FirstFaultWins) {
-  CompileResult r = compileTemplate(G + "Bogus a;" + "layout overlay;Other b;endlayout;" + E);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error->keyword, "Bogus");
+    CompileResult r = compileTemplate(G + "Bogus a;" + "layout overlay;Other b;endlayout;" + E);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error->keyword, "Bogus");
 }
 
 }  // namespace

@@ -96,40 +96,40 @@ constexpr std::array<KeywordInfo, keywordCount> kTable{{
 }};
 
 constexpr bool tableInKeywordOrder() {
-  for (std::size_t i = 0; i < kTable.size(); ++i)
-    if (static_cast<std::size_t>(kTable[i].keyword) != i) return false;
-  return true;
+    for (std::size_t i = 0; i < kTable.size(); ++i)
+        if (static_cast<std::size_t>(kTable[i].keyword) != i) return false;
+    return true;
 }
 static_assert(tableInKeywordOrder(), "keyword table must follow the Keyword enumeration");
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 int compareIgnoreCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const char x = lower(a[i]), y = lower(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char x = lower(a[i]), y = lower(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // Table entries sorted case-blind by name, for binary search.
 std::array<const KeywordInfo*, keywordCount> makeSortedIndex() {
-  std::array<const KeywordInfo*, keywordCount> idx{};
-  for (std::size_t i = 0; i < kTable.size(); ++i) idx[i] = &kTable[i];
-  std::sort(idx.begin(), idx.end(),
-            [](const KeywordInfo* a, const KeywordInfo* b) { return compareIgnoreCase(a->name, b->name) < 0; });
-  return idx;
+    std::array<const KeywordInfo*, keywordCount> idx{};
+    for (std::size_t i = 0; i < kTable.size(); ++i) idx[i] = &kTable[i];
+    std::sort(idx.begin(), idx.end(),
+              [](const KeywordInfo* a, const KeywordInfo* b) { return compareIgnoreCase(a->name, b->name) < 0; });
+    return idx;
 }
 
 const std::array<const KeywordInfo*, keywordCount>& sortedIndex() {
-  static const auto idx = makeSortedIndex();
-  return idx;
+    static const auto idx = makeSortedIndex();
+    return idx;
 }
 
 struct LayoutName {
-  std::string_view name;
-  LayoutKind kind;
+    std::string_view name;
+    LayoutKind kind;
 };
 constexpr std::array<LayoutName, 6> kLayouts{{
     {"overlay", LayoutKind::Overlay},
@@ -143,10 +143,10 @@ constexpr std::array<LayoutName, 6> kLayouts{{
 }  // namespace
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
 }
 
 std::span<const KeywordInfo> keywordTable() { return kTable; }
@@ -154,56 +154,56 @@ std::span<const KeywordInfo> keywordTable() { return kTable; }
 const KeywordInfo& keywordInfo(Keyword k) { return kTable[static_cast<std::size_t>(k)]; }
 
 const KeywordInfo* findKeyword(std::string_view word) {
-  const auto& idx = sortedIndex();
-  auto it = std::lower_bound(idx.begin(), idx.end(), word, [](const KeywordInfo* e, std::string_view w) {
-    return compareIgnoreCase(e->name, w) < 0;
-  });
-  if (it != idx.end() && compareIgnoreCase((*it)->name, word) == 0) return *it;
-  return nullptr;
+    const auto& idx = sortedIndex();
+    auto it = std::lower_bound(idx.begin(), idx.end(), word, [](const KeywordInfo* e, std::string_view w) {
+        return compareIgnoreCase(e->name, w) < 0;
+    });
+    if (it != idx.end() && compareIgnoreCase((*it)->name, word) == 0) return *it;
+    return nullptr;
 }
 
 std::string_view closerName(Block b) {
-  switch (b) {
-    case Block::Define: return "end";
-    case Block::Graph: return "endgraph";
-    case Block::Layout: return "endlayout";
-    case Block::InnerMargin: return "endinnermargin";
-    case Block::Sidebar: return "endsidebar";
-    case Block::DiscreteAttrMap: return "EndDiscreteAttrMap";
-    case Block::RangeAttrMap: return "EndRangeAttrMap";
-    case Block::Polygon: return "EndPolygon";
-    case Block::Polyline: return "EndPolyline";
-    case Block::None: break;
-  }
-  return "";
+    switch (b) {
+        case Block::Define: return "end";
+        case Block::Graph: return "endgraph";
+        case Block::Layout: return "endlayout";
+        case Block::InnerMargin: return "endinnermargin";
+        case Block::Sidebar: return "endsidebar";
+        case Block::DiscreteAttrMap: return "EndDiscreteAttrMap";
+        case Block::RangeAttrMap: return "EndRangeAttrMap";
+        case Block::Polygon: return "EndPolygon";
+        case Block::Polyline: return "EndPolyline";
+        case Block::None: break;
+    }
+    return "";
 }
 
 std::string_view blockName(Block b) {
-  switch (b) {
-    case Block::None: return "the outermost level";
-    case Block::Define: return "define";
-    case Block::Graph: return "begingraph";
-    case Block::Layout: return "layout";
-    case Block::InnerMargin: return "innermargin";
-    case Block::Sidebar: return "sidebar";
-    case Block::DiscreteAttrMap: return "DiscreteAttrMap";
-    case Block::RangeAttrMap: return "RangeAttrMap";
-    case Block::Polygon: return "BeginPolygon";
-    case Block::Polyline: return "BeginPolyline";
-  }
-  return "";
+    switch (b) {
+        case Block::None: return "the outermost level";
+        case Block::Define: return "define";
+        case Block::Graph: return "begingraph";
+        case Block::Layout: return "layout";
+        case Block::InnerMargin: return "innermargin";
+        case Block::Sidebar: return "sidebar";
+        case Block::DiscreteAttrMap: return "DiscreteAttrMap";
+        case Block::RangeAttrMap: return "RangeAttrMap";
+        case Block::Polygon: return "BeginPolygon";
+        case Block::Polyline: return "BeginPolyline";
+    }
+    return "";
 }
 
 LayoutKind findLayoutKind(std::string_view word) {
-  for (const auto& l : kLayouts)
-    if (equalsIgnoreCase(l.name, word)) return l.kind;
-  return LayoutKind::None;
+    for (const auto& l : kLayouts)
+        if (equalsIgnoreCase(l.name, word)) return l.kind;
+    return LayoutKind::None;
 }
 
 std::string_view layoutKindName(LayoutKind k) {
-  for (const auto& l : kLayouts)
-    if (l.kind == k) return l.name;
-  return "";
+    for (const auto& l : kLayouts)
+        if (l.kind == k) return l.name;
+    return "";
 }
 
 }  // namespace minihost::tmpl

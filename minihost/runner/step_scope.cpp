@@ -1,0 +1,50 @@
+#include "minihost/runner/step_scope.h"
+
+#include <exception>
+
+#include "minihost/data/data_sets.h"
+#include "minihost/objects/kx_layer.h"
+#include "minihost/parser/step_text.h"
+#include "minihost/runner/titles.h"
+#include "minihost/supervisor/host.h"
+#include "zor/step_exit.h"
+
+namespace minihost::runner {
+
+StepScope::StepScope(int number, const std::string& procedure) : number_(number), procedure_(procedure) {
+    beginStep(number, procedure);
+    objects::beginStep();
+}
+
+StepScope::~StepScope() { close(); }
+
+void StepScope::setTitles(const TitleLines& titles) {
+    setTitleStore(titles.build([](size_t bytes) { return allocateStepMemory(bytes); }));
+}
+
+void StepScope::setText(const std::string& text, int firstLine) { setStepText(text, firstLine, procedure_); }
+
+int StepScope::call(EntryFn entry) {
+    try {
+        entry();
+        logMessage(990, 18);
+        return 0;
+    } catch (const zor::StepExit& exit) {
+        return exit.code;
+    } catch (const std::exception& e) {
+        logLine(std::string("ERROR: the step stopped on a host failure: ") + e.what());
+    } catch (...) {
+        logLine("ERROR: the step stopped on a host failure.");
+    }
+    return 112;
+}
+
+void StepScope::close() {
+    if (!open_) return;
+    open_ = false;
+    if (const int freed = objects::endStep(); freed > 0) logMessage(990, 16, {freed});
+    data::closeStepDataSets();
+    endStep();
+}
+
+}  // namespace minihost::runner

@@ -1,0 +1,345 @@
+// Hostile and careless input to the runner: output folders that cannot be used, output folders
+// used before, module files named over the run's own outputs, text that is not UTF-8. Each
+// case holds the reproducer of a fault once found.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "minihost/runner/runner.h"
+#include "minihost/runner/step_scope.h"
+#include "minihost/supervisor/host.h"
+#include "tests/runner/fake_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::Runner;
+using minihost::RunResult;
+
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The strict JSON writer refuses any text that is not valid UTF-8.
+bool isUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+bool everyJsonLineParses(const std::string& lines) {
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+        if (!nlohmann::json::accept(line)) return false;  // refuses strings that are not UTF-8
+    return true;
+}
+
+class HostileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fake::observed().clear();
+        fake::duringStep() = nullptr;
+        runner.registerModule("fake", &fake::mcn_main);
+        runner.setData(RUNNER_TEST_DATA);
+        folder = fs::temp_directory_path() / ("minihost-hostile-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        out = folder / "out";
+    }
+    void TearDown() override {
+        fake::duringStep() = nullptr;
+        fs::remove_all(folder);
+    }
+
+    Runner runner;
+    fs::path folder;
+    fs::path out;
+};
+
+// ---- output folders that cannot be used ------------------------------------------------------
+
+TEST_F(HostileTest, AnOutputFolderThatCannotBeUsedEndsTheRunWithStatus2) {
+    writeFile(folder / "results.txt", "keep me");
+    writeFile(folder / "plain", "a file");
+    struct Case {
+        const char* label;
+        fs::path out;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an existing file", folder / "results.txt", "is not a folder"},
+        {"empty", fs::path(), "the folder name is empty"},
+        {"below a file", folder / "plain" / "sub", "the folder cannot be made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::observed().clear();
+        runner.setOut(c.out);
+        const RunResult r = runner.run("proc fake; run;");
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_TRUE(r.steps.empty());
+        EXPECT_TRUE(fake::observed().empty());
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_EQ(r.messages.front().number, 28);
+        EXPECT_NE(r.log.find("ERROR 990/28: The output folder " + c.out.string() + " cannot be used: "),
+                  std::string::npos)
+            << r.log;
+        EXPECT_NE(r.log.find(c.reason), std::string::npos) << r.log;
+    }
+    EXPECT_EQ(readFile(folder / "results.txt"), "keep me");
+    EXPECT_EQ(readFile(folder / "plain"), "a file");
+}
+
+TEST(OutputFolderProblem, NamesWhatIsWrong) {
+    EXPECT_EQ(Runner::outputFolderProblem(""), "the folder name is empty");
+    EXPECT_EQ(Runner::outputFolderProblem("/dev/null"), "'/dev/null' is not a folder");
+    EXPECT_EQ(Runner::outputFolderProblem(fs::temp_directory_path()), std::nullopt);
+    EXPECT_EQ(Runner::outputFolderProblem("/no/such/folder/yet"), std::nullopt);
+}
+
+// ---- an output folder used before ------------------------------------------------------------
+
+TEST_F(HostileTest, StepFoldersOfAnEarlierRunAreRemoved) {
+    runner.setOut(out);
+    fake::duringStep() = [this] {
+        const auto step = std::to_string(minihost::currentStep());
+        writeFile(out / ("step" + step) / "template.txt", "template of step " + step);
+        writeFile(out / ("step" + step) / "graph1.json", "{}");
+        writeFile(out / ("step" + step) / "graph1.svg", "<svg/>");
+        writeFile(out / ("step" + step) / "graph12.png", "png");
+        writeFile(out / ("step" + step) / "renders.jsonl", "{}\n");
+    };
+    ASSERT_EQ(runner.run("proc fake; run; proc fake; run; proc fake; run;").exitStatus, 0);
+    ASSERT_TRUE(fs::exists(out / "step3" / "template.txt"));
+
+    // Things of the user's in the same folder, which the next run must leave alone.
+    writeFile(out / "notes.txt", "mine");
+    fs::create_directories(out / "step07");  // not minihost's naming
+    fs::create_directories(out / "stepx");
+    fs::create_directories(out / "steps");
+    writeFile(out / "step4", "a file named like a step folder");
+    fs::create_directories(out / "step5" / "sub");      // holds a folder
+    writeFile(out / "step2" / "my-notes.txt", "mine");  // a foreign file in an old step folder
+    fs::create_directories(folder / "target");
+    writeFile(folder / "target" / "template.txt", "not in the output folder");
+    fs::create_directory_symlink(folder / "target", out / "step6");
+
+    fake::duringStep() = nullptr;
+    const RunResult r = runner.run("proc fake; run;");
+    ASSERT_EQ(r.exitStatus, 0) << r.log;
+    EXPECT_TRUE(fs::is_directory(out / "step1"));
+    EXPECT_FALSE(fs::exists(out / "step1" / "template.txt")) << "the earlier run's template is gone";
+    EXPECT_TRUE(r.steps[0].templates.empty());
+    EXPECT_FALSE(fs::exists(out / "step3"));
+    // Left in place: the user's things, and step2 with a file minihost does not write (a warning).
+    EXPECT_EQ(readFile(out / "notes.txt"), "mine");
+    for (const char* kept : {"step07", "stepx", "steps", "step4", "step5/sub", "step6"})
+        EXPECT_TRUE(fs::exists(out / kept)) << kept;
+    EXPECT_EQ(readFile(out / "step2" / "my-notes.txt"), "mine");
+    EXPECT_TRUE(fs::exists(out / "step2" / "template.txt"));
+    EXPECT_EQ(readFile(folder / "target" / "template.txt"), "not in the output folder");
+    EXPECT_NE(r.log.find("WARNING 990/30: Folder " + (out / "step2").string() +
+                         " is left in place: it holds my-notes.txt, which minihost does not write."),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("WARNING 990/30: Folder " + (out / "step5").string()), std::string::npos) << r.log;
+}
+
+TEST_F(HostileTest, ARefusedRunLeavesNoStepFolderOfAnEarlierRun) {
+    runner.setOut(out);
+    ASSERT_EQ(runner.run("proc fake; run; proc fake; run;").exitStatus, 0);
+    ASSERT_TRUE(fs::is_directory(out / "step2"));
+    const RunResult r = runner.run("proc fake; run; proc nosuch; run;");
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_FALSE(fs::exists(out / "step1"));
+    EXPECT_FALSE(fs::exists(out / "step2"));
+    EXPECT_TRUE(fs::exists(out / "log.txt"));
+}
+
+// ---- module files named over the run's own outputs -------------------------------------------
+
+TEST_F(HostileTest, AModuleFileNeverReplacesTheRunsOwnOutputs) {
+    runner.setOut(out);
+    // Step 1 writes its template; step 2 names a file; step 3 follows, so its folder is the
+    // run's too.
+    fake::duringStep() = [this] {
+        if (minihost::currentStep() == 1) writeFile(out / "step1" / "template.txt", "step 1 template");
+    };
+    const std::string refused[] = {
+        "log.txt",           "messages.jsonl",           "./log.txt",
+        "step1/../log.txt",  (out / "log.txt").string(), "step1/template.txt",
+        "step1/graph1.json", "step3/template.txt",       "step2/anything.txt",
+    };
+    for (const auto& name : refused) {
+        SCOPED_TRACE(name);
+        const RunResult r =
+            runner.run("proc fake; run; options debug='file=" + name + "'; proc fake; run; proc fake; run;");
+        ASSERT_EQ(r.steps.size(), 3u) << r.log;
+        EXPECT_EQ(r.exitStatus, 0);
+        const std::string log = readFile(out / "log.txt");
+        EXPECT_EQ(log, r.log) << "the log on disk is the whole log";
+        EXPECT_NE(log.find("ERROR 990/29: File "), std::string::npos) << log;
+        EXPECT_NE(log.find("is one of the run's own outputs; it is not written."), std::string::npos) << log;
+        EXPECT_NE(log.find("file: open -2147450875 write -2147450877"), std::string::npos) << log;
+        EXPECT_EQ(log.find("written by the module"), std::string::npos);
+        EXPECT_TRUE(everyJsonLineParses(readFile(out / "messages.jsonl")));
+        EXPECT_EQ(readFile(out / "step1" / "template.txt"), "step 1 template");
+        EXPECT_EQ(r.steps[1].templates.size(), 0u);
+    }
+}
+
+TEST_F(HostileTest, AModuleFileGoesWhereTheUserNamesIt) {
+    runner.setOut(out);
+    const std::string allowed[] = {"mine.txt", "log.txt.bak", (folder / "beside.txt").string()};
+    for (const auto& name : allowed) {
+        SCOPED_TRACE(name);
+        const RunResult r = runner.run("options debug='file=" + name + "'; proc fake; run;");
+        EXPECT_EQ(r.exitStatus, 0) << r.log;
+        EXPECT_NE(r.log.find("file: open 0 write 0"), std::string::npos) << r.log;
+        const fs::path written = fs::path(name).is_absolute() ? fs::path(name) : out / name;
+        EXPECT_EQ(readFile(written), "written by the module\n");
+        EXPECT_EQ(r.log.find("990/29"), std::string::npos);
+    }
+}
+
+// ---- text that is not UTF-8 ------------------------------------------------------------------
+
+TEST_F(HostileTest, TextThatIsNotUtf8IsWrittenAsUtf8) {
+    runner.setOut(out);
+    struct Case {
+        const char* label;
+        std::string program;
+        std::string logged;  // part of log.txt
+    };
+    const Case cases[] = {
+        {"Latin-1 title", "title 'Caf\xE9';\nproc fake; run;", "Caf" + kReplacement},
+        {"UTF-8 title kept", "title 'Caf\xC3\xA9 \xE2\x82\xAC';\nproc fake; run;", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"cut character in an option", "options debug='exit=0 \xE2\x82';\nproc fake; run;",
+         "DEBUG=[exit=0 " + kReplacement + "]"},
+        {"Latin-1 in a refused statement", "opt\xE9ons x;\nproc fake; run;",
+         "statement 'opt" + kReplacement + "ons' is not valid outside a PROC step"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult r = runner.run(c.program);
+        const std::string log = readFile(out / "log.txt");
+        const std::string jsonl = readFile(out / "messages.jsonl");
+        EXPECT_TRUE(isUtf8(log)) << log;
+        EXPECT_TRUE(isUtf8(jsonl)) << jsonl;
+        EXPECT_TRUE(everyJsonLineParses(jsonl));
+        EXPECT_TRUE(isUtf8(r.log));
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("host failure"), std::string::npos) << log;
+    }
+}
+
+#ifdef HAVE_PROCEDURE_MODULES
+// Through the real QVPLOT module: a Latin-1 title and data value once stopped the step with a
+// host failure when the graph record was written.
+TEST_F(HostileTest, QvplotCarriesTextThatIsNotUtf8) {
+    runner.setOut(out);
+    runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
+    runner.setData(folder);
+    writeFile(folder / "cities.csv",
+              "city,size\nZ\xFC"
+              "rich,3\nMalm\xF6,2\nK\xC3\xB8"
+              "benhavn,4\n");
+    struct Case {
+        const char* label;
+        std::string program;
+        int returnCode;
+    };
+    const Case cases[] = {
+        {"Latin-1 title", "title 'Caf\xE9 sizes';\nproc qvplot data=cities; vbar city / response=size; run;", 0},
+        {"Latin-1 axis label", "proc qvplot data=cities; vbar city / response=size; xaxis label='Stadt \xFC'; run;", 0},
+        {"non-ASCII outside a string", "proc qvplot data=cities; vbar city \xC3\xA9 / response=size; run;", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult r = runner.run(c.program);
+        ASSERT_EQ(r.steps.size(), 1u) << r.log;
+        if (c.returnCode >= 0) {
+            EXPECT_EQ(r.steps[0].returnCode, c.returnCode) << r.log;
+        }
+        EXPECT_EQ(r.log.find("host failure"), std::string::npos) << r.log;
+        EXPECT_TRUE(isUtf8(readFile(out / "log.txt")));
+        EXPECT_TRUE(everyJsonLineParses(readFile(out / "messages.jsonl")));
+        for (const auto& record : r.steps[0].renders) {
+            EXPECT_TRUE(isUtf8(record));
+            EXPECT_TRUE(nlohmann::json::accept(record));
+        }
+        if (c.returnCode == 0) {
+            ASSERT_EQ(r.steps[0].renders.size(), 1u) << r.log;
+            EXPECT_NE(r.steps[0].renders[0].find("Z" + kReplacement + "rich"), std::string::npos);
+            EXPECT_NE(r.steps[0].renders[0].find("K\xC3\xB8"
+                                                 "benhavn"),
+                      std::string::npos);
+        }
+    }
+    // A character outside ASCII in the statements is quoted whole in the message.
+    const RunResult r = runner.run(cases[2].program);
+    EXPECT_NE(r.log.find("\xC3\xA9"), std::string::npos) << r.log;
+}
+
+TEST_F(HostileTest, QvplotTemplateFileIsRefusedOverTheLog) {
+    runner.setOut(out);
+    runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
+    runner.setData(RUNNER_TEST_DATA);
+    const RunResult r = runner.run("proc qvplot data=sales tmplout='log.txt'; vbar region / response=amount; run;");
+    ASSERT_EQ(r.steps.size(), 1u) << r.log;
+    const std::string log = readFile(out / "log.txt");
+    EXPECT_EQ(log, r.log);
+    EXPECT_NE(log.find("ERROR 990/29: File " + (out / "log.txt").string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("proc template;"), std::string::npos) << log;
+    EXPECT_EQ(r.steps[0].renders.size(), 1u) << "the graph is still drawn";
+}
+#endif
+
+// ---- the step scope, as a test fixture uses it ------------------------------------------------
+
+TEST(StepScope, RunsAnEntryAsTheRunnerDoes) {
+    minihost::beginProgramRun({}, {});
+    struct Case {
+        const char* label;
+        minihost::runner::EntryFn entry;
+        int returnCode;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"returns", [] {}, 0, "WARNING 990/18"},
+        {"throws", [] { throw std::runtime_error("boom"); }, 112, "host failure: boom"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const size_t start = minihost::logText().size();
+        minihost::runner::StepScope scope(++number, "FAKE");
+        EXPECT_TRUE(minihost::stepOpen());
+        EXPECT_EQ(minihost::currentStep(), number);
+        EXPECT_EQ(scope.call(c.entry), c.returnCode);
+        EXPECT_NE(minihost::logText().find(c.logged, start), std::string::npos) << minihost::logText();
+        scope.close();
+        EXPECT_FALSE(minihost::stepOpen());
+        scope.close();  // a second close does nothing
+    }
+    { minihost::runner::StepScope scope(9, "FAKE"); }  // closed when it goes out of scope
+    EXPECT_FALSE(minihost::stepOpen());
+    minihost::endProgramRun();
+}
+
+}  // namespace
