@@ -13,10 +13,12 @@
 //   is s^2 = sum v e^2 / (n - tr L), L the smoother (hat) matrix, with n - tr L residual degrees
 //   of freedom; every fit is linear in y, yhat(x0) = sum l_i(x0) y_i, and its variance is
 //       var yhat(x0) = s^2 sum l_i(x0)^2 / v_i,
-//   which for the polynomial is REG's s^2 x0' (X'VX)^-1 x0. A constant weight therefore leaves
-//   the limits unchanged, and a frequency f gives the limits of the data with each observation
-//   written f times (exactly so for the polynomial and the spline; for loess the window counts
-//   rows). Where n - tr L is not above kResidualDfTolerance the limits are missing.
+//   which for the polynomial is REG's s^2 x0' (X'VX)^-1 x0. Prediction limits add s^2 (a new
+//   observation of weight 1). A constant weight therefore leaves the confidence limits
+//   unchanged, and a frequency f gives the limits of the data with each observation written f
+//   times (exactly so for the polynomial and the spline; for loess when its window holds every
+//   point, as the window counts rows). Where n - tr L is not above kResidualDfTolerance the
+//   limits are missing.
 // - histogram heights add v per bin (the COUNT scale shows sum v; the other scales divide by
 //   sum v); the bin rule still counts n values.
 // - densities: the normal curve takes the weighted mean and sigma^2 = (n / (n - 1)) sum v (x - m)^2
