@@ -539,6 +539,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
+    bool tooFewReported = false;
     for (std::size_t g = 0; g < groups.keys.size(); ++g) {
         std::vector<FitPoint> points;
         for (int64_t r : groups.rows[g]) {
@@ -549,11 +550,13 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         if (s.keyword == Keyword::RegressionPlot) {
             const int degree = boundedCount(degreeAsked, 1, kMaxPolynomialDegree);
             c = polynomialFit(points, degree, options);
-            if (c.tooFewDistinct)
+            if (c.tooFewDistinct && !tooFewReported) {  // once per plot, not once per group
+                tooFewReported = true;
                 logMessage(990, 41, {s.keywordText, "a polynomial of degree " + std::to_string(degree) + " needs " +
                                                         std::to_string(degree + 1) + " distinct X values and the data" +
                                                         (group.column ? " of a group" : std::string()) + " have " +
                                                         std::to_string(c.distinctX)});
+            }
         } else if (s.keyword == Keyword::LoessPlot) {
             const double smooth = optionNumber(plot, "smooth").value_or(0.5);
             c = loessFit(points, smooth, boundedCount(degreeAsked, 1, 2), options);

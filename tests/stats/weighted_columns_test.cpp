@@ -197,6 +197,11 @@ TEST_F(WeightedColumnsTest, RegressionDegreesMessagesAndPointCap) {
             EXPECT_EQ(nobs(table_.columns[static_cast<std::size_t>(k)].name), static_cast<double>(c.rows));
         }
     }
+    // Per group: A (one x) and B (five x) are both too few for degree 6; one message says so.
+    table_ = data_;
+    compute(plot(tmpl::Keyword::RegressionPlot, 2), {{"X", "x"}, {"Y", "y"}, {"Group", "g"}});
+    EXPECT_EQ(logged(), (std::vector<std::string>{"990/41"}));
+    EXPECT_NE(lastText().find("the data of a group have 1"), std::string::npos) << lastText();
     // Degree 4 on six points is the least-squares quartic: it passes no closer than the
     // residuals allow, and differs from the cubic.
     table_ = data_;
