@@ -506,19 +506,22 @@ namespace {
 
 // The local fit at x0: the weights l_i (fitted value = sum l_i y_i) over the sorted points.
 // Returns false when no local fit exists.
-bool localWeights(const std::vector<FitPoint>& sorted, double x0, std::size_t q, int degree, std::vector<double>& l,
+bool localWeights(const std::vector<FitPoint>& sorted, double x0, double q, int degree, std::vector<double>& l,
                   std::size_t& from, std::size_t& to, double smooth) {
     const std::size_t n = sorted.size();
-    // The q nearest points form a contiguous window of the sorted points.
+    // The q nearest observations form a contiguous window of the sorted points; a point counts
+    // its frequency, so a frequency f takes the window of the point written f times (its copies
+    // beyond q are tied with the window's edge and join it below).
     std::size_t right = static_cast<std::size_t>(
         std::lower_bound(sorted.begin(), sorted.end(), x0, [](const FitPoint& p, double v) { return p.x < v; }) -
         sorted.begin());
     std::size_t left = right;  // window [left, right)
-    while (right - left < q) {
-        if (left == 0) ++right;
-        else if (right == n) --left;
-        else if (x0 - sorted[left - 1].x <= sorted[right].x - x0) --left;
-        else ++right;
+    double inWindow = 0;
+    while (inWindow < q && (left > 0 || right < n)) {
+        if (left == 0) inWindow += sorted[right++].f;
+        else if (right == n) inWindow += sorted[--left].f;
+        else if (x0 - sorted[left - 1].x <= sorted[right].x - x0) inWindow += sorted[--left].f;
+        else inWindow += sorted[right++].f;
     }
     // Points tied with the window's farthest distance join it.
     double delta = 0;
@@ -570,8 +573,10 @@ FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree,
     std::stable_sort(sorted.begin(), sorted.end(), [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
     degree = std::clamp(degree, 1, 2);
     const std::size_t n = sorted.size();
-    std::size_t q = static_cast<std::size_t>(std::ceil(std::min(smooth, 1.0) * static_cast<double>(n)));
-    q = std::clamp<std::size_t>(q, std::min<std::size_t>(static_cast<std::size_t>(degree) + 1, n), n);
+    double observations = 0;  // sum f
+    for (const FitPoint& p : sorted) observations += p.f;
+    double q = std::ceil(std::min(smooth, 1.0) * observations);
+    q = std::clamp(q, std::min(static_cast<double>(degree) + 1, observations), observations);
 
     // Smoother at the data: residuals and trace.
     double rss = 0, trace = 0, count = 0;

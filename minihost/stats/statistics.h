@@ -15,10 +15,9 @@
 //       var yhat(x0) = s^2 sum l_i(x0)^2 / v_i,
 //   which for the polynomial is REG's s^2 x0' (X'VX)^-1 x0. Prediction limits add s^2 (a new
 //   observation of weight 1). A constant weight therefore leaves the confidence limits
-//   unchanged, and a frequency f gives the limits of the data with each observation written f
-//   times (exactly so for the polynomial and the spline; for loess when its window holds every
-//   point, as the window counts rows). Where n - tr L is not above kResidualDfTolerance the
-//   limits are missing.
+//   unchanged, and a frequency f gives the fit and limits of the data with each observation
+//   written f times (loess counts its window ceil(smooth n) in observations). Where n - tr L is
+//   not above kResidualDfTolerance the limits are missing.
 // - histogram heights add v per bin (the COUNT scale shows sum v; the other scales divide by
 //   sum v); the bin rule still counts n values.
 // - densities: the normal curve takes the weighted mean and sigma^2 = (n / (n - 1)) sum v (x - m)^2
@@ -155,7 +154,7 @@ struct FitOptions {
 // at least degree + 1 distinct x values (else tooFewDistinct).
 FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitOptions& options);
 // Local linear (degree 1) or quadratic (degree 2) fit with tricube weights over the nearest
-// ceil(smooth * n) points.
+// ceil(smooth * n) observations (n = sum f).
 FitCurve loessFit(const std::vector<FitPoint>& data, double smooth, int degree, const FitOptions& options);
 // Cubic penalized B-spline, min(knots, distinct x - 2) interior knots, lambda = 10^k,
 // k = -8..8 by 0.5, the one of least GCV n RSS / (n - tr L)^2 among those leaving residual

@@ -319,6 +319,8 @@ TEST(FitLimits, WeightsEnterAsOneOverVarianceAlikeInEveryFit) {
         {"regression", [&](const std::vector<ms::FitPoint>& d) { return ms::polynomialFit(d, 1, o); }},
         {"quadratic", [&](const std::vector<ms::FitPoint>& d) { return ms::polynomialFit(d, 2, o); }},
         {"loess whole window", [&](const std::vector<ms::FitPoint>& d) { return ms::loessFit(d, 1, 1, o); }},
+        {"loess", [&](const std::vector<ms::FitPoint>& d) { return ms::loessFit(d, 0.5, 1, o); }},
+        {"local quadratic", [&](const std::vector<ms::FitPoint>& d) { return ms::loessFit(d, 0.6, 2, o); }},
         {"spline", [&](const std::vector<ms::FitPoint>& d) { return ms::penalizedSplineFit(d, 10, o); }},
     };
     std::vector<ms::FitPoint> base, twice, repeated, doubled;
@@ -332,6 +334,7 @@ TEST(FitLimits, WeightsEnterAsOneOverVarianceAlikeInEveryFit) {
     for (const Case& c : cases) {
         const ms::FitCurve a = c.fit(twice), b = c.fit(repeated), plain = c.fit(base), w2 = c.fit(doubled);
         ASSERT_TRUE(a.ok && b.ok && plain.ok && w2.ok) << c.what;
+        ASSERT_FALSE(allMissing(a.clmUpper) || allMissing(plain.clmUpper)) << c.what;
         for (std::size_t i = 0; i < a.x.size(); ++i) {
             EXPECT_NEAR(a.y[i], b.y[i], 1e-9) << c.what;
             EXPECT_NEAR(a.clmUpper[i], b.clmUpper[i], 1e-8) << c.what << " frequency";
