@@ -98,6 +98,9 @@ int boundedCount(double v, int lo, int hi) {
 
 // Most points of one computed curve; a larger MAXPOINTS= is brought down to it with a note.
 constexpr int kMaxCurvePoints = 100000;
+// Most bins of one histogram from NBINS= or BINWIDTH= (the counts come from the template; the
+// bin rule has its own limit).
+constexpr int kMaxHistogramBins = 1000000;
 
 std::string numberText(double v) {
     char buffer[32];
@@ -410,11 +413,11 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
         else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = lo + bins.width / 2;
         else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
         if (countGiven) {
-            bins.count = static_cast<int>(std::floor(*nbins));
+            bins.count = boundedCount(std::floor(*nbins), 1, kMaxHistogramBins);
         } else {
             const double lower = bins.firstMidpoint - bins.width / 2;
-            bins.count = std::max(1, static_cast<int>(std::ceil((hi - lower) / bins.width)));
-            if (lower + bins.count * bins.width < hi) ++bins.count;
+            bins.count = boundedCount(std::ceil((hi - lower) / bins.width), 1, kMaxHistogramBins);
+            if (lower + bins.count * bins.width < hi && bins.count < kMaxHistogramBins) ++bins.count;
         }
     }
 

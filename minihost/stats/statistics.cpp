@@ -262,12 +262,14 @@ BinLayout binRule(double n, double a, double b) {
     const double s = std::floor(p + l);
     if (s + 2 * l >= p + l) p = s;
     const double q = std::ceil((hi - w + h) / w) * w;
-    const int64_t d = static_cast<int64_t>(std::floor((q + (h - p)) / w));
+    const double span = std::floor((q + (h - p)) / w);
+    if (!(std::fabs(span) < 1e15)) return degenerate();  // no bin count to convert
+    const int64_t d = static_cast<int64_t>(span);
     if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
     BinLayout out;
     out.firstMidpoint = p;
     out.width = r;
-    out.count = static_cast<int>(std::max<int64_t>((d + 3) / 2, 1));
+    out.count = static_cast<int>(std::clamp<int64_t>((d + 3) / 2, 1, std::numeric_limits<int>::max()));
     return out;
 }
 

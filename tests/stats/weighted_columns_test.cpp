@@ -35,6 +35,8 @@ const char* kTemplate =
     "RegressionPlot x=x y=y / maxpoints=99999999999999999999;"
     "BoxPlot category=g y=y;"
     "RegressionPlot x=x y=y / degree=12;"
+    "Histogram x / scale=count nbins=1e20;"
+    "Histogram x / scale=count binwidth=1e-300;"
     "endlayout; endgraph; end;";
 
 // x 1..6, y 1 3 2 4 6 5, weight w, frequency f, group g (A once, then B).
@@ -135,6 +137,22 @@ TEST_F(WeightedColumnsTest, HistogramHeightsAddFrequencyTimesWeight) {
     }
 }
 
+TEST_F(WeightedColumnsTest, HistogramBinCountsFromTheTemplateAreBounded) {
+    for (uint32_t ordinal : {3u, 4u}) {
+        table_ = data_;
+        const auto names = compute(plot(tmpl::Keyword::Histogram, ordinal), {{"X", "x"}});
+        ASSERT_EQ(names.size(), 2u) << ordinal;
+        EXPECT_EQ(nobs(names[0]), 1000000) << ordinal;
+        EXPECT_EQ(nobs(names[1]), 1000000) << ordinal;
+    }
+    // Values near the largest double give a bin layout, never an overflowing count.
+    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308}}) {
+        const ms::BinLayout l = ms::binRule(5, a, b);
+        EXPECT_GE(l.count, 1) << a << " " << b;
+        EXPECT_LE(l.count, 1000) << a << " " << b;
+    }
+}
+
 TEST_F(WeightedColumnsTest, DensitiesTakeTheWeights) {
     std::vector<ms::Observation> obs;
     for (int i = 0; i < 6; ++i) obs.push_back({kX[i], 1, kW[i]});
@@ -152,6 +170,12 @@ TEST_F(WeightedColumnsTest, DensitiesTakeTheWeights) {
     names = compute(plot(tmpl::Keyword::DensityPlot, 2), {{"X", "x"}, {"Weight", "w"}});
     const double h = ms::kernelBandwidth(obs);
     EXPECT_NEAR(number(names[1], 70), ms::kernelDensity(obs, h, number(names[0], 70)), 1e-14);
+    // Over a COUNT histogram with the same weights the normal curve is scaled by sum w times
+    // the bin width, as the heights add w.
+    table_ = data_;
+    compute(plot(tmpl::Keyword::Histogram, 1), {{"X", "x"}, {"Weight", "w"}});
+    names = compute(plot(tmpl::Keyword::DensityPlot, 1), {{"X", "x"}, {"Weight", "w"}});
+    EXPECT_NEAR(number(names[1], 100), sw * 2 * ms::normalDensity(number(names[0], 100), mean, sigma), 1e-13);
     // The weights matter: the curve without them differs.
     std::vector<ms::Observation> plain;
     for (int i = 0; i < 6; ++i) plain.push_back({kX[i]});
