@@ -159,7 +159,8 @@ TEST_F(ParserTest, NamesThatAreNotPlainOnlyUnderNameRuleAny) {
         minihost::runOptions().text["NAMERULE"] = "STRICT";
         EXPECT_EQ(parse(std::string("; show ") + c.items + ";"), 1) << c.items;
         minihost::runOptions().text["NAMERULE"] = "ANY";
-        ASSERT_EQ(parse(std::string("; show ") + c.items + ";"), 0) << c.items << ::testing::PrintToString(loggedTexts());
+        ASSERT_EQ(parse(std::string("; show ") + c.items + ";"), 0)
+            << c.items << ::testing::PrintToString(loggedTexts());
         EXPECT_EQ(variables(statements()[1]->cells[1]), c.anyNumbers) << c.items;
     }
     // A name literal naming a plain name is a plain name.

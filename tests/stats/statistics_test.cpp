@@ -372,8 +372,8 @@ TEST(FitLimits, NoResidualDegreesOfFreedomMeansNoLimits) {
         ASSERT_TRUE(s.ok) << c.what;
         for (std::size_t i = 0; i < s.x.size(); ++i) EXPECT_NEAR(s.y[i], c.intercept + c.slope * s.x[i], 1e-6) << c.what;
         if (!c.limits) {
-            EXPECT_TRUE(allMissing(s.clmLower) && allMissing(s.clmUpper) && allMissing(s.cliLower) && allMissing(s.cliUpper))
-                << c.what << " " << s.clmUpper[0];
+            EXPECT_TRUE(allMissing(s.clmLower) && allMissing(s.clmUpper)) << c.what << " " << s.clmUpper[0];
+            EXPECT_TRUE(allMissing(s.cliLower) && allMissing(s.cliUpper)) << c.what;
         } else {
             EXPECT_NEAR(s.clmUpper[0] - s.y[0], c.clmHalfAtFirst, 1e-5) << c.what;
         }

@@ -133,7 +133,8 @@ TEST_F(WeightedColumnsTest, HistogramHeightsAddFrequencyTimesWeight) {
         table_ = data_;
         const auto names = compute(plot(tmpl::Keyword::Histogram, c.ordinal), c.roles);
         ASSERT_EQ(names.size(), 2u);
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(number(names[1], static_cast<int64_t>(k)), c.heights[k], 1e-12) << k;
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(number(names[1], static_cast<int64_t>(k)), c.heights[k], 1e-12) << k;
     }
 }
 

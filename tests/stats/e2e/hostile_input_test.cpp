@@ -28,8 +28,9 @@ const char* kHostileName = "Height;ReferenceLine y=55 / CURVELABEL=\"X\";Scatter
 class HostileInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("hostile_input_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const auto* test = ::testing::UnitTest::GetInstance();
+        dir_ = fs::temp_directory_path() /
+               ("hostile_input_" + std::to_string(test->random_seed()) + "_" + test->current_test_info()->name());
         fs::create_directories(dir_);
         // The hostile name is one quoted CSV field; its quotes are doubled there.
         write("hostile.csv", "\"Height;ReferenceLine y=55 / CURVELABEL=\"\"X\"\";ScatterPlot X=Height\",Weight,O'Hara\n"
@@ -52,7 +53,8 @@ protected:
         std::vector<std::string> out;
         for (const auto& m : step.messages)
             // 990/1 ends every step; 990/16 (objects the host freed) is not about the input.
-            if (!(m.set == 990 && (m.number == 1 || m.number == 16))) out.push_back(std::to_string(m.set) + "/" + std::to_string(m.number));
+            if (!(m.set == 990 && (m.number == 1 || m.number == 16)))
+                out.push_back(std::to_string(m.set) + "/" + std::to_string(m.number));
         return out;
     }
 
