@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +38,9 @@ namespace {
 
 constexpr int kMaxListValues = 100000;
 constexpr int kMaxRepairs = 100;
+// Day values with calendar steps (MONTH, QTR, YEAR): about 27 million years either side of
+// 1970; the bound keeps the calendar arithmetic in range.
+constexpr double kMaxCalendarDays = 1e10;
 
 std::string upperText(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -601,6 +606,7 @@ private:
         zor::OptionCell* c = cell(cellNo);
         if (!c) return;
         if (type == 1) {
+            if (!integerFits(t)) return;
             c->kind = zor::OPTION_NUMBER;
             c->hostByte = 0;
             c->value.number = numeric(t.cls) && !t.word ? t.number : missingValue();
@@ -616,6 +622,7 @@ private:
         zor::OptionCell* c = cell(cellNo);
         if (!c) return;
         if (type == 1) {
+            if (!integerFits(t)) return;
             auto& list = store().numberLists[c];
             if (c->kind != zor::OPTION_NUMBER || c->data != list.data()) list.clear();
             list.push_back(numeric(t.cls) ? t.number : missingValue());
@@ -637,6 +644,37 @@ private:
         c->hostByte = zor::kCellHostTextList;
         c->value.word = static_cast<int64_t>(tl->items.size());
         c->data = tl;
+    }
+
+    // ---- integers
+    // An INT token the grammar takes where no NBR is accepted is an integer option, which the
+    // modules read as an int32: it must lie in that range. Out of range: 990/40 naming the
+    // option (once per token, also when a range check of the grammar has refused it), parse
+    // error, nothing stored.
+    bool integerFits(const Token& t) {
+        if (t.cls != zor::term::INT || t.word) return true;
+        const int symbol = grammarSymbol();
+        if (!accepts(symbol, zor::term::INT) || accepts(symbol, zor::term::NBR)) return true;
+        constexpr double lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
+        if (t.number >= lowest && t.number <= highest) return true;
+        if (t.begin != rangeErrorAt_) {
+            logMessage(990, 40, {t.text, optionName(), std::to_string(std::numeric_limits<int32_t>::min()),
+                                 std::to_string(std::numeric_limits<int32_t>::max())});
+            rangeErrorAt_ = t.begin;
+        }
+        pc_->parseError = 1;
+        return false;
+    }
+
+    // The option the value being read belongs to: the word before the statement's last "=",
+    // else the statement's keyword.
+    std::string optionName() const {
+        for (size_t k = consumed_.size(); k-- > 0;) {
+            const Token& t = consumed_[k];
+            if (t.cls == zor::term::ENDJB) break;
+            if (t.cls == zor::term::EQUALS && k > 0) return upperText(consumed_[k - 1].text);
+        }
+        return statementKeyword_;
     }
 
     void startList(int cellNo, int type) {
@@ -773,6 +811,37 @@ private:
             default: return true;  // other forms are not variable items
         }
         if (out.size() == before) return notFound(shown);
+        // The modules write a variable's name bare into template text unless NAMERULE=ANY, so
+        // under STRICT every variable an item reaches (by a name literal, a range or a list)
+        // must have a plain name.
+        if (!anyNames()) {
+            for (size_t k = before; k < out.size(); ++k) {
+                const std::string name = access->variableName(ds, out[k]);
+                if (!isPlainName(name)) {
+                    logMessage(990, 43, {name});
+                    pc_->parseError = 1;
+                    out.resize(before);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    static bool anyNames() {
+        const auto& options = runOptions().text;
+        auto it = options.find("NAMERULE");
+        return it != options.end() && upperText(it->second) == "ANY";
+    }
+
+    // A letter or underscore, then letters, digits or underscores: safe to write bare.
+    static bool isPlainName(const std::string& name) {
+        if (name.empty()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+        }
         return true;
     }
 
@@ -942,9 +1011,16 @@ private:
             const std::string& v = words[k];
             if (option == "MAXROWS" || option == "SKIPROWS") {
                 char* end = nullptr;
+                errno = 0;
                 long long n = std::strtoll(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0) {
                     logMessage(990, 5, {option + "=" + v});
+                    pc_->parseError = 1;
+                    continue;
+                }
+                if (errno == ERANGE) {
+                    logMessage(990, 40, {v, option, std::string("0"),
+                                         std::to_string(std::numeric_limits<long long>::max())});
                     pc_->parseError = 1;
                     continue;
                 }
@@ -1004,6 +1080,11 @@ private:
             values.push_back(n.start);
             if (n.hasEnd) values.push_back(n.end);
         } else if (n.stepKind == 3 && isCalendar(n.interval)) {
+            if (!(std::fabs(n.start) <= kMaxCalendarDays)) {  // no calendar there (also infinite or missing)
+                logMessage(990, 6, {n.start});
+                pc_->parseError = 1;
+                return;
+            }
             calendarSteps(n, values);
         } else {
             double step = n.stepKind == 1 ? n.step : intervalStep(n.interval);
@@ -1046,6 +1127,7 @@ private:
         if (v < r.arg(0) || (r.args.size() > 1 && v > r.args[1])) {
             logMessage(990, 6, {v});
             pc_->parseError = 1;
+            rangeErrorAt_ = t.begin;
         }
     }
 
@@ -1094,6 +1176,7 @@ private:
     size_t lastRepairAt_ = std::string::npos;
     int repairsHere_ = 0;
     bool grammarFaultReported_ = false;
+    size_t rangeErrorAt_ = std::string::npos;  // the token last refused by a range check
 
     std::string procName_;
     bool pendingProc_ = false;
@@ -1122,7 +1205,7 @@ private:
 // MONTH, QTR, YEAR steps on day values: the same day of the month (or the month's last day).
 void Parser::calendarSteps(const NumItem& n, std::vector<double>& values) const {
     int months = n.interval == "MONTH" ? 1 : n.interval == "QTR" ? 3 : 12;
-    if (!std::isfinite(n.start) || !std::isfinite(n.end)) return;
+    if (!std::isfinite(n.start) || !std::isfinite(n.end) || std::fabs(n.start) > kMaxCalendarDays) return;
     int64_t y;
     unsigned m, d;
     civilFromDays(static_cast<int64_t>(std::floor(n.start)), y, m, d);

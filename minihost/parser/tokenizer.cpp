@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,21 +48,22 @@ bool parseDate(const std::string& s, double& out) {
 
 // hh:mm[:ss[.f]]
 bool parseTime(const std::string& s, double& out) {
-    int h = 0, m = 0;
+    long h = 0, m = 0;  // kept as read: no narrowing of a long hour count
     double sec = 0;
     char* end = nullptr;
-    h = static_cast<int>(std::strtol(s.c_str(), &end, 10));
-    if (end == s.c_str() || *end != ':') return false;
+    errno = 0;
+    h = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str() || *end != ':' || errno == ERANGE) return false;
     const char* p = end + 1;
-    m = static_cast<int>(std::strtol(p, &end, 10));
-    if (end == p) return false;
+    m = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE) return false;
     if (*end == ':') {
         p = end + 1;
         sec = std::strtod(p, &end);
         if (end == p) return false;
     }
     if (*end != '\0' || h < 0 || m < 0 || m > 59 || sec < 0 || sec >= 61) return false;
-    out = h * 3600.0 + m * 60.0 + sec;
+    out = static_cast<double>(h) * 3600.0 + static_cast<double>(m) * 60.0 + sec;
     return true;
 }
 

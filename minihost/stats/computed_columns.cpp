@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "minihost/data/table.h"
 #include "minihost/output/settings.h"
 #include "minihost/stats/statistics.h"
+#include "minihost/supervisor/host.h"
 
 namespace minihost::stats {
 
@@ -83,6 +86,26 @@ bool isKernel(const Statement& s) {
         if (!item.isOption() && item.value.kind == ValueKind::Call && tmpl::equalsIgnoreCase(item.value.text, "kernel"))
             return true;
     return false;
+}
+
+// A count read from a template number, clamped into [lo, hi] before it becomes an int (a
+// number beyond the int range, or not a number, never reaches the conversion).
+int boundedCount(double v, int lo, int hi) {
+    if (isMissing(v) || !(v >= lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<int>(v);
+}
+
+// Most points of one computed curve; a larger MAXPOINTS= is brought down to it with a note.
+constexpr int kMaxCurvePoints = 100000;
+// Most bins of one histogram from NBINS= or BINWIDTH= (the counts come from the template; the
+// bin rule has its own limit).
+constexpr int kMaxHistogramBins = 1000000;
+
+std::string numberText(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", v);
+    return buffer;
 }
 
 // ---------------------------------------------------------------- role columns
@@ -203,10 +226,9 @@ std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, New
         col.name = cc.name;
         col.type = c.text ? zor::kColumnTextDefined : zor::kColumnDouble;
         col.length = c.text ? std::max(c.length, 1) : 8;
-        double valid = 0;
-        if (c.text) valid = static_cast<double>(c.texts.size());
-        else
-            for (double v : c.numbers) valid += isMissing(v) ? 0 : 1;
+        // The rows the column holds, missing values included: a reader taking ___NOBS___ rows
+        // gets every value, also those after a missing one.
+        const double valid = static_cast<double>(c.size());
         col.attributes.push_back({std::string(output::kNobsAttribute), output::AttributeValue(valid)});
         for (const output::Attribute& a : c.attributes) col.attributes.push_back(a);
         if (out.findColumn(col.name) >= 0) continue;  // never two columns of one name
@@ -391,11 +413,11 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
         else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = lo + bins.width / 2;
         else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
         if (countGiven) {
-            bins.count = static_cast<int>(std::floor(*nbins));
+            bins.count = boundedCount(std::floor(*nbins), 1, kMaxHistogramBins);
         } else {
             const double lower = bins.firstMidpoint - bins.width / 2;
-            bins.count = std::max(1, static_cast<int>(std::ceil((hi - lower) / bins.width)));
-            if (lower + bins.count * bins.width < hi) ++bins.count;
+            bins.count = boundedCount(std::ceil((hi - lower) / bins.width), 1, kMaxHistogramBins);
+            if (lower + bins.count * bins.width < hi && bins.count < kMaxHistogramBins) ++bins.count;
         }
     }
 
@@ -411,7 +433,7 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
         double total = 0;
         for (int64_t r : groups.rows[g]) {
             obs.push_back(all[position[r]]);
-            total += all[position[r]].f;
+            total += all[position[r]].f * all[position[r]].w;
         }
         const std::vector<double> counts = binCounts(obs, bins);
         for (int k = 0; k < bins.count; ++k) {
@@ -435,6 +457,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     if (!xr.numeric()) return;
     const Role group = role(plot, data, "Group");
     const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
     const bool kernel = isKernel(*plot.statement);
     const HistogramInfo* overlaid = nullptr;
     for (const HistogramInfo& h : histogramsOf(out))
@@ -442,7 +465,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
 
     std::vector<int64_t> rows;
     for (int64_t r : usableRows(data, {xr}))
-        if (rowWeight(data, r, freq, Role{})) rows.push_back(r);
+        if (rowWeight(data, r, freq, weight)) rows.push_back(r);
     NewColumn x, y;
     x.role = "X";
     y.role = "Y";
@@ -450,7 +473,10 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     const Groups groups = splitGroups(data, rows, group);
     for (std::size_t g = 0; g < groups.keys.size(); ++g) {
         std::vector<Observation> obs;
-        for (int64_t r : groups.rows[g]) obs.push_back({number(data, r, xr), rowWeight(data, r, freq, Role{})->f, 1});
+        for (int64_t r : groups.rows[g]) {
+            const RowWeight rw = *rowWeight(data, r, freq, weight);
+            obs.push_back({number(data, r, xr), rw.f, rw.w});
+        }
         const Moments m = moments(obs);
         double lo = obs.front().x, hi = lo;
         for (const Observation& o : obs) {
@@ -459,7 +485,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
         }
         double pad = (hi - lo) * 0.05;
         if (!(pad > 0)) pad = lo != 0 ? std::fabs(lo) * 0.05 : 0.05;
-        double mu = m.mean, sigma = m.stdDev, h = 0;
+        double mu = m.mean, sigma = densitySigma(obs), h = 0;
         if (kernel) {
             const double c = optionNumber(plot, "c").value_or(1);
             h = kernelBandwidth(obs, c);
@@ -469,7 +495,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
         }
         double factor = 1;
         if (overlaid) {
-            if (overlaid->scale == "COUNT") factor = m.n * overlaid->width;
+            if (overlaid->scale == "COUNT") factor = m.sumWeights * overlaid->width;
             else if (overlaid->scale == "PROPORTION") factor = overlaid->width;
             else if (overlaid->scale != "DENSITY") factor = 100 * overlaid->width;
         }
@@ -497,7 +523,17 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     options.clm = s.option("clm") != nullptr;
     options.cli = s.option("cli") != nullptr;
     if (auto a = optionNumber(plot, "alpha"); a && *a > 0 && *a < 1) options.alpha = *a;
-    if (auto p = optionNumber(plot, "maxpoints"); p && *p >= 2 && !isMissing(*p)) options.points = static_cast<int>(*p);
+    if (auto p = optionNumber(plot, "maxpoints"); p && *p >= 2 && !isMissing(*p)) {
+        options.points = boundedCount(*p, 2, kMaxCurvePoints);
+        if (*p > kMaxCurvePoints)
+            logMessage(990, 42, {numberText(*p), s.keywordText, int32_t{kMaxCurvePoints}, int32_t{kMaxCurvePoints}});
+    }
+    const double degreeAsked = optionNumber(plot, "degree").value_or(1);
+    if (s.keyword == Keyword::RegressionPlot && !(degreeAsked >= 1 && degreeAsked <= kMaxPolynomialDegree)) {
+        logMessage(990, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside 1 to " +
+                                                std::to_string(kMaxPolynomialDegree)});
+        return;
+    }
 
     std::vector<int64_t> rows;
     for (int64_t r : usableRows(data, {xr, yr}))
@@ -506,6 +542,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
+    bool tooFewReported = false;
     for (std::size_t g = 0; g < groups.keys.size(); ++g) {
         std::vector<FitPoint> points;
         for (int64_t r : groups.rows[g]) {
@@ -514,15 +551,21 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         }
         FitCurve c;
         if (s.keyword == Keyword::RegressionPlot) {
-            const int degree = static_cast<int>(optionNumber(plot, "degree").value_or(1));
+            const int degree = boundedCount(degreeAsked, 1, kMaxPolynomialDegree);
             c = polynomialFit(points, degree, options);
+            if (c.tooFewDistinct && !tooFewReported) {  // once per plot, not once per group
+                tooFewReported = true;
+                logMessage(990, 41, {s.keywordText, "a polynomial of degree " + std::to_string(degree) + " needs " +
+                                                        std::to_string(degree + 1) + " distinct X values and the data" +
+                                                        (group.column ? " of a group" : std::string()) + " have " +
+                                                        std::to_string(c.distinctX)});
+            }
         } else if (s.keyword == Keyword::LoessPlot) {
             const double smooth = optionNumber(plot, "smooth").value_or(0.5);
-            const int degree = static_cast<int>(optionNumber(plot, "degree").value_or(1));
-            c = loessFit(points, smooth, degree, options);
+            c = loessFit(points, smooth, boundedCount(degreeAsked, 1, 2), options);
         } else {
-            const int knots = static_cast<int>(optionNumber(plot, "nknots").value_or(10));
-            c = penalizedSplineFit(points, knots, options);
+            const double knots = optionNumber(plot, "nknots").value_or(10);
+            c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), options);
         }
         if (!c.ok) continue;
         for (std::size_t i = 0; i < c.x.size(); ++i) {
@@ -548,6 +591,7 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
     const Role yr = role(plot, data, "Y");
     if (!xr.numeric() || !yr.numeric()) return;
     const Role group = role(plot, data, "Group");
+    const Role freq = role(plot, data, "Freq");
     double alpha = 0.05;
     if (auto a = optionNumber(plot, "alpha"); a && *a > 0 && *a < 1) alpha = *a;
     const bool predicted = wordOf(plot, plot.statement->option("type")) != "MEAN";
@@ -555,14 +599,18 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
     x.role = "X";
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
-    const Groups groups = splitGroups(data, usableRows(data, {xr, yr}), group);
+    std::vector<int64_t> rows;
+    for (int64_t r : usableRows(data, {xr, yr}))
+        if (rowWeight(data, r, freq, Role{})) rows.push_back(r);
+    const Groups groups = splitGroups(data, rows, group);
     for (std::size_t g = 0; g < groups.keys.size(); ++g) {
-        std::vector<double> xs, ys;
+        std::vector<double> xs, ys, fs;
         for (int64_t r : groups.rows[g]) {
             xs.push_back(number(data, r, xr));
             ys.push_back(number(data, r, yr));
+            fs.push_back(rowWeight(data, r, freq, Role{})->f);
         }
-        const Curve c = confidenceEllipse(xs, ys, alpha, predicted);
+        const Curve c = confidenceEllipse(xs, ys, alpha, predicted, 201, fs);
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             x.addNumber(c.x[i]);
             y.addNumber(c.y[i]);
@@ -587,7 +635,7 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     }
     auto count = [&](const char* name) {
         auto v = optionNumber(plot, name);
-        return v && *v >= 1 && !isMissing(*v) ? static_cast<int>(*v) : 20;
+        return v && *v >= 1 && !isMissing(*v) ? boundedCount(*v, 1, std::numeric_limits<int>::max()) : 20;
     };
     auto size = [&](const char* name) -> std::optional<double> {
         auto v = optionNumber(plot, name);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include "zor/records.h"
@@ -261,12 +262,14 @@ BinLayout binRule(double n, double a, double b) {
     const double s = std::floor(p + l);
     if (s + 2 * l >= p + l) p = s;
     const double q = std::ceil((hi - w + h) / w) * w;
-    const int64_t d = static_cast<int64_t>(std::floor((q + (h - p)) / w));
+    const double span = std::floor((q + (h - p)) / w);
+    if (!(std::fabs(span) < 1e15)) return degenerate();  // no bin count to convert
+    const int64_t d = static_cast<int64_t>(span);
     if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
     BinLayout out;
     out.firstMidpoint = p;
     out.width = r;
-    out.count = static_cast<int>(std::max<int64_t>((d + 3) / 2, 1));
+    out.count = static_cast<int>(std::clamp<int64_t>((d + 3) / 2, 1, std::numeric_limits<int>::max()));
     return out;
 }
 
@@ -279,7 +282,7 @@ std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayo
         if (isMissing(o.x) || o.x < lower || o.x > upper) continue;
         auto k = static_cast<int64_t>(std::floor((o.x - lower) / bins.width));
         k = std::clamp<int64_t>(k, 0, bins.count - 1);
-        counts[static_cast<std::size_t>(k)] += o.f;
+        counts[static_cast<std::size_t>(k)] += o.f * o.w;
     }
     return counts;
 }
@@ -302,14 +305,23 @@ double normalDensity(double x, double mu, double sigma) {
     return std::exp(-0.5 * z * z) / (sigma * std::sqrt(2 * std::numbers::pi));
 }
 
+double densitySigma(const std::vector<Observation>& obs) {
+    const Moments m = moments(obs);
+    if (isMissing(m.mean) || !(m.n >= 2)) return missing();
+    double ss = 0;
+    for (const Observation& o : obs) ss += o.f * o.w * (o.x - m.mean) * (o.x - m.mean);
+    return std::sqrt(ss / m.sumWeights * (m.n / (m.n - 1)));
+}
+
 double kernelBandwidth(const std::vector<Observation>& obs, double c) {
     const Moments m = moments(obs);
-    if (isMissing(m.stdDev) || m.n <= 0) return missing();
+    const double sigma = densitySigma(obs);
+    if (isMissing(sigma) || m.n <= 0) return missing();
     std::vector<WeightedValue> values;
     for (const Observation& o : obs) values.push_back({o.x, o.f * o.w});
     std::stable_sort(values.begin(), values.end(), [](const WeightedValue& a, const WeightedValue& b) { return a.x < b.x; });
     const double iqr = percentileSorted(values, 0.75) - percentileSorted(values, 0.25);
-    double spread = m.stdDev;
+    double spread = sigma;
     if (iqr > 0) spread = std::min(spread, iqr / 1.34);
     if (!(spread > 0)) return missing();
     return c * spread * std::pow(m.n, -0.2);
@@ -434,19 +446,23 @@ void prepareCurve(FitCurve& c, const std::vector<double>& xs, const FitOptions& 
 
 FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitOptions& options) {
     FitCurve c;
-    degree = std::clamp(degree, 1, 3);
+    degree = std::clamp(degree, 1, kMaxPolynomialDegree);
     const std::size_t p = static_cast<std::size_t>(degree) + 1;
-    if (data.empty() || distinctX(data) < static_cast<int>(p)) return c;
+    c.distinctX = distinctX(data);
+    if (c.distinctX < static_cast<int>(p)) {
+        c.tooFewDistinct = true;
+        return c;
+    }
     const Range r = xRange(data);
     const double centre = (r.lo + r.hi) / 2, scale = r.hi > r.lo ? (r.hi - r.lo) / 2 : 1;
+    // Chebyshev polynomials of x mapped onto [-1, 1]: the same space as the powers of x, far
+    // better conditioned at the higher degrees.
     auto row = [&](double x) {
         std::vector<double> v(p);
         const double t = (x - centre) / scale;
-        double power = 1;
-        for (std::size_t k = 0; k < p; ++k) {
-            v[k] = power;
-            power *= t;
-        }
+        v[0] = 1;
+        if (p > 1) v[1] = t;
+        for (std::size_t k = 2; k < p; ++k) v[k] = 2 * t * v[k - 1] - v[k - 2];
         return v;
     };
     Matrix xtwx = zeros(p, p);
@@ -475,8 +491,8 @@ FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitO
         rss += d.w * e * e;
     }
     const double df = n - static_cast<double>(p);
-    const double s2 = df > 0 ? rss / df : missing();
-    const double t = df > 0 ? tQuantile(1 - options.alpha / 2, df) : missing();
+    const double s2 = df > kResidualDfTolerance ? rss / df : missing();
+    const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
     prepareCurve(c, grid(r.lo, r.hi, options.points), options);
     for (std::size_t i = 0; i < c.x.size(); ++i) {
         c.y[i] = predict(c.x[i]);
@@ -492,19 +508,22 @@ namespace {
 
 // The local fit at x0: the weights l_i (fitted value = sum l_i y_i) over the sorted points.
 // Returns false when no local fit exists.
-bool localWeights(const std::vector<FitPoint>& sorted, double x0, std::size_t q, int degree, std::vector<double>& l,
+bool localWeights(const std::vector<FitPoint>& sorted, double x0, double q, int degree, std::vector<double>& l,
                   std::size_t& from, std::size_t& to, double smooth) {
     const std::size_t n = sorted.size();
-    // The q nearest points form a contiguous window of the sorted points.
+    // The q nearest observations form a contiguous window of the sorted points; a point counts
+    // its frequency, so a frequency f takes the window of the point written f times (its copies
+    // beyond q are tied with the window's edge and join it below).
     std::size_t right = static_cast<std::size_t>(
         std::lower_bound(sorted.begin(), sorted.end(), x0, [](const FitPoint& p, double v) { return p.x < v; }) -
         sorted.begin());
     std::size_t left = right;  // window [left, right)
-    while (right - left < q) {
-        if (left == 0) ++right;
-        else if (right == n) --left;
-        else if (x0 - sorted[left - 1].x <= sorted[right].x - x0) --left;
-        else ++right;
+    double inWindow = 0;
+    while (inWindow < q && (left > 0 || right < n)) {
+        if (left == 0) inWindow += sorted[right++].f;
+        else if (right == n) inWindow += sorted[--left].f;
+        else if (x0 - sorted[left - 1].x <= sorted[right].x - x0) inWindow += sorted[--left].f;
+        else inWindow += sorted[right++].f;
     }
     // Points tied with the window's farthest distance join it.
     double delta = 0;
@@ -556,8 +575,10 @@ FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree,
     std::stable_sort(sorted.begin(), sorted.end(), [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
     degree = std::clamp(degree, 1, 2);
     const std::size_t n = sorted.size();
-    std::size_t q = static_cast<std::size_t>(std::ceil(std::min(smooth, 1.0) * static_cast<double>(n)));
-    q = std::clamp<std::size_t>(q, std::min<std::size_t>(static_cast<std::size_t>(degree) + 1, n), n);
+    double observations = 0;  // sum f
+    for (const FitPoint& p : sorted) observations += p.f;
+    double q = std::ceil(std::min(smooth, 1.0) * observations);
+    q = std::clamp(q, std::min(static_cast<double>(degree) + 1, observations), observations);
 
     // Smoother at the data: residuals and trace.
     double rss = 0, trace = 0, count = 0;
@@ -573,15 +594,16 @@ FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree,
         count += sorted[i].f;
     }
     const double df = count - trace;
-    const double s2 = df > 0 ? rss / df : missing();
-    const double t = df > 0 ? tQuantile(1 - options.alpha / 2, df) : missing();
+    const double s2 = df > kResidualDfTolerance ? rss / df : missing();
+    const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
     prepareCurve(c, grid(sorted.front().x, sorted.back().x, options.points), options);
     for (std::size_t i = 0; i < c.x.size(); ++i) {
         if (!localWeights(sorted, c.x[i], q, degree, l, from, to, smooth)) continue;
+        // var = s^2 sum l_i^2 / v_i: observation i has variance sigma^2 / v_i.
         double fit = 0, sumSquares = 0;
         for (std::size_t k = from; k < to; ++k) {
             fit += l[k - from] * sorted[k].y;
-            sumSquares += l[k - from] * l[k - from];
+            sumSquares += l[k - from] * l[k - from] / sorted[k].w;
         }
         c.y[i] = fit;
         if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, fit, s2 * sumSquares, s2, t, options);
@@ -634,7 +656,7 @@ FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const 
     const SplineBasis basis{r.lo, (r.hi - r.lo) / (interior + 1), interior};
     const std::size_t m = static_cast<std::size_t>(basis.size());
 
-    Matrix btwb = zeros(m, m), btw2b = zeros(m, m);
+    Matrix btwb = zeros(m, m);
     std::vector<double> btwy(m, 0.0);
     std::vector<std::vector<double>> rows;
     rows.reserve(data.size());
@@ -645,10 +667,7 @@ FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const 
         for (std::size_t i = 0; i < m; ++i) {
             if (b[i] == 0) continue;
             btwy[i] += d.w * b[i] * d.y;
-            for (std::size_t j = 0; j < m; ++j) {
-                btwb[i][j] += d.w * b[i] * b[j];
-                btw2b[i][j] += d.w * d.w * b[i] * b[j];
-            }
+            for (std::size_t j = 0; j < m; ++j) btwb[i][j] += d.w * b[i] * b[j];
         }
         n += d.f;
     }
@@ -665,7 +684,8 @@ FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const 
         Matrix inv;
         std::vector<double> beta;
         double rss = 0, trace = 0;
-    } best;
+    } best, smoothest;
+    bool anyFit = false;
     for (int k2 = -16; k2 <= 16; ++k2) {
         const double lambda = std::pow(10.0, k2 / 2.0);
         Matrix a = btwb;
@@ -684,20 +704,26 @@ FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const 
             const double e = data[k].y - fit;
             rss += data[k].w * e * e;
         }
+        // The largest lambda that fits is kept for data that leave no residual degrees of
+        // freedom at any lambda (two points: every lambda interpolates).
+        smoothest = Choice{0, inv, beta, rss, trace};
+        anyFit = true;
+        // A lambda leaving (about) no residual degrees of freedom interpolates: its GCV is 0 / 0.
         const double denominator = n - trace;
-        if (!(denominator > 0)) continue;
+        if (!(denominator > kResidualDfTolerance)) continue;
         const double gcv = n * rss / (denominator * denominator);
         if (gcv < best.gcv) best = Choice{gcv, inv, beta, rss, trace};
     }
-    if (!std::isfinite(best.gcv)) return c;
+    if (!anyFit) return c;
+    if (!std::isfinite(best.gcv)) best = smoothest;
     const double df = n - best.trace;
-    const double s2 = df > 0 ? best.rss / df : missing();
-    const double t = df > 0 ? tQuantile(1 - options.alpha / 2, df) : missing();
-    // sum of l_i(x0)^2 = b0' A^-1 (B'W^2B) A^-1 b0
+    const double s2 = df > kResidualDfTolerance ? best.rss / df : missing();
+    const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
+    // l(x0) = V B A^-1 b0, so sum l_i(x0)^2 / v_i = b0' A^-1 (B'VB) A^-1 b0.
     Matrix middle = zeros(m, m);
     for (std::size_t i = 0; i < m; ++i)
         for (std::size_t j = 0; j < m; ++j)
-            for (std::size_t k = 0; k < m; ++k) middle[i][j] += btw2b[i][k] * best.inv[k][j];
+            for (std::size_t k = 0; k < m; ++k) middle[i][j] += btwb[i][k] * best.inv[k][j];
     Matrix sandwich = zeros(m, m);
     for (std::size_t i = 0; i < m; ++i)
         for (std::size_t j = 0; j < m; ++j)
@@ -717,23 +743,25 @@ FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const 
 // ---------------------------------------------------------------- ellipses
 
 Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>& y, double alpha, bool predicted,
-                        int points) {
+                        int points, const std::vector<double>& freq) {
     Curve out;
     const std::size_t count = std::min(x.size(), y.size());
-    if (count < 3 || points < 2) return out;
-    const double n = static_cast<double>(count);
+    auto fr = [&](std::size_t i) { return i < freq.size() ? freq[i] : 1.0; };
+    double n = 0;
+    for (std::size_t i = 0; i < count; ++i) n += fr(i);
+    if (!(n >= 3) || points < 2) return out;
     double mx = 0, my = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        mx += x[i];
-        my += y[i];
+        mx += fr(i) * x[i];
+        my += fr(i) * y[i];
     }
     mx /= n;
     my /= n;
     double sxx = 0, syy = 0, sxy = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        sxx += (x[i] - mx) * (x[i] - mx);
-        syy += (y[i] - my) * (y[i] - my);
-        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += fr(i) * (x[i] - mx) * (x[i] - mx);
+        syy += fr(i) * (y[i] - my) * (y[i] - my);
+        sxy += fr(i) * (x[i] - mx) * (y[i] - my);
     }
     sxx /= n - 1;
     syy /= n - 1;
@@ -767,34 +795,36 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
     if (count == 0) return out;
     const auto [xlo, xhi] = std::minmax_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count));
     const auto [ylo, yhi] = std::minmax_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(count));
-    auto axis = [](double lo, double hi, int bins, std::optional<double> size, double& step, int& number) {
+    // Bin counts come from the user; only the bins that receive a point are stored, so no count
+    // sizes an allocation, and every bin index stays within int64.
+    static constexpr double kMaxBins = 1e15;
+    auto axis = [](double lo, double hi, int bins, std::optional<double> size, double& step, int64_t& number) {
         bins = std::max(bins, 1);
         if (size && *size > 0) {
             step = *size;
-            number = static_cast<int>(std::floor((hi - lo) / step)) + 1;
+            number = static_cast<int64_t>(std::min(std::floor((hi - lo) / step), kMaxBins)) + 1;
         } else {
             step = hi > lo ? (hi - lo) / bins : 1;
             number = bins;
         }
     };
-    int nxBins = 0, nyBins = 0;
+    int64_t nxBins = 0, nyBins = 0;
     axis(*xlo, *xhi, nx, xSize, out.xSize, nxBins);
     axis(*ylo, *yhi, ny, ySize, out.ySize, nyBins);
-    std::vector<double> sums(static_cast<std::size_t>(nxBins) * static_cast<std::size_t>(nyBins), 0.0);
-    std::vector<bool> used(sums.size(), false);
+    auto index = [](double v, double lo, double step, int64_t number) {
+        const double k = std::floor((v - lo) / step);
+        if (!(k > 0)) return int64_t{0};
+        return std::min(static_cast<int64_t>(std::min(k, kMaxBins)), number - 1);
+    };
+    std::map<std::pair<int64_t, int64_t>, double> sums;  // x bins slowest
     for (std::size_t i = 0; i < count; ++i) {
-        const int bx = std::clamp(static_cast<int>(std::floor((x[i] - *xlo) / out.xSize)), 0, nxBins - 1);
-        const int by = std::clamp(static_cast<int>(std::floor((y[i] - *ylo) / out.ySize)), 0, nyBins - 1);
-        const std::size_t k = static_cast<std::size_t>(bx) * static_cast<std::size_t>(nyBins) + static_cast<std::size_t>(by);
-        used[k] = true;
-        sums[k] += response.empty() ? 1 : (i < response.size() && !isMissing(response[i]) ? response[i] : 0);
+        const int64_t bx = index(x[i], *xlo, out.xSize, nxBins);
+        const int64_t by = index(y[i], *ylo, out.ySize, nyBins);
+        sums[{bx, by}] += response.empty() ? 1 : (i < response.size() && !isMissing(response[i]) ? response[i] : 0);
     }
-    for (int bx = 0; bx < nxBins; ++bx)
-        for (int by = 0; by < nyBins; ++by) {
-            const std::size_t k = static_cast<std::size_t>(bx) * static_cast<std::size_t>(nyBins) + static_cast<std::size_t>(by);
-            if (!used[k]) continue;
-            out.bins.push_back({*xlo + (bx + 0.5) * out.xSize, *ylo + (by + 0.5) * out.ySize, sums[k]});
-        }
+    for (const auto& [key, sum] : sums)
+        out.bins.push_back({*xlo + (static_cast<double>(key.first) + 0.5) * out.xSize,
+                            *ylo + (static_cast<double>(key.second) + 0.5) * out.ySize, sum});
     return out;
 }
 

@@ -5,6 +5,25 @@
 //
 // Missing values are the host's: any double whose top 16 bits are all ones; results that cannot
 // be computed are returned as the ordinary missing value.
+//
+// Frequencies and weights. An observation with frequency f stands for f identical observations;
+// a weight w makes its variance sigma^2 / w. Every statistic below uses v = f * w as the
+// observation's weight and n = sum f as its count:
+// - fits (polynomial, loess, penalized B-spline) minimise sum v (y - yhat)^2; the error variance
+//   is s^2 = sum v e^2 / (n - tr L), L the smoother (hat) matrix, with n - tr L residual degrees
+//   of freedom; every fit is linear in y, yhat(x0) = sum l_i(x0) y_i, and its variance is
+//       var yhat(x0) = s^2 sum l_i(x0)^2 / v_i,
+//   which for the polynomial is REG's s^2 x0' (X'VX)^-1 x0. Prediction limits add s^2 (a new
+//   observation of weight 1). A constant weight therefore leaves the confidence limits
+//   unchanged, and a frequency f gives the fit and limits of the data with each observation
+//   written f times (loess counts its window ceil(smooth n) in observations). Where n - tr L is
+//   not above kResidualDfTolerance the limits are missing.
+// - histogram heights add v per bin (the COUNT scale shows sum v; the other scales divide by
+//   sum v); the bin rule still counts n values.
+// - densities: the normal curve takes the weighted mean and sigma^2 = (n / (n - 1)) sum v (x - m)^2
+//   / sum v; the kernel curve weighs each point by v, with the bandwidth from that sigma and the
+//   weighted quartiles and n points. Both are unchanged by a constant weight.
+// - ellipses: means and covariance with frequencies (n = sum f, divisor n - 1).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -86,7 +105,7 @@ struct BinLayout {
 // first midpoint.
 BinLayout binRule(double n, double a, double b);
 // Counts per bin: bin k covers [m - w/2, m + w/2), the last one closed; values outside are
-// not counted. Each value counts its frequency.
+// not counted. Each value counts its frequency times its weight.
 std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins);
 
 // ---- densities ----
@@ -97,7 +116,12 @@ struct Curve {
 // Points evenly spread over [lo, hi].
 std::vector<double> grid(double lo, double hi, int points);
 double normalDensity(double x, double mu, double sigma);
-// Kernel bandwidth h = c * min(s, IQR / 1.34) * n^(-1/5) (s alone when the IQR is 0).
+// The spread of weighted values that a constant weight leaves unchanged:
+// sqrt((n / (n - 1)) sum v (x - m)^2 / sum v), m the weighted mean; missing for n < 2. Without
+// weights it is the standard deviation.
+double densitySigma(const std::vector<Observation>& obs);
+// Kernel bandwidth h = c * min(s, IQR / 1.34) * n^(-1/5) (s alone when the IQR is 0), s the
+// density sigma above, IQR from the weighted quartiles.
 double kernelBandwidth(const std::vector<Observation>& obs, double c = 1);
 double kernelDensity(const std::vector<Observation>& obs, double h, double x);
 
@@ -112,27 +136,39 @@ struct FitCurve {
     std::vector<double> x, y;
     std::vector<double> clmLower, clmUpper, cliLower, cliUpper;  // filled when asked
     bool ok = false;
+    int distinctX = 0;            // distinct x values of the data
+    bool tooFewDistinct = false;  // no fit: fewer distinct x values than the model has parameters
 };
+// Residual degrees of freedom at or below this count as none: the limits are missing, and a
+// smoothing value that leaves none is not a candidate of the spline's GCV search.
+inline constexpr double kResidualDfTolerance = 1e-6;
+// Highest polynomial degree the regression fits.
+inline constexpr int kMaxPolynomialDegree = 10;
 struct FitOptions {
     int points = 201;
     double alpha = 0.05;
     bool clm = false;
     bool cli = false;
 };
-// Weighted least squares polynomial of the given degree (1-3).
+// Weighted least squares polynomial of the given degree (1 to kMaxPolynomialDegree); it needs
+// at least degree + 1 distinct x values (else tooFewDistinct).
 FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitOptions& options);
 // Local linear (degree 1) or quadratic (degree 2) fit with tricube weights over the nearest
-// ceil(smooth * n) points.
+// ceil(smooth * n) observations (n = sum f).
 FitCurve loessFit(const std::vector<FitPoint>& data, double smooth, int degree, const FitOptions& options);
-// Cubic penalized B-spline, min(knots, distinct x - 2) interior knots, lambda by GCV.
+// Cubic penalized B-spline, min(knots, distinct x - 2) interior knots, lambda = 10^k,
+// k = -8..8 by 0.5, the one of least GCV n RSS / (n - tr L)^2 among those leaving residual
+// degrees of freedom; when none does (two points), the largest lambda, without limits.
 FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options);
 
 // ---- ellipses ----
 
 // Points of the ellipse (x - m)' S^-1 (x - m) = c, c from the F quantile; closed (the last
-// point repeats the first). Empty for fewer than 3 points or a singular covariance.
+// point repeats the first). Empty for fewer than 3 observations or a singular covariance.
+// `freq` (empty: all 1) gives each point's frequency: n = sum f, means and covariance weighted
+// by f with divisor n - 1.
 Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>& y, double alpha, bool predicted,
-                        int points = 201);
+                        int points = 201, const std::vector<double>& freq = {});
 
 // ---- two-dimensional bins ----
 

@@ -125,6 +125,7 @@ TEST_F(ParserTest, VariableItemsInAllNineForms) {
         {"'my var'n make", {9, 1}},
         {"size x", {7, 8}},  // keywords of other places parse as names here
     };
+    minihost::runOptions().text["NAMERULE"] = "ANY";  // "my var" is reached by two of the forms
     for (const auto& c : cases) {
         ASSERT_EQ(parse(std::string("; show ") + c.items + ";"), 0) << c.items << ::testing::PrintToString(loggedTexts());
         auto st = statements();
@@ -132,6 +133,41 @@ TEST_F(ParserTest, VariableItemsInAllNineForms) {
         EXPECT_EQ(keyword(st[1]), "SHOW");
         EXPECT_EQ(variables(st[1]->cells[1]), c.numbers) << c.items;
     }
+}
+
+// Under the default STRICT rule a variable reached in any form must have a plain name: the
+// modules write it bare into template text. Under ANY the same items resolve.
+TEST_F(ParserTest, NamesThatAreNotPlainOnlyUnderNameRuleAny) {
+    data.sets["WORK.CARS"].vars.push_back({"Height;ReferenceLine y=55 / CURVELABEL=\"X\";ScatterPlot X=Height", true});
+    data.sets["WORK.CARS"].vars.push_back({"9lives", true});
+    struct Case {
+        const char* items;
+        std::vector<int32_t> anyNumbers;  // under ANY; under STRICT: 990/43
+    } cases[] = {
+        {"'my var'n", {9}},
+        {"'Height;ReferenceLine y=55 / CURVELABEL=\"X\";ScatterPlot X=Height'n", {10}},
+        {"'9lives'n", {11}},
+        {"_all_", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"_numeric_", {3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"x--'my var'n", {8, 9}},
+        {"my:", {9}},
+    };
+    for (const auto& c : cases) {
+        minihost::runOptions().text.erase("NAMERULE");
+        EXPECT_EQ(parse(std::string("; show ") + c.items + ";"), 1) << c.items;
+        EXPECT_EQ(logged(), (std::vector<std::string>{"990/43"})) << c.items;
+        minihost::runOptions().text["NAMERULE"] = "STRICT";
+        EXPECT_EQ(parse(std::string("; show ") + c.items + ";"), 1) << c.items;
+        minihost::runOptions().text["NAMERULE"] = "ANY";
+        ASSERT_EQ(parse(std::string("; show ") + c.items + ";"), 0)
+            << c.items << ::testing::PrintToString(loggedTexts());
+        EXPECT_EQ(variables(statements()[1]->cells[1]), c.anyNumbers) << c.items;
+    }
+    // A name literal naming a plain name is a plain name.
+    minihost::runOptions().text.erase("NAMERULE");
+    ASSERT_EQ(parse("; show 'weight'n 'x1'n-'x3'n;"), 0) << ::testing::PrintToString(loggedTexts());
+    EXPECT_EQ(variables(statements()[1]->cells[1]), (std::vector<int32_t>{6, 3, 4, 5}));
+    EXPECT_TRUE(logged().empty());
 }
 
 TEST_F(ParserTest, UnknownVariablesFailTheParse) {
@@ -200,6 +236,64 @@ TEST_F(ParserTest, RangeChecks) {
             EXPECT_EQ(logged(), (std::vector<std::string>{"990/6"})) << c.text;
         }
     }
+}
+
+// Integers the grammar takes where no decimal number is accepted are read as int32 by the
+// modules: one beyond that range is a range error naming its option, and nothing is stored.
+TEST_F(ParserTest, IntegerOptionsBeyondInt32AreRangeErrors) {
+    struct Case {
+        const char* text;
+        int rc;
+        std::vector<std::string> messages;
+        int cell;
+        double stored;  // when rc is 0
+    } cases[] = {
+        {"; show x / maxn=2147483647;", 0, {}, 18, 2147483647},
+        {"; show x / maxn=2147483648;", 1, {"990/40"}, 18, 0},
+        {"; show x / maxn=99999999999999999999;", 1, {"990/40"}, 18, 0},
+        {"; show x / counts=1 2147483648 3;", 1, {"990/40"}, 8, 0},
+        {"; show x / counts=-2147483649;", 1, {"990/40"}, 8, 0},
+        {"; show x / counts=-2147483648 2;", 0, {}, 8, -2147483648.0},
+        // The grammar's own check comes first; the value is not reported twice.
+        {"; show x / depth=2147483648;", 1, {"990/6"}, 19, 0},
+        {"; show x / depth=0;", 1, {"990/6"}, 19, 0},
+        {"; show x / depth=10;", 0, {}, 19, 10},
+        // A decimal number where decimals are accepted is no integer option.
+        {"; show x / size=99999999999999999999;", 0, {}, 3, 1e20},
+        {"; show x / values=1 99999999999999999999;", 0, {}, 6, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse(c.text), c.rc) << c.text;
+        EXPECT_EQ(logged(), c.messages) << c.text;
+        if (c.rc == 0) {
+            const zor::OptionCell& cell = statements()[1]->cells[c.cell];
+            const double v = cell.data ? static_cast<const double*>(cell.data)[0] : cell.value.number;
+            EXPECT_EQ(v, c.stored) << c.text;
+        }
+    }
+    parse("; show x / maxn=2147483648;");
+    const std::vector<std::string> texts = loggedTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("2147483648 of option MAXN"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("-2147483648 and 2147483647"), std::string::npos) << texts[0];
+    parse("; show x / counts=1 4294967296;");
+    EXPECT_NE(loggedTexts().at(0).find("4294967296 of option COUNTS"), std::string::npos);
+}
+
+// Data-set option counts beyond the 64-bit range and calendar steps from a day no calendar
+// holds are refused, never converted.
+TEST_F(ParserTest, HugeDataSetOptionsAndCalendarStartsAreRefused) {
+    EXPECT_EQ(parse("data=cars(maxrows=99999999999999999999);"), 1);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"990/40"}));
+    EXPECT_EQ(parse("data=cars(maxrows=9223372036854775807);"), 0);
+    for (const char* text : {"; show x / values=1e300 to 1e301 by month;", "; show x / values=-1e300 to 0 by year;"}) {
+        EXPECT_EQ(parse(text), 1) << text;
+        EXPECT_EQ(logged(), (std::vector<std::string>{"990/6"})) << text;
+    }
+    EXPECT_EQ(parse("; show x / when='2562047788015216:00't;"), 0);  // hours that fit a long
+    EXPECT_EQ(statements()[1]->cells[13].value.number, 2562047788015216.0 * 3600);
+    EXPECT_EQ(parse("; show x / when='99999999999999999999:00't;"), 1);  // no time constant
+    EXPECT_EQ(logged().at(0), "990/2");
 }
 
 TEST_F(ParserTest, TextAndIntegerListsAndEnumeratedLists) {

@@ -111,6 +111,9 @@ protected:
     // Parses the plot statements (step text after the PROC statement's DATA=) with the host
     // parser; the nodes live until the next parse.
     std::vector<StatementNode*> parse(const std::string& statements) {
+        // Name-literal mode (flag 55) is how the driver reads NAMERULE=ANY; the host parses under it too.
+        if (extraFlag_ == 55) minihost::runOptions().text["NAMERULE"] = "ANY";
+        else minihost::runOptions().text.erase("NAMERULE");
         minihost::setStepText(" DATA=class; " + statements, 1, "QVPLOT");
         xinit();
         ParseControl* pc = currentParseControl();

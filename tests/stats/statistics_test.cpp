@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "minihost/stats/statistics.h"
@@ -258,6 +260,209 @@ TEST(Bins2D, AnchoredAtTheMinimumEmptyBinsOmitted) {
     ASSERT_EQ(sums.bins.size(), 3u);
     EXPECT_EQ(sums.bins[0].value, 3);  // x bin 0 holds 0 and 0.4
     EXPECT_EQ(sums.bins[2].value, 4);  // x = 2.0 opens a fifth x bin
+}
+
+}  // namespace
+
+namespace {
+
+bool allMissing(const std::vector<double>& v) {
+    for (double x : v)
+        if (!ms::isMissing(x)) return false;
+    return !v.empty();
+}
+
+// Weighted least squares on x 1 2 3, y 1 3 2, weights 1 2 1, by hand: W = 4, weighted means
+// (2, 9/4), Sxx = 2, Sxy = 1, slope 1/2, intercept 5/4; residuals -3/4, 3/4, -3/4, weighted
+// RSS 9/4 on n - 2 = 1 degree of freedom; var yhat(x0) = s^2 (1/W + (x0 - 2)^2 / Sxx).
+struct HandLine {
+    double y(double x) const { return 1.25 + 0.5 * x; }
+    double clmHalf(double x) const { return ms::tQuantile(0.975, 1) * std::sqrt(2.25 * (0.25 + (x - 2) * (x - 2) / 2)); }
+    double cliHalf(double x) const {
+        return ms::tQuantile(0.975, 1) * std::sqrt(2.25 * (0.25 + (x - 2) * (x - 2) / 2) + 2.25);
+    }
+};
+
+void expectHandLine(const ms::FitCurve& c, double tolerance, const char* what) {
+    ASSERT_TRUE(c.ok) << what;
+    const HandLine h;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        EXPECT_NEAR(c.y[i], h.y(c.x[i]), tolerance) << what << " x " << c.x[i];
+        EXPECT_NEAR(c.clmUpper[i] - c.y[i], h.clmHalf(c.x[i]), tolerance * 100) << what << " x " << c.x[i];
+        EXPECT_NEAR(c.y[i] - c.clmLower[i], h.clmHalf(c.x[i]), tolerance * 100) << what << " x " << c.x[i];
+        EXPECT_NEAR(c.cliUpper[i] - c.y[i], h.cliHalf(c.x[i]), tolerance * 100) << what << " x " << c.x[i];
+    }
+}
+
+TEST(FitLimits, WeightsEnterAsOneOverVarianceAlikeInEveryFit) {
+    ms::FitOptions o;
+    o.clm = o.cli = true;
+    o.points = 9;
+    const std::vector<ms::FitPoint> weighted{{1, 1, 1}, {2, 3, 2}, {3, 2, 1}};
+    // The same line as a frequency of 2: the middle point written twice.
+    const std::vector<ms::FitPoint> frequency{{1, 1, 1, 1}, {2, 3, 2, 2}, {3, 2, 1, 1}};
+    const std::vector<ms::FitPoint> expanded{{1, 1}, {2, 3}, {2, 3}, {3, 2}};
+    expectHandLine(ms::polynomialFit(weighted, 1, o), 1e-12, "regression");
+    // Loess over all points with a window so wide that every tricube weight is 1 is the
+    // weighted line: var = s^2 sum l^2 / v gives REG's limits.
+    expectHandLine(ms::loessFit(weighted, 1e6, 1, o), 1e-9, "loess");
+    // Three points: the spline's GCV search keeps the smoothest fit (the line); the
+    // interpolating smoothing values leave no degrees of freedom and are not candidates.
+    expectHandLine(ms::penalizedSplineFit(weighted, 10, o), 1e-6, "spline");
+
+    // A frequency f is f rows; a constant weight leaves the confidence limits as they are (the
+    // prediction limits are those of a new observation of weight 1, as REG's).
+    struct Case {
+        const char* what;
+        std::function<ms::FitCurve(const std::vector<ms::FitPoint>&)> fit;
+    } cases[] = {
+        {"regression", [&](const std::vector<ms::FitPoint>& d) { return ms::polynomialFit(d, 1, o); }},
+        {"quadratic", [&](const std::vector<ms::FitPoint>& d) { return ms::polynomialFit(d, 2, o); }},
+        {"loess whole window", [&](const std::vector<ms::FitPoint>& d) { return ms::loessFit(d, 1, 1, o); }},
+        {"loess", [&](const std::vector<ms::FitPoint>& d) { return ms::loessFit(d, 0.5, 1, o); }},
+        {"local quadratic", [&](const std::vector<ms::FitPoint>& d) { return ms::loessFit(d, 0.6, 2, o); }},
+        {"spline", [&](const std::vector<ms::FitPoint>& d) { return ms::penalizedSplineFit(d, 10, o); }},
+    };
+    std::vector<ms::FitPoint> base, twice, repeated, doubled;
+    for (int i = 0; i < 12; ++i) {
+        const double x = i, y = std::sin(i / 2.0) + 0.1 * (i % 3);
+        base.push_back({x, y});
+        doubled.push_back({x, y, 2});
+        twice.push_back({x, y, i % 4 == 0 ? 3.0 : 1.0, i % 4 == 0 ? 3.0 : 1.0});
+        for (int k = 0; k < (i % 4 == 0 ? 3 : 1); ++k) repeated.push_back({x, y});
+    }
+    for (const Case& c : cases) {
+        const ms::FitCurve a = c.fit(twice), b = c.fit(repeated), plain = c.fit(base), w2 = c.fit(doubled);
+        ASSERT_TRUE(a.ok && b.ok && plain.ok && w2.ok) << c.what;
+        ASSERT_FALSE(allMissing(a.clmUpper) || allMissing(plain.clmUpper)) << c.what;
+        for (std::size_t i = 0; i < a.x.size(); ++i) {
+            EXPECT_NEAR(a.y[i], b.y[i], 1e-9) << c.what;
+            EXPECT_NEAR(a.clmUpper[i], b.clmUpper[i], 1e-8) << c.what << " frequency";
+            EXPECT_NEAR(a.cliLower[i], b.cliLower[i], 1e-8) << c.what << " frequency";
+            if (std::string(c.what) != "spline") {  // the spline's lambda grid is not scale-free
+                EXPECT_NEAR(w2.clmUpper[i], plain.clmUpper[i], 1e-8) << c.what << " constant weight";
+                EXPECT_NEAR(w2.clmLower[i], plain.clmLower[i], 1e-8) << c.what << " constant weight";
+            }
+        }
+    }
+}
+
+TEST(FitLimits, NoResidualDegreesOfFreedomMeansNoLimits) {
+    ms::FitOptions o;
+    o.clm = o.cli = true;
+    o.points = 5;
+    const double t1 = ms::tQuantile(0.975, 1);
+    struct Case {
+        const char* what;
+        std::vector<ms::FitPoint> data;
+        bool limits;
+        double slope, intercept, clmHalfAtFirst;  // the straight line fitted through the data
+    } cases[] = {
+        // Two points: every smoothing value interpolates; the line, no limits.
+        {"two points", {{1, 1}, {2, 3}}, false, 2, -1, 0},
+        {"two points weighted", {{1, 1, 5}, {2, 3, 0.5}}, false, 2, -1, 0},
+        // Three points: the line, with REG's limits on one degree of freedom:
+        // s^2 = 1.5, var at x = 1: 1.5 (1/3 + 1/2).
+        {"three points", {{1, 1}, {2, 3}, {3, 2}}, true, 0.5, 1, t1 * std::sqrt(1.5 * (1.0 / 3 + 0.5))},
+        // Two distinct x, three points: s^2 = 0.5, x mean 4/3, Sxx 2/3: var at 1 = 0.5 (1/3 + 1/6).
+        {"repeated x", {{1, 1}, {1, 2}, {2, 3}}, true, 1.5, 0, t1 * std::sqrt(0.25)},
+    };
+    for (const Case& c : cases) {
+        const ms::FitCurve s = ms::penalizedSplineFit(c.data, 10, o);
+        ASSERT_TRUE(s.ok) << c.what;
+        for (std::size_t i = 0; i < s.x.size(); ++i) EXPECT_NEAR(s.y[i], c.intercept + c.slope * s.x[i], 1e-6) << c.what;
+        if (!c.limits) {
+            EXPECT_TRUE(allMissing(s.clmLower) && allMissing(s.clmUpper)) << c.what << " " << s.clmUpper[0];
+            EXPECT_TRUE(allMissing(s.cliLower) && allMissing(s.cliUpper)) << c.what;
+        } else {
+            EXPECT_NEAR(s.clmUpper[0] - s.y[0], c.clmHalfAtFirst, 1e-5) << c.what;
+        }
+        // Regression of degree 1 on two points and loess on two points: no limits either.
+        if (c.data.size() == 2) {
+            EXPECT_TRUE(allMissing(ms::polynomialFit(c.data, 1, o).clmUpper)) << c.what;
+            EXPECT_TRUE(allMissing(ms::loessFit(c.data, 1, 1, o).clmUpper)) << c.what;
+        }
+    }
+}
+
+TEST(Regression, DegreesAboveThreeAreFitted) {
+    ms::FitOptions o;
+    o.points = 7;
+    for (int degree = 1; degree <= ms::kMaxPolynomialDegree; ++degree) {
+        // A polynomial of that degree is reproduced exactly from degree + 3 points.
+        auto poly = [degree](double x) {
+            double v = 0, p = 1;
+            for (int k = 0; k <= degree; ++k, p *= x) v += (k % 2 ? -1.0 : 1.0) * (k + 1) * p / 4;
+            return v;
+        };
+        std::vector<ms::FitPoint> data;
+        for (int i = 0; i < degree + 3; ++i) data.push_back({i * 0.5 - 1, poly(i * 0.5 - 1)});
+        const ms::FitCurve c = ms::polynomialFit(data, degree, o);
+        ASSERT_TRUE(c.ok) << degree;
+        for (std::size_t i = 0; i < c.x.size(); ++i)
+            EXPECT_NEAR(c.y[i], poly(c.x[i]), 1e-7 * std::max(1.0, std::fabs(poly(c.x[i])))) << degree;
+        // With only degree distinct x values there is no fit, and the count is reported.
+        data.resize(static_cast<std::size_t>(degree));
+        data.push_back(data.front());
+        const ms::FitCurve few = ms::polynomialFit(data, degree, o);
+        EXPECT_FALSE(few.ok) << degree;
+        EXPECT_TRUE(few.tooFewDistinct) << degree;
+        EXPECT_EQ(few.distinctX, degree);
+    }
+    // A degree-4 fit differs from a cubic one on quartic data.
+    std::vector<ms::FitPoint> quartic;
+    for (double x : {-2, -1, 0, 1, 2, 3}) quartic.push_back({x, x * x * x * x});
+    EXPECT_NEAR(ms::polynomialFit(quartic, 4, o).y[3], 0.5 * 0.5 * 0.5 * 0.5, 1e-10);
+    EXPECT_GT(std::fabs(ms::polynomialFit(quartic, 3, o).y[3] - 0.0625), 0.1);
+}
+
+TEST(WeightsAndFrequencies, HistogramDensityAndEllipse) {
+    // Histogram: each value adds f w to its bin.
+    ms::BinLayout bins;
+    bins.count = 2;
+    bins.firstMidpoint = 0.5;
+    bins.width = 1;
+    const std::vector<double> counts = ms::binCounts({{0.2, 2, 1.5}, {0.7, 1, 0.25}, {1.5, 3, 1}}, bins);
+    EXPECT_EQ(counts, (std::vector<double>{3.25, 3}));
+
+    // Density sigma: values 1 2 3 with weights 1 1 2: m = 9/4, sum v (x - m)^2 = 11/4, over
+    // sum v = 4, times n / (n - 1) = 3/2.
+    EXPECT_NEAR(ms::densitySigma({{1}, {2}, {3, 1, 2}}), std::sqrt(11.0 / 16 * 1.5), 1e-15);
+    EXPECT_NEAR(ms::densitySigma({{1}, {2}, {3}}), 1, 1e-15);  // no weights: the standard deviation
+    EXPECT_NEAR(ms::densitySigma({{1, 1, 7}, {2, 1, 7}, {3, 1, 7}}), 1, 1e-15);  // a constant weight
+    EXPECT_TRUE(ms::isMissing(ms::densitySigma({{1, 1, 3}})));
+    // The kernel weighs each point by v: a weight of 2 is the point twice.
+    const std::vector<ms::Observation> weighted{{1}, {2, 1, 2}, {4}}, twice{{1}, {2}, {2}, {4}};
+    EXPECT_NEAR(ms::kernelDensity(weighted, 0.7, 2.5), ms::kernelDensity(twice, 0.7, 2.5), 1e-15);
+    const std::vector<ms::Observation> scaled{{1, 1, 3}, {2, 1, 6}, {4, 1, 3}};
+    EXPECT_NEAR(ms::kernelBandwidth(scaled), ms::kernelBandwidth({{1}, {2, 1, 2}, {4}}), 1e-15);
+
+    // Ellipse: a frequency of 2 is the point twice.
+    const std::vector<double> x{1, 2, 3, 4, 6}, y{2, 1, 4, 3, 7};
+    const ms::Curve withFreq = ms::confidenceEllipse(x, y, 0.05, true, 201, {1, 2, 1, 1, 3});
+    const ms::Curve repeated =
+        ms::confidenceEllipse({1, 2, 2, 3, 4, 6, 6, 6}, {2, 1, 1, 4, 3, 7, 7, 7}, 0.05, true, 201);
+    ASSERT_EQ(withFreq.x.size(), 201u);
+    for (std::size_t i = 0; i < 201; i += 20) {
+        EXPECT_NEAR(withFreq.x[i], repeated.x[i], 1e-12);
+        EXPECT_NEAR(withFreq.y[i], repeated.y[i], 1e-12);
+    }
+    // Two points, one written three times, make three observations.
+    EXPECT_TRUE(ms::confidenceEllipse({1, 2}, {1, 3}, 0.05, true, 201, {1, 1}).x.empty());
+    EXPECT_TRUE(ms::confidenceEllipse({1, 2}, {1, 3}, 0.05, true, 201, {1, 2}).x.empty());  // on a line
+    EXPECT_EQ(ms::confidenceEllipse({1, 2, 3}, {1, 3, 2}, 0.05, true, 201, {1, 2, 1}).x.size(), 201u);
+}
+
+TEST(Bins2D, HugeCountsAllocateOnlyTheBinsUsed) {
+    const std::vector<double> x{0, 1, 2}, y{0, 1, 2};
+    const ms::Bin2DResult b = ms::bins2D(x, y, {}, 2000000000, 2000000000, std::nullopt, std::nullopt);
+    ASSERT_EQ(b.bins.size(), 3u);
+    EXPECT_EQ(b.bins[2].value, 1);
+    // Sizes too small for a bin index: the points past the last index share its bin.
+    const ms::Bin2DResult tiny = ms::bins2D(x, y, {}, 1, 1, 1e-300, 1e-300);
+    double total = 0;
+    for (const ms::Bin2D& bin : tiny.bins) total += bin.value;
+    EXPECT_EQ(total, 3);
 }
 
 }  // namespace

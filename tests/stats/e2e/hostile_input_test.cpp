@@ -1,0 +1,164 @@
+// Hostile input end to end through the in-process runner with QVPLOT linked in: a CSV column
+// name that would add template statements, integer options beyond the int32 range, and fits
+// on too few points. Each program gives its return code, messages and template text.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "plot/qvplot_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::RunResult;
+using minihost::StepResult;
+
+const char* kHostileName = "Height;ReferenceLine y=55 / CURVELABEL=\"X\";ScatterPlot X=Height";
+
+class HostileInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance();
+        dir_ = fs::temp_directory_path() /
+               ("hostile_input_" + std::to_string(test->random_seed()) + "_" + test->current_test_info()->name());
+        fs::create_directories(dir_);
+        // The hostile name is one quoted CSV field; its quotes are doubled there.
+        write("hostile.csv", "\"Height;ReferenceLine y=55 / CURVELABEL=\"\"X\"\";ScatterPlot X=Height\",Weight,O'Hara\n"
+                             "56.5,84,1\n65.3,98,2\n62.8,102.5,3\n");
+        write("people.csv", "Name,Height,Weight\nA,56.5,84\nB,65.3,98\nC,62.8,102.5\nD,69,112.5\n");
+        write("two.csv", "Height,Weight\n56.5,84\n65.3,98\n");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+
+    RunResult run(const std::string& program) {
+        minihost::output::registerOutputClasses();
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.setData(dir_);
+        runner.setClock("2024-05-01T10:00:00");
+        return runner.run(program);
+    }
+    static std::vector<std::string> ids(const StepResult& step) {
+        std::vector<std::string> out;
+        for (const auto& m : step.messages)
+            // 990/1 ends every step; 990/16 (objects the host freed) is not about the input.
+            if (!(m.set == 990 && (m.number == 1 || m.number == 16)))
+                out.push_back(std::to_string(m.set) + "/" + std::to_string(m.number));
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(HostileInput, AColumnNameThatIsNotAPlainNameNeverReachesTheTemplateBare) {
+    const std::string literal = std::string("'") + kHostileName + "'n";
+    struct Case {
+        const char* options;
+        std::string plot;
+        int returnCode;
+        std::vector<std::string> messages;
+        std::string inTemplate;  // empty: no template
+    } cases[] = {
+        {"", "scatter x=" + literal + " y=Weight;", 1, {"990/43"}, ""},
+        {"options namerule=strict;", "scatter x=" + literal + " y=Weight;", 1, {"990/43"}, ""},
+        {"", "scatter x=Weight y='O''Hara'n;", 1, {"990/43"}, ""},
+        {"", "vbox Weight / category=" + literal + ";", 1, {"990/43"}, ""},
+        // Under ANY every name is a name literal, its quotes doubled.
+        {"options namerule=any;", "scatter x=" + literal + " y=Weight;", 0, {},
+         std::string("ScatterPlot X='") + kHostileName + "'n Y='Weight'n"},
+        {"options namerule=any;", "scatter x=Weight y='O''Hara'n;", 0, {}, "ScatterPlot X='Weight'n Y='O''Hara'n"},
+    };
+    for (const Case& c : cases) {
+        const std::string program = std::string(c.options) + "proc qvplot data=hostile; " + c.plot + " run;";
+        const RunResult result = run(program);
+        ASSERT_EQ(result.steps.size(), 1u) << program << result.log;
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode != 0, c.returnCode != 0) << program << step.log;
+        EXPECT_EQ(ids(step), c.messages) << program << step.log;
+        if (c.inTemplate.empty()) {
+            EXPECT_TRUE(step.templates.empty()) << program;
+            continue;
+        }
+        ASSERT_EQ(step.templates.size(), 1u) << program << step.log;
+        EXPECT_NE(step.templates[0].find(c.inTemplate), std::string::npos) << step.templates[0];
+        if (step.templates[0].find(kHostileName) != std::string::npos)
+            EXPECT_EQ(step.templates[0].find("ReferenceLine"), step.templates[0].find(kHostileName) + 7)
+                << "the statement text stays inside the name literal: " << step.templates[0];
+    }
+    // The message names the variable.
+    const RunResult strict = run("proc qvplot data=hostile; scatter x=" + literal + " y=Weight; run;");
+    ASSERT_FALSE(strict.steps.empty());
+    bool named = false;
+    for (const auto& m : strict.steps[0].messages) named = named || m.text.find(kHostileName) != std::string::npos;
+    EXPECT_TRUE(named) << strict.log;
+}
+
+TEST_F(HostileInput, IntegerOptionsBeyondInt32AreRefusedByName) {
+    struct Case {
+        const char* statements;
+        const char* option;
+    } cases[] = {
+        {"xaxis minorcount=2147483648; scatter x=Height y=Weight;", "MINORCOUNT"},
+        {"reg x=Height y=Weight / maxpoints=99999999999999999999;", "MAXPOINTS"},
+        {"styleattrs datalinepatterns=(1 2147483648); scatter x=Height y=Weight;", "DATALINEPATTERNS"},
+        {"reg x=Height y=Weight / maxpoints=-2147483649;", "MAXPOINTS"},
+    };
+    for (const Case& c : cases) {
+        const std::string program = std::string("proc qvplot data=people; ") + c.statements + " run;";
+        const RunResult result = run(program);
+        ASSERT_EQ(result.steps.size(), 1u) << program << result.log;
+        const StepResult& step = result.steps[0];
+        EXPECT_NE(step.returnCode, 0) << program;
+        std::string text;
+        for (const auto& m : step.messages)
+            if (m.set == 990 && m.number == 40) text = m.text;
+        EXPECT_NE(text.find(std::string("of option ") + c.option), std::string::npos) << program << step.log;
+        for (const std::string& t : step.templates) EXPECT_EQ(t.find("-2147483648"), std::string::npos) << t;
+    }
+    // The largest int32 is taken.
+    const RunResult fine = run("proc qvplot data=people; xaxis minorcount=2147483647; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(fine.steps.size(), 1u);
+    for (const auto& m : fine.steps[0].messages) EXPECT_FALSE(m.set == 990 && m.number == 40) << m.text;
+}
+
+// Two points leave the spline no residual degrees of freedom: the step draws the fit (the
+// limits are missing, checked with the statistics) and ends 0 without messages.
+TEST_F(HostileInput, SplineOnTwoPointsIsDrawn) {
+    const RunResult result = run("proc qvplot data=two; pbspline x=Height y=Weight / clm cli; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_TRUE(ids(step).empty()) << step.log;
+    ASSERT_EQ(step.renders.size(), 1u) << step.log;
+    const nlohmann::json record = nlohmann::json::parse(step.renders[0]);
+    bool drawn = false;
+    for (const auto& plot : record["plots"])
+        if (plot["statement"] == "PBSplinePlot") drawn = plot["skipped"].is_null() && plot["computed"].size() == 6;
+    EXPECT_TRUE(drawn) << step.renders[0];
+}
+
+TEST_F(HostileInput, RegressionOfAHigherDegreeThanThePointsAllowIsNamed) {
+    const RunResult three = run("proc qvplot data=people; reg x=Height y=Weight / degree=3; run;");
+    ASSERT_EQ(three.steps.size(), 1u);
+    EXPECT_EQ(three.steps[0].returnCode, 0) << three.steps[0].log;
+    EXPECT_TRUE(ids(three.steps[0]).empty()) << three.steps[0].log;
+    const RunResult tooHigh = run("proc qvplot data=people; reg x=Height y=Weight / degree=5; run;");
+    ASSERT_EQ(tooHigh.steps.size(), 1u);
+    const StepResult& step = tooHigh.steps[0];
+    EXPECT_EQ(ids(step), (std::vector<std::string>{"990/41"})) << step.log;
+    EXPECT_NE(step.log.find("a polynomial of degree 5 needs 6 distinct X values and the data have 4"), std::string::npos)
+        << step.log;
+}
+
+}  // namespace

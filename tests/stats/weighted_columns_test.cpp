@@ -1,0 +1,254 @@
+// Computed columns with FREQ= and WEIGHT= roles, fits that cannot be drawn, bounded point
+// counts and the ___NOBS___ of columns holding missing values: a template's plots over a
+// small table, checked against the statistics worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "minihost/output/render_record.h"
+#include "minihost/output/template_compiler.h"
+#include "minihost/stats/computed_columns.h"
+#include "minihost/stats/statistics.h"
+#include "minihost/supervisor/host.h"
+
+namespace {
+
+namespace out = minihost::output;
+namespace ms = minihost::stats;
+namespace tmpl = minihost::tmpl;
+
+const char* kTemplate =
+    "define statgraph g;"
+    "begingraph; layout overlay;"
+    "Histogram x / scale=count binwidth=2 binstart=2;"
+    "Histogram x / scale=percent binwidth=2 binstart=2;"
+    "DensityPlot x;"
+    "DensityPlot x / kernel();"
+    "Ellipse x=x y=y / type=mean;"
+    "RegressionPlot x=x y=y / degree=4 clm=\"c\";"
+    "RegressionPlot x=x y=y / degree=6;"
+    "RegressionPlot x=x y=y / maxpoints=99999999999999999999;"
+    "BoxPlot category=g y=y;"
+    "RegressionPlot x=x y=y / degree=12;"
+    "Histogram x / scale=count nbins=1e20;"
+    "Histogram x / scale=count binwidth=1e-300;"
+    "endlayout; endgraph; end;";
+
+// x 1..6, y 1 3 2 4 6 5, weight w, frequency f, group g (A once, then B).
+const double kX[] = {1, 2, 3, 4, 5, 6};
+const double kY[] = {1, 3, 2, 4, 6, 5};
+const double kW[] = {2, 0.5, 1, 3, 1, 1};
+const double kF[] = {1, 2, 1, 1, 3, 1};
+
+class WeightedColumnsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        minihost::beginProgramRun({}, {});
+        auto result = tmpl::compileTemplate(kTemplate);
+        ASSERT_TRUE(result) << result.error->reason;
+        tree_ = std::move(*result.tree);
+        for (const char* name : {"x", "y", "w", "f"}) addColumn(name, 5, 8);
+        addColumn("g", 6, 8);
+        for (int i = 0; i < 6; ++i) {
+            char* r = data_.appendRow();
+            const double row[] = {kX[i], kY[i], kW[i], kF[i]};
+            for (int k = 0; k < 4; ++k) std::memcpy(r + data_.columns[static_cast<std::size_t>(k)].offset, &row[k], 8);
+            std::memset(r + data_.columns[4].offset, ' ', 8);
+            r[data_.columns[4].offset] = i == 0 ? 'A' : 'B';
+        }
+        table_ = data_;
+    }
+    void TearDown() override { minihost::endProgramRun(); }
+    void addColumn(const char* name, int32_t type, int32_t length) {
+        out::TableColumn c;
+        c.name = name;
+        c.type = type;
+        c.length = length;
+        data_.addColumn(c);
+    }
+    const tmpl::Statement* plot(tmpl::Keyword keyword, uint32_t ordinal = 1) {
+        const tmpl::Statement* found = nullptr;
+        tmpl::forEachStatement(tree_.define, [&](const tmpl::Statement& s) {
+            if (s.keyword == keyword && s.ordinal == ordinal) found = &s;
+        });
+        return found;
+    }
+    std::vector<std::string> compute(const tmpl::Statement* s, std::map<std::string, std::string> roles) {
+        firstMessage_ = minihost::messages().size();
+        out::PlotContext ctx;
+        ctx.statement = s;
+        ctx.id = out::plotId(*s);
+        ctx.computed = out::computedColumns(*s);
+        ctx.dynamics = &dynamics_;
+        for (const auto& [role, column] : roles) ctx.roleColumns[role] = data_.findColumn(column);
+        return ms::computeColumns(ctx, data_, table_);
+    }
+    std::vector<std::string> logged() const {
+        std::vector<std::string> ids;
+        const auto& all = minihost::messages();
+        for (std::size_t i = firstMessage_; i < all.size(); ++i)
+            ids.push_back(std::to_string(all[i].set) + "/" + std::to_string(all[i].number));
+        return ids;
+    }
+    std::string lastText() const { return minihost::messages().empty() ? "" : minihost::messages().back().text; }
+    double number(const std::string& column, int64_t row) {
+        const int k = table_.findColumn(column);
+        EXPECT_GE(k, 0) << column;
+        double v;
+        std::memcpy(&v, table_.row(row) + table_.columns[static_cast<std::size_t>(k)].offset, 8);
+        return v;
+    }
+    double nobs(const std::string& column) {
+        const auto& c = table_.columns[static_cast<std::size_t>(table_.findColumn(column))];
+        for (const auto& a : c.attributes)
+            if (a.name == "___NOBS___") return std::get<double>(a.value);
+        ADD_FAILURE() << column << " has no ___NOBS___";
+        return -1;
+    }
+
+    tmpl::TemplateTree tree_;
+    out::OutputTable data_, table_;
+    std::vector<out::DynamicValue> dynamics_;
+    std::size_t firstMessage_ = 0;
+};
+
+TEST_F(WeightedColumnsTest, HistogramHeightsAddFrequencyTimesWeight) {
+    // Bins [1, 3), [3, 5), [5, 7]: f w per row 2 1 1 3 3 1 -> 3, 4, 4 of 11.
+    struct Case {
+        uint32_t ordinal;
+        std::map<std::string, std::string> roles;
+        std::vector<double> heights;
+    } cases[] = {
+        {1, {{"X", "x"}}, {2, 2, 2}},
+        {1, {{"X", "x"}, {"Weight", "w"}}, {2.5, 4, 2}},
+        {1, {{"X", "x"}, {"Weight", "w"}, {"Freq", "f"}}, {3, 4, 4}},
+        {2, {{"X", "x"}, {"Weight", "w"}, {"Freq", "f"}}, {300.0 / 11, 400.0 / 11, 400.0 / 11}},
+    };
+    for (const Case& c : cases) {
+        table_ = data_;
+        const auto names = compute(plot(tmpl::Keyword::Histogram, c.ordinal), c.roles);
+        ASSERT_EQ(names.size(), 2u);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(number(names[1], static_cast<int64_t>(k)), c.heights[k], 1e-12) << k;
+    }
+}
+
+TEST_F(WeightedColumnsTest, HistogramBinCountsFromTheTemplateAreBounded) {
+    for (uint32_t ordinal : {3u, 4u}) {
+        table_ = data_;
+        const auto names = compute(plot(tmpl::Keyword::Histogram, ordinal), {{"X", "x"}});
+        ASSERT_EQ(names.size(), 2u) << ordinal;
+        EXPECT_EQ(nobs(names[0]), 1000000) << ordinal;
+        EXPECT_EQ(nobs(names[1]), 1000000) << ordinal;
+    }
+    // Values near the largest double give a bin layout, never an overflowing count.
+    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308}}) {
+        const ms::BinLayout l = ms::binRule(5, a, b);
+        EXPECT_GE(l.count, 1) << a << " " << b;
+        EXPECT_LE(l.count, 1000) << a << " " << b;
+    }
+}
+
+TEST_F(WeightedColumnsTest, DensitiesTakeTheWeights) {
+    std::vector<ms::Observation> obs;
+    for (int i = 0; i < 6; ++i) obs.push_back({kX[i], 1, kW[i]});
+    // Normal: the weighted mean and the density sigma of the weighted values.
+    double sw = 0, swx = 0;
+    for (int i = 0; i < 6; ++i) sw += kW[i], swx += kW[i] * kX[i];
+    const double mean = swx / sw;
+    double ss = 0;
+    for (int i = 0; i < 6; ++i) ss += kW[i] * (kX[i] - mean) * (kX[i] - mean);
+    const double sigma = std::sqrt(ss / sw * 6 / 5);
+    auto names = compute(plot(tmpl::Keyword::DensityPlot, 1), {{"X", "x"}, {"Weight", "w"}});
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NEAR(number(names[1], 100), ms::normalDensity(number(names[0], 100), mean, sigma), 1e-14);
+    // Kernel: each point weighs w.
+    names = compute(plot(tmpl::Keyword::DensityPlot, 2), {{"X", "x"}, {"Weight", "w"}});
+    const double h = ms::kernelBandwidth(obs);
+    EXPECT_NEAR(number(names[1], 70), ms::kernelDensity(obs, h, number(names[0], 70)), 1e-14);
+    // Over a COUNT histogram with the same weights the normal curve is scaled by sum w times
+    // the bin width, as the heights add w.
+    table_ = data_;
+    compute(plot(tmpl::Keyword::Histogram, 1), {{"X", "x"}, {"Weight", "w"}});
+    names = compute(plot(tmpl::Keyword::DensityPlot, 1), {{"X", "x"}, {"Weight", "w"}});
+    EXPECT_NEAR(number(names[1], 100), sw * 2 * ms::normalDensity(number(names[0], 100), mean, sigma), 1e-13);
+    // The weights matter: the curve without them differs.
+    std::vector<ms::Observation> plain;
+    for (int i = 0; i < 6; ++i) plain.push_back({kX[i]});
+    EXPECT_NE(number(names[1], 70), ms::kernelDensity(plain, ms::kernelBandwidth(plain), number(names[0], 70)));
+}
+
+TEST_F(WeightedColumnsTest, EllipseTakesTheFrequencies) {
+    const auto names = compute(plot(tmpl::Keyword::Ellipse), {{"X", "x"}, {"Y", "y"}, {"Freq", "f"}});
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < kF[i]; ++k) xs.push_back(kX[i]), ys.push_back(kY[i]);
+    const ms::Curve expanded = ms::confidenceEllipse(xs, ys, 0.05, false);
+    ASSERT_EQ(expanded.x.size(), 201u);
+    for (int64_t i = 0; i < 201; i += 25) {
+        EXPECT_NEAR(number(names[0], i), expanded.x[static_cast<std::size_t>(i)], 1e-12);
+        EXPECT_NEAR(number(names[1], i), expanded.y[static_cast<std::size_t>(i)], 1e-12);
+    }
+}
+
+TEST_F(WeightedColumnsTest, RegressionDegreesMessagesAndPointCap) {
+    struct Case {
+        uint32_t ordinal;
+        std::vector<std::string> messages;
+        int64_t rows;  // rows of the fitted columns; 0 when nothing is drawn
+        const char* text;
+    } cases[] = {
+        {1, {}, 201, nullptr},
+        {2, {"990/41"}, 0, "a polynomial of degree 6 needs 7 distinct X values and the data have 6"},
+        {3, {"990/42"}, 100000, "MAXPOINTS=1e+20 of statement RegressionPlot is above the maximum of 100000 points"},
+        {4, {"990/41"}, 0, "DEGREE=12 is outside 1 to 10"},
+    };
+    for (const Case& c : cases) {
+        table_ = data_;
+        const auto names = compute(plot(tmpl::Keyword::RegressionPlot, c.ordinal), {{"X", "x"}, {"Y", "y"}});
+        EXPECT_EQ(logged(), c.messages) << c.ordinal;
+        if (c.text) EXPECT_NE(lastText().find(c.text), std::string::npos) << lastText();
+        const int k = table_.findColumn("REGRESSION_REGRESSIONPLOT" + std::to_string(c.ordinal) + "__Y");
+        if (c.rows == 0) {
+            EXPECT_TRUE(k < 0 || nobs(table_.columns[static_cast<std::size_t>(k)].name) == 0) << c.ordinal;
+        } else {
+            ASSERT_GE(k, 0) << c.ordinal;
+            EXPECT_EQ(nobs(table_.columns[static_cast<std::size_t>(k)].name), static_cast<double>(c.rows));
+        }
+    }
+    // Per group: A (one x) and B (five x) are both too few for degree 6; one message says so.
+    table_ = data_;
+    compute(plot(tmpl::Keyword::RegressionPlot, 2), {{"X", "x"}, {"Y", "y"}, {"Group", "g"}});
+    EXPECT_EQ(logged(), (std::vector<std::string>{"990/41"}));
+    EXPECT_NE(lastText().find("the data of a group have 1"), std::string::npos) << lastText();
+    // Degree 4 on six points is the least-squares quartic: it passes no closer than the
+    // residuals allow, and differs from the cubic.
+    table_ = data_;
+    compute(plot(tmpl::Keyword::RegressionPlot, 1), {{"X", "x"}, {"Y", "y"}});
+    std::vector<ms::FitPoint> pts;
+    for (int i = 0; i < 6; ++i) pts.push_back({kX[i], kY[i]});
+    ms::FitOptions o;
+    o.clm = true;
+    const ms::FitCurve quartic = ms::polynomialFit(pts, 4, o), cubic = ms::polynomialFit(pts, 3, o);
+    EXPECT_NEAR(number("REGRESSION_REGRESSIONPLOT1__Y", 40), quartic.y[40], 1e-12);
+    EXPECT_NEAR(number("REGRESSION_REGRESSIONPLOT1__CLMLU", 40), quartic.clmUpper[40], 1e-10);
+    EXPECT_GT(std::fabs(quartic.y[40] - cubic.y[40]), 1e-3);
+}
+
+TEST_F(WeightedColumnsTest, NobsCountsTheRowsAColumnHoldsMissingOnesIncluded) {
+    // Box A has one value: its STD row (row 7) is missing, and box B's eight rows follow it.
+    const auto names = compute(plot(tmpl::Keyword::BoxPlot), {{"Category", "g"}, {"Y", "y"}});
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(ms::isMissing(number("BOX_BOXPLOT1__Y", 7)));
+    EXPECT_EQ(number("BOX_BOXPLOT1__Y", 15), std::sqrt(2.5));  // B's STD: 3 2 4 6 5
+    EXPECT_EQ(nobs("BOX_BOXPLOT1__Y"), 16);
+    EXPECT_EQ(nobs("BOX_BOXPLOT1__ST"), 16);
+}
+
+}  // namespace
