@@ -177,7 +177,7 @@ bool runStages(Run& run) {
     if (!createRunObjects(run)) return false;
     if (!readNameRule(run)) return false;
 
-    if (statementFlag(run.procStatement, proc::kFlagBy)) {
+    if (statementFlag(run.procStatement, cells::proc::flag::BY)) {
         run.titleDynamicsMap = kx::createMap(run.kxRoot);
         if (run.titleDynamicsMap == nullptr) return false;
         setUniformState(run);
@@ -186,10 +186,10 @@ bool runStages(Run& run) {
 
     if (run.state.hasDiscreteAttrMap || run.state.hasRangeAttrMap) {
         if (run.state.hasDiscreteAttrMap)
-            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, proc::kCellDattrmap).value.dataSet, &run.state,
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet, &run.state,
                                 run.state.discreteAttrIds);
         if (run.state.hasRangeAttrMap)
-            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, proc::kCellRattrmap).value.dataSet, &run.state,
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet, &run.state,
                                 run.state.rangeAttrIds);
         if (notBuiltReported()) return false;
     }

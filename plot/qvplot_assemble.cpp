@@ -197,7 +197,7 @@ void writeHeader(Assembly& a) {
     a.put("define statgraph qvplot;");
     if (c.barChart) a.put("dynamic _NEGATIVE_;");
     if (st.catVarNumParm != 0 || c.boxPrimary || st.catVarNum != 0) a.put("dynamic _ticklist_;");
-    if (!statementFlag(run.procStatement, proc::kFlagBy)) return;
+    if (!statementFlag(run.procStatement, cells::proc::flag::BY)) return;
     a.put("dynamic __BYLINE__;");
     if (c.uniformAxisMode != 0 && (c.uniformAxisMode == 2 || c.uniformScaling)) {
         a.put("dynamic __VIEWMIN__ __VIEWMAX__;");
@@ -228,31 +228,31 @@ void writeBegingraph(Assembly& a) {
     a.put("begingraph / collation=binary");
     if (st.catIncludeMissing != 0) a.put(" includeMissingDiscrete=true");
     if (run.outputSettings != nullptr && run.outputSettings->subpixel == 0) st.subpixelMode = 0;
-    if (statementFlag(proc, proc::kFlagSubpixel)) {
+    if (statementFlag(proc, cells::proc::flag::SUBPIXEL)) {
         a.put(" subpixel=on");
-    } else if (statementFlag(proc, proc::kFlagNoSubpixel)) {
+    } else if (statementFlag(proc, cells::proc::flag::NOSUBPIXEL)) {
         a.put(" subpixel=off");
     } else if (st.subpixelMode > 0) {
         a.put(" subpixel=on");
     }
-    if (statementFlag(proc, proc::kFlagNoOpaque)) a.put(" opaque=false");
+    if (statementFlag(proc, cells::proc::flag::NOOPAQUE)) a.put(" opaque=false");
     if (run.census.heatMapPrimary) a.put(" discreteAxisOffsetPad=false");
     bool padGiven = false;
-    for (int k = proc::kCellPad; k <= proc::kCellPad + 4; ++k) padGiven = padGiven || cellGiven(proc, k);
+    for (int k = cells::proc::cell::PAD; k <= cells::proc::cell::PAD + 4; ++k) padGiven = padGiven || cellGiven(proc, k);
     if (padGiven) {
         a.put(" pad=");
-        if (cellGiven(proc, proc::kCellPad)) {
-            a.put(formatG(cellOf(proc, proc::kCellPad).value.number, 32));
-            a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit)));
+        if (cellGiven(proc, cells::proc::cell::PAD)) {
+            a.put(formatG(cellOf(proc, cells::proc::cell::PAD).value.number, 32));
+            a.put(unitText(cellOrdinal(proc, cells::proc::cell::PAD_UNIT)));
         } else {
             static constexpr std::string_view kSides[] = {" left=", " right=", " top=", " bottom="};
             a.put("(");
             for (int side = 0; side < 4; ++side) {
-                int cell = proc::kCellPadLeft + side;
+                int cell = cells::proc::cell::PAD_LEFT + side;
                 if (!cellGiven(proc, cell)) continue;
                 a.put(kSides[side]);
                 a.put(formatG(cellOf(proc, cell).value.number, 32));
-                a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit + 1 + side)));
+                a.put(unitText(cellOrdinal(proc, cells::proc::cell::PAD_UNIT + 1 + side)));
             }
             a.put(")");
         }
@@ -266,15 +266,15 @@ void writeOverlay(Assembly& a) {
     Run& run = a.run;
     const StatementNode* proc = run.procStatement;
     const zor::ProcedureState& st = run.state;
-    bool cycle = statementFlag(proc, proc::kFlagCycleAttrs);
-    bool noBorder = statementFlag(proc, proc::kFlagNoBorder);
-    bool noWall = statementFlag(proc, proc::kFlagNoWall);
-    bool aspect = cellGiven(proc, proc::kCellAspect);
+    bool cycle = statementFlag(proc, cells::proc::flag::CYCLEATTRS);
+    bool noBorder = statementFlag(proc, cells::proc::flag::NOBORDER);
+    bool noWall = statementFlag(proc, cells::proc::flag::NOWALL);
+    bool aspect = cellGiven(proc, cells::proc::cell::ASPECT);
     a.put("layout overlay");
     if (kx::contentLength(run.streams.axisOptionStream) > 0 || cycle || st.autoCycleCode == 1 || noBorder || noWall ||
         aspect || a.wallColor != nullptr) {
         a.put(" /");
-        if (cycle || (st.autoCycleCode == 1 && !statementFlag(proc, proc::kFlagNoCycleAttrs)))
+        if (cycle || (st.autoCycleCode == 1 && !statementFlag(proc, cells::proc::flag::NOCYCLEATTRS)))
             a.put(" cycleattrs=true");
         if (noBorder || noWall) {
             a.put(" walldisplay=");
@@ -286,7 +286,7 @@ void writeOverlay(Assembly& a) {
             a.put(std::string_view(colour, 8));
         }
         if (aspect) {
-            double value = cellOf(proc, proc::kCellAspect).value.number;
+            double value = cellOf(proc, cells::proc::cell::ASPECT).value.number;
             if (value > 0) {
                 a.put(" aspectRatio=");
                 a.put(formatG(value, 20));

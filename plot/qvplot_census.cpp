@@ -300,7 +300,7 @@ void takeCensus(Run& run) {
             st.catLimits = kx::createList(run.kxRoot);
         }
     }
-    if (!statementFlag(run.procStatement, proc::kFlagNoCycleAttrs)) {
+    if (!statementFlag(run.procStatement, cells::proc::flag::NOCYCLEATTRS)) {
         st.autoCycleCode = zor::checkAutoCycle(run.procStatement);
         st.styleIndex = 1;
     }

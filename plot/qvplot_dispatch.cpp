@@ -168,7 +168,7 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
     TemplateStreams& streams = run.streams;
     st.stmtFlags = s->flags;
     if (keywordIs(s, "STYLEATTRS")) return true;
-    if (statementFlag(run.procStatement, proc::kFlagCycleAttrs) || st.autoCycleCode == 1)
+    if (statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) || st.autoCycleCode == 1)
         zor::setStateFlag(&st, zor::kFlagAttrCycling);
     if (c.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
     int32_t isPrimary = c.primaryLevel > 0 && index == c.primaryIndex ? 1 : 0;
@@ -282,7 +282,7 @@ void writeAutomaticLegend(Run& run) {
     StatementCensus& c = run.census;
     zor::ProcedureState& st = run.state;
     KxObject* stream = run.streams.plotStream;
-    if (statementFlag(run.procStatement, proc::kFlagNoAutoLegend) || c.autoLegend == 0) return;
+    if (statementFlag(run.procStatement, cells::proc::flag::NOAUTOLEGEND) || c.autoLegend == 0) return;
     int32_t named = kx::elementCount(st.legendRegistry);
     int32_t colourResponse = kx::elementCount(st.colorRespRegistry);
     bool make = (named > 0 && (c.fitSeen || c.histogramOrDensity || st.groupVarNum != 0)) || named > 1 ||

@@ -110,11 +110,11 @@ int32_t writeErrorBarOverlay(PlotWork& w) {
     if (flag(st, pflag::NOLIMITCAPS)) put(w.stream, " ErrorBarCapShape=none");
 
     const int32_t n = elementCount(st->catLimits);
-    const AttrMembers limitMembers = {{AttrKind::Color, pcell::ERRORBAR_COLOR},
-                                      {AttrKind::Pattern, pcell::ERRORBAR_PATTERN},
-                                      {AttrKind::Thickness, pcell::ERRORBAR_THICKNESS, pcell::ERRORBAR_UNIT}};
-    if (attrGroupGiven(s, pcell::ERRORBAR_STYLE, limitMembers)) {
-        if (int32_t rc = writeAttrGroup(w, " ErrorBarAttrs=", pcell::ERRORBAR_STYLE, limitMembers, ")"); rc != 0) return rc;
+    const AttrMembers limitMembers = {{AttrKind::Color, pcell::ERRORBARATTRS_COLOR},
+                                      {AttrKind::Pattern, pcell::ERRORBARATTRS_PATTERN},
+                                      {AttrKind::Thickness, pcell::ERRORBARATTRS_THICKNESS, pcell::ERRORBARATTRS_THICKNESS_UNIT}};
+    if (attrGroupGiven(s, pcell::ERRORBARATTRS, limitMembers)) {
+        if (int32_t rc = writeAttrGroup(w, " ErrorBarAttrs=", pcell::ERRORBARATTRS, limitMembers, ")"); rc != 0) return rc;
     } else if (k.elementClass >= 2 && (given(s, kLineAttrsColor) || given(s, kLineAttrs))) {
         if (given(s, kLineAttrsColor)) {
             put(w.stream, " ErrorBarAttrs=(color=");

@@ -45,7 +45,7 @@ void putQuoted(KxObject* stream, std::string_view text) {
 }
 
 void writeVariableName(PlotWork& w, std::string_view name) {
-    if (flag(w.state, pflag::NAME_LITERALS))
+    if (flag(w.state, zor::kFlagNameLiterals))
         writeNameLiteral(w.stream, name.data(), static_cast<int32_t>(name.size()));
     else
         put(w.stream, name);
@@ -163,7 +163,7 @@ struct GroupMessages {
 // name cannot hold (the blank first of all) becomes an underscore.
 std::string referenceName(const PlotWork& w, std::string_view id, std::string_view upperName) {
     std::string reference = std::string(id) + "_" + std::string(upperName);
-    if (flag(w.state, pflag::NAME_LITERALS))
+    if (flag(w.state, zor::kFlagNameLiterals))
         for (char& ch : reference)
             if (!(std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_')) ch = '_';
     return reference;

@@ -206,7 +206,7 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
         }
     }
     put(stream, " ColorResponse=");
-    if (flag(state, pflag::NAME_LITERALS))
+    if (flag(state, zor::kFlagNameLiterals))
         writeNameLiteral(stream, column.data(), static_cast<int32_t>(column.size()));
     else
         put(stream, column);

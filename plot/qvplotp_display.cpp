@@ -42,7 +42,7 @@ int32_t writeDisplayAndFill(PlotWork& w) {
     const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL);
     const bool pattern = flag(st, 91);
     const bool values = flag(st, pflag::VALUES), noValues = flag(st, pflag::NOVALUES);
-    const bool label = flag(st, pflag::LABEL), noLabel = flag(st, pflag::NOLABEL);
+    const bool label = flag(st, pflag::LABEL_BLOCK), noLabel = flag(st, pflag::NOLABEL);
     if (!(outline || noOutline || fill || noFill || pattern || values || noValues || label || noLabel)) return 0;
 
     if (k.isBlock) {
@@ -214,10 +214,10 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
             if (scale == 1) put(w.stream, " scale=percent");
             if (scale == 2) {
                 put(w.stream, " scale=count");
-                setFlagOn(st, pflag::INTEGER_NOCAPS);
+                setFlagOn(st, zor::kFlagIntegerResponse);
             }
             if (scale == 3) put(w.stream, " scale=proportion");
-        } else if (flag(st, pflag::MANY_HISTOGRAMS) && !flag(st, pflag::HIDDEN_HISTOGRAM)) {
+        } else if (flag(st, zor::kFlagManyHistograms) && !flag(st, zor::kFlagHiddenHistogram)) {
             xpmlog(854, 10);
         }
     }

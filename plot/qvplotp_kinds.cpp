@@ -116,7 +116,7 @@ int32_t genHiddenHist(PlotWork& w) {
             case 1: put(w.stream, " scale=percent"); break;
             case 2:
                 put(w.stream, " scale=count");
-                setFlagOn(st, pflag::INTEGER_NOCAPS);  // the response axis holds counts
+                setFlagOn(st, zor::kFlagIntegerResponse);  // the response axis holds counts
                 break;
             case 3: put(w.stream, " scale=proportion"); break;
             default: break;
@@ -233,7 +233,7 @@ int32_t writeBlockFringePolygon(PlotWork& w) {
         else
             put(w.stream, k.inInnerMargin ? "center" : "top");
 
-        if (flag(st, pflag::LABEL) && given(s, kc::LABEL_BLOCK)) putQuotedOption(w, " Label=", kc::LABEL_BLOCK);
+        if (flag(st, pflag::LABEL_BLOCK) && given(s, kc::LABEL_BLOCK)) putQuotedOption(w, " Label=", kc::LABEL_BLOCK);
         if (const int32_t variable = cellVariable(s, kc::BLOCKLABEL); variable != 0)
             if (int32_t rc = roleOf(w, " BlockLabel=", variable); rc != 0) return rc;
         if (const int32_t variable = cellVariable(s, kc::CLASS); variable != 0)

@@ -236,14 +236,14 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
         } else if (st->groupVarName != nullptr) {
             writeVariableName(w, handleText(st->groupVarName));
             w.curveLabelWritten = true;
-        } else if (k.isLineParm && cellVariable(s, pcell::SLOPE_UPPER) != 0) {
-            VariableInfo* info = variableInfo(st, cellVariable(s, pcell::SLOPE_UPPER));
+        } else if (k.isLineParm && cellVariable(s, pcell::SLOPE) != 0) {
+            VariableInfo* info = variableInfo(st, cellVariable(s, pcell::SLOPE));
             if (info == nullptr) return 1;
             writeVariableName(w, nameOf(info));
             w.curveLabelWritten = true;
-        } else if (k.isLineParm && cellIsNumber(s, pcell::SLOPE_UPPER)) {
+        } else if (k.isLineParm && cellIsNumber(s, pcell::SLOPE)) {
             put(w.stream, "\"slope=");
-            putNumber(w.stream, cellNumber(s, pcell::SLOPE_UPPER));
+            putNumber(w.stream, cellNumber(s, pcell::SLOPE));
             put(w.stream, "\"");
             w.curveLabelWritten = true;
         } else {
