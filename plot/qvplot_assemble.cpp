@@ -17,19 +17,6 @@ namespace qvplot {
 
 namespace {
 
-constexpr int kCellAxisTableLocation = 6;
-
-// STYLEATTRS cells.
-constexpr int kCellDataColors = 1;
-constexpr int kCellDataContrastColors = 2;
-constexpr int kCellDataSymbols = 3;
-constexpr int kCellDataLinePatterns = 4;
-constexpr int kCellDataFillPatterns = 5;
-constexpr int kCellAxisExtent = 6;
-constexpr int kCellAxisBreak = 7;
-constexpr int kCellBackColor = 8;
-constexpr int kCellWallColor = 9;
-
 // Cell positions of the axis-table cell streams.
 constexpr int32_t kCellTop = 1;
 constexpr int32_t kCellBottom = 2;
@@ -140,12 +127,12 @@ void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_vi
 
 void writeStyleAttrs(Assembly& a, const StatementNode* s) {
     auto textCell = [&](int cell) { return cellOf(s, cell).kind == zor::OPTION_TEXT; };
-    if (textCell(kCellDataColors)) writeColourList(a, s, kCellDataColors, " dataColors=( ");
-    if (textCell(kCellDataContrastColors)) writeColourList(a, s, kCellDataContrastColors, " dataContrastColors=( ");
-    if (textCell(kCellDataSymbols)) writeNameList(a, s, kCellDataSymbols, " dataSymbols=( ", "DATASYMBOLS=");
+    if (textCell(cells::styleattrs::cell::DATACOLORS)) writeColourList(a, s, cells::styleattrs::cell::DATACOLORS, " dataColors=( ");
+    if (textCell(cells::styleattrs::cell::DATACONTRASTCOLORS)) writeColourList(a, s, cells::styleattrs::cell::DATACONTRASTCOLORS, " dataContrastColors=( ");
+    if (textCell(cells::styleattrs::cell::DATASYMBOLS)) writeNameList(a, s, cells::styleattrs::cell::DATASYMBOLS, " dataSymbols=( ", "DATASYMBOLS=");
     if (a.badName) return;
-    if (cellGiven(s, kCellDataLinePatterns)) {
-        const zor::OptionCell& c = cellOf(s, kCellDataLinePatterns);
+    if (cellGiven(s, cells::styleattrs::cell::DATALINEPATTERNS)) {
+        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::DATALINEPATTERNS);
         a.put(" dataLinePatterns=( ");
         if (c.kind == zor::OPTION_NUMBER) {
             const double* values = static_cast<const double*>(c.data);
@@ -160,31 +147,31 @@ void writeStyleAttrs(Assembly& a, const StatementNode* s) {
         }
         a.put(")");
     }
-    if (textCell(kCellDataFillPatterns))
-        writeNameList(a, s, kCellDataFillPatterns, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
+    if (textCell(cells::styleattrs::cell::DATAFILLPATTERNS))
+        writeNameList(a, s, cells::styleattrs::cell::DATAFILLPATTERNS, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
     if (a.badName) return;
-    if (cellGiven(s, kCellAxisExtent)) {
+    if (cellGiven(s, cells::styleattrs::cell::AXISEXTENT)) {
         a.put(" axisLineExtent=");
-        a.put(cellOrdinal(s, kCellAxisExtent) == 2 ? "data" : "full");
+        a.put(cellOrdinal(s, cells::styleattrs::cell::AXISEXTENT) == 2 ? "data" : "full");
     }
-    if (cellGiven(s, kCellAxisBreak)) {
+    if (cellGiven(s, cells::styleattrs::cell::AXISBREAK)) {
         static constexpr std::string_view kSymbols[] = {"Z", "Bracket", "Notch", "SlantedLeft",
                                                         "SlantedRight", "Squiggle", "Spark", "Z"};
-        int32_t value = cellOrdinal(s, kCellAxisBreak);
+        int32_t value = cellOrdinal(s, cells::styleattrs::cell::AXISBREAK);
         a.put(" axisBreakType=axis");
         a.put(" axisBreakSymbol=");
         a.put(kSymbols[value >= 1 && value <= 7 ? value : 0]);
     }
-    if (textCell(kCellBackColor)) {
-        const zor::OptionCell& c = cellOf(s, kCellBackColor);
+    if (textCell(cells::styleattrs::cell::BACKCOLOR)) {
+        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::BACKCOLOR);
         char colour[8];
         if (zor::process_color(static_cast<const char*>(c.data), c.value.count, colour) == 0) {
             a.put(" BackgroundColor=");
             a.put(std::string_view(colour, 8));
         }
     }
-    if (textCell(kCellWallColor)) {
-        const zor::OptionCell& c = cellOf(s, kCellWallColor);
+    if (textCell(cells::styleattrs::cell::WALLCOLOR)) {
+        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::WALLCOLOR);
         a.wallColor = static_cast<const char*>(c.data);
         a.wallColorLength = c.value.count;
     }
@@ -310,7 +297,7 @@ bool runAxisTableCellPass(Run& run) {
         if (!keywordIs(s, "XAXISTABLE") && !keywordIs(s, "YAXISTABLE")) continue;
         int32_t left = 0;
         int32_t right = 0;
-        bool outside = !cellGiven(s, kCellAxisTableLocation) || cellOrdinal(s, kCellAxisTableLocation) == 2;
+        bool outside = !cellGiven(s, cells::axistable::cell::LOCATION) || cellOrdinal(s, cells::axistable::cell::LOCATION) == 2;
         bool counted = outside;
         if (!outside && !c.summarisedCategory) continue;  // translated in the dispatch pass
         if (counted && run.axisTableCellStreams == nullptr) {
