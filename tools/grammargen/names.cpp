@@ -33,6 +33,14 @@ bool usableName(const std::string& n) {
     return true;
 }
 
+// The cell count a rule's own @open gives (not looking into other rules), -1 for none.
+int openedCells(const Node& n) {
+    if (n.kind == Node::Action && n.actionKind == 3 && n.args.size() == 1 && !n.args[0].isParam) return n.args[0].value;
+    for (const Node& c : n.children)
+        if (int k = openedCells(c); k >= 0) return k;
+    return -1;
+}
+
 // The first keyword of an alternative (inside groups, not inside other rules), "" for none.
 std::string firstKeyword(const Node& n) {
     if (n.kind == Node::Keyword) {
@@ -57,6 +65,9 @@ public:
             const Rule& rule = d_.rules.at(r);
             if (rule.space.empty()) continue;
             root_ = "rule " + rule.name;
+            CellSpace& sp = space(rule.space);
+            sp.statements.push_back(rule.name);
+            sp.cells = std::max(sp.cells, openedCells(rule.body));
             walkRule(rule, {}, rule.space);
         }
         for (const StatementInfo& s : d_.statements) {
@@ -220,11 +231,19 @@ void emitNames(const std::vector<CellSpace>& spaces, const std::string& ns, cons
         << "#pragma once\n\n"
         << "namespace " << ns << " {\n";
     for (const CellSpace& sp : spaces) {
-        out << "\n//";
-        if (sp.statements.empty()) out << " " << sp.name;
-        for (size_t i = 0; i < sp.statements.size(); ++i) out << (i ? ", " : " ") << sp.statements[i];
-        if (sp.cells >= 0) out << " (" << sp.cells << " cells)";
-        out << ".\nnamespace " << sp.name << " {\n";
+        // The statements (or rules) whose cells these are, wrapped at 100 columns.
+        std::string line = "//";
+        if (sp.statements.empty()) line += " " + sp.name;
+        for (size_t i = 0; i < sp.statements.size(); ++i) {
+            std::string item = sp.statements[i] + (i + 1 < sp.statements.size() ? "," : "");
+            if (line.size() + 1 + item.size() > 100) {
+                out << "\n" << line;
+                line = "//";
+            }
+            line += " " + item;
+        }
+        if (sp.cells >= 0) line += " (" + std::to_string(sp.cells) + " cells)";
+        out << "\n" << line << ".\nnamespace " << sp.name << " {\n";
         for (bool flag : {false, true}) {
             const auto& list = flag ? sp.flagNames : sp.cellNames;
             if (list.empty()) continue;

@@ -18,8 +18,8 @@ struct NamedNumber {
 
 struct CellSpace {
     std::string name;
-    std::vector<std::string> statements;  // keywords of the statements in it, as written
-    int cells = -1;                       // the cell count its statements open (the largest)
+    std::vector<std::string> statements;  // keywords of its statements, or names of its rules
+    int cells = -1;                       // the cell count they open (the largest), -1 unknown
     std::vector<NamedNumber> cellNames;   // sorted by number, then name
     std::vector<NamedNumber> flagNames;   // sorted by number, then name
 };
