@@ -9,6 +9,8 @@
 //   rule name[(p, q)] : body          a rule; the parameters stand for numbers in actions
 //   rule name                         (or alternatives on the following lines, each after "|")
 //     | alternative
+//   rule name[(p, q SUFFIX)] [as NAME] [in SPACE] : body
+//                                     the same, with the names of its cells (see below)
 //   statement KW[, KW] [cells N] [in SPACE] : body
 //                                     one alternative of the rule `statement` per keyword:
 //                                     KW @open(N) body ";" @end   (no @open without cells)
@@ -37,8 +39,8 @@
 // statement whose body stores cells or sets flags names its cell space with "in SPACE";
 // statements sharing a space share its names. A rule entered other than through a statement
 // (the PROC statement's) takes "in SPACE" after its name. Each storing action (->c:kind,
-// enum, enumlist, @set, @store, @append, @list, @addord, @dataset, @default, @call42) and
-// each @flag gets a name:
+// enum, enumlist, @set, @store, @append, @list, @addord, @dataset, @default, and the callbacks
+// 41 to 43 when given a cell) and each @flag gets a name:
 //   item as NAME, @flag(n) as NAME    the name written after the item or action
 //   item as _PART                     the option name followed by _PART
 //   (nothing written)                 the option name: the rule's "as NAME" if it has one
