@@ -186,11 +186,11 @@ bool runStages(Run& run) {
 
     if (run.state.hasDiscreteAttrMap || run.state.hasRangeAttrMap) {
         if (run.state.hasDiscreteAttrMap)
-            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet, &run.state,
-                                run.state.discreteAttrIds);
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet,
+                                &run.state, run.state.discreteAttrIds);
         if (run.state.hasRangeAttrMap)
-            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet, &run.state,
-                                run.state.rangeAttrIds);
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet,
+                                &run.state, run.state.rangeAttrIds);
         if (notBuiltReported()) return false;
     }
     setSubpixelMode(run);

@@ -127,9 +127,12 @@ void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_vi
 
 void writeStyleAttrs(Assembly& a, const StatementNode* s) {
     auto textCell = [&](int cell) { return cellOf(s, cell).kind == zor::OPTION_TEXT; };
-    if (textCell(cells::styleattrs::cell::DATACOLORS)) writeColourList(a, s, cells::styleattrs::cell::DATACOLORS, " dataColors=( ");
-    if (textCell(cells::styleattrs::cell::DATACONTRASTCOLORS)) writeColourList(a, s, cells::styleattrs::cell::DATACONTRASTCOLORS, " dataContrastColors=( ");
-    if (textCell(cells::styleattrs::cell::DATASYMBOLS)) writeNameList(a, s, cells::styleattrs::cell::DATASYMBOLS, " dataSymbols=( ", "DATASYMBOLS=");
+    if (textCell(cells::styleattrs::cell::DATACOLORS))
+        writeColourList(a, s, cells::styleattrs::cell::DATACOLORS, " dataColors=( ");
+    if (textCell(cells::styleattrs::cell::DATACONTRASTCOLORS))
+        writeColourList(a, s, cells::styleattrs::cell::DATACONTRASTCOLORS, " dataContrastColors=( ");
+    if (textCell(cells::styleattrs::cell::DATASYMBOLS))
+        writeNameList(a, s, cells::styleattrs::cell::DATASYMBOLS, " dataSymbols=( ", "DATASYMBOLS=");
     if (a.badName) return;
     if (cellGiven(s, cells::styleattrs::cell::DATALINEPATTERNS)) {
         const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::DATALINEPATTERNS);
@@ -225,7 +228,8 @@ void writeBegingraph(Assembly& a) {
     if (statementFlag(proc, cells::proc::flag::NOOPAQUE)) a.put(" opaque=false");
     if (run.census.heatMapPrimary) a.put(" discreteAxisOffsetPad=false");
     bool padGiven = false;
-    for (int k = cells::proc::cell::PAD; k <= cells::proc::cell::PAD + 4; ++k) padGiven = padGiven || cellGiven(proc, k);
+    for (int k = cells::proc::cell::PAD; k <= cells::proc::cell::PAD + 4; ++k)
+        padGiven = padGiven || cellGiven(proc, k);
     if (padGiven) {
         a.put(" pad=");
         if (cellGiven(proc, cells::proc::cell::PAD)) {
@@ -297,7 +301,8 @@ bool runAxisTableCellPass(Run& run) {
         if (!keywordIs(s, "XAXISTABLE") && !keywordIs(s, "YAXISTABLE")) continue;
         int32_t left = 0;
         int32_t right = 0;
-        bool outside = !cellGiven(s, cells::axistable::cell::LOCATION) || cellOrdinal(s, cells::axistable::cell::LOCATION) == 2;
+        bool outside =
+            !cellGiven(s, cells::axistable::cell::LOCATION) || cellOrdinal(s, cells::axistable::cell::LOCATION) == 2;
         bool counted = outside;
         if (!outside && !c.summarisedCategory) continue;  // translated in the dispatch pass
         if (counted && run.axisTableCellStreams == nullptr) {

@@ -110,7 +110,8 @@ void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::Procedu
         else if (int32_t y = variableAt(s, cells::axistable::cell::Y); y != 0)
             processVariable(scratch, " Y=", 3, y, state, keyword);
 
-        const int32_t classVariable = categoryChart != 0 ? state->groupVarNum : variableAt(s, cells::axistable::cell::CLASS);
+        const int32_t classVariable =
+            categoryChart != 0 ? state->groupVarNum : variableAt(s, cells::axistable::cell::CLASS);
         if (classVariable != 0 && processVariable(scratch, " Class=", 7, classVariable, state, nullptr) != 0) break;
 
         std::string_view id;

@@ -30,7 +30,9 @@ void markTaken(StatementCensus& c, std::initializer_list<int> positions) {
 
 // Places one accepted gradient legend and writes the chosen position into its cell 2.
 void placeGradientLegend(StatementCensus& c, StatementNode* statement) {
-    int position = cellGiven(statement, cells::gradlegend::cell::POSITION) ? cellOrdinal(statement, cells::gradlegend::cell::POSITION) : 0;
+    int position = cellGiven(statement, cells::gradlegend::cell::POSITION)
+                       ? cellOrdinal(statement, cells::gradlegend::cell::POSITION)
+                       : 0;
     if (position >= 1 && position <= 8 && c.gradientPositions[position] == 0) {
         markTaken(c, {position});
         if (position == kPosTop) markTaken(c, {kPosTopRight, kPosTopLeft});
@@ -77,7 +79,8 @@ void censusCategoryChart(Run& run, StatementNode* s, int index) {
     } else if (c.parmBar == 0) {
         c.summarisedCategory = 1;
     }
-    if (cellOf(s, cells::plot::cell::LIMITS).kind == zor::OPTION_NUMBER || cellOf(s, cells::plot::cell::LIMITSTAT).kind == zor::OPTION_NUMBER)
+    if (cellOf(s, cells::plot::cell::LIMITS).kind == zor::OPTION_NUMBER ||
+        cellOf(s, cells::plot::cell::LIMITSTAT).kind == zor::OPTION_NUMBER)
         c.limitsRequested = 1;
     bool dot = keywordIs(s, "DOT");
     if (keywordIs(s, "HBAR") || dot || keywordIs(s, "HLINE")) {
@@ -102,10 +105,10 @@ void censusCategoryChart(Run& run, StatementNode* s, int index) {
             }
         }
         st.catOrder = cellOrdinal(s, cells::plot::cell::CATEGORYORDER);
-        st.catOrderAxis = c.horizontalChart == 0 ? (statementFlag(s, cells::plot::flag::X2AXIS) ? zor::kCatOrderAxisX2
-                                                                                   : zor::kCatOrderAxisX)
-                                                 : (statementFlag(s, cells::plot::flag::Y2AXIS) ? zor::kCatOrderAxisY2
-                                                                                   : zor::kCatOrderAxisY);
+        st.catOrderAxis =
+            c.horizontalChart == 0
+                ? (statementFlag(s, cells::plot::flag::X2AXIS) ? zor::kCatOrderAxisX2 : zor::kCatOrderAxisX)
+                : (statementFlag(s, cells::plot::flag::Y2AXIS) ? zor::kCatOrderAxisY2 : zor::kCatOrderAxisY);
     }
 }
 
@@ -228,7 +231,7 @@ void takeCensus(Run& run) {
                 }
                 bool vbox = keywordIs(s, "VBOX");
                 c.boxSecondaryAxis = (vbox && !horizontalBefore) ? statementFlag(s, cells::plot::flag::Y2AXIS)
-                                                                  : statementFlag(s, cells::plot::flag::X2AXIS);
+                                                                 : statementFlag(s, cells::plot::flag::X2AXIS);
             }
         } else if (keywordIs(s, "HISTOGRAM")) {
             if (c.primaryLevel < 11) becomePrimary(c, 11, index);
@@ -249,11 +252,14 @@ void takeCensus(Run& run) {
             if (binned && c.uniformScaling &&
                 (statementFlag(s, cells::plot::flag::SHOWXBINS) || statementFlag(s, cells::plot::flag::SHOWYBINS))) {
                 zor::xpmlog(854, 129);
-                s->flags.bytes[cells::plot::flag::SHOWXBINS / 8] &= static_cast<uint8_t>(~(0x80u >> (cells::plot::flag::SHOWXBINS % 8)));
-                s->flags.bytes[cells::plot::flag::SHOWYBINS / 8] &= static_cast<uint8_t>(~(0x80u >> (cells::plot::flag::SHOWYBINS % 8)));
+                s->flags.bytes[cells::plot::flag::SHOWXBINS / 8] &=
+                    static_cast<uint8_t>(~(0x80u >> (cells::plot::flag::SHOWXBINS % 8)));
+                s->flags.bytes[cells::plot::flag::SHOWYBINS / 8] &=
+                    static_cast<uint8_t>(~(0x80u >> (cells::plot::flag::SHOWYBINS % 8)));
             }
         } else if (keywordIs(s, "XAXISTABLE") || keywordIs(s, "YAXISTABLE")) {
-            if (!cellGiven(s, cells::axistable::cell::LOCATION) || cellOrdinal(s, cells::axistable::cell::LOCATION) == 2)
+            if (!cellGiven(s, cells::axistable::cell::LOCATION) ||
+                cellOrdinal(s, cells::axistable::cell::LOCATION) == 2)
                 c.axisTableOutside = 1;
         } else {
             for (const AxisWord& word : kAxisWords) {

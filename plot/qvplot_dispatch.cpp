@@ -158,7 +158,8 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
     if (keywordIs(s, "REFLINE")) {
         if (parseRefline(s, &st, streams.plotStream) != 0) return false;
         uint8_t kind = cellOf(s, cells::plot::cell::REFLINE_VALUES).kind;
-        if (kind != zor::OPTION_NUMBER && kind != zor::OPTION_TEXT && zor::stateFlag(&st, cells::plot::flag::LABEL_REFLINE))
+        if (kind != zor::OPTION_NUMBER && kind != zor::OPTION_TEXT &&
+            zor::stateFlag(&st, cells::plot::flag::LABEL_REFLINE))
             c.reflineLabelVariable = 1;
     } else if (keywordIs(s, "DROPLINE")) {
         if (parseDropline(s, &st, streams.plotStream) != 0) return false;
@@ -202,7 +203,9 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
         if (parseComposite(s, &st, streams.plotStream, isPrimary) != 0) return false;
         c.otherPlotSeen = 1;
         if (keywordIs(s, "REG")) {
-            int32_t degree = cellOf(s, cells::plot::cell::DEGREE_REG).kind == zor::OPTION_NUMBER ? cellOrdinal(s, cells::plot::cell::DEGREE_REG) : 0;
+            int32_t degree = cellOf(s, cells::plot::cell::DEGREE_REG).kind == zor::OPTION_NUMBER
+                                 ? cellOrdinal(s, cells::plot::cell::DEGREE_REG)
+                                 : 0;
             if (degree < 2) recordLowDegreeReg(c, st);
         }
     } else {

@@ -149,7 +149,8 @@ void setSubpixelMode(Run& run) {
 
 void setPercentOptions(Run& run) {
     const StatementNode* proc = run.procStatement;
-    run.state.pctLevel = cellGiven(proc, cells::proc::cell::PCTLEVEL) ? cellOrdinal(proc, cells::proc::cell::PCTLEVEL) : 1;
+    run.state.pctLevel =
+        cellGiven(proc, cells::proc::cell::PCTLEVEL) ? cellOrdinal(proc, cells::proc::cell::PCTLEVEL) : 1;
     run.state.pctDecimals = 1;
     if (cellGiven(proc, cells::proc::cell::PCTNDEC)) {
         int32_t decimals = cellOrdinal(proc, cells::proc::cell::PCTNDEC);

@@ -11,7 +11,8 @@ bool byGroups(const Run& run) { return statementFlag(run.procStatement, cells::p
 }  // namespace
 
 bool runLaterRangeSteps(Run& run) {
-    if (byGroups(run) && cellOrdinal(run.procStatement, cells::proc::cell::UNIFORM) > 1 && run.state.stackedBarParm != 0) {
+    if (byGroups(run) && cellOrdinal(run.procStatement, cells::proc::cell::UNIFORM) > 1 &&
+        run.state.stackedBarParm != 0) {
         zor::calcBarParmRange(&run.state, &run.ranges, 1);
     }
     return !notBuiltReported();
@@ -21,14 +22,15 @@ bool writeAttributeMapsAndAnnotation(Run& run) {
     zor::ProcedureState& st = run.state;
     KxObject* stream = run.streams.attrMapStream;
     if (st.hasDiscreteAttrMap)
-        zor::processAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet, &st,
-                                   stream);
+        zor::processAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet,
+                                   &st, stream);
     if (st.hasRangeAttrMap)
-        zor::processRangeAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet,
-                                        &st, stream);
+        zor::processRangeAttrMapDataSet(
+            run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet, &st, stream);
     if (run.census.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
     if (st.uniformGroupMode != 0)
-        zor::createAttrMapsFromVars(&st, stream, statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) ? 128 : 0);
+        zor::createAttrMapsFromVars(&st, stream,
+                                    statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) ? 128 : 0);
     if (notBuiltReported()) return false;
     if (run.annotationDataSet != nullptr)
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);

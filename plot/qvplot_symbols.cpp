@@ -129,15 +129,18 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
         put(out, name);
     }
     put(out, " / ");
-    const std::pair<int, std::string_view> placement[] = {
-        {symbol::HOFFSET, " hOffset="}, {symbol::VOFFSET, " vOffset="}, {symbol::SCALE, " scale="}, {symbol::ROTATE, " rotate="}};
+    const std::pair<int, std::string_view> placement[] = {{symbol::HOFFSET, " hOffset="},
+                                                          {symbol::VOFFSET, " vOffset="},
+                                                          {symbol::SCALE, " scale="},
+                                                          {symbol::ROTATE, " rotate="}};
     for (const auto& [k, lead] : placement) {
         if (!given(s, k)) continue;
         put(out, lead);
         putNumber(out, cell(s, k).value.number);
     }
 
-    const bool style = cell(s, symbol::TEXTATTRS).kind == zor::OPTION_TEXT || cell(s, symbol::TEXTATTRS).kind == zor::OPTION_NAMES;
+    const bool style =
+        cell(s, symbol::TEXTATTRS).kind == zor::OPTION_TEXT || cell(s, symbol::TEXTATTRS).kind == zor::OPTION_NAMES;
     const bool family = cell(s, symbol::TEXTATTRS_FAMILY).kind == zor::OPTION_TEXT;
     const bool weight = cell(s, symbol::TEXTATTRS_WEIGHT).kind == zor::OPTION_NUMBER;
     const bool fontStyle = cell(s, symbol::TEXTATTRS_STYLE).kind == zor::OPTION_NUMBER;
@@ -160,7 +163,8 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
             }
             if (fontStyle) {
                 put(out, " Style=");
-                put(out, static_cast<int32_t>(cell(s, symbol::TEXTATTRS_STYLE).value.number) == 2 ? "italic" : "normal");
+                put(out,
+                    static_cast<int32_t>(cell(s, symbol::TEXTATTRS_STYLE).value.number) == 2 ? "italic" : "normal");
             }
             put(out, ")");
         }

@@ -341,7 +341,8 @@ int32_t dispatchKeyword(PlotWork& w) {
         w.templateName = "BlockPlot";
         k.elementClass = 3;
         k.isBlock = true;
-        const int32_t position = given(w.statement, pcell::POSITION_BLOCK) ? cellCode(w.statement, pcell::POSITION_BLOCK) : 0;
+        const int32_t position =
+            given(w.statement, pcell::POSITION_BLOCK) ? cellCode(w.statement, pcell::POSITION_BLOCK) : 0;
         if (position == 1) {
             put(w.stream, "InnerMargin / align=top; ");
             k.inInnerMargin = true;

@@ -97,11 +97,13 @@ int32_t writeErrorBarOverlay(PlotWork& w) {
     if (flag(st, pflag::NOLIMITCAPS)) put(w.stream, " ErrorBarCapShape=none");
 
     const int32_t n = elementCount(st->catLimits);
-    const AttrMembers limitMembers = {{AttrKind::Color, pcell::ERRORBARATTRS_COLOR},
-                                      {AttrKind::Pattern, pcell::ERRORBARATTRS_PATTERN},
-                                      {AttrKind::Thickness, pcell::ERRORBARATTRS_THICKNESS, pcell::ERRORBARATTRS_THICKNESS_UNIT}};
+    const AttrMembers limitMembers = {
+        {AttrKind::Color, pcell::ERRORBARATTRS_COLOR},
+        {AttrKind::Pattern, pcell::ERRORBARATTRS_PATTERN},
+        {AttrKind::Thickness, pcell::ERRORBARATTRS_THICKNESS, pcell::ERRORBARATTRS_THICKNESS_UNIT}};
     if (attrGroupGiven(s, pcell::ERRORBARATTRS, limitMembers)) {
-        if (int32_t rc = writeAttrGroup(w, " ErrorBarAttrs=", pcell::ERRORBARATTRS, limitMembers, ")"); rc != 0) return rc;
+        if (int32_t rc = writeAttrGroup(w, " ErrorBarAttrs=", pcell::ERRORBARATTRS, limitMembers, ")"); rc != 0)
+            return rc;
     } else if (k.elementClass >= 2 && (given(s, pcell::LINEATTRS_COLOR) || given(s, pcell::LINEATTRS))) {
         if (given(s, pcell::LINEATTRS_COLOR)) {
             put(w.stream, " ErrorBarAttrs=(color=");
@@ -167,11 +169,12 @@ struct Margin {
 // The label and value text attributes of a table, from DATALABELATTRS=.
 void blockDataAttrs(PlotWork& w) {
     StatementNode* s = w.statement;
-    const bool members =
-        given(s, pcell::DATALABELATTRS_COLOR) || given(s, pcell::DATALABELATTRS_SIZE) || given(s, pcell::DATALABELATTRS_FAMILY) || given(s, pcell::DATALABELATTRS_WEIGHT);
+    const bool members = given(s, pcell::DATALABELATTRS_COLOR) || given(s, pcell::DATALABELATTRS_SIZE) ||
+                         given(s, pcell::DATALABELATTRS_FAMILY) || given(s, pcell::DATALABELATTRS_WEIGHT);
     for (std::string_view keyword : {" LabelAttrs=", " ValueAttrs="}) {
         put(w.stream, keyword);
-        put(w.stream, given(s, pcell::DATALABELATTRS) ? cellText(s, pcell::DATALABELATTRS) : std::string_view("GraphDataText"));
+        put(w.stream,
+            given(s, pcell::DATALABELATTRS) ? cellText(s, pcell::DATALABELATTRS) : std::string_view("GraphDataText"));
         if (!members) continue;
         put(w.stream, "(");
         if (given(s, pcell::DATALABELATTRS_COLOR)) {
@@ -185,9 +188,11 @@ void blockDataAttrs(PlotWork& w) {
         if (given(s, pcell::DATALABELATTRS_SIZE)) {
             put(w.stream, " Size=");
             putNumber(w.stream, cellNumber(s, pcell::DATALABELATTRS_SIZE));
-            if (given(s, pcell::DATALABELATTRS_SIZE_UNIT)) put(w.stream, unitText(cellCode(s, pcell::DATALABELATTRS_SIZE_UNIT)));
+            if (given(s, pcell::DATALABELATTRS_SIZE_UNIT))
+                put(w.stream, unitText(cellCode(s, pcell::DATALABELATTRS_SIZE_UNIT)));
         }
-        if (given(s, pcell::DATALABELATTRS_WEIGHT)) put(w.stream, cellCode(s, pcell::DATALABELATTRS_WEIGHT) == 2 ? " Weight=bold" : " Weight=normal");
+        if (given(s, pcell::DATALABELATTRS_WEIGHT))
+            put(w.stream, cellCode(s, pcell::DATALABELATTRS_WEIGHT) == 2 ? " Weight=bold" : " Weight=normal");
         put(w.stream, " )");
     }
 }

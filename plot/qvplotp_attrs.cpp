@@ -277,9 +277,9 @@ int32_t writeGroupRoles(PlotWork& w) {
 
     // The per-attribute group roles of SERIES and SPLINE.
     static constexpr GroupRole kAttributeRoles[] = {{pcell::GROUPLC, pcell::LCATTRID, " LineColorGroup="},
-                                                   {pcell::GROUPLP, pcell::LPATTRID, " LinePatternGroup="},
-                                                   {pcell::GROUPMC, pcell::MCATTRID, " MarkerColorGroup="},
-                                                   {pcell::GROUPMS, pcell::MSATTRID, " MarkerSymbolGroup="}};
+                                                    {pcell::GROUPLP, pcell::LPATTRID, " LinePatternGroup="},
+                                                    {pcell::GROUPMC, pcell::MCATTRID, " MarkerColorGroup="},
+                                                    {pcell::GROUPMS, pcell::MSATTRID, " MarkerSymbolGroup="}};
     for (const GroupRole& role : kAttributeRoles) {
         const int32_t roleVariable = cellVariable(s, role.cell);
         if (roleVariable == 0) continue;
@@ -349,7 +349,8 @@ int32_t writeMarkerOptions(PlotWork& w) {
         xpmlog(854, 25);
     } else {
         const std::string cycled = cycledLineChart(w) ? styleName(st->styleIndex) : std::string();
-        if (int32_t rc = writeAttrGroup(w, " Markerattrs=", pcell::MARKERATTRS, markerMembers, ")", cycled); rc != 0) return rc;
+        if (int32_t rc = writeAttrGroup(w, " Markerattrs=", pcell::MARKERATTRS, markerMembers, ")", cycled); rc != 0)
+            return rc;
     }
 
     const AttrMembers charMembers = {{AttrKind::Color, pcell::MARKERCHARATTRS_COLOR},
@@ -358,7 +359,8 @@ int32_t writeMarkerOptions(PlotWork& w) {
                                      {AttrKind::Weight, pcell::MARKERCHARATTRS_WEIGHT},
                                      {AttrKind::Style, pcell::MARKERCHARATTRS_STYLE}};
     if (k.elementClass == 1 && w.markerCharacters && attrGroupGiven(s, pcell::MARKERCHARATTRS, charMembers))
-        if (int32_t rc = writeAttrGroup(w, " MarkerCharacterAttrs=", pcell::MARKERCHARATTRS, charMembers, ")"); rc != 0) return rc;
+        if (int32_t rc = writeAttrGroup(w, " MarkerCharacterAttrs=", pcell::MARKERCHARATTRS, charMembers, ")"); rc != 0)
+            return rc;
 
     if (flag(st, pflag::FILLEDOUTLINEDMARKERS) && (k.elementClass == 1 || (k.elementClass == 2 && markers))) {
         put(w.stream, " filledOutlinedMarkers=true");
@@ -501,8 +503,11 @@ int32_t writeDataLabelPlacement(PlotWork& w) {
         put(w.stream, policy >= 1 && policy <= 3 ? kPolicies[policy - 1] : kPolicies[0]);
     }
 
-    const AttrMembers labelMembers = {{AttrKind::Color, pcell::DATALABELATTRS_COLOR},  {AttrKind::Family, pcell::DATALABELATTRS_FAMILY}, {AttrKind::Size, pcell::DATALABELATTRS_SIZE, pcell::DATALABELATTRS_SIZE_UNIT},
-                                      {AttrKind::Weight, pcell::DATALABELATTRS_WEIGHT}, {AttrKind::Style, pcell::DATALABELATTRS_STYLE}};
+    const AttrMembers labelMembers = {{AttrKind::Color, pcell::DATALABELATTRS_COLOR},
+                                      {AttrKind::Family, pcell::DATALABELATTRS_FAMILY},
+                                      {AttrKind::Size, pcell::DATALABELATTRS_SIZE, pcell::DATALABELATTRS_SIZE_UNIT},
+                                      {AttrKind::Weight, pcell::DATALABELATTRS_WEIGHT},
+                                      {AttrKind::Style, pcell::DATALABELATTRS_STYLE}};
     if (attrGroupGiven(s, pcell::DATALABELATTRS, labelMembers)) {
         const std::string_view keyword = k.isWaterfall || k.isBasicBar ? " BarLabelAttrs="
                                          : k.isBlock                  ? " ValueAttrs="
@@ -510,8 +515,11 @@ int32_t writeDataLabelPlacement(PlotWork& w) {
                                                                       : " DataLabelAttrs=";
         writeAttrGroup(w, keyword, pcell::DATALABELATTRS, labelMembers, " )");
     }
-    const AttrMembers segmentMembers = {{AttrKind::Color, pcell::SEGLABELATTRS_COLOR},  {AttrKind::Size, pcell::SEGLABELATTRS_SIZE, pcell::SEGLABELATTRS_SIZE_UNIT}, {AttrKind::Family, pcell::SEGLABELATTRS_FAMILY},
-                                        {AttrKind::Weight, pcell::SEGLABELATTRS_WEIGHT}, {AttrKind::Style, pcell::SEGLABELATTRS_STYLE}};
+    const AttrMembers segmentMembers = {{AttrKind::Color, pcell::SEGLABELATTRS_COLOR},
+                                        {AttrKind::Size, pcell::SEGLABELATTRS_SIZE, pcell::SEGLABELATTRS_SIZE_UNIT},
+                                        {AttrKind::Family, pcell::SEGLABELATTRS_FAMILY},
+                                        {AttrKind::Weight, pcell::SEGLABELATTRS_WEIGHT},
+                                        {AttrKind::Style, pcell::SEGLABELATTRS_STYLE}};
     if (attrGroupGiven(s, pcell::SEGLABELATTRS, segmentMembers))
         writeAttrGroup(w, " SegmentLabelAttrs=", pcell::SEGLABELATTRS, segmentMembers, " )");
     return 0;

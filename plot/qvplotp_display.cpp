@@ -85,9 +85,9 @@ int32_t writeFillAndEllipseType(PlotWork& w) {
     ProcedureState* st = w.state;
     const PlotKind& k = w.kind;
 
-    const bool fillAttrs =
-        k.elementClass == 3 && attrGroupGiven(s, pcell::FILLATTRS, {{AttrKind::Color, pcell::FILLATTRS_COLOR},
-                                                                    {AttrKind::Color, pcell::FILLATTRS_TRANSPARENCY}});
+    const bool fillAttrs = k.elementClass == 3 && attrGroupGiven(s, pcell::FILLATTRS,
+                                                                 {{AttrKind::Color, pcell::FILLATTRS_COLOR},
+                                                                  {AttrKind::Color, pcell::FILLATTRS_TRANSPARENCY}});
     if (fillAttrs) {
         put(w.stream, " FillAttrs=");
         if (given(s, pcell::FILLATTRS))
@@ -97,7 +97,8 @@ int32_t writeFillAndEllipseType(PlotWork& w) {
         if (given(s, pcell::FILLATTRS_COLOR) || given(s, pcell::FILLATTRS_TRANSPARENCY)) {
             put(w.stream, "(");
             if (given(s, pcell::FILLATTRS_COLOR)) writeAttrMember(w, {AttrKind::FillColor, pcell::FILLATTRS_COLOR});
-            if (given(s, pcell::FILLATTRS_TRANSPARENCY)) putOption(w, " Transparency=", cellNumber(s, pcell::FILLATTRS_TRANSPARENCY));
+            if (given(s, pcell::FILLATTRS_TRANSPARENCY))
+                putOption(w, " Transparency=", cellNumber(s, pcell::FILLATTRS_TRANSPARENCY));
             put(w.stream, ")");
         }
     } else if (st->autoCycleCode == 7 && (k.isEllipse || k.isEllipseParm)) {
@@ -112,7 +113,8 @@ int32_t writeFillAndEllipseType(PlotWork& w) {
         if (given(s, pcell::FILLPATTERNATTRS)) put(w.stream, cellText(s, pcell::FILLPATTERNATTRS));
         if (given(s, pcell::FILLPATTERNATTRS_COLOR) || given(s, pcell::FILLPATTERNATTRS_PATTERN)) {
             put(w.stream, "(");
-            if (given(s, pcell::FILLPATTERNATTRS_COLOR)) writeAttrMember(w, {AttrKind::FillColor, pcell::FILLPATTERNATTRS_COLOR});
+            if (given(s, pcell::FILLPATTERNATTRS_COLOR))
+                writeAttrMember(w, {AttrKind::FillColor, pcell::FILLPATTERNATTRS_COLOR});
             if (given(s, pcell::FILLPATTERNATTRS_PATTERN)) {
                 // The grammar admits only the fifteen pattern names here.
                 const std::string_view name = cellText(s, pcell::FILLPATTERNATTRS_PATTERN);
@@ -221,7 +223,8 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
             xpmlog(854, 10);
         }
     }
-    if (given(s, pcell::BOUNDARY)) put(w.stream, cellCode(s, pcell::BOUNDARY) == 2 ? " boundary=lower" : " boundary=upper");
+    if (given(s, pcell::BOUNDARY))
+        put(w.stream, cellCode(s, pcell::BOUNDARY) == 2 ? " boundary=lower" : " boundary=upper");
     if (k.isHistogram) {
         if (given(s, pcell::NBINS)) putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
         if (given(s, pcell::BINSTART)) putOption(w, " binstart=", cellNumber(s, pcell::BINSTART));
@@ -282,10 +285,12 @@ int32_t writeBoxOptions(PlotWork& w) {
     if (!w.kind.isBoxPlot) return 0;
 
     bool noCaps = w.boxNoCaps;
-    const bool notches = flag(st, pflag::NOTCHES), noMean = flag(st, pflag::NOMEAN), noMedian = flag(st, pflag::NOMEDIAN);
+    const bool notches = flag(st, pflag::NOTCHES), noMean = flag(st, pflag::NOMEAN),
+               noMedian = flag(st, pflag::NOMEDIAN);
     const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL), pattern = flag(st, pflag::FILLPATTERN);
     const bool noOutliers = flag(st, pflag::NOOUTLIERS);
-    if (notches || noCaps || noMean || noMedian || fill || noFill || pattern || noOutliers || given(s, pcell::CONNECT)) {
+    if (notches || noCaps || noMean || noMedian || fill || noFill || pattern || noOutliers ||
+        given(s, pcell::CONNECT)) {
         // A list that would show nothing keeps its caps.
         if (!notches && !fill && !pattern && noCaps && noMean && noMedian && noFill && noOutliers) {
             noCaps = false;
@@ -414,7 +419,8 @@ int32_t writeBubbleGroupBaseline(PlotWork& w) {
         put(w.stream, " grouporder=");
         put(w.stream, order >= 1 && order <= 4 ? kOrders[order - 1] : kOrders[0]);
         st->groupOrder = order;
-    } else if (st->dataSetInfo159 != 0 && k.isSummarisedCategory && w.groupRoleGiven && st->catOrder >= kCatOrderRespAsc) {
+    } else if (st->dataSetInfo159 != 0 && k.isSummarisedCategory && w.groupRoleGiven &&
+               st->catOrder >= kCatOrderRespAsc) {
         put(w.stream, " grouporder=_InternalData");
         st->groupOrder = kGroupOrderData;
     }

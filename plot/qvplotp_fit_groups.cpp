@@ -118,7 +118,8 @@ int32_t writeFitGroupRole(FitWork& w) {
     std::string keyText = upper;
     if (!sorted) {
         char buffer[256];
-        const char* form = flag(st, zor::kFlagNameLiterals) ? "eval(sort('%*s'n, RETAIN=ALL))" : "eval(sort(%*s, RETAIN=ALL))";
+        const char* form =
+            flag(st, zor::kFlagNameLiterals) ? "eval(sort('%*s'n, RETAIN=ALL))" : "eval(sort(%*s, RETAIN=ALL))";
         const int32_t n = std::clamp(xpsstr(buffer, 256, form, static_cast<int32_t>(upper.size()), upper.data()), 0, 256);
         keyText.assign(buffer, static_cast<size_t>(n));
     }

@@ -246,8 +246,11 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
     }
 
     // 6. Curve-label text attributes (LABELATTRS= on HIGHLOW, BLOCK and POLYGON).
-    const AttrMembers curveMembers = {{AttrKind::Color, pcell::CURVELABELATTRS_COLOR},  {AttrKind::Size, pcell::CURVELABELATTRS_SIZE, pcell::CURVELABELATTRS_SIZE_UNIT}, {AttrKind::Family, pcell::CURVELABELATTRS_FAMILY},
-                                      {AttrKind::Weight, pcell::CURVELABELATTRS_WEIGHT}, {AttrKind::Style, pcell::CURVELABELATTRS_STYLE}};
+    const AttrMembers curveMembers = {{AttrKind::Color, pcell::CURVELABELATTRS_COLOR},
+                                      {AttrKind::Size, pcell::CURVELABELATTRS_SIZE, pcell::CURVELABELATTRS_SIZE_UNIT},
+                                      {AttrKind::Family, pcell::CURVELABELATTRS_FAMILY},
+                                      {AttrKind::Weight, pcell::CURVELABELATTRS_WEIGHT},
+                                      {AttrKind::Style, pcell::CURVELABELATTRS_STYLE}};
     if (attrGroupGiven(s, pcell::CURVELABELATTRS, curveMembers)) {
         const std::string_view keyword = k.isHighLow || k.isBlock || k.isPolygon ? " LabelAttrs=" : " CurveLabelAttrs=";
         writeAttrGroup(w, keyword, pcell::CURVELABELATTRS, curveMembers, " )");

@@ -108,7 +108,8 @@ int32_t writeKindOptions(PlotWork& w) {
         w.highLowBar = true;
     }
 
-    if (flag(st, pflag::NOMISSINGGROUP)) put(w.stream, k.isBlock ? " includemissingclass=false" : " includemissinggroup=false");
+    if (flag(st, pflag::NOMISSINGGROUP))
+        put(w.stream, k.isBlock ? " includemissingclass=false" : " includemissinggroup=false");
     if (flag(st, pflag::SMOOTHCONNECT)) put(w.stream, " smoothconnect=true");
     if (given(s, pcell::SEGPOINTS)) putOption(w, " SplinePoints=", cellNumber(s, pcell::SEGPOINTS));
     if (k.isSpline) put(w.stream, " splineType=quadraticbezier");
@@ -161,7 +162,8 @@ int32_t writeKindOptions(PlotWork& w) {
             }
             put(w.stream, " binaxis=false");
         } else {
-            put(w.stream, flag(st, pflag::SHOWBINS) && !flag(st, zor::kFlagManyHistograms) ? " binaxis=true" : " binaxis=false");
+            put(w.stream,
+                flag(st, pflag::SHOWBINS) && !flag(st, zor::kFlagManyHistograms) ? " binaxis=true" : " binaxis=false");
         }
     }
 
