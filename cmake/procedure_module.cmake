@@ -2,8 +2,9 @@
 #   Defines one procedure from the .cpp files of the current folder:
 #   - <name>_core, a static library of every source but exports.cpp (the tests link it too),
 #     with the statement tables generated from <description> (builder <name>::grammarTables,
-#     source <name>_tables.cpp); the fragments in the folder's grammar/ and the GRAMMAR_DEPENDS
-#     files are dependencies of the tables;
+#     source <name>_tables.cpp) and the header of its named cells and flags
+#     (<folder>/<name>_cells.h, namespace <name>::cells); the fragments in the folder's grammar/
+#     and the GRAMMAR_DEPENDS files are dependencies of the tables;
 #   - the loadable module <file>.so in <build>/modules, built from exports.cpp over the core
 #     library and exporting only the entry symbols.
 # Usable from any folder: include(${PROJECT_SOURCE_DIR}/cmake/procedure_module.cmake)
@@ -34,7 +35,9 @@ function(zor_add_procedure_module name)
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
   target_link_options(${arg_MODULE} PRIVATE -Wl,--no-undefined)
 
-  zor_add_grammar(${core} ${arg_GRAMMAR} ${name}_tables ${name}::grammarTables)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  zor_add_grammar(${core} ${arg_GRAMMAR} ${name}_tables ${name}::grammarTables
+                  NAMES ${folder}/${name}_cells.h ${name}::cells)
   file(GLOB fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/grammar/*.grammar)
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_tables.cpp APPEND
                      DEPENDS ${fragments} ${arg_GRAMMAR_DEPENDS})

@@ -198,7 +198,7 @@ bool runStages(Run& run) {
     if (!createRunObjects(run)) return false;
     if (!readNameRule(run)) return false;
 
-    if (statementFlag(run.procStatement, proc::kFlagBy)) {
+    if (statementFlag(run.procStatement, cells::proc::flag::BY)) {
         run.titleDynamicsMap = kx::createMap(run.kxRoot);
         if (run.titleDynamicsMap == nullptr) return false;
         setUniformState(run);
@@ -207,11 +207,11 @@ bool runStages(Run& run) {
 
     if (run.state.hasDiscreteAttrMap || run.state.hasRangeAttrMap) {
         if (run.state.hasDiscreteAttrMap)
-            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, proc::kCellDattrmap).value.dataSet, &run.state,
-                                run.state.discreteAttrIds);
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet,
+                                &run.state, run.state.discreteAttrIds);
         if (run.state.hasRangeAttrMap)
-            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, proc::kCellRattrmap).value.dataSet, &run.state,
-                                run.state.rangeAttrIds);
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet,
+                                &run.state, run.state.rangeAttrIds);
         if (notBuiltReported()) return false;
     }
     setSubpixelMode(run);

@@ -17,19 +17,6 @@ namespace qvplot {
 
 namespace {
 
-constexpr int kCellAxisTableLocation = 6;
-
-// STYLEATTRS cells.
-constexpr int kCellDataColors = 1;
-constexpr int kCellDataContrastColors = 2;
-constexpr int kCellDataSymbols = 3;
-constexpr int kCellDataLinePatterns = 4;
-constexpr int kCellDataFillPatterns = 5;
-constexpr int kCellAxisExtent = 6;
-constexpr int kCellAxisBreak = 7;
-constexpr int kCellBackColor = 8;
-constexpr int kCellWallColor = 9;
-
 // Cell positions of the axis-table cell streams.
 constexpr int32_t kCellTop = 1;
 constexpr int32_t kCellBottom = 2;
@@ -140,12 +127,15 @@ void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_vi
 
 void writeStyleAttrs(Assembly& a, const StatementNode* s) {
     auto textCell = [&](int cell) { return cellOf(s, cell).kind == zor::OPTION_TEXT; };
-    if (textCell(kCellDataColors)) writeColourList(a, s, kCellDataColors, " dataColors=( ");
-    if (textCell(kCellDataContrastColors)) writeColourList(a, s, kCellDataContrastColors, " dataContrastColors=( ");
-    if (textCell(kCellDataSymbols)) writeNameList(a, s, kCellDataSymbols, " dataSymbols=( ", "DATASYMBOLS=");
+    if (textCell(cells::styleattrs::cell::DATACOLORS))
+        writeColourList(a, s, cells::styleattrs::cell::DATACOLORS, " dataColors=( ");
+    if (textCell(cells::styleattrs::cell::DATACONTRASTCOLORS))
+        writeColourList(a, s, cells::styleattrs::cell::DATACONTRASTCOLORS, " dataContrastColors=( ");
+    if (textCell(cells::styleattrs::cell::DATASYMBOLS))
+        writeNameList(a, s, cells::styleattrs::cell::DATASYMBOLS, " dataSymbols=( ", "DATASYMBOLS=");
     if (a.badName) return;
-    if (cellGiven(s, kCellDataLinePatterns)) {
-        const zor::OptionCell& c = cellOf(s, kCellDataLinePatterns);
+    if (cellGiven(s, cells::styleattrs::cell::DATALINEPATTERNS)) {
+        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::DATALINEPATTERNS);
         a.put(" dataLinePatterns=( ");
         if (c.kind == zor::OPTION_NUMBER) {
             const double* values = static_cast<const double*>(c.data);
@@ -160,31 +150,31 @@ void writeStyleAttrs(Assembly& a, const StatementNode* s) {
         }
         a.put(")");
     }
-    if (textCell(kCellDataFillPatterns))
-        writeNameList(a, s, kCellDataFillPatterns, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
+    if (textCell(cells::styleattrs::cell::DATAFILLPATTERNS))
+        writeNameList(a, s, cells::styleattrs::cell::DATAFILLPATTERNS, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
     if (a.badName) return;
-    if (cellGiven(s, kCellAxisExtent)) {
+    if (cellGiven(s, cells::styleattrs::cell::AXISEXTENT)) {
         a.put(" axisLineExtent=");
-        a.put(cellOrdinal(s, kCellAxisExtent) == 2 ? "data" : "full");
+        a.put(cellOrdinal(s, cells::styleattrs::cell::AXISEXTENT) == 2 ? "data" : "full");
     }
-    if (cellGiven(s, kCellAxisBreak)) {
+    if (cellGiven(s, cells::styleattrs::cell::AXISBREAK)) {
         static constexpr std::string_view kSymbols[] = {"Z", "Bracket", "Notch", "SlantedLeft",
                                                         "SlantedRight", "Squiggle", "Spark", "Z"};
-        int32_t value = cellOrdinal(s, kCellAxisBreak);
+        int32_t value = cellOrdinal(s, cells::styleattrs::cell::AXISBREAK);
         a.put(" axisBreakType=axis");
         a.put(" axisBreakSymbol=");
         a.put(kSymbols[value >= 1 && value <= 7 ? value : 0]);
     }
-    if (textCell(kCellBackColor)) {
-        const zor::OptionCell& c = cellOf(s, kCellBackColor);
+    if (textCell(cells::styleattrs::cell::BACKCOLOR)) {
+        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::BACKCOLOR);
         char colour[8];
         if (zor::process_color(static_cast<const char*>(c.data), c.value.count, colour) == 0) {
             a.put(" BackgroundColor=");
             a.put(std::string_view(colour, 8));
         }
     }
-    if (textCell(kCellWallColor)) {
-        const zor::OptionCell& c = cellOf(s, kCellWallColor);
+    if (textCell(cells::styleattrs::cell::WALLCOLOR)) {
+        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::WALLCOLOR);
         a.wallColor = static_cast<const char*>(c.data);
         a.wallColorLength = c.value.count;
     }
@@ -197,7 +187,7 @@ void writeHeader(Assembly& a) {
     a.put("define statgraph qvplot;");
     if (c.barChart) a.put("dynamic _NEGATIVE_;");
     if (st.catVarNumParm != 0 || c.boxPrimary || st.catVarNum != 0) a.put("dynamic _ticklist_;");
-    if (!statementFlag(run.procStatement, proc::kFlagBy)) return;
+    if (!statementFlag(run.procStatement, cells::proc::flag::BY)) return;
     a.put("dynamic __BYLINE__;");
     if (c.uniformAxisMode != 0 && (c.uniformAxisMode == 2 || c.uniformScaling)) {
         a.put("dynamic __VIEWMIN__ __VIEWMAX__;");
@@ -228,31 +218,32 @@ void writeBegingraph(Assembly& a) {
     a.put("begingraph / collation=binary");
     if (st.catIncludeMissing != 0) a.put(" includeMissingDiscrete=true");
     if (run.outputSettings != nullptr && run.outputSettings->subpixel == 0) st.subpixelMode = 0;
-    if (statementFlag(proc, proc::kFlagSubpixel)) {
+    if (statementFlag(proc, cells::proc::flag::SUBPIXEL)) {
         a.put(" subpixel=on");
-    } else if (statementFlag(proc, proc::kFlagNoSubpixel)) {
+    } else if (statementFlag(proc, cells::proc::flag::NOSUBPIXEL)) {
         a.put(" subpixel=off");
     } else if (st.subpixelMode > 0) {
         a.put(" subpixel=on");
     }
-    if (statementFlag(proc, proc::kFlagNoOpaque)) a.put(" opaque=false");
+    if (statementFlag(proc, cells::proc::flag::NOOPAQUE)) a.put(" opaque=false");
     if (run.census.heatMapPrimary) a.put(" discreteAxisOffsetPad=false");
     bool padGiven = false;
-    for (int k = proc::kCellPad; k <= proc::kCellPad + 4; ++k) padGiven = padGiven || cellGiven(proc, k);
+    for (int k = cells::proc::cell::PAD; k <= cells::proc::cell::PAD + 4; ++k)
+        padGiven = padGiven || cellGiven(proc, k);
     if (padGiven) {
         a.put(" pad=");
-        if (cellGiven(proc, proc::kCellPad)) {
-            a.put(formatG(cellOf(proc, proc::kCellPad).value.number, 32));
-            a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit)));
+        if (cellGiven(proc, cells::proc::cell::PAD)) {
+            a.put(formatG(cellOf(proc, cells::proc::cell::PAD).value.number, 32));
+            a.put(unitText(cellOrdinal(proc, cells::proc::cell::PAD_UNIT)));
         } else {
             static constexpr std::string_view kSides[] = {" left=", " right=", " top=", " bottom="};
             a.put("(");
             for (int side = 0; side < 4; ++side) {
-                int cell = proc::kCellPadLeft + side;
+                int cell = cells::proc::cell::PAD_LEFT + side;
                 if (!cellGiven(proc, cell)) continue;
                 a.put(kSides[side]);
                 a.put(formatG(cellOf(proc, cell).value.number, 32));
-                a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit + 1 + side)));
+                a.put(unitText(cellOrdinal(proc, cells::proc::cell::PAD_UNIT + 1 + side)));
             }
             a.put(")");
         }
@@ -266,15 +257,15 @@ void writeOverlay(Assembly& a) {
     Run& run = a.run;
     const StatementNode* proc = run.procStatement;
     const zor::ProcedureState& st = run.state;
-    bool cycle = statementFlag(proc, proc::kFlagCycleAttrs);
-    bool noBorder = statementFlag(proc, proc::kFlagNoBorder);
-    bool noWall = statementFlag(proc, proc::kFlagNoWall);
-    bool aspect = cellGiven(proc, proc::kCellAspect);
+    bool cycle = statementFlag(proc, cells::proc::flag::CYCLEATTRS);
+    bool noBorder = statementFlag(proc, cells::proc::flag::NOBORDER);
+    bool noWall = statementFlag(proc, cells::proc::flag::NOWALL);
+    bool aspect = cellGiven(proc, cells::proc::cell::ASPECT);
     a.put("layout overlay");
     if (kx::contentLength(run.streams.axisOptionStream) > 0 || cycle || st.autoCycleCode == 1 || noBorder || noWall ||
         aspect || a.wallColor != nullptr) {
         a.put(" /");
-        if (cycle || (st.autoCycleCode == 1 && !statementFlag(proc, proc::kFlagNoCycleAttrs)))
+        if (cycle || (st.autoCycleCode == 1 && !statementFlag(proc, cells::proc::flag::NOCYCLEATTRS)))
             a.put(" cycleattrs=true");
         if (noBorder || noWall) {
             a.put(" walldisplay=");
@@ -286,7 +277,7 @@ void writeOverlay(Assembly& a) {
             a.put(std::string_view(colour, 8));
         }
         if (aspect) {
-            double value = cellOf(proc, proc::kCellAspect).value.number;
+            double value = cellOf(proc, cells::proc::cell::ASPECT).value.number;
             if (value > 0) {
                 a.put(" aspectRatio=");
                 a.put(formatG(value, 20));
@@ -310,7 +301,8 @@ bool runAxisTableCellPass(Run& run) {
         if (!keywordIs(s, "XAXISTABLE") && !keywordIs(s, "YAXISTABLE")) continue;
         int32_t left = 0;
         int32_t right = 0;
-        bool outside = !cellGiven(s, kCellAxisTableLocation) || cellOrdinal(s, kCellAxisTableLocation) == 2;
+        bool outside =
+            !cellGiven(s, cells::axistable::cell::LOCATION) || cellOrdinal(s, cells::axistable::cell::LOCATION) == 2;
         bool counted = outside;
         if (!outside && !c.summarisedCategory) continue;  // translated in the dispatch pass
         if (counted && run.axisTableCellStreams == nullptr) {

@@ -23,7 +23,6 @@ namespace {
 namespace ac = cells::axis::cell;
 namespace af = cells::axis::flag;
 
-constexpr int kNoLabelFitFlag = 66;
 constexpr int32_t kTickListLimit = 1000;
 
 enum Axis { kAxisX = 0, kAxisY = 1, kAxisX2 = 2, kAxisY2 = 3 };
@@ -141,7 +140,7 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
         sideLabelPosition = sideLabelPosition || p < 3;
     }
     if (given(s, ac::LABEL)) putQuotedAfter(main, " Label=", cellText(s, ac::LABEL));
-    if (!flag(state, kNoLabelFitFlag) && !sideLabelPosition) {
+    if (!flag(state, zor::kFlagAxisTableOutside) && !sideLabelPosition) {
         const bool split = horizontal ? state->maxLabelLenY < state->maxLabelLenX
                                       : state->maxLabelLenY >= state->maxLabelLenX;
         if (split) put(main, " labelFitPolicy=Split");

@@ -32,7 +32,7 @@ constexpr std::string_view kDiscretePrefix[] = {
     " x2axisopts=( type=discrete discreteopts=(tickvaluefitpolicy=SplitRotate",
     " y2axisopts=( type=discrete discreteopts=("};
 
-bool byGroups(const Run& run) { return statementFlag(run.procStatement, proc::kFlagBy); }
+bool byGroups(const Run& run) { return statementFlag(run.procStatement, cells::proc::flag::BY); }
 
 // The axis catOrderAxis names (1 X, 2 Y, 3 X2, 4 Y2), or NULL.
 const char* catOrderAxisName(int32_t catOrderAxis) {
@@ -209,7 +209,7 @@ UniformPlan planUniformStep(const Run& run) {
     const zor::ProcedureState& st = run.state;
     UniformPlan plan;
     const bool by = byGroups(run);
-    const bool uniformGiven = cellGiven(run.procStatement, proc::kCellUniform);
+    const bool uniformGiven = cellGiven(run.procStatement, cells::proc::cell::UNIFORM);
     const bool responseOrdered = st.catOrder > zor::kCatOrderUnformatted && c.summarisedCategory;
     const bool conflictOnY = c.horizontalChart && (st.catOrderAxis == 2 || st.catOrderAxis == 4);
     const bool conflictOnX = !c.horizontalChart && (st.catOrderAxis == 1 || st.catOrderAxis == 3);
@@ -228,7 +228,7 @@ UniformPlan planUniformStep(const Run& run) {
     while (step != kDone) {
         switch (step) {
             case kCodes:
-                plan.uniformCode = cellOrdinal(run.procStatement, proc::kCellUniform);
+                plan.uniformCode = cellOrdinal(run.procStatement, cells::proc::cell::UNIFORM);
                 switch (plan.uniformCode) {
                     case uniform::kGroup:
                         plan.prePassMode = zor::kPrePassClassValues;

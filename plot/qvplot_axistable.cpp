@@ -275,7 +275,7 @@ int32_t writeSideRole(const Table& t, KxObject* out, bool xRole) {
         const std::string_view primary = handleText(xRole ? st->axisTableColCat : st->axisTableRowCat);
         if (!primary.empty()) {
             put(out, role);
-            if (flag(st, pflag::NAME_LITERALS))
+            if (flag(st, zor::kFlagNameLiterals))
                 writeNameLiteral(out, primary.data(), static_cast<int32_t>(primary.size()));
             else
                 put(out, primary);

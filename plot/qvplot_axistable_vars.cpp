@@ -11,6 +11,7 @@
 #include "host/services.h"
 #include "common/text_escape.h"
 #include "plot/qvplot_attrkey.h"
+#include "plot/qvplot_cells.h"
 #include "plot/qvplot_kx.h"
 #include "plot/qvplot_later.h"
 #include "plot/qvplotp.h"
@@ -21,15 +22,6 @@ namespace {
 
 using zor::KxObject;
 using zor::StatementNode;
-
-// Cells of the axis-table statements (the same in both procedures).
-constexpr int kVariables = 1;
-constexpr int kX = 2;
-constexpr int kY = 3;
-constexpr int kClass = 7;
-constexpr int kColorGroup = 17;
-constexpr int kAttrId = 32;
-constexpr int kNameLiteralFlag = 55;
 
 int32_t variableAt(const StatementNode* s, int k, int32_t index = 0) {
     const zor::OptionCell* c = zor::statementCell(s, k);
@@ -81,7 +73,7 @@ std::string attributeMapKey(const zor::ProcedureState* state, std::string_view i
                             static_cast<int32_t>(upperName.size()), upperName.data());
     n = n < 0 ? 0 : (n > 256 ? 256 : n);
     std::string key(buffer, static_cast<size_t>(n));
-    if (zor::stateFlag(state, kNameLiteralFlag))
+    if (zor::stateFlag(state, zor::kFlagNameLiterals))
         for (char& c : key)
             if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')) c = '_';
     return key;
@@ -106,28 +98,29 @@ void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::Procedu
     const bool verticalCategory = categoryChart != 0 && horizontal == 0;
     const bool horizontalCategory = categoryChart != 0 && horizontal != 0;
 
-    const int32_t count = variableCount(s, kVariables);
+    const int32_t count = variableCount(s, cells::axistable::cell::VARIABLES);
     for (int32_t i = 0; i < count; ++i) {
-        processVariable(scratch, " Value=", 7, variableAt(s, kVariables, i), state, keyword);
+        processVariable(scratch, " Value=", 7, variableAt(s, cells::axistable::cell::VARIABLES, i), state, keyword);
         if (verticalCategory)
             processVariable(scratch, " X=", 3, state->catVarNum, state, keyword);
-        else if (int32_t x = variableAt(s, kX); x != 0)
+        else if (int32_t x = variableAt(s, cells::axistable::cell::X); x != 0)
             processVariable(scratch, " X=", 3, x, state, keyword);
         if (horizontalCategory)
             processVariable(scratch, " Y=", 3, state->catVarNum, state, keyword);
-        else if (int32_t y = variableAt(s, kY); y != 0)
+        else if (int32_t y = variableAt(s, cells::axistable::cell::Y); y != 0)
             processVariable(scratch, " Y=", 3, y, state, keyword);
 
-        const int32_t classVariable = categoryChart != 0 ? state->groupVarNum : variableAt(s, kClass);
+        const int32_t classVariable =
+            categoryChart != 0 ? state->groupVarNum : variableAt(s, cells::axistable::cell::CLASS);
         if (classVariable != 0 && processVariable(scratch, " Class=", 7, classVariable, state, nullptr) != 0) break;
 
         std::string_view id;
         if (state->hasDiscreteAttrMap != 0) {
-            const zor::OptionCell* c = zor::statementCell(s, kAttrId);
+            const zor::OptionCell* c = zor::statementCell(s, cells::axistable::cell::ATTRID);
             if (c->kind != zor::OPTION_NOT_GIVEN && c->data != nullptr && c->value.count > 0)
                 id = std::string_view(static_cast<const char*>(c->data), static_cast<size_t>(c->value.count));
         }
-        const int32_t group = variableAt(s, kColorGroup);
+        const int32_t group = variableAt(s, cells::axistable::cell::COLORGROUP);
         if (group == 0) continue;
         zor::VariableInfo* info = nullptr;
         zor::xvname(state->inputDataSet, group, &info);

@@ -9,8 +9,8 @@ namespace qvplot {
 void getAxisTableInfo(StatementNode* statement, zor::ProcedureState* state) {
     bool horizontal = keywordIs(statement, "HBOX") || keywordIs(statement, "HBAR") || keywordIs(statement, "DOT") ||
                       keywordIs(statement, "HLINE");
-    // Cell 2 is the X or category variable, cell 3 the Y or response variable.
-    for (int cell = 2; cell <= 3; ++cell) {
+    // X= or the category variable, then Y= or the response variable.
+    for (int cell : {cells::plot::cell::X, cells::plot::cell::Y}) {
         const zor::OptionCell& c = statement->cells[cell];
         if (c.kind != zor::OPTION_NAMES || c.data == nullptr || c.value.count < 1) continue;
         int32_t variable = static_cast<const int32_t*>(c.data)[0];
@@ -18,21 +18,21 @@ void getAxisTableInfo(StatementNode* statement, zor::ProcedureState* state) {
         if (zor::xvname(state->inputDataSet, variable, &info) != 0 && info == nullptr) return;
         if (info == nullptr) return;
         zor::TextHandle name = zor::qmttxt(info->name, info->nameLength);
-        bool columnSide = (cell == 2) != horizontal;
-        // The side of cell 2 takes a nonzero label length as it is; the other side keeps the
+        bool columnSide = (cell == cells::plot::cell::X) != horizontal;
+        // The side of X= takes a nonzero label length as it is; the other side keeps the
         // larger length.
         if (columnSide) {
             state->axisTableColCat = name;
-            if (cell == 2 ? info->labelLength != 0 : info->labelLength > state->maxLabelLenX)
+            if (cell == cells::plot::cell::X ? info->labelLength != 0 : info->labelLength > state->maxLabelLenX)
                 state->maxLabelLenX = info->labelLength;
         } else {
             state->axisTableRowCat = name;
-            if (cell == 2 ? info->labelLength != 0 : info->labelLength > state->maxLabelLenY)
+            if (cell == cells::plot::cell::X ? info->labelLength != 0 : info->labelLength > state->maxLabelLenY)
                 state->maxLabelLenY = info->labelLength;
         }
     }
-    state->axisTableColAxis = zor::stateFlag(state, 18) ? 2 : 1;
-    state->axisTableRowAxis = zor::stateFlag(state, 19) ? 2 : 1;
+    state->axisTableColAxis = zor::stateFlag(state, cells::plot::flag::X2AXIS) ? 2 : 1;
+    state->axisTableRowAxis = zor::stateFlag(state, cells::plot::flag::Y2AXIS) ? 2 : 1;
 }
 
 }  // namespace qvplot

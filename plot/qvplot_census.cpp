@@ -24,31 +24,15 @@ constexpr int kPosBottomLeft = 6;
 constexpr int kPosLeft = 7;
 constexpr int kPosTopLeft = 8;
 
-// Statement flags read here.
-constexpr int kFlagX2Axis = 18;
-constexpr int kFlagY2Axis = 19;
-constexpr int kFlagReverse = 54;
-constexpr int kFlagShowXBins = 81;
-constexpr int kFlagShowYBins = 82;
-
-// Cells read here.
-constexpr int kCellLegendPosition = 2;
-constexpr int kCellLimits = 64;
-constexpr int kCellLimitStat = 65;
-constexpr int kCellCategoryOrder = 189;
-constexpr int kCellAxisTableLocation = 6;
-constexpr int kCellAxisLabel = 12;
-constexpr int kCellAxisType = 13;
-constexpr int kCellDiscreteOrder = 17;
-constexpr int kCellColorBands = 41;
-
 void markTaken(StatementCensus& c, std::initializer_list<int> positions) {
     for (int p : positions) c.gradientPositions[p] = 1;
 }
 
 // Places one accepted gradient legend and writes the chosen position into its cell 2.
 void placeGradientLegend(StatementCensus& c, StatementNode* statement) {
-    int position = cellGiven(statement, kCellLegendPosition) ? cellOrdinal(statement, kCellLegendPosition) : 0;
+    int position = cellGiven(statement, cells::gradlegend::cell::POSITION)
+                       ? cellOrdinal(statement, cells::gradlegend::cell::POSITION)
+                       : 0;
     if (position >= 1 && position <= 8 && c.gradientPositions[position] == 0) {
         markTaken(c, {position});
         if (position == kPosTop) markTaken(c, {kPosTopRight, kPosTopLeft});
@@ -69,7 +53,7 @@ void placeGradientLegend(StatementCensus& c, StatementNode* statement) {
         position = kPosLeft;
         markTaken(c, {kPosLeft});
     }
-    zor::OptionCell& cell = statement->cells[kCellLegendPosition];
+    zor::OptionCell& cell = statement->cells[cells::gradlegend::cell::POSITION];
     cell.kind = zor::OPTION_NUMBER;
     cell.value.number = position;
     cell.data = nullptr;
@@ -95,35 +79,36 @@ void censusCategoryChart(Run& run, StatementNode* s, int index) {
     } else if (c.parmBar == 0) {
         c.summarisedCategory = 1;
     }
-    if (cellOf(s, kCellLimits).kind == zor::OPTION_NUMBER || cellOf(s, kCellLimitStat).kind == zor::OPTION_NUMBER)
+    if (cellOf(s, cells::plot::cell::LIMITS).kind == zor::OPTION_NUMBER ||
+        cellOf(s, cells::plot::cell::LIMITSTAT).kind == zor::OPTION_NUMBER)
         c.limitsRequested = 1;
     bool dot = keywordIs(s, "DOT");
     if (keywordIs(s, "HBAR") || dot || keywordIs(s, "HLINE")) {
         c.horizontalChart = 1;
         if (dot) c.dotChart = 1;
-        toggle(statementFlag(s, kFlagY2Axis) ? st.reverseY2 : st.reverseY);
+        toggle(statementFlag(s, cells::plot::flag::Y2AXIS) ? st.reverseY2 : st.reverseY);
     }
     bool vbar = keywordIs(s, "VBAR");
     if (vbar || keywordIs(s, "HBAR")) c.barChart = 1;
     if (vbar || keywordIs(s, "VLINE")) c.verticalCategoryCount += 1;
-    if (cellGiven(s, kCellCategoryOrder)) {
+    if (cellGiven(s, cells::plot::cell::CATEGORYORDER)) {
         if (st.catOrder > 3) {
             if (c.catOrderNoted == 0) {
                 zor::xpmlog(854, 86);
                 c.catOrderNoted = 1;
             }
-            const zor::OptionCell& category = cellOf(s, 2);
+            const zor::OptionCell& category = cellOf(s, cells::plot::cell::CATEGORY);
             if (category.kind == zor::OPTION_NAMES && category.data != nullptr && category.value.count > 0) {
                 zor::VariableInfo* info = nullptr;
                 zor::xvname(st.inputDataSet, static_cast<const int32_t*>(category.data)[0], &info);
                 if (info != nullptr) st.primaryXType = info->type;
             }
         }
-        st.catOrder = cellOrdinal(s, kCellCategoryOrder);
-        st.catOrderAxis = c.horizontalChart == 0 ? (statementFlag(s, kFlagX2Axis) ? zor::kCatOrderAxisX2
-                                                                                   : zor::kCatOrderAxisX)
-                                                 : (statementFlag(s, kFlagY2Axis) ? zor::kCatOrderAxisY2
-                                                                                   : zor::kCatOrderAxisY);
+        st.catOrder = cellOrdinal(s, cells::plot::cell::CATEGORYORDER);
+        st.catOrderAxis =
+            c.horizontalChart == 0
+                ? (statementFlag(s, cells::plot::flag::X2AXIS) ? zor::kCatOrderAxisX2 : zor::kCatOrderAxisX)
+                : (statementFlag(s, cells::plot::flag::Y2AXIS) ? zor::kCatOrderAxisY2 : zor::kCatOrderAxisY);
     }
 }
 
@@ -139,18 +124,18 @@ void censusAxisStatement(Run& run, StatementNode* s, int32_t axis) {
     StatementCensus& c = run.census;
     zor::ProcedureState& st = run.state;
     bool ySide = axis == 2 || axis == 4;
-    if (cellGiven(s, kCellAxisLabel)) {
-        const zor::OptionCell& label = cellOf(s, kCellAxisLabel);
+    if (cellGiven(s, cells::axis::cell::LABEL)) {
+        const zor::OptionCell& label = cellOf(s, cells::axis::cell::LABEL);
         int32_t length = 0;
         if (label.data != nullptr)
             length = static_cast<int32_t>(strnlen(static_cast<const char*>(label.data), label.value.count));
         int32_t& longest = ySide ? st.maxLabelLenY : st.maxLabelLenX;
         if (length > longest) longest = length;
     }
-    if (cellOrdinal(s, kCellColorBands) > 1) (ySide ? st.colorBandsY : st.colorBandsX) = 1;
-    if (cellGiven(s, kCellAxisType)) {
+    if (cellOrdinal(s, cells::axis::cell::COLORBANDS) > 1) (ySide ? st.colorBandsY : st.colorBandsX) = 1;
+    if (cellGiven(s, cells::axis::cell::TYPE)) {
         int32_t type;
-        switch (cellOrdinal(s, kCellAxisType)) {
+        switch (cellOrdinal(s, cells::axis::cell::TYPE)) {
             case 2: type = zor::kAxisTypeLog; break;
             case 3: type = zor::kAxisTypeTime; break;
             case 4: type = zor::kAxisTypeDiscrete; break;
@@ -159,12 +144,12 @@ void censusAxisStatement(Run& run, StatementNode* s, int32_t axis) {
         int32_t* fields[] = {nullptr, &st.axisTypeX, &st.axisTypeY, &st.axisTypeX2, &st.axisTypeY2};
         *fields[axis] = type;
     }
-    if (statementFlag(s, kFlagReverse)) {
+    if (statementFlag(s, cells::axis::flag::REVERSE)) {
         int32_t* fields[] = {nullptr, &st.reverseX, &st.reverseY, &st.reverseX2, &st.reverseY2};
         toggle(*fields[axis]);
     }
-    if (cellGiven(s, kCellDiscreteOrder) && st.catOrder < 4) {
-        int32_t order = cellOrdinal(s, kCellDiscreteOrder);
+    if (cellGiven(s, cells::axis::cell::DISCRETEORDER) && st.catOrder < 4) {
+        int32_t order = cellOrdinal(s, cells::axis::cell::DISCRETEORDER);
         if (st.catOrder == 0) {
             st.catOrder = order;
             st.catOrderAxis = axis;
@@ -241,12 +226,12 @@ void takeCensus(Run& run) {
                 becomePrimary(c, 10, index);
                 c.boxPrimary = 1;
                 if (keywordIs(s, "HBOX")) {
-                    toggle(statementFlag(s, kFlagY2Axis) ? st.reverseY2 : st.reverseY);
+                    toggle(statementFlag(s, cells::plot::flag::Y2AXIS) ? st.reverseY2 : st.reverseY);
                     c.horizontalChart = 1;
                 }
                 bool vbox = keywordIs(s, "VBOX");
-                c.boxSecondaryAxis = (vbox && !horizontalBefore) ? statementFlag(s, kFlagY2Axis)
-                                                                  : statementFlag(s, kFlagX2Axis);
+                c.boxSecondaryAxis = (vbox && !horizontalBefore) ? statementFlag(s, cells::plot::flag::Y2AXIS)
+                                                                 : statementFlag(s, cells::plot::flag::X2AXIS);
             }
         } else if (keywordIs(s, "HISTOGRAM")) {
             if (c.primaryLevel < 11) becomePrimary(c, 11, index);
@@ -265,13 +250,16 @@ void takeCensus(Run& run) {
                 if (binned) c.binnedHeatMap = 1;
             }
             if (binned && c.uniformScaling &&
-                (statementFlag(s, kFlagShowXBins) || statementFlag(s, kFlagShowYBins))) {
+                (statementFlag(s, cells::plot::flag::SHOWXBINS) || statementFlag(s, cells::plot::flag::SHOWYBINS))) {
                 zor::xpmlog(854, 129);
-                s->flags.bytes[kFlagShowXBins / 8] &= static_cast<uint8_t>(~(0x80u >> (kFlagShowXBins % 8)));
-                s->flags.bytes[kFlagShowYBins / 8] &= static_cast<uint8_t>(~(0x80u >> (kFlagShowYBins % 8)));
+                s->flags.bytes[cells::plot::flag::SHOWXBINS / 8] &=
+                    static_cast<uint8_t>(~(0x80u >> (cells::plot::flag::SHOWXBINS % 8)));
+                s->flags.bytes[cells::plot::flag::SHOWYBINS / 8] &=
+                    static_cast<uint8_t>(~(0x80u >> (cells::plot::flag::SHOWYBINS % 8)));
             }
         } else if (keywordIs(s, "XAXISTABLE") || keywordIs(s, "YAXISTABLE")) {
-            if (!cellGiven(s, kCellAxisTableLocation) || cellOrdinal(s, kCellAxisTableLocation) == 2)
+            if (!cellGiven(s, cells::axistable::cell::LOCATION) ||
+                cellOrdinal(s, cells::axistable::cell::LOCATION) == 2)
                 c.axisTableOutside = 1;
         } else {
             for (const AxisWord& word : kAxisWords) {
@@ -300,7 +288,7 @@ void takeCensus(Run& run) {
             st.catLimits = kx::createList(run.kxRoot);
         }
     }
-    if (!statementFlag(run.procStatement, proc::kFlagNoCycleAttrs)) {
+    if (!statementFlag(run.procStatement, cells::proc::flag::NOCYCLEATTRS)) {
         st.autoCycleCode = zor::checkAutoCycle(run.procStatement);
         st.styleIndex = 1;
     }

@@ -16,24 +16,6 @@ namespace qvplot {
 
 namespace {
 
-// Statement flags read or set here.
-constexpr int kFlagLabel = 3;
-constexpr int kFlagGrid = 17;
-constexpr int kFlagX2Axis = 18;
-constexpr int kFlagY2Axis = 19;
-constexpr int kFlagClip = 51;
-constexpr int kFlagReverse = 54;
-
-// Cells read here.
-constexpr int kCellLegendLocation = 1;
-constexpr int kCellLegendPosition = 2;
-constexpr int kCellReflineValues = 6;
-constexpr int kCellAxisTableLocation = 6;
-constexpr int kCellAxisType = 13;
-constexpr int kCellRegDegree = 37;
-constexpr int kCellBandModelName = 52;
-constexpr int kCellDensityScale = 56;
-
 constexpr int kAxisTypeLogOrdinal = 2;
 
 void write(KxObject* stream, std::string_view text) { kx::write(stream, text); }
@@ -56,8 +38,8 @@ void writeEscaped(KxObject* stream, zor::TextHandle handle) {
 // Outside-legend layout after one more outside legend.
 void updateOutsideLayout(StatementCensus& c, const StatementNode* s) {
     if (c.legendStatementCount <= 1 && c.gradientLegendCount == 0) return;
-    bool given = cellGiven(s, kCellLegendPosition);
-    int32_t position = given ? cellOrdinal(s, kCellLegendPosition) : 0;
+    bool given = cellGiven(s, cells::legend::cell::POSITION);
+    int32_t position = given ? cellOrdinal(s, cells::legend::cell::POSITION) : 0;
     if (c.outsideLegendLayout == 0) {
         bool conflict = false;
         if (!given) {
@@ -91,12 +73,12 @@ void updateOutsideLayout(StatementCensus& c, const StatementNode* s) {
 
 // The REG degree record of one REG statement with DEGREE= below 2.
 void recordLowDegreeReg(StatementCensus& c, const zor::ProcedureState& st) {
-    if (zor::stateFlag(&st, kFlagX2Axis)) {
+    if (zor::stateFlag(&st, cells::plot::flag::X2AXIS)) {
         c.lowDegreeRegX = c.lowDegreeRegX == 20 ? 38 : 18;
     } else {
         c.lowDegreeRegX = c.lowDegreeRegX == 18 ? 38 : 20;
     }
-    if (zor::stateFlag(&st, kFlagY2Axis)) {
+    if (zor::stateFlag(&st, cells::plot::flag::Y2AXIS)) {
         c.lowDegreeRegY = c.lowDegreeRegY == 21 ? 40 : 19;
     } else {
         c.lowDegreeRegY = c.lowDegreeRegY == 19 ? 40 : 21;
@@ -112,7 +94,7 @@ void preparePlotFlags(Run& run, StatementNode* s) {
         if (histogram) {
             c.histogramDispatched = 1;
         } else if (c.histogramDispatched == 0) {
-            int32_t scale = cellOrdinal(s, kCellDensityScale);
+            int32_t scale = cellOrdinal(s, cells::plot::cell::SCALE_DENSITY);
             if (c.histogramCount > 0 || scale == 1 || scale == 2) {
                 zor::setStateFlag(&st, zor::kFlagHiddenHistogram);
             } else {
@@ -133,14 +115,14 @@ void preparePlotFlags(Run& run, StatementNode* s) {
         }
         if (c.uniformScaling) {
             zor::setStateFlag(&st, zor::kFlagUniformScaling);
-        } else if (!statementFlag(s, kFlagClip)) {
+        } else if (!statementFlag(s, cells::plot::flag::CLIP)) {
             c.otherPlotSeen = 1;
         }
     } else {
         c.otherPlotSeen = 1;
     }
-    if (keywordIs(s, "BAND") && cellOf(s, kCellBandModelName).kind == zor::OPTION_TEXT) {
-        const zor::OptionCell& name = cellOf(s, kCellBandModelName);
+    if (keywordIs(s, "BAND") && cellOf(s, cells::plot::cell::MODELNAME).kind == zor::OPTION_TEXT) {
+        const zor::OptionCell& name = cellOf(s, cells::plot::cell::MODELNAME);
         c.bandModelName = zor::qmttxt(static_cast<const char*>(name.data), name.value.count);
     }
     if ((keywordIs(s, "VBAR") || keywordIs(s, "VLINE")) && c.verticalCategoryCount > 1)
@@ -153,8 +135,8 @@ void afterPlot(Run& run) {
     zor::ProcedureState& st = run.state;
     if (zor::stateFlag(&st, zor::kFlagIntegerResponse)) c.integerResponse = 1;
     if ((c.boxPrimary || c.summarisedCategory) && st.catOrderAxis != 0 && c.catAxisMatched == 0) {
-        bool x2 = zor::stateFlag(&st, kFlagX2Axis);
-        bool y2 = zor::stateFlag(&st, kFlagY2Axis);
+        bool x2 = zor::stateFlag(&st, cells::plot::flag::X2AXIS);
+        bool y2 = zor::stateFlag(&st, cells::plot::flag::Y2AXIS);
         bool matched = c.horizontalChart ? ((st.catOrderAxis == 2 && !y2) || (st.catOrderAxis == 4 && y2))
                                          : ((st.catOrderAxis == 1 && !x2) || (st.catOrderAxis == 3 && x2));
         if (matched) c.catAxisMatched = 1;
@@ -168,22 +150,23 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
     TemplateStreams& streams = run.streams;
     st.stmtFlags = s->flags;
     if (keywordIs(s, "STYLEATTRS")) return true;
-    if (statementFlag(run.procStatement, proc::kFlagCycleAttrs) || st.autoCycleCode == 1)
+    if (statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) || st.autoCycleCode == 1)
         zor::setStateFlag(&st, zor::kFlagAttrCycling);
     if (c.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
     int32_t isPrimary = c.primaryLevel > 0 && index == c.primaryIndex ? 1 : 0;
 
     if (keywordIs(s, "REFLINE")) {
         if (parseRefline(s, &st, streams.plotStream) != 0) return false;
-        uint8_t kind = cellOf(s, kCellReflineValues).kind;
-        if (kind != zor::OPTION_NUMBER && kind != zor::OPTION_TEXT && zor::stateFlag(&st, kFlagLabel))
+        uint8_t kind = cellOf(s, cells::plot::cell::REFLINE_VALUES).kind;
+        if (kind != zor::OPTION_NUMBER && kind != zor::OPTION_TEXT &&
+            zor::stateFlag(&st, cells::plot::flag::LABEL_REFLINE))
             c.reflineLabelVariable = 1;
     } else if (keywordIs(s, "DROPLINE")) {
         if (parseDropline(s, &st, streams.plotStream) != 0) return false;
     } else if (keywordIs(s, "LEGENDITEM")) {
         if (zor::parseLegendItemStmt(s, &st, streams.legendItemStream) != 0) return false;
     } else if (keywordIs(s, "DISCRETELEGEND") || keywordIs(s, "KEYLEGEND")) {
-        bool inside = cellOrdinal(s, kCellLegendLocation) == 1;
+        bool inside = cellOrdinal(s, cells::legend::cell::LOCATION) == 1;
         parseLegend(s, &st, inside ? streams.insideLegendStream : streams.outsideLegendStream,
                     c.legendStatementCount, c.outsideLegendIndex);
         if (!inside) {
@@ -201,7 +184,7 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
     } else if (keywordIs(s, "SYMBOL")) {
         if (parseSymbolStmt(s, streams.symbolStream) != 0) return false;
     } else if (keywordIs(s, "YAXIS") || keywordIs(s, "XAXIS") || keywordIs(s, "Y2AXIS") || keywordIs(s, "X2AXIS")) {
-        bool linear = cellOrdinal(s, kCellAxisType) == 1;
+        bool linear = cellOrdinal(s, cells::axis::cell::TYPE) == 1;
         if (keywordIs(s, "YAXIS")) {
             run.axes.y = s;
             c.linearTypeY = linear;
@@ -220,7 +203,9 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
         if (parseComposite(s, &st, streams.plotStream, isPrimary) != 0) return false;
         c.otherPlotSeen = 1;
         if (keywordIs(s, "REG")) {
-            int32_t degree = cellOf(s, kCellRegDegree).kind == zor::OPTION_NUMBER ? cellOrdinal(s, kCellRegDegree) : 0;
+            int32_t degree = cellOf(s, cells::plot::cell::DEGREE_REG).kind == zor::OPTION_NUMBER
+                                 ? cellOrdinal(s, cells::plot::cell::DEGREE_REG)
+                                 : 0;
             if (degree < 2) recordLowDegreeReg(c, st);
         }
     } else {
@@ -239,7 +224,7 @@ bool preRegisterAxisTables(Run& run) {
         if (!keywordIs(s, "XAXISTABLE") && !keywordIs(s, "YAXISTABLE")) continue;
         st.stmtFlags = s->flags;
         if (c.summarisedCategory == 0) {
-            if (cellOrdinal(s, kCellAxisTableLocation) == 1) {
+            if (cellOrdinal(s, cells::axistable::cell::LOCATION) == 1) {
                 int32_t left = 0;
                 int32_t right = 0;
                 parseAxisTable(s, &st, run.streams.plotStream, nullptr, 0, c.horizontalChart, &left, &right);
@@ -269,7 +254,7 @@ bool checkRegDegree(Run& run) {
     if (c.lowDegreeRegY == 40 || c.lowDegreeRegY == 21) candidates[n++] = a.y;
     if (c.lowDegreeRegY == 40 || c.lowDegreeRegY == 19) candidates[n++] = a.y2;
     for (int i = 0; i < n; ++i) {
-        if (candidates[i] != nullptr && cellOrdinal(candidates[i], kCellAxisType) == kAxisTypeLogOrdinal) {
+        if (candidates[i] != nullptr && cellOrdinal(candidates[i], cells::axis::cell::TYPE) == kAxisTypeLogOrdinal) {
             zor::xpmlog(854, 60);
             return false;
         }
@@ -282,7 +267,7 @@ void writeAutomaticLegend(Run& run) {
     StatementCensus& c = run.census;
     zor::ProcedureState& st = run.state;
     KxObject* stream = run.streams.plotStream;
-    if (statementFlag(run.procStatement, proc::kFlagNoAutoLegend) || c.autoLegend == 0) return;
+    if (statementFlag(run.procStatement, cells::proc::flag::NOAUTOLEGEND) || c.autoLegend == 0) return;
     int32_t named = kx::elementCount(st.legendRegistry);
     int32_t colourResponse = kx::elementCount(st.colorRespRegistry);
     bool make = (named > 0 && (c.fitSeen || c.histogramOrDensity || st.groupVarNum != 0)) || named > 1 ||
@@ -488,16 +473,16 @@ bool writeAxisDefaults(Run& run) {
                     zor::setStateFlag(&st, zor::kFlagIntegerResponse);
                 bool toggled = false;
                 if (ySide && c.horizontalChart) {
-                    toggled = zor::stateFlag(&st, kFlagReverse);
+                    toggled = zor::stateFlag(&st, cells::axis::flag::REVERSE);
                     if (toggled) {
-                        zor::clearStateFlag(&st, kFlagReverse);
+                        zor::clearStateFlag(&st, cells::axis::flag::REVERSE);
                     } else {
-                        zor::setStateFlag(&st, kFlagReverse);
+                        zor::setStateFlag(&st, cells::axis::flag::REVERSE);
                     }
                 }
-                if (axis == kY && c.dotChart) zor::setStateFlag(&st, kFlagGrid);
+                if (axis == kY && c.dotChart) zor::setStateFlag(&st, cells::axis::flag::GRID);
                 parseAxes(statement, &st, options, 0);
-                if (toggled) zor::setStateFlag(&st, kFlagReverse);
+                if (toggled) zor::setStateFlag(&st, cells::axis::flag::REVERSE);
                 if (notBuiltReported()) return false;
             } else if (categoryOrBox) {
                 writeThroughTemporary(run, axis, categoryDefaults(run, axis));

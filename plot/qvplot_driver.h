@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/procedure_state.h"
+#include "plot/qvplot_cells.h"
 #include "zor/kx.h"
 #include "zor/output.h"
 #include "zor/parse.h"
@@ -22,33 +23,6 @@ using zor::StatementNode;
 inline constexpr int32_t kReturnDone = 0;
 inline constexpr int32_t kReturnFailed = 112;
 inline constexpr int32_t kReturnOutOfMemory = 1016;
-
-// Options of the PROC statement: cell and flag numbers of the QVPLOT grammar.
-namespace proc {
-inline constexpr int kCellData = 1;
-inline constexpr int kCellUniform = 2;
-inline constexpr int kCellTmplout = 3;
-inline constexpr int kCellDescription = 4;
-inline constexpr int kCellDattrmap = 5;
-inline constexpr int kCellQvanno = 7;
-inline constexpr int kCellPad = 8;         // PAD=value, unit in cell 13
-inline constexpr int kCellPadLeft = 9;     // PAD=(LEFT= RIGHT= TOP= BOTTOM=) cells 9-12, units 14-17
-inline constexpr int kCellPadUnit = 13;
-inline constexpr int kCellPctLevel = 18;
-inline constexpr int kCellPctNdec = 19;
-inline constexpr int kCellAspect = 20;
-inline constexpr int kCellRattrmap = 21;
-inline constexpr int kFlagNoBorder = 6;
-inline constexpr int kFlagBy = 7;
-inline constexpr int kFlagNoWall = 10;
-inline constexpr int kFlagOpaque = 11;
-inline constexpr int kFlagNoOpaque = 12;
-inline constexpr int kFlagSubpixel = 13;
-inline constexpr int kFlagNoSubpixel = 14;
-inline constexpr int kFlagCycleAttrs = 56;
-inline constexpr int kFlagNoAutoLegend = 61;
-inline constexpr int kFlagNoCycleAttrs = 63;
-}  // namespace proc
 
 // The last XAXIS, YAXIS, X2AXIS and Y2AXIS statement of the step (NULL: none of that kind).
 struct AxisStatements {

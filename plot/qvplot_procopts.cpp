@@ -49,7 +49,7 @@ bool hasMapVariables(zor::DataSet* dataSet, const char* second) {
 
 bool checkProcOptions(Run& run) {
     const StatementNode* proc = run.procStatement;
-    zor::DataSet* data = dataSetOf(proc, proc::kCellData);
+    zor::DataSet* data = dataSetOf(proc, cells::proc::cell::DATA);
     if (data == nullptr) {
         run.returnCode = kReturnFailed;
         return false;
@@ -94,10 +94,10 @@ bool checkProcOptions(Run& run) {
         return false;
     }
 
-    if (zor::DataSet* anno = dataSetOf(proc, proc::kCellQvanno); anno != nullptr) {
+    if (zor::DataSet* anno = dataSetOf(proc, cells::proc::cell::QVANNO); anno != nullptr) {
         if (usableSideData(anno, "QVANNO")) run.annotationDataSet = anno;
     }
-    if (zor::DataSet* map = dataSetOf(proc, proc::kCellDattrmap); map != nullptr) {
+    if (zor::DataSet* map = dataSetOf(proc, cells::proc::cell::DATTRMAP); map != nullptr) {
         run.state.hasDiscreteAttrMap = 0;
         if (usableSideData(map, "DATTRMAP")) {
             if (hasMapVariables(map, "VALUE")) {
@@ -107,7 +107,7 @@ bool checkProcOptions(Run& run) {
             }
         }
     }
-    if (zor::DataSet* map = dataSetOf(proc, proc::kCellRattrmap); map != nullptr) {
+    if (zor::DataSet* map = dataSetOf(proc, cells::proc::cell::RATTRMAP); map != nullptr) {
         run.state.hasRangeAttrMap = 0;
         if (usableSideData(map, "RATTRMAP")) {
             if (hasMapVariables(map, "MIN")) {
@@ -134,8 +134,8 @@ bool readNameRule(Run& run) {
 }
 
 void setUniformState(Run& run) {
-    if (!cellGiven(run.procStatement, proc::kCellUniform)) return;
-    int32_t code = cellOrdinal(run.procStatement, proc::kCellUniform);
+    if (!cellGiven(run.procStatement, cells::proc::cell::UNIFORM)) return;
+    int32_t code = cellOrdinal(run.procStatement, cells::proc::cell::UNIFORM);
     run.census.uniformScaling = code > 1;
     // GROUP, XSCALEGROUP, YSCALEGROUP and ALL share the group values
     if (code == 1 || code == 4 || code == 6 || code == 7) run.state.uniformGroupMode = zor::kUniformGroupValues;
@@ -143,16 +143,17 @@ void setUniformState(Run& run) {
 
 void setSubpixelMode(Run& run) {
     bool settingOn = run.outputSettings != nullptr && run.outputSettings->subpixel == 1;
-    if (settingOn || statementFlag(run.procStatement, proc::kFlagSubpixel))
+    if (settingOn || statementFlag(run.procStatement, cells::proc::flag::SUBPIXEL))
         run.state.subpixelMode = zor::kSubpixelRequested;
 }
 
 void setPercentOptions(Run& run) {
     const StatementNode* proc = run.procStatement;
-    run.state.pctLevel = cellGiven(proc, proc::kCellPctLevel) ? cellOrdinal(proc, proc::kCellPctLevel) : 1;
+    run.state.pctLevel =
+        cellGiven(proc, cells::proc::cell::PCTLEVEL) ? cellOrdinal(proc, cells::proc::cell::PCTLEVEL) : 1;
     run.state.pctDecimals = 1;
-    if (cellGiven(proc, proc::kCellPctNdec)) {
-        int32_t decimals = cellOrdinal(proc, proc::kCellPctNdec);
+    if (cellGiven(proc, cells::proc::cell::PCTNDEC)) {
+        int32_t decimals = cellOrdinal(proc, cells::proc::cell::PCTNDEC);
         if (decimals >= 0) {
             run.state.pctDecimals = decimals;
             run.state.pctDecimalsGiven = 1;

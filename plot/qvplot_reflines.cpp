@@ -171,7 +171,7 @@ int32_t parseRefline(StatementNode* statement, ProcedureState* state, KxObject* 
                     }
                 } else if (VariableInfo* info = variableInfo(state, variable); info != nullptr) {
                     put(out, " CURVELABEL=");
-                    if (flag(state, pflag::NAME_LITERALS))
+                    if (flag(state, zor::kFlagNameLiterals))
                         writeNameLiteral(out, info->name, info->nameLength);
                     else
                         put(out, nameOf(info));

@@ -27,7 +27,7 @@ zor::TextHandle text(std::string_view value) {
     return zor::qmttxt(value.data(), static_cast<int32_t>(value.size()));
 }
 
-bool byGroups(const Run& run) { return statementFlag(run.procStatement, proc::kFlagBy); }
+bool byGroups(const Run& run) { return statementFlag(run.procStatement, cells::proc::flag::BY); }
 bool categoryVariable(const Run& run) { return run.state.catVarNum != 0 || run.state.catVarNumParm != 0; }
 
 // The dynamics of one render, in the cells allocated for the step.
@@ -299,10 +299,10 @@ bool compileAndRender(Run& run) {
 
     if (zor::zbugi(kModuleName) != 0) zor::xpslog("%*s", length, run.templateText);
 
-    const zor::OptionCell& file = cellOf(proc, proc::kCellTmplout);
+    const zor::OptionCell& file = cellOf(proc, cells::proc::cell::TMPLOUT);
     if (file.kind == zor::OPTION_TEXT) zor::generate_source(run.kxRoot, &file, run.templateText, length);
 
-    const zor::OptionCell& description = cellOf(proc, proc::kCellDescription);
+    const zor::OptionCell& description = cellOf(proc, cells::proc::cell::DESCRIPTION);
     if (description.kind == zor::OPTION_TEXT) {
         run.descriptionText = zor::qmttxt(static_cast<const char*>(description.data), description.value.count);
         if (run.descriptionText == nullptr) run.descriptionText = zor::qmttxt(" ", 1);

@@ -8,11 +8,12 @@
 namespace qvplot {
 
 namespace {
-bool byGroups(const Run& run) { return statementFlag(run.procStatement, proc::kFlagBy); }
+bool byGroups(const Run& run) { return statementFlag(run.procStatement, cells::proc::flag::BY); }
 }  // namespace
 
 bool runLaterRangeSteps(Run& run) {
-    if (byGroups(run) && cellOrdinal(run.procStatement, proc::kCellUniform) > 1 && run.state.stackedBarParm != 0) {
+    if (byGroups(run) && cellOrdinal(run.procStatement, cells::proc::cell::UNIFORM) > 1 &&
+        run.state.stackedBarParm != 0) {
         zor::calcBarParmRange(&run.state, &run.ranges, 1);
     }
     return !notBuiltReported();
@@ -24,16 +25,16 @@ bool writeAttributeMapsAndAnnotation(Run& run) {
     // A map writer that could not write a reference a plot uses leaves the template broken.
     bool refused = false;
     if (st.hasDiscreteAttrMap)
-        refused |= zor::processAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, proc::kCellDattrmap).value.dataSet,
+        refused |= zor::processAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet,
                                               &st, stream) == zor::kAttrMapReferenceRefused;
     if (st.hasRangeAttrMap)
         refused |= zor::processRangeAttrMapDataSet(run.kxRoot,
-                                                   cellOf(run.procStatement, proc::kCellRattrmap).value.dataSet, &st,
+                                                   cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet, &st,
                                                    stream) == zor::kAttrMapReferenceRefused;
     if (run.census.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
     if (st.uniformGroupMode != 0)
         refused |= zor::createAttrMapsFromVars(&st, stream,
-                                               statementFlag(run.procStatement, proc::kFlagCycleAttrs) ? 128 : 0) ==
+                                               statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) ? 128 : 0) ==
                    zor::kAttrMapReferenceRefused;
     if (refused || notBuiltReported()) return false;
     if (run.annotationDataSet != nullptr)

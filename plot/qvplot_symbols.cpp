@@ -7,6 +7,7 @@
 #include "common/text_escape.h"
 #include "host/pools.h"
 #include "host/services.h"
+#include "plot/qvplot_cells.h"
 #include "plot/qvplot_later.h"
 
 namespace qvplot {
@@ -18,18 +19,7 @@ using zor::OptionCell;
 using zor::StatementNode;
 
 // Cells of SYMBOLCHAR and SYMBOLIMAGE.
-constexpr int kImage = 1;
-constexpr int kCharText = 2;
-constexpr int kCharLetter = 3;
-constexpr int kHOffset = 4;
-constexpr int kVOffset = 5;
-constexpr int kTextStyle = 6;
-constexpr int kScale = 7;
-constexpr int kRotate = 8;
-constexpr int kName = 9;
-constexpr int kFamily = 10;
-constexpr int kWeight = 11;
-constexpr int kStyle = 12;
+namespace symbol = cells::symbol::cell;
 
 constexpr const char* kLetters[] = {"alpha", "beta",  "gamma", "delta",   "epsilon", "zeta", "eta",     "theta",
                                     "iota",  "kappa", "lambda", "mu",     "nu",      "xi",   "omicron", "pi",
@@ -103,19 +93,19 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
 
     // NAME= is checked before anything is written, so a refused statement leaves no text.
     std::string name;
-    if (cell(s, kName).kind == zor::OPTION_TEXT) {
-        OptionCell& c = *zor::statementCell(s, kName);
+    if (cell(s, symbol::NAME).kind == zor::OPTION_TEXT) {
+        OptionCell& c = *zor::statementCell(s, symbol::NAME);
         if (c.data != nullptr && c.value.count > 0) zor::wzstrup(static_cast<char*>(c.data), c.value.count);
-        name = std::string(text(s, kName));
+        name = std::string(text(s, symbol::NAME));
         if (!isPlainName(name)) return refuse(name, "NAME=");
     }
 
-    if (cell(s, kImage).kind == zor::OPTION_NAMES) {
+    if (cell(s, symbol::IMAGE).kind == zor::OPTION_NAMES) {
         put(out, "SymbolImage image=");
-        putQuoted(out, text(s, kImage));
-    } else if (cell(s, kCharText).kind == zor::OPTION_NAMES) {
-        OptionCell& c = *zor::statementCell(s, kCharText);
-        const std::string character(text(s, kCharText));
+        putQuoted(out, text(s, symbol::IMAGE));
+    } else if (cell(s, symbol::CHAR_TEXT).kind == zor::OPTION_NAMES) {
+        OptionCell& c = *zor::statementCell(s, symbol::CHAR_TEXT);
+        const std::string character(text(s, symbol::CHAR_TEXT));
         // The text came from the host's temporary pool; it goes back there now.
         if (c.data != nullptr) {
             zor::vmfree_handler(zor::controlBlock()->temporaryPool, c.data, c.value.count,
@@ -126,9 +116,9 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
         if (!isHexCharacter(character)) return refuse(character, "CHAR=");
         put(out, "SymbolChar char=");
         put(out, character);
-    } else if (given(s, kCharLetter)) {
+    } else if (given(s, symbol::CHAR_LETTER)) {
         put(out, "SymbolChar char=");
-        const int32_t value = static_cast<int32_t>(cell(s, kCharLetter).value.number);
+        const int32_t value = static_cast<int32_t>(cell(s, symbol::CHAR_LETTER).value.number);
         if (value >= 1 && value <= 48) {
             put(out, kLetters[(value - 1) / 2]);
             if (value % 2 == 0) put(out, "_u");
@@ -139,22 +129,25 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
         put(out, name);
     }
     put(out, " / ");
-    const std::pair<int, std::string_view> placement[] = {
-        {kHOffset, " hOffset="}, {kVOffset, " vOffset="}, {kScale, " scale="}, {kRotate, " rotate="}};
+    const std::pair<int, std::string_view> placement[] = {{symbol::HOFFSET, " hOffset="},
+                                                          {symbol::VOFFSET, " vOffset="},
+                                                          {symbol::SCALE, " scale="},
+                                                          {symbol::ROTATE, " rotate="}};
     for (const auto& [k, lead] : placement) {
         if (!given(s, k)) continue;
         put(out, lead);
         putNumber(out, cell(s, k).value.number);
     }
 
-    const bool style = cell(s, kTextStyle).kind == zor::OPTION_TEXT || cell(s, kTextStyle).kind == zor::OPTION_NAMES;
-    const bool family = cell(s, kFamily).kind == zor::OPTION_TEXT;
-    const bool weight = cell(s, kWeight).kind == zor::OPTION_NUMBER;
-    const bool fontStyle = cell(s, kStyle).kind == zor::OPTION_NUMBER;
+    const bool style =
+        cell(s, symbol::TEXTATTRS).kind == zor::OPTION_TEXT || cell(s, symbol::TEXTATTRS).kind == zor::OPTION_NAMES;
+    const bool family = cell(s, symbol::TEXTATTRS_FAMILY).kind == zor::OPTION_TEXT;
+    const bool weight = cell(s, symbol::TEXTATTRS_WEIGHT).kind == zor::OPTION_NUMBER;
+    const bool fontStyle = cell(s, symbol::TEXTATTRS_STYLE).kind == zor::OPTION_NUMBER;
     if (style || family || weight || fontStyle) {
         put(out, " textattrs=");
         if (style) {
-            const std::string_view styleName = text(s, kTextStyle);
+            const std::string_view styleName = text(s, symbol::TEXTATTRS);
             if (!isPlainName(styleName)) return refuse(styleName, "TEXTATTRS=");
             put(out, styleName);
         }
@@ -162,15 +155,16 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
             put(out, "(");
             if (family) {
                 put(out, " Family=");
-                putQuoted(out, text(s, kFamily));
+                putQuoted(out, text(s, symbol::TEXTATTRS_FAMILY));
             }
             if (weight) {
                 put(out, " Weight=");
-                put(out, static_cast<int32_t>(cell(s, kWeight).value.number) == 2 ? "bold" : "normal");
+                put(out, static_cast<int32_t>(cell(s, symbol::TEXTATTRS_WEIGHT).value.number) == 2 ? "bold" : "normal");
             }
             if (fontStyle) {
                 put(out, " Style=");
-                put(out, static_cast<int32_t>(cell(s, kStyle).value.number) == 2 ? "italic" : "normal");
+                put(out,
+                    static_cast<int32_t>(cell(s, symbol::TEXTATTRS_STYLE).value.number) == 2 ? "italic" : "normal");
             }
             put(out, ")");
         }

@@ -63,7 +63,7 @@ void writeLines(Run& run, char kind, KxObject* stream) {
 
 void writeTitlesAndFootnotes(Run& run) {
     writeLines(run, zor::kTitleKind, run.streams.titleStream);
-    if (statementFlag(run.procStatement, proc::kFlagBy))
+    if (statementFlag(run.procStatement, cells::proc::flag::BY))
         kx::write(run.streams.titleStream, "EntryTitle __BYLINE__ / textattrs=(size=GraphLabelText:fontsize);");
     writeLines(run, zor::kFootnoteKind, run.streams.footnoteStream);
 }

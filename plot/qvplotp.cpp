@@ -301,8 +301,8 @@ int32_t dispatchKeyword(PlotWork& w) {
         k.isHorizontal = starts("HBOX");
         // NOCAPS of a box plot shares flag 40 with INTEGER; the driver reads that flag as
         // "integer response" after the call, so the box section takes it from here.
-        w.boxNoCaps = flag(st, pflag::INTEGER_NOCAPS);
-        clearFlag(st, pflag::INTEGER_NOCAPS);
+        w.boxNoCaps = flag(st, pflag::NOCAPS);
+        clearFlag(st, pflag::NOCAPS);
     } else if (starts("HISTOGRAM")) {
         w.templateName = "Histogram";
         k.elementClass = 3;
@@ -318,7 +318,7 @@ int32_t dispatchKeyword(PlotWork& w) {
         k.isDistribution = true;
         k.isDensity = true;
         preferSubpixel();
-        if (flag(st, pflag::HIDDEN_HISTOGRAM)) {
+        if (flag(st, zor::kFlagHiddenHistogram)) {
             if (int32_t rc = genHiddenHist(w); rc != 0) return rc;
         }
     } else if (starts("WATERFALL")) {
@@ -341,7 +341,8 @@ int32_t dispatchKeyword(PlotWork& w) {
         w.templateName = "BlockPlot";
         k.elementClass = 3;
         k.isBlock = true;
-        const int32_t position = given(w.statement, pcell::BLOCK_POSITION) ? cellCode(w.statement, pcell::BLOCK_POSITION) : 0;
+        const int32_t position =
+            given(w.statement, pcell::POSITION_BLOCK) ? cellCode(w.statement, pcell::POSITION_BLOCK) : 0;
         if (position == 1) {
             put(w.stream, "InnerMargin / align=top; ");
             k.inInnerMargin = true;
@@ -353,7 +354,7 @@ int32_t dispatchKeyword(PlotWork& w) {
         if (!flag(st, pflag::NOFILL)) setFlagOn(st, pflag::FILL);
         if (!flag(st, pflag::NOOUTLINE)) setFlagOn(st, pflag::OUTLINE);
         if (!flag(st, pflag::NOVALUES)) setFlagOn(st, pflag::VALUES);
-        if (k.inInnerMargin && !flag(st, pflag::NOLABEL)) setFlagOn(st, pflag::LABEL);
+        if (k.inInnerMargin && !flag(st, pflag::NOLABEL)) setFlagOn(st, pflag::LABEL_BLOCK);
     }
     put(w.stream, w.templateName);
     return 0;

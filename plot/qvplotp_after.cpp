@@ -15,19 +15,6 @@ using namespace zor;
 
 namespace {
 
-constexpr int kLineAttrs = 54;
-constexpr int kLineAttrsColor = 14;
-constexpr int kGroupOrder = 166;
-constexpr int kClusterWidth = 167;
-constexpr int kDataLabel = 18;
-constexpr int kDataLabelAttrs = 111;
-constexpr int kDataLabelColor = 112;
-constexpr int kDataLabelSize = 113;
-constexpr int kDataLabelSizeUnit = 132;
-constexpr int kDataLabelFamily = 114;
-constexpr int kDataLabelWeight = 115;
-constexpr int kSeveralVerticalCharts = 34;  // flag: more than one VBAR.../VLINE statement
-
 void putColour(PlotWork& w, int cell) {
     const std::string_view text = cellText(w.statement, cell);
     char colour[kColourTextLength];
@@ -96,33 +83,35 @@ int32_t writeErrorBarOverlay(PlotWork& w) {
         put(w.stream, " groupdisplay=");
         put(w.stream, kDisplays[st->groupDisplay - 1]);
     }
-    if (given(s, kGroupOrder) && st->catOrder < kCatOrderRespAsc) {
+    if (given(s, pcell::GROUPORDER) && st->catOrder < kCatOrderRespAsc) {
         static constexpr std::string_view kOrders[] = {"data", "ascending", "descending", "reversedata"};
-        const int32_t order = cellCode(s, kGroupOrder);
+        const int32_t order = cellCode(s, pcell::GROUPORDER);
         put(w.stream, " grouporder=");
         put(w.stream, order >= 1 && order <= 4 ? kOrders[order - 1] : kOrders[0]);
         st->groupOrder = order;
     }
-    if (given(s, kClusterWidth)) {
+    if (given(s, pcell::CLUSTERWIDTH)) {
         put(w.stream, " clusterwidth=");
-        putNumber(w.stream, cellNumber(s, kClusterWidth));
+        putNumber(w.stream, cellNumber(s, pcell::CLUSTERWIDTH));
     }
     if (flag(st, pflag::NOLIMITCAPS)) put(w.stream, " ErrorBarCapShape=none");
 
     const int32_t n = elementCount(st->catLimits);
-    const AttrMembers limitMembers = {{AttrKind::Color, pcell::ERRORBAR_COLOR},
-                                      {AttrKind::Pattern, pcell::ERRORBAR_PATTERN},
-                                      {AttrKind::Thickness, pcell::ERRORBAR_THICKNESS, pcell::ERRORBAR_UNIT}};
-    if (attrGroupGiven(s, pcell::ERRORBAR_STYLE, limitMembers)) {
-        if (int32_t rc = writeAttrGroup(w, " ErrorBarAttrs=", pcell::ERRORBAR_STYLE, limitMembers, ")"); rc != 0) return rc;
-    } else if (k.elementClass >= 2 && (given(s, kLineAttrsColor) || given(s, kLineAttrs))) {
-        if (given(s, kLineAttrsColor)) {
+    const AttrMembers limitMembers = {
+        {AttrKind::Color, pcell::ERRORBARATTRS_COLOR},
+        {AttrKind::Pattern, pcell::ERRORBARATTRS_PATTERN},
+        {AttrKind::Thickness, pcell::ERRORBARATTRS_THICKNESS, pcell::ERRORBARATTRS_THICKNESS_UNIT}};
+    if (attrGroupGiven(s, pcell::ERRORBARATTRS, limitMembers)) {
+        if (int32_t rc = writeAttrGroup(w, " ErrorBarAttrs=", pcell::ERRORBARATTRS, limitMembers, ")"); rc != 0)
+            return rc;
+    } else if (k.elementClass >= 2 && (given(s, pcell::LINEATTRS_COLOR) || given(s, pcell::LINEATTRS))) {
+        if (given(s, pcell::LINEATTRS_COLOR)) {
             put(w.stream, " ErrorBarAttrs=(color=");
-            putColour(w, kLineAttrsColor);
+            putColour(w, pcell::LINEATTRS_COLOR);
             put(w.stream, ")");
         } else {
             put(w.stream, " ErrorBarAttrs=(color=");
-            put(w.stream, cellText(s, kLineAttrs));
+            put(w.stream, cellText(s, pcell::LINEATTRS));
             put(w.stream, ":contrastcolor)");
         }
     } else if (w.cycledLineStyle && st->autoCycleCode == 6 && st->groupVarNum == 0) {
@@ -180,27 +169,30 @@ struct Margin {
 // The label and value text attributes of a table, from DATALABELATTRS=.
 void blockDataAttrs(PlotWork& w) {
     StatementNode* s = w.statement;
-    const bool members =
-        given(s, kDataLabelColor) || given(s, kDataLabelSize) || given(s, kDataLabelFamily) || given(s, kDataLabelWeight);
+    const bool members = given(s, pcell::DATALABELATTRS_COLOR) || given(s, pcell::DATALABELATTRS_SIZE) ||
+                         given(s, pcell::DATALABELATTRS_FAMILY) || given(s, pcell::DATALABELATTRS_WEIGHT);
     for (std::string_view keyword : {" LabelAttrs=", " ValueAttrs="}) {
         put(w.stream, keyword);
-        put(w.stream, given(s, kDataLabelAttrs) ? cellText(s, kDataLabelAttrs) : std::string_view("GraphDataText"));
+        put(w.stream,
+            given(s, pcell::DATALABELATTRS) ? cellText(s, pcell::DATALABELATTRS) : std::string_view("GraphDataText"));
         if (!members) continue;
         put(w.stream, "(");
-        if (given(s, kDataLabelColor)) {
+        if (given(s, pcell::DATALABELATTRS_COLOR)) {
             put(w.stream, " Color=");
-            putColour(w, kDataLabelColor);
+            putColour(w, pcell::DATALABELATTRS_COLOR);
         }
-        if (given(s, kDataLabelFamily)) {
+        if (given(s, pcell::DATALABELATTRS_FAMILY)) {
             put(w.stream, " Family=");
-            putQuoted(w.stream, cellText(s, kDataLabelFamily));
+            putQuoted(w.stream, cellText(s, pcell::DATALABELATTRS_FAMILY));
         }
-        if (given(s, kDataLabelSize)) {
+        if (given(s, pcell::DATALABELATTRS_SIZE)) {
             put(w.stream, " Size=");
-            putNumber(w.stream, cellNumber(s, kDataLabelSize));
-            if (given(s, kDataLabelSizeUnit)) put(w.stream, unitText(cellCode(s, kDataLabelSizeUnit)));
+            putNumber(w.stream, cellNumber(s, pcell::DATALABELATTRS_SIZE));
+            if (given(s, pcell::DATALABELATTRS_SIZE_UNIT))
+                put(w.stream, unitText(cellCode(s, pcell::DATALABELATTRS_SIZE_UNIT)));
         }
-        if (given(s, kDataLabelWeight)) put(w.stream, cellCode(s, kDataLabelWeight) == 2 ? " Weight=bold" : " Weight=normal");
+        if (given(s, pcell::DATALABELATTRS_WEIGHT))
+            put(w.stream, cellCode(s, pcell::DATALABELATTRS_WEIGHT) == 2 ? " Weight=bold" : " Weight=normal");
         put(w.stream, " )");
     }
 }
@@ -266,7 +258,7 @@ int32_t writeStatisticTable(PlotWork& w, const Margin& m) {
     const int32_t statCode = given(s, pcell::STAT) ? std::max(cellCode(s, pcell::STAT), 1) : 1;
 
     putTableHead(w, m);
-    if (const int32_t label = cellVariable(s, kDataLabel); label != 0) {
+    if (const int32_t label = cellVariable(s, pcell::DATALABEL); label != 0) {
         VariableInfo* info = variableInfo(st, label);
         if (!k.isPreSummarised && info != nullptr && listIndexOf(st->catResponseVars, label) != 0) {
             put(w.stream, " value=");
@@ -292,7 +284,7 @@ int32_t writeStatisticTable(PlotWork& w, const Margin& m) {
         putClassPiece(w, m);
         put(w.stream, " display=(label)");
     } else {
-        put(w.stream, m.limitKind != 0 || flag(st, kSeveralVerticalCharts) ? " display=(label)" : " display=(values)");
+        put(w.stream, m.limitKind != 0 || flag(st, zor::kFlagManyVbarVline) ? " display=(label)" : " display=(values)");
     }
     putClassOrder(w);
     if (!m.xTable) put(w.stream, " valuehalign=center");

@@ -45,7 +45,7 @@ void putQuoted(KxObject* stream, std::string_view text) {
 }
 
 void writeVariableName(PlotWork& w, std::string_view name) {
-    if (flag(w.state, pflag::NAME_LITERALS))
+    if (flag(w.state, zor::kFlagNameLiterals))
         writeNameLiteral(w.stream, name.data(), static_cast<int32_t>(name.size()));
     else
         put(w.stream, name);
@@ -163,7 +163,7 @@ struct GroupMessages {
 // name cannot hold (the blank first of all) becomes an underscore.
 std::string referenceName(const PlotWork& w, std::string_view id, std::string_view upperName) {
     std::string reference = std::string(id) + "_" + std::string(upperName);
-    if (flag(w.state, pflag::NAME_LITERALS))
+    if (flag(w.state, zor::kFlagNameLiterals))
         for (char& ch : reference)
             if (!(std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_')) ch = '_';
     return reference;
@@ -276,10 +276,10 @@ int32_t writeGroupRoles(PlotWork& w) {
     }
 
     // The per-attribute group roles of SERIES and SPLINE.
-    static constexpr GroupRole kAttributeRoles[] = {{266, 295, " LineColorGroup="},
-                                                   {267, 296, " LinePatternGroup="},
-                                                   {268, 293, " MarkerColorGroup="},
-                                                   {269, 294, " MarkerSymbolGroup="}};
+    static constexpr GroupRole kAttributeRoles[] = {{pcell::GROUPLC, pcell::LCATTRID, " LineColorGroup="},
+                                                    {pcell::GROUPLP, pcell::LPATTRID, " LinePatternGroup="},
+                                                    {pcell::GROUPMC, pcell::MCATTRID, " MarkerColorGroup="},
+                                                    {pcell::GROUPMS, pcell::MSATTRID, " MarkerSymbolGroup="}};
     for (const GroupRole& role : kAttributeRoles) {
         const int32_t roleVariable = cellVariable(s, role.cell);
         if (roleVariable == 0) continue;
@@ -303,15 +303,12 @@ int32_t writeGroupRoles(PlotWork& w) {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-constexpr int kMarkerStyle = 53;
-constexpr AttrMember kMarkerColour{AttrKind::Color, 11};
-constexpr AttrMember kMarkerSymbol{AttrKind::Symbol, 12};
-constexpr AttrMember kMarkerSize{AttrKind::Size, 13, 67};
-constexpr int kMarkerCharStyle = 76;
-constexpr int kMarkerFillStyle = 207;
-constexpr int kOutlineStyle = 208;  // MARKEROUTLINEATTRS= and the OUTLINEATTRS= of bars and TEXT
-constexpr AttrMember kOutlineColour{AttrKind::Color, 210};
-constexpr AttrMember kOutlineThickness{AttrKind::Thickness, 211, 212};
+constexpr AttrMember kMarkerColour{AttrKind::Color, pcell::MARKERATTRS_COLOR};
+constexpr AttrMember kMarkerSymbol{AttrKind::Symbol, pcell::MARKERATTRS_SYMBOL};
+constexpr AttrMember kMarkerSize{AttrKind::Size, pcell::MARKERATTRS_SIZE, pcell::MARKERATTRS_SIZE_UNIT};
+constexpr AttrMember kOutlineColour{AttrKind::Color, pcell::MARKEROUTLINEATTRS_COLOR};
+constexpr AttrMember kOutlineThickness{AttrKind::Thickness, pcell::MARKEROUTLINEATTRS_THICKNESS,
+                                       pcell::MARKEROUTLINEATTRS_THICKNESS_UNIT};
 
 std::string styleName(int32_t index) {
     char buffer[32];
@@ -330,44 +327,49 @@ int32_t writeMarkerOptions(PlotWork& w) {
     ProcedureState* st = w.state;
     const PlotKind& k = w.kind;
 
-    const bool markers = flag(st, 1);
+    const bool markers = flag(st, pflag::MARKERS);
     if (markers && !k.isScatter) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < kSubpixelRequested) st->subpixelMode = kSubpixelFirstScatter;
     }
 
-    if (const int32_t variable = cellVariable(s, 27); variable != 0) {
+    if (const int32_t variable = cellVariable(s, pcell::MARKERCHAR); variable != 0) {
         if (int32_t rc = processVariable(w.stream, " MarkerCharacter=", 17, variable, st, nullptr); rc != 0) return rc;
         w.markerCharacters = true;
     }
 
     const AttrMembers markerMembers = {kMarkerColour, kMarkerSymbol, kMarkerSize};
-    const bool markerAttrs = attrGroupGiven(s, kMarkerStyle, markerMembers);
+    const bool markerAttrs = attrGroupGiven(s, pcell::MARKERATTRS, markerMembers);
     if (k.elementClass == 3 || !markerAttrs) {
         if (cycledLineChart(w))
             put(w.stream, " Markerattrs=" + styleName(st->styleIndex));
-        else if (k.isDotChart && st->groupVarNum == 0 && !flag(st, 56))
+        else if (k.isDotChart && st->groupVarNum == 0 && !flag(st, zor::kFlagAttrCycling))
             put(w.stream, " Markerattrs=(symbol=circlefilled)");
     } else if (w.markerCharacters) {
         xpmlog(854, 25);
     } else {
         const std::string cycled = cycledLineChart(w) ? styleName(st->styleIndex) : std::string();
-        if (int32_t rc = writeAttrGroup(w, " Markerattrs=", kMarkerStyle, markerMembers, ")", cycled); rc != 0) return rc;
+        if (int32_t rc = writeAttrGroup(w, " Markerattrs=", pcell::MARKERATTRS, markerMembers, ")", cycled); rc != 0)
+            return rc;
     }
 
-    const AttrMembers charMembers = {{AttrKind::Color, 71},      {AttrKind::Family, 72}, {AttrKind::Size, 73, 67},
-                                     {AttrKind::Weight, 74},     {AttrKind::Style, 75}};
-    if (k.elementClass == 1 && w.markerCharacters && attrGroupGiven(s, kMarkerCharStyle, charMembers))
-        if (int32_t rc = writeAttrGroup(w, " MarkerCharacterAttrs=", kMarkerCharStyle, charMembers, ")"); rc != 0) return rc;
+    const AttrMembers charMembers = {{AttrKind::Color, pcell::MARKERCHARATTRS_COLOR},
+                                     {AttrKind::Family, pcell::MARKERCHARATTRS_FAMILY},
+                                     {AttrKind::Size, pcell::MARKERCHARATTRS_SIZE, pcell::MARKERCHARATTRS_SIZE_UNIT},
+                                     {AttrKind::Weight, pcell::MARKERCHARATTRS_WEIGHT},
+                                     {AttrKind::Style, pcell::MARKERCHARATTRS_STYLE}};
+    if (k.elementClass == 1 && w.markerCharacters && attrGroupGiven(s, pcell::MARKERCHARATTRS, charMembers))
+        if (int32_t rc = writeAttrGroup(w, " MarkerCharacterAttrs=", pcell::MARKERCHARATTRS, charMembers, ")"); rc != 0)
+            return rc;
 
-    if (flag(st, 64) && (k.elementClass == 1 || (k.elementClass == 2 && markers))) {
+    if (flag(st, pflag::FILLEDOUTLINEDMARKERS) && (k.elementClass == 1 || (k.elementClass == 2 && markers))) {
         put(w.stream, " filledOutlinedMarkers=true");
-        const AttrMembers fillMembers = {{AttrKind::FillColor, 209}};
-        if (attrGroupGiven(s, kMarkerFillStyle, fillMembers))
-            writeAttrGroup(w, " MarkerFillattrs=", kMarkerFillStyle, fillMembers, ")");
+        const AttrMembers fillMembers = {{AttrKind::FillColor, pcell::MARKERFILLATTRS_COLOR}};
+        if (attrGroupGiven(s, pcell::MARKERFILLATTRS, fillMembers))
+            writeAttrGroup(w, " MarkerFillattrs=", pcell::MARKERFILLATTRS, fillMembers, ")");
         const AttrMembers outlineMembers = {kOutlineColour, kOutlineThickness};
-        if (attrGroupGiven(s, kOutlineStyle, outlineMembers))
-            writeAttrGroup(w, " MarkerOutlineattrs=", kOutlineStyle, outlineMembers, ")");
+        if (attrGroupGiven(s, pcell::MARKEROUTLINEATTRS, outlineMembers))
+            writeAttrGroup(w, " MarkerOutlineattrs=", pcell::MARKEROUTLINEATTRS, outlineMembers, ")");
     }
     return 0;
 }
@@ -394,12 +396,11 @@ int32_t writeLineOptions(PlotWork& w) {
         fit = st->styleIndex <= 1 ? "GraphFit" : "GraphFit2";
     }
 
-    constexpr int kLineStyle = 54;
-    const AttrMember colour{AttrKind::Color, 14};
-    const AttrMember pattern{AttrKind::Pattern, 15};
-    const AttrMember thickness{AttrKind::Thickness, 16, 68};
+    const AttrMember colour{AttrKind::Color, pcell::LINEATTRS_COLOR};
+    const AttrMember pattern{AttrKind::Pattern, pcell::LINEATTRS_PATTERN};
+    const AttrMember thickness{AttrKind::Thickness, pcell::LINEATTRS_THICKNESS, pcell::LINEATTRS_THICKNESS_UNIT};
     const std::string_view keyword = k.elementClass == 3 ? " OutLineAttrs=" : " Lineattrs=";
-    const bool lineOptions = k.elementClass >= 2 && attrGroupGiven(s, kLineStyle, {colour, pattern, thickness});
+    const bool lineOptions = k.elementClass >= 2 && attrGroupGiven(s, pcell::LINEATTRS, {colour, pattern, thickness});
 
     if (!lineOptions) {
         if (!cycled.empty()) {
@@ -416,8 +417,8 @@ int32_t writeLineOptions(PlotWork& w) {
     } else {
         put(w.stream, keyword);
         bool densityThickness = false;
-        if (given(s, kLineStyle)) {
-            put(w.stream, cellText(s, kLineStyle));
+        if (given(s, pcell::LINEATTRS)) {
+            put(w.stream, cellText(s, pcell::LINEATTRS));
         } else if (!cycled.empty()) {
             put(w.stream, cycled);
             w.cycledLineStyle = k.isLineChart;
@@ -442,8 +443,8 @@ int32_t writeLineOptions(PlotWork& w) {
 
     // Outline of bars and TEXT: no defaults and no pattern.
     const AttrMembers outlineMembers = {kOutlineColour, kOutlineThickness};
-    if (k.elementClass == 3 && attrGroupGiven(s, kOutlineStyle, outlineMembers))
-        writeAttrGroup(w, " OutLineAttrs=", kOutlineStyle, outlineMembers, ")");
+    if (k.elementClass == 3 && attrGroupGiven(s, pcell::MARKEROUTLINEATTRS, outlineMembers))
+        writeAttrGroup(w, " OutLineAttrs=", pcell::MARKEROUTLINEATTRS, outlineMembers, ")");
     return 0;
 }
 
@@ -455,19 +456,17 @@ int32_t writeDataLabelPlacement(PlotWork& w) {
     StatementNode* s = w.statement;
     ProcedureState* st = w.state;
     const PlotKind& k = w.kind;
-    constexpr int kDataLabelPos = 128;
-    constexpr int kSplitChar = 205;
 
     const bool dataLabels = flag(st, pflag::DATALABEL);
     if (k.isBarChart || k.isLineChart || k.isDotChart) {
-        w.dataLabelVariable = dataLabels && cellVariable(s, 18) != 0;
+        w.dataLabelVariable = dataLabels && cellVariable(s, pcell::DATALABEL) != 0;
         const int32_t statistic = given(s, pcell::STAT) ? cellCode(s, pcell::STAT) : 1;
         const bool forcedByLimits =
             k.isBarChart && ((statistic == 2 && (given(s, pcell::LIMITS) || given(s, pcell::LIMITSTAT))) ||
                              (k.isPreSummarised && (given(s, pcell::LIMITUPPER) || given(s, pcell::LIMITLOWER))));
         const int32_t forced = k.isHorizontal ? 5 : 3;
-        if (given(s, kDataLabelPos)) {
-            const int32_t position = cellCode(s, kDataLabelPos);
+        if (given(s, pcell::DATALABELPOS)) {
+            const int32_t position = cellCode(s, pcell::DATALABELPOS);
             if (forcedByLimits && position < 2) {
                 xpmlog(854, 66, position, statistic);
                 w.dataLabelPosition = forced;
@@ -477,45 +476,52 @@ int32_t writeDataLabelPlacement(PlotWork& w) {
         } else {
             w.dataLabelPosition = forcedByLimits ? forced : 0;
         }
-        if ((k.isLineChart || k.isDotChart) && given(s, kSplitChar) && w.dataLabelPosition < 2) {
+        if ((k.isLineChart || k.isDotChart) && given(s, pcell::SPLITCHAR) && w.dataLabelPosition < 2) {
             put(w.stream, " dataLabelPosition=TopRight");
             xpmlog(854, 100);
         }
-    } else if (given(s, kDataLabelPos)) {
+    } else if (given(s, pcell::DATALABELPOS)) {
         static constexpr std::string_view kPositions[] = {"Top",      "Bottom",     "Left",        "Right", "TopLeft",
                                                           "TopRight", "BottomLeft", "BottomRight", "Center"};
-        const int32_t position = cellCode(s, kDataLabelPos);
+        const int32_t position = cellCode(s, pcell::DATALABELPOS);
         // DATA is where the labels go by default: nothing is written for it.
         if (position >= 2 && position <= 10) {
             put(w.stream, " dataLabelPosition=");
             put(w.stream, kPositions[position - 2]);
         }
-    } else if (given(s, kSplitChar) && dataLabels && !k.isBoxPlot && !k.isBlock) {
+    } else if (given(s, pcell::SPLITCHAR) && dataLabels && !k.isBoxPlot && !k.isBlock) {
         put(w.stream, " dataLabelPosition=TopRight");
         xpmlog(854, 100);
     }
 
-    if (flag(st, 79)) put(w.stream, k.isBasicBar ? " SegmentLabel=true" : " SegmentLabelType=auto");
+    if (flag(st, pflag::SEGLABEL)) put(w.stream, k.isBasicBar ? " SegmentLabel=true" : " SegmentLabelType=auto");
 
-    if (given(s, 277)) {
+    if (given(s, pcell::SEGLABELFITPOLICY)) {
         static constexpr std::string_view kPolicies[] = {"Thin", "None", "NoClip"};
-        const int32_t policy = cellCode(s, 277);
+        const int32_t policy = cellCode(s, pcell::SEGLABELFITPOLICY);
         put(w.stream, " segmentLabelFitPolicy=");
         put(w.stream, policy >= 1 && policy <= 3 ? kPolicies[policy - 1] : kPolicies[0]);
     }
 
-    const AttrMembers labelMembers = {{AttrKind::Color, 112},  {AttrKind::Family, 114}, {AttrKind::Size, 113, 132},
-                                      {AttrKind::Weight, 115}, {AttrKind::Style, 116}};
-    if (attrGroupGiven(s, 111, labelMembers)) {
+    const AttrMembers labelMembers = {{AttrKind::Color, pcell::DATALABELATTRS_COLOR},
+                                      {AttrKind::Family, pcell::DATALABELATTRS_FAMILY},
+                                      {AttrKind::Size, pcell::DATALABELATTRS_SIZE, pcell::DATALABELATTRS_SIZE_UNIT},
+                                      {AttrKind::Weight, pcell::DATALABELATTRS_WEIGHT},
+                                      {AttrKind::Style, pcell::DATALABELATTRS_STYLE}};
+    if (attrGroupGiven(s, pcell::DATALABELATTRS, labelMembers)) {
         const std::string_view keyword = k.isWaterfall || k.isBasicBar ? " BarLabelAttrs="
                                          : k.isBlock                  ? " ValueAttrs="
                                          : k.isText                   ? " TextAttrs="
                                                                       : " DataLabelAttrs=";
-        writeAttrGroup(w, keyword, 111, labelMembers, " )");
+        writeAttrGroup(w, keyword, pcell::DATALABELATTRS, labelMembers, " )");
     }
-    const AttrMembers segmentMembers = {{AttrKind::Color, 271},  {AttrKind::Size, 272, 273}, {AttrKind::Family, 274},
-                                        {AttrKind::Weight, 275}, {AttrKind::Style, 276}};
-    if (attrGroupGiven(s, 270, segmentMembers)) writeAttrGroup(w, " SegmentLabelAttrs=", 270, segmentMembers, " )");
+    const AttrMembers segmentMembers = {{AttrKind::Color, pcell::SEGLABELATTRS_COLOR},
+                                        {AttrKind::Size, pcell::SEGLABELATTRS_SIZE, pcell::SEGLABELATTRS_SIZE_UNIT},
+                                        {AttrKind::Family, pcell::SEGLABELATTRS_FAMILY},
+                                        {AttrKind::Weight, pcell::SEGLABELATTRS_WEIGHT},
+                                        {AttrKind::Style, pcell::SEGLABELATTRS_STYLE}};
+    if (attrGroupGiven(s, pcell::SEGLABELATTRS, segmentMembers))
+        writeAttrGroup(w, " SegmentLabelAttrs=", pcell::SEGLABELATTRS, segmentMembers, " )");
     return 0;
 }
 

@@ -75,9 +75,6 @@ ColourStat colourStat(int32_t code) {
     }
 }
 
-constexpr int kColourStatBar = 285;     // COLORSTAT= of VBAR, HBAR, DOT
-constexpr int kColourStatPlain = 291;   // COLORSTAT= of VBARBASIC, HBARBASIC, HEATMAP
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -206,7 +203,7 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
         }
     }
     put(stream, " ColorResponse=");
-    if (flag(state, pflag::NAME_LITERALS))
+    if (flag(state, zor::kFlagNameLiterals))
         writeNameLiteral(stream, column.data(), static_cast<int32_t>(column.size()));
     else
         put(stream, column);
@@ -225,8 +222,8 @@ int32_t writeColourResponse(PlotWork& w) {
     const bool hasResponse = colourVar != 0;
 
     // The colour statistic.
-    if (given(s, kColourStatBar)) {
-        const int32_t code = cellCode(s, kColourStatBar);
+    if (given(s, pcell::COLORSTAT_BAR)) {
+        const int32_t code = cellCode(s, pcell::COLORSTAT_BAR);
         w.colorStatCode = code;
         if (!hasResponse && (code == 11 || code == 12 || code == 15)) {
             logText(854, 116, colourStat(code).messageWord);  // the statistic needs a variable
@@ -237,8 +234,8 @@ int32_t writeColourResponse(PlotWork& w) {
             if (!hasResponse) listAddAddress(st->catLimits, nullptr);
             listAddInt(st->catLabelFlags, 0);
         }
-    } else if (given(s, kColourStatPlain)) {
-        const int32_t code = cellCode(s, kColourStatPlain);
+    } else if (given(s, pcell::COLORSTAT_HEATMAP)) {
+        const int32_t code = cellCode(s, pcell::COLORSTAT_HEATMAP);
         const ColourStat stat = colourStat(code);
         put(w.stream, " colorstat=");
         put(w.stream, stat.templateWord);

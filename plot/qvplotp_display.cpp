@@ -40,9 +40,9 @@ int32_t writeDisplayAndFill(PlotWork& w) {
     if (k.isBoxPlot) return 0;
     const bool outline = flag(st, pflag::OUTLINE), noOutline = flag(st, pflag::NOOUTLINE);
     const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL);
-    const bool pattern = flag(st, 91);
+    const bool pattern = flag(st, pflag::FILLPATTERN);
     const bool values = flag(st, pflag::VALUES), noValues = flag(st, pflag::NOVALUES);
-    const bool label = flag(st, pflag::LABEL), noLabel = flag(st, pflag::NOLABEL);
+    const bool label = flag(st, pflag::LABEL_BLOCK), noLabel = flag(st, pflag::NOLABEL);
     if (!(outline || noOutline || fill || noFill || pattern || values || noValues || label || noLabel)) return 0;
 
     if (k.isBlock) {
@@ -84,20 +84,21 @@ int32_t writeFillAndEllipseType(PlotWork& w) {
     StatementNode* s = w.statement;
     ProcedureState* st = w.state;
     const PlotKind& k = w.kind;
-    constexpr int kFillStyle = 55, kFillColour = 35, kFillTransparency = 190;
 
-    const bool fillAttrs = k.elementClass == 3 && attrGroupGiven(s, kFillStyle, {{AttrKind::Color, kFillColour},
-                                                                                  {AttrKind::Color, kFillTransparency}});
+    const bool fillAttrs = k.elementClass == 3 && attrGroupGiven(s, pcell::FILLATTRS,
+                                                                 {{AttrKind::Color, pcell::FILLATTRS_COLOR},
+                                                                  {AttrKind::Color, pcell::FILLATTRS_TRANSPARENCY}});
     if (fillAttrs) {
         put(w.stream, " FillAttrs=");
-        if (given(s, kFillStyle))
-            put(w.stream, cellText(s, kFillStyle));
+        if (given(s, pcell::FILLATTRS))
+            put(w.stream, cellText(s, pcell::FILLATTRS));
         else if (k.fillStyleKind == 2)
             put(w.stream, "GraphConfidence");
-        if (given(s, kFillColour) || given(s, kFillTransparency)) {
+        if (given(s, pcell::FILLATTRS_COLOR) || given(s, pcell::FILLATTRS_TRANSPARENCY)) {
             put(w.stream, "(");
-            if (given(s, kFillColour)) writeAttrMember(w, {AttrKind::FillColor, kFillColour});
-            if (given(s, kFillTransparency)) putOption(w, " Transparency=", cellNumber(s, kFillTransparency));
+            if (given(s, pcell::FILLATTRS_COLOR)) writeAttrMember(w, {AttrKind::FillColor, pcell::FILLATTRS_COLOR});
+            if (given(s, pcell::FILLATTRS_TRANSPARENCY))
+                putOption(w, " Transparency=", cellNumber(s, pcell::FILLATTRS_TRANSPARENCY));
             put(w.stream, ")");
         }
     } else if (st->autoCycleCode == 7 && (k.isEllipse || k.isEllipseParm)) {
@@ -106,16 +107,17 @@ int32_t writeFillAndEllipseType(PlotWork& w) {
         put(w.stream, std::string_view(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n))));
     }
 
-    constexpr int kPatternStyle = 311, kPatternColour = 312, kPatternName = 313;
-    if (k.elementClass == 3 && (given(s, kPatternStyle) || given(s, kPatternColour) || given(s, kPatternName))) {
+    if (k.elementClass == 3 && (given(s, pcell::FILLPATTERNATTRS) || given(s, pcell::FILLPATTERNATTRS_COLOR) ||
+                                given(s, pcell::FILLPATTERNATTRS_PATTERN))) {
         put(w.stream, " FillPatternAttrs=");
-        if (given(s, kPatternStyle)) put(w.stream, cellText(s, kPatternStyle));
-        if (given(s, kPatternColour) || given(s, kPatternName)) {
+        if (given(s, pcell::FILLPATTERNATTRS)) put(w.stream, cellText(s, pcell::FILLPATTERNATTRS));
+        if (given(s, pcell::FILLPATTERNATTRS_COLOR) || given(s, pcell::FILLPATTERNATTRS_PATTERN)) {
             put(w.stream, "(");
-            if (given(s, kPatternColour)) writeAttrMember(w, {AttrKind::FillColor, kPatternColour});
-            if (given(s, kPatternName)) {
+            if (given(s, pcell::FILLPATTERNATTRS_COLOR))
+                writeAttrMember(w, {AttrKind::FillColor, pcell::FILLPATTERNATTRS_COLOR});
+            if (given(s, pcell::FILLPATTERNATTRS_PATTERN)) {
                 // The grammar admits only the fifteen pattern names here.
-                const std::string_view name = cellText(s, kPatternName);
+                const std::string_view name = cellText(s, pcell::FILLPATTERNATTRS_PATTERN);
                 if (!isPlainName(name)) return notAName(name, "PATTERN=");
                 put(w.stream, " Pattern=");
                 put(w.stream, name);
@@ -125,7 +127,7 @@ int32_t writeFillAndEllipseType(PlotWork& w) {
     }
 
     if (k.isEllipse) {
-        const bool mean = given(s, 36) && cellCode(s, 36) == 1;
+        const bool mean = given(s, pcell::TYPE_ELLIPSE) && cellCode(s, pcell::TYPE_ELLIPSE) == 1;
         put(w.stream, mean ? " Type=Mean" : " Type=Predicted");
         w.legendLabelText += catalogueText(854, mean ? 28 : 29, 32);
     }
@@ -156,7 +158,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
     const PlotKind& k = w.kind;
 
     // WEIGHT=: a role of the plot, or an input of the summary statistics.
-    if (const int32_t variable = cellVariable(s, 39); variable != 0) {
+    if (const int32_t variable = cellVariable(s, pcell::WEIGHT); variable != 0) {
         if (int32_t rc = registerNumericColumn(w, variable, " WEIGHT="); rc != 0) return rc;
         if (k.isSummarisedCategory) {
             if (st->weightVarNum != 0 && st->weightVarNum != variable)
@@ -170,7 +172,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
     }
 
     // FREQ=.
-    if (const int32_t variable = cellVariable(s, 43); variable != 0) {
+    if (const int32_t variable = cellVariable(s, pcell::FREQ); variable != 0) {
         int32_t rc = 0;
         if (k.isBarChart || k.isLineChart || k.isDotChart) {
             if (int32_t refused = registerNumericColumn(w, variable, " FREQ="); refused != 0) return refused;
@@ -187,41 +189,42 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
     }
 
     // Box options; MISSING also asks the category charts for missing categories.
-    if (given(s, 49)) {
+    if (given(s, pcell::PERCENTILE)) {
         put(w.stream, " Percentile=");
-        put(w.stream, std::to_string(static_cast<int32_t>(cellNumber(s, 49))));
+        put(w.stream, std::to_string(static_cast<int32_t>(cellNumber(s, pcell::PERCENTILE))));
     }
-    if (flag(st, 36)) put(w.stream, " extreme=true");
-    if (flag(st, 37)) put(w.stream, " spread=true");
-    if (flag(st, 38)) st->catIncludeMissing = 1;
-    if (flag(st, 39)) put(w.stream, " labelFar=true");
-    if (given(s, 51)) putOption(w, " boxWidth=", cellNumber(s, 51));
-    if (given(s, 214)) {
-        putOption(w, " intervalBoxWidth=", cellNumber(s, 214));
-        if (given(s, 215)) put(w.stream, unitText(cellCode(s, 215)));
+    if (flag(st, pflag::EXTREME)) put(w.stream, " extreme=true");
+    if (flag(st, pflag::SPREAD)) put(w.stream, " spread=true");
+    if (flag(st, pflag::MISSING)) st->catIncludeMissing = 1;
+    if (flag(st, pflag::LABELFAR)) put(w.stream, " labelFar=true");
+    if (given(s, pcell::BOXWIDTH)) putOption(w, " boxWidth=", cellNumber(s, pcell::BOXWIDTH));
+    if (given(s, pcell::INTBOXWIDTH)) {
+        putOption(w, " intervalBoxWidth=", cellNumber(s, pcell::INTBOXWIDTH));
+        if (given(s, pcell::INTBOXWIDTH_UNIT)) put(w.stream, unitText(cellCode(s, pcell::INTBOXWIDTH_UNIT)));
     }
 
     // MODELNAME= of BAND: the name of a fit plot of the step, quoted like the NAME= it refers to.
-    if (given(s, 52)) {
+    if (given(s, pcell::MODELNAME)) {
         put(w.stream, " modelName=");
-        putQuoted(w.stream, cellText(s, 52));
+        putQuoted(w.stream, cellText(s, pcell::MODELNAME));
     }
 
     // Histogram and density options.
-    if (given(s, 56)) {
+    if (given(s, pcell::SCALE_HISTOGRAM)) {
         if (!k.isDensity) {
-            const int32_t scale = cellCode(s, 56);
+            const int32_t scale = cellCode(s, pcell::SCALE_HISTOGRAM);
             if (scale == 1) put(w.stream, " scale=percent");
             if (scale == 2) {
                 put(w.stream, " scale=count");
-                setFlagOn(st, pflag::INTEGER_NOCAPS);
+                setFlagOn(st, zor::kFlagIntegerResponse);
             }
             if (scale == 3) put(w.stream, " scale=proportion");
-        } else if (flag(st, pflag::MANY_HISTOGRAMS) && !flag(st, pflag::HIDDEN_HISTOGRAM)) {
+        } else if (flag(st, zor::kFlagManyHistograms) && !flag(st, zor::kFlagHiddenHistogram)) {
             xpmlog(854, 10);
         }
     }
-    if (given(s, 57)) put(w.stream, cellCode(s, 57) == 2 ? " boundary=lower" : " boundary=upper");
+    if (given(s, pcell::BOUNDARY))
+        put(w.stream, cellCode(s, pcell::BOUNDARY) == 2 ? " boundary=lower" : " boundary=upper");
     if (k.isHistogram) {
         if (given(s, pcell::NBINS)) putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
         if (given(s, pcell::BINSTART)) putOption(w, " binstart=", cellNumber(s, pcell::BINSTART));
@@ -230,11 +233,11 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
 
     // The density curve, described in the legend label too.
     if (k.isDensity) {
-        if (flag(st, 42)) {
+        if (flag(st, pflag::KERNEL)) {
             w.legendLabelText += catalogueText(854, 30, 32);
             put(w.stream, " kernel(");
-            if (given(s, 59)) {
-                const double c = cellNumber(s, 59);
+            if (given(s, pcell::TYPE_DENSITY_C)) {
+                const double c = cellNumber(s, pcell::TYPE_DENSITY_C);
                 if (!(c > 0) || c > 100) {
                     xpmlog(854, 13);
                 } else {
@@ -242,8 +245,8 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
                     appendFormatted(w.legendLabelText, ", c=%g", c);
                 }
             }
-            if (given(s, 58)) {
-                const int32_t weight = cellCode(s, 58);
+            if (given(s, pcell::TYPE_DENSITY_WEIGHT)) {
+                const int32_t weight = cellCode(s, pcell::TYPE_DENSITY_WEIGHT);
                 put(w.stream, weight == 2 ? " weightFunction=quadratic"
                               : weight == 3 ? " weightFunction=triangular"
                                             : " weightFunction=normal");
@@ -252,13 +255,13 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
         } else {
             w.legendLabelText += catalogueText(854, 31, 32);
             put(w.stream, " normal(");
-            if (given(s, 60)) {
-                const double mu = cellNumber(s, 60);
+            if (given(s, pcell::TYPE_DENSITY_MU)) {
+                const double mu = cellNumber(s, pcell::TYPE_DENSITY_MU);
                 putOption(w, " mu=", mu);
                 appendFormatted(w.legendLabelText, ", (*ESC*){unicode mu}=%g", mu);
             }
-            if (given(s, 61)) {
-                const double sigma = cellNumber(s, 61);
+            if (given(s, pcell::TYPE_DENSITY_SIGMA)) {
+                const double sigma = cellNumber(s, pcell::TYPE_DENSITY_SIGMA);
                 if (!(sigma > 0)) {
                     xpmlog(854, 14);
                 } else {
@@ -280,13 +283,14 @@ int32_t writeBoxOptions(PlotWork& w) {
     StatementNode* s = w.statement;
     ProcedureState* st = w.state;
     if (!w.kind.isBoxPlot) return 0;
-    constexpr int kConnect = 126, kDisplayStats = 310;
 
     bool noCaps = w.boxNoCaps;
-    const bool notches = flag(st, 35), noMean = flag(st, 43), noMedian = flag(st, 45);
-    const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL), pattern = flag(st, 91);
-    const bool noOutliers = flag(st, 54);
-    if (notches || noCaps || noMean || noMedian || fill || noFill || pattern || noOutliers || given(s, kConnect)) {
+    const bool notches = flag(st, pflag::NOTCHES), noMean = flag(st, pflag::NOMEAN),
+               noMedian = flag(st, pflag::NOMEDIAN);
+    const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL), pattern = flag(st, pflag::FILLPATTERN);
+    const bool noOutliers = flag(st, pflag::NOOUTLIERS);
+    if (notches || noCaps || noMean || noMedian || fill || noFill || pattern || noOutliers ||
+        given(s, pcell::CONNECT)) {
         // A list that would show nothing keeps its caps.
         if (!notches && !fill && !pattern && noCaps && noMean && noMedian && noFill && noOutliers) {
             noCaps = false;
@@ -300,19 +304,19 @@ int32_t writeBoxOptions(PlotWork& w) {
         if (fill || !noFill) put(w.stream, " fill");
         if (pattern) put(w.stream, " fillpattern");
         if (!noOutliers) put(w.stream, " outliers");
-        if (given(s, kConnect)) put(w.stream, " connect");
+        if (given(s, pcell::CONNECT)) put(w.stream, " connect");
         put(w.stream, ")");
     }
-    if (given(s, kConnect)) {
+    if (given(s, pcell::CONNECT)) {
         static constexpr std::string_view kConnects[] = {"mean", "median", "q1", "q3", "min", "max"};
-        const int32_t connect = cellCode(s, kConnect);
+        const int32_t connect = cellCode(s, pcell::CONNECT);
         put(w.stream, " connect=");
         put(w.stream, connect >= 1 && connect <= 6 ? kConnects[connect - 1] : kConnects[0]);
     }
 
-    if (flag(st, 90)) {
-        OptionCell* items = statementCell(s, kDisplayStats);
-        const int32_t count = given(s, kDisplayStats) ? zparmn(items) : 0;
+    if (flag(st, pflag::DISPLAYSTATS)) {
+        OptionCell* items = statementCell(s, pcell::DISPLAYSTATS);
+        const int32_t count = given(s, pcell::DISPLAYSTATS) ? zparmn(items) : 0;
         if (count < 1) {
             put(w.stream, " DisplayStats=Standard");
         } else {
@@ -345,12 +349,12 @@ int32_t writeBoxOptions(PlotWork& w) {
     if (int32_t rc = markerGroup(" Outlierattrs=", 139); rc != 0) return rc;
     lineGroup(" Connectattrs=", 144);
     lineGroup(" Medianattrs=", 149);
-    if (given(s, 240)) putOption(w, " whiskerpercentile=", cellNumber(s, 240));
+    if (given(s, pcell::WHISKERPCT)) putOption(w, " whiskerpercentile=", cellNumber(s, pcell::WHISKERPCT));
     lineGroup(" Whiskerattrs=", 154);
 
-    if (given(s, 159)) {
+    if (given(s, pcell::CAPSHAPE)) {
         static constexpr std::string_view kShapes[] = {"SERIF", "LINE", "BRACKET", "NONE"};
-        const int32_t shape = cellCode(s, 159);
+        const int32_t shape = cellCode(s, pcell::CAPSHAPE);
         put(w.stream, " Capshape=");
         put(w.stream, shape >= 1 && shape <= 4 ? kShapes[shape - 1] : kShapes[0]);
     }
@@ -366,20 +370,19 @@ int32_t writeBubbleGroupBaseline(PlotWork& w) {
     ProcedureState* st = w.state;
     const PlotKind& k = w.kind;
 
-    if (flag(st, 89)) put(w.stream, " relativeScaleType=Proportional");
-    if (given(s, 161)) {
-        putOption(w, " bubbleradiusmin=", cellNumber(s, 161));
-        if (given(s, 162)) put(w.stream, unitText(cellCode(s, 162)));
+    if (flag(st, pflag::PROPORTIONAL)) put(w.stream, " relativeScaleType=Proportional");
+    if (given(s, pcell::BRADIUSMIN)) {
+        putOption(w, " bubbleradiusmin=", cellNumber(s, pcell::BRADIUSMIN));
+        if (given(s, pcell::BRADIUSMIN_UNIT)) put(w.stream, unitText(cellCode(s, pcell::BRADIUSMIN_UNIT)));
     }
-    if (given(s, 163)) {
-        putOption(w, " bubbleradiusmax=", cellNumber(s, 163));
-        if (given(s, 164)) put(w.stream, unitText(cellCode(s, 164)));
+    if (given(s, pcell::BRADIUSMAX)) {
+        putOption(w, " bubbleradiusmax=", cellNumber(s, pcell::BRADIUSMAX));
+        if (given(s, pcell::BRADIUSMAX_UNIT)) put(w.stream, unitText(cellCode(s, pcell::BRADIUSMAX_UNIT)));
     }
 
-    constexpr int kGroupDisplay = 165;
-    if (given(s, kGroupDisplay)) {
+    if (given(s, pcell::GROUPDISPLAY)) {
         static constexpr std::string_view kDisplays[] = {"stack", "cluster", "overlay"};
-        const int32_t display = cellCode(s, kGroupDisplay);
+        const int32_t display = cellCode(s, pcell::GROUPDISPLAY);
         put(w.stream, " groupdisplay=");
         put(w.stream, display >= 1 && display <= 3 ? kDisplays[display - 1] : kDisplays[1]);
         st->groupDisplay = display;
@@ -390,9 +393,8 @@ int32_t writeBubbleGroupBaseline(PlotWork& w) {
         st->groupDisplay = kGroupDisplayStack;
     }
 
-    constexpr int kBaseline = 30;
-    if (given(s, kBaseline)) {
-        const double baseline = cellNumber(s, kBaseline);
+    if (given(s, pcell::BASELINE)) {
+        const double baseline = cellNumber(s, pcell::BASELINE);
         putOption(w, " BaselineIntercept=", baseline);
         const bool secondary = k.isHorizontal ? flag(st, pflag::X2AXIS) : flag(st, pflag::Y2AXIS);
         if (st->groupDisplay != kGroupDisplayStack && !secondary) {
@@ -404,29 +406,29 @@ int32_t writeBubbleGroupBaseline(PlotWork& w) {
             }
         }
     }
-    if (given(s, 308)) {
+    if (given(s, pcell::DISPLAYBASELINE)) {
         static constexpr std::string_view kShows[] = {"auto", "on", "off"};
-        const int32_t show = cellCode(s, 308);
+        const int32_t show = cellCode(s, pcell::DISPLAYBASELINE);
         put(w.stream, " displayBaseline=");
         put(w.stream, show >= 1 && show <= 3 ? kShows[show - 1] : kShows[0]);
     }
 
-    constexpr int kGroupOrder = 166;
-    if (given(s, kGroupOrder) && st->catOrder < kCatOrderRespAsc) {
+    if (given(s, pcell::GROUPORDER) && st->catOrder < kCatOrderRespAsc) {
         static constexpr std::string_view kOrders[] = {"data", "ascending", "descending", "reversedata"};
-        const int32_t order = cellCode(s, kGroupOrder);
+        const int32_t order = cellCode(s, pcell::GROUPORDER);
         put(w.stream, " grouporder=");
         put(w.stream, order >= 1 && order <= 4 ? kOrders[order - 1] : kOrders[0]);
         st->groupOrder = order;
-    } else if (st->dataSetInfo159 != 0 && k.isSummarisedCategory && w.groupRoleGiven && st->catOrder >= kCatOrderRespAsc) {
+    } else if (st->dataSetInfo159 != 0 && k.isSummarisedCategory && w.groupRoleGiven &&
+               st->catOrder >= kCatOrderRespAsc) {
         put(w.stream, " grouporder=_InternalData");
         st->groupOrder = kGroupOrderData;
     }
 
-    if (given(s, 167)) putOption(w, " clusterwidth=", cellNumber(s, 167));
-    if (given(s, 170)) {
+    if (given(s, pcell::CLUSTERWIDTH)) putOption(w, " clusterwidth=", cellNumber(s, pcell::CLUSTERWIDTH));
+    if (given(s, pcell::DATASKIN)) {
         static constexpr std::string_view kSkins[] = {"none", "pressed", "sheen", "crisp", "gloss", "matte"};
-        const int32_t skin = cellCode(s, 170);
+        const int32_t skin = cellCode(s, pcell::DATASKIN);
         put(w.stream, " dataskin=");
         put(w.stream, skin >= 1 && skin <= 6 ? kSkins[skin - 1] : kSkins[0]);
     }

@@ -43,7 +43,7 @@ std::string_view justifyWord(int32_t code) {
 }
 
 void putVariableName(FitWork& w, std::string_view name) {
-    if (flag(w.state, fflag::NAME_LITERALS))
+    if (flag(w.state, zor::kFlagNameLiterals))
         writeNameLiteral(w.stream, name.data(), static_cast<int32_t>(name.size()));
     else
         put(w.stream, name);
@@ -122,7 +122,7 @@ int32_t checkBareNames(const StatementNode* s) {
         std::string_view option;
     };
     static constexpr Bare kBare[] = {
-        {fcell::MARKER_SYMBOL, "SYMBOL="}, {fcell::CLM_STYLE, "CLMATTRS="}, {fcell::CLI_STYLE, "CLIATTRS="}};
+        {fcell::MARKERATTRS_SYMBOL, "SYMBOL="}, {fcell::CLMATTRS, "CLMATTRS="}, {fcell::CLIATTRS, "CLIATTRS="}};
     for (const Bare& b : kBare)
         if (given(s, b.cell) && !isPlainName(cellText(s, b.cell))) return notAName(cellText(s, b.cell), b.option);
     return 0;
@@ -140,7 +140,7 @@ void writeBands(FitWork& w) {
     }
     // A grouped prediction band drawn as an outline only goes over the confidence band.
     const bool predictionLast =
-        w.groupVariable != 0 && cli && !flag(st, fflag::CLI_NOOUTLINE) && !flag(st, fflag::CLI_FILL);
+        w.groupVariable != 0 && cli && !flag(st, fflag::CLIATTRS_NOOUTLINE) && !flag(st, fflag::CLIATTRS_FILL);
     auto prediction = [&] {
         if (cli) scriptCLI(st, w.statement, w.stream, &w.predictionBandLabel, w.predictionBandName, w.fitName);
     };

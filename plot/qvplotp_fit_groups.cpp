@@ -30,7 +30,7 @@ std::string referenceName(const FitWork& w, std::string_view key, bool fitForm) 
     int32_t n = xpsstr(buffer, 256, "%*s_%*s", static_cast<int32_t>(w.attrIdText.size()), w.attrIdText.data(),
                        static_cast<int32_t>(key.size()), key.data());
     n = std::clamp(n, 0, 256);
-    if (flag(w.state, fflag::NAME_LITERALS)) std::replace(buffer, buffer + n, ' ', '_');
+    if (flag(w.state, zor::kFlagNameLiterals)) std::replace(buffer, buffer + n, ' ', '_');
     if (fitForm && wzstpos(buffer, n, '(') >= 0) zname(2, buffer, n);
     return std::string(buffer, static_cast<size_t>(n));
 }
@@ -118,7 +118,8 @@ int32_t writeFitGroupRole(FitWork& w) {
     std::string keyText = upper;
     if (!sorted) {
         char buffer[256];
-        const char* form = flag(st, fflag::NAME_LITERALS) ? "eval(sort('%*s'n, RETAIN=ALL))" : "eval(sort(%*s, RETAIN=ALL))";
+        const char* form =
+            flag(st, zor::kFlagNameLiterals) ? "eval(sort('%*s'n, RETAIN=ALL))" : "eval(sort(%*s, RETAIN=ALL))";
         const int32_t n = std::clamp(xpsstr(buffer, 256, form, static_cast<int32_t>(upper.size()), upper.data()), 0, 256);
         keyText.assign(buffer, static_cast<size_t>(n));
     }

@@ -31,7 +31,7 @@ int32_t listCount(StatementNode* s, int cell) { return given(s, cell) ? zparmn(s
 
 // Kind of TIPLABEL= item i: 1 a quoted string, 2 a name.
 int32_t tipLabelKind(StatementNode* s, int32_t i) {
-    const OptionCell* c = statementCell(s, fcell::TIPLABEL_KINDS);
+    const OptionCell* c = statementCell(s, fcell::TIPLABEL_KIND);
     if (c->kind != OPTION_NUMBER) return 1;
     if (c->data == nullptr) return i == 0 ? static_cast<int32_t>(c->value.number) : 1;
     if (i >= c->value.count) return 1;
@@ -112,27 +112,27 @@ void writeMarkers(FitWork& w) {
     else if (st->autoCycleCode == 8)
         cycled = st->styleIndex <= 1 ? "GraphFit" : "GraphFit2";
 
-    const bool style = given(s, fcell::MARKER_STYLE);
-    const bool colour = given(s, fcell::MARKER_COLOR);
-    const bool symbol = given(s, fcell::MARKER_SYMBOL);
-    const bool size = given(s, fcell::MARKER_SIZE);
+    const bool style = given(s, fcell::MARKERATTRS);
+    const bool colour = given(s, fcell::MARKERATTRS_COLOR);
+    const bool symbol = given(s, fcell::MARKERATTRS_SYMBOL);
+    const bool size = given(s, fcell::MARKERATTRS_SIZE);
     if (style || colour || symbol || size) {
         put(out, " Markerattrs=");
-        put(out, style ? cellText(s, fcell::MARKER_STYLE) : std::string_view(cycled));
+        put(out, style ? cellText(s, fcell::MARKERATTRS) : std::string_view(cycled));
         if (colour || symbol || size) {
             put(out, "(");
             if (colour) {
                 put(out, " Color=");
-                putColour(out, cellText(s, fcell::MARKER_COLOR));
+                putColour(out, cellText(s, fcell::MARKERATTRS_COLOR));
             }
             if (symbol) {
                 put(out, " Symbol=");
-                put(out, cellText(s, fcell::MARKER_SYMBOL));
+                put(out, cellText(s, fcell::MARKERATTRS_SYMBOL));
             }
             if (size) {
                 put(out, " Size=");
-                putNumber(out, cellNumber(s, fcell::MARKER_SIZE));
-                put(out, unitText(cellCode(s, fcell::MARKER_UNIT)));
+                putNumber(out, cellNumber(s, fcell::MARKERATTRS_SIZE));
+                put(out, unitText(cellCode(s, fcell::MARKERATTRS_SIZE_UNIT)));
             }
             put(out, ")");
         }
@@ -143,30 +143,30 @@ void writeMarkers(FitWork& w) {
 
     if (!flag(st, fflag::FILLEDOUTLINEDMARKERS)) return;
     put(out, " filledOutlinedMarkers=true");
-    if (given(s, fcell::MARKERFILL_STYLE) || given(s, fcell::MARKERFILL_COLOR)) {
+    if (given(s, fcell::MARKERFILLATTRS) || given(s, fcell::MARKERFILLATTRS_COLOR)) {
         put(out, " MarkerFillattrs=");
-        if (given(s, fcell::MARKERFILL_STYLE)) put(out, cellText(s, fcell::MARKERFILL_STYLE));
-        if (given(s, fcell::MARKERFILL_COLOR)) {
+        if (given(s, fcell::MARKERFILLATTRS)) put(out, cellText(s, fcell::MARKERFILLATTRS));
+        if (given(s, fcell::MARKERFILLATTRS_COLOR)) {
             put(out, "(Color=");
-            putColour(out, cellText(s, fcell::MARKERFILL_COLOR));
+            putColour(out, cellText(s, fcell::MARKERFILLATTRS_COLOR));
             put(out, ")");
         }
     }
-    const bool outlineColour = given(s, fcell::MARKEROUTLINE_COLOR);
-    const bool outlineThickness = given(s, fcell::MARKEROUTLINE_THICKNESS);
-    if (given(s, fcell::MARKEROUTLINE_STYLE) || outlineColour || outlineThickness) {
+    const bool outlineColour = given(s, fcell::MARKEROUTLINEATTRS_COLOR);
+    const bool outlineThickness = given(s, fcell::MARKEROUTLINEATTRS_THICKNESS);
+    if (given(s, fcell::MARKEROUTLINEATTRS) || outlineColour || outlineThickness) {
         put(out, " MarkerOutlineattrs=");
-        if (given(s, fcell::MARKEROUTLINE_STYLE)) put(out, cellText(s, fcell::MARKEROUTLINE_STYLE));
+        if (given(s, fcell::MARKEROUTLINEATTRS)) put(out, cellText(s, fcell::MARKEROUTLINEATTRS));
         if (outlineColour || outlineThickness) {
             put(out, "(");
             if (outlineColour) {
                 put(out, " Color=");
-                putColour(out, cellText(s, fcell::MARKEROUTLINE_COLOR));
+                putColour(out, cellText(s, fcell::MARKEROUTLINEATTRS_COLOR));
             }
             if (outlineThickness) {
                 put(out, " Thickness=");
-                putNumber(out, cellNumber(s, fcell::MARKEROUTLINE_THICKNESS));
-                put(out, unitText(cellCode(s, fcell::MARKEROUTLINE_UNIT)));
+                putNumber(out, cellNumber(s, fcell::MARKEROUTLINEATTRS_THICKNESS));
+                put(out, unitText(cellCode(s, fcell::MARKEROUTLINEATTRS_THICKNESS_UNIT)));
             }
             put(out, ")");
         }
@@ -209,38 +209,38 @@ int32_t writeDataLabels(FitWork& w) {
         xpmlog(854, 100);
     }
 
-    const bool style = given(s, fcell::DATALABEL_STYLE);
-    const bool colour = given(s, fcell::DATALABEL_COLOR);
-    const bool size = given(s, fcell::DATALABEL_SIZE);
-    const bool family = given(s, fcell::DATALABEL_FAMILY);
-    const bool weight = given(s, fcell::DATALABEL_WEIGHT);
-    const bool fontStyle = given(s, fcell::DATALABEL_FONTSTYLE);
+    const bool style = given(s, fcell::DATALABELATTRS);
+    const bool colour = given(s, fcell::DATALABELATTRS_COLOR);
+    const bool size = given(s, fcell::DATALABELATTRS_SIZE);
+    const bool family = given(s, fcell::DATALABELATTRS_FAMILY);
+    const bool weight = given(s, fcell::DATALABELATTRS_WEIGHT);
+    const bool fontStyle = given(s, fcell::DATALABELATTRS_STYLE);
     if (style || colour || size || family || weight || fontStyle) {
         put(out, " DataLabelAttrs=");
-        if (style) put(out, cellText(s, fcell::DATALABEL_STYLE));
+        if (style) put(out, cellText(s, fcell::DATALABELATTRS));
         if (colour || size || family || weight || fontStyle) {
             put(out, "(");
             if (colour) {
                 put(out, " Color=");
-                putColour(out, cellText(s, fcell::DATALABEL_COLOR));
+                putColour(out, cellText(s, fcell::DATALABELATTRS_COLOR));
             }
             if (family) {
                 put(out, " Family=\"");
-                putEscaped(out, cellText(s, fcell::DATALABEL_FAMILY));
+                putEscaped(out, cellText(s, fcell::DATALABELATTRS_FAMILY));
                 put(out, "\"");
             }
             if (size) {
                 put(out, " Size=");
-                putNumber(out, cellNumber(s, fcell::DATALABEL_SIZE));
-                put(out, unitText(cellCode(s, fcell::DATALABEL_UNIT)));
+                putNumber(out, cellNumber(s, fcell::DATALABELATTRS_SIZE));
+                put(out, unitText(cellCode(s, fcell::DATALABELATTRS_SIZE_UNIT)));
             }
             if (weight) {
                 put(out, " Weight=");
-                put(out, fontWeightWord(cellCode(s, fcell::DATALABEL_WEIGHT)));
+                put(out, fontWeightWord(cellCode(s, fcell::DATALABELATTRS_WEIGHT)));
             }
             if (fontStyle) {
                 put(out, " Style=");
-                put(out, fontStyleWord(cellCode(s, fcell::DATALABEL_FONTSTYLE)));
+                put(out, fontStyleWord(cellCode(s, fcell::DATALABELATTRS_STYLE)));
             }
             put(out, " )");
         }

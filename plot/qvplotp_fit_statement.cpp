@@ -32,17 +32,17 @@ void writeLineAttributes(FitWork& w) {
     StatementNode* s = w.statement;
     KxObject* out = w.stream;
     const bool grouped = w.groupVariable != 0;
-    const bool style = given(s, fcell::LINE_STYLE);
-    const bool colour = given(s, fcell::LINE_COLOR);
-    const bool pattern = given(s, fcell::LINE_PATTERN);
-    const bool thickness = given(s, fcell::LINE_THICKNESS);
+    const bool style = given(s, fcell::LINEATTRS);
+    const bool colour = given(s, fcell::LINEATTRS_COLOR);
+    const bool pattern = given(s, fcell::LINEATTRS_PATTERN);
+    const bool thickness = given(s, fcell::LINEATTRS_THICKNESS);
     bool dataStyle = false;
     const std::string fallback = grouped ? std::string() : defaultLineStyle(w.state, dataStyle);
 
     if (style || colour || pattern || thickness) {
         put(out, " Lineattrs=");
         if (style)
-            put(out, cellText(s, fcell::LINE_STYLE));
+            put(out, cellText(s, fcell::LINEATTRS));
         else
             put(out, fallback);
         const bool defaultThickness = !style && dataStyle;
@@ -50,18 +50,18 @@ void writeLineAttributes(FitWork& w) {
             put(out, "(");
             if (colour) {
                 put(out, " Color=");
-                putColour(out, cellText(s, fcell::LINE_COLOR));
+                putColour(out, cellText(s, fcell::LINEATTRS_COLOR));
             }
             if (pattern) {
                 char digits[16];
-                const int32_t n = wzcichr(cellCode(s, fcell::LINE_PATTERN), digits);
+                const int32_t n = wzcichr(cellCode(s, fcell::LINEATTRS_PATTERN), digits);
                 put(out, " Pattern=");
                 put(out, std::string_view(digits, static_cast<size_t>(n)));
             }
             if (thickness) {
                 put(out, " Thickness=");
-                putNumber(out, cellNumber(s, fcell::LINE_THICKNESS));
-                put(out, unitText(cellCode(s, fcell::LINE_UNIT)));
+                putNumber(out, cellNumber(s, fcell::LINEATTRS_THICKNESS));
+                put(out, unitText(cellCode(s, fcell::LINEATTRS_THICKNESS_UNIT)));
             } else if (defaultThickness) {
                 put(out, " Thickness=GraphFit:lineThickness");
             }
@@ -175,38 +175,38 @@ void writeCurveLabel(FitWork& w) {
         }
     }
 
-    const bool style = given(s, fcell::CURVELABEL_STYLE);
-    const bool colour = given(s, fcell::CURVELABEL_COLOR);
-    const bool size = given(s, fcell::CURVELABEL_SIZE);
-    const bool family = given(s, fcell::CURVELABEL_FAMILY);
-    const bool weight = given(s, fcell::CURVELABEL_WEIGHT);
-    const bool fontStyle = given(s, fcell::CURVELABEL_FONTSTYLE);
+    const bool style = given(s, fcell::CURVELABELATTRS);
+    const bool colour = given(s, fcell::CURVELABELATTRS_COLOR);
+    const bool size = given(s, fcell::CURVELABELATTRS_SIZE);
+    const bool family = given(s, fcell::CURVELABELATTRS_FAMILY);
+    const bool weight = given(s, fcell::CURVELABELATTRS_WEIGHT);
+    const bool fontStyle = given(s, fcell::CURVELABELATTRS_STYLE);
     if (style || colour || size || family || weight || fontStyle) {
         put(out, " CurveLabelAttrs=");
-        if (style) put(out, cellText(s, fcell::CURVELABEL_STYLE));
+        if (style) put(out, cellText(s, fcell::CURVELABELATTRS));
         if (colour || size || family || weight || fontStyle) {
             put(out, "(");
             if (colour) {
                 put(out, " Color=");
-                putColour(out, cellText(s, fcell::CURVELABEL_COLOR));
+                putColour(out, cellText(s, fcell::CURVELABELATTRS_COLOR));
             }
             if (size) {
                 put(out, " Size=");
-                putNumber(out, cellNumber(s, fcell::CURVELABEL_SIZE));
-                put(out, unitText(cellCode(s, fcell::CURVELABEL_UNIT)));
+                putNumber(out, cellNumber(s, fcell::CURVELABELATTRS_SIZE));
+                put(out, unitText(cellCode(s, fcell::CURVELABELATTRS_SIZE_UNIT)));
             }
             if (family) {
                 put(out, " Family=\"");
-                putEscaped(out, cellText(s, fcell::CURVELABEL_FAMILY));
+                putEscaped(out, cellText(s, fcell::CURVELABELATTRS_FAMILY));
                 put(out, "\"");
             }
             if (weight) {
                 put(out, " Weight=");
-                put(out, fontWeightWord(cellCode(s, fcell::CURVELABEL_WEIGHT)));
+                put(out, fontWeightWord(cellCode(s, fcell::CURVELABELATTRS_WEIGHT)));
             }
             if (fontStyle) {
                 put(out, " Style=");
-                put(out, fontStyleWord(cellCode(s, fcell::CURVELABEL_FONTSTYLE)));
+                put(out, fontStyleWord(cellCode(s, fcell::CURVELABELATTRS_STYLE)));
             }
             put(out, " )");
         }
@@ -275,8 +275,8 @@ int32_t writeFitStatement(FitWork& w) {
         putNumber(out, cellNumber(s, fcell::ALPHA));
     }
     int32_t degree = 0;
-    if (given(s, fcell::DEGREE)) {
-        degree = static_cast<int32_t>(cellNumber(s, fcell::DEGREE));
+    if (given(s, fcell::DEGREE_REG)) {
+        degree = static_cast<int32_t>(cellNumber(s, fcell::DEGREE_REG));
         put(out, " Degree=");
         putDecimal(out, degree);
     }

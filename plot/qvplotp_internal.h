@@ -7,111 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "plot/qvplot_cells.h"
 #include "plot/qvplotp.h"
 #include "zor/records.h"
 
 namespace qvplot {
 
-// Option cells and flags of the plot statements that the translator's sections read.
-namespace pcell {
-inline constexpr int X = 2;                 // X=, CATEGORY=, the positional variable of most charts
-inline constexpr int Y = 3;                 // Y=, RESPONSE=, BLOCK=, the box plots' variable
-inline constexpr int SLOPE_UPPER = 4;       // SLOPE= (LINEPARM, ELLIPSEPARM) and UPPER= (BAND)
-inline constexpr int LOWER = 5;             // LOWER= (BAND)
-inline constexpr int NAME = 9;
-inline constexpr int LEGENDLABEL = 10;
-inline constexpr int GROUP = 17;            // GROUP= and COLORGROUP=
-inline constexpr int TRANSPARENCY = 29;
-inline constexpr int ALPHA = 34;
-inline constexpr int URL = 62;
-inline constexpr int STAT = 63;             // STAT= of DOT, VBAR, HBAR, VLINE, HLINE
-inline constexpr int LIMITS = 64;
-inline constexpr int LIMITSTAT = 65;
-inline constexpr int NUMSTD = 66;
-inline constexpr int BARWIDTH = 77;
-inline constexpr int ARROWHEADSHAPE = 78;
-inline constexpr int ARROWPOS_DIR = 79;     // ARROWHEADPOS= / ARROWDIRECTION=
-inline constexpr int XORIGIN = 80;
-inline constexpr int YORIGIN = 81;
-inline constexpr int ERRORBAR_STYLE = 82;   // ERRORBARATTRS= / LIMITATTRS=
-inline constexpr int ERRORBAR_COLOR = 83;
-inline constexpr int ERRORBAR_THICKNESS = 84;
-inline constexpr int ERRORBAR_PATTERN = 85;
-inline constexpr int ERRORBAR_UNIT = 86;
-inline constexpr int NBINS = 123;
-inline constexpr int BINSTART = 124;
-inline constexpr int BINWIDTH = 125;
-inline constexpr int DISCRETEOFFSET = 129;
-inline constexpr int ATTRID = 130;
-inline constexpr int BAND_TYPE = 131;
-inline constexpr int SIZE = 160;            // BUBBLE SIZE=
-inline constexpr int LIMITUPPER = 168;
-inline constexpr int LIMITLOWER = 169;
-inline constexpr int HIGHLOW_TYPE = 177;
-inline constexpr int HIGH = 179;
-inline constexpr int LOW = 180;
-inline constexpr int CATEGORYORDER = 189;
-inline constexpr int BLOCK_POSITION = 197;
-inline constexpr int POLYGON_ID = 225;
-inline constexpr int COLORRESPONSE = 241;
-inline constexpr int COLORMODEL_NAME = 243;
-inline constexpr int COLORMODEL_LIST = 244;
-inline constexpr int TEXT_VAR = 263;
-inline constexpr int JITTERWIDTH = 264;
-inline constexpr int SEGPOINTS = 286;
-inline constexpr int XVALUES = 289;
-inline constexpr int YVALUES = 290;
-inline constexpr int RATTRID = 292;
-inline constexpr int NXBINS = 297;
-inline constexpr int XBINSTART = 298;
-inline constexpr int XBINSIZE = 299;
-inline constexpr int NYBINS = 300;
-inline constexpr int YBINSTART = 301;
-inline constexpr int YBINSIZE = 302;
-inline constexpr int SEMIMAJOR = 305;
-inline constexpr int SEMIMINOR = 306;
-inline constexpr int CAPSCALE = 314;        // CAPSCALE=, ERRORCAPSCALE=, LIMITCAPSCALE=
-}  // namespace pcell
+// Option cells and flags of the plot statements, as the grammar names them.
+namespace pcell = cells::plot::cell;
 
-namespace pflag {
-inline constexpr int DATALABEL = 2;
-inline constexpr int CURVELABEL = 3;
-inline constexpr int BY_UNIFORM = 7;
-inline constexpr int VALUES = 13;
-inline constexpr int NOVALUES = 14;
-inline constexpr int LABEL = 15;
-inline constexpr int NOLABEL = 16;
-inline constexpr int X2AXIS = 18;
-inline constexpr int Y2AXIS = 19;
-inline constexpr int NOMISSING = 25;        // NOMISSINGGROUP / NOMISSINGCLASS / NOMISSINGCOLOR
-inline constexpr int NOEXTEND = 27;
-inline constexpr int NOARROWHEADS = 30;
-inline constexpr int NOSTATLABEL = 33;
-inline constexpr int INTEGER_NOCAPS = 40;   // INTEGER (integer response); NOCAPS of VBOX/HBOX
-inline constexpr int SHOWBINS = 41;
-inline constexpr int SMOOTHCONNECT = 44;
-inline constexpr int OUTLINE = 46;
-inline constexpr int NOOUTLINE = 47;
-inline constexpr int FILL = 48;
-inline constexpr int NOFILL = 49;
-inline constexpr int CLIP = 51;
-inline constexpr int HIDDEN_HISTOGRAM = 52;
-inline constexpr int BREAK = 53;
-inline constexpr int NAME_LITERALS = 55;
-inline constexpr int MANY_HISTOGRAMS = 62;
-inline constexpr int JITTER = 65;
-inline constexpr int NOLIMITCAPS = 68;
-inline constexpr int TIPNONE = 70;
-inline constexpr int STATLABEL = 78;
-inline constexpr int SHOWXBINS = 81;
-inline constexpr int SHOWYBINS = 82;
-inline constexpr int XENDLABELS = 83;
-inline constexpr int YENDLABELS = 84;
-inline constexpr int DISCRETEX = 85;
-inline constexpr int DISCRETEY = 86;
-inline constexpr int NOZEROBARS = 87;
-inline constexpr int JITTER_UNIFORM = 92;
-}  // namespace pflag
+namespace pflag = cells::plot::flag;
 
 // Properties the keyword dispatch derives from the statement keyword; the sections consult
 // these instead of comparing the keyword again.

@@ -15,41 +15,9 @@ using namespace zor;
 
 namespace {
 
-// Option cells read here (the layout the grammar gives every plot statement).
-namespace kc {
-constexpr int FREQ = 43;
-constexpr int SCALE = 56;
-constexpr int OPEN = 171, CLOSE = 172, HIGHLABEL = 173, LOWLABEL = 174, HIGHCAP = 175, LOWCAP = 176;
-constexpr int INTERVALBARWIDTH = 178, INTERVALBARWIDTH_UNIT = 67;
-constexpr int STAT = 181;
-constexpr int INITIALBARATTRS = 182, INITIALBARATTRS_COLOR = 183, FINALBARATTRS = 184, FINALBARATTRS_COLOR = 185;
-constexpr int INITIALBARVALUE = 186, INITIALBARTICKVALUE = 187, FINALBARTICKVALUE = 188;
-constexpr int VALUEFITPOLICY = 193, VALUEHALIGN = 194, VALUEVALIGN = 195;
-constexpr int LABEL_BLOCK = 196, BLOCKLABEL = 198, CLASS = 199, FILLTYPE_BLOCK = 200;
-constexpr int ALTFILLATTRS = 201, ALTFILLATTRS_COLOR = 202, ALTFILLATTRS_TRANSPARENCY = 203;
-constexpr int LABELPOS_BLOCK = 204, SPLITCHAR = 205, SPLITJUSTIFY = 206;
-constexpr int HEIGHT = 222, HEIGHT_UNIT = 223, CLIPCAPSHAPE = 222;
-constexpr int XOFFSET = 226, YOFFSET = 227, LABELPOS_POLYGON = 228, LABELLOC_POLYGON = 229, LABEL_POLYGON = 231;
-constexpr int ROTATE = 232, ROTATE_VARIABLE = 233, ROTATELABEL = 234;
-constexpr int BASELINEATTRS = 235, BASELINEATTRS_COLOR = 236, BASELINEATTRS_PATTERN = 237;
-constexpr int BASELINEATTRS_THICKNESS = 238, BASELINEATTRS_THICKNESS_UNIT = 239;
-constexpr int PAD = 245, PAD_UNIT = 250;  // sides LEFT..BOTTOM: 246..249, units 251..254
-constexpr int CONTRIBUTEOFFSETS = 255, CONTRIBUTEOFFSETS_LIST = 256;
-constexpr int BACKLIGHT = 257, POSITION = 258, SPLITWIDTH = 259, VCENTER = 260, SPLITPOLICY = 261, CLUSTERAXIS = 262;
-constexpr int FILLTYPE = 265;
-constexpr int SIZERESPONSE = 281, SIZEMIN = 282, SIZEMAX = 283, SIZEMAXRESPONSE = 284;
-constexpr int SIZEMIN_UNIT = 162, SIZEMAX_UNIT = 164;
-constexpr int DRAWORDER = 288;
-constexpr int FILLENDCOLOR = 307;
-}  // namespace kc
-
-namespace kf {
-constexpr int EXTENDMISSING = 17;
-constexpr int SPLITCHARNODROP = 57;
-constexpr int CLIPCAP = 71;
-constexpr int BACKLIGHT = 76;
-constexpr int ABSSCALE = 80;
-}  // namespace kf
+// Option cells and flags read here.
+namespace kc = cells::plot::cell;
+namespace kf = cells::plot::flag;
 
 int32_t roleOf(PlotWork& w, std::string_view roleText, int32_t variable) {
     return processVariable(w.stream, roleText.data(), static_cast<int32_t>(roleText.size()), variable, w.state, nullptr);
@@ -111,12 +79,12 @@ int32_t genHiddenHist(PlotWork& w) {
         if (int32_t rc = roleOf(w, " Group=", variable); rc != 0) return rc;
     if (const int32_t variable = cellVariable(s, kc::FREQ); variable != 0)
         if (int32_t rc = roleOf(w, " Freq=", variable); rc != 0) return rc;
-    if (given(s, kc::SCALE)) {
-        switch (cellCode(s, kc::SCALE)) {
+    if (given(s, kc::SCALE_HISTOGRAM)) {
+        switch (cellCode(s, kc::SCALE_HISTOGRAM)) {
             case 1: put(w.stream, " scale=percent"); break;
             case 2:
                 put(w.stream, " scale=count");
-                setFlagOn(st, pflag::INTEGER_NOCAPS);  // the response axis holds counts
+                setFlagOn(st, zor::kFlagIntegerResponse);  // the response axis holds counts
                 break;
             case 3: put(w.stream, " scale=proportion"); break;
             default: break;
@@ -186,8 +154,8 @@ int32_t writeHighLowBarFillWaterfall(PlotWork& w) {
         put(w.stream, " Intervalbarwidth=");
         putSized(w, kc::INTERVALBARWIDTH, kc::INTERVALBARWIDTH_UNIT);
     }
-    if (given(s, kc::STAT) && (k.isBasicBar || k.isWaterfall)) {
-        const int32_t code = cellCode(s, kc::STAT);
+    if (given(s, kc::STAT_BARBASIC) && (k.isBasicBar || k.isWaterfall)) {
+        const int32_t code = cellCode(s, kc::STAT_BARBASIC);
         if ((code >= 1 && code <= 4) || code == 6) {
             put(w.stream, " stat=");
             putWord(w, code, {"sum", "mean", "freq", "pct", "", "proportion"}, "");
@@ -233,7 +201,7 @@ int32_t writeBlockFringePolygon(PlotWork& w) {
         else
             put(w.stream, k.inInnerMargin ? "center" : "top");
 
-        if (flag(st, pflag::LABEL) && given(s, kc::LABEL_BLOCK)) putQuotedOption(w, " Label=", kc::LABEL_BLOCK);
+        if (flag(st, pflag::LABEL_BLOCK) && given(s, kc::LABEL_BLOCK)) putQuotedOption(w, " Label=", kc::LABEL_BLOCK);
         if (const int32_t variable = cellVariable(s, kc::BLOCKLABEL); variable != 0)
             if (int32_t rc = roleOf(w, " BlockLabel=", variable); rc != 0) return rc;
         if (const int32_t variable = cellVariable(s, kc::CLASS); variable != 0)
@@ -403,10 +371,10 @@ int32_t writeBaselineBubbleText(PlotWork& w) {
             put(w.stream, "auto");
     }
 
-    if (const int32_t variable = cellVariable(s, kc::POSITION); variable != 0) {
+    if (const int32_t variable = cellVariable(s, kc::POSITION_TEXT); variable != 0) {
         if (int32_t rc = roleOf(w, " position=", variable); rc != 0) return rc;
-    } else if (k.isText && cellIsNumber(s, kc::POSITION)) {
-        const int32_t code = cellCode(s, kc::POSITION);
+    } else if (k.isText && cellIsNumber(s, kc::POSITION_TEXT)) {
+        const int32_t code = cellCode(s, kc::POSITION_TEXT);
         if (code >= 1 && code <= 9) {
             put(w.stream, " position=");
             putWord(w, code, {"Top", "TopRight", "Right", "BottomRight", "Bottom", "BottomLeft", "Left", "TopLeft", "Center"}, "");

@@ -49,14 +49,6 @@ bool isAuto(std::string_view value) {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-constexpr int kTipVariables = 216;
-constexpr int kTipBox = 220;
-constexpr int kTipHeatMap = 303;
-constexpr int kTipBasicBar = 304;
-constexpr int kTipFormat = 217;
-constexpr int kTipLabel = 218;
-constexpr int kTipLabelKinds = 219;
-
 std::string tipReference(int32_t role) {
     char buffer[20];
     const int32_t n = xpsstr(buffer, 20, " _tipvar%d_", role);
@@ -67,8 +59,8 @@ std::string_view keywordItem(int cell, int32_t code) {
     static constexpr std::string_view kBox[] = {" X", " N", " STD", " MIN", " MAX", " Q1", " Q3", " MEAN", " MEDIAN"};
     static constexpr std::string_view kHeatMap[] = {" X", " Y", " COLORRESPONSE"};
     static constexpr std::string_view kBasicBar[] = {" X", " Y", " GROUP"};
-    if (cell == kTipBox) return code >= 1 && code <= 9 ? kBox[code - 1] : std::string_view{};
-    if (cell == kTipHeatMap) return code >= 1 && code <= 3 ? kHeatMap[code - 1] : std::string_view{};
+    if (cell == pcell::TIP_BOX) return code >= 1 && code <= 9 ? kBox[code - 1] : std::string_view{};
+    if (cell == pcell::TIP_HEATMAP) return code >= 1 && code <= 3 ? kHeatMap[code - 1] : std::string_view{};
     return code >= 1 && code <= 3 ? kBasicBar[code - 1] : std::string_view{};
 }
 
@@ -76,11 +68,11 @@ std::string_view keywordItem(int cell, int32_t code) {
 template <typename Reference>
 void writeTipFormatsAndLabels(PlotWork& w, int32_t roles, Reference reference) {
     const StatementNode* s = w.statement;
-    if (given(s, kTipFormat)) {
-        const int32_t count = std::min(zparmn(statementCell(s, kTipFormat)), roles);
+    if (given(s, pcell::TIPFORMAT)) {
+        const int32_t count = std::min(zparmn(statementCell(s, pcell::TIPFORMAT)), roles);
         bool opened = false;
         for (int32_t j = 1; j <= count; ++j) {
-            const std::string_view value = listText(s, kTipFormat, j - 1);
+            const std::string_view value = listText(s, pcell::TIPFORMAT, j - 1);
             if (value.find('.') != std::string_view::npos) {
                 if (!opened) put(w.stream, " tipformat=(");
                 opened = true;
@@ -95,12 +87,12 @@ void writeTipFormatsAndLabels(PlotWork& w, int32_t roles, Reference reference) {
         }
         if (opened) put(w.stream, ")");
     }
-    if (given(s, kTipLabel)) {
-        const int32_t count = std::min(zparmn(statementCell(s, kTipLabel)), roles);
+    if (given(s, pcell::TIPLABEL)) {
+        const int32_t count = std::min(zparmn(statementCell(s, pcell::TIPLABEL)), roles);
         bool opened = false;
         for (int32_t j = 1; j <= count; ++j) {
-            const std::string_view value = listText(s, kTipLabel, j - 1);
-            if (numberItem(s, kTipLabelKinds, j - 1) != 2) {
+            const std::string_view value = listText(s, pcell::TIPLABEL, j - 1);
+            if (numberItem(s, pcell::TIPLABEL_KIND, j - 1) != 2) {
                 if (!opened) put(w.stream, " tiplabel=(");
                 opened = true;
                 put(w.stream, reference(j));
@@ -123,7 +115,7 @@ int32_t writeDataTips(PlotWork& w) {
     ProcedureState* st = w.state;
     const PlotKind& k = w.kind;
 
-    const OptionCell* variables = statementCell(s, kTipVariables);
+    const OptionCell* variables = statementCell(s, pcell::TIP);
     if (variables->kind == OPTION_NAMES && variables->value.count >= 1 && variables->data != nullptr) {
         const int32_t n = variables->value.count;
         const auto* numbers = static_cast<const int32_t*>(variables->data);
@@ -159,7 +151,7 @@ int32_t writeDataTips(PlotWork& w) {
         return 0;
     }
 
-    for (int cell : {kTipBox, kTipHeatMap, kTipBasicBar}) {
+    for (int cell : {pcell::TIP_BOX, pcell::TIP_HEATMAP, pcell::TIP_BARBASIC}) {
         const int32_t m = numberCount(s, cell);
         if (m < 1) continue;
         put(w.stream, " tip=(");
@@ -181,19 +173,19 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
     const PlotKind& k = w.kind;
 
     // 1. Segment-label and bar-label formats (format names, written as the grammar took them).
-    if (given(s, 278)) {
+    if (given(s, pcell::SEGLABELFORMAT)) {
         put(w.stream, " SegmentLabelFormat=");
-        put(w.stream, cellText(s, 278));
+        put(w.stream, cellText(s, pcell::SEGLABELFORMAT));
     }
-    if (given(s, 279)) {
+    if (given(s, pcell::DATALABELFORMAT)) {
         put(w.stream, " BarLabelFormat=");
-        put(w.stream, cellText(s, 279));
+        put(w.stream, cellText(s, pcell::DATALABELFORMAT));
     }
 
     // 2. Label stripping.
-    if (k.isScatter && flag(st, 69)) {
+    if (k.isScatter && flag(st, pflag::LABELSTRIP)) {
         if (w.markerCharacters || flag(st, pflag::DATALABEL)) put(w.stream, " LabelStrip=true");
-    } else if (k.isText && flag(st, 69)) {
+    } else if (k.isText && flag(st, pflag::STRIP)) {
         put(w.stream, " strip=true");
     }
 
@@ -203,10 +195,10 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
         std::string_view scatterRole;
         std::string_view stepRole;
     };
-    static constexpr ErrorRole kErrorRoles[] = {{19, " YErrorUpper=", " ErrorUpper="},
-                                                {20, " YErrorLower=", " ErrorLower="},
-                                                {21, " XErrorUpper=", {}},
-                                                {22, " XErrorLower=", {}}};
+    static constexpr ErrorRole kErrorRoles[] = {{pcell::YERRORUPPER, " YErrorUpper=", " ErrorUpper="},
+                                                {pcell::YERRORLOWER, " YErrorLower=", " ErrorLower="},
+                                                {pcell::XERRORUPPER, " XErrorUpper=", {}},
+                                                {pcell::XERRORLOWER, " XErrorLower=", {}}};
     bool errorVariables = false;
     for (const ErrorRole& role : kErrorRoles) {
         const int32_t variable = cellVariable(s, role.cell);
@@ -218,11 +210,11 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
             rc != 0)
             return rc;
     }
-    if (errorVariables && flag(st, 68)) put(w.stream, " ErrorBarCapShape=none");
+    if (errorVariables && flag(st, pflag::NOERRORCAPS)) put(w.stream, " ErrorBarCapShape=none");
 
     // 4. JUSTIFY= of STEP.
-    if (k.isStep && given(s, 25)) {
-        const int32_t justify = cellCode(s, 25);
+    if (k.isStep && given(s, pcell::JUSTIFY)) {
+        const int32_t justify = cellCode(s, pcell::JUSTIFY);
         put(w.stream, " Justify=");
         put(w.stream, justify == 1 ? "Left" : justify == 2 ? "Right" : "Center");
     }
@@ -230,20 +222,20 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
     // 5. The curve label.
     if (flag(st, pflag::CURVELABEL) && !k.isPolygon) {
         put(w.stream, " CurveLabel=");
-        if (given(s, 26)) {
-            putQuoted(w.stream, cellText(s, 26));
+        if (given(s, pcell::CURVELABEL)) {
+            putQuoted(w.stream, cellText(s, pcell::CURVELABEL));
             w.curveLabelWritten = !w.groupRoleGiven;
         } else if (st->groupVarName != nullptr) {
             writeVariableName(w, handleText(st->groupVarName));
             w.curveLabelWritten = true;
-        } else if (k.isLineParm && cellVariable(s, pcell::SLOPE_UPPER) != 0) {
-            VariableInfo* info = variableInfo(st, cellVariable(s, pcell::SLOPE_UPPER));
+        } else if (k.isLineParm && cellVariable(s, pcell::SLOPE) != 0) {
+            VariableInfo* info = variableInfo(st, cellVariable(s, pcell::SLOPE));
             if (info == nullptr) return 1;
             writeVariableName(w, nameOf(info));
             w.curveLabelWritten = true;
-        } else if (k.isLineParm && cellIsNumber(s, pcell::SLOPE_UPPER)) {
+        } else if (k.isLineParm && cellIsNumber(s, pcell::SLOPE)) {
             put(w.stream, "\"slope=");
-            putNumber(w.stream, cellNumber(s, pcell::SLOPE_UPPER));
+            putNumber(w.stream, cellNumber(s, pcell::SLOPE));
             put(w.stream, "\"");
             w.curveLabelWritten = true;
         } else {
@@ -254,36 +246,39 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
     }
 
     // 6. Curve-label text attributes (LABELATTRS= on HIGHLOW, BLOCK and POLYGON).
-    const AttrMembers curveMembers = {{AttrKind::Color, 118},  {AttrKind::Size, 119, 133}, {AttrKind::Family, 120},
-                                      {AttrKind::Weight, 121}, {AttrKind::Style, 122}};
-    if (attrGroupGiven(s, 117, curveMembers)) {
+    const AttrMembers curveMembers = {{AttrKind::Color, pcell::CURVELABELATTRS_COLOR},
+                                      {AttrKind::Size, pcell::CURVELABELATTRS_SIZE, pcell::CURVELABELATTRS_SIZE_UNIT},
+                                      {AttrKind::Family, pcell::CURVELABELATTRS_FAMILY},
+                                      {AttrKind::Weight, pcell::CURVELABELATTRS_WEIGHT},
+                                      {AttrKind::Style, pcell::CURVELABELATTRS_STYLE}};
+    if (attrGroupGiven(s, pcell::CURVELABELATTRS, curveMembers)) {
         const std::string_view keyword = k.isHighLow || k.isBlock || k.isPolygon ? " LabelAttrs=" : " CurveLabelAttrs=";
-        writeAttrGroup(w, keyword, 117, curveMembers, " )");
+        writeAttrGroup(w, keyword, pcell::CURVELABELATTRS, curveMembers, " )");
     }
 
     // 7. BAND's upper and lower curve labels.
-    if (given(s, 88)) {
+    if (given(s, pcell::CURVELABELUPPER)) {
         put(w.stream, " CurveLabelUpper=");
-        putQuoted(w.stream, cellText(s, 88));
+        putQuoted(w.stream, cellText(s, pcell::CURVELABELUPPER));
         w.bandCurveLabel = true;
     }
-    if (given(s, 87)) {
+    if (given(s, pcell::CURVELABELLOWER)) {
         put(w.stream, " CurveLabelLower=");
-        putQuoted(w.stream, cellText(s, 87));
+        putQuoted(w.stream, cellText(s, pcell::CURVELABELLOWER));
         w.bandCurveLabel = true;
     }
 
     // 8. Location, position and splitting of a curve label.
     if ((w.bandCurveLabel || w.curveLabelWritten) && !k.isPolygon) {
-        const bool outside = given(s, 23) && cellCode(s, 23) == 2;
+        const bool outside = given(s, pcell::CURVELABELLOC) && cellCode(s, pcell::CURVELABELLOC) == 2;
         put(w.stream, outside ? " CurveLabelLocation=Outside" : " CurveLabelLocation=Inside");
-        if (!given(s, 24)) {
+        if (!given(s, pcell::CURVELABELPOS)) {
             if (k.isLineParm)
                 put(w.stream, " CurveLabelPosition=Max");
             else if (!outside)
                 put(w.stream, " CurveLabelPosition=End");
         } else {
-            const int32_t position = cellCode(s, 24);
+            const int32_t position = cellCode(s, pcell::CURVELABELPOS);
             put(w.stream, " CurveLabelPosition=");
             static constexpr std::string_view kPositions[] = {"Auto", "Min", "Max", "Start", "End"};
             if (position == 1 && !outside) {
@@ -294,12 +289,12 @@ int32_t writeLabelFormatsAndCurveLabels(PlotWork& w) {
                 put(w.stream, position >= 1 && position <= 5 ? kPositions[position - 1] : kPositions[0]);
             }
         }
-        if (given(s, 205)) {
+        if (given(s, pcell::SPLITCHAR)) {
             put(w.stream, " CurveLabelSplit=true CurveLabelSplitChar=");
-            putQuoted(w.stream, cellText(s, 205));
-            if (flag(st, 57)) put(w.stream, " CurveLabelSplitCharDrop=false");
-            if (given(s, 206)) {
-                const int32_t justify = cellCode(s, 206);
+            putQuoted(w.stream, cellText(s, pcell::SPLITCHAR));
+            if (flag(st, pflag::SPLITCHARNODROP)) put(w.stream, " CurveLabelSplitCharDrop=false");
+            if (given(s, pcell::SPLITJUSTIFY)) {
+                const int32_t justify = cellCode(s, pcell::SPLITJUSTIFY);
                 put(w.stream, " CurveLabelSplitJustify=");
                 put(w.stream, justify == 1 ? "Left" : justify == 2 ? "Right" : "Center");
             }
@@ -320,14 +315,14 @@ int32_t writeDataLabels(PlotWork& w) {
 
     if (k.isHistogram) {
         static constexpr std::string_view kTypes[] = {"None", "Auto", "Count", "Percent", "Proportion", "Density"};
-        const int32_t type = given(s, 224) ? cellCode(s, 224) : 2;
+        const int32_t type = given(s, pcell::DATALABEL_HISTOGRAM) ? cellCode(s, pcell::DATALABEL_HISTOGRAM) : 2;
         put(w.stream, " DataLabelType=");
         put(w.stream, type >= 1 && type <= 6 ? kTypes[type - 1] : kTypes[1]);
         return 0;
     }
     if (w.dataLabelPosition >= 2) return 0;
 
-    const int32_t labelVariable = cellVariable(s, 18);
+    const int32_t labelVariable = cellVariable(s, pcell::DATALABEL);
     int32_t statistic = 1;
     int32_t index = 0;
     bool summarisedLabel = false;
@@ -374,23 +369,22 @@ int32_t writeDataLabels(PlotWork& w) {
         }
     }
 
-    constexpr int kFitPolicy = 221;
-    if (given(s, kFitPolicy)) {
+    if (given(s, pcell::DATALABELFITPOLICY_VBAR)) {
         static constexpr std::string_view kPolicies[] = {"None", "Split", "SplitAlways", "Rotate", "InsidePreferred"};
-        const int32_t policy = cellCode(s, kFitPolicy);
+        const int32_t policy = cellCode(s, pcell::DATALABELFITPOLICY_VBAR);
         put(w.stream, k.isBasicBar ? " barLabelFitPolicy=" : " dataLabelFitPolicy=");
         put(w.stream, policy >= 1 && policy <= 5 ? kPolicies[policy - 1] : kPolicies[0]);
     }
-    if (given(s, 205)) {
+    if (given(s, pcell::SPLITCHAR)) {
         if (!k.isBarChart)
             put(w.stream, " DataLabelSplit=true");
-        else if (!given(s, kFitPolicy))
+        else if (!given(s, pcell::DATALABELFITPOLICY_VBAR))
             put(w.stream, " DataLabelFitPolicy=splitalways");
         put(w.stream, " DataLabelSplitChar=");
-        putQuoted(w.stream, cellText(s, 205));
-        if (flag(st, 57)) put(w.stream, " DataLabelSplitCharDrop=false");
-        if (given(s, 206)) {
-            const int32_t justify = cellCode(s, 206);
+        putQuoted(w.stream, cellText(s, pcell::SPLITCHAR));
+        if (flag(st, pflag::SPLITCHARNODROP)) put(w.stream, " DataLabelSplitCharDrop=false");
+        if (given(s, pcell::SPLITJUSTIFY)) {
+            const int32_t justify = cellCode(s, pcell::SPLITJUSTIFY);
             put(w.stream, " DataLabelSplitJustify=");
             put(w.stream, justify == 1 ? "Left" : justify == 2 ? "Right" : "Center");
         }

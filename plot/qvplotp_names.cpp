@@ -39,14 +39,14 @@ int32_t writeUrlToLegendLabel(PlotWork& w) {
     if (flag(st, pflag::NOARROWHEADS)) {
         put(w.stream, " Arrowheads=false");
     } else {
-        if (given(s, pcell::ARROWHEADSHAPE)) {
+        if (given(s, pcell::ARROWHEADSHAPE_VECTOR)) {
             static constexpr std::string_view kShapes[] = {" ArrowheadShape=open", " ArrowheadShape=closed",
                                                            " ArrowheadShape=filled", " ArrowheadShape=barbed"};
-            const int32_t shape = cellCode(s, pcell::ARROWHEADSHAPE);
+            const int32_t shape = cellCode(s, pcell::ARROWHEADSHAPE_VECTOR);
             if (shape >= 1 && shape <= 4) put(w.stream, kShapes[shape - 1]);
         }
-        if (given(s, pcell::ARROWPOS_DIR)) {
-            const int32_t code = cellCode(s, pcell::ARROWPOS_DIR);
+        if (given(s, pcell::ARROWDIRECTION)) {
+            const int32_t code = cellCode(s, pcell::ARROWDIRECTION);
             if (k.isVector) {
                 put(w.stream, " ArrowDirection=");
                 putCode(w, code, {"in", "out", "both"}, "none");
@@ -64,17 +64,17 @@ int32_t writeUrlToLegendLabel(PlotWork& w) {
 
     // Error-bar attributes; those of VLINE and HLINE belong to their error-bar overlay.
     if (!k.isLineChart) {
-        const bool style = given(s, pcell::ERRORBAR_STYLE);
-        const bool colour = given(s, pcell::ERRORBAR_COLOR);
-        const bool thickness = given(s, pcell::ERRORBAR_THICKNESS);
-        const bool pattern = given(s, pcell::ERRORBAR_PATTERN);
+        const bool style = given(s, pcell::ERRORBARATTRS);
+        const bool colour = given(s, pcell::ERRORBARATTRS_COLOR);
+        const bool thickness = given(s, pcell::ERRORBARATTRS_THICKNESS);
+        const bool pattern = given(s, pcell::ERRORBARATTRS_PATTERN);
         if (style || colour || thickness || pattern) {
             put(w.stream, " ErrorBarAttrs=");
-            if (style) put(w.stream, cellText(s, pcell::ERRORBAR_STYLE));
+            if (style) put(w.stream, cellText(s, pcell::ERRORBARATTRS));
             if (colour || thickness || pattern) {
                 put(w.stream, "(");
                 if (colour) {
-                    const std::string_view text = cellText(s, pcell::ERRORBAR_COLOR);
+                    const std::string_view text = cellText(s, pcell::ERRORBARATTRS_COLOR);
                     char code[kColourTextLength];
                     process_color(text.data(), static_cast<int32_t>(text.size()), code);
                     put(w.stream, " Color=");
@@ -82,14 +82,14 @@ int32_t writeUrlToLegendLabel(PlotWork& w) {
                 }
                 if (pattern) {
                     char digits[16];
-                    const int32_t n = wzcichr(cellCode(s, pcell::ERRORBAR_PATTERN), digits);
+                    const int32_t n = wzcichr(cellCode(s, pcell::ERRORBARATTRS_PATTERN), digits);
                     put(w.stream, " Pattern=");
                     put(w.stream, std::string_view(digits, static_cast<size_t>(n)));
                 }
                 if (thickness) {
                     put(w.stream, " Thickness=");
-                    putNumber(w.stream, cellNumber(s, pcell::ERRORBAR_THICKNESS));
-                    put(w.stream, unitText(cellCode(s, pcell::ERRORBAR_UNIT)));
+                    putNumber(w.stream, cellNumber(s, pcell::ERRORBARATTRS_THICKNESS));
+                    put(w.stream, unitText(cellCode(s, pcell::ERRORBARATTRS_THICKNESS_UNIT)));
                 }
                 put(w.stream, ")");
             }
@@ -128,7 +128,7 @@ int32_t writePlotName(PlotWork& w) {
         name = std::string(cellText(s, pcell::NAME));
     } else {
         if (w.curveLabelWritten || k.isBlock) return 0;
-        if (k.isHistogram && !flag(st, pflag::MANY_HISTOGRAMS) && !w.groupRoleGiven) return 0;
+        if (k.isHistogram && !flag(st, zor::kFlagManyHistograms) && !w.groupRoleGiven) return 0;
         char field[kNameFieldWidth];
         const std::string_view keyword = keywordOf(s);
         vzmp(keyword.data(), static_cast<int32_t>(keyword.size()), field, kNameFieldWidth);

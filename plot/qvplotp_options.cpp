@@ -52,9 +52,9 @@ int32_t writeKindOptions(PlotWork& w) {
         } else {
             put(w.stream, " yBinAxis=false");
         }
-        if (flag(st, pflag::NOMISSING)) {
+        if (flag(st, pflag::NOMISSINGGROUP)) {
             put(w.stream, " includemissingcolor=false");
-            clearFlag(st, pflag::NOMISSING);
+            clearFlag(st, pflag::NOMISSINGGROUP);
         }
         if (given(s, pcell::XVALUES)) {
             put(w.stream, " xValues=");
@@ -84,9 +84,9 @@ int32_t writeKindOptions(PlotWork& w) {
             if (int32_t rc = processVariable(w.stream, " ErrorLower=", 12, variable, st, nullptr); rc != 0) return rc;
     }
 
-    if (given(s, pcell::COLORMODEL_NAME)) {
+    if (given(s, pcell::COLORMODEL)) {
         put(w.stream, " ColorModel=");
-        put(w.stream, cellText(s, pcell::COLORMODEL_NAME));
+        put(w.stream, cellText(s, pcell::COLORMODEL));
     } else if (given(s, pcell::COLORMODEL_LIST)) {
         OptionCell* list = statementCell(s, pcell::COLORMODEL_LIST);
         put(w.stream, " ColorModel=(");
@@ -102,18 +102,19 @@ int32_t writeKindOptions(PlotWork& w) {
         put(w.stream, ")");
     }
 
-    if (k.isHighLow && cellCode(s, pcell::HIGHLOW_TYPE) == 2) {
+    if (k.isHighLow && cellCode(s, pcell::TYPE_HIGHLOW) == 2) {
         put(w.stream, " type=bar");
         k.elementClass = 3;
         w.highLowBar = true;
     }
 
-    if (flag(st, pflag::NOMISSING)) put(w.stream, k.isBlock ? " includemissingclass=false" : " includemissinggroup=false");
+    if (flag(st, pflag::NOMISSINGGROUP))
+        put(w.stream, k.isBlock ? " includemissingclass=false" : " includemissinggroup=false");
     if (flag(st, pflag::SMOOTHCONNECT)) put(w.stream, " smoothconnect=true");
     if (given(s, pcell::SEGPOINTS)) putOption(w, " SplinePoints=", cellNumber(s, pcell::SEGPOINTS));
     if (k.isSpline) put(w.stream, " splineType=quadraticbezier");
 
-    const bool uniformJitter = flag(st, pflag::JITTER_UNIFORM);
+    const bool uniformJitter = flag(st, pflag::JITTER_SCATTER_UNIFORM);
     if (flag(st, pflag::JITTER) || uniformJitter) put(w.stream, " jitter=auto");
     if (given(s, pcell::JITTERWIDTH) || uniformJitter) {
         put(w.stream, " jitteropts=(");
@@ -140,7 +141,7 @@ int32_t writeKindOptions(PlotWork& w) {
     }
 
     if (k.isHistogram) {
-        if (flag(st, pflag::BY_UNIFORM)) {
+        if (flag(st, zor::kFlagUniformScaling)) {
             if (given(s, pcell::NBINS)) {
                 st->binOption = static_cast<int32_t>(cellNumber(s, pcell::NBINS));
                 putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
@@ -161,7 +162,8 @@ int32_t writeKindOptions(PlotWork& w) {
             }
             put(w.stream, " binaxis=false");
         } else {
-            put(w.stream, flag(st, pflag::SHOWBINS) && !flag(st, pflag::MANY_HISTOGRAMS) ? " binaxis=true" : " binaxis=false");
+            put(w.stream,
+                flag(st, pflag::SHOWBINS) && !flag(st, zor::kFlagManyHistograms) ? " binaxis=true" : " binaxis=false");
         }
     }
 
@@ -175,12 +177,12 @@ int32_t writeKindOptions(PlotWork& w) {
             if (given(s, bin.cell)) putOption(w, bin.option, cellNumber(s, bin.cell));
     }
 
-    if ((k.isEllipse || k.isEllipseParm) && (flag(st, pflag::CLIP) || flag(st, pflag::BY_UNIFORM))) {
+    if ((k.isEllipse || k.isEllipseParm) && (flag(st, pflag::CLIP) || flag(st, zor::kFlagUniformScaling))) {
         put(w.stream, " clip=true");
-        if (flag(st, pflag::BY_UNIFORM)) xpmlog(854, 9);
+        if (flag(st, zor::kFlagUniformScaling)) xpmlog(854, 9);
     }
     if (k.isLineParm) put(w.stream, flag(st, pflag::CLIP) ? " clip=true" : " clip=false");
-    if (k.isBand && cellCode(s, pcell::BAND_TYPE) == 2) put(w.stream, " type=step");
+    if (k.isBand && cellCode(s, pcell::TYPE_BAND) == 2) put(w.stream, " type=step");
     return 0;
 }
 
@@ -296,7 +298,7 @@ int32_t writeAxesAndSwitches(PlotWork& w) {
     if (flag(st, pflag::Y2AXIS)) put(w.stream, " yaxis=y2");
     if (flag(st, pflag::NOZEROBARS)) put(w.stream, " displayZeroLengthBar=false");
     if (k.isHorizontal && (k.isBarChart || k.isBoxPlot || k.isLineChart)) put(w.stream, " orient=horizontal");
-    if (flag(st, pflag::TIPNONE)) put(w.stream, " tip=none");
+    if (flag(st, pflag::TIP_NONE)) put(w.stream, " tip=none");
     if (flag(st, pflag::DISCRETEX)) put(w.stream, " discretex=true");
     if (flag(st, pflag::DISCRETEY)) put(w.stream, " discretey=true");
     return 0;

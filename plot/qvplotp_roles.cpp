@@ -130,7 +130,7 @@ void markAxis(ProcedureState* state, AxisSide side, ColumnUsage& usage, int32_t 
 }
 
 void writeName(KxObject* stream, ProcedureState* state, std::string_view name) {
-    if (flag(state, pflag::NAME_LITERALS))
+    if (flag(state, zor::kFlagNameLiterals))
         writeNameLiteral(stream, name.data(), static_cast<int32_t>(name.size()));
     else
         put(stream, name);
@@ -438,7 +438,7 @@ void writeFrequencyResponse(PlotWork& w) {
     } else {
         column = "_FREQUENCY_";
         listAddInt(st->catStatCodes, 3);
-        setFlagOn(st, pflag::INTEGER_NOCAPS);
+        setFlagOn(st, zor::kFlagIntegerResponse);
     }
     w.frequencyResponse = true;
     appendPlotKind(w.stream, st, w.keyword);
@@ -570,13 +570,13 @@ int32_t writeKindRoles(PlotWork& w) {
     const bool slopeKind = k.isLineParm || k.isEllipseParm;
 
     // SLOPE= or BAND's UPPER= (one option cell).
-    if (!given(s, pcell::SLOPE_UPPER)) {
+    if (!given(s, pcell::SLOPE)) {
         if (k.isEllipseParm) put(w.stream, " slope=0");
-    } else if (int32_t variable = cellVariable(s, pcell::SLOPE_UPPER); variable != 0) {
+    } else if (int32_t variable = cellVariable(s, pcell::SLOPE); variable != 0) {
         const std::string_view roleText = slopeKind ? " slope=" : (w.yVarName.empty() ? "YLU" : "XLU");
         if (int32_t rc = role(w, roleText, variable); rc != 0) return rc;
-    } else if (cellIsNumber(s, pcell::SLOPE_UPPER)) {
-        const double value = cellNumber(s, pcell::SLOPE_UPPER);
+    } else if (cellIsNumber(s, pcell::SLOPE)) {
+        const double value = cellNumber(s, pcell::SLOPE);
         const std::string text = wzmis(value) ? std::string(k.isEllipseParm ? "0" : ".") : formatNumber(value);
         if (slopeKind) {
             putRoleNumber(w, " slope=", text);
@@ -612,7 +612,7 @@ int32_t writeKindRoles(PlotWork& w) {
     if (int32_t variable = cellVariable(s, pcell::SIZE); variable != 0)
         if (int32_t rc = role(w, " SIZE=", variable); rc != 0) return rc;
 
-    if (int32_t variable = cellVariable(s, pcell::POLYGON_ID); variable != 0) {
+    if (int32_t variable = cellVariable(s, pcell::ID); variable != 0) {
         if (int32_t rc = role(w, " ID=", variable); rc != 0) return rc;
         w.polygonIdVar = variable;
     }
@@ -641,7 +641,7 @@ int32_t writeKindRoles(PlotWork& w) {
         st->firstScatterYVar = 0;
     }
 
-    if (int32_t variable = cellVariable(s, pcell::TEXT_VAR); variable != 0)
+    if (int32_t variable = cellVariable(s, pcell::TEXT); variable != 0)
         if (int32_t rc = role(w, " text=", variable); rc != 0) return rc;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "description.h"
 #include "emit.h"
 #include "grammar.h"
+#include "names.h"
 
 using grammargen::buildTables;
 using grammargen::readDescriptionText;
@@ -195,4 +196,106 @@ TEST(GrammarTables, EmittedSourceOpensWithTheLookupRule) {
     EXPECT_NE(s.find("namespace ns {"), std::string::npos);
     EXPECT_NE(s.find("zor::GrammarDescriptor* small(void* block)"), std::string::npos);
     EXPECT_NE(s.find("d.hostParameter = 0;"), std::string::npos);
+}
+
+namespace {
+
+std::vector<grammargen::CellSpace> names(const std::string& text) {
+    return grammargen::collectNames(readDescriptionText(text, "t.grammar", GRAMMAR_DIR));
+}
+
+std::string namingFailure(const std::string& text) {
+    try {
+        names(text);
+    } catch (const grammargen::DescriptionError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+const char* const kNamed =
+    "grammar NAMED\n"
+    "rule start : @proc @open(3) \";\" @end { statement }\n"
+    "rule size(c, u UNIT) : <INT>->c:num [ enum(u: PX 1, PT 6) ]\n"
+    "rule opt\n"
+    "  | TITLE \"=\" <QS>->1:text\n"
+    "  | PAD \"=\" ( size(2, 3) | \"(\" { LEFT \"=\" size(4, 5) as _LEFT }+ \")\" )\n"
+    "  | NOBORDER @flag(6)\n"
+    "  | DISPLAY \"=\" @flag(10) NONE @flag(11) as _NONE\n"
+    "rule opt2 as TIP_BOX : TIP \"=\" <QS>->8:text\n"
+    "statement NOTE, REMARK cells 9 in note : [ <QS>->7:text as TEXT ] [ \"/\" { opt | opt2 } ]\n"
+    "cell note PAIRS 9\n";
+
+}  // namespace
+
+// Stores and flags are named after their option, a call's numbers after the call and the
+// parameter's suffix, "as" names in full or after the option; the header holds them all.
+TEST(GrammarNames, CellsAndFlagsNamedAndWritten) {
+    auto spaces = names(kNamed);
+    ASSERT_EQ(spaces.size(), 1u);
+    const auto& sp = spaces[0];
+    EXPECT_EQ(sp.name, "note");
+    EXPECT_EQ(sp.statements, (std::vector<std::string>{"NOTE", "REMARK"}));
+    EXPECT_EQ(sp.cells, 9);
+    std::vector<std::pair<std::string, int>> cells, flags;
+    for (const auto& n : sp.cellNames) cells.emplace_back(n.name, n.number);
+    for (const auto& n : sp.flagNames) flags.emplace_back(n.name, n.number);
+    EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"TITLE", 1}, {"PAD", 2}, {"PAD_UNIT", 3}, {"PAD_LEFT", 4},
+                                                                {"PAD_LEFT_UNIT", 5}, {"TEXT", 7}, {"TIP_BOX", 8},
+                                                                {"PAIRS", 9}}));
+    EXPECT_EQ(flags, (std::vector<std::pair<std::string, int>>{{"NOBORDER", 6}, {"DISPLAY", 10}, {"DISPLAY_NONE", 11}}));
+
+    std::ostringstream out;
+    grammargen::emitNames(spaces, "ns::cells", "named.grammar", out);
+    std::string h = out.str();
+    EXPECT_NE(h.find("namespace ns::cells {"), std::string::npos);
+    EXPECT_NE(h.find("// NOTE, REMARK (9 cells).\nnamespace note {\nnamespace cell {\ninline constexpr int TITLE = 1;"),
+              std::string::npos)
+        << h;
+    EXPECT_NE(h.find("namespace flag {\ninline constexpr int NOBORDER = 6;"), std::string::npos) << h;
+}
+
+// The names never change the tables: the same description without them builds the same tables.
+TEST(GrammarNames, NamesLeaveTheTablesAlone) {
+    std::string plain = kNamed;
+    for (const char* as : {" as _LEFT", " as _NONE", " as TIP_BOX", " as TEXT", " in note", " UNIT"})
+        plain.erase(plain.find(as), std::string(as).size());
+    plain.erase(plain.find("cell note PAIRS 9\n"));
+    auto a = build(kNamed);
+    auto b = build(plain);
+    EXPECT_EQ(a.prslst, b.prslst);
+    EXPECT_EQ(a.prdlst, b.prdlst);
+    EXPECT_EQ(a.argtbl, b.argtbl);
+    EXPECT_EQ(a.symtbl, b.symtbl);
+}
+
+// Every naming problem is a description error naming the file and line.
+TEST(GrammarNames, NamingErrorsNameTheLine) {
+    const std::string head = "rule start : @proc @open(3) \";\" @end { statement }\n";
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // one name, two numbers
+        {"rule o\n  | SIZE \"=\" <INT>->1:num\n  | SIZE \"=\" <QS>->2:text\nstatement S cells 3 in s : { o }\n",
+         "t.grammar:4: cell name SIZE of space s stands for 2 here and for 1 at t.grammar:3"},
+        {"statement S cells 3 in s : A @flag(4) B @flag(5) as A\n",
+         "t.grammar:2: flag name A of space s stands for 5 here and for 4 at t.grammar:2"},
+        {"statement S cells 3 in s : A <INT>->1:num\ncell s A 2\n",
+         "t.grammar:3: cell name A of space s stands for 2 here and for 1 at t.grammar:2"},
+        // no name to be had
+        {"statement S cells 3 in s : <INT>->1:num\n", "t.grammar:2: cell 1 of statement S has no name"},
+        {"statement S cells 3 in s : <INT>->1:num as _PART\n", "t.grammar:2: 'as _PART' needs an option name"},
+        // a store outside any space
+        {"statement S cells 3 : A <INT>->1:num\n", "t.grammar:2: statement S stores cell 1 but names no cell space"},
+        // "as" where nothing is stored, or with a name C++ cannot take
+        {"statement S cells 3 in s : A as B\n", "t.grammar:2: 'as B' follows nothing that stores"},
+        {"statement S cells 3 in s : A <INT>->1:num as lower\n", "t.grammar:2: a cell or flag name is written in capitals"},
+        {"statement S cells 3 in s : __X__ <INT>->1:num\n", "t.grammar:2: cell name '__X__' is not usable"},
+        {"statement S cells 3 in S : A <INT>->1:num\n", "t.grammar:2: a cell space name is written in lower case"},
+    };
+    for (const auto& c : cases) {
+        std::string m = namingFailure(head + c.text);
+        EXPECT_NE(m.find(c.expected), std::string::npos) << c.text << " -> " << m;
+    }
 }

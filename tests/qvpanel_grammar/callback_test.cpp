@@ -158,16 +158,16 @@ TEST_F(QvpanelParse, NamedCellsMatchTheStoredOptions) {
                                  " PANELBY G / SORT=DESMEAN HEADERATTRS=(SIZE=3PX); ROWAXIS LABELPOS=TOP;");
     ASSERT_EQ(r.rc, 0) << parser.log();
     ASSERT_EQ(r.statements.size(), 7u);
-    EXPECT_EQ(text(zor::statementCell(r.statements[1], c::plot::kDropLabelAttrsStyle)), "DL");
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[2], c::plot::kBasicStat)->value.number, 6);
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[2], c::plot::kBasicColorStat)->value.number, 13);
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::kStat)->value.number, 5);
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::kColorStat)->value.number, 15);
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::kCapScale)->value.number, 2);
-    EXPECT_EQ(text(zor::statementCell(r.statements[4], c::symbol::kCharHex)), "'0041'x");
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[5], c::panelby::kSort)->value.number, 8);
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[5], c::panelby::kHeaderAttrsSizeUnit)->value.number, 1);
-    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[6], c::axis::kRowLabelPos)->value.number, 1);
+    EXPECT_EQ(text(zor::statementCell(r.statements[1], c::plot::cell::LABELATTRS_DROPLINE)), "DL");
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[2], c::plot::cell::STAT_BARBASIC)->value.number, 6);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[2], c::plot::cell::COLORSTAT_HEATMAP)->value.number, 13);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::cell::STAT)->value.number, 5);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::cell::COLORSTAT_BAR)->value.number, 15);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[3], c::plot::cell::LIMITCAPSCALE)->value.number, 2);
+    EXPECT_EQ(text(zor::statementCell(r.statements[4], c::symbol::cell::CHAR_TEXT)), "'0041'x");
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[5], c::panelby::cell::SORT)->value.number, 8);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[5], c::panelby::cell::HEADERATTRS_SIZE_UNIT)->value.number, 1);
+    EXPECT_DOUBLE_EQ(zor::statementCell(r.statements[6], c::axis::cell::LABELPOS_ROW)->value.number, 1);
 }
 
 // A handful of syntax errors: each is reported (990/2) and fails the parse.

@@ -7,6 +7,14 @@
 #include <sstream>
 
 namespace grammargen {
+
+bool storesCell(int kind) {
+    switch (kind) {
+        case 6: case 7: case 8: case 17: case 18: case 24: case 33: case 41: case 42: case 43: return true;
+        default: return false;
+    }
+}
+
 namespace {
 
 struct ActionName {
@@ -26,7 +34,7 @@ constexpr ActionName kActionNames[] = {
     {"call41", 41, 0, 0},  {"call42", 42, 1, 1},   {"call43", 43, 0, 0},
 };
 
-const std::set<std::string> kDirectives = {"grammar", "include", "set", "rule", "statement"};
+const std::set<std::string> kDirectives = {"grammar", "include", "set", "rule", "statement", "cell", "flag"};
 const std::set<std::string> kTokenClasses = {
     "ENDJB", "NAMEX", "QS", "INT", "NBR", "COMPOUND", "FMT", "DATE", "TIME", "DATETIME", "MISSING",
     "VLITERAL", "CATNAME", "ZORDS", "RESERVED1", "RESERVED2", "RESERVED3", "RESERVED4", "RESERVED5"};
@@ -52,6 +60,25 @@ bool isKeywordText(const std::string& w) {
     return letter;
 }
 
+// A cell or flag name: capitals, digits and "_", as a C++ name.
+bool isNameText(const std::string& w) {
+    if (w.empty() || std::isdigit(static_cast<unsigned char>(w[0]))) return false;
+    for (char c : w)
+        if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+// A cell space name: lower case, digits and "_", as a C++ name.
+bool isSpaceText(const std::string& w) {
+    if (w.empty() || !std::islower(static_cast<unsigned char>(w[0]))) return false;
+    for (char c : w)
+        if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+
 class Reader {
 public:
     Reader(const std::string& text, std::string file, std::string dir, Description& out, int depth)
@@ -63,7 +90,7 @@ public:
         while (peek().type != Tok::End) {
             const Tok& t = peek();
             if (t.type != Tok::Word || !kDirectives.count(t.text) || !t.firstOnLine)
-                fail(t, "expected a directive (grammar, include, set, rule, statement) at the start of a line, found '" +
+                fail(t, "expected a directive (grammar, include, set, rule, statement, cell, flag) at the start of a line, found '" +
                             t.text + "'");
             std::string d = next().text;
             if (d == "grammar") {
@@ -77,6 +104,8 @@ public:
                 out_.hostParameter = value.value;
             } else if (d == "rule") {
                 readRule();
+            } else if (d == "cell" || d == "flag") {
+                readExtraName(d == "flag");
             } else {
                 readStatement();
             }
@@ -180,6 +209,42 @@ private:
         inner.run();
     }
 
+    bool isWord(const char* w, size_t k = 0) const { return peek(k).type == Tok::Word && peek(k).text == w; }
+
+    // "as NAME" or "as _PART": the name of a cell, a flag or a call.
+    std::string readName() {
+        next();  // "as"
+        Tok n = expect(Tok::Word, "a cell or flag name after 'as'");
+        if (!isNameText(n.text)) fail(n, "a cell or flag name is written in capitals, digits and '_': '" + n.text + "'");
+        return n.text;
+    }
+
+    std::string readSpace() {
+        next();  // "in"
+        Tok n = expect(Tok::Word, "a cell space name after 'in'");
+        if (!isSpaceText(n.text)) fail(n, "a cell space name is written in lower case: '" + n.text + "'");
+        return n.text;
+    }
+
+    // cell SPACE NAME N / flag SPACE NAME N
+    void readExtraName(bool flag) {
+        ExtraName e;
+        e.flag = flag;
+        Tok space = expect(Tok::Word, "a cell space name");
+        if (!isSpaceText(space.text)) fail(space, "a cell space name is written in lower case: '" + space.text + "'");
+        Tok name = expect(Tok::Word, "a cell or flag name");
+        if (!isNameText(name.text) || name.text[0] == '_')
+            fail(name, "a cell or flag name is written in capitals, digits and '_': '" + name.text + "'");
+        Tok number = expect(Tok::Int, "a number");
+        if (number.value < 0) fail(number, "a negative cell or flag number");
+        e.space = space.text;
+        e.name = name.text;
+        e.number = number.value;
+        e.file = file_;
+        e.line = name.line;
+        out_.extraNames.push_back(e);
+    }
+
     void readRule() {
         Tok name = expect(Tok::Word, "a rule name");
         if (isKeywordText(name.text)) fail(name, "rule names are written in lower case: '" + name.text + "'");
@@ -191,11 +256,24 @@ private:
             next();
             for (;;) {
                 r.params.push_back(expect(Tok::Word, "a parameter name").text);
+                std::string suffix;
+                if (peek().type == Tok::Word) {
+                    Tok sfx = next();
+                    if (!isNameText(sfx.text) || sfx.text[0] == '_')
+                        fail(sfx, "a parameter's name suffix is written in capitals: '" + sfx.text + "'");
+                    suffix = sfx.text;
+                }
+                r.paramSuffixes.push_back(suffix);
                 if (isOp(",")) { next(); continue; }
                 expectOp(")");
                 break;
             }
         }
+        if (isWord("as")) {
+            r.optionName = readName();
+            if (r.optionName[0] == '_') fail(name, "a rule's option name is written in full: '" + r.optionName + "'");
+        }
+        if (isWord("in")) r.space = readSpace();
         if (!isOp("|")) expectOp(":");  // "rule name" may go straight into "| alternative" lines
         params_ = r.params;
         r.body = readAlts(true);
@@ -205,6 +283,7 @@ private:
     void addRule(const Tok& at, Rule r) {
         if (r.name == "statement" && r.file.empty()) { /* generated */ }
         if (out_.rules.count(r.name)) fail(at, "rule '" + r.name + "' is defined twice");
+        out_.ruleOrder.push_back(r.name);
         out_.rules.emplace(r.name, std::move(r));
     }
 
@@ -223,6 +302,14 @@ private:
             cells = expect(Tok::Int, "the cell count").value;
             if (cells < 0) fail(keywords[0], "a negative cell count");
         }
+        StatementInfo info;
+        if (isWord("in")) info.space = readSpace();
+        for (const Tok& k : keywords) info.keywords.push_back(k.text);
+        info.cells = cells;
+        info.bodyRule = "statement." + keywords[0].text;
+        info.file = file_;
+        info.line = keywords[0].line;
+        out_.statements.push_back(info);
         expectOp(":");
         params_.clear();
         Node body = readAlts(true);
@@ -475,7 +562,31 @@ private:
         fail(t, "unexpected '" + t.text + "'");
     }
 
+    // Gives `name` to every storing action, flag and call with numbers in `n` that has none.
+    static void nameAll(Node& n, const std::string& name, int& named) {
+        if (n.kind == Node::Action && (n.actionKind == 5 || storesCell(n.actionKind))) {
+            if (n.name.empty()) n.name = name, ++named;
+            return;
+        }
+        if (n.kind == Node::Ref) {
+            if (!n.args.empty() && n.name.empty()) n.name = name, ++named;
+            return;
+        }
+        for (Node& c : n.children) nameAll(c, name, named);
+    }
+
     Node readItem() {
+        Node item = readStoringItem();
+        if (!isWord("as")) return item;
+        Tok at = peek();
+        std::string name = readName();
+        int named = 0;
+        nameAll(item, name, named);
+        if (named == 0) fail(at, "'as " + name + "' follows nothing that stores a cell, sets a flag or calls a rule with numbers");
+        return item;
+    }
+
+    Node readStoringItem() {
         Tok first = peek();
         Node item = readPrimary();
         if (!isOp("->")) return item;

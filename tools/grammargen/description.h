@@ -9,9 +9,13 @@
 //   rule name[(p, q)] : body          a rule; the parameters stand for numbers in actions
 //   rule name                         (or alternatives on the following lines, each after "|")
 //     | alternative
-//   statement KW[, KW] [cells N] : body
+//   rule name[(p, q SUFFIX)] [as NAME] [in SPACE] : body
+//                                     the same, with the names of its cells (see below)
+//   statement KW[, KW] [cells N] [in SPACE] : body
 //                                     one alternative of the rule `statement` per keyword:
 //                                     KW @open(N) body ";" @end   (no @open without cells)
+//   cell SPACE NAME N                 a cell the grammar does not store itself (a callback or
+//   flag SPACE NAME N                 the host does), named for the header of SPACE
 //
 // A body is a list of alternatives separated by "|" and may run over several lines. Items:
 //   KEYWORD, KW/ALIAS$        a keyword (upper case); "/" joins keywords that mean the same;
@@ -30,6 +34,24 @@
 //   %wins                     at the start of an alternative: this alternative's table entry is
 //                             the one kept where it conflicts with another (LL(1) choice)
 // "#" starts a comment.
+//
+// Names of cells and flags (for the generated header of named numbers, see names.h). Every
+// statement whose body stores cells or sets flags names its cell space with "in SPACE";
+// statements sharing a space share its names. A rule entered other than through a statement
+// (the PROC statement's) takes "in SPACE" after its name. Each storing action (->c:kind,
+// enum, enumlist, @set, @store, @append, @list, @addord, @dataset, @default, and the callbacks
+// 41 to 43 when given a cell) and each @flag gets a name:
+//   item as NAME, @flag(n) as NAME    the name written after the item or action
+//   item as _PART                     the option name followed by _PART
+//   (nothing written)                 the option name: the rule's "as NAME" if it has one
+//                                     ("rule o_tip_box as TIP_BOX : ..."), otherwise the first
+//                                     keyword of the rule's alternative that holds the item
+// A parameter of a rule may carry a suffix: "rule size(c, u UNIT)". Where the rule is called
+// with numbers, the call's name (written "size(9, 14) as _LEFT", or the option name) names a
+// parameter without suffix, and NAME_SUFFIX one with; a parameter passed on keeps its name.
+// "as" applies to every storing action, flag and call with numbers inside the item that has
+// no name of its own. One name stands for one number within a space (cells and flags apart);
+// one number may have several names.
 #pragma once
 #include <map>
 #include <memory>
@@ -57,6 +79,7 @@ struct Node {
     std::vector<Node> children;    // Seq: items; Alt: alternatives (Seq); Opt/Star/Plus: one Alt
     std::vector<Arg> args;         // Ref and Action arguments
     int actionKind = 0;
+    std::string name;              // Action: the cell or flag name; Ref: the call's name
     std::string file;
     int line = 0;
     std::string source;            // Seq: the alternative as written (for messages)
@@ -65,7 +88,30 @@ struct Node {
 struct Rule {
     std::string name;
     std::vector<std::string> params;
+    std::vector<std::string> paramSuffixes;  // parallel to params, "" for none
+    std::string optionName;                  // "as NAME" after the rule name
+    std::string space;                       // "in SPACE" after the rule name
     Node body;  // Alt
+    std::string file;
+    int line = 0;
+};
+
+// A statement directive, as written.
+struct StatementInfo {
+    std::vector<std::string> keywords;
+    int cells = -1;
+    std::string space;     // "in SPACE"
+    std::string bodyRule;  // "statement.KW"
+    std::string file;
+    int line = 0;
+};
+
+// A "cell" or "flag" directive.
+struct ExtraName {
+    std::string space;
+    bool flag = false;
+    std::string name;
+    int number = 0;
     std::string file;
     int line = 0;
 };
@@ -75,7 +121,14 @@ struct Description {
     int hostParameter = 0;
     std::map<std::string, Rule> rules;
     std::vector<std::string> statementKeywords;  // in the order written
+    std::vector<StatementInfo> statements;       // in the order written
+    std::vector<ExtraName> extraNames;           // in the order written
+    std::vector<std::string> ruleOrder;          // rule names in the order written
 };
+
+// Whether an action of this kind stores into the cell given as its first argument (@store,
+// @append, @list, @dataset, @default, @addord, @set, and the callbacks 41 to 43 when given one).
+bool storesCell(int kind);
 
 // Reads a description file (and what it includes).
 Description readDescription(const std::string& path);
