@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
@@ -151,35 +152,62 @@ json resolvedJson(const Resolved& r) {
 
 // ---- data values ----
 
-// The rows of a table as the record's JSON array, each row an array of its values (texts, whole
-// numbers for integer types, doubles or null), written without making a node per value: a render
-// of a million rows would otherwise build and keep millions of nodes.
-void writeRows(const OutputTable& t, std::string& out) {
+// One value of a record: texts, whole numbers for integer types, doubles or null.
+void writeValue(const char* v, const TableColumn& c, std::string& out) {
+    if (isTextType(c.type) || c.type == 66)
+        appendJsonString(textValue(v, c.type, c.length), out);
+    else if (c.type == 3 || c.type == 4 || c.type == 2)
+        appendJsonInteger(static_cast<int64_t>(numericValue(v, c.type, c.length)), out);
+    else
+        appendJsonNumber(numericValue(v, c.type, c.length), out);
+}
+
+// The first `count` rows of a table as the record's JSON array, each row an array of its
+// values, written without making a node per value.
+void writeRows(const OutputTable& t, int64_t count, std::string& out) {
     out += '[';
-    for (int64_t i = 0; i < t.rows; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         if (i > 0) out += ',';
         out += '[';
         bool first = true;
         for (const TableColumn& c : t.columns) {
             if (!first) out += ',';
             first = false;
-            const char* v = t.row(i) + c.offset;
-            if (isTextType(c.type) || c.type == 66)
-                appendJsonString(textValue(v, c.type, c.length), out);
-            else if (c.type == 3 || c.type == 4 || c.type == 2)
-                appendJsonInteger(static_cast<int64_t>(numericValue(v, c.type, c.length)), out);
-            else
-                appendJsonNumber(numericValue(v, c.type, c.length), out);
+            writeValue(t.row(i) + c.offset, c, out);
         }
         out += ']';
     }
     out += ']';
 }
 
-bool valueMissing(const OutputTable& t, int64_t row, const TableColumn& c) {
+// True for a value the render's table pads short columns with (missing, blank text).
+bool emptyValue(const OutputTable& t, int64_t row, const TableColumn& c) {
     const char* v = t.row(row) + c.offset;
-    if (c.type == 5) return isMissing(numericValue(v, c.type, c.length));
+    if (isTextType(c.type)) return textValue(v, c.type, c.length).empty();
+    if (isNumericType(c.type)) return isMissing(numericValue(v, c.type, c.length));
     return false;
+}
+
+// The computed columns of the render's table (those after the first `dataColumns`), each as
+// {"name", "values"}: its values up to its last one that is not padding. They are few (fit
+// points, bins, box statistics) and are written whole whatever the record's row limit.
+void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& out) {
+    out += '[';
+    for (std::size_t k = dataColumns; k < t.columns.size(); ++k) {
+        const TableColumn& c = t.columns[k];
+        int64_t count = t.rows;
+        while (count > 0 && emptyValue(t, count - 1, c)) --count;
+        if (k > dataColumns) out += ',';
+        out += "{\"name\":";
+        appendJsonString(c.name, out);
+        out += ",\"values\":[";
+        for (int64_t i = 0; i < count; ++i) {
+            if (i > 0) out += ',';
+            writeValue(t.row(i) + c.offset, c, out);
+        }
+        out += "]}";
+    }
+    out += ']';
 }
 
 const char* typeName(int32_t type) {
@@ -766,10 +794,21 @@ RenderResult render(const RenderRequest& request) {
 
         int64_t used = 0;
         if (skip.empty()) {
+            // Rows whose role values are all present: only double columns can be missing.
+            std::vector<int32_t> offsets;
+            for (const auto& [role, k] : ctx.roleColumns)
+                if (data.columns[static_cast<std::size_t>(k)].type == 5)
+                    offsets.push_back(data.columns[static_cast<std::size_t>(k)].offset);
+            std::sort(offsets.begin(), offsets.end());
+            offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
             for (int64_t i = 0; i < data.rows; ++i) {
+                const char* row = data.row(i);
                 bool ok = true;
-                for (const auto& [role, k] : ctx.roleColumns)
-                    if (valueMissing(data, i, data.columns[static_cast<std::size_t>(k)])) ok = false;
+                for (const int32_t offset : offsets) {
+                    double v;
+                    std::memcpy(&v, row + offset, sizeof v);
+                    if (isMissing(v)) ok = false;
+                }
                 if (ok) ++used;
             }
         }
@@ -810,7 +849,6 @@ RenderResult render(const RenderRequest& request) {
         line["groupData"] = request.groupData.empty() ? json(nullptr) : json(request.groupData);
         result.record = stableJson(line);
         result.table = std::move(table);
-        step.renderLines.push_back(result.record);
         writeStepFile("renders.jsonl", result.record + "\n", true);
         return result;
     }
@@ -838,8 +876,12 @@ RenderResult render(const RenderRequest& request) {
         cols[k]["inputNobs"] = given ? jsonNumber(*given) : json(nullptr);
     }
     dataJson["columns"] = std::move(cols);
+    // The record holds the data rows up to the run's limit (RECORDROWS=) and says how many.
+    const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows);
     dataJson["rowCount"] = data.rows;
-    dataJson["rows"] = json::array();  // written by writeRows below, straight from the table
+    dataJson["rowsHeld"] = rowsHeld;
+    dataJson["rows"] = json::array();      // written by writeRows below, straight from the table
+    dataJson["computed"] = json::array();  // written by writeComputed below
     rec["data"] = std::move(dataJson);
     rec["titles"] = std::move(titles);
     rec["footnotes"] = std::move(footnotes);
@@ -854,9 +896,11 @@ RenderResult render(const RenderRequest& request) {
     if (const Value* w = graph->option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
     if (const Value* h = graph->option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
 
-    result.record = stableJson(rec, &rec["data"]["rows"], [&data](std::string& out) { writeRows(data, out); });
+    const std::size_t dataColumns = data.columns.size();
+    result.record = stableJson(
+        rec, {{&rec["data"]["rows"], [&data, rowsHeld](std::string& out) { writeRows(data, rowsHeld, out); }},
+              {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}});
     const int k = ++step.finalGraphCount;
-    step.graphRecords.push_back(result.record);
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
     writeStepFile("graph" + std::to_string(k) + ".svg", draw::drawGraphSvg({&tree, table.get(), &resolvedDynamics, &rec}));
     return result;

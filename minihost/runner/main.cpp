@@ -48,6 +48,7 @@ int commandRun(const std::vector<std::string>& args) {
     std::optional<fs::path> data;
     fs::path out = "out";
     minihost::Runner runner;
+    runner.setCollectStepFiles(false);  // the files are the command's output; nothing is read back
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         auto value = [&]() -> std::optional<std::string> {

@@ -349,7 +349,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
             sr.returnCode = returnCode;
             sr.messages = messagesOfStep(number);
             sr.log = logText().substr(logStart);
-            collectStepFiles(sr);
+            if (collectStepFiles_) collectStepFiles(sr);
             if (returnCode != 0) result.exitStatus = 1;
             result.steps.push_back(std::move(sr));
         }

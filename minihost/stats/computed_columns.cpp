@@ -403,15 +403,16 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     x.role = "X";
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
-    const Groups groups = splitGroups(data, rows, group);
-    std::map<int64_t, std::size_t> position;
-    for (std::size_t i = 0; i < rows.size(); ++i) position[rows[i]] = i;
+    // Group rows as positions in `rows` (and `all`), so each observation is found directly.
+    Groups groups = splitGroups(data, rows, group);
+    for (auto& members : groups.rows)
+        for (int64_t& r : members) r = static_cast<int64_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
     for (std::size_t g = 0; g < groups.keys.size(); ++g) {
         std::vector<Observation> obs;
         double total = 0;
-        for (int64_t r : groups.rows[g]) {
-            obs.push_back(all[position[r]]);
-            total += all[position[r]].f;
+        for (int64_t i : groups.rows[g]) {
+            obs.push_back(all[static_cast<std::size_t>(i)]);
+            total += all[static_cast<std::size_t>(i)].f;
         }
         const std::vector<double> counts = binCounts(obs, bins);
         for (int k = 0; k < bins.count; ++k) {
@@ -497,7 +498,10 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     options.clm = s.option("clm") != nullptr;
     options.cli = s.option("cli") != nullptr;
     if (auto a = optionNumber(plot, "alpha"); a && *a > 0 && *a < 1) options.alpha = *a;
-    if (auto p = optionNumber(plot, "maxpoints"); p && *p >= 2 && !isMissing(*p)) options.points = static_cast<int>(*p);
+    // A fit curve has at most kMaxFitPoints points, whatever maxpoints= asks for.
+    constexpr double kMaxFitPoints = 10000;
+    if (auto p = optionNumber(plot, "maxpoints"); p && *p >= 2 && !isMissing(*p))
+        options.points = static_cast<int>(std::min(*p, kMaxFitPoints));
 
     std::vector<int64_t> rows;
     for (int64_t r : usableRows(data, {xr, yr}))
