@@ -107,14 +107,15 @@ for rows in "${sizes[@]}"; do
 
     for entry in "${cases[@]}"; do
         IFS='|' read -r name text <<< "$entry"
-        printf '%s\n' "$text" > "$work/$name.prog"
+        # OBSLIMIT= raised to the row count: above its default nothing would be drawn.
+        printf 'options obslimit=%d;\n%s\n' "$rows" "$text" > "$work/$name.prog"
         status=ok
         out=$work/out-$rows-$name
         if ! measure "$name" bash -c 'rm -rf "$3" && exec "$1" run "$2" --data "$4" --out "$3"' _ \
                 "$host" "$work/$name.prog" "$out" "$data"; then
             status="FAILED (see $out/log.txt)"
-        elif grep -q "^ERROR" "$out/log.txt"; then
-            status="errors logged (see $out/log.txt)"
+        elif grep -q "^ERROR\|^WARNING" "$out/log.txt"; then
+            status="errors or warnings logged (see $out/log.txt)"
         fi
         ratio=$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? w / b : 0) }')
         printf '%-11s %8.2f %8.2f %8s %8.0f %10s  %s\n' "$name" "$wall" "$cpu" "$ratio" \
