@@ -350,14 +350,16 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     std::vector<std::vector<Level>> levels(vars.size());
     if (absent.empty() && !vars.empty()) {
         std::vector<std::vector<Level>> present;
+        std::vector<Level> tuple, last;
         for (int64_t i = 0; i < data.rows; ++i) {
-            std::vector<Level> tuple;
-            for (std::size_t v = 0; v < cols.size(); ++v) {
-                Level l = levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]);
-                if (std::find(levels[v].begin(), levels[v].end(), l) == levels[v].end()) levels[v].push_back(l);
-                tuple.push_back(std::move(l));
-            }
-            if (std::find(present.begin(), present.end(), tuple) == present.end()) present.push_back(std::move(tuple));
+            tuple.clear();
+            for (std::size_t v = 0; v < cols.size(); ++v)
+                tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]));
+            if (i > 0 && tuple == last) continue;  // runs of one cell: nothing new
+            for (std::size_t v = 0; v < cols.size(); ++v)
+                if (std::find(levels[v].begin(), levels[v].end(), tuple[v]) == levels[v].end()) levels[v].push_back(tuple[v]);
+            if (std::find(present.begin(), present.end(), tuple) == present.end()) present.push_back(tuple);
+            last = tuple;
         }
         const bool byData = order == "data";
         const bool descending = order.rfind("descending", 0) == 0;
