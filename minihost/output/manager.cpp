@@ -191,6 +191,7 @@ int32_t Manager::endOutput(Cells& cells) {
         RenderRequest request;
         request.compiled = compiled;
         request.data = table;
+        request.ownedData = table;
         request.dynamics = out.dynamics;
         request.flags = out.flags;
         request.name = out.name;

@@ -162,18 +162,16 @@ void writeValue(const char* v, const TableColumn& c, std::string& out) {
         appendJsonNumber(numericValue(v, c.type, c.length), out);
 }
 
-// The first `count` rows of a table as the record's JSON array, each row an array of its
-// values, written without making a node per value.
-void writeRows(const OutputTable& t, int64_t count, std::string& out) {
+// The first `count` rows of a table's first `columns` columns as the record's JSON array, each
+// row an array of its values, written without making a node per value.
+void writeRows(const OutputTable& t, std::size_t columns, int64_t count, std::string& out) {
     out += '[';
     for (int64_t i = 0; i < count; ++i) {
         if (i > 0) out += ',';
         out += '[';
-        bool first = true;
-        for (const TableColumn& c : t.columns) {
-            if (!first) out += ',';
-            first = false;
-            writeValue(t.row(i) + c.offset, c, out);
+        for (std::size_t k = 0; k < columns; ++k) {
+            if (k > 0) out += ',';
+            writeValue(t.row(i) + t.columns[k].offset, t.columns[k], out);
         }
         out += ']';
     }
@@ -643,11 +641,19 @@ RenderResult render(const RenderRequest& request) {
     const std::vector<DynamicValue> resolvedDynamics = dyn.resolvedValues();
     result.intermediate = request.flags.intermediate();
 
-    // The table the render yields: the data columns as given, each with its own row count.
+    // The table the render yields: the data columns as given, each with its own row count. Its
+    // rows are a copy of the data's when a plot computes columns (the computation reads the data
+    // while the table grows); otherwise they are the data's own rows, lent to the table when
+    // the caller hands the data over (endOutput) and given back once the graph is written.
     auto table = std::make_shared<OutputTable>();
     table->rowLength = data.rowLength;
     table->rows = data.rows;
-    table->bytes = data.bytes;
+    bool rowsCopied = false;
+    auto tableWithRows = [&]() -> OutputTable& {
+        if (!rowsCopied) table->bytes = data.bytes;
+        rowsCopied = true;
+        return *table;
+    };
     for (const TableColumn& c : data.columns) {
         TableColumn copy = c;
         copy.attributes.erase(std::remove_if(copy.attributes.begin(), copy.attributes.end(),
@@ -828,10 +834,29 @@ RenderResult render(const RenderRequest& request) {
         // Hook for the statistics: a plot whose columns are not in the data has them computed
         // here and added to the render's table (each with its own ___NOBS___).
         if (skip.empty() && !reuse && !ctx.computed.empty() && hook())
-            for (const std::string& n : hook()(ctx, data, *table)) computedNames.push_back(n);
+            for (const std::string& n : hook()(ctx, data, tableWithRows())) computedNames.push_back(n);
         p["computed"] = std::move(computedNames);
         plots.push_back(std::move(p));
     });
+
+    // From here on the rows are read through the table only.
+    struct Loan {  // gives lent rows back however the render ends
+        OutputTable* lender = nullptr;
+        OutputTable* borrower = nullptr;
+        ~Loan() {
+            if (lender) lender->bytes = std::move(borrower->bytes);
+        }
+    } loan;
+    if (!rowsCopied && request.ownedData && request.ownedData.get() == request.data.get()) {
+        table->bytes = std::move(request.ownedData->bytes);
+        if (!result.intermediate) {  // an intermediate render's table keeps them
+            loan.lender = request.ownedData.get();
+            loan.borrower = table.get();
+        }
+    } else {
+        tableWithRows();
+    }
+    const std::size_t dataColumns = data.columns.size();
 
     json dynamicsJson = json::array();
     for (std::size_t k = 0; k < request.dynamics.size(); ++k)
@@ -898,9 +923,8 @@ RenderResult render(const RenderRequest& request) {
     if (const Value* w = graph->option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
     if (const Value* h = graph->option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
 
-    const std::size_t dataColumns = data.columns.size();
     result.record = stableJson(
-        rec, {{&rec["data"]["rows"], [&data, rowsHeld](std::string& out) { writeRows(data, rowsHeld, out); }},
+        rec, {{&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
               {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}});
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "minihost/output/settings.h"
 #include "minihost/stats/computed_columns.h"
 #include "output_harness.h"
 
@@ -144,6 +145,20 @@ TEST_F(LeanRecords, ComputedColumnsAreRecordedWholeWhateverTheRowLimit) {
     EXPECT_EQ(computed(g, "REGRESSION_REGRESSIONPLOT1__Y").size(), 7u);
     EXPECT_EQ(computed(g, "REGRESSION_REGRESSIONPLOT1__CLMLL").size(), 7u);
     EXPECT_EQ(computed(g, "REGRESSION_REGRESSIONPLOT1__CLMLU").size(), 7u);
+}
+
+// A render reads the rows a driver added without copying them: the rows of a final graph's
+// item are the driver's rows, whole, once the graph is written.
+TEST_F(LeanRecords, AFinalGraphItemKeepsItsRows) {
+    const json g = renderXY("ScatterPlot X=x Y=y;", line(5));
+    EXPECT_EQ(g["data"]["rows"][4], json::array({4.0, 9.0}));
+    const minihost::output::OutputItem* item = minihost::output::findItem("QVPlot#1");
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->table->rows, 5);
+    ASSERT_EQ(item->table->bytes.size(), static_cast<std::size_t>(5 * item->table->rowLength));
+    double y;
+    std::memcpy(&y, item->table->row(4) + item->table->columns[1].offset, 8);
+    EXPECT_EQ(y, 9.0);
 }
 
 // maxpoints=1000000000 on a 20-row data set once asked for a billion fit points (over 6 GB).
