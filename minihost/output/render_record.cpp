@@ -208,6 +208,27 @@ void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& o
     out += ']';
 }
 
+// The render's table from the data rows and the computed columns: `computed` holds the data
+// columns (without their rows) followed by the computed ones. Rows: the larger count; short
+// columns padded with their empty value.
+void joinComputed(const OutputTable& data, const OutputTable& computed, OutputTable& table) {
+    table.columns = computed.columns;
+    table.rowLength = computed.rowLength;
+    table.rows = std::max(data.rows, computed.rows);
+    table.bytes.assign(static_cast<std::size_t>(table.rows * table.rowLength), 0);
+    const std::size_t dataColumns = data.columns.size();
+    for (int64_t i = 0; i < table.rows; ++i) {
+        char* row = table.row(i);
+        if (i < computed.rows) {
+            std::memcpy(row, computed.row(i), static_cast<std::size_t>(computed.rowLength));
+        } else {
+            for (std::size_t k = dataColumns; k < table.columns.size(); ++k)
+                writeEmptyValue(row + table.columns[k].offset, table.columns[k].type, table.columns[k].length);
+        }
+        if (i < data.rows) std::memcpy(row, data.row(i), static_cast<std::size_t>(data.rowLength));
+    }
+}
+
 const char* typeName(int32_t type) {
     switch (type) {
         case 66: return "text";
@@ -641,18 +662,22 @@ RenderResult render(const RenderRequest& request) {
     const std::vector<DynamicValue> resolvedDynamics = dyn.resolvedValues();
     result.intermediate = request.flags.intermediate();
 
-    // The table the render yields: the data columns as given, each with its own row count. Its
-    // rows are a copy of the data's when a plot computes columns (the computation reads the data
-    // while the table grows); otherwise they are the data's own rows, lent to the table when
-    // the caller hands the data over (endOutput) and given back once the graph is written.
+    // The table the render yields: the data columns as given, each with its own row count, then
+    // the columns the plots compute. Plots compute into a table of their own (the data columns
+    // without rows, then theirs: a few hundred rows), joined with the data rows once at the end.
+    // Without computed columns the table's rows are the data's own, lent to it when the caller
+    // hands the data over (endOutput) and given back once the graph is written.
     auto table = std::make_shared<OutputTable>();
     table->rowLength = data.rowLength;
     table->rows = data.rows;
-    bool rowsCopied = false;
-    auto tableWithRows = [&]() -> OutputTable& {
-        if (!rowsCopied) table->bytes = data.bytes;
-        rowsCopied = true;
-        return *table;
+    std::unique_ptr<OutputTable> computedTable;
+    auto computeInto = [&]() -> OutputTable& {
+        if (!computedTable) {
+            computedTable = std::make_unique<OutputTable>();
+            computedTable->columns = table->columns;
+            computedTable->rowLength = table->rowLength;
+        }
+        return *computedTable;
     };
     for (const TableColumn& c : data.columns) {
         TableColumn copy = c;
@@ -834,7 +859,7 @@ RenderResult render(const RenderRequest& request) {
         // Hook for the statistics: a plot whose columns are not in the data has them computed
         // here and added to the render's table (each with its own ___NOBS___).
         if (skip.empty() && !reuse && !ctx.computed.empty() && hook())
-            for (const std::string& n : hook()(ctx, data, tableWithRows())) computedNames.push_back(n);
+            for (const std::string& n : hook()(ctx, data, computeInto())) computedNames.push_back(n);
         p["computed"] = std::move(computedNames);
         plots.push_back(std::move(p));
     });
@@ -847,14 +872,16 @@ RenderResult render(const RenderRequest& request) {
             if (lender) lender->bytes = std::move(borrower->bytes);
         }
     } loan;
-    if (!rowsCopied && request.ownedData && request.ownedData.get() == request.data.get()) {
+    if (computedTable && computedTable->columns.size() > data.columns.size()) {
+        joinComputed(data, *computedTable, *table);
+    } else if (request.ownedData && request.ownedData.get() == request.data.get()) {
         table->bytes = std::move(request.ownedData->bytes);
         if (!result.intermediate) {  // an intermediate render's table keeps them
             loan.lender = request.ownedData.get();
             loan.borrower = table.get();
         }
     } else {
-        tableWithRows();
+        table->bytes = data.bytes;
     }
     const std::size_t dataColumns = data.columns.size();
 
