@@ -318,7 +318,8 @@ struct PassResult {
 
 class Loader {
 public:
-    Loader(const fs::path& csv, std::string_view dataSetName) : csv_(csv), name_(dataSetName) {}
+    Loader(const fs::path& csv, std::string_view dataSetName, ColumnFilter wanted)
+        : csv_(csv), name_(dataSetName), wanted_(std::move(wanted)) {}
 
     std::shared_ptr<Table> load() {
         fs::path sidecarPath = csv_;
@@ -328,12 +329,52 @@ public:
         for (;;) {
             auto table = std::make_shared<Table>();
             PassResult result = pass(*table);
-            if (result.flipped.empty()) return table;
+            if (result.flipped.empty()) {
+                deferLoading(*table);
+                return table;
+            }
             for (int c : result.flipped) plans_[c].type = VarType::Character, plans_[c].typeFixed = true;
         }
     }
 
 private:
+    // Leaves the table a way to convert its deferred columns later: a copy of this loader
+    // with every type as found reads the file again and converts those columns only.
+    void deferLoading(Table& table) const {
+        std::vector<char> deferred(table.columns.size(), 0);
+        bool any = false;
+        for (size_t c = 0; c < table.columns.size(); ++c) any |= (deferred[c] = table.columns[c].deferred) != 0;
+        if (!any) return;
+        auto again = std::make_shared<Loader>(*this);
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            ColumnPlan& plan = again->plans_[c];
+            plan.type = table.columns[c].type;
+            plan.typeFixed = true;
+            if (plan.sidecar) plan.sidecar = &again->sidecar_->variables[static_cast<size_t>(plan.sidecar - sidecar_->variables.data())];
+        }
+        again->convert_ = deferred;
+        again->wanted_ = nullptr;
+        table.loadDeferred = [again](Table& target) { again->fill(target); };
+    }
+
+    // Converts the deferred columns of `target` from a second read of the file.
+    void fill(Table& target) {
+        Table read;
+        pass(read);
+        if (read.rows != target.rows || read.columns.size() != target.columns.size())
+            failDataSet(name_, csv_.string() + ": the file changed while the program ran");
+        for (size_t c = 0; c < target.columns.size(); ++c) {
+            Column& to = target.columns[c];
+            Column& from = read.columns[c];
+            if (!to.deferred) continue;
+            if (from.type != to.type || from.length != to.length)
+                failDataSet(name_, csv_.string() + ": the file changed while the program ran");
+            to.numbers = std::move(from.numbers);
+            to.chars = std::move(from.chars);
+            to.deferred = false;
+        }
+    }
+
     [[noreturn]] void fail(int64_t line, const std::string& reason) {
         failDataSet(name_, csv_.string() + ", line " + std::to_string(line) + ": " + reason);
     }
@@ -382,6 +423,11 @@ private:
         }
         if (plans_.empty()) planColumns(names);
         const size_t ncols = names.size();
+        if (convert_.empty()) {
+            convert_.assign(ncols, 1);
+            if (wanted_)
+                for (size_t c = 0; c < ncols; ++c) convert_[c] = wanted_(names[c]) ? 1 : 0;
+        }
 
         table.source = csv_.string();
         table.columns.resize(ncols);
@@ -402,6 +448,20 @@ private:
             for (size_t c = 0; c < ncols; ++c) {
                 std::string_view v = values[c];
                 Column& col = table.columns[c];
+                if (!convert_[c]) {
+                    // Checked as a converted column is (type, errors, longest value), not kept.
+                    if (col.type == VarType::Numeric && !parseNumber(v) &&
+                        !(plans_[c].isoUnit != FormUnit::None && parseIsoValue(v, plans_[c].isoUnit))) {
+                        if (plans_[c].typeFixed)
+                            fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
+                                                " is not a number");
+                        col.type = VarType::Character;
+                    }
+                    if (col.type == VarType::Character && v.size() > kMaxCharacterLength)
+                        fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
+                    chars[c].longest = std::max(chars[c].longest, trimTrailingBlanks(v).size());
+                    continue;
+                }
                 if (col.type == VarType::Numeric) {
                     std::optional<double> x = parseNumber(v);
                     if (!x && plans_[c].isoUnit != FormUnit::None) x = parseIsoValue(v, plans_[c].isoUnit);
@@ -438,7 +498,7 @@ private:
                 reserved = true;
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
-                    if (table.columns[c].type == VarType::Numeric) table.columns[c].numbers.reserve(estimate);
+                    if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
             }
             bool empty = fields.size() == 1 && fields[0].empty();
             if (empty) {
@@ -459,7 +519,10 @@ private:
         if (!result.flipped.empty()) return result;
 
         table.rows = rows;
-        for (size_t c = 0; c < ncols; ++c) finishColumn(table.columns[c], chars[c], plans_[c], rows);
+        for (size_t c = 0; c < ncols; ++c) {
+            table.columns[c].deferred = !convert_[c];
+            finishColumn(table.columns[c], chars[c], plans_[c], rows);
+        }
         if (sidecar_) {
             if (sidecar_->label) table.label = *sidecar_->label;
             table.sideDataAllowed = sidecar_->sideDataAllowed;
@@ -484,12 +547,14 @@ private:
             col.length = sv && sv->length ? *sv->length : 8;
             if (col.length < 3 || col.length > 8)
                 failDataSet(name_, sidecarFile() + ": variable " + col.name + ": a numeric length must be 3 to 8");
+            if (col.deferred) return;
             if (col.length < 8)
                 for (auto& v : col.numbers) v = truncateStored(v, col.length);
             if (col.numbers.capacity() > rows + rows / 8 + 16) col.numbers.shrink_to_fit();
             return;
         }
         col.length = sv && sv->length ? *sv->length : static_cast<int32_t>(std::max<size_t>(cb.longest, 1));
+        if (col.deferred) return;
         col.chars.assign(rows * static_cast<size_t>(col.length), ' ');
         size_t start = 0;
         for (size_t r = 0; r < rows; ++r) {
@@ -502,14 +567,16 @@ private:
 
     fs::path csv_;
     std::string name_;
+    ColumnFilter wanted_;
     std::optional<Sidecar> sidecar_;
     std::vector<ColumnPlan> plans_;
+    std::vector<char> convert_;  // per column: 1 when its values are converted in this pass
 };
 
 }  // namespace
 
-std::shared_ptr<Table> loadCsv(const std::filesystem::path& csv, std::string_view dataSetName) {
-    return Loader(csv, dataSetName).load();
+std::shared_ptr<Table> loadCsv(const std::filesystem::path& csv, std::string_view dataSetName, ColumnFilter wanted) {
+    return Loader(csv, dataSetName, std::move(wanted)).load();
 }
 
 }  // namespace minihost::data

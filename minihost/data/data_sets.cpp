@@ -6,6 +6,7 @@
 
 #include "minihost/data/formats.h"
 #include "minihost/data/parser_access.h"
+#include "minihost/parser/step_text.h"
 #include "zor/status.h"
 
 namespace minihost::data {
@@ -88,6 +89,24 @@ std::string canonicalName(std::string_view name) {
 
 namespace {
 
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Columns the current step's text names (the name as a whole word, case-blind): the values a
+// step converts when it loads a file. A column reached another way (a variable list, another
+// step) is converted when it is first read. No step text: every column.
+ColumnFilter namedInStep() {
+    const std::string& text = stepText();
+    if (text.empty()) return nullptr;
+    return [upper = upperCase(text)](std::string_view name) {
+        const std::string wanted = upperCase(name);
+        for (size_t at = upper.find(wanted); at != std::string::npos; at = upper.find(wanted, at + 1)) {
+            const size_t end = at + wanted.size();
+            if ((at == 0 || !isNameChar(upper[at - 1])) && (end == upper.size() || !isNameChar(upper[end]))) return true;
+        }
+        return false;
+    };
+}
+
 std::shared_ptr<const Table> loadMember(std::string_view name) {
     std::string canonical = canonicalName(name);
     auto dot = canonical.find('.');
@@ -107,7 +126,7 @@ std::shared_ptr<const Table> loadMember(std::string_view name) {
     Registry& r = registry();
     auto it = r.loaded.find(key);
     if (it != r.loaded.end()) return it->second;
-    std::shared_ptr<const Table> table = loadCsv(*csv, canonical);
+    std::shared_ptr<const Table> table = loadCsv(*csv, canonical, namedInStep());
     r.loaded[key] = table;
     return table;
 }
@@ -224,7 +243,7 @@ zor::VariableInfo* OpenDataSet::variableInfo(int32_t number) {
     if (slot) return slot.get();
     slot = std::make_unique<zor::VariableInfo>();
     zor::VariableInfo* v = slot.get();
-    const Column& c = column(number);
+    const Column& c = columnInfo(number);
     v->formatWidth = c.format.width;
     v->formatDecimals = c.format.decimals;
     v->storedLength = c.length;
@@ -278,6 +297,7 @@ TransferListImpl* OpenDataSet::ownTransferList(const zor::TransferList* handle) 
 
 bool OpenDataSet::bind(TransferListImpl* list, int32_t variable, void* dest, int32_t length) {
     if (variable < 1 || variable > variableCount() || dest == nullptr || length <= 0) return false;
+    table_->ensureValues(static_cast<size_t>(vars_[variable - 1]));
     list->bindings.push_back({vars_[variable - 1], static_cast<char*>(dest), length});
     return true;
 }
@@ -337,6 +357,7 @@ void OpenDataSet::defineBy(std::vector<int32_t> keys, bool notSorted, bool check
     for (int32_t key : keys)
         if (key == 0 || std::abs(key) > variableCount())
             throw DataError(3, {std::string("variable number ") + std::to_string(key)});
+    for (int32_t key : keys) table_->ensureValues(static_cast<size_t>(vars_[std::abs(key) - 1]));
     if (checkOrder && !notSorted) {
         for (int64_t i = 1; i < count_; ++i) {
             for (int32_t key : keys) {
@@ -450,6 +471,7 @@ bool OpenDataSet::substituteTitle(char* text, int32_t& length, int32_t capacity)
 
 bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> entries) {
     if (!isWork()) return false;
+    input.table_->ensureAllValues();
     std::vector<int32_t> keys;
     bool descending = false;
     for (int32_t e : entries) {

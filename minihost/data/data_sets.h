@@ -87,7 +87,13 @@ public:
 
     // ---- variables (1-based numbers of this handle; KEEP=/DROP= applied) ----
     int32_t variableCount() const { return static_cast<int32_t>(vars_.size()); }
-    const Column& column(int32_t number) const { return table_->columns[vars_[number - 1]]; }
+    // A variable with its values (deferred values are converted first).
+    const Column& column(int32_t number) const {
+        table_->ensureValues(static_cast<size_t>(vars_[number - 1]));
+        return table_->columns[vars_[number - 1]];
+    }
+    // A variable's name, type, length, label and format; its values may not be loaded yet.
+    const Column& columnInfo(int32_t number) const { return table_->columns[vars_[number - 1]]; }
     int columnIndex(int32_t number) const { return vars_[number - 1]; }
     // Case-blind; 0 when absent.
     int32_t findVariable(std::string_view name) const;
@@ -218,7 +224,11 @@ void closeStepDataSets();
 void setLastDataSet(std::string name);
 std::optional<std::string> lastDataSet();
 
-// Loads a CSV file with an optional sidecar (exposed for tests and the benchmark).
-std::shared_ptr<Table> loadCsv(const std::filesystem::path& csv, std::string_view dataSetName);
+// Which columns of a file to convert when it is loaded (by name); the others are deferred.
+using ColumnFilter = std::function<bool(std::string_view name)>;
+// Loads a CSV file with an optional sidecar (exposed for tests and the benchmark). Without a
+// filter every column is converted.
+std::shared_ptr<Table> loadCsv(const std::filesystem::path& csv, std::string_view dataSetName,
+                               ColumnFilter wanted = nullptr);
 
 }  // namespace minihost::data

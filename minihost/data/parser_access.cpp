@@ -64,12 +64,12 @@ public:
     std::string variableName(zor::DataSet* ds, int number) override {
         OpenDataSet* d = findOpen(ds);
         if (!d || number < 1 || number > d->variableCount()) return {};
-        return d->column(number).name;
+        return d->columnInfo(number).name;
     }
 
     bool variableIsNumeric(zor::DataSet* ds, int number) override {
         OpenDataSet* d = findOpen(ds);
-        return d && number >= 1 && number <= d->variableCount() && d->column(number).numeric();
+        return d && number >= 1 && number <= d->variableCount() && d->columnInfo(number).numeric();
     }
 
     int findVariable(zor::DataSet* ds, const std::string& name) override {

@@ -42,7 +42,7 @@ int32_t xvname(DataSet* ds, int32_t number, VariableInfo** out) {
     VariableInfo* info = d->variableInfo(number);
     if (info == nullptr) return HOST_NOT_FOUND;
     if (out != nullptr) *out = info;
-    return d->column(number).unusable ? HOST_VARIABLE_UNUSABLE : kStatusOk;
+    return d->columnInfo(number).unusable ? HOST_VARIABLE_UNUSABLE : kStatusOk;
 }
 
 int32_t xvnamfr(DataSet* ds, int32_t) {

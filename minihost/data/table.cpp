@@ -56,6 +56,16 @@ int Table::findColumn(std::string_view name) const {
     return -1;
 }
 
+void Table::loadDeferredColumns() const {
+    if (!loadDeferred) return;
+    // The table is shared read-only; filling in its deferred values changes no value a reader
+    // has seen, so it is done in place.
+    auto& self = const_cast<Table&>(*this);
+    auto load = std::move(self.loadDeferred);
+    self.loadDeferred = nullptr;
+    load(self);
+}
+
 bool equalsCaseBlind(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

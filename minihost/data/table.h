@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,6 +82,8 @@ struct Column {
     int32_t length = 8;  // stored length: numeric 3..8, character bytes
     FormatSpec format;
     bool unusable = false;
+    // Type and length known, values not converted yet (see Table::ensureValues).
+    bool deferred = false;
     NumberValues numbers;  // numeric values, one per observation
     TextValues chars;      // character values, `length` blank-padded bytes per observation
 
@@ -100,6 +103,22 @@ struct Table {
 
     // Index of a column by name, case-blind; -1 when absent.
     int findColumn(std::string_view name) const;
+
+    // A loaded file converts the values of the columns its first step names; the others are
+    // checked (type, length, errors) but their values are converted only when a step first
+    // reads one of them, all such columns in one more read of the file.
+    std::function<void(Table&)> loadDeferred;
+    // Makes the values of column `index` readable. DataError 990/4 when the file can no longer
+    // be read as it was.
+    void ensureValues(size_t index) const {
+        if (columns[index].deferred) loadDeferredColumns();
+    }
+    void ensureAllValues() const {
+        for (size_t k = 0; k < columns.size(); ++k) ensureValues(k);
+    }
+
+private:
+    void loadDeferredColumns() const;
 };
 
 bool equalsCaseBlind(std::string_view a, std::string_view b);

@@ -106,7 +106,7 @@ std::vector<int32_t> OpenDataSet::resolve(const VarListItem& item) const {
     const int32_t n = variableCount();
     auto byType = [&](int32_t from, int32_t to, std::optional<VarType> type) {
         for (int32_t v = from; v <= to; ++v)
-            if (!type || column(v).type == *type) out.push_back(v);
+            if (!type || columnInfo(v).type == *type) out.push_back(v);
     };
     switch (item.form) {
     case VarListForm::Name: {
@@ -143,7 +143,7 @@ std::vector<int32_t> OpenDataSet::resolve(const VarListItem& item) const {
     }
     case VarListForm::Prefix:
         for (int32_t v = 1; v <= n; ++v) {
-            const std::string& name = column(v).name;
+            const std::string& name = columnInfo(v).name;
             if (name.size() >= item.first.size() && equalsCaseBlind(std::string_view(name).substr(0, item.first.size()), item.first))
                 out.push_back(v);
         }

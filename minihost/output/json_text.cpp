@@ -9,10 +9,10 @@
 namespace minihost::output {
 namespace {
 
-// A finite double as %.17g would write it (to_chars with a precision follows the printf rules).
+// A finite double in the shortest text that reads back as the same double.
 void appendDouble(double d, std::string& out) {
     char buffer[40];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
     out.append(buffer, r.ptr);
 }
 
@@ -26,14 +26,15 @@ bool plainText(std::string_view s) {
 }
 
 struct Writer {
-    const nlohmann::json* hole = nullptr;
-    const std::function<void(std::string&)>* fill = nullptr;
+    const std::vector<JsonHole>* holes = nullptr;
 
     void write(const nlohmann::json& v, std::string& out) const {
-        if (&v == hole) {
-            (*fill)(out);
-            return;
-        }
+        if (holes)
+            for (const JsonHole& h : *holes)
+                if (&v == h.node) {
+                    h.fill(out);
+                    return;
+                }
         switch (v.type()) {
             case nlohmann::json::value_t::object: {
                 out += '{';
@@ -99,10 +100,9 @@ std::string stableJson(const nlohmann::json& value) {
     return out;
 }
 
-std::string stableJson(const nlohmann::json& value, const nlohmann::json* hole,
-                       const std::function<void(std::string&)>& fill) {
+std::string stableJson(const nlohmann::json& value, const std::vector<JsonHole>& holes) {
     std::string out;
-    Writer{hole, &fill}.write(value, out);
+    Writer{&holes}.write(value, out);
     return out;
 }
 

@@ -70,10 +70,18 @@ std::vector<DynamicValue> readDynamics(const MethodArg* cell) {
     return out;
 }
 
-// The rows of an output in the data object's current layout.
-std::shared_ptr<OutputTable> collectTable(DataObject& data, const PendingOutput& out) {
+// The rows of an output in the data object's current layout. Rows captured in that layout (the
+// usual case) are taken over as they are; rows of an earlier, shorter layout are copied.
+std::shared_ptr<OutputTable> collectTable(DataObject& data, PendingOutput& out) {
     auto t = std::make_shared<OutputTable>(data.layout());
     t->rows = out.rowCount;
+    if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == t->rowLength)) {
+        t->bytes = std::move(out.rowBytes);
+        t->bytes.resize(static_cast<std::size_t>(t->rows * t->rowLength));
+        out.rowBytes = {};
+        out.rowRuns.clear();
+        return t;
+    }
     t->bytes.assign(static_cast<std::size_t>(t->rows * t->rowLength), 0);
     out.forEachRow([&](int64_t i, const char* row, int32_t rowLength) {
         char* dest = t->row(i);
@@ -183,6 +191,7 @@ int32_t Manager::endOutput(Cells& cells) {
         RenderRequest request;
         request.compiled = compiled;
         request.data = table;
+        request.ownedData = table;
         request.dynamics = out.dynamics;
         request.flags = out.flags;
         request.name = out.name;
@@ -202,7 +211,6 @@ int32_t Manager::endOutput(Cells& cells) {
         if (item->intermediate) {
             const std::string line =
                 tableOutputLine(std::string(objects::handleText(out.path)), out.tableTemplate, out.flags, *table);
-            outputStep().renderLines.push_back(line);
             writeStepFile("renders.jsonl", line + "\n", true);
         }
         addItem(std::move(item));
@@ -282,7 +290,6 @@ int32_t Manager::renderPages(Cells& cells) {
     item->table = combined;
     RenderFlags flags = readFlags(cells);
     const std::string line = tableOutputLine(std::string(objects::handleText(item->path)), "renderPages", flags, *combined);
-    outputStep().renderLines.push_back(line);
     writeStepFile("renders.jsonl", line + "\n", true);
     OutputItem* stored = addItem(std::move(item));
     if (pathOut) objects::writeOut(*pathOut, objects::valueHandle(stored->path));

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
@@ -151,35 +152,81 @@ json resolvedJson(const Resolved& r) {
 
 // ---- data values ----
 
-// The rows of a table as the record's JSON array, each row an array of its values (texts, whole
-// numbers for integer types, doubles or null), written without making a node per value: a render
-// of a million rows would otherwise build and keep millions of nodes.
-void writeRows(const OutputTable& t, std::string& out) {
+// One value of a record: texts, whole numbers for integer types, doubles or null.
+void writeValue(const char* v, const TableColumn& c, std::string& out) {
+    if (isTextType(c.type) || c.type == 66)
+        appendJsonString(textValue(v, c.type, c.length), out);
+    else if (c.type == 3 || c.type == 4 || c.type == 2)
+        appendJsonInteger(static_cast<int64_t>(numericValue(v, c.type, c.length)), out);
+    else
+        appendJsonNumber(numericValue(v, c.type, c.length), out);
+}
+
+// The first `count` rows of a table's first `columns` columns as the record's JSON array, each
+// row an array of its values, written without making a node per value.
+void writeRows(const OutputTable& t, std::size_t columns, int64_t count, std::string& out) {
     out += '[';
-    for (int64_t i = 0; i < t.rows; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         if (i > 0) out += ',';
         out += '[';
-        bool first = true;
-        for (const TableColumn& c : t.columns) {
-            if (!first) out += ',';
-            first = false;
-            const char* v = t.row(i) + c.offset;
-            if (isTextType(c.type) || c.type == 66)
-                appendJsonString(textValue(v, c.type, c.length), out);
-            else if (c.type == 3 || c.type == 4 || c.type == 2)
-                appendJsonInteger(static_cast<int64_t>(numericValue(v, c.type, c.length)), out);
-            else
-                appendJsonNumber(numericValue(v, c.type, c.length), out);
+        for (std::size_t k = 0; k < columns; ++k) {
+            if (k > 0) out += ',';
+            writeValue(t.row(i) + t.columns[k].offset, t.columns[k], out);
         }
         out += ']';
     }
     out += ']';
 }
 
-bool valueMissing(const OutputTable& t, int64_t row, const TableColumn& c) {
+// True for a value the render's table pads short columns with (missing, blank text).
+bool emptyValue(const OutputTable& t, int64_t row, const TableColumn& c) {
     const char* v = t.row(row) + c.offset;
-    if (c.type == 5) return isMissing(numericValue(v, c.type, c.length));
+    if (isTextType(c.type)) return textValue(v, c.type, c.length).empty();
+    if (isNumericType(c.type)) return isMissing(numericValue(v, c.type, c.length));
     return false;
+}
+
+// The computed columns of the render's table (those after the first `dataColumns`), each as
+// {"name", "values"}: its values up to its last one that is not padding. They are few (fit
+// points, bins, box statistics) and are written whole whatever the record's row limit.
+void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& out) {
+    out += '[';
+    for (std::size_t k = dataColumns; k < t.columns.size(); ++k) {
+        const TableColumn& c = t.columns[k];
+        int64_t count = t.rows;
+        while (count > 0 && emptyValue(t, count - 1, c)) --count;
+        if (k > dataColumns) out += ',';
+        out += "{\"name\":";
+        appendJsonString(c.name, out);
+        out += ",\"values\":[";
+        for (int64_t i = 0; i < count; ++i) {
+            if (i > 0) out += ',';
+            writeValue(t.row(i) + c.offset, c, out);
+        }
+        out += "]}";
+    }
+    out += ']';
+}
+
+// The render's table from the data rows and the computed columns: `computed` holds the data
+// columns (without their rows) followed by the computed ones. Rows: the larger count; short
+// columns padded with their empty value.
+void joinComputed(const OutputTable& data, const OutputTable& computed, OutputTable& table) {
+    table.columns = computed.columns;
+    table.rowLength = computed.rowLength;
+    table.rows = std::max(data.rows, computed.rows);
+    table.bytes.assign(static_cast<std::size_t>(table.rows * table.rowLength), 0);
+    const std::size_t dataColumns = data.columns.size();
+    for (int64_t i = 0; i < table.rows; ++i) {
+        char* row = table.row(i);
+        if (i < computed.rows) {
+            std::memcpy(row, computed.row(i), static_cast<std::size_t>(computed.rowLength));
+        } else {
+            for (std::size_t k = dataColumns; k < table.columns.size(); ++k)
+                writeEmptyValue(row + table.columns[k].offset, table.columns[k].type, table.columns[k].length);
+        }
+        if (i < data.rows) std::memcpy(row, data.row(i), static_cast<std::size_t>(data.rowLength));
+    }
 }
 
 const char* typeName(int32_t type) {
@@ -322,14 +369,16 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     std::vector<std::vector<Level>> levels(vars.size());
     if (absent.empty() && !vars.empty()) {
         std::vector<std::vector<Level>> present;
+        std::vector<Level> tuple, last;
         for (int64_t i = 0; i < data.rows; ++i) {
-            std::vector<Level> tuple;
-            for (std::size_t v = 0; v < cols.size(); ++v) {
-                Level l = levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]);
-                if (std::find(levels[v].begin(), levels[v].end(), l) == levels[v].end()) levels[v].push_back(l);
-                tuple.push_back(std::move(l));
-            }
-            if (std::find(present.begin(), present.end(), tuple) == present.end()) present.push_back(std::move(tuple));
+            tuple.clear();
+            for (std::size_t v = 0; v < cols.size(); ++v)
+                tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]));
+            if (i > 0 && tuple == last) continue;  // runs of one cell: nothing new
+            for (std::size_t v = 0; v < cols.size(); ++v)
+                if (std::find(levels[v].begin(), levels[v].end(), tuple[v]) == levels[v].end()) levels[v].push_back(tuple[v]);
+            if (std::find(present.begin(), present.end(), tuple) == present.end()) present.push_back(tuple);
+            last = tuple;
         }
         const bool byData = order == "data";
         const bool descending = order.rfind("descending", 0) == 0;
@@ -613,11 +662,23 @@ RenderResult render(const RenderRequest& request) {
     const std::vector<DynamicValue> resolvedDynamics = dyn.resolvedValues();
     result.intermediate = request.flags.intermediate();
 
-    // The table the render yields: the data columns as given, each with its own row count.
+    // The table the render yields: the data columns as given, each with its own row count, then
+    // the columns the plots compute. Plots compute into a table of their own (the data columns
+    // without rows, then theirs: a few hundred rows), joined with the data rows once at the end.
+    // Without computed columns the table's rows are the data's own, lent to it when the caller
+    // hands the data over (endOutput) and given back once the graph is written.
     auto table = std::make_shared<OutputTable>();
     table->rowLength = data.rowLength;
     table->rows = data.rows;
-    table->bytes = data.bytes;
+    std::unique_ptr<OutputTable> computedTable;
+    auto computeInto = [&]() -> OutputTable& {
+        if (!computedTable) {
+            computedTable = std::make_unique<OutputTable>();
+            computedTable->columns = table->columns;
+            computedTable->rowLength = table->rowLength;
+        }
+        return *computedTable;
+    };
     for (const TableColumn& c : data.columns) {
         TableColumn copy = c;
         copy.attributes.erase(std::remove_if(copy.attributes.begin(), copy.attributes.end(),
@@ -766,10 +827,21 @@ RenderResult render(const RenderRequest& request) {
 
         int64_t used = 0;
         if (skip.empty()) {
+            // Rows whose role values are all present: only double columns can be missing.
+            std::vector<int32_t> offsets;
+            for (const auto& [role, k] : ctx.roleColumns)
+                if (data.columns[static_cast<std::size_t>(k)].type == 5)
+                    offsets.push_back(data.columns[static_cast<std::size_t>(k)].offset);
+            std::sort(offsets.begin(), offsets.end());
+            offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
             for (int64_t i = 0; i < data.rows; ++i) {
+                const char* row = data.row(i);
                 bool ok = true;
-                for (const auto& [role, k] : ctx.roleColumns)
-                    if (valueMissing(data, i, data.columns[static_cast<std::size_t>(k)])) ok = false;
+                for (const int32_t offset : offsets) {
+                    double v;
+                    std::memcpy(&v, row + offset, sizeof v);
+                    if (isMissing(v)) ok = false;
+                }
                 if (ok) ++used;
             }
         }
@@ -787,10 +859,31 @@ RenderResult render(const RenderRequest& request) {
         // Hook for the statistics: a plot whose columns are not in the data has them computed
         // here and added to the render's table (each with its own ___NOBS___).
         if (skip.empty() && !reuse && !ctx.computed.empty() && hook())
-            for (const std::string& n : hook()(ctx, data, *table)) computedNames.push_back(n);
+            for (const std::string& n : hook()(ctx, data, computeInto())) computedNames.push_back(n);
         p["computed"] = std::move(computedNames);
         plots.push_back(std::move(p));
     });
+
+    // From here on the rows are read through the table only.
+    struct Loan {  // gives lent rows back however the render ends
+        OutputTable* lender = nullptr;
+        OutputTable* borrower = nullptr;
+        ~Loan() {
+            if (lender) lender->bytes = std::move(borrower->bytes);
+        }
+    } loan;
+    if (computedTable && computedTable->columns.size() > data.columns.size()) {
+        joinComputed(data, *computedTable, *table);
+    } else if (request.ownedData && request.ownedData.get() == request.data.get()) {
+        table->bytes = std::move(request.ownedData->bytes);
+        if (!result.intermediate) {  // an intermediate render's table keeps them
+            loan.lender = request.ownedData.get();
+            loan.borrower = table.get();
+        }
+    } else {
+        table->bytes = data.bytes;
+    }
+    const std::size_t dataColumns = data.columns.size();
 
     json dynamicsJson = json::array();
     for (std::size_t k = 0; k < request.dynamics.size(); ++k)
@@ -810,7 +903,6 @@ RenderResult render(const RenderRequest& request) {
         line["groupData"] = request.groupData.empty() ? json(nullptr) : json(request.groupData);
         result.record = stableJson(line);
         result.table = std::move(table);
-        step.renderLines.push_back(result.record);
         writeStepFile("renders.jsonl", result.record + "\n", true);
         return result;
     }
@@ -838,8 +930,12 @@ RenderResult render(const RenderRequest& request) {
         cols[k]["inputNobs"] = given ? jsonNumber(*given) : json(nullptr);
     }
     dataJson["columns"] = std::move(cols);
+    // The record holds the data rows up to the run's limit (RECORDROWS=) and says how many.
+    const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows);
     dataJson["rowCount"] = data.rows;
-    dataJson["rows"] = json::array();  // written by writeRows below, straight from the table
+    dataJson["rowsHeld"] = rowsHeld;
+    dataJson["rows"] = json::array();      // written by writeRows below, straight from the table
+    dataJson["computed"] = json::array();  // written by writeComputed below
     rec["data"] = std::move(dataJson);
     rec["titles"] = std::move(titles);
     rec["footnotes"] = std::move(footnotes);
@@ -854,9 +950,10 @@ RenderResult render(const RenderRequest& request) {
     if (const Value* w = graph->option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
     if (const Value* h = graph->option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
 
-    result.record = stableJson(rec, &rec["data"]["rows"], [&data](std::string& out) { writeRows(data, out); });
+    result.record = stableJson(
+        rec, {{&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
+              {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}});
     const int k = ++step.finalGraphCount;
-    step.graphRecords.push_back(result.record);
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
     writeStepFile("graph" + std::to_string(k) + ".svg", draw::drawGraphSvg({&tree, table.get(), &resolvedDynamics, &rec}));
     return result;

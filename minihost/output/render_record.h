@@ -53,6 +53,9 @@ void setComputedColumnHook(ComputedColumnHook hook);
 struct RenderRequest {
     const CompiledTemplate* compiled = nullptr;
     std::shared_ptr<const OutputTable> data;
+    // The same table when the caller hands it over for the render (endOutput): its rows may be
+    // lent to the render's table instead of copied.
+    std::shared_ptr<OutputTable> ownedData;
     std::vector<DynamicValue> dynamics;
     RenderFlags flags;
     std::string name;

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "minihost/data/table.h"
 #include "minihost/objects/kx_layer.h"
 #include "minihost/objects/text_handles.h"
@@ -21,7 +25,14 @@ std::unique_ptr<OutputStep>& state() {
 
 // Host-owned object of each step whose release (at the end of the step) drops the state.
 struct StepAnchor : objects::HostObject {
-    void onRelease() override { state().reset(); }
+    void onRelease() override {
+        state().reset();
+#ifdef __GLIBC__
+        // The step's tables can run to hundreds of megabytes; hand the freed pages back now
+        // rather than keeping them for the rest of the run.
+        malloc_trim(0);
+#endif
+    }
 };
 
 zor::KxClass* anchorClass() {
@@ -29,7 +40,7 @@ zor::KxClass* anchorClass() {
     return cls;
 }
 
-std::optional<int32_t> intOption(const char* name) {
+std::optional<int32_t> intOption(const char* name, int32_t least = 1) {
     if (!programRunOpen()) return std::nullopt;
     const auto& text = runOptions().text;
     auto it = text.find(name);
@@ -37,7 +48,7 @@ std::optional<int32_t> intOption(const char* name) {
     int32_t v = 0;
     const std::string& s = it->second;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || v <= 0) return std::nullopt;
+    if (ec != std::errc() || p != s.data() + s.size() || v < least) return std::nullopt;
     return v;
 }
 
@@ -47,6 +58,7 @@ OutputStep::OutputStep() {
     settings.observationLimit = intOption("OBSLIMIT").value_or(zor::kDefaultObservationLimit);
     settings.cellLimit = intOption("CELLLIMIT").value_or(zor::kDefaultCellLimit);
     settings.histogramBinLimit = intOption("BINLIMIT").value_or(zor::kDefaultHistogramBinLimit);
+    recordRows = intOption("RECORDROWS", 0).value_or(kDefaultRecordRows);
     settings.subpixel = 0;
     if (programRunOpen()) {
         auto it = runOptions().text.find("SUBPIXEL");

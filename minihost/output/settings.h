@@ -44,12 +44,17 @@ struct OutputItem {
     ItemRecord record{};
 };
 
+// Data rows a graph record holds when the run does not set RECORDROWS= (the record always
+// says how many rows it holds and how many the graph has).
+inline constexpr int64_t kDefaultRecordRows = 1000;
+
 struct OutputStep {
     OutputStep();
 
     zor::OutputSettings settings{};
     zor::OutputContext context{};
     zor::OutputGlobalBlock block{};
+    int64_t recordRows = kDefaultRecordRows;  // data rows written into a graph record
     zor::KxObject* holder = nullptr;  // attribute outputStore
     zor::KxObject* store = nullptr;
     bool anchored = false;  // made inside a step of the object layer (dropped with its objects)
@@ -63,8 +68,6 @@ struct OutputStep {
     int32_t managerState = 0;
     std::set<std::pair<std::string, std::string>> reportedSkips;  // (statement, column) of 990/11
     std::set<std::string> reportedStyles;                          // elements of 990/12
-    std::vector<std::string> graphRecords;   // graph<K>.json texts of this step, in order
-    std::vector<std::string> renderLines;    // renders.jsonl lines of this step, in order
 };
 
 // The current step's output state (made on first use; needs an open step of the object layer).

@@ -73,6 +73,7 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
 
 int commandRun(const RunArguments& a) {
     minihost::Runner runner;
+    runner.setCollectStepFiles(false);  // the files are the command's output; nothing is read back
     for (const auto& item : a.options) {
         const auto eq = item.find('=');
         if (eq == std::string::npos)

@@ -53,7 +53,7 @@ constexpr OptionDef kOptions[] = {
     {"DEBUGMODULES", Kind::Text},  {"NAMERULE", Kind::NameRule},  {"OBSLIMIT", Kind::Count},
     {"CELLLIMIT", Kind::Count},    {"BINLIMIT", Kind::Count},     {"SUBPIXEL", Kind::OnOff},
     {"LAST", Kind::MemberName},    {"NOOUTPUTSTORE", Kind::Flag}, {"FAILGATES", Kind::Flag},
-    {"FAILALLOC", Kind::Positive},
+    {"FAILALLOC", Kind::Positive}, {"RECORDROWS", Kind::Count},
 };
 
 std::optional<std::string> checkValue(const OptionDef& def, std::string& value) {

@@ -448,7 +448,7 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         sr.returnCode = returnCode;
         sr.messages = messagesOfStep(number);
         sr.log = logText().substr(logStart);
-        collectStepFiles(sr);
+        if (collectStepFiles_) collectStepFiles(sr);
         if (returnCode != 0) result.exitStatus = 1;
         result.steps.push_back(std::move(sr));
     }

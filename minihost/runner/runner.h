@@ -67,6 +67,9 @@ public:
     void setOption(const std::string& name, const std::string& value);
     // A fixed clock, "YYYY-MM-DD[THH:MM[:SS]]".
     void setClock(const std::string& isoDateTime);
+    // Whether each StepResult reads back the step's files (template, graph records, renders.jsonl
+    // lines); on by default. Off, a run keeps nothing of a step once its files are written.
+    void setCollectStepFiles(bool collect) { collectStepFiles_ = collect; }
 
     // Runs a program given as text (relative LIBNAME folders are taken from the current folder).
     RunResult run(std::string_view programText);
@@ -94,6 +97,7 @@ private:
     std::vector<std::pair<std::string, std::filesystem::path>> libraries_;
     std::vector<std::pair<std::string, std::optional<std::string>>> options_;
     std::optional<std::string> clock_;
+    bool collectStepFiles_ = true;
     std::vector<std::filesystem::path> temporaryFolders_;
 };
 

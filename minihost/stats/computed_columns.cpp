@@ -97,7 +97,7 @@ int boundedCount(double v, int lo, int hi) {
 }
 
 // Most points of one computed curve; a larger MAXPOINTS= is brought down to it with a note.
-constexpr int kMaxCurvePoints = 100000;
+constexpr int kMaxCurvePoints = 10000;
 // Most bins of one histogram from NBINS= or BINWIDTH= (the counts come from the template; the
 // bin rule has its own limit).
 constexpr int kMaxHistogramBins = 1000000;
@@ -425,15 +425,16 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     x.role = "X";
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
-    const Groups groups = splitGroups(data, rows, group);
-    std::map<int64_t, std::size_t> position;
-    for (std::size_t i = 0; i < rows.size(); ++i) position[rows[i]] = i;
+    // Group rows as positions in `rows` (and `all`), so each observation is found directly.
+    Groups groups = splitGroups(data, rows, group);
+    for (auto& members : groups.rows)
+        for (int64_t& r : members) r = static_cast<int64_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
     for (std::size_t g = 0; g < groups.keys.size(); ++g) {
         std::vector<Observation> obs;
         double total = 0;
-        for (int64_t r : groups.rows[g]) {
-            obs.push_back(all[position[r]]);
-            total += all[position[r]].f * all[position[r]].w;
+        for (int64_t i : groups.rows[g]) {
+            obs.push_back(all[static_cast<std::size_t>(i)]);
+            total += all[static_cast<std::size_t>(i)].f * all[static_cast<std::size_t>(i)].w;
         }
         const std::vector<double> counts = binCounts(obs, bins);
         for (int k = 0; k < bins.count; ++k) {

@@ -104,7 +104,7 @@ TEST_F(Renders, RawObservationRenderPerGroupWritesAGraphRecord) {
 
     const std::string text = readFile(stepDir() / "graph1.json");
     EXPECT_EQ(text.rfind("{\"axes\":", 0), 0u) << "keys sorted";
-    EXPECT_NE(text.find("0.10000000000000001"), std::string::npos) << "doubles with 17 significant digits";
+    EXPECT_NE(text.find("[1.5,0.1]"), std::string::npos) << "doubles in the shortest text that reads back exactly";
     const json g1 = json::parse(text);
     EXPECT_EQ(g1["step"], 1);
     EXPECT_EQ(g1["procedure"], "QVPLOT");

@@ -13,7 +13,8 @@ OptionItem item(const char* name) { return optionItemFromText(name); }
 TEST(Options, ValuedItemsAreKeptUnderTheirName) {
     RunOptions o;
     for (const char* text : {"DEBUG=SYN SEM", "DEVICE=png", "MISSING=-", "QMTLANGCHG=-2", "DEBUGMODULES=qvplot qvpanel",
-                             "namerule=any", "OBSLIMIT=0", "CELLLIMIT=50", "BINLIMIT=7", "SUBPIXEL=off", "LAST=mine.sales"})
+                             "namerule=any", "OBSLIMIT=0", "CELLLIMIT=50", "BINLIMIT=7", "SUBPIXEL=off", "LAST=mine.sales",
+                             "RECORDROWS=5000"})
         ASSERT_FALSE(applyOption(o, item(text))) << text;
     EXPECT_EQ(o.text.at("DEBUG"), "SYN SEM");
     EXPECT_EQ(o.text.at("DEVICE"), "png");
@@ -24,6 +25,8 @@ TEST(Options, ValuedItemsAreKeptUnderTheirName) {
     EXPECT_EQ(o.text.at("SUBPIXEL"), "OFF");
     EXPECT_EQ(o.text.at("LAST"), "mine.sales");
     EXPECT_EQ(o.text.at("OBSLIMIT"), "0");
+    EXPECT_EQ(o.text.at("RECORDROWS"), "5000");
+    EXPECT_TRUE(applyOption(o, item("RECORDROWS=-1"))) << "a row count is 0 or more";
 }
 
 TEST(Options, SwitchesAndTestHooksSetTheirFields) {

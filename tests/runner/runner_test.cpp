@@ -164,6 +164,28 @@ TEST_F(RunnerTest, StepResultsCarryTheStepFiles) {
     fs::remove_all(out);
 }
 
+// A run that does not collect keeps nothing of a step once its files are written (the command
+// runs that way: graph records of every step once stayed in memory until the run ended).
+TEST_F(RunnerTest, WithoutCollectingStepResultsCarryNoStepFiles) {
+    fs::path out = fs::temp_directory_path() / ("minihost-runner-nofiles-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    runner.setOut(out);
+    runner.setCollectStepFiles(false);
+    fake::duringStep() = [&out] {
+        std::ofstream(out / "step1" / "template.txt") << "define statgraph g; end;";
+        std::ofstream(out / "step1" / "graph1.json") << "{\"k\":1}";
+        std::ofstream(out / "step1" / "renders.jsonl") << "{\"r\":1}\n";
+    };
+    const RunResult r = runner.run("proc fake; run;");
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(r.steps[0].templates.empty());
+    EXPECT_TRUE(r.steps[0].renders.empty());
+    EXPECT_TRUE(r.steps[0].intermediateRenders.empty());
+    EXPECT_TRUE(fs::exists(out / "step1" / "graph1.json")) << "the files stay where they were written";
+    fs::remove_all(out);
+}
+
 TEST_F(RunnerTest, EachRunGetsAFreshOutputFolderByDefault) {
     const RunResult a = runner.run("proc fake; run;");
     const RunResult b = runner.run("proc fake; run;");

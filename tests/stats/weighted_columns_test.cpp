@@ -206,7 +206,7 @@ TEST_F(WeightedColumnsTest, RegressionDegreesMessagesAndPointCap) {
     } cases[] = {
         {1, {}, 201, nullptr},
         {2, {"990/41"}, 0, "a polynomial of degree 6 needs 7 distinct X values and the data have 6"},
-        {3, {"990/42"}, 100000, "MAXPOINTS=1e+20 of statement RegressionPlot is above the maximum of 100000 points"},
+        {3, {"990/42"}, 10000, "MAXPOINTS=1e+20 of statement RegressionPlot is above the maximum of 10000 points"},
         {4, {"990/41"}, 0, "DEGREE=12 is outside 1 to 10"},
     };
     for (const Case& c : cases) {

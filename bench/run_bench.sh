@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Times whole minihost runs of typical QVPLOT steps on a large generated CSV file, side by side
+# with a bare parse of the same file by libcsv, and prints each as a ratio to the bare parse with
+# its peak memory. Not part of ctest: speed goals live here, never in timed tests.
+#
+#   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-k] [ROWS ...]
+#
+#   -n RUNS       runs of each case; the medians are printed (default 3)
+#   -b BUILD_DIR  build folder holding minihost, modules/ and bench/bench_csv_parse
+#                 (default: build beside this folder; a Release or RelWithDebInfo build)
+#   -k            keep the generated files and outputs (their folder is printed)
+#   ROWS          data sizes; each gets its own table (default 1000000). Several sizes show how
+#                 time and memory grow, e.g. 100000 1000000 4000000.
+#
+# The file has 10 columns: g (text, 10 groups), x, y, b (BY variable, 4 values, sorted) and six
+# more numeric columns; it is generated once per size. Per case the table shows the median wall
+# seconds, the median CPU seconds (user + system: steadier on a shared machine), wall time as a
+# ratio to the bare parse, nanoseconds of wall time per row and the median peak resident memory.
+#
+# Goals at 1,000,000 rows: scatter, group and by within 1.5x the bare parse and at most 150 MiB;
+# reg-clm within 2.5x; every case growing no faster than linearly with the rows.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+runs=3
+build=$here/build
+keep=0
+while getopts "n:b:k" opt; do
+    case $opt in
+        n) runs=$OPTARG ;;
+        b) build=$OPTARG ;;
+        k) keep=1 ;;
+        *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+sizes=("$@")
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(1000000)
+
+host=$build/minihost
+parse=$build/bench/bench_csv_parse
+for tool in "$host" "$parse"; do
+    if [[ ! -x $tool ]]; then
+        echo "$tool not found: build the tree first (cmake --build $build)" >&2
+        exit 2
+    fi
+done
+[[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/minihost-bench-XXXXXX)
+if [[ $keep -eq 0 ]]; then trap 'rm -rf "$work"' EXIT; else echo "files kept in $work"; fi
+
+# name|program text (the data set is "big")
+cases=(
+    "scatter|proc qvplot data=big; scatter x=x y=y; run;"
+    "group|proc qvplot data=big; scatter x=x y=y / group=g; run;"
+    "by|proc qvplot data=big; by b; scatter x=x y=y; run;"
+    "reg-clm|proc qvplot data=big; reg x=x y=y / clm; run;"
+    "histogram|proc qvplot data=big; histogram x; run;"
+    "vbar-mean|proc qvplot data=big; vbar g / response=y stat=mean; run;"
+)
+
+# Median of the numbers on stdin.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs a command $runs times under /usr/bin/time; sets wall, cpu (seconds) and mib (peak) to the
+# medians. Returns non-zero when a run failed.
+measure() {
+    local name=$1; shift
+    local walls=() cpus=() mibs=() failed=0
+    for ((r = 1; r <= runs; r++)); do
+        if ! /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" "$@" > "$work/$name.stdout" 2>&1; then
+            failed=1
+        fi
+        read -r w u s m < <(tail -1 "$work/$name.time")
+        walls+=("$w")
+        cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')")
+        mibs+=("$(awk -v k="$m" 'BEGIN { printf "%.1f", k / 1024 }')")
+    done
+    wall=$(printf '%s\n' "${walls[@]}" | median)
+    cpu=$(printf '%s\n' "${cpus[@]}" | median)
+    mib=$(printf '%s\n' "${mibs[@]}" | median)
+    return $failed
+}
+
+for rows in "${sizes[@]}"; do
+    data=$work/data-$rows
+    mkdir -p "$data"
+    awk -v n="$rows" 'BEGIN {
+        srand(12345);
+        print "g,x,y,b,v5,v6,v7,v8,v9,v10";
+        per = int((n + 3) / 4);
+        for (i = 0; i < n; i++) {
+            x = rand() * 100;
+            printf "grp%d,%.4f,%.4f,%d,%.3f,%.5f,%.3f,%.2f,%.5f,%.4f\n", int(rand() * 10), x, x * 0.5 + rand() * 20,
+                   int(i / per) + 1, rand() * 1000, rand(), rand() * 50 - 25, rand() * 1e4, rand(), rand() * 7;
+        }
+    }' > "$data/big.csv"
+    bytes=$(stat -c %s "$data/big.csv")
+    printf '\n%d rows, 10 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
+    printf '%-11s %8s %8s %8s %8s %10s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB status
+
+    measure parse "$parse" "$data/big.csv" || { echo "the bare parse failed: $(cat "$work/parse.stdout")" >&2; exit 1; }
+    base=$wall
+    printf '%-11s %8.2f %8.2f %8.2f %8.0f %10s  %s\n' "bare-parse" "$wall" "$cpu" 1 \
+        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" ok
+
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name text <<< "$entry"
+        # OBSLIMIT= raised to the row count: above its default nothing would be drawn.
+        printf 'options obslimit=%d;\n%s\n' "$rows" "$text" > "$work/$name.prog"
+        status=ok
+        out=$work/out-$rows-$name
+        if ! measure "$name" bash -c 'rm -rf "$3" && exec "$1" run "$2" --data "$4" --out "$3"' _ \
+                "$host" "$work/$name.prog" "$out" "$data"; then
+            status="FAILED (see $out/log.txt)"
+        elif grep -q "^ERROR\|^WARNING" "$out/log.txt"; then
+            status="errors or warnings logged (see $out/log.txt)"
+        fi
+        ratio=$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? w / b : 0) }')
+        printf '%-11s %8.2f %8.2f %8s %8.0f %10s  %s\n' "$name" "$wall" "$cpu" "$ratio" \
+            "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "$status"
+    done
+done
