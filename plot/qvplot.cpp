@@ -14,7 +14,7 @@
 #include "plot/qvplcst.h"
 #include "plot/qvplot_driver.h"
 #include "plot/qvplot_entry.h"
-#include "plot/qvplot_kx.h"
+#include "common/kx_calls.h"
 #include "plot/qvplot_later.h"
 #include "plot/qvplotg.h"
 

@@ -9,7 +9,7 @@
 #include "common/attr_text.h"
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_kx.h"
+#include "common/kx_calls.h"
 #include "plot/qvplot_later.h"
 #include "plot/qvplot_other_internal.h"
 

@@ -8,10 +8,12 @@
 #include "common/bygroup.h"
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_kx.h"
+#include "common/kx_calls.h"
 #include "plot/qvplot_later.h"
 
 namespace qvplot {
+
+namespace kx = zor::kx;
 namespace {
 
 enum Axis { kX = 0, kY = 1, kX2 = 2, kY2 = 3 };

@@ -7,7 +7,8 @@
 #include "common/overlay_checks.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
+#include "common/kx_calls.h"
+#include "common/template_text.h"
 #include "plot/qvplot_later.h"
 
 namespace qvplot {
@@ -171,7 +172,7 @@ void censusAxisStatement(Run& run, StatementNode* s, int32_t axis) {
         } else {
             int32_t categoryAxis = c.horizontalChart ? zor::kCatOrderAxisY : zor::kCatOrderAxisX;
             if (st.catOrderAxis == categoryAxis) {
-                std::string_view keyword = keywordText(s);
+                std::string_view keyword = zor::keywordOf(s);
                 zor::xpmlog(854, 102, static_cast<int32_t>(keyword.size()), keyword.data());
             } else {
                 std::string_view held = kAxisNames[st.catOrderAxis >= 1 && st.catOrderAxis <= 4 ? st.catOrderAxis : 0];
@@ -289,7 +290,7 @@ void takeCensus(Run& run) {
             primary = s;
         }
     }
-    if (primary != nullptr) setPrimaryKeyword(keywordText(primary));
+    if (primary != nullptr) setPrimaryKeyword(zor::keywordOf(primary));
 
     if (c.parmBar || c.summarisedCategory) {
         st.catResponseVars = kx::createList(run.kxRoot);

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/kx_calls.h"
 #include "common/procedure_state.h"
 #include "zor/kx.h"
 #include "zor/output.h"
 #include "zor/parse.h"
 
 namespace qvplot {
+
+namespace kx = zor::kx;
 
 using zor::KxObject;
 using zor::StatementNode;
@@ -217,8 +220,5 @@ void reportNotBuilt(std::string_view kind, std::string_view name);
 // Set by reportNotBuilt during a run; cleared at the start of each run.
 bool notBuiltReported();
 void clearNotBuilt();
-
-// The statement keyword without its trailing blanks.
-std::string_view keywordText(const StatementNode* statement);
 
 }  // namespace qvplot

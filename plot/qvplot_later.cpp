@@ -27,11 +27,6 @@ void clearNotBuilt() {
 
 std::string_view primaryKeyword() { return primary; }
 
-std::string_view keywordText(const StatementNode* statement) {
-    size_t length = sizeof statement->keyword;
-    while (length > 0 && (statement->keyword[length - 1] == ' ' || statement->keyword[length - 1] == '\0')) --length;
-    return std::string_view(statement->keyword, length);
-}
 void setPrimaryKeyword(std::string_view keyword) { primary.assign(keyword); }
 
 

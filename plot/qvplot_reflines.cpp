@@ -25,7 +25,7 @@ constexpr double kOffsetLimit = 0.5;
 
 // The list in a state field, created on first use through the stream's root.
 KxObject* listField(KxObject*& field, KxObject* stream) {
-    if (field == nullptr) field = createList(stream);
+    if (field == nullptr) field = kx::createList(kx::rootOf(stream));
     return field;
 }
 

@@ -12,7 +12,7 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
+#include "common/kx_calls.h"
 #include "plot/qvplot_later.h"
 
 namespace qvplot {
