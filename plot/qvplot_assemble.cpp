@@ -12,7 +12,7 @@
 #include "host/text.h"
 #include "plot/qvplot_driver.h"
 #include "common/kx_calls.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -298,7 +298,6 @@ bool runAxisTableCellPass(Run& run) {
         run.state.stmtFlags = s->flags;
         parseAxisTable(s, &run.state, run.streams.plotStream, run.axisTableCellStreams, c.summarisedCategory,
                        c.horizontalChart, &left, &right);
-        if (notBuiltReported()) return false;
         if (!counted) continue;
         run.latticeColumns = (run.latticeColumns == 0 ? 1 : run.latticeColumns) + left + right;
         run.leftCellCount += left;

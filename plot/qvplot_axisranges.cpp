@@ -9,7 +9,7 @@
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
 #include "common/kx_calls.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -384,7 +384,7 @@ bool runUniformStep(Run& run) {
         setAxisRanges(&st, &r, &run.axes, run.streams.axisOptionStream, plan.uniformAxisMode, c.integerResponse,
                       plan.horizontalLinearBox, c.axisTableOutside);
     }
-    return !notBuiltReported();
+    return true;
 }
 
 void setAxisRanges(zor::ProcedureState* state, zor::AxisRanges* ranges, AxisStatements* axes,

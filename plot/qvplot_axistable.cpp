@@ -11,7 +11,7 @@
 #include "plot/qvplot_attrkey.h"
 #include "plot/qvplot_cells.h"
 #include "common/kx_calls.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot {

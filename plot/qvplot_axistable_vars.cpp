@@ -13,7 +13,7 @@
 #include "common/text_escape.h"
 #include "plot/qvplot_attrkey.h"
 #include "common/kx_calls.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotp.h"
 
 namespace qvplot {

@@ -9,7 +9,7 @@
 #include "plot/qvplot_driver.h"
 #include "common/kx_calls.h"
 #include "common/template_text.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -191,7 +191,6 @@ void takeCensus(Run& run) {
     zor::ProcedureState& st = run.state;
     c.primaryIndex = -1;
     c.autoLegend = 1;
-    StatementNode* primary = nullptr;
     int index = 0;
     for (StatementNode* s = run.procStatement->next; s != nullptr; s = s->next, ++index) {
         if (keywordIs(s, "STYLEATTRS") || keywordIs(s, "SYMBOL")) continue;
@@ -287,10 +286,8 @@ void takeCensus(Run& run) {
         if (!legendOrAxis && index == c.primaryIndex) {
             st.stmtFlags = s->flags;
             getAxisTableInfo(s, &st);
-            primary = s;
         }
     }
-    if (primary != nullptr) setPrimaryKeyword(zor::keywordOf(primary));
 
     if (c.parmBar || c.summarisedCategory) {
         st.catResponseVars = kx::createList(run.kxRoot);

@@ -10,7 +10,8 @@
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
 #include "common/kx_calls.h"
-#include "plot/qvplot_later.h"
+#include "common/legend_items.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotp.h"
 
 namespace qvplot {
@@ -217,7 +218,7 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
         if (parsePlot(s, &st, streams.plotStream, isPrimary) != 0) return false;
         afterPlot(run);
     }
-    return !notBuiltReported();
+    return true;
 }
 
 // Axis tables after the dispatch pass.
@@ -240,7 +241,6 @@ bool preRegisterAxisTables(Run& run) {
             parseAxisTableVars(run.kxRoot, s, &st, 1, c.horizontalChart);
             c.axisTablesPending = 1;
         }
-        if (notBuiltReported()) return false;
     }
     return true;
 }
@@ -487,7 +487,6 @@ bool writeAxisDefaults(Run& run) {
                 if (axis == kY && c.dotChart) zor::setStateFlag(&st, kFlagGrid);
                 parseAxes(statement, &st, options, 0);
                 if (toggled) zor::setStateFlag(&st, kFlagReverse);
-                if (notBuiltReported()) return false;
             } else if (categoryOrBox) {
                 writeThroughTemporary(run, axis, categoryDefaults(run, axis));
             } else if (ySide && c.histogramOrDensity && c.integerResponse) {

@@ -214,11 +214,10 @@ inline int32_t cellOrdinal(const StatementNode* statement, int k, int32_t otherw
 }
 inline bool statementFlag(const StatementNode* statement, int n) { return zor::testFlag(statement->flags, n); }
 
-// A step that reached a statement or option whose translation is not part of this build ends
-// with message 990/26 naming it; the step fails with 112.
-void reportNotBuilt(std::string_view kind, std::string_view name);
-// Set by reportNotBuilt during a run; cleared at the start of each run.
-bool notBuiltReported();
-void clearNotBuilt();
+// Driver stages between the titles and the joining of the template (qvplot_stages.cpp,
+// qvplot_axisranges.cpp).
+void runLaterRangeSteps(Run& run);  // bar-parameter range
+bool runUniformStep(Run& run);      // UNIFORM= pre-pass and axis ranges; always true
+void writeAttributeMapsAndAnnotation(Run& run);
 
 }  // namespace qvplot

@@ -7,7 +7,7 @@
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
 #include "common/kx_calls.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot {

@@ -8,7 +8,7 @@
 #include "common/text_escape.h"
 #include "host/pools.h"
 #include "host/services.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 

@@ -12,7 +12,7 @@
 
 #include "host/pools.h"
 #include "host/text.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotc_internal.h"
 #include "plot/qvplotp.h"
 

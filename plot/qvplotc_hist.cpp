@@ -10,7 +10,7 @@
 #include "host/ods_helpers.h"
 #include "host/pools.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotc_internal.h"
 #include "zor/output.h"
 

@@ -250,9 +250,6 @@ int32_t notAName(std::string_view value, std::string_view option);
 // Writes a variable name bare, or as a name literal in name-literal mode (flag 55).
 void writeVariableName(PlotWork& w, std::string_view name);
 
-// Logs that the option of the statement is not supported yet; returns 1.
-int32_t notBuiltYet(const PlotWork& w, std::string_view option);
-
 // ---- helpers (the shared template-text writers and object calls, and the plot's own) ----
 using zor::catalogueText;
 using zor::formatG;
