@@ -43,7 +43,8 @@ std::string_view statisticWord(int32_t code) {
 std::string summaryColumnName(int32_t statCode, int32_t index, std::string_view variableName) {
     const std::string_view word = statisticWord(statCode);
     const size_t keep = std::min<size_t>(variableName.size(), 27 - word.size());
-    std::string column = "_" + std::string(word) + std::to_string(index) + "_" + std::string(variableName.substr(0, keep)) + "_";
+    std::string column =
+        "_" + std::string(word) + std::to_string(index) + "_" + std::string(variableName.substr(0, keep)) + "_";
     if (column.size() > 256) column.resize(256);
     return column;
 }
@@ -59,7 +60,8 @@ std::string rangeReferenceText(std::string_view id, std::string_view upperName) 
     std::string reference = std::string(id) + "_" + std::string(upperName);
     if (reference.size() > 256) reference.resize(256);
     for (char& ch : reference) {
-        const bool nameChar = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+        const bool nameChar =
+            (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
         if (!nameChar) ch = '_';
     }
     return reference;
