@@ -30,6 +30,14 @@ std::string_view nameOf(const VariableInfo* info) {
 
 }  // namespace
 
+void addMirroredColumn(KxObject* dataObject, VariableInfo* info) {
+    const int32_t stored = info->storedLength;
+    if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
+    MethodArg add[] = {argAddress(A_variableInfo, info)};
+    kxCall(dataObject, M_addColumn, add);
+    info->storedLength = stored;
+}
+
 std::string_view statisticWord(int32_t code) {
     switch (code) {
         case 1: case 11: return "Sum";
@@ -81,15 +89,8 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
     }
     const std::string column = summaryColumnName(statCode < 1 ? 11 : statCode, requestIndex, nameOf(info));
 
-    // The data column mirrors the variable; a short numeric one is presented as a full double.
     if (kx::listIndexOf(state->columnVarNums, info->number) == 0) {
-        if (state->dataObject != nullptr) {
-            const int32_t stored = info->storedLength;
-            if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
-            MethodArg add[] = {argAddress(A_variableInfo, info)};
-            kxCall(state->dataObject, M_addColumn, add);
-            info->storedLength = stored;
-        }
+        if (state->dataObject != nullptr) addMirroredColumn(state->dataObject, info);
         kx::listAddInt(state->columnVarNums, info->number);
     }
 
