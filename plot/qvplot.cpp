@@ -14,8 +14,9 @@
 #include "plot/qvplcst.h"
 #include "plot/qvplot_driver.h"
 #include "plot/qvplot_entry.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "common/attr_maps.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotg.h"
 
 namespace qvplot {
@@ -25,32 +26,10 @@ namespace {
 // The host's named output item of the last graph; removed at the end of every run.
 constexpr char kGraphItemName[] = "___graph___";
 
-int32_t getManagerState(KxObject* manager) {
-    if (manager == nullptr) return 0;
-    zor::MethodArg cells[] = {zor::argFlagOut(zor::A_managerState)};
-    zor::kxGetAttributes(manager, cells);
-    return zor::cellFlag(cells[0]);
-}
-
-void setManagerState(KxObject* manager, int32_t value) {
-    zor::MethodArg cells[] = {zor::argFlag(zor::A_managerState, value)};
-    zor::kxSetAttributes(manager, cells);
-}
-
 // The output manager with managerOption 1; the run keeps its managerState and sets it to 1.
 void createManager(Run& run) {
-    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "manager"),
-                              zor::argFlag(zor::A_managerOption, 1), zor::argObjectOut(zor::A_createdObject)};
-    int32_t status = zor::kxCall(run.kxRoot, zor::M_create, cells);
-    run.manager = zor::cellObject(cells[3]);
-    if (run.manager == nullptr) {
-        // Without an output manager nothing can be drawn: the host's reason ends the step.
-        zor::xprrlog(0, status != 0 ? status : zor::HOST_BAD_STATE);
-        return;
-    }
+    run.manager = zor::createOutputManager(run.kxRoot, &run.savedManagerState);
     run.state.outputManager = run.manager;
-    run.savedManagerState = getManagerState(run.manager);
-    setManagerState(run.manager, 1);
 }
 
 // The twelve section streams, the lists and maps the translators fill, and the string
@@ -87,14 +66,7 @@ bool createRunObjects(Run& run) {
 // The data object that collects the prepared columns, made on the manager and named by the
 // catalogue text 854/58.
 bool createDataObject(Run& run) {
-    char name[10];
-    int32_t length = zor::xpmstr(name, sizeof name, 854, 58);
-    zor::TextHandle handle = zor::qmttxt(name, length);
-    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
-                              zor::argInt(zor::A_createOption, -1), zor::argHandle(zor::A_nameText, handle),
-                              zor::argHandle(zor::A_labelText, handle), zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(run.manager, zor::M_create, cells);
-    run.state.dataObject = zor::cellObject(cells[5]);
+    run.state.dataObject = zor::createNamedDataObject(run.manager, 854, 58);
     return run.state.dataObject != nullptr;
 }
 
@@ -135,7 +107,7 @@ void releaseWithValues(KxObject*& collection) {
 [[noreturn]] void cleanUpAndExit(Run& run) {
     zor::ProcedureState& st = run.state;
     TemplateStreams& s = run.streams;
-    if (run.manager != nullptr && run.savedManagerState == 0) setManagerState(run.manager, 0);
+    zor::restoreManagerState(run.manager, run.savedManagerState);
 
     KxObject** released[] = {&st.catResponseVars, &st.catResponseAxis, &st.catStatCodes, &st.catLabelFlags,
                              &st.dataLabelVars,   &st.urlVars,         &st.reflineVars,  &st.reflineLabelVars,
@@ -210,9 +182,8 @@ bool runStages(Run& run) {
             initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet,
                                 &run.state, run.state.discreteAttrIds);
         if (run.state.hasRangeAttrMap)
-            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet,
-                                &run.state, run.state.rangeAttrIds);
-        if (notBuiltReported()) return false;
+            initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet, &run.state,
+                                run.state.rangeAttrIds);
     }
     setSubpixelMode(run);
 
@@ -220,11 +191,11 @@ bool runStages(Run& run) {
     if (!dispatchStatements(run)) return false;
 
     writeTitlesAndFootnotes(run);
-    if (!runLaterRangeSteps(run)) return false;
+    runLaterRangeSteps(run);
     if (run.census.axisTablesPending && !runAxisTableCellPass(run)) return false;
     bindData(run);
     if (!runUniformStep(run)) return false;
-    if (!writeAttributeMapsAndAnnotation(run)) return false;
+    writeAttributeMapsAndAnnotation(run);
     setPercentOptions(run);
     if (!assembleTemplate(run)) return false;
     return compileAndRender(run);
@@ -236,7 +207,6 @@ void zorqvplo() {
     Run run;
     std::memset(&run, 0, sizeof run);
     run.returnCode = kReturnFailed;  // every stage that ends the run otherwise says so
-    clearNotBuilt();
     runStages(run);
     cleanUpAndExit(run);
 }

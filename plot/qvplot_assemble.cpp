@@ -6,12 +6,13 @@
 #include <string>
 
 #include "common/attr_text.h"
+#include "common/template_text.h"
 #include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -38,37 +39,8 @@ struct Assembly {
     void put(std::string_view text) { kx::write(out, text); }
 
     // Copies the whole text of a stream (closed) into the template.
-    void copy(KxObject* stream) {
-        int64_t length = kx::contentLength(stream);
-        if (length <= 0 || buffer == nullptr) return;
-        kx::open(stream, 'I');
-        int64_t done = kx::read(stream, buffer, length < bufferSize ? length : bufferSize);
-        kx::write(out, buffer, done);
-        kx::close(stream);
-    }
+    void copy(KxObject* stream) { zor::copyStreamText(stream, out, buffer, bufferSize); }
 };
-
-bool isPlainName(const char* text, int32_t length) {
-    if (text == nullptr || length <= 0) return false;
-    for (int32_t i = 0; i < length; ++i) {
-        unsigned char ch = static_cast<unsigned char>(text[i]);
-        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
-        bool digit = ch >= '0' && ch <= '9';
-        if (!(letter || (digit && i > 0))) return false;
-    }
-    return true;
-}
-
-std::string formatG(double value, int32_t size) {
-    char buffer[32];
-    int32_t length = zor::xpsstr(buffer, size, "%g", value);
-    return std::string(buffer, static_cast<size_t>(length));
-}
-
-std::string_view unitText(int32_t unit) {
-    static constexpr std::string_view kUnits[] = {"", "px", "in", "cm", "mm", "%", "pt"};
-    return unit >= 1 && unit <= 6 ? kUnits[unit] : std::string_view();
-}
 
 // The cell streams of one position, in the iterator's order, with the placeholders of a row.
 void copyCells(Assembly& a, int32_t position, bool row) {
@@ -89,95 +61,17 @@ void copyCells(Assembly& a, int32_t position, bool row) {
     kx::release(it);
 }
 
-// " dataColors=( " and the like over a text list of colours.
-void writeColourList(Assembly& a, const StatementNode* s, int cell, std::string_view opening) {
-    zor::OptionCell* c = &s->cells[cell];
-    a.put(opening);
-    int32_t n = zor::zparmn(c);
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t length = 0;
-        const char* text = zor::zparm(c, i, &length);
-        char colour[8];
-        if (zor::process_color(text, length, colour) == 0) {
-            a.put(std::string_view(colour, 8));
-            a.put(" ");
-        }
-    }
-    a.put(")");
-}
-
-// Symbol and fill-pattern names are written bare: each must be a plain name.
-void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_view opening, std::string_view option) {
-    zor::OptionCell* c = &s->cells[cell];
-    a.put(opening);
-    int32_t n = zor::zparmn(c);
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t length = 0;
-        const char* text = zor::zparm(c, i, &length);
-        if (!isPlainName(text, length)) {
-            zor::xpmlog(990, 27, length, text, static_cast<int32_t>(option.size()), option.data());
-            a.badName = true;
-            return;
-        }
-        a.put(std::string_view(text, length));
-        a.put(" ");
-    }
-    a.put(")");
-}
-
 void writeStyleAttrs(Assembly& a, const StatementNode* s) {
-    auto textCell = [&](int cell) { return cellOf(s, cell).kind == zor::OPTION_TEXT; };
-    if (textCell(cells::styleattrs::cell::DATACOLORS))
-        writeColourList(a, s, cells::styleattrs::cell::DATACOLORS, " dataColors=( ");
-    if (textCell(cells::styleattrs::cell::DATACONTRASTCOLORS))
-        writeColourList(a, s, cells::styleattrs::cell::DATACONTRASTCOLORS, " dataContrastColors=( ");
-    if (textCell(cells::styleattrs::cell::DATASYMBOLS))
-        writeNameList(a, s, cells::styleattrs::cell::DATASYMBOLS, " dataSymbols=( ", "DATASYMBOLS=");
-    if (a.badName) return;
-    if (cellGiven(s, cells::styleattrs::cell::DATALINEPATTERNS)) {
-        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::DATALINEPATTERNS);
-        a.put(" dataLinePatterns=( ");
-        if (c.kind == zor::OPTION_NUMBER) {
-            const double* values = static_cast<const double*>(c.data);
-            int32_t n = values == nullptr ? 1 : c.value.count;
-            for (int32_t i = 0; i < n; ++i) {
-                double value = values == nullptr ? c.value.number : values[i];
-                char digits[12];
-                int32_t length = zor::wzcichr(static_cast<int32_t>(value), digits);
-                a.put(std::string_view(digits, length));
-                a.put(" ");
-            }
-        }
-        a.put(")");
-    }
-    if (textCell(cells::styleattrs::cell::DATAFILLPATTERNS))
-        writeNameList(a, s, cells::styleattrs::cell::DATAFILLPATTERNS, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
-    if (a.badName) return;
-    if (cellGiven(s, cells::styleattrs::cell::AXISEXTENT)) {
-        a.put(" axisLineExtent=");
-        a.put(cellOrdinal(s, cells::styleattrs::cell::AXISEXTENT) == 2 ? "data" : "full");
-    }
-    if (cellGiven(s, cells::styleattrs::cell::AXISBREAK)) {
-        static constexpr std::string_view kSymbols[] = {"Z", "Bracket", "Notch", "SlantedLeft",
-                                                        "SlantedRight", "Squiggle", "Spark", "Z"};
-        int32_t value = cellOrdinal(s, cells::styleattrs::cell::AXISBREAK);
-        a.put(" axisBreakType=axis");
-        a.put(" axisBreakSymbol=");
-        a.put(kSymbols[value >= 1 && value <= 7 ? value : 0]);
-    }
-    if (textCell(cells::styleattrs::cell::BACKCOLOR)) {
-        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::BACKCOLOR);
-        char colour[8];
-        if (zor::process_color(static_cast<const char*>(c.data), c.value.count, colour) == 0) {
-            a.put(" BackgroundColor=");
-            a.put(std::string_view(colour, 8));
-        }
-    }
-    if (textCell(cells::styleattrs::cell::WALLCOLOR)) {
-        const zor::OptionCell& c = cellOf(s, cells::styleattrs::cell::WALLCOLOR);
-        a.wallColor = static_cast<const char*>(c.data);
-        a.wallColorLength = c.value.count;
-    }
+    static constexpr zor::StyleAttrsCells kCells{cells::styleattrs::cell::DATACOLORS,       cells::styleattrs::cell::DATACONTRASTCOLORS, cells::styleattrs::cell::DATASYMBOLS,
+                                                 cells::styleattrs::cell::DATALINEPATTERNS, cells::styleattrs::cell::DATAFILLPATTERNS,   cells::styleattrs::cell::AXISEXTENT,
+                                                 cells::styleattrs::cell::AXISBREAK,        cells::styleattrs::cell::BACKCOLOR,          cells::styleattrs::cell::WALLCOLOR};
+    zor::StyleAttrsResult result;
+    result.wallColor = a.wallColor;
+    result.wallColorLength = a.wallColorLength;
+    zor::writeStyleAttrs(a.out, s, kCells, result);
+    a.badName = a.badName || result.badName;
+    a.wallColor = result.wallColor;
+    a.wallColorLength = result.wallColorLength;
 }
 
 void writeHeader(Assembly& a) {
@@ -227,27 +121,7 @@ void writeBegingraph(Assembly& a) {
     }
     if (statementFlag(proc, cells::proc::flag::NOOPAQUE)) a.put(" opaque=false");
     if (run.census.heatMapPrimary) a.put(" discreteAxisOffsetPad=false");
-    bool padGiven = false;
-    for (int k = cells::proc::cell::PAD; k <= cells::proc::cell::PAD + 4; ++k)
-        padGiven = padGiven || cellGiven(proc, k);
-    if (padGiven) {
-        a.put(" pad=");
-        if (cellGiven(proc, cells::proc::cell::PAD)) {
-            a.put(formatG(cellOf(proc, cells::proc::cell::PAD).value.number, 32));
-            a.put(unitText(cellOrdinal(proc, cells::proc::cell::PAD_UNIT)));
-        } else {
-            static constexpr std::string_view kSides[] = {" left=", " right=", " top=", " bottom="};
-            a.put("(");
-            for (int side = 0; side < 4; ++side) {
-                int cell = cells::proc::cell::PAD_LEFT + side;
-                if (!cellGiven(proc, cell)) continue;
-                a.put(kSides[side]);
-                a.put(formatG(cellOf(proc, cell).value.number, 32));
-                a.put(unitText(cellOrdinal(proc, cells::proc::cell::PAD_UNIT + 1 + side)));
-            }
-            a.put(")");
-        }
-    }
+    zor::writePad(a.out, proc, {cells::proc::cell::PAD, cells::proc::cell::PAD_UNIT, cells::proc::cell::PAD_LEFT});
     for (const StatementNode* s = proc->next; s != nullptr && !a.badName; s = s->next)
         if (keywordIs(s, "STYLEATTRS")) writeStyleAttrs(a, s);
     a.put(";");
@@ -280,7 +154,7 @@ void writeOverlay(Assembly& a) {
             double value = cellOf(proc, cells::proc::cell::ASPECT).value.number;
             if (value > 0) {
                 a.put(" aspectRatio=");
-                a.put(formatG(value, 20));
+                a.put(zor::formatG(value, 20));
             } else {
                 zor::xpmlog(854, 126);
             }
@@ -311,7 +185,6 @@ bool runAxisTableCellPass(Run& run) {
         run.state.stmtFlags = s->flags;
         parseAxisTable(s, &run.state, run.streams.plotStream, run.axisTableCellStreams, c.summarisedCategory,
                        c.horizontalChart, &left, &right);
-        if (notBuiltReported()) return false;
         if (!counted) continue;
         run.latticeColumns = (run.latticeColumns == 0 ? 1 : run.latticeColumns) + left + right;
         run.leftCellCount += left;

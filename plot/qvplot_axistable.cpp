@@ -8,10 +8,10 @@
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
-#include "plot/qvplot_attrkey.h"
+#include "common/shared_statements.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot {
@@ -39,9 +39,8 @@ struct Table {
 
 std::string_view alignWord(int32_t code) { return code == 1 ? "Left" : code == 2 ? "Right" : code == 3 ? "Center" : ""; }
 
-void putAttrGroup(KxObject* out, const StatementNode* s, std::string_view lead, int style, int color, int size, int unit,
-                  int family, int weight, int fontStyle) {
-    writeTextAttrGroup(out, s, lead, style, color, size, unit, family, weight, fontStyle, " )");
+void putAttrGroup(KxObject* out, const StatementNode* s, std::string_view lead, const TextAttrCells& cells) {
+    writeTextAttrGroup(out, s, lead, cells, " )");
 }
 
 void putSize(KxObject* out, const StatementNode* s, int cell, int unit) { putSizeWithUnit(out, s, cell, unit); }
@@ -61,13 +60,13 @@ bool mapped(const Table& t, std::string_view id, const std::string& name, std::s
         xpmlog(854, 80, static_cast<int32_t>(id.size()), id.data());
         return false;
     }
-    *key = attributeMapKey(t.st, id, name);
+    *key = zor::attributeMapKey(t.st, id, name);
     TextHandle recorded = mapGetHandle(t.st->discreteAttrRefs, textHandle(name));
     if (recorded != nullptr && handleText(recorded) != *key) {
         xpmlog(854, 81, static_cast<int32_t>(name.size()), name.data());
         return false;
     }
-    return isBareName(*key);
+    return zor::isPlainName(*key);
 }
 
 // Options of one AxisTable after " /". Returns nonzero when a variable role failed.
@@ -123,12 +122,12 @@ int32_t writeOptions(const Table& t, KxObject* out, int32_t valueVariable) {
             }
         }
     }
-    putAttrGroup(out, s, " HeaderLabelAttrs=", tc::TITLEATTRS, tc::TITLEATTRS_COLOR, tc::TITLEATTRS_SIZE,
-                 tc::TITLEATTRS_SIZE_UNIT, tc::TITLEATTRS_FAMILY, tc::TITLEATTRS_WEIGHT, tc::TITLEATTRS_STYLE);
-    putAttrGroup(out, s, " LabelAttrs=", tc::LABELATTRS, tc::LABELATTRS_COLOR, tc::LABELATTRS_SIZE,
-                 tc::LABELATTRS_SIZE_UNIT, tc::LABELATTRS_FAMILY, tc::LABELATTRS_WEIGHT, tc::LABELATTRS_STYLE);
-    putAttrGroup(out, s, " ValueAttrs=", tc::VALUEATTRS, tc::VALUEATTRS_COLOR, tc::VALUEATTRS_SIZE,
-                 tc::VALUEATTRS_SIZE_UNIT, tc::VALUEATTRS_FAMILY, tc::VALUEATTRS_WEIGHT, tc::VALUEATTRS_STYLE);
+    putAttrGroup(out, s, " HeaderLabelAttrs=", {tc::TITLEATTRS, tc::TITLEATTRS_COLOR, tc::TITLEATTRS_SIZE,
+                 tc::TITLEATTRS_SIZE_UNIT, tc::TITLEATTRS_FAMILY, tc::TITLEATTRS_WEIGHT, tc::TITLEATTRS_STYLE});
+    putAttrGroup(out, s, " LabelAttrs=", {tc::LABELATTRS, tc::LABELATTRS_COLOR, tc::LABELATTRS_SIZE,
+                 tc::LABELATTRS_SIZE_UNIT, tc::LABELATTRS_FAMILY, tc::LABELATTRS_WEIGHT, tc::LABELATTRS_STYLE});
+    putAttrGroup(out, s, " ValueAttrs=", {tc::VALUEATTRS, tc::VALUEATTRS_COLOR, tc::VALUEATTRS_SIZE,
+                 tc::VALUEATTRS_SIZE_UNIT, tc::VALUEATTRS_FAMILY, tc::VALUEATTRS_WEIGHT, tc::VALUEATTRS_STYLE});
     const std::pair<int, std::string_view> aligns[] = {{tc::VALUEHALIGN, " ValueHalign="}, {tc::VALUEJUSTIFY, " ValueJustify="},
                                                        {tc::LABELHALIGN, " LabelHalign="}, {tc::LABELJUSTIFY, " LabelJustify="},
                                                        {tc::TITLEHALIGN, " TitleHalign="}, {tc::TITLEJUSTIFY, " TitleJustify="}};
@@ -223,7 +222,7 @@ int32_t writeValueRole(const Table& t, KxObject* out, int32_t variable) {
     if (!t.categoryChart) return processVariable(out, " Value=", 7, variable, st, t.keyword);
     VariableInfo* info = variableInfo(st, variable);
     if (info != nullptr && info->type == 2 && variable != st->catVarNum) {
-        if (st->axisTableVars == nullptr) st->axisTableVars = createList(out);
+        if (st->axisTableVars == nullptr) st->axisTableVars = kx::createList(kx::rootOf(out));
         listAddInt(st->axisTableVars, variable);
         return processVariable(out, " Value=", 7, variable, st, t.keyword);
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/driver_support.h"
+#include "common/kx_calls.h"
 #include "common/procedure_state.h"
 #include "plot/qvplot_cells.h"
 #include "zor/kx.h"
@@ -15,6 +17,8 @@
 #include "zor/parse.h"
 
 namespace qvplot {
+
+namespace kx = zor::kx;
 
 using zor::KxObject;
 using zor::StatementNode;
@@ -105,12 +109,7 @@ struct TemplateStreams {
 };
 inline constexpr int kTemplateStreamCount = 12;
 
-// One dynamic value of a render: a name cell and a value cell (the host's argument cells).
-struct DynamicEntry {
-    zor::MethodArg name;   // itemName (311), text handle
-    zor::MethodArg value;  // itemValue (287), text handle or double
-};
-static_assert(sizeof(DynamicEntry) == 64);
+using zor::DynamicEntry;
 
 // Everything one run owns.
 struct Run {
@@ -185,14 +184,10 @@ inline int32_t cellOrdinal(const StatementNode* statement, int k, int32_t otherw
 }
 inline bool statementFlag(const StatementNode* statement, int n) { return zor::testFlag(statement->flags, n); }
 
-// A step that reached a statement or option whose translation is not part of this build ends
-// with message 990/26 naming it; the step fails with 112.
-void reportNotBuilt(std::string_view kind, std::string_view name);
-// Set by reportNotBuilt during a run; cleared at the start of each run.
-bool notBuiltReported();
-void clearNotBuilt();
-
-// The statement keyword without its trailing blanks.
-std::string_view keywordText(const StatementNode* statement);
+// Driver stages between the titles and the joining of the template (qvplot_stages.cpp,
+// qvplot_axisranges.cpp).
+void runLaterRangeSteps(Run& run);  // bar-parameter range
+bool runUniformStep(Run& run);      // UNIFORM= pre-pass and axis ranges; always true
+void writeAttributeMapsAndAnnotation(Run& run);
 
 }  // namespace qvplot

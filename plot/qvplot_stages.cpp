@@ -3,7 +3,10 @@
 #include "common/attr_maps.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_later.h"
+#include "annotation/qvanno.h"
+#include "common/attr_maps.h"
+#include "common/barparm.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -11,15 +14,13 @@ namespace {
 bool byGroups(const Run& run) { return statementFlag(run.procStatement, cells::proc::flag::BY); }
 }  // namespace
 
-bool runLaterRangeSteps(Run& run) {
-    if (byGroups(run) && cellOrdinal(run.procStatement, cells::proc::cell::UNIFORM) > 1 &&
-        run.state.stackedBarParm != 0) {
+void runLaterRangeSteps(Run& run) {
+    if (byGroups(run) && cellOrdinal(run.procStatement, cells::proc::cell::UNIFORM) > 1 && run.state.stackedBarParm != 0) {
         zor::calcBarParmRange(&run.state, &run.ranges, 1);
     }
-    return !notBuiltReported();
 }
 
-bool writeAttributeMapsAndAnnotation(Run& run) {
+void writeAttributeMapsAndAnnotation(Run& run) {
     zor::ProcedureState& st = run.state;
     KxObject* stream = run.streams.attrMapStream;
     // A map writer that could not write a reference a plot uses leaves the template broken.
@@ -33,13 +34,9 @@ bool writeAttributeMapsAndAnnotation(Run& run) {
                                                    stream) == zor::kAttrMapReferenceRefused;
     if (run.census.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
     if (st.uniformGroupMode != 0)
-        refused |= zor::createAttrMapsFromVars(&st, stream,
-                                               statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) ? 128 : 0) ==
-                   zor::kAttrMapReferenceRefused;
-    if (refused || notBuiltReported()) return false;
+        zor::createAttrMapsFromVars(&st, stream, statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) ? 128 : 0);
     if (run.annotationDataSet != nullptr)
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
-    return !notBuiltReported();
 }
 
 }  // namespace qvplot

@@ -11,7 +11,7 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"
-#include "plot/qvplot_attrkey.h"
+#include "common/shared_statements.h"
 #include "plot/qvplotp_internal.h"
 
 namespace qvplot {
@@ -75,12 +75,7 @@ void storeUsage(ProcedureState* state, TextHandle name, const ColumnUsage& usage
 ColumnUsage registerColumn(ProcedureState* state, VariableInfo* info, TextHandle name, bool labelFromName) {
     if (listIndexOf(state->columnVarNums, info->number) == 0) {
         if (state->dataObject != nullptr) {
-            // A short numeric variable is presented with the full 8 bytes of a double.
-            const int32_t stored = info->storedLength;
-            if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
-            MethodArg add[] = {argAddress(A_variableInfo, info)};
-            kxCall(state->dataObject, M_addColumn, add);
-            info->storedLength = stored;
+            addMirroredColumn(state->dataObject, info);
             if (labelFromName && labelOf(info).empty()) {
                 MethodArg label[] = {argHandle(A_columnName, name), argHandle(A_labelText, name)};
                 kxCall(state->dataObject, M_setColumn, label);
@@ -222,54 +217,30 @@ int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLeng
     return 0;
 }
 
+const ProcedureCalls kQvplotCalls{&processVariable, pflag::X2AXIS, pflag::Y2AXIS, ZOR_SHARED_CELLS(cells)};
+
 // ---------------------------------------------------------------------------------------------
 // Summary-column role
 // ---------------------------------------------------------------------------------------------
 
 namespace {
 
-std::string_view statisticWord(int32_t code) {
-    switch (code) {
-        case 1: case 11: return "Sum";
-        case 2: case 12: return "Mean";
-        case 4: case 14: return "Percent";
-        case 5: case 15: return "Median";
-        default: return code <= 0 ? "Sum" : "Frequency";
-    }
-}
-
-int32_t plotKindOf(const char* keyword) {
-    if (startsAny(keyword, {"VBAR", "HBAR"})) return kCatPlotBar;
-    if (startsAny(keyword, {"VLINE", "HLINE"})) return kCatPlotLine;
-    if (keywordStarts(keyword, "DOT")) return kCatPlotDot;
-    return kCatPlotOther;
-}
-
 void appendPlotKind(KxObject* anyObject, ProcedureState* state, const char* keyword) {
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = createList(anyObject);
-    listAddInt(state->catPlotKinds, plotKindOf(keyword));
+    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(anyObject));
+    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 }
 
 }  // namespace
-
-// Summary column name "_<word><index>_<name>_", the name cut to 27 minus the word's length.
-std::string summaryColumnName(int32_t statCode, int32_t index, std::string_view variableName) {
-    const std::string_view word = statisticWord(statCode);
-    const size_t keep = std::min<size_t>(variableName.size(), 27 - word.size());
-    std::string column = "_" + std::string(word) + std::to_string(index) + "_" + std::string(variableName.substr(0, keep)) + "_";
-    if (column.size() > 256) column.resize(256);
-    return column;
-}
 
 int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureState* state, const char* keyword,
                                int32_t statCode, int32_t columnIndex) {
     VariableInfo* info = variableInfo(state, variable);
     if (info == nullptr) return 1;
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = createList(stream);
+    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(stream));
 
     const bool axisTable = startsAny(keyword, {"XAXISTABLE", "YAXISTABLE"});
     const std::string_view role = startsAny(keyword, {"DOT", "HLIMIT"}) ? " X=" : axisTable ? " VALUE=" : " Y=";
-    listAddInt(state->catPlotKinds, plotKindOf(keyword));
+    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 
     if (info->type == kVarCharacter) {
         logText(854, 6, axisTable ? " VALUE   " : " RESPONSE");

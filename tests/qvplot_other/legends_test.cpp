@@ -1,7 +1,7 @@
 // KEYLEGEND / DISCRETELEGEND, GRADLEGEND, SYMBOLCHAR / SYMBOLIMAGE and INSET: exact statements.
 #include "fixture.h"
 #include "host/services.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot_other_test {
 namespace {
@@ -25,7 +25,7 @@ protected:
     std::string symbol(const std::string& statement, int32_t* rc = nullptr) {
         StatementNode* s = one(statement);
         if (!s) return "<no statement>";
-        const int32_t r = qvplot::parseSymbolStmt(s, stream_);
+        const int32_t r = qvplot::parseSymbolStmt(qvplot::kQvplotCalls, s, stream_);
         if (rc) *rc = r;
         return text();
     }
