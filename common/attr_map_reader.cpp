@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/pools.h"
@@ -100,14 +101,13 @@ double MapReader::number(const Column& c) const {
 std::string MapReader::text(const Column& c) const {
     if (c.type == kVarCharacter) return std::string(trimmed(c));
     const double value = number(c);
-    return wzmis(value) != 0 ? std::string() : numberText(value);
+    return wzmis(value) != 0 ? std::string() : formatG(value);
 }
 
 int32_t readReferences(KxObject* registry, std::vector<Reference>& out) {
-    MethodArg countCell[] = {argIntOut(A_elementCount)};
-    int32_t status = kxGetAttributes(registry, countCell);
+    int32_t status = 0;
+    const int32_t count = kx::elementCount(registry, &status);
     if (status < 0) return status;
-    const int32_t count = cellInt(countCell[0]);
     if (count <= 0) return status;
     MethodArg make[] = {argObjectOut(0)};
     status = kxCall(registry, M_iterator, make);
@@ -132,15 +132,6 @@ bool referenceMatches(std::string_view upperId, const Reference& reference) {
     return !reference.value.empty() && nameForm(composed) == nameForm(reference.value);
 }
 
-bool isPlainName(std::string_view text) {
-    if (text.empty()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!(isLetter(c) || c == '_' || (i > 0 && isDigit(c)))) return false;
-    }
-    return true;
-}
-
 bool isBareWord(std::string_view text) {
     if (text.empty()) return false;
     for (char ch : text) {
@@ -163,24 +154,10 @@ void writeVariableReference(KxObject* stream, std::string_view key, bool nameLit
         writeText(stream, key);
 }
 
-std::string_view handleText(TextHandle handle) {
-    if (handle == nullptr) return {};
-    const char* text = nullptr;
-    int32_t length = 0;
-    qmtgstr(nullptr, handle, &text, &length);
-    return text == nullptr || length <= 0 ? std::string_view() : std::string_view(text, static_cast<size_t>(length));
-}
-
 std::string upperCase(std::string_view text) {
     std::string out(text);
     if (!out.empty()) wzstrup(out.data(), static_cast<int32_t>(out.size()));
     return out;
-}
-
-std::string numberText(double value) {
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%g", value);
-    return std::string(buffer, static_cast<size_t>(n > 0 ? n : 0));
 }
 
 }  // namespace zor::attrmap

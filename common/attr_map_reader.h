@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/procedure_state.h"
+#include "common/template_text.h"
 #include "zor/data.h"
 #include "zor/kx.h"
 #include "zor/records.h"
@@ -71,9 +72,6 @@ int32_t readReferences(KxObject* registry, std::vector<Reference>& out);
 // rewritten by the host's name rule first.
 bool referenceMatches(std::string_view upperId, const Reference& reference);
 
-// A text that can stand bare in template source as a name: letters, digits and underscores, not
-// starting with a digit.
-bool isPlainName(std::string_view text);
 // A bare word read from an attribute-map data set (a symbol, pattern, style element, weight,
 // colour model): letters, digits and the characters _ # : . - only.
 bool isBareWord(std::string_view text);
@@ -85,11 +83,8 @@ void reportNotAName(std::string_view value, std::string_view option);
 // otherwise the name itself.
 void writeVariableReference(KxObject* stream, std::string_view key, bool nameLiterals);
 
-// Characters of a host text handle (empty for none).
-std::string_view handleText(TextHandle handle);
+using zor::handleText;
 // Upper case through the host's service.
 std::string upperCase(std::string_view text);
-// "%g" text of a number.
-std::string numberText(double value);
 
 }  // namespace zor::attrmap

@@ -156,7 +156,7 @@ private:
         bool any = false;
         for (const Reference& r : references) {
             if (!attrmap::referenceMatches(upperId, r)) continue;
-            if (!attrmap::isPlainName(r.value)) {
+            if (!isPlainName(r.value)) {
                 attrmap::reportNotAName(r.value, "ATTRID=");
                 continue;
             }
@@ -222,7 +222,7 @@ private:
                 put(cleaned(text));
             } else {
                 const double v = reader_.number(*value_);
-                put(isMissing(v) ? "." : attrmap::numberText(v));
+                put(isMissing(v) ? "." : formatG(v));
             }
             put("\" /");
         }
@@ -303,7 +303,7 @@ private:
                 }
                 // A missing size or thickness has no text the template takes; it is left out.
                 if (isMissing(v)) return std::nullopt;
-                return attrmap::numberText(v);
+                return formatG(v);
             }
             case Form::Pattern: {
                 if (c.type == kVarCharacter) return valueOf(Attribute{a.column, a.keyword, Form::Text}, c);

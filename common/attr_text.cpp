@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/template_text.h"
 #include "host/colour.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -45,8 +46,7 @@ struct StreamWriter {
     bool wrote = false;
 
     void write(const char* data, int64_t n) {
-        MethodArg cells[] = {argData(A_dataItem, data), argInt64(A_byteCount, n)};
-        kxCall(stream, M_write, cells);
+        writeText(stream, data, n);
         wrote = true;
     }
     void write(std::string_view text) { write(text.data(), static_cast<int64_t>(text.size())); }
@@ -56,31 +56,13 @@ struct Cells {
     const StatementNode* statement;
 
     const OptionCell& at(int32_t k) const { return *statementCell(statement, k); }
-    bool given(int32_t k) const { return at(k).kind != OPTION_NOT_GIVEN; }
+    bool given(int32_t k) const { return zor::given(statement, k); }
     std::string_view text(int32_t k) const {
         const OptionCell& c = at(k);
         return {static_cast<const char*>(c.data), static_cast<size_t>(c.value.count)};
     }
     double number(int32_t k) const { return at(k).value.number; }
 };
-
-std::string numberText(double value) {
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%g", value);
-    return std::string(buffer, static_cast<size_t>(n));
-}
-
-const char* unitText(int32_t unit) {
-    switch (unit) {
-    case 1: return "px";
-    case 2: return "in";
-    case 3: return "cm";
-    case 4: return "mm";
-    case 5: return "%";
-    case 6: return "pt";
-    default: return "";
-    }
-}
 
 void writeColour(StreamWriter& out, const Cells& cells, int32_t k) {
     const OptionCell& c = cells.at(k);
@@ -117,7 +99,7 @@ int32_t parseLineFillAttrs(const StatementNode* statement, KxObject* stream, int
         }
         if (cells.given(l + 2)) {
             out.write(" thickness=");
-            out.write(numberText(cells.number(l + 2)));
+            out.write(formatG(cells.number(l + 2)));
             if (cells.given(unitCell)) out.write(unitText(static_cast<int32_t>(cells.number(unitCell))));
         }
         out.write(")");
@@ -134,7 +116,7 @@ int32_t parseLineFillAttrs(const StatementNode* statement, KxObject* stream, int
             if (cells.given(l + 5)) writeColour(out, cells, l + 5);
             if (cells.given(transparencyCell)) {
                 out.write(" Transparency=");
-                out.write(numberText(cells.number(transparencyCell)));
+                out.write(formatG(cells.number(transparencyCell)));
             }
             out.write(")");
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/pools.h"
@@ -134,9 +135,9 @@ public:
         }
         keys_.assign(keys, keys + keyCount);
 
-        MethodArg countCell[] = {argIntOut(A_elementCount)};
-        int32_t status = kxGetAttributes(st_->barParmCatVars, countCell);
-        const int32_t n = status < 0 ? 0 : cellInt(countCell[0]);
+        int32_t status = 0;
+        const int32_t count = kx::elementCount(st_->barParmCatVars, &status);
+        const int32_t n = status < 0 ? 0 : count;
         for (int32_t first = 1; status >= 0 && first <= n; first += 2) {
             const int32_t category = listInt(st_->barParmCatVars, first, status);
             if (status < 0) break;

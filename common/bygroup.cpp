@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/pools.h"
@@ -31,17 +32,17 @@ int32_t check(int32_t status) {
 }
 
 KxObject* createCollection(KxObject* root, std::string_view className) {
-    MethodArg cells[] = {argText(A_packageName, "collection"), argText(A_className, className),
-                         argObjectOut(A_createdObject)};
-    check(kxCall(root, M_create, cells));
-    return cellObject(cells[2]);
+    int32_t status = 0;
+    KxObject* made = kx::create(root, "collection", className, &status);
+    check(status);
+    return made;
 }
 
 int32_t elementCount(KxObject* collection) {
-    if (collection == nullptr) return 0;
-    MethodArg cells[] = {argIntOut(A_elementCount)};
-    check(kxGetAttributes(collection, cells));
-    return cellInt(cells[0]);
+    int32_t status = 0;
+    const int32_t count = kx::elementCount(collection, &status);
+    check(status);
+    return count;
 }
 
 KxObject* iteratorOf(KxObject* collection) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/attr_text.h"
+#include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -27,8 +28,8 @@ struct Writer {
     const StatementNode* s;
     KxObject* out;
 
-    void put(std::string_view text) const { writeText(out, text.data(), static_cast<int64_t>(text.size())); }
-    bool given(int k) const { return statementCell(s, k)->kind != OPTION_NOT_GIVEN; }
+    void put(std::string_view text) const { zor::put(out, text); }
+    bool given(int k) const { return zor::given(s, k); }
     int kind(int k) const { return statementCell(s, k)->kind; }
     double number(int k) const { return statementCell(s, k)->value.number; }
     int32_t code(int k) const { return static_cast<int32_t>(number(k)); }
@@ -37,16 +38,9 @@ struct Writer {
         if (c->data == nullptr || c->value.count <= 0) return {};
         return {static_cast<const char*>(c->data), static_cast<size_t>(c->value.count)};
     }
-    void numberText(double value) const {
-        char buffer[32];
-        const int32_t n = xpsstr(buffer, 32, "%g", value);
-        put(std::string_view(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n))));
-    }
+    void numberText(double value) const { put(formatG(value)); }
     void unit(int k) const {
-        static constexpr std::string_view kUnits[] = {"px", "in", "cm", "mm", "%", "pt"};
-        if (!given(k)) return;
-        const int32_t u = code(k);
-        if (u >= 1 && u <= 6) put(kUnits[u - 1]);
+        if (given(k)) put(unitText(code(k)));
     }
     void colour(int k) const {
         const std::string_view t = text(k);
@@ -54,17 +48,7 @@ struct Writer {
         process_color(t.data(), static_cast<int32_t>(t.size()), c);
         put(std::string_view(c, kColourTextLength));
     }
-    void quoted(std::string_view value) const {
-        put("\"");
-        if (!value.empty()) {
-            TextHandle escaped = CleanChars(value.data(), static_cast<int32_t>(value.size()));
-            const char* chars = nullptr;
-            int32_t n = 0;
-            if (escaped != nullptr) qmtgstr(nullptr, escaped, &chars, &n);
-            if (chars != nullptr && n > 0) put(std::string_view(chars, static_cast<size_t>(n)));
-        }
-        put("\"");
-    }
+    void quoted(std::string_view value) const { putQuoted(out, value); }
 
     // Line and outline: style, colour, thickness, unit, pattern from `first`.
     void lineGroup(std::string_view lead, int first) const {
@@ -120,16 +104,6 @@ struct Writer {
         }
     }
 };
-
-bool isPlainName(std::string_view t) {
-    if (t.empty()) return false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
 
 int32_t refuse(std::string_view value, std::string_view option) {
     xpmlog(990, 27, static_cast<int32_t>(value.size()), value.data(), static_cast<int32_t>(option.size()), option.data());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/kx_calls.h"
 #include "common/procedure_state.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -41,14 +42,9 @@ int32_t listInt(KxObject* list, int32_t position) {
     MethodArg cells[] = {argInt(0, position), argIntOut(0)};
     return kxCall(list, M_get, cells) < 0 ? 0 : cellInt(cells[1]);
 }
-int32_t listCount(KxObject* list) {
-    if (list == nullptr) return 0;
-    MethodArg cells[] = {argIntOut(A_elementCount)};
-    kxGetAttributes(list, cells);
-    return cellInt(cells[0]);
-}
+int32_t listCount(KxObject* list) { return kx::elementCount(list); }
 
-KxObject* rootOf(KxObject* object) { return object->kxClass->kxSystem->rootObject; }
+using kx::rootOf;
 
 KxObject* createObject(KxObject* factory, const char* package, const char* className) {
     MethodArg cells[] = {argText(A_packageName, package), argText(A_className, className),

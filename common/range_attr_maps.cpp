@@ -98,7 +98,7 @@ private:
         bool any = false;
         for (const Reference& r : references) {
             if (!attrmap::referenceMatches(upperId, r)) continue;
-            if (!attrmap::isPlainName(r.value)) {
+            if (!isPlainName(r.value)) {
                 attrmap::reportNotAName(r.value, "RATTRID=");
                 continue;
             }
@@ -166,7 +166,7 @@ private:
             if (!minCharacter) {
                 const double v = reader_.number(*minColumn);
                 if (wzmis(v) != 0) return drop(117);
-                text = "Range " + attrmap::numberText(v);
+                text = "Range " + formatG(v);
             } else {
                 switch (classify(minText)) {
                     case Bound::Number:
@@ -191,7 +191,7 @@ private:
             if (maxColumn->type != kVarCharacter) {
                 const double v = reader_.number(*maxColumn);
                 if (wzmis(v) != 0) return drop(121);
-                text += attrmap::numberText(v);
+                text += formatG(v);
             } else {
                 const std::string_view maxText = reader_.trimmed(*maxColumn);
                 if (maxText.empty()) return drop(121);

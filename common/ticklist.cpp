@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/kx_calls.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -32,16 +33,17 @@ int32_t check(int32_t status) {
 struct NoMemory {};
 
 KxObject* create(KxObject* root, std::string_view package, std::string_view className) {
-    MethodArg cells[] = {argText(A_packageName, package), argText(A_className, className),
-                         argObjectOut(A_createdObject)};
-    check(kxCall(root, M_create, cells));
-    return cellObject(cells[2]);
+    int32_t status = 0;
+    KxObject* made = kx::create(root, package, className, &status);
+    check(status);
+    return made;
 }
 
 int32_t elementCount(KxObject* collection) {
-    MethodArg cells[] = {argIntOut(A_elementCount)};
-    check(kxGetAttributes(collection, cells));
-    return cellInt(cells[0]);
+    int32_t status = 0;
+    const int32_t count = kx::elementCount(collection, &status);
+    check(status);
+    return count;
 }
 
 // Element i of a list of counted texts: the list's own stored copy.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/attr_text.h"
+#include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -42,13 +43,8 @@ UnitForm spacingUnit(char unit) {
     }
 }
 
-void put(KxObject* stream, std::string_view text) { writeText(stream, text); }
-
-void putNumber(KxObject* stream, double value) {
-    char buffer[8];
-    const int32_t n = xpsstr(buffer, sizeof buffer, "%g", value);
-    writeText(stream, buffer, n);
-}
+// Title sizes and spacings are written in "%g" form cut to 8 characters.
+constexpr int32_t kTitleNumberField = 8;
 
 // " color=" style colour text: CX code, or CX808080 after 854/79 for an unknown name.
 void putColour(KxObject* stream, const char colour[16]) {
@@ -114,7 +110,7 @@ void scriptTFAttrs(KxObject* stream, char kind, int32_t number, const TitleAttrB
             const UnitForm unit = heightUnit(block->heightUnit);
             if (unit.write) {
                 put(stream, " size=");
-                putNumber(stream, block->height * unit.factor);
+                putNumber(stream, block->height * unit.factor, kTitleNumberField);
                 put(stream, unit.text);
             }
         } else if (laterTitle) {
@@ -144,7 +140,7 @@ void scriptTFAttrs(KxObject* stream, char kind, int32_t number, const TitleAttrB
         if (block->boxSpacing >= 0) {
             if (unit.write) {
                 put(stream, " pad=");
-                putNumber(stream, block->boxSpacing * unit.factor);
+                putNumber(stream, block->boxSpacing * unit.factor, kTitleNumberField);
                 put(stream, unit.text);
             }
         } else {
@@ -156,7 +152,7 @@ void scriptTFAttrs(KxObject* stream, char kind, int32_t number, const TitleAttrB
         const UnitForm unit = spacingUnit(block->lineSpacingUnit);
         if (unit.write) {
             put(stream, kind == 'T' ? " pad=(top=" : " pad=(bottom=");
-            putNumber(stream, block->lineSpacing * unit.factor);
+            putNumber(stream, block->lineSpacing * unit.factor, kTitleNumberField);
             put(stream, unit.text);
             put(stream, ")");
         }

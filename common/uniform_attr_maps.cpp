@@ -8,6 +8,7 @@
 #include "common/attr_map_reader.h"
 #include "common/attr_maps.h"
 #include "common/text_escape.h"
+#include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
@@ -53,9 +54,8 @@ public:
     UniformWriter(ProcedureState* state, KxObject* stream) : st_(state), out_(stream) {}
 
     int32_t run() {
-        MethodArg countCell[] = {argIntOut(A_elementCount)};
-        int32_t status = kxGetAttributes(st_->uniformClassValues, countCell);
-        const int32_t count = cellInt(countCell[0]);
+        int32_t status = 0;
+        const int32_t count = kx::elementCount(st_->uniformClassValues, &status);
         if (status < 0 || count <= 0) return status;
         MethodArg make[] = {argObjectOut(0)};
         status = kxCall(st_->uniformClassValues, M_iterator, make);
@@ -100,7 +100,7 @@ private:
 
     void writeVarStatement(TextHandle attrVar, std::string_view variable, bool expression, const std::string& name) {
         const std::string_view attrVarText = attrmap::handleText(attrVar);
-        if (!attrmap::isPlainName(attrVarText)) {
+        if (!isPlainName(attrVarText)) {
             attrmap::reportNotAName(attrVarText, "UNIFORM=");
             return;
         }
@@ -158,10 +158,8 @@ private:
         put(name);
         put("\" / autocycleattrs=1;");
 
-        MethodArg countCell[] = {argIntOut(A_elementCount)};
-        status = kxGetAttributes(values, countCell);
+        const int32_t count = kx::elementCount(values, &status);
         if (status < 0) return status;
-        const int32_t count = cellInt(countCell[0]);
         for (int32_t position = 1; position <= count; ++position) {
             MethodArg get[] = {argInt(0, position), argText(0, nullptr, 0)};
             status = kxCall(values, M_get, get);

@@ -29,7 +29,6 @@ int32_t zlkupc2(const char* key, int32_t keyLength, const void* table, int32_t c
 
 namespace {
 
-constexpr int32_t kDebugSetting = 4163;
 constexpr int32_t kDebugSettingMax = 1024;
 
 bool isNameCharacter(const uint8_t* classes, unsigned char c) {
@@ -43,7 +42,7 @@ int32_t zbugi(const char* name) {
     char buffer[kDebugSettingMax + 1];
     int32_t length = kDebugSettingMax;
     void* env = cb->task != nullptr ? cb->task->sessionEnv : nullptr;
-    if (xyrcgef(nullptr, kDebugSetting, nullptr, nullptr, nullptr, buffer, &length, nullptr, env) != 0) return 0;
+    if (xyrcgef(nullptr, kSettingDebugModules, nullptr, nullptr, nullptr, buffer, &length, nullptr, env) != 0) return 0;
     if (length <= 0) return 0;
     if (length > kDebugSettingMax) length = kDebugSettingMax;
     buffer[length] = '\0';

@@ -6,6 +6,7 @@
 
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
+#include "host/value_tree.h"
 #include "host/services.h"
 #include "host/text.h"
 #include "zor/status.h"
@@ -64,119 +65,31 @@ int32_t qmtbdf2() { return 0; }
 
 namespace {
 
-struct TreeNode {
-    TreeNode* left;
-    TreeNode* right;
-    int16_t balance;
-};
-
-TreeNode*& child(TreeNode* node, int d) { return d < 0 ? node->left : node->right; }
-
-int compareKeys(const void* a, const void* b, int32_t keyLength, int32_t keyOffset) {
-    const char* ka = static_cast<const char*>(a) + keyOffset;
-    const char* kb = static_cast<const char*>(b) + keyOffset;
-    if (keyLength > 0) return std::memcmp(ka, kb, static_cast<size_t>(keyLength));
-    int32_t ia, ib;
-    std::memcpy(&ia, ka, sizeof ia);
-    std::memcpy(&ib, kb, sizeof ib);
+// The int32 keys at keyOffset, numerically.
+int32_t compareInt32Keys(const void* a, const void* b, int32_t, int32_t keyOffset) {
+    int32_t ia;
+    int32_t ib;
+    std::memcpy(&ia, static_cast<const char*>(a) + keyOffset, sizeof ia);
+    std::memcpy(&ib, static_cast<const char*>(b) + keyOffset, sizeof ib);
     return ia < ib ? -1 : ia > ib ? 1 : 0;
 }
 
-int sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
+// keyLength > 0: the bytes at keyOffset; 0: the int32 at keyOffset.
+TreeCompare keyCompare(int32_t keyLength) { return keyLength > 0 ? ztrecc : compareInt32Keys; }
 
 }  // namespace
 
 void* qmtbdf(void** rootPtr, void* newNode, int32_t keyLength, int32_t keyOffset) {
-    auto** root = reinterpret_cast<TreeNode**>(rootPtr);
-    auto* node = static_cast<TreeNode*>(newNode);
-    auto cmp = [&](TreeNode* a, TreeNode* b) { return sign(compareKeys(a, b, keyLength, keyOffset)); };
-    if (*root == nullptr) {
-        *root = node;
-        node->left = node->right = nullptr;
-        node->balance = 0;
-        return node;
-    }
-    TreeNode* s = *root;
-    TreeNode* t = nullptr;
-    for (TreeNode* p = *root;;) {
-        const int c = cmp(node, p);
-        if (c == 0) return p;
-        TreeNode*& next = child(p, c);
-        if (next == nullptr) {
-            next = node;
-            break;
-        }
-        if (next->balance != 0) {
-            t = p;
-            s = next;
-        }
-        p = next;
-    }
-    node->left = node->right = nullptr;
-    node->balance = 0;
-
-    const int d = cmp(node, s);
-    if (d == 0) {
-        xebug("ztrebld: invalid compare");
-        return nullptr;
-    }
-    TreeNode* r = child(s, d);
-    for (TreeNode* p = r; p != node;) {
-        const int c = cmp(node, p);
-        if (c == 0) {
-            xebug("ztrebld: invalid compare");
-            return nullptr;
-        }
-        p->balance = static_cast<int16_t>(c);
-        p = child(p, c);
-    }
-    if (s->balance == 0) {
-        s->balance = static_cast<int16_t>(d);
-        return node;
-    }
-    if (s->balance == -d) {
-        s->balance = 0;
-        return node;
-    }
-    TreeNode* top;
-    if (r->balance == d) {
-        top = r;
-        child(s, d) = child(r, -d);
-        child(r, -d) = s;
-        s->balance = r->balance = 0;
-    } else {
-        TreeNode* p = child(r, -d);
-        child(r, -d) = child(p, d);
-        child(s, d) = child(p, -d);
-        child(p, d) = r;
-        child(p, -d) = s;
-        if (p->balance == d) {
-            s->balance = static_cast<int16_t>(-d);
-            r->balance = 0;
-        } else if (p->balance == -d) {
-            r->balance = static_cast<int16_t>(d);
-            s->balance = 0;
-        } else {
-            r->balance = s->balance = 0;
-        }
-        p->balance = 0;
-        top = p;
-    }
-    if (t == nullptr)
-        *root = top;
-    else if (t->left == s)
-        t->left = top;
-    else
-        t->right = top;
-    return node;
+    return ztrebdf(rootPtr, newNode, keyLength, keyOffset, keyCompare(keyLength));
 }
 
 void* qmtfdf(void** rootPtr, void* probe, int32_t keyLength, int32_t keyOffset) {
-    auto* p = static_cast<TreeNode*>(*rootPtr);
+    const TreeCompare compare = keyCompare(keyLength);
+    auto* p = static_cast<TreeNodeHead*>(*rootPtr);
     while (p != nullptr) {
-        const int c = sign(compareKeys(probe, p, keyLength, keyOffset));
+        const int32_t c = compare(probe, p, keyLength, keyOffset);
         if (c == 0) return p;
-        p = child(p, c);
+        p = c < 0 ? p->left : p->right;
     }
     return nullptr;
 }

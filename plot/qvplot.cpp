@@ -14,8 +14,9 @@
 #include "plot/qvplcst.h"
 #include "plot/qvplot_driver.h"
 #include "plot/qvplot_entry.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "common/attr_maps.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotg.h"
 
 namespace qvplot {
@@ -191,7 +192,6 @@ bool runStages(Run& run) {
         if (run.state.hasRangeAttrMap)
             initAttrMapIDLookup(run.kxRoot, cellOf(run.procStatement, proc::kCellRattrmap).value.dataSet, &run.state,
                                 run.state.rangeAttrIds);
-        if (notBuiltReported()) return false;
     }
     setSubpixelMode(run);
 
@@ -199,11 +199,11 @@ bool runStages(Run& run) {
     if (!dispatchStatements(run)) return false;
 
     writeTitlesAndFootnotes(run);
-    if (!runLaterRangeSteps(run)) return false;
+    runLaterRangeSteps(run);
     if (run.census.axisTablesPending && !runAxisTableCellPass(run)) return false;
     bindData(run);
     if (!runUniformStep(run)) return false;
-    if (!writeAttributeMapsAndAnnotation(run)) return false;
+    writeAttributeMapsAndAnnotation(run);
     setPercentOptions(run);
     if (!assembleTemplate(run)) return false;
     return compileAndRender(run);
@@ -215,7 +215,6 @@ void zorqvplo() {
     Run run;
     std::memset(&run, 0, sizeof run);
     run.returnCode = kReturnFailed;  // every stage that ends the run otherwise says so
-    clearNotBuilt();
     runStages(run);
     cleanUpAndExit(run);
 }

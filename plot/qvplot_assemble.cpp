@@ -6,12 +6,13 @@
 #include <string>
 
 #include "common/attr_text.h"
+#include "common/template_text.h"
 #include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -61,28 +62,6 @@ struct Assembly {
     }
 };
 
-bool isPlainName(const char* text, int32_t length) {
-    if (text == nullptr || length <= 0) return false;
-    for (int32_t i = 0; i < length; ++i) {
-        unsigned char ch = static_cast<unsigned char>(text[i]);
-        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
-        bool digit = ch >= '0' && ch <= '9';
-        if (!(letter || (digit && i > 0))) return false;
-    }
-    return true;
-}
-
-std::string formatG(double value, int32_t size) {
-    char buffer[32];
-    int32_t length = zor::xpsstr(buffer, size, "%g", value);
-    return std::string(buffer, static_cast<size_t>(length));
-}
-
-std::string_view unitText(int32_t unit) {
-    static constexpr std::string_view kUnits[] = {"", "px", "in", "cm", "mm", "%", "pt"};
-    return unit >= 1 && unit <= 6 ? kUnits[unit] : std::string_view();
-}
-
 // The cell streams of one position, in the iterator's order, with the placeholders of a row.
 void copyCells(Assembly& a, int32_t position, bool row) {
     Run& run = a.run;
@@ -127,7 +106,7 @@ void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_vi
     for (int32_t i = 0; i < n; ++i) {
         int32_t length = 0;
         const char* text = zor::zparm(c, i, &length);
-        if (!isPlainName(text, length)) {
+        if (!zor::isPlainName(std::string_view(text, static_cast<size_t>(length > 0 ? length : 0)))) {
             zor::xpmlog(990, 27, length, text, static_cast<int32_t>(option.size()), option.data());
             a.badName = true;
             return;
@@ -242,8 +221,8 @@ void writeBegingraph(Assembly& a) {
     if (padGiven) {
         a.put(" pad=");
         if (cellGiven(proc, proc::kCellPad)) {
-            a.put(formatG(cellOf(proc, proc::kCellPad).value.number, 32));
-            a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit)));
+            a.put(zor::formatG(cellOf(proc, proc::kCellPad).value.number, 32));
+            a.put(zor::unitText(cellOrdinal(proc, proc::kCellPadUnit)));
         } else {
             static constexpr std::string_view kSides[] = {" left=", " right=", " top=", " bottom="};
             a.put("(");
@@ -251,8 +230,8 @@ void writeBegingraph(Assembly& a) {
                 int cell = proc::kCellPadLeft + side;
                 if (!cellGiven(proc, cell)) continue;
                 a.put(kSides[side]);
-                a.put(formatG(cellOf(proc, cell).value.number, 32));
-                a.put(unitText(cellOrdinal(proc, proc::kCellPadUnit + 1 + side)));
+                a.put(zor::formatG(cellOf(proc, cell).value.number, 32));
+                a.put(zor::unitText(cellOrdinal(proc, proc::kCellPadUnit + 1 + side)));
             }
             a.put(")");
         }
@@ -289,7 +268,7 @@ void writeOverlay(Assembly& a) {
             double value = cellOf(proc, proc::kCellAspect).value.number;
             if (value > 0) {
                 a.put(" aspectRatio=");
-                a.put(formatG(value, 20));
+                a.put(zor::formatG(value, 20));
             } else {
                 zor::xpmlog(854, 126);
             }
@@ -319,7 +298,6 @@ bool runAxisTableCellPass(Run& run) {
         run.state.stmtFlags = s->flags;
         parseAxisTable(s, &run.state, run.streams.plotStream, run.axisTableCellStreams, c.summarisedCategory,
                        c.horizontalChart, &left, &right);
-        if (notBuiltReported()) return false;
         if (!counted) continue;
         run.latticeColumns = (run.latticeColumns == 0 ? 1 : run.latticeColumns) + left + right;
         run.leftCellCount += left;

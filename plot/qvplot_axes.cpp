@@ -9,8 +9,8 @@
 #include "common/attr_text.h"
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot {

@@ -8,10 +8,12 @@
 #include "common/bygroup.h"
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
+
+namespace kx = zor::kx;
 namespace {
 
 enum Axis { kX = 0, kY = 1, kX2 = 2, kY2 = 3 };
@@ -382,7 +384,7 @@ bool runUniformStep(Run& run) {
         setAxisRanges(&st, &r, &run.axes, run.streams.axisOptionStream, plan.uniformAxisMode, c.integerResponse,
                       plan.horizontalLinearBox, c.axisTableOutside);
     }
-    return !notBuiltReported();
+    return true;
 }
 
 void setAxisRanges(zor::ProcedureState* state, zor::AxisRanges* ranges, AxisStatements* axes,

@@ -1,7 +1,6 @@
 // Uniform scaling across BY groups: how UNIFORM= and the kinds of plots present become a mode
 // for the BY-group pre-pass, how a conflict with categories ordered by a response statistic is
-// settled, and the axis options written from the shared ranges (setAxisRanges, evalRefValues
-// in plot/qvplot_later.h).
+// settled, and the axis options written from the shared ranges.
 #pragma once
 #include <cstdint>
 
@@ -42,5 +41,12 @@ struct UniformPlan {
 
 // The decision of the uniform step from the PROC statement, the census and the state.
 UniformPlan planUniformStep(const Run& run);
+
+// Writes the axis options of the shared ranges (dynamic view ranges, category values).
+void setAxisRanges(zor::ProcedureState* state, zor::AxisRanges* ranges, AxisStatements* axes,
+                   KxObject* axisOptionStream, int32_t uniformAxisMode, int32_t integerResponse,
+                   int32_t horizontalLinearBox, int32_t axisTableOutside);
+// Widens the ranges by the reference-line values.
+void evalRefValues(zor::ProcedureState* state, zor::AxisRanges* ranges);
 
 }  // namespace qvplot

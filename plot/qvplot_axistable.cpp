@@ -10,8 +10,8 @@
 #include "host/services.h"
 #include "plot/qvplot_attrkey.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot {
@@ -223,7 +223,7 @@ int32_t writeValueRole(const Table& t, KxObject* out, int32_t variable) {
     if (!t.categoryChart) return processVariable(out, " Value=", 7, variable, st, t.keyword);
     VariableInfo* info = variableInfo(st, variable);
     if (info != nullptr && info->type == 2 && variable != st->catVarNum) {
-        if (st->axisTableVars == nullptr) st->axisTableVars = createList(out);
+        if (st->axisTableVars == nullptr) st->axisTableVars = kx::createList(kx::rootOf(out));
         listAddInt(st->axisTableVars, variable);
         return processVariable(out, " Value=", 7, variable, st, t.keyword);
     }

@@ -9,13 +9,16 @@
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
+#include "common/template_text.h"
 #include "common/text_escape.h"
 #include "plot/qvplot_attrkey.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotp.h"
 
 namespace qvplot {
+
+namespace kx = zor::kx;
 
 namespace {
 
@@ -42,16 +45,6 @@ int32_t variableCount(const StatementNode* s, int k) {
     return c->kind == zor::OPTION_NAMES && c->data != nullptr ? c->value.count : 0;
 }
 
-std::string_view handleText(zor::TextHandle handle) {
-    const char* text = nullptr;
-    int32_t length = 0;
-    if (handle != nullptr) zor::qmtgstr(nullptr, handle, &text, &length);
-    return text != nullptr && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view{};
-}
-
-zor::TextHandle handleOf(std::string_view text) {
-    return zor::qmttxt(text.data(), static_cast<int32_t>(text.size()));
-}
 
 bool mapContains(KxObject* map, zor::TextHandle key) {
     if (map == nullptr) return false;
@@ -137,10 +130,10 @@ void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::Procedu
         if (!upperName.empty()) zor::wzstrup(upperName.data(), static_cast<int32_t>(upperName.size()));
         std::string key;
         bool mapped = false;
-        if (!id.empty() && !upperName.empty() && mapContains(state->discreteAttrIds, handleOf(id))) {
+        if (!id.empty() && !upperName.empty() && mapContains(state->discreteAttrIds, zor::textHandle(id))) {
             key = attributeMapKey(state, id, upperName);
-            zor::TextHandle recorded = mapGet(state->discreteAttrRefs, handleOf(upperName));
-            mapped = isBareName(key) && (recorded == nullptr || handleText(recorded) == key);
+            zor::TextHandle recorded = mapGet(state->discreteAttrRefs, zor::textHandle(upperName));
+            mapped = isBareName(key) && (recorded == nullptr || zor::handleText(recorded) == key);
         }
         if (!mapped) {
             if (processVariable(scratch, " colorGroup=", 12, group, state, nullptr) != 0) break;
@@ -149,8 +142,8 @@ void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::Procedu
         if (processVariable(scratch, " ", 1, group, state, nullptr) != 0) break;
         zor::writeText(scratch, " colorGroup=", 12);
         zor::writeText(scratch, key.data(), static_cast<int64_t>(key.size()));
-        mapAdd(state->discreteAttrRefs, handleOf(upperName), handleOf(key));
-        mapAdd(state->uniformClassVars, handleOf(upperName), state->groupVarName);
+        mapAdd(state->discreteAttrRefs, zor::textHandle(upperName), zor::textHandle(key));
+        mapAdd(state->uniformClassVars, zor::textHandle(upperName), state->groupVarName);
     }
     kx::close(scratch);
     zor::kxRelease(scratch);

@@ -2,7 +2,7 @@
 // lies on the X (column) and Y (row) side, on which axis, and how long their labels are.
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 

@@ -7,8 +7,9 @@
 #include "common/overlay_checks.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "common/template_text.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -171,7 +172,7 @@ void censusAxisStatement(Run& run, StatementNode* s, int32_t axis) {
         } else {
             int32_t categoryAxis = c.horizontalChart ? zor::kCatOrderAxisY : zor::kCatOrderAxisX;
             if (st.catOrderAxis == categoryAxis) {
-                std::string_view keyword = keywordText(s);
+                std::string_view keyword = zor::keywordOf(s);
                 zor::xpmlog(854, 102, static_cast<int32_t>(keyword.size()), keyword.data());
             } else {
                 std::string_view held = kAxisNames[st.catOrderAxis >= 1 && st.catOrderAxis <= 4 ? st.catOrderAxis : 0];
@@ -190,7 +191,6 @@ void takeCensus(Run& run) {
     zor::ProcedureState& st = run.state;
     c.primaryIndex = -1;
     c.autoLegend = 1;
-    StatementNode* primary = nullptr;
     int index = 0;
     for (StatementNode* s = run.procStatement->next; s != nullptr; s = s->next, ++index) {
         if (keywordIs(s, "STYLEATTRS") || keywordIs(s, "SYMBOL")) continue;
@@ -286,10 +286,8 @@ void takeCensus(Run& run) {
         if (!legendOrAxis && index == c.primaryIndex) {
             st.stmtFlags = s->flags;
             getAxisTableInfo(s, &st);
-            primary = s;
         }
     }
-    if (primary != nullptr) setPrimaryKeyword(keywordText(primary));
 
     if (c.parmBar || c.summarisedCategory) {
         st.catResponseVars = kx::createList(run.kxRoot);

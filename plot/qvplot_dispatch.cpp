@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "common/legend_items.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotp.h"
 
 namespace qvplot {
@@ -36,22 +38,10 @@ constexpr int kCellDensityScale = 56;
 
 constexpr int kAxisTypeLogOrdinal = 2;
 
-void write(KxObject* stream, std::string_view text) { kx::write(stream, text); }
-
-std::string_view handleText(zor::TextHandle handle) {
-    const char* text = nullptr;
-    int32_t length = 0;
-    if (handle == nullptr) return {};
-    zor::qmtgstr(nullptr, handle, &text, &length);
-    return text == nullptr || length <= 0 ? std::string_view() : std::string_view(text, length);
-}
+using zor::handleText;
 
 // Writes the text of a handle escaped for a quoted template string.
-void writeEscaped(KxObject* stream, zor::TextHandle handle) {
-    std::string_view text = handleText(handle);
-    if (text.empty()) return;
-    write(stream, handleText(zor::CleanChars(text.data(), static_cast<int32_t>(text.size()))));
-}
+void writeEscaped(KxObject* stream, zor::TextHandle handle) { zor::putEscaped(stream, handleText(handle)); }
 
 // Outside-legend layout after one more outside legend.
 void updateOutsideLayout(StatementCensus& c, const StatementNode* s) {
@@ -228,7 +218,7 @@ bool dispatchOne(Run& run, StatementNode* s, int index) {
         if (parsePlot(s, &st, streams.plotStream, isPrimary) != 0) return false;
         afterPlot(run);
     }
-    return !notBuiltReported();
+    return true;
 }
 
 // Axis tables after the dispatch pass.
@@ -251,7 +241,6 @@ bool preRegisterAxisTables(Run& run) {
             parseAxisTableVars(run.kxRoot, s, &st, 1, c.horizontalChart);
             c.axisTablesPending = 1;
         }
-        if (notBuiltReported()) return false;
     }
     return true;
 }
@@ -291,12 +280,12 @@ void writeAutomaticLegend(Run& run) {
     if (named > 0) {
         KxObject* it = kx::iterator(st.legendRegistry);
         if (st.groupVarNum == 0) {
-            write(stream, "DiscreteLegend");
+            zor::put(stream, "DiscreteLegend");
             for (int32_t i = 0; i < named; ++i) {
                 zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
-                write(stream, " \"");
+                zor::put(stream, " \"");
                 writeEscaped(stream, key);
-                write(stream, "\"");
+                zor::put(stream, "\"");
                 kx::next(it);
             }
         } else {
@@ -304,14 +293,14 @@ void writeAutomaticLegend(Run& run) {
                 zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
                 zor::TextHandle value = zor::cellHandle(kx::current(it, zor::A_currentValue, zor::argHandleOut(0)));
                 if (handleText(value) == zor::kLegendGroup) {
-                    write(stream, "DiscreteLegend");
-                    write(stream, " \"");
+                    zor::put(stream, "DiscreteLegend");
+                    zor::put(stream, " \"");
                     writeEscaped(stream, key);
-                    write(stream, "\"");
+                    zor::put(stream, "\"");
                     if (st.groupLabel != nullptr) {
-                        write(stream, "/ title=\"");
+                        zor::put(stream, "/ title=\"");
                         writeEscaped(stream, st.groupLabel);
-                        write(stream, "\"");
+                        zor::put(stream, "\"");
                     }
                     break;
                 }
@@ -319,27 +308,27 @@ void writeAutomaticLegend(Run& run) {
             }
         }
         kx::release(it);
-        write(stream, ";");
+        zor::put(stream, ";");
     }
     if (colourResponse > 0) {
         KxObject* it = kx::iterator(st.colorRespRegistry);
         zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
         zor::TextHandle label = zor::cellHandle(kx::current(it, zor::A_currentValue, zor::argHandleOut(0)));
         kx::release(it);
-        write(stream, "ContinuousLegend");
-        write(stream, " \"");
+        zor::put(stream, "ContinuousLegend");
+        zor::put(stream, " \"");
         writeEscaped(stream, key);
-        write(stream, "\"");
+        zor::put(stream, "\"");
         if (label != nullptr) {
-            write(stream, " /");
-            write(stream, " title=\"");
+            zor::put(stream, " /");
+            zor::put(stream, " title=\"");
             writeEscaped(stream, label);
-            write(stream, "\"");
+            zor::put(stream, "\"");
         } else if (st.hasHeatMap) {
-            write(stream, " /");
+            zor::put(stream, " /");
         }
-        if (st.hasHeatMap) write(stream, " integer=true");
-        write(stream, ";");
+        if (st.hasHeatMap) zor::put(stream, " integer=true");
+        zor::put(stream, ";");
     }
 }
 
@@ -397,7 +386,7 @@ KxObject*& axisOptField(zor::ProcedureState& st, Axis axis) {
 void writeThroughTemporary(Run& run, Axis axis, const std::vector<std::string>& texts) {
     KxObject* temporary = kx::createStream(run.kxRoot);
     if (temporary == nullptr) return;
-    for (const std::string& text : texts) write(temporary, text);
+    for (const std::string& text : texts) zor::put(temporary, text);
     kx::close(temporary);
     if (texts.empty()) {
         kx::release(temporary);
@@ -457,7 +446,7 @@ bool writeAxisDefaults(Run& run) {
     static constexpr std::string_view kInternalOrder = "discreteOpts=(sortOrder=_InternalData)";
     if (st.catOrder > 3 && st.catOrderAxis >= 1 && st.catOrderAxis <= 4) {
         constexpr Axis kByCatOrderAxis[] = {kX, kX, kY, kX2, kY2};
-        write(options, axisText(kByCatOrderAxis[st.catOrderAxis], kInternalOrder));
+        zor::put(options, axisText(kByCatOrderAxis[st.catOrderAxis], kInternalOrder));
     }
     bool categoryOrBox = c.summarisedCategory || c.parmBar || c.boxPrimary;
     const AxisStatements& a = run.axes;
@@ -472,12 +461,12 @@ bool writeAxisDefaults(Run& run) {
                 Axis second = ySide ? kY2 : kX2;
                 if (axis == first) {
                     if (axisStatement(a, first) == nullptr) {
-                        write(options, axisText(first, kSplit));
+                        zor::put(options, axisText(first, kSplit));
                     } else if (axisStatement(a, second) == nullptr) {
-                        write(options, axisText(second, kSplit));
+                        zor::put(options, axisText(second, kSplit));
                     }
                 } else if (statement == nullptr) {
-                    write(options, axisText(second, kSplit));
+                    zor::put(options, axisText(second, kSplit));
                 }
             }
             if (statement != nullptr) {
@@ -498,7 +487,6 @@ bool writeAxisDefaults(Run& run) {
                 if (axis == kY && c.dotChart) zor::setStateFlag(&st, kFlagGrid);
                 parseAxes(statement, &st, options, 0);
                 if (toggled) zor::setStateFlag(&st, kFlagReverse);
-                if (notBuiltReported()) return false;
             } else if (categoryOrBox) {
                 writeThroughTemporary(run, axis, categoryDefaults(run, axis));
             } else if (ySide && c.histogramOrDensity && c.integerResponse) {
@@ -511,11 +499,11 @@ bool writeAxisDefaults(Run& run) {
     }
     if (!c.axisTableOutside) {
         if (st.maxLabelLenX > st.maxLabelLenY) {
-            write(options, axisText(kX, kSplit));
-            write(options, axisText(kX2, kSplit));
+            zor::put(options, axisText(kX, kSplit));
+            zor::put(options, axisText(kX2, kSplit));
         } else {
-            write(options, axisText(kY, kSplit));
-            write(options, axisText(kY2, kSplit));
+            zor::put(options, axisText(kY, kSplit));
+            zor::put(options, axisText(kY2, kSplit));
         }
     }
     if (categoryOrBox) {

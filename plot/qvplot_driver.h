@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/kx_calls.h"
 #include "common/procedure_state.h"
 #include "zor/kx.h"
 #include "zor/output.h"
 #include "zor/parse.h"
 
 namespace qvplot {
+
+namespace kx = zor::kx;
 
 using zor::KxObject;
 using zor::StatementNode;
@@ -211,14 +214,10 @@ inline int32_t cellOrdinal(const StatementNode* statement, int k, int32_t otherw
 }
 inline bool statementFlag(const StatementNode* statement, int n) { return zor::testFlag(statement->flags, n); }
 
-// A step that reached a statement or option whose translation is not part of this build ends
-// with message 990/26 naming it; the step fails with 112.
-void reportNotBuilt(std::string_view kind, std::string_view name);
-// Set by reportNotBuilt during a run; cleared at the start of each run.
-bool notBuiltReported();
-void clearNotBuilt();
-
-// The statement keyword without its trailing blanks.
-std::string_view keywordText(const StatementNode* statement);
+// Driver stages between the titles and the joining of the template (qvplot_stages.cpp,
+// qvplot_axisranges.cpp).
+void runLaterRangeSteps(Run& run);  // bar-parameter range
+bool runUniformStep(Run& run);      // UNIFORM= pre-pass and axis ranges; always true
+void writeAttributeMapsAndAnnotation(Run& run);
 
 }  // namespace qvplot

@@ -9,7 +9,7 @@
 #include "common/rich_text.h"
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot {

@@ -6,7 +6,7 @@
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
-#include "plot/qvplot_kx.h"
+#include "common/kx_calls.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot::other {
@@ -129,12 +129,7 @@ void putQuotedAfter(KxObject* stream, std::string_view lead, std::string_view te
     put(stream, "\"");
 }
 
-KxObject* rootOf(KxObject* anyObject) {
-    if (anyObject == nullptr || anyObject->kxClass == nullptr || anyObject->kxClass->kxSystem == nullptr) return nullptr;
-    return anyObject->kxClass->kxSystem->rootObject;
-}
-
-KxObject* newOutputStream(KxObject* anyObject) { return kx::createStream(rootOf(anyObject)); }
+KxObject* newOutputStream(KxObject* anyObject) { return kx::createStream(kx::rootOf(anyObject)); }
 
 void openStream(KxObject* stream, char mode) { kx::open(stream, mode); }
 void closeStream(KxObject* stream) { kx::close(stream); }

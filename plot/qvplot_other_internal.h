@@ -44,8 +44,7 @@ std::string_view terminatedText(const StatementNode* s, int cell);
 // Writes `"text"` with the text escaped for a quoted template string, after a lead text.
 void putQuotedAfter(KxObject* stream, std::string_view lead, std::string_view text);
 
-// The root object reached from any object (its class's object system); none when unknown.
-KxObject* rootOf(KxObject* anyObject);
+using zor::kx::rootOf;
 // A new "qmt"/"stream_memory" stream opened for writing, made through the root of anyObject.
 KxObject* newOutputStream(KxObject* anyObject);
 // Opens a stream in the mode ('O' write, 'I' read), closes it, and its content length.

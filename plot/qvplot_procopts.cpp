@@ -19,7 +19,7 @@ constexpr int32_t kInfoRowLimit = 41;
 constexpr int32_t kInfoVariableCount = 95;
 constexpr int32_t kInfoSideDataRefused = 159;
 
-constexpr int32_t kSettingNameRule = 4429;
+using zor::kSettingNameRule;
 
 zor::DataSet* dataSetOf(const StatementNode* statement, int k) {
     return statement->cells == nullptr ? nullptr : statement->cells[k].value.dataSet;

@@ -9,7 +9,7 @@
 #include "host/kx_dispatch.h"
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
 namespace qvplot {
@@ -25,7 +25,7 @@ constexpr double kOffsetLimit = 0.5;
 
 // The list in a state field, created on first use through the stream's root.
 KxObject* listField(KxObject*& field, KxObject* stream) {
-    if (field == nullptr) field = createList(stream);
+    if (field == nullptr) field = kx::createList(kx::rootOf(stream));
     return field;
 }
 

@@ -12,8 +12,10 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
-#include "plot/qvplot_later.h"
+#include "common/kx_calls.h"
+#include "common/ticklist.h"
+#include "plot/qvplot_axisranges.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -101,7 +103,7 @@ bool addTickListNow(Run& run, Dynamics& d) {
     int32_t length = 0;
     if (zor::createTickList(run.kxRoot, &run.state, &list, &length) == 0 && list != nullptr)
         d.addText("_ticklist_", zor::qmttxt(list, length));
-    return !notBuiltReported();
+    return true;
 }
 
 void allocateDynamicCells(Run& run) {
@@ -135,7 +137,7 @@ bool statisticsDone(Run& run) {
         run.renderList = kx::createList(run.kxRoot);
         computeSummary(run.manager, run.compiledTemplate, &st, &run.ranges, run.renderList,
                        c.barChart || c.uniformAxisMode != 0 ? 1 : 0);
-        if (!notBuiltReported() && c.barChart) {
+        if (c.barChart) {
             zor::AxisRanges& r = run.ranges;
             double base = st.baseline;
             r.yMin = std::fmin(r.yMin, base);
@@ -144,11 +146,10 @@ bool statisticsDone(Run& run) {
             if (r.y2Max != zor::kRangeStartMax) r.y2Max = std::fmax(r.y2Max, base);
         }
     }
-    if (notBuiltReported()) return false;
     if (c.uniformScaling && (st.refValuesX != nullptr || st.refValuesY != nullptr || st.refValuesX2 != nullptr ||
                              st.refValuesY2 != nullptr))
         evalRefValues(&st, &run.ranges);
-    return !notBuiltReported();
+    return true;
 }
 
 void setObservationCounts(Run& run) {
@@ -337,10 +338,6 @@ bool compileAndRender(Run& run) {
         char* list = nullptr;
         int32_t listLength = 0;
         int32_t result = zor::createTickList(run.kxRoot, &st, &list, &listLength);
-        if (notBuiltReported()) {
-            run.returnCode = kReturnFailed;
-            return false;
-        }
         if (result == -1) {
             run.returnCode = kReturnOutOfMemory;
             return false;

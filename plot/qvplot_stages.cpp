@@ -2,7 +2,10 @@
 // bar-parameter range, the UNIFORM= step, the attribute maps and the annotation.
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_later.h"
+#include "annotation/qvanno.h"
+#include "common/attr_maps.h"
+#include "common/barparm.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
@@ -10,14 +13,13 @@ namespace {
 bool byGroups(const Run& run) { return statementFlag(run.procStatement, proc::kFlagBy); }
 }  // namespace
 
-bool runLaterRangeSteps(Run& run) {
+void runLaterRangeSteps(Run& run) {
     if (byGroups(run) && cellOrdinal(run.procStatement, proc::kCellUniform) > 1 && run.state.stackedBarParm != 0) {
         zor::calcBarParmRange(&run.state, &run.ranges, 1);
     }
-    return !notBuiltReported();
 }
 
-bool writeAttributeMapsAndAnnotation(Run& run) {
+void writeAttributeMapsAndAnnotation(Run& run) {
     zor::ProcedureState& st = run.state;
     KxObject* stream = run.streams.attrMapStream;
     if (st.hasDiscreteAttrMap)
@@ -29,10 +31,8 @@ bool writeAttributeMapsAndAnnotation(Run& run) {
     if (run.census.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
     if (st.uniformGroupMode != 0)
         zor::createAttrMapsFromVars(&st, stream, statementFlag(run.procStatement, proc::kFlagCycleAttrs) ? 128 : 0);
-    if (notBuiltReported()) return false;
     if (run.annotationDataSet != nullptr)
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
-    return !notBuiltReported();
 }
 
 }  // namespace qvplot

@@ -4,17 +4,23 @@
 #include <string>
 #include <string_view>
 
+#include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/pools.h"
 #include "host/services.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot {
 
 namespace {
 
+using zor::given;
+using zor::isPlainName;
 using zor::KxObject;
 using zor::OptionCell;
+using zor::put;
+using zor::putNumber;
+using zor::putQuoted;
 using zor::StatementNode;
 
 // Cells of SYMBOLCHAR and SYMBOLIMAGE.
@@ -35,36 +41,12 @@ constexpr const char* kLetters[] = {"alpha", "beta",  "gamma", "delta",   "epsil
                                     "iota",  "kappa", "lambda", "mu",     "nu",      "xi",   "omicron", "pi",
                                     "rho",   "sigma", "tau",   "upsilon", "phi",     "chi",  "psi",     "omega"};
 
-void put(KxObject* stream, std::string_view text) {
-    zor::writeText(stream, text.data(), static_cast<int64_t>(text.size()));
-}
-
 const OptionCell& cell(const StatementNode* s, int k) { return *zor::statementCell(s, k); }
-bool given(const StatementNode* s, int k) { return cell(s, k).kind != zor::OPTION_NOT_GIVEN; }
 
 std::string_view text(const StatementNode* s, int k) {
     const OptionCell& c = cell(s, k);
     if (c.data == nullptr || c.value.count <= 0) return {};
     return {static_cast<const char*>(c.data), static_cast<size_t>(c.value.count)};
-}
-
-void putNumber(KxObject* stream, double value) {
-    char buffer[32];
-    const int32_t n = zor::xpsstr(buffer, 32, "%g", value);
-    put(stream, std::string_view(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n))));
-}
-
-// Outside text between double quotes, escaped for a quoted template string.
-void putQuoted(KxObject* stream, std::string_view value) {
-    put(stream, "\"");
-    if (!value.empty()) {
-        zor::TextHandle escaped = zor::CleanChars(value.data(), static_cast<int32_t>(value.size()));
-        const char* chars = nullptr;
-        int32_t length = 0;
-        if (escaped != nullptr) zor::qmtgstr(nullptr, escaped, &chars, &length);
-        if (chars != nullptr && length > 0) put(stream, std::string_view(chars, static_cast<size_t>(length)));
-    }
-    put(stream, "\"");
 }
 
 // The hexadecimal character text the grammar callback kept: a quote, four hexadecimal digits, a
@@ -74,17 +56,6 @@ bool isHexCharacter(std::string_view t) {
     for (size_t i = 1; i <= 4; ++i) {
         const char c = t[i];
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
-// A symbol name is written bare: letters, digits and underscores, not starting with a digit.
-bool isPlainName(std::string_view t) {
-    if (t.empty()) return false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
     }
     return true;
 }

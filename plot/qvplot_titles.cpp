@@ -11,7 +11,7 @@
 #include "host/text.h"
 #include "host/titles.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_kx.h"
+#include "common/kx_calls.h"
 
 namespace qvplot {
 

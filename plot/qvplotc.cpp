@@ -12,7 +12,7 @@
 
 #include "host/pools.h"
 #include "host/text.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotc_internal.h"
 #include "plot/qvplotp.h"
 
@@ -21,26 +21,14 @@ namespace qvplot {
 using namespace statc;
 using zor::MethodArg;
 using zor::TextHandle;
+using zor::textHandle;
 
 namespace {
 
 constexpr int32_t kFormatLookup = 70;
 
-zor::TextHandle text(std::string_view value) {
-    return zor::qmttxt(value.data(), static_cast<int32_t>(value.size()));
-}
 std::string_view variableName(const zor::VariableInfo* info) {
     return std::string_view(info->name, static_cast<size_t>(info->nameLength > 0 ? info->nameLength : 0));
-}
-
-// Text of a catalogue message fetched into a buffer of `size` bytes, trailing blanks removed.
-std::string catalogueText(int32_t number, int32_t size) {
-    std::vector<char> buffer(static_cast<size_t>(size));
-    int32_t length = zor::xpmstr(buffer.data(), size, 854, number);
-    if (length > size) length = size;
-    if (length < 0) length = 0;
-    length = zor::wzstrip(buffer.data(), length);
-    return std::string(buffer.data(), static_cast<size_t>(length < 0 ? 0 : length));
 }
 
 bool isPercent(int32_t code) { return code == 4 || code == 14; }
@@ -214,18 +202,18 @@ struct Summary {
     }
     bool addDoubleColumn(std::string_view name, TextHandle label, int64_t start, void* bound = nullptr) {
         if (bound != nullptr) {
-            MethodArg cells[] = {zor::argHandle(zor::A_nameText, text(name)), zor::argHandle(zor::A_labelText, label),
+            MethodArg cells[] = {zor::argHandle(zor::A_nameText, textHandle(name)), zor::argHandle(zor::A_labelText, label),
                                  zor::argInt(zor::A_valueType, zor::kColumnDouble), zor::argInt(zor::A_textLength, 8),
                                  zor::argData(zor::A_valueAddress, bound)};
             return addColumn(cells, start);
         }
-        MethodArg cells[] = {zor::argHandle(zor::A_nameText, text(name)), zor::argHandle(zor::A_labelText, label),
+        MethodArg cells[] = {zor::argHandle(zor::A_nameText, textHandle(name)), zor::argHandle(zor::A_labelText, label),
                              zor::argInt(zor::A_valueType, zor::kColumnDouble), zor::argInt(zor::A_textLength, 8)};
         return addColumn(cells, start);
     }
     void percentFormat() {
         MethodArg cells[] = {zor::argInt(zor::A_columnNumber, columnCount()),
-                             zor::argHandle(zor::A_formatName, text("percentn")),
+                             zor::argHandle(zor::A_formatName, textHandle("percentn")),
                              zor::argInt(zor::A_formatWidth, st->pctDecimals + 6),
                              zor::argInt(zor::A_formatDecimals, st->pctDecimals)};
         zor::kxCall(data, zor::M_setColumn, cells);
@@ -315,7 +303,7 @@ struct Summary {
 
     // ---- set-up ----
     void setUp() {
-        tableTemplate = text("base.document.table");
+        tableTemplate = textHandle("base.document.table");
         if (st->catOrder > 3 && st->sortStatColumn != nullptr && st->groupVarNum != 0 &&
             st->groupVarNum != st->catVarNum) {
             calcCatStatistics(manager, st->inputDataSet, st);
@@ -330,8 +318,8 @@ struct Summary {
         {
             MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
                                  zor::argObjectOut(zor::A_createdObject), zor::argInt(zor::A_createOption, -1),
-                                 zor::argHandle(zor::A_nameText, text("LocalDataObj")),
-                                 zor::argHandle(zor::A_labelText, text("Local Data Object"))};
+                                 zor::argHandle(zor::A_nameText, textHandle("LocalDataObj")),
+                                 zor::argHandle(zor::A_labelText, textHandle("Local Data Object"))};
             if (root != nullptr) zor::kxCall(root, zor::M_create, cells);
             data = zor::cellObject(cells[2]);
         }
@@ -407,7 +395,7 @@ struct Summary {
         addCarriedVariables();
 
         if (sortColumn) {
-            addDoubleColumn("_CAT_SORT_", text("Category Sorting Variable"), offset);
+            addDoubleColumn("_CAT_SORT_", textHandle("Category Sorting Variable"), offset);
             sortSlot = reserve(8);
         }
 
@@ -460,13 +448,13 @@ struct Summary {
                 return;
             }
             if (percentWithoutResponse) {
-                addDoubleColumn("_PERCENT_", text(catalogueText(90, 20)), offset);
+                addDoubleColumn("_PERCENT_", textHandle(zor::catalogueText(854, 90, 20)), offset);
                 percentFormat();
                 percentSlot = reserve(8);
-                addDoubleColumn("_FREQUENCY_", text(catalogueText(1, 20)), offset);
+                addDoubleColumn("_FREQUENCY_", textHandle(zor::catalogueText(854, 1, 20)), offset);
                 frequencyColumn = true;
             } else if (code % 10 == 3) {
-                addDoubleColumn("_FREQUENCY_", text(catalogueText(1, 20)), offset);
+                addDoubleColumn("_FREQUENCY_", textHandle(zor::catalogueText(854, 1, 20)), offset);
                 frequencyColumn = true;
             }
         }
@@ -496,8 +484,8 @@ struct Summary {
         std::string label = info->labelLength > 0 && info->label != nullptr
                                 ? std::string(info->label, static_cast<size_t>(info->labelLength))
                                 : std::string(variableName(info));
-        if (listInt(st->catLabelFlags, k) == 1) label += " (" + catalogueText(labelMessage(code), 20) + ")";
-        if (addVariableColumn(info, text(column), text(label), offset) && isPercent(code)) percentFormat();
+        if (listInt(st->catLabelFlags, k) == 1) label += " (" + zor::catalogueText(854, labelMessage(code), 20) + ")";
+        if (addVariableColumn(info, textHandle(column), textHandle(label), offset) && isPercent(code)) percentFormat();
     }
 
     void addLimits(int32_t k, int32_t kind, int32_t set, int32_t id) {
@@ -513,12 +501,12 @@ struct Summary {
         if (limitsSpec->side != kLimitsLower) {
             int32_t n = zor::xpsstr(name, 15, "_ERRORUPPER%d_", k);
             addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
-                            text(catalogueText(104, 15)), -1, &limitsSpec->upperValue);
+                            textHandle(zor::catalogueText(854, 104, 15)), -1, &limitsSpec->upperValue);
         }
         if (limitsSpec->side != kLimitsUpper) {
             int32_t n = zor::xpsstr(name, 15, "_ERRORLOWER%d_", k);
             addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
-                            text(catalogueText(105, 15)), -1, &limitsSpec->lowerValue);
+                            textHandle(zor::catalogueText(854, 105, 15)), -1, &limitsSpec->lowerValue);
         }
         auto request = [&](int32_t engineStatistic) {
             const int64_t slot = offset;
@@ -804,9 +792,9 @@ struct Summary {
                     TextHandle sortedPath = nullptr;
                     MethodArg begin[] = {zor::argObjectOut(0),
                                          zor::argObject(zor::A_dataItem, internal),
-                                         zor::argHandle(zor::A_templateRef, text("base.datastep.table")),
-                                         zor::argHandle(zor::A_nameText, text("Internal")),
-                                         zor::argHandle(zor::A_labelText, text("Internal")),
+                                         zor::argHandle(zor::A_templateRef, textHandle("base.datastep.table")),
+                                         zor::argHandle(zor::A_nameText, textHandle("Internal")),
+                                         zor::argHandle(zor::A_labelText, textHandle("Internal")),
                                          zor::argHandleAt(zor::A_outputPath, &sortedPath),
                                          zor::argInt(zor::A_intermediateOutput, 1)};
                     zor::kxCall(manager, zor::M_beginOutput, begin);
@@ -852,8 +840,8 @@ struct Summary {
             MethodArg begin[] = {zor::argObjectOut(0),
                                  zor::argObject(zor::A_dataItem, data),
                                  zor::argHandle(zor::A_templateRef, tableTemplate),
-                                 zor::argHandle(zor::A_nameText, text("Summary")),
-                                 zor::argHandle(zor::A_labelText, text("Summary Data")),
+                                 zor::argHandle(zor::A_nameText, textHandle("Summary")),
+                                 zor::argHandle(zor::A_labelText, textHandle("Summary Data")),
                                  zor::argHandleAt(zor::A_outputPath, &path),
                                  zor::argInt(zor::A_intermediateOutput, 1)};
             zor::kxCall(manager, zor::M_beginOutput, begin);

@@ -10,7 +10,7 @@
 #include "host/ods_helpers.h"
 #include "host/pools.h"
 #include "plot/qvplot_driver.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "plot/qvplotc_internal.h"
 #include "zor/output.h"
 
@@ -31,12 +31,6 @@ uint32_t handleId(TextHandle handle) {
     uint32_t id;
     std::memcpy(&id, handle, sizeof id);
     return id;
-}
-std::string_view handleText(TextHandle handle) {
-    const char* chars = nullptr;
-    int32_t length = 0;
-    zor::qmtgstr(nullptr, handle, &chars, &length);
-    return std::string_view(chars != nullptr ? chars : "", static_cast<size_t>(length > 0 ? length : 0));
 }
 bool endsWith(std::string_view name, std::string_view tail, size_t longerThan) {
     return name.size() > longerThan && name.substr(name.size() - tail.size()) == tail;

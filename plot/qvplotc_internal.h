@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/kx_calls.h"
 #include "common/procedure_state.h"
+#include "common/template_text.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
@@ -49,56 +51,18 @@ inline void writeDouble(char* row, int64_t offset, double value) { std::memcpy(r
 // A slot's length raised to the next multiple of 8.
 inline int64_t slotEnd(int64_t offset, int64_t length) { return (offset + length + 7) & ~static_cast<int64_t>(7); }
 
-inline KxObject* rootOf(KxObject* object) {
-    if (object == nullptr || object->kxClass == nullptr || object->kxClass->kxSystem == nullptr) return nullptr;
-    return object->kxClass->kxSystem->rootObject;
-}
-inline KxObject* create(KxObject* on, std::string_view package, std::string_view className) {
-    if (on == nullptr) return nullptr;
-    MethodArg cells[] = {zor::argText(zor::A_packageName, package), zor::argText(zor::A_className, className),
-                         zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(on, zor::M_create, cells);
-    return zor::cellObject(cells[2]);
-}
-inline void release(KxObject*& object) {
-    if (object != nullptr) zor::kxRelease(object);
-    object = nullptr;
-}
-inline void clearAndRelease(KxObject*& collection) {
-    if (collection != nullptr) zor::kxCall(collection, zor::M_clear);
-    release(collection);
-}
-inline int32_t elementCount(KxObject* collection) {
-    if (collection == nullptr) return 0;
-    MethodArg cells[] = {zor::argIntOut(zor::A_elementCount)};
-    zor::kxGetAttributes(collection, cells);
-    return zor::cellInt(cells[0]);
-}
-// Element `position` (1-based) of a list read into the given kind of cell.
-inline MethodArg listGet(KxObject* list, int32_t position, MethodArg out) {
-    MethodArg cells[] = {zor::argInt(0, position), out};
-    if (list != nullptr) zor::kxCall(list, zor::M_get, cells);
-    return cells[1];
-}
-inline int32_t listInt(KxObject* list, int32_t position) {
-    return zor::cellInt(listGet(list, position, zor::argIntOut(0)));
-}
-inline void* listAddress(KxObject* list, int32_t position) {
-    return zor::cellAddress(listGet(list, position, zor::argAddressOut(0)));
-}
-inline void listAdd(KxObject* list, MethodArg value) {
-    MethodArg cells[] = {value};
-    if (list != nullptr) zor::kxCall(list, zor::M_add, cells);
-}
-inline void listSetInt(KxObject* list, int32_t position, int32_t value) {
-    MethodArg cells[] = {zor::argInt(0, position), zor::argInt(0, value)};
-    if (list != nullptr) zor::kxCall(list, zor::M_set, cells);
-}
-inline int32_t indexOf(KxObject* list, MethodArg value) {
-    MethodArg cells[] = {value, zor::argIntOut(0)};
-    if (list != nullptr) zor::kxCall(list, zor::M_indexOf, cells);
-    return zor::cellInt(cells[1]);
-}
+using zor::handleText;
+using zor::kx::clearAndRelease;
+using zor::kx::create;
+using zor::kx::elementCount;
+using zor::kx::indexOf;
+using zor::kx::listAdd;
+using zor::kx::listAddress;
+using zor::kx::listGet;
+using zor::kx::listInt;
+using zor::kx::listSetInt;
+using zor::kx::release;
+using zor::kx::rootOf;
 inline void setIntermediateMode(KxObject* manager, int32_t mode) {
     MethodArg cells[] = {zor::argInt(zor::A_intermediateMode, mode)};
     if (manager != nullptr) zor::kxCall(manager, zor::M_setIntermediateMode, cells);

@@ -18,23 +18,6 @@ using namespace zor;
 // Helpers
 // ---------------------------------------------------------------------------------------------
 
-void put(KxObject* stream, std::string_view text) { writeText(stream, text.data(), static_cast<int64_t>(text.size())); }
-
-std::string formatNumber(double value) {
-    char buffer[32];
-    const int32_t n = xpsstr(buffer, 32, "%g", value);
-    return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
-}
-
-void putNumber(KxObject* stream, double value) { put(stream, formatNumber(value)); }
-
-std::string_view unitText(int32_t unit) {
-    static constexpr std::string_view kUnits[] = {"px", "in", "cm", "mm", "%", "pt"};
-    return unit >= 1 && unit <= 6 ? kUnits[unit - 1] : std::string_view{};
-}
-
-bool given(const StatementNode* s, int cell) { return statementCell(s, cell)->kind != OPTION_NOT_GIVEN; }
-
 void drop(StatementNode* s, int cell) { statementCell(s, cell)->kind = OPTION_NOT_GIVEN; }
 
 int32_t cellVariable(const StatementNode* s, int cell) {
@@ -56,10 +39,6 @@ std::string_view cellText(const StatementNode* s, int cell) {
     const OptionCell* c = statementCell(s, cell);
     if ((c->kind != OPTION_TEXT && c->kind != OPTION_NAMES) || c->data == nullptr || c->value.count <= 0) return {};
     return {static_cast<const char*>(c->data), static_cast<size_t>(c->value.count)};
-}
-
-std::string_view keywordOf(const StatementNode* s) {
-    return {s->keyword, static_cast<size_t>(wzstrip(s->keyword, sizeof s->keyword))};
 }
 
 bool keywordStarts(const char* keyword, std::string_view prefix) {
@@ -91,92 +70,14 @@ std::string_view labelOrName(const VariableInfo* info) {
     return label.empty() ? nameOf(info) : label;
 }
 
-int32_t elementCount(KxObject* collection) {
-    if (collection == nullptr) return 0;
-    MethodArg cells[] = {argIntOut(A_elementCount)};
-    kxGetAttributes(collection, cells);
-    return cellInt(cells[0]);
-}
-
-void listAddInt(KxObject* list, int32_t value) {
-    if (list == nullptr) return;
-    MethodArg cells[] = {argInt(0, value)};
-    kxCall(list, M_add, cells);
-}
-
-void listAddAddress(KxObject* list, const void* value) {
-    if (list == nullptr) return;
-    MethodArg cells[] = {argAddress(0, value)};
-    kxCall(list, M_add, cells);
-}
-
-int32_t listIndexOf(KxObject* list, int32_t value) {
-    if (list == nullptr) return 0;
-    MethodArg cells[] = {argInt(0, value), argIntOut(0)};
-    kxCall(list, M_indexOf, cells);
-    return cellInt(cells[1]);
-}
-
-KxObject* createList(KxObject* anyObject) {
-    if (anyObject == nullptr || anyObject->kxClass == nullptr || anyObject->kxClass->kxSystem == nullptr) return nullptr;
-    KxObject* root = anyObject->kxClass->kxSystem->rootObject;
-    if (root == nullptr) return nullptr;
-    MethodArg cells[] = {argText(A_packageName, "collection"), argText(A_className, "list"),
-                         argObjectOut(A_createdObject)};
-    kxCall(root, M_create, cells);
-    return cellObject(cells[2]);
-}
-
-bool mapContains(KxObject* map, TextHandle key) {
-    if (map == nullptr) return false;
-    MethodArg cells[] = {argHandle(0, key), argIntOut(0)};
-    kxCall(map, M_containsKey, cells);
-    return cellInt(cells[1]) != 0;
-}
-
-TextHandle mapGetHandle(KxObject* map, TextHandle key) {
-    if (map == nullptr) return nullptr;
-    MethodArg cells[] = {argHandle(0, key), argHandleOut(0)};
-    if (kxCall(map, M_get, cells) != kStatusOk) return nullptr;
-    return cellHandle(cells[1]);
-}
-
-void mapAddHandles(KxObject* map, TextHandle key, TextHandle value) {
-    if (map == nullptr) return;
-    MethodArg cells[] = {argHandle(0, key), argHandle(0, value)};
-    kxCall(map, M_add, cells);
-}
-
-std::string_view handleText(TextHandle handle) {
-    if (handle == nullptr) return {};
-    const char* text = nullptr;
-    int32_t length = 0;
-    qmtgstr(nullptr, handle, &text, &length);
-    return text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view{};
-}
-
-TextHandle textHandle(std::string_view text) { return qmttxt(text.data(), static_cast<int32_t>(text.size())); }
-
 bool sameText(TextHandle a, TextHandle b) {
     const uint32_t ia = a ? a->id : 0;
     const uint32_t ib = b ? b->id : 0;
     return ia == ib;
 }
 
-std::string catalogueText(int32_t set, int32_t number, int32_t field) {
-    std::string buffer(static_cast<size_t>(field), ' ');
-    xpmstr(buffer.data(), field, set, number);
-    buffer.resize(static_cast<size_t>(wzstrip(buffer.data(), field)));
-    return buffer;
-}
-
 void logText(int32_t set, int32_t number, std::string_view insert) {
     xpmlog(set, number, static_cast<int32_t>(insert.size()), insert.data());
-}
-
-void putEscaped(KxObject* stream, std::string_view text) {
-    TextHandle escaped = CleanChars(text.data(), static_cast<int32_t>(text.size()));
-    put(stream, handleText(escaped));
 }
 
 // ---------------------------------------------------------------------------------------------

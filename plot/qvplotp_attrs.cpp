@@ -22,26 +22,9 @@ using namespace zor;
 // Attribute groups
 // ---------------------------------------------------------------------------------------------
 
-bool isPlainName(std::string_view text) {
-    if (text.empty()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char ch = static_cast<unsigned char>(text[i]);
-        const bool letter = std::isalpha(ch) != 0 || ch == '_';
-        const bool digit = ch >= '0' && ch <= '9';
-        if (!(letter || (digit && i > 0))) return false;
-    }
-    return true;
-}
-
 int32_t notAName(std::string_view value, std::string_view option) {
     xpmlog(990, 27, static_cast<int32_t>(value.size()), value.data(), static_cast<int32_t>(option.size()), option.data());
     return 1;
-}
-
-void putQuoted(KxObject* stream, std::string_view text) {
-    put(stream, "\"");
-    putEscaped(stream, text);
-    put(stream, "\"");
 }
 
 void writeVariableName(PlotWork& w, std::string_view name) {

@@ -160,7 +160,7 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
                                     int32_t statCode, int32_t requestIndex, std::string_view rangeAttrId) {
     VariableInfo* info = variableInfo(state, colourVar);
     if (info == nullptr) return 1;
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = createList(stream);
+    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(stream));
     int32_t plotKind = kCatPlotOther;
     if (keywordStarts(keyword, "VBAR") || keywordStarts(keyword, "HBAR"))
         plotKind = kCatPlotBar;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/kx_calls.h"
+#include "common/template_text.h"
 #include "plot/qvplotp.h"
 #include "zor/records.h"
 
@@ -243,32 +245,41 @@ int32_t writeAttrMember(PlotWork& w, const AttrMember& member);
 // member is given, "(", the given members in order and the closing text. Returns 0, or 1.
 int32_t writeAttrGroup(PlotWork& w, std::string_view keyword, int styleCell, AttrMembers members,
                        std::string_view closing, std::string_view fallbackStyle = {});
-// A text written bare into the template must be a plain name (letters, digits, underscores).
-bool isPlainName(std::string_view text);
 // Logs 990/27 for a value that cannot be written bare; returns 1.
 int32_t notAName(std::string_view value, std::string_view option);
-// Writes the text escaped for a quoted template string, between double quotes.
-void putQuoted(KxObject* stream, std::string_view text);
 // Writes a variable name bare, or as a name literal in name-literal mode (flag 55).
 void writeVariableName(PlotWork& w, std::string_view name);
 
-// Logs that the option of the statement is not supported yet; returns 1.
-int32_t notBuiltYet(const PlotWork& w, std::string_view option);
+// ---- helpers (the shared template-text writers and object calls, and the plot's own) ----
+using zor::catalogueText;
+using zor::formatG;
+using zor::given;
+using zor::handleText;
+using zor::isPlainName;
+using zor::keywordOf;
+using zor::put;
+using zor::putEscaped;
+using zor::putQuoted;
+using zor::textHandle;
+using zor::putNumber;
+using zor::unitText;
+using zor::kx::elementCount;
+using zor::kx::listAddAddress;
+using zor::kx::listAddInt;
+using zor::kx::listIndexOf;
+using zor::kx::mapAddHandles;
+using zor::kx::mapContains;
+using zor::kx::mapGetHandle;
+namespace kx = zor::kx;
 
-// ---- helpers ----
-void put(KxObject* stream, std::string_view text);
-std::string formatNumber(double value);  // "%g" into a 32-character field
-void putNumber(KxObject* stream, double value);
-std::string_view unitText(int32_t unit);  // px in cm mm % pt for 1..6, else empty
+inline std::string formatNumber(double value) { return formatG(value); }  // "%g" in 32 characters
 
-bool given(const StatementNode* s, int cell);
 void drop(StatementNode* s, int cell);
 int32_t cellVariable(const StatementNode* s, int cell);  // first variable number, 0 when none
 bool cellIsNumber(const StatementNode* s, int cell);
 double cellNumber(const StatementNode* s, int cell);
 int32_t cellCode(const StatementNode* s, int cell);      // an enumerated code (0 when absent)
 std::string_view cellText(const StatementNode* s, int cell);  // text or name value
-std::string_view keywordOf(const StatementNode* s);      // without trailing blanks
 bool keywordStarts(const char* keyword, std::string_view prefix);
 
 bool flag(const ProcedureState* state, int n);
@@ -280,20 +291,7 @@ std::string_view nameOf(const zor::VariableInfo* info);
 std::string_view labelOf(const zor::VariableInfo* info);  // empty when none
 std::string_view labelOrName(const zor::VariableInfo* info);
 
-int32_t elementCount(KxObject* collection);
-void listAddInt(KxObject* list, int32_t value);
-void listAddAddress(KxObject* list, const void* value);
-int32_t listIndexOf(KxObject* list, int32_t value);  // 1-based, 0 when absent
-KxObject* createList(KxObject* anyObject);            // a new "collection"/"list", or nullptr
-bool mapContains(KxObject* map, zor::TextHandle key);
-zor::TextHandle mapGetHandle(KxObject* map, zor::TextHandle key);  // none when absent
-void mapAddHandles(KxObject* map, zor::TextHandle key, zor::TextHandle value);
-std::string_view handleText(zor::TextHandle handle);
-zor::TextHandle textHandle(std::string_view text);
 bool sameText(zor::TextHandle a, zor::TextHandle b);  // by the handles' identity words
-std::string catalogueText(int32_t set, int32_t number, int32_t field);  // trailing blanks cut
 void logText(int32_t set, int32_t number, std::string_view insert);
-// Writes text between double quotes after escaping it for a quoted template string.
-void putEscaped(KxObject* stream, std::string_view text);
 
 }  // namespace qvplot

@@ -138,7 +138,7 @@ int32_t writeDataTips(PlotWork& w) {
                 processVariable(w.stream, "  ", 2, variable, st, nullptr);
                 continue;
             }
-            if (st->tipVars == nullptr) st->tipVars = createList(w.stream);
+            if (st->tipVars == nullptr) st->tipVars = kx::createList(kx::rootOf(w.stream));
             if (response != 0 && variable == response) {
                 put(w.stream, handleText(st->lastStatColumn));
             } else if (st->tipVars != nullptr) {

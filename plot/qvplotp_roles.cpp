@@ -245,7 +245,7 @@ int32_t plotKindOf(const char* keyword) {
 }
 
 void appendPlotKind(KxObject* anyObject, ProcedureState* state, const char* keyword) {
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = createList(anyObject);
+    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(anyObject));
     listAddInt(state->catPlotKinds, plotKindOf(keyword));
 }
 
@@ -264,7 +264,7 @@ int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureStat
                                int32_t statCode, int32_t columnIndex) {
     VariableInfo* info = variableInfo(state, variable);
     if (info == nullptr) return 1;
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = createList(stream);
+    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(stream));
 
     const bool axisTable = startsAny(keyword, {"XAXISTABLE", "YAXISTABLE"});
     const std::string_view role = startsAny(keyword, {"DOT", "HLIMIT"}) ? " X=" : axisTable ? " VALUE=" : " Y=";

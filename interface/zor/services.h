@@ -15,6 +15,10 @@ namespace zor {
 inline constexpr int kServiceVectorCount = 11;
 inline constexpr int kServiceSlotsPerVector = 64;
 
+// Host settings read by number through xyrcgef.
+inline constexpr int32_t kSettingDebugModules = 4163;  // DEBUGMODULES
+inline constexpr int32_t kSettingNameRule = 4429;      // NAMERULE
+
 struct ServiceId {
     const char* name;
     int vector;

@@ -13,8 +13,8 @@
 namespace minihost::svc {
 namespace {
 
-constexpr int32_t kSettingDebugModules = 4163;
-constexpr int32_t kSettingNameRule = 4429;
+using zor::kSettingDebugModules;
+using zor::kSettingNameRule;
 
 std::string upperName(const char* name, int32_t length) {
     if (!name) return {};

@@ -1,7 +1,7 @@
 // XAXIS, YAXIS, X2AXIS, Y2AXIS: the axis-options text, the sub-option groups of each axis type,
 // the state records (type, log base, category order, the per-axis text) and the messages.
 #include "fixture.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "zor/kx.h"
 
 namespace qvplot_other_test {

@@ -7,7 +7,7 @@
 #include "host/services.h"
 #include "minihost/objects/collections.h"
 #include "minihost/objects/kx_layer.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot_other_test {
 namespace {

@@ -1,7 +1,7 @@
 // KEYLEGEND / DISCRETELEGEND, GRADLEGEND, SYMBOLCHAR / SYMBOLIMAGE and INSET: exact statements.
 #include "fixture.h"
 #include "host/services.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot_other_test {
 namespace {

@@ -1,7 +1,7 @@
 // REFLINE and DROPLINE: the exact statements on the plot stream, the reference positions, the
 // carried variables, the legend registry and the messages of their checks.
 #include "fixture.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 
 namespace qvplot_other_test {
 namespace {

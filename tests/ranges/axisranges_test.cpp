@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plot/qvplot_axisranges.h"
-#include "plot/qvplot_later.h"
+#include "plot/qvplot_translators.h"
 #include "ranges_fixture.h"
 
 namespace zor::rangetest {

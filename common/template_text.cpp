@@ -1,0 +1,70 @@
+// Template text writers shared by the translators.
+#include "common/template_text.h"
+
+#include <algorithm>
+
+#include "host/services.h"
+#include "host/text.h"
+
+namespace zor {
+
+std::string_view handleText(TextHandle handle) {
+    if (handle == nullptr) return {};
+    const char* text = nullptr;
+    int32_t length = 0;
+    qmtgstr(nullptr, handle, &text, &length);
+    return text == nullptr || length <= 0 ? std::string_view() : std::string_view(text, static_cast<size_t>(length));
+}
+
+TextHandle textHandle(std::string_view text) { return qmttxt(text.data(), static_cast<int32_t>(text.size())); }
+
+void putEscaped(KxObject* stream, std::string_view text) {
+    if (text.empty()) return;
+    put(stream, handleText(CleanChars(text.data(), static_cast<int32_t>(text.size()))));
+}
+
+void putQuoted(KxObject* stream, std::string_view text) {
+    put(stream, "\"");
+    putEscaped(stream, text);
+    put(stream, "\"");
+}
+
+std::string formatG(double value, int32_t field) {
+    if (field <= 0) return {};
+    std::string buffer(static_cast<size_t>(field), '\0');
+    const int32_t n = xpsstr(buffer.data(), field, "%g", value);
+    buffer.resize(static_cast<size_t>(std::clamp(n, 0, field)));
+    return buffer;
+}
+
+std::string_view unitText(int32_t unit) {
+    static constexpr std::string_view kUnits[] = {"px", "in", "cm", "mm", "%", "pt"};
+    return unit >= 1 && unit <= 6 ? kUnits[unit - 1] : std::string_view{};
+}
+
+bool isPlainName(std::string_view text) {
+    if (text.empty()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!(letter || (digit && i > 0))) return false;
+    }
+    return true;
+}
+
+std::string_view keywordOf(const StatementNode* s) {
+    size_t length = sizeof s->keyword;
+    while (length > 0 && (s->keyword[length - 1] == ' ' || s->keyword[length - 1] == '\0')) --length;
+    return {s->keyword, length};
+}
+
+std::string catalogueText(int32_t set, int32_t number, int32_t field) {
+    if (field <= 0) return {};
+    std::string buffer(static_cast<size_t>(field), ' ');
+    xpmstr(buffer.data(), field, set, number);
+    buffer.resize(static_cast<size_t>(std::max(0, wzstrip(buffer.data(), field))));
+    return buffer;
+}
+
+}  // namespace zor

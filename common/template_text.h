@@ -1,0 +1,47 @@
+// Small writers and readers of template text shared by every translator: writing a piece of
+// text, numbers in "%g" form, size units, plain names written bare, given option cells, the
+// statement keyword without its padding, and catalogue message texts.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/text_escape.h"
+#include "zor/kx.h"
+#include "zor/parse.h"
+
+namespace zor {
+
+// Characters of a host text handle (empty for none), and a handle of a text.
+std::string_view handleText(TextHandle handle);
+TextHandle textHandle(std::string_view text);
+
+// Writes the text to an open stream.
+inline void put(KxObject* stream, std::string_view text) { writeText(stream, text); }
+
+// Writes the text escaped for a quoted template string (CleanChars); nothing for an empty text.
+void putEscaped(KxObject* stream, std::string_view text);
+// Writes the text escaped for a quoted template string between double quotes.
+void putQuoted(KxObject* stream, std::string_view text);
+
+// "%g" of the value through the host's formatter in a field of `field` bytes (cut to the field).
+std::string formatG(double value, int32_t field = 32);
+inline void putNumber(KxObject* stream, double value, int32_t field = 32) { put(stream, formatG(value, field)); }
+
+// Unit text of a size unit code: px in cm mm % pt for 1..6, else empty.
+std::string_view unitText(int32_t unit);
+
+// A text that is written bare into the template must be a plain name: an ASCII letter or
+// underscore, then letters, digits and underscores.
+bool isPlainName(std::string_view text);
+
+// Whether the option cell was given in the statement.
+inline bool given(const StatementNode* s, int cell) { return statementCell(s, cell)->kind != OPTION_NOT_GIVEN; }
+
+// The statement keyword without its trailing blanks (or zero bytes).
+std::string_view keywordOf(const StatementNode* s);
+
+// Text of catalogue message set/number fetched into a field of `field` bytes, trailing blanks cut.
+std::string catalogueText(int32_t set, int32_t number, int32_t field);
+
+}  // namespace zor

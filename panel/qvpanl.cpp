@@ -1,4 +1,0 @@
-// QVPANEL procedure driver.
-#include "host/services.h"
-
-namespace qvpanel {}

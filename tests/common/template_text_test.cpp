@@ -1,0 +1,91 @@
+// The shared template-text writers and object-call wrappers, through minihost.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/kx_calls.h"
+#include "common/template_text.h"
+#include "common_fixture.h"
+
+namespace zor::commontest {
+namespace {
+
+using TemplateText = HostStep;
+
+TEST_F(TemplateText, FormatGCutsToTheField) {
+    struct Case {
+        double value;
+        int32_t field;
+        std::string text;
+    } cases[] = {
+        {1.5, 32, "1.5"},        {100000, 32, "100000"},   {1234567, 32, "1.23457e+06"},
+        {-0.25, 32, "-0.25"},    {1234567, 8, "1.23457e"}, {12, 1, "1"},
+        {3, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatG(c.value, c.field), c.text) << c.value << " in " << c.field;
+}
+
+TEST_F(TemplateText, UnitsPlainNamesAndKeywords) {
+    const char* units[] = {"", "px", "in", "cm", "mm", "%", "pt", ""};
+    for (int32_t u = 0; u <= 7; ++u) EXPECT_EQ(unitText(u), units[u]) << u;
+    EXPECT_EQ(unitText(-1), "");
+
+    for (const char* good : {"a", "_", "GraphData1", "x_2", "Z9"}) EXPECT_TRUE(isPlainName(good)) << good;
+    for (const char* bad : {"", "1a", "a b", "a-b", "a\"", "é", "a.b"}) EXPECT_FALSE(isPlainName(bad)) << bad;
+
+    StatementNode s{};
+    std::memset(s.keyword, ' ', sizeof s.keyword);
+    std::memcpy(s.keyword, "SCATTER", 7);
+    EXPECT_EQ(keywordOf(&s), "SCATTER");
+    s.keyword[7] = '\0';
+    EXPECT_EQ(keywordOf(&s), "SCATTER");
+    std::memset(s.keyword, ' ', sizeof s.keyword);
+    EXPECT_EQ(keywordOf(&s), "");
+}
+
+TEST_F(TemplateText, QuotedAndEscapedTextAndHandles) {
+    KxObject* out = memoryStream();
+    put(out, "a=");
+    putQuoted(out, "50% \"x\"");
+    putEscaped(out, "");
+    putQuoted(out, "");
+    putNumber(out, 0.5);
+    EXPECT_EQ(textOf(out), std::string("a=\"50") + std::string(kEscapePercent) + " " + std::string(kEscapeQuote) + "x" +
+                               std::string(kEscapeQuote) + "\"\"\"0.5");
+    EXPECT_EQ(handleText(textHandle("abc")), "abc");
+    EXPECT_EQ(handleText(nullptr), "");
+    kxRelease(out);
+}
+
+TEST_F(TemplateText, ListAndMapCallsAndTheirNullAnswers) {
+    KxObject* list = kx::createList(kx::rootOf(root()));
+    ASSERT_NE(list, nullptr);
+    int32_t status = -1;
+    EXPECT_EQ(kx::elementCount(list, &status), 0);
+    EXPECT_EQ(status, 0);
+    kx::listAddInt(list, 7);
+    kx::listAddInt(list, 9);
+    EXPECT_EQ(kx::elementCount(list), 2);
+    EXPECT_EQ(kx::listInt(list, 2), 9);
+    EXPECT_EQ(kx::listIndexOf(list, 9), 2);
+    EXPECT_EQ(kx::listIndexOf(list, 8), 0);
+
+    KxObject* map = kx::createMap(root());
+    kx::mapAddHandles(map, textHandle("K"), textHandle("V"));
+    EXPECT_TRUE(kx::mapContains(map, textHandle("K")));
+    EXPECT_EQ(handleText(kx::mapGetHandle(map, textHandle("K"))), "V");
+    EXPECT_EQ(kx::mapGetHandle(map, textHandle("none")), nullptr);
+
+    // A missing object answers empty without a call.
+    EXPECT_EQ(kx::elementCount(nullptr), 0);
+    EXPECT_EQ(kx::rootOf(nullptr), nullptr);
+    EXPECT_EQ(kx::create(nullptr, "collection", "list"), nullptr);
+    EXPECT_FALSE(kx::mapContains(nullptr, textHandle("K")));
+    kx::clearAndRelease(map);
+    kx::release(list);
+    EXPECT_EQ(list, nullptr);
+}
+
+}  // namespace
+}  // namespace zor::commontest
