@@ -1,0 +1,3 @@
+#pragma once
+#include "common/class_sort.h"
+namespace qvpanel { using zor::sortClassData; }

@@ -1,0 +1,136 @@
+// Titles, footnotes and the data-preparation passes of a QVPANEL step: EntryTitle and
+// EntryFootnote statements (a line holding '#' becomes a dynamic resolved per BY group), the
+// axis tables that waited for the category information, the data object bound to the input
+// variables, the BY-group pre-pass, the attribute maps, the annotation and the percent options.
+#include "annotation/qvanno.h"
+#include "common/attr_maps.h"
+#include "common/bygroup.h"
+#include "common/kx_calls.h"
+#include "common/prepared_data.h"
+#include "common/template_text.h"
+#include "common/text_escape.h"
+#include "common/titles.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "host/titles.h"
+#include "panel/qvpanl_driver.h"
+#include "panel/qvpanl_later.h"
+
+namespace qvpanel {
+
+namespace kx = zor::kx;
+namespace pc = cells::proc;
+
+namespace {
+
+constexpr std::string_view kLaterLineEnd = " / textattrs=(size=GraphLabelText:fontsize);";
+
+// One kind of lines ('T' titles, 'F' footnotes) into its stream.
+void writeLines(Run& run, char kind, KxObject* stream) {
+    const bool title = kind == zor::kTitleKind;
+    int32_t highest = 0;
+    int64_t length = 0;
+    const char* text = nullptr;
+    int64_t itemBytes = 0;
+    zor::TitleItem* items = nullptr;
+    if (zor::ggtitle(kind, &highest, &length, &text, &itemBytes, &items) != 0 || highest < 1) return;
+    for (int32_t i = 1; i <= highest; ++i) {
+        int32_t number = i;
+        zor::ggtitle(kind, &number, &length, &text, &itemBytes, &items);
+        if (itemBytes != 0) {
+            zor::process_titlefoot(stream, kind, i, length, text, itemBytes, items, run.titleDynamics);
+            continue;
+        }
+        if (length == 0) continue;
+        const int32_t textLength = static_cast<int32_t>(length);
+        zor::put(stream, title ? "EntryTitle " : "EntryFootnote ");
+        if (run.titleDynamics != nullptr && zor::zor_memchr(text, '#', textLength) >= 0) {
+            // The text is resolved per BY group; the template names the dynamic.
+            char name[15];
+            const int32_t nameLength = zor::xpsstr(name, sizeof name, title ? "TITLE%d" : "FOOTNOTE%d", i);
+            zor::MethodArg cells[] = {zor::argHandle(0, zor::qmttxt(name, nameLength)),
+                                      zor::argHandle(0, zor::qmttxt(text, textLength))};
+            zor::kxCall(run.titleDynamics, zor::M_add, cells);
+            kx::write(stream, name, nameLength);
+        } else {
+            // User text inside a quoted template string is escaped.
+            zor::TextHandle clean = zor::CleanChars(text, textLength);
+            const char* cleanText = nullptr;
+            int32_t cleanLength = 0;
+            if (clean != nullptr) zor::qmtgstr(nullptr, clean, &cleanText, &cleanLength);
+            zor::put(stream, "\"");
+            if (cleanText != nullptr && cleanLength > 0) kx::write(stream, cleanText, cleanLength);
+            zor::put(stream, "\"");
+        }
+        zor::put(stream, title && i != 1 ? kLaterLineEnd : std::string_view(";"));
+    }
+}
+
+// The BY-group pre-pass mode: 1 group values, 2 axis ranges, 3 both, 0 none.
+int32_t prePassMode(const Run& run) {
+    const PanelCensus& c = run.census;
+    const bool by = statementFlag(run.procStatement, pc::flag::kBy);
+    if (by && c.hasBasicBar == 0) return 3;
+    if (c.hasHistogram) return 2;
+    if (c.hasParmBar || c.hasBox || c.hasFit) return c.hasBasicBar ? 1 : 3;
+    if (by || run.state.uniformGroupMode != 0) return 1;
+    return 0;
+}
+
+}  // namespace
+
+bool writeTitlesAndPrepareData(Run& run) {
+    PanelCensus& c = run.census;
+    zor::ProcedureState& st = run.state;
+    const StatementNode* proc = run.procStatement;
+    const bool by = statementFlag(proc, pc::flag::kBy);
+
+    writeLines(run, zor::kTitleKind, run.streams.titleStream);
+    if (by) zor::put(run.streams.titleStream, " EntryTitle __byline__ / textattrs=(size=GraphLabelText:fontsize);");
+    writeLines(run, zor::kFootnoteKind, run.streams.footnoteStream);
+
+    if (c.axisTablesRegistered) {
+        for (StatementNode* s = proc->next; s != nullptr; s = s->next) {
+            if (!keywordIs(s, "COLAXISTABLE") && !keywordIs(s, "ROWAXISTABLE")) continue;
+            int32_t left = 0;
+            int32_t right = 0;
+            st.stmtFlags = s->flags;
+            parseAxisTable(s, &st, run.streams.plotStream, nullptr, c.hasSummarisedCategory, c.horizontal, &left,
+                           &right);
+        }
+        if (notBuiltReported()) return false;
+    }
+
+    if (c.hasSummarisedCategory == 0 || by) {
+        zor::kxCall(st.dataObject, zor::M_endColumns);
+        st.varGetHandle = zor::setupDataIDColumns(st.inputDataSet, st.dataObject, &st, zor::kBindDataColumns);
+        if (const int32_t mode = prePassMode(run); mode != 0) zor::process_bygroup(run.kxRoot, &st, &run.ranges, mode);
+    }
+
+    if (st.hasDiscreteAttrMap)
+        zor::processAttrMapDataSet(run.kxRoot, cellOf(proc, pc::kDattrmap).value.dataSet, &st, run.streams.attrMapStream);
+    if (st.hasRangeAttrMap)
+        zor::processRangeAttrMapDataSet(run.kxRoot, cellOf(proc, pc::kRattrmap).value.dataSet, &st,
+                                        run.streams.attrMapStream);
+    if (c.nameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
+    if (st.uniformGroupMode != 0)
+        zor::createAttrMapsFromVars(&st, run.streams.attrMapStream,
+                                    statementFlag(proc, pc::flag::kCycleAttrs) ? 128 : 0);
+    if (run.annotationDataSet != nullptr)
+        zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
+
+    st.pctLevel = cellGiven(proc, pc::kPctLevel) ? cellOrdinal(proc, pc::kPctLevel) : 1;
+    st.pctDecimals = 1;
+    if (cellGiven(proc, pc::kPctNdec)) {
+        const int32_t decimals = cellOrdinal(proc, pc::kPctNdec);
+        if (decimals >= 0) {
+            st.pctDecimals = decimals;
+            st.pctDecimalsGiven = 1;
+        }
+    }
+    return !notBuiltReported();
+}
+
+}  // namespace qvpanel

@@ -1,0 +1,421 @@
+// QVPANEL steps end to end through the in-process runner: each program gives its exact
+// template, return code and messages, and the render records show the panels of every page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "panel/qvpanl_driver.h"
+#include "panel/qvpanl_entry.h"
+
+namespace {
+
+using minihost::RunResult;
+using minihost::StepResult;
+using MessageId = std::pair<int, int>;
+
+RunResult runProgram(const std::string& program) {
+    minihost::output::registerOutputClasses();
+    minihost::Runner runner;
+    runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+    runner.setData(QVPANEL_E2E_DATA);
+    runner.setClock("2024-05-01T10:00:00");
+    return runner.run(program);
+}
+
+std::vector<MessageId> ids(const StepResult& step) {
+    std::vector<MessageId> result;
+    for (const auto& m : step.messages)
+        if (m.set != 990 || (m.number != 1 && m.number != 16)) result.emplace_back(m.set, m.number);
+    return result;
+}
+
+// The head of a data panel over one class variable with no options.
+std::string panelHead(const std::string& classVar) {
+    return "layout datapanel classvars=( " + classVar +
+           ") / sparse=false includeMissingClass=false rowDataRange=unionall columnDataRange=unionall"
+           " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft";
+}
+
+constexpr const char* kHeader =
+    "define statgraph qvpanel;dynamic _xviewmin_ _xviewmax_ _yviewmin_ _yviewmax_;"
+    "dynamic _x2viewmin_ _x2viewmax_ _y2viewmin_ _y2viewmax_;dynamic _panelnumber_ __byline__;";
+
+// The four default axis option groups of a step with linear axes and no flags.
+constexpr const char* kDefaultAxes =
+    " rowAxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_yviewmin_ viewmax=_yviewmax_))"
+    " columnAxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_xviewmin_ viewmax=_xviewmax_))"
+    " row2AxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_y2viewmin_ viewmax=_y2viewmax_))"
+    " column2AxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_x2viewmin_ viewmax=_x2viewmax_))";
+
+struct Frame {
+    std::string head = panelHead("Sex");
+    std::string grid = " columns=2 rows=1";
+    std::string plots;
+    std::string begingraph;            // options after "collation=binary"
+    std::string prototype = " wallDisplay=(fill outline)";
+    std::string beforeLayout;          // titles, legend grid opening
+    std::string afterLayout;           // legends after the panel layout, legend grid end
+    std::string footnotes;
+};
+
+std::string panelTemplate(const Frame& f) {
+    return std::string(kHeader) + "begingraph / collation=binary" + f.begingraph + ";" + f.beforeLayout + f.head +
+           f.grid + kDefaultAxes + ";layout prototype / __QVPROC" + f.prototype + ";" + f.plots +
+           "endlayout;endlayout;" + f.afterLayout + f.footnotes + "endgraph;end;";
+}
+
+const std::string kScatter =
+    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";";
+
+Frame scatterFrame() {
+    Frame f;
+    f.plots = kScatter;
+    return f;
+}
+
+// The main road: one PANELBY variable, one scatter plot; one page of two panels.
+TEST(QvpanelMainRoad, PanelBySexScatterRendersOnePageOfTwoPanels) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_TRUE(ids(step).empty()) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(step.templates[0], panelTemplate(scatterFrame()));
+    ASSERT_EQ(step.renders.size(), 1u);
+    const std::string& r = step.renders[0];
+    EXPECT_NE(r.find("\"cells\":[[\"F\"],[\"M\"]]"), std::string::npos) << r;
+    EXPECT_NE(r.find("\"cellsDrawn\":[1,2]"), std::string::npos) << r;
+    EXPECT_NE(r.find("\"page\":1,\"panelPageCount\":1"), std::string::npos) << r;
+    EXPECT_NE(r.find("{\"ignored\":true,\"name\":\"_panelnum_\",\"type\":\"double\",\"value\":1}"), std::string::npos);
+    EXPECT_NE(r.find("\"rowCount\":6"), std::string::npos);
+    // Every column carries the input's observation count.
+    EXPECT_NE(r.find("\"inputNobs\":6"), std::string::npos);
+    // Nothing the run made is left for the host to free.
+    for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << m.text;
+}
+
+struct TemplateCase {
+    const char* name;
+    std::string program;
+    std::string expected;
+    std::vector<MessageId> messages;
+};
+
+class QvpanelTemplates : public testing::TestWithParam<TemplateCase> {};
+
+TEST_P(QvpanelTemplates, GiveTheirExactTemplate) {
+    const TemplateCase& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(step.templates[0], c.expected);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+Frame with(Frame f, std::string Frame::*field, std::string value) {
+    f.*field = std::move(value);
+    return f;
+}
+
+Frame plotsFrame(std::string plots) { return with(Frame{}, &Frame::plots, std::move(plots)); }
+
+const TemplateCase kTemplateCases[] = {
+    {"PanelByTwoClassesSortDataMissing",
+     "proc qvpanel data=grid; panelby A B / columns=2 sort=data missing; scatter x=X y=Y; run;",
+     panelTemplate({"layout datapanel classvars=( A B) / sortorder=(_cls_1=Data _cls_2=Data ) rolename=(_cls_1=A _cls_2=B )"
+                    " sparse=false includeMissingClass=true rowDataRange=unionall columnDataRange=unionall"
+                    " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
+                    " columns=2 rows=3", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";",
+                    " designwidth=480 designheight=640"}),
+     {}},
+    {"Lattice", "proc qvpanel data=grid; panelby A B / layout=lattice; scatter x=X y=Y; run;",
+     panelTemplate({"layout datalattice columnvar=A rowvar=B / includeMissingClass=false rowDataRange=unionall"
+                    " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
+                    " columns=2 rows=3", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";",
+                    " designwidth=480 designheight=640"}),
+     {}},
+    {"StatisticSortOfTwoClassesFallsBackToAuto", "proc qvpanel data=grid; panelby A B / sort=ascmean; scatter x=X y=Y; run;",
+     panelTemplate({"layout datapanel classvars=( A B) / sortorder=(_cls_1=_InternalData _cls_2=_InternalData )"
+                    " rolename=(_cls_1=A _cls_2=B ) sparse=false includeMissingClass=false rowDataRange=unionall"
+                    " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
+                    " columns=3 rows=2", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";"}),
+     {{860, 85}}},
+    {"PadSides", "proc qvpanel data=people pad=(left=5 top=2cm); panelby Sex; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::begingraph, " pad=( left=5 top=2cm)")), {}},
+    {"PadValueWinsOverSides", "proc qvpanel data=people pad=10px; panelby Sex; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::begingraph, " pad=10px")), {}},
+    {"DataLinePatterns",
+     "proc qvpanel data=people; styleattrs datalinepatterns=(dash 3); panelby Sex; series x=Height y=Weight; run;",
+     panelTemplate(with(plotsFrame("SeriesPlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"SERIES\";"),
+                        &Frame::begingraph, " dataLinePatterns=( 20 3 )")),
+     {}},
+    {"NoWallAndAspectZero", "proc qvpanel data=people aspect=0; panelby Sex / nowall; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::prototype, " wallDisplay=(outline)")), {{860, 104}}},
+    {"NoBorderNoWallAspect", "proc qvpanel data=people aspect=1.5; panelby Sex / noborder nowall; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::prototype, " wallDisplay=none aspectRatio=1.5")), {}},
+    {"NoBorder", "proc qvpanel data=people; panelby Sex / noborder; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::prototype, " wallDisplay=(fill)")), {}},
+    {"TwoUngroupedPlotsGetTheLegendGrid",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / name='p1'; scatter x=Height y=Age / name='p2'; run;",
+     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+                    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"p1\";"
+                    "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"p2\";",
+                    "", " cycleattrs=true wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+                    "DiscreteLegend \"p1\" \"p2\";endlayout;"}),
+     {}},
+    {"PlotNamesEscapedInTheLegend",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / name='a\"b'; series x=Height y=Age / name='c'; run;",
+     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+                    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\""
+                    " NAME=\"a(*ESC*){unicode '0022'x}b\";"
+                    "SeriesPlot X=Height Y=Age / LegendLabel=\"Age\" NAME=\"c\";",
+                    "", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+                    "DiscreteLegend \"a(*ESC*){unicode '0022'x}b\" \"c\";endlayout;"}),
+     {}},
+    {"TitlesAndFootnotes",
+     "title1 'Heights & 100%'; title2 'Second'; footnote 'Notes'; proc qvpanel data=people; panelby Sex; "
+     "scatter x=Height y=Weight / legendlabel='W \"kg\"'; run;",
+     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+                    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true"
+                    " LegendLabel=\"W (*ESC*){unicode '0022'x}kg(*ESC*){unicode '0022'x}\" NAME=\"SCATTER\";",
+                    "", " wallDisplay=(fill outline)",
+                    "EntryTitle \"Heights (*ESC*){unicode '0026'x} 100(*ESC*){unicode '0025'x}\";"
+                    "EntryTitle \"Second\" / textattrs=(size=GraphLabelText:fontsize);",
+                    "", "EntryFootnote \"Notes\";"}),
+     {}},
+    {"NeedleStepSplineWithSwitches",
+     "proc qvpanel data=people; panelby Sex; needle x=Height y=Weight; step x=Height y=Age / markers; "
+     "spline x=Height y=Weight / name='s'; series x=Height y=Age / break smoothconnect; run;",
+     // STEP comes before NEEDLE in the primary-plot precedence.
+     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+                    "NeedlePlot X=Height Y=Weight / LegendLabel=\"Weight\" NAME=\"NEEDLE\";"
+                    "StepPlot X=Height Y=Age / primary=true display=(markers) LegendLabel=\"Age\" NAME=\"STEP\";"
+                    "SeriesPlot X=Height Y=Weight / splineType=quadraticbezier LegendLabel=\"Weight\" NAME=\"s\";"
+                    "SeriesPlot X=Height Y=Age / smoothconnect=true break=true LegendLabel=\"Age\" NAME=\"SERIES\";",
+                    "", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+                    "DiscreteLegend \"NEEDLE\" \"STEP\" \"s\" \"SERIES\";endlayout;"}),
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, QvpanelTemplates, testing::ValuesIn(kTemplateCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+// Steps that end early, each with its messages and return code, and without a graph.
+struct EarlyEnd {
+    const char* name;
+    std::string program;
+    int returnCode;
+    std::vector<MessageId> messages;
+};
+
+class QvpanelEarlyEnds : public testing::TestWithParam<EarlyEnd> {};
+
+TEST_P(QvpanelEarlyEnds, StopWithTheirMessage) {
+    const EarlyEnd& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, c.returnCode) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    EXPECT_TRUE(step.renders.empty());
+    for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << m.text;
+}
+
+const EarlyEnd kEarlyEnds[] = {
+    {"PlotBeforePanelBy", "proc qvpanel data=grid; scatter x=X y=Y; panelby A; run;", 112, {{860, 1}}},
+    {"PanelByAfterStyleAttrsIsFirst", "proc qvpanel data=grid; styleattrs backcolor=white; panelby A; run;", 112,
+     {{860, 15}}},
+    {"SecondPanelBy", "proc qvpanel data=grid; panelby A; panelby B; scatter x=X y=Y; run;", 112, {{860, 62}}},
+    {"NoPlot", "proc qvpanel data=grid; panelby A; run;", 112, {{860, 15}}},
+    {"LatticeWithOneVariable", "proc qvpanel data=grid; panelby A / layout=lattice; scatter x=X y=Y; run;", 112,
+     {{860, 20}}},
+    {"RowLatticeWithTwoVariables", "proc qvpanel data=grid; panelby A B / layout=rowlattice; scatter x=X y=Y; run;", 112,
+     {{860, 66}}},
+    {"NoObservations", "proc qvpanel data=empty; panelby Name; scatter x=Height y=Height; run;", 0, {{860, 31}}},
+    {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
+    {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
+     112, {{990, 26}}},
+    {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
+    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;", 112,
+     {{990, 26}}},
+    {"FifthGradientLegend",
+     "proc qvpanel data=people; panelby Sex; gradlegend; gradlegend; gradlegend; gradlegend; gradlegend; "
+     "scatter x=Height y=Weight; run;",
+     112, {{860, 100}, {990, 26}}},
+    {"SecondGradientLegendOnTheRight",
+     "proc qvpanel data=people; panelby Sex; gradlegend / position=right; gradlegend / position=right; "
+     "scatter x=Height y=Weight; run;",
+     112, {{860, 101}, {990, 26}}},
+    {"CellLimit", "options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;", 112,
+     {{860, 109}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnds),
+                         [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
+
+TEST(QvpanelSteps, NotBuiltNamesTheStatementOrOption) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    ASSERT_FALSE(result.steps[0].messages.empty());
+    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER GROUP=: not supported yet");
+    result = runProgram("proc qvpanel data=people; panelby Sex; vbar Sex; run;");
+    EXPECT_EQ(result.steps[0].messages[0].text, "VBAR statement: not supported yet");
+}
+
+TEST(QvpanelSteps, CellLimitMessageNamesThePanelCount) {
+    RunResult result = runProgram("options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    ASSERT_FALSE(result.steps[0].messages.empty());
+    EXPECT_EQ(result.steps[0].messages[0].text, "A graph of 999 panels exceeds the output cell limit.");
+}
+
+TEST(QvpanelSteps, NineHundredNinetyNineCellsGiveNoWarningAThousandDo) {
+    RunResult result =
+        runProgram("proc qvpanel data=many999; panelby K / columns=40 rows=25; scatter x=X y=Y; run;"
+                   "proc qvpanel data=thousand; panelby K / columns=40 rows=25; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_EQ(result.steps[0].returnCode, 0);
+    EXPECT_TRUE(ids(result.steps[0]).empty()) << result.steps[0].log;
+    EXPECT_EQ(result.steps[1].returnCode, 0);
+    EXPECT_EQ(ids(result.steps[1]), (std::vector<MessageId>{{860, 110}})) << result.steps[1].log;
+    ASSERT_EQ(result.steps[1].renders.size(), 1u);
+    EXPECT_NE(result.steps[1].renders[0].find("\"cellCount\":1000"), std::string::npos);
+}
+
+// Ten panels on a 2x2 page: three pages, the panel number rising from page to page.
+TEST(QvpanelSteps, TenCellsOnTwoByTwoGiveThreePages) {
+    RunResult result = runProgram("proc qvpanel data=ten; panelby K / columns=2 rows=2; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find("begingraph / collation=binary designwidth=640 designheight=640;"), std::string::npos);
+    EXPECT_NE(step.templates[0].find(" columns=2 rows=2 rowAxisOpts="), std::string::npos);
+    ASSERT_EQ(step.renders.size(), 3u);
+    const char* drawn[] = {"\"cellsDrawn\":[1,2,3,4]", "\"cellsDrawn\":[5,6,7,8]", "\"cellsDrawn\":[9,10]"};
+    for (int page = 1; page <= 3; ++page) {
+        const std::string& r = step.renders[static_cast<size_t>(page - 1)];
+        EXPECT_NE(r.find("\"page\":" + std::to_string(page) + ",\"panelPageCount\":3"), std::string::npos) << r;
+        EXPECT_NE(r.find(drawn[page - 1]), std::string::npos) << r;
+        // From page 2 on the panel number goes by the name the panel layout refers to.
+        const std::string name = page == 1 ? "_panelnum_" : "_panelnumber_";
+        EXPECT_NE(r.find("\"name\":\"" + name + "\",\"type\":\"double\",\"value\":" + std::to_string(page)),
+                  std::string::npos)
+            << r;
+    }
+}
+
+TEST(QvpanelSteps, DescendingSortDrawsThePanelsDescending) {
+    RunResult result =
+        runProgram("proc qvpanel data=people; panelby Sex / sort=descending; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find(" / sortorder=(_cls_1=_InternalData ) rolename=(_cls_1=Sex ) sparse=false"),
+              std::string::npos);
+    ASSERT_EQ(step.renders.size(), 1u);
+    EXPECT_NE(step.renders[0].find("\"cells\":[[\"M\"],[\"F\"]]"), std::string::npos) << step.renders[0];
+}
+
+TEST(QvpanelSteps, MissingClassValuesFormPanelsOnlyWithMissing) {
+    RunResult result = runProgram("proc qvpanel data=grid; panelby A B; scatter x=X y=Y; run;"
+                                  "proc qvpanel data=grid; panelby A B / missing; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 2u);
+    ASSERT_EQ(result.steps[0].renders.size(), 1u);
+    EXPECT_NE(result.steps[0].renders[0].find("\"cellCount\":5,"), std::string::npos) << result.steps[0].renders[0];
+    ASSERT_EQ(result.steps[1].renders.size(), 1u);
+    EXPECT_NE(result.steps[1].renders[0].find("\"cellCount\":6,"), std::string::npos);
+    EXPECT_NE(result.steps[1].renders[0].find("[\"q\",\"\"]"), std::string::npos);
+}
+
+TEST(QvpanelSteps, ByGroupsRenderOneGraphEachWithTheirTitle) {
+    RunResult result = runProgram(
+        "title 'Group #VALUE(Sex)'; proc qvpanel data=people; by Sex; panelby Age; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find("dynamic _panelnumber_ __byline__;dynamic TITLE1;begingraph / collation=binary;"
+                                     "EntryTitle TITLE1; EntryTitle __byline__ / textattrs=(size=GraphLabelText:fontsize);"
+                                     "layout datapanel classvars=( Age)"),
+              std::string::npos)
+        << step.templates[0];
+    ASSERT_EQ(step.renders.size(), 2u);
+    EXPECT_NE(step.renders[0].find("\"cells\":[[13],[14]]"), std::string::npos);
+    EXPECT_NE(step.renders[0].find("{\"ignored\":false,\"name\":\"TITLE1\",\"type\":\"text\",\"value\":\"Group F\"}"),
+              std::string::npos);
+    EXPECT_NE(step.renders[0].find("\"name\":\"__byline__\",\"type\":\"text\",\"value\":\"Sex=F\""), std::string::npos);
+    EXPECT_NE(step.renders[1].find("\"cells\":[[12],[14]]"), std::string::npos);
+    EXPECT_NE(step.renders[1].find("\"value\":\"Group M\"}"), std::string::npos);
+}
+
+// ---- panels per page ----
+
+TEST(PanelsPerPage, DefaultGridsForOneToTwentyFiveCells) {
+    const char* expected[] = {"1x1", "1x2", "2x2", "2x2", "2x3", "2x3", "1x2", "2x2", "1x2", "1x2", "2x3", "2x2", "1x2",
+                              "1x2", "1x2", "2x2", "1x2", "2x3", "1x2", "2x2", "1x2", "1x2", "2x3", "2x2", "1x2"};
+    for (int cells = 1; cells <= 25; ++cells) {
+        int32_t rows = 0;
+        int32_t columns = 0;
+        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        EXPECT_EQ(std::to_string(rows) + "x" + std::to_string(columns), expected[cells - 1]) << cells << " cells";
+    }
+    int32_t rows = 0;
+    int32_t columns = 0;
+    EXPECT_EQ(qvpanel::calcPanelCellsPerGraph(0, &rows, &columns), 0);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(columns, 0);
+}
+
+TEST(PanelsPerPage, OneCountGivenChoosesTheOther) {
+    const int32_t rowsForThreeColumns[] = {1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1, 2, 1, 1, 1};
+    const int32_t columnsForTwoRows[] = {1, 1, 1, 2, 1, 3, 1, 2, 1, 1, 3, 2, 1, 1, 1};
+    for (int cells = 1; cells <= 15; ++cells) {
+        int32_t rows = 0;
+        int32_t columns = 3;
+        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        EXPECT_EQ(rows, rowsForThreeColumns[cells - 1]) << cells << " cells, COLUMNS=3";
+        rows = 2;
+        columns = 0;
+        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        EXPECT_EQ(columns, columnsForTwoRows[cells - 1]) << cells << " cells, ROWS=2";
+    }
+}
+
+TEST(PanelsPerPage, LatticeDefaultsAndCaps) {
+    struct Case {
+        int32_t latticeRows, latticeColumns, rows, columns, wantRows, wantColumns;
+    };
+    const Case cases[] = {{2, 3, 0, 0, 2, 3}, {1, 1, 0, 0, 2, 2}, {5, 7, 0, 0, 2, 3},
+                          {7, 5, 0, 0, 3, 2}, {1, 2, 0, 0, 1, 2}, {4, 3, 6, 0, 6, 3}};
+    for (const Case& c : cases) {
+        int32_t rows = c.rows;
+        int32_t columns = c.columns;
+        qvpanel::calcLatticeCellsPerGraph(0, c.latticeRows, c.latticeColumns, &rows, &columns);
+        EXPECT_EQ(rows, c.wantRows) << c.latticeRows << "x" << c.latticeColumns;
+        EXPECT_EQ(columns, c.wantColumns) << c.latticeRows << "x" << c.latticeColumns;
+    }
+}
+
+TEST(PanelsPerPage, LatticeColumnsAboveTheLatticeAreCutWithAWarning) {
+    RunResult result = runProgram("proc qvpanel data=grid; panelby A B / layout=lattice columns=5 rows=6; "
+                                  "scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<MessageId>{{860, 21}}));
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find(" columns=2 rows=6 rowAxisOpts="), std::string::npos) << step.templates[0];
+}
+
+}  // namespace
