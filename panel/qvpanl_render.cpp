@@ -229,10 +229,11 @@ void renderComputed(Run& run, KxObject* titles) {
     for (int32_t g = 1; g <= graphs; ++g) {
         const int32_t n = kx::listInt(st.cellsPerGraph, g);
         zor::TextHandle item = nullptr;
-        if (n <= 1) {
+        // A graph without items takes none: the next graph's item stays for the next graph.
+        if (n == 1) {
             item = zor::cellHandle(kx::listGet(run.computedDataList, position, zor::argHandleOut(0)));
             position += 1;
-        } else {
+        } else if (n >= 2) {
             for (int32_t k = 0; k < n; ++k)
                 items[static_cast<size_t>(k)] = zor::argHandle(
                     0, zor::cellHandle(kx::listGet(run.computedDataList, position + k, zor::argHandleOut(0))));

@@ -418,4 +418,63 @@ TEST(PanelsPerPage, LatticeColumnsAboveTheLatticeAreCutWithAWarning) {
     EXPECT_NE(step.templates[0].find(" columns=2 rows=6 rowAxisOpts="), std::string::npos) << step.templates[0];
 }
 
+// The head of the panel layout and its page grid for PANELBY options, each written in the
+// translator's fixed order whatever the order in the statement.
+struct HeadCase {
+    const char* name;
+    std::string options;
+    std::string head;  // from "layout data" up to the axis options
+};
+
+class PanelByHeads : public testing::TestWithParam<HeadCase> {};
+
+TEST_P(PanelByHeads, WriteTheirOptions) {
+    const HeadCase& c = GetParam();
+    RunResult result = runProgram("proc qvpanel data=grid; panelby " + c.options + "; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    const std::string& t = step.templates[0];
+    const size_t from = t.find("layout data");
+    const size_t to = t.find(" rowAxisOpts=");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(t.substr(from, to - from), c.head);
+}
+
+const HeadCase kHeadCases[] = {
+    {"PanelOptions",
+     "A B / start=bottomleft headerattrs=(style=italic weight=bold family='Arial \"X\"' size=8pt color=blue) "
+     "uniscale=row spacing=5 headerbackcolor=red noheaderborder noheader proportional skipemptycells sparse",
+     "layout datapanel classvars=( A B) / SkipEmptyCells=true sparse=true rowweight=proportional"
+     " columnweight=proportional includeMissingClass=false headerLabelDisplay=None headerBorder=false"
+     " HeaderBackgroundColor=CXFF0000 rowgutter=5 columngutter=5 rowDataRange=unionall columnDataRange=union"
+     " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=BottomLeft HeaderLabelAttrs=( Color=CX0000FF"
+     " Size=8pt Family=\"Arial (*ESC*){unicode '0022'x}X(*ESC*){unicode '0022'x}\" Weight=bold Style=italic ) columns=3 rows=2"},
+    {"LatticeHeadersAndListSort",
+     "A B / layout=lattice rowheaderpos=both colheaderpos=bottom uniscale=all novarname sort=(descending ascformat)",
+     "layout datalattice columnvar=A rowvar=B / sortorder=( columnvar=_InternalData  rowvar=AscendingFormatted )"
+     " includeMissingClass=false headerLabelDisplay=Value rowHeaders=both columnHeaders=bottom"
+     " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft columns=2 rows=3"},
+    {"RowLatticeOneColumn", "A / layout=rowlattice rowheaderpos=left colheaderpos=top proportional",
+     "layout datalattice rowvar=A / rowweight=proportional includeMissingClass=false rowHeaders=left"
+     " rowDataRange=unionall columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px"
+     " start=TopLeft columns=1 rows=2"},
+    {"ColumnLatticeOneRow", "A / layout=columnlattice uniscale=column headerattrs=GraphLabelText sort=(descformat)",
+     "layout datalattice columnvar=A / sortorder=( columnvar=DescendingFormatted ) includeMissingClass=false"
+     " columnDataRange=unionall rowDataRange=union panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px"
+     " start=TopLeft HeaderLabelAttrs=GraphLabelText columns=2 rows=1"},
+    {"ShortSortListDefaultsToAuto", "A B / sort=(descending)",
+     "layout datapanel classvars=( A B) / sortorder=(_cls_1=_InternalData _cls_2=_InternalData )"
+     " rolename=(_cls_1=A _cls_2=B ) sparse=false includeMissingClass=false rowDataRange=unionall"
+     " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft columns=3 rows=2"},
+    {"OnePanelFiveCellsThreeColumns", "A B / onepanel",
+     "layout datapanel classvars=( A B) / sparse=false includeMissingClass=false rowDataRange=unionall"
+     " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft columns=3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelByHeads, testing::ValuesIn(kHeadCases),
+                         [](const testing::TestParamInfo<HeadCase>& info) { return info.param.name; });
+
 }  // namespace
