@@ -154,10 +154,5 @@ void writeVariableReference(KxObject* stream, std::string_view key, bool nameLit
         writeText(stream, key);
 }
 
-std::string upperCase(std::string_view text) {
-    std::string out(text);
-    if (!out.empty()) wzstrup(out.data(), static_cast<int32_t>(out.size()));
-    return out;
-}
 
 }  // namespace zor::attrmap

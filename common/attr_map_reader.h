@@ -84,7 +84,6 @@ void reportNotAName(std::string_view value, std::string_view option);
 void writeVariableReference(KxObject* stream, std::string_view key, bool nameLiterals);
 
 using zor::handleText;
-// Upper case through the host's service.
-std::string upperCase(std::string_view text);
+using zor::upperCase;
 
 }  // namespace zor::attrmap

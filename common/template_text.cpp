@@ -18,6 +18,12 @@ std::string_view handleText(TextHandle handle) {
 
 TextHandle textHandle(std::string_view text) { return qmttxt(text.data(), static_cast<int32_t>(text.size())); }
 
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    if (!out.empty()) wzstrup(out.data(), static_cast<int32_t>(out.size()));
+    return out;
+}
+
 void putEscaped(KxObject* stream, std::string_view text) {
     if (text.empty()) return;
     put(stream, handleText(CleanChars(text.data(), static_cast<int32_t>(text.size()))));

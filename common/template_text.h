@@ -15,6 +15,11 @@ namespace zor {
 // Characters of a host text handle (empty for none), and a handle of a text.
 std::string_view handleText(TextHandle handle);
 TextHandle textHandle(std::string_view text);
+// Whether two handles stand for the same text (by their identity words; none is 0).
+inline bool sameText(TextHandle a, TextHandle b) { return (a ? a->id : 0u) == (b ? b->id : 0u); }
+
+// Upper case through the host's service (a copy).
+std::string upperCase(std::string_view text);
 
 // Writes the text to an open stream.
 inline void put(KxObject* stream, std::string_view text) { writeText(stream, text); }

@@ -8,7 +8,7 @@
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
-#include "plot/qvplot_attrkey.h"
+#include "common/shared_statements.h"
 #include "plot/qvplot_cells.h"
 #include "common/kx_calls.h"
 #include "plot/qvplot_translators.h"
@@ -61,13 +61,13 @@ bool mapped(const Table& t, std::string_view id, const std::string& name, std::s
         xpmlog(854, 80, static_cast<int32_t>(id.size()), id.data());
         return false;
     }
-    *key = attributeMapKey(t.st, id, name);
+    *key = zor::attributeMapKey(t.st, id, name);
     TextHandle recorded = mapGetHandle(t.st->discreteAttrRefs, textHandle(name));
     if (recorded != nullptr && handleText(recorded) != *key) {
         xpmlog(854, 81, static_cast<int32_t>(name.size()), name.data());
         return false;
     }
-    return isBareName(*key);
+    return zor::isPlainName(*key);
 }
 
 // Options of one AxisTable after " /". Returns nonzero when a variable role failed.

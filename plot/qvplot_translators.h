@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "common/procedure_state.h"
+#include "common/shared_statements.h"
 #include "plot/qvplot_driver.h"
+#include "plot/qvplotp.h"
 
 namespace qvplot {
 
@@ -15,15 +17,21 @@ int32_t parseLegend(StatementNode* statement, zor::ProcedureState* state, KxObje
 int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream,
                         int32_t acceptedCount, int32_t index);
 int32_t parseInset(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream);
-int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream);
+using zor::parseSymbolStmt;
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* axisOptionStream, int32_t mode);
 void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream,
                     KxObject* cellStreams, int32_t categoryChart, int32_t horizontal, int32_t* leftCount,
                     int32_t* rightCount);
-void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::ProcedureState* state,
-                        int32_t categoryChart, int32_t horizontal);
-// Records the primary plot's axis variables, their label lengths and axes (qvplot_axtinfo.cpp).
-void getAxisTableInfo(StatementNode* statement, zor::ProcedureState* state);
+
+// The shared axis-table pre-pass and axis-table information with QVPLOT's processVariable and
+// secondary-axis flags.
+inline void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::ProcedureState* state,
+                               int32_t categoryChart, int32_t horizontal) {
+    zor::parseAxisTableVars(kQvplotCalls, kxRoot, statement, state, categoryChart, horizontal);
+}
+inline void getAxisTableInfo(StatementNode* statement, zor::ProcedureState* state) {
+    zor::getAxisTableInfo(kQvplotCalls, statement, state);
+}
 
 // Statistics passes (qvplotc*.cpp).
 void computeSummary(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state,

@@ -70,12 +70,6 @@ std::string_view labelOrName(const VariableInfo* info) {
     return label.empty() ? nameOf(info) : label;
 }
 
-bool sameText(TextHandle a, TextHandle b) {
-    const uint32_t ia = a ? a->id : 0;
-    const uint32_t ib = b ? b->id : 0;
-    return ia == ib;
-}
-
 void logText(int32_t set, int32_t number, std::string_view insert) {
     xpmlog(set, number, static_cast<int32_t>(insert.size()), insert.data());
 }

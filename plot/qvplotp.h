@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/procedure_state.h"
+#include "common/shared_statements.h"
 #include "zor/kx.h"
 #include "zor/parse.h"
 
@@ -43,14 +44,9 @@ int32_t processVariable(KxObject* stream, const char* role, int32_t roleLength, 
 int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureState* state, const char* keyword,
                                int32_t statCode, int32_t columnIndex);
 
-// Writes the colour role of a summarised category chart coloured by a variable: the summary
-// column "_<Stat><index>_<name>_" of the variable for the colour statistic statCode (11..15)
-// at request position requestIndex, as " ColorResponse=" or, under a known range attribute-map
-// ID, as " colorResponse=" with the reference "<ID>_<COLUMN>". Registers the variable as a data
-// column and appends the plot kind of keyword to catPlotKinds. Returns 0, or 1 (no descriptor;
-// a character variable, 854/6).
-int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, ProcedureState* state, const char* keyword,
-                                    int32_t statCode, int32_t requestIndex, std::string_view rangeAttrId);
+// What the statement functions shared with QVPANEL take from QVPLOT: its processVariable and the
+// plot flags X2AXIS and Y2AXIS.
+extern const zor::ProcedureCalls kQvplotCalls;
 
 // Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2).
 struct ColumnUsage {

@@ -35,12 +35,6 @@ void putColour(PlotWork& w, int cell) {
     put(w.stream, std::string_view(colour, kColourTextLength));
 }
 
-std::string upperText(std::string_view text) {
-    std::string upper(text);
-    if (!upper.empty()) wzstrup(upper.data(), static_cast<int32_t>(upper.size()));
-    return upper;
-}
-
 std::string formatted(const char* format, int32_t value) {
     char buffer[64];
     const int32_t n = xpsstr(buffer, 64, format, value);
@@ -80,7 +74,7 @@ int32_t writeErrorBarOverlay(PlotWork& w) {
     put(w.stream, " / markerattrs=(size=0)");
 
     if (const int32_t group = cellVariable(s, pcell::GROUP); group != 0 && st->groupVarNum != 0) {
-        const TextHandle key = textHandle(upperText(handleText(st->groupVarName)));
+        const TextHandle key = textHandle(upperCase(handleText(st->groupVarName)));
         TextHandle reference = mapGetHandle(st->discreteAttrRefs, key);
         if (reference == nullptr) reference = mapGetHandle(st->groupAttrVars, key);
         if (reference != nullptr) {

@@ -10,6 +10,7 @@
 #include "host/kx_dispatch.h"
 #include "host/services.h"
 #include "host/text.h"
+#include "common/shared_statements.h"
 #include "plot/qvplotp_internal.h"
 
 namespace qvplot {
@@ -18,22 +19,6 @@ using namespace zor;
 
 namespace {
 
-std::string upperText(std::string_view text) {
-    std::string upper(text);
-    if (!upper.empty()) wzstrup(upper.data(), static_cast<int32_t>(upper.size()));
-    return upper;
-}
-
-// Reference text "<ID>_<NAME>" of a variable (or column) under an attribute map. It is written
-// bare into the template, so every character a name cannot hold (a blank of a name literal
-// first of all) becomes an underscore.
-std::string referenceText(std::string_view id, std::string_view upperName) {
-    std::string reference = std::string(id) + "_" + std::string(upperName);
-    if (reference.size() > 256) reference.resize(256);
-    for (char& ch : reference)
-        if (!(std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_')) ch = '_';
-    return reference;
-}
 
 // The reference of a name under the range attribute map of the statement, or an empty text
 // when the role is written unbound (no RATTRID=, an unknown ID: 854/122, or the name already
@@ -44,7 +29,7 @@ std::string rangeReference(ProcedureState* st, std::string_view id, std::string_
         logText(854, 122, id);
         return {};
     }
-    std::string reference = referenceText(id, upperName);
+    std::string reference = rangeReferenceText(id, upperName);
     TextHandle recorded = mapGetHandle(st->rangeAttrRefs, textHandle(upperName));
     if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
         logText(854, 123, reportedName);
@@ -100,7 +85,7 @@ int32_t writeHeatMapColourRoles(PlotWork& w) {
         const std::string_view name = nameOf(info);
         st->colorResponseName = textHandle(name);
         st->colorResponseLabel = labelOf(info).empty() ? nullptr : textHandle(labelOf(info));
-        const std::string upper = upperText(name);
+        const std::string upper = upperCase(name);
         const std::string reference = rangeReference(st, w.rangeAttrIdText, upper, name);
         if (reference.empty()) {
             if (int32_t rc = roleOf(w, " ColorResponse=", variable); rc != 0) return rc;
@@ -123,13 +108,13 @@ int32_t writeHeatMapColourRoles(PlotWork& w) {
     st->groupVarName = textHandle(name);
     st->groupVarType = info->type;
 
-    const std::string upper = upperText(name);
+    const std::string upper = upperCase(name);
     std::string reference;
     if (const std::string_view id = w.attrIdText; !id.empty()) {
         if (!mapContains(st->discreteAttrIds, textHandle(id))) {
             logText(854, 80, id);
         } else {
-            reference = referenceText(id, upper);
+            reference = rangeReferenceText(id, upper);
             TextHandle recorded = mapGetHandle(st->discreteAttrRefs, textHandle(upper));
             if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
                 logText(854, 81, name);
@@ -156,62 +141,6 @@ int32_t writeHeatMapColourRoles(PlotWork& w) {
 // Colour column of summarised category charts
 // ---------------------------------------------------------------------------------------------
 
-int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, ProcedureState* state, const char* keyword,
-                                    int32_t statCode, int32_t requestIndex, std::string_view rangeAttrId) {
-    VariableInfo* info = variableInfo(state, colourVar);
-    if (info == nullptr) return 1;
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(stream));
-    int32_t plotKind = kCatPlotOther;
-    if (keywordStarts(keyword, "VBAR") || keywordStarts(keyword, "HBAR"))
-        plotKind = kCatPlotBar;
-    else if (keywordStarts(keyword, "VLINE") || keywordStarts(keyword, "HLINE"))
-        plotKind = kCatPlotLine;
-    else if (keywordStarts(keyword, "DOT"))
-        plotKind = kCatPlotDot;
-    listAddInt(state->catPlotKinds, plotKind);
-
-    if (info->type == kVarCharacter) {
-        logText(854, 6, "COLORRESPONSE");
-        return 1;
-    }
-    const std::string column = summaryColumnName(statCode < 1 ? 11 : statCode, requestIndex, nameOf(info));
-
-    // The data column mirrors the variable; a short numeric one is presented as a full double.
-    if (listIndexOf(state->columnVarNums, info->number) == 0) {
-        if (state->dataObject != nullptr) {
-            const int32_t stored = info->storedLength;
-            if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
-            MethodArg add[] = {argAddress(A_variableInfo, info)};
-            kxCall(state->dataObject, M_addColumn, add);
-            info->storedLength = stored;
-        }
-        listAddInt(state->columnVarNums, info->number);
-    }
-
-    if (!rangeAttrId.empty()) {
-        if (!mapContains(state->rangeAttrIds, textHandle(rangeAttrId))) {
-            logText(854, 122, rangeAttrId);
-        } else {
-            const std::string upper = upperText(column);
-            const std::string reference = referenceText(rangeAttrId, upper);
-            TextHandle recorded = mapGetHandle(state->rangeAttrRefs, textHandle(upper));
-            if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
-                logText(854, 123, nameOf(info));
-            } else {
-                put(stream, " colorResponse=");
-                put(stream, reference);
-                mapAddHandles(state->rangeAttrRefs, textHandle(upper), textHandle(reference));
-                return 0;
-            }
-        }
-    }
-    put(stream, " ColorResponse=");
-    if (flag(state, pflag::NAME_LITERALS))
-        writeNameLiteral(stream, column.data(), static_cast<int32_t>(column.size()));
-    else
-        put(stream, column);
-    return 0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Colour statistic and colour response
@@ -284,7 +213,7 @@ int32_t writeColourResponse(PlotWork& w) {
             listAddInt(st->catResponseAxis, 0);
             listAddAddress(st->catLimits, nullptr);
         } else {
-            const std::string upper = upperText(name);
+            const std::string upper = upperCase(name);
             const std::string reference = rangeReference(st, w.rangeAttrIdText, upper, name);
             if (reference.empty()) {
                 if (int32_t rc = roleOf(w, k.isScatter ? " MarkerColorGradient=" : " ColorResponse=", colourVar); rc != 0)

@@ -224,8 +224,6 @@ int32_t writeBlockFringePolygon(PlotWork& w);
 int32_t writeBaselineBubbleText(PlotWork& w);
 int32_t writeErrorBarOverlay(PlotWork& w);
 int32_t writeStatisticsTables(PlotWork& w);
-// Summary column "_<Stat><index>_<name>_" of a response (the name cut to 27 minus the word).
-std::string summaryColumnName(int32_t statCode, int32_t index, std::string_view variableName);
 // Limit column "_ERRORUPPER<n>_" or "_ERRORLOWER<n>_".
 std::string limitColumnName(bool upper, int32_t position);
 
@@ -260,6 +258,7 @@ using zor::keywordOf;
 using zor::put;
 using zor::putEscaped;
 using zor::putQuoted;
+using zor::sameText;
 using zor::textHandle;
 using zor::putNumber;
 using zor::unitText;
@@ -291,7 +290,6 @@ std::string_view nameOf(const zor::VariableInfo* info);
 std::string_view labelOf(const zor::VariableInfo* info);  // empty when none
 std::string_view labelOrName(const zor::VariableInfo* info);
 
-bool sameText(zor::TextHandle a, zor::TextHandle b);  // by the handles' identity words
 void logText(int32_t set, int32_t number, std::string_view insert);
 
 }  // namespace qvplot

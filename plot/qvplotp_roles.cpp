@@ -11,6 +11,7 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"
+#include "common/shared_statements.h"
 #include "plot/qvplotp_internal.h"
 
 namespace qvplot {
@@ -221,44 +222,20 @@ int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLeng
     return 0;
 }
 
+const ProcedureCalls kQvplotCalls{&processVariable, pflag::X2AXIS, pflag::Y2AXIS};
+
 // ---------------------------------------------------------------------------------------------
 // Summary-column role
 // ---------------------------------------------------------------------------------------------
 
 namespace {
 
-std::string_view statisticWord(int32_t code) {
-    switch (code) {
-        case 1: case 11: return "Sum";
-        case 2: case 12: return "Mean";
-        case 4: case 14: return "Percent";
-        case 5: case 15: return "Median";
-        default: return code <= 0 ? "Sum" : "Frequency";
-    }
-}
-
-int32_t plotKindOf(const char* keyword) {
-    if (startsAny(keyword, {"VBAR", "HBAR"})) return kCatPlotBar;
-    if (startsAny(keyword, {"VLINE", "HLINE"})) return kCatPlotLine;
-    if (keywordStarts(keyword, "DOT")) return kCatPlotDot;
-    return kCatPlotOther;
-}
-
 void appendPlotKind(KxObject* anyObject, ProcedureState* state, const char* keyword) {
     if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(anyObject));
-    listAddInt(state->catPlotKinds, plotKindOf(keyword));
+    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 }
 
 }  // namespace
-
-// Summary column name "_<word><index>_<name>_", the name cut to 27 minus the word's length.
-std::string summaryColumnName(int32_t statCode, int32_t index, std::string_view variableName) {
-    const std::string_view word = statisticWord(statCode);
-    const size_t keep = std::min<size_t>(variableName.size(), 27 - word.size());
-    std::string column = "_" + std::string(word) + std::to_string(index) + "_" + std::string(variableName.substr(0, keep)) + "_";
-    if (column.size() > 256) column.resize(256);
-    return column;
-}
 
 int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureState* state, const char* keyword,
                                int32_t statCode, int32_t columnIndex) {
@@ -268,7 +245,7 @@ int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureStat
 
     const bool axisTable = startsAny(keyword, {"XAXISTABLE", "YAXISTABLE"});
     const std::string_view role = startsAny(keyword, {"DOT", "HLIMIT"}) ? " X=" : axisTable ? " VALUE=" : " Y=";
-    listAddInt(state->catPlotKinds, plotKindOf(keyword));
+    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 
     if (info->type == kVarCharacter) {
         logText(854, 6, axisTable ? " VALUE   " : " RESPONSE");

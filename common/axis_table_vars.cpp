@@ -6,24 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "host/kx_args.h"
-#include "host/kx_dispatch.h"
-#include "host/services.h"
+#include "common/kx_calls.h"
+#include "common/shared_statements.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
-#include "plot/qvplot_attrkey.h"
-#include "common/kx_calls.h"
-#include "plot/qvplot_translators.h"
-#include "plot/qvplotp.h"
+#include "host/services.h"
 
-namespace qvplot {
-
-namespace kx = zor::kx;
+namespace zor {
 
 namespace {
-
-using zor::KxObject;
-using zor::StatementNode;
 
 // Cells of the axis-table statements (the same in both procedures).
 constexpr int kVariables = 1;
@@ -32,66 +23,35 @@ constexpr int kY = 3;
 constexpr int kClass = 7;
 constexpr int kColorGroup = 17;
 constexpr int kAttrId = 32;
-constexpr int kNameLiteralFlag = 55;
 
 int32_t variableAt(const StatementNode* s, int k, int32_t index = 0) {
-    const zor::OptionCell* c = zor::statementCell(s, k);
-    if (c->kind != zor::OPTION_NAMES || c->data == nullptr || c->value.count <= index) return 0;
+    const OptionCell* c = statementCell(s, k);
+    if (c->kind != OPTION_NAMES || c->data == nullptr || c->value.count <= index) return 0;
     return static_cast<const int32_t*>(c->data)[index];
 }
 
 int32_t variableCount(const StatementNode* s, int k) {
-    const zor::OptionCell* c = zor::statementCell(s, k);
-    return c->kind == zor::OPTION_NAMES && c->data != nullptr ? c->value.count : 0;
-}
-
-
-bool mapContains(KxObject* map, zor::TextHandle key) {
-    if (map == nullptr) return false;
-    zor::MethodArg cells[] = {zor::argHandle(0, key), zor::argIntOut(0)};
-    zor::kxCall(map, zor::M_containsKey, cells);
-    return zor::cellInt(cells[1]) != 0;
-}
-
-zor::TextHandle mapGet(KxObject* map, zor::TextHandle key) {
-    if (map == nullptr) return nullptr;
-    zor::MethodArg cells[] = {zor::argHandle(0, key), zor::argHandleOut(0)};
-    if (zor::kxCall(map, zor::M_get, cells) != zor::kStatusOk) return nullptr;
-    return zor::cellHandle(cells[1]);
-}
-
-void mapAdd(KxObject* map, zor::TextHandle key, zor::TextHandle value) {
-    if (map == nullptr) return;
-    zor::MethodArg cells[] = {zor::argHandle(0, key), zor::argHandle(0, value)};
-    zor::kxCall(map, zor::M_add, cells);
+    const OptionCell* c = statementCell(s, k);
+    return c->kind == OPTION_NAMES && c->data != nullptr ? c->value.count : 0;
 }
 
 }  // namespace
 
-std::string attributeMapKey(const zor::ProcedureState* state, std::string_view id, std::string_view upperName) {
+std::string attributeMapKey(const ProcedureState* state, std::string_view id, std::string_view upperName) {
     char buffer[257];
-    int32_t n = zor::xpsstr(buffer, 256, "%*s_%*s", static_cast<int32_t>(id.size()), id.data(),
-                            static_cast<int32_t>(upperName.size()), upperName.data());
+    int32_t n = xpsstr(buffer, 256, "%*s_%*s", static_cast<int32_t>(id.size()), id.data(),
+                       static_cast<int32_t>(upperName.size()), upperName.data());
     n = n < 0 ? 0 : (n > 256 ? 256 : n);
     std::string key(buffer, static_cast<size_t>(n));
-    if (zor::stateFlag(state, kNameLiteralFlag))
+    if (stateFlag(state, kFlagNameLiterals))
         for (char& c : key)
             if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')) c = '_';
     return key;
 }
 
-bool isBareName(std::string_view text) {
-    if (text.empty()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
-
-void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::ProcedureState* state, int32_t categoryChart,
-                        int32_t horizontal) {
+void parseAxisTableVars(const ProcedureCalls& calls, KxObject* kxRoot, StatementNode* statement,
+                        ProcedureState* state, int32_t categoryChart, int32_t horizontal) {
+    const ProcessVariableFn processVariable = calls.processVariable;
     StatementNode* s = statement;
     KxObject* scratch = kx::createStream(kxRoot);
     if (scratch == nullptr) return;
@@ -116,37 +76,37 @@ void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::Procedu
 
         std::string_view id;
         if (state->hasDiscreteAttrMap != 0) {
-            const zor::OptionCell* c = zor::statementCell(s, kAttrId);
-            if (c->kind != zor::OPTION_NOT_GIVEN && c->data != nullptr && c->value.count > 0)
+            const OptionCell* c = statementCell(s, kAttrId);
+            if (c->kind != OPTION_NOT_GIVEN && c->data != nullptr && c->value.count > 0)
                 id = std::string_view(static_cast<const char*>(c->data), static_cast<size_t>(c->value.count));
         }
         const int32_t group = variableAt(s, kColorGroup);
         if (group == 0) continue;
-        zor::VariableInfo* info = nullptr;
-        zor::xvname(state->inputDataSet, group, &info);
+        VariableInfo* info = nullptr;
+        xvname(state->inputDataSet, group, &info);
         std::string upperName = info != nullptr && info->name != nullptr
                                     ? std::string(info->name, static_cast<size_t>(info->nameLength))
                                     : std::string();
-        if (!upperName.empty()) zor::wzstrup(upperName.data(), static_cast<int32_t>(upperName.size()));
+        if (!upperName.empty()) wzstrup(upperName.data(), static_cast<int32_t>(upperName.size()));
         std::string key;
         bool mapped = false;
-        if (!id.empty() && !upperName.empty() && mapContains(state->discreteAttrIds, zor::textHandle(id))) {
+        if (!id.empty() && !upperName.empty() && kx::mapContains(state->discreteAttrIds, textHandle(id))) {
             key = attributeMapKey(state, id, upperName);
-            zor::TextHandle recorded = mapGet(state->discreteAttrRefs, zor::textHandle(upperName));
-            mapped = isBareName(key) && (recorded == nullptr || zor::handleText(recorded) == key);
+            TextHandle recorded = kx::mapGetHandle(state->discreteAttrRefs, textHandle(upperName));
+            mapped = isPlainName(key) && (recorded == nullptr || handleText(recorded) == key);
         }
         if (!mapped) {
             if (processVariable(scratch, " colorGroup=", 12, group, state, nullptr) != 0) break;
             continue;
         }
         if (processVariable(scratch, " ", 1, group, state, nullptr) != 0) break;
-        zor::writeText(scratch, " colorGroup=", 12);
-        zor::writeText(scratch, key.data(), static_cast<int64_t>(key.size()));
-        mapAdd(state->discreteAttrRefs, zor::textHandle(upperName), zor::textHandle(key));
-        mapAdd(state->uniformClassVars, zor::textHandle(upperName), state->groupVarName);
+        writeText(scratch, " colorGroup=", 12);
+        writeText(scratch, key.data(), static_cast<int64_t>(key.size()));
+        kx::mapAddHandles(state->discreteAttrRefs, textHandle(upperName), textHandle(key));
+        kx::mapAddHandles(state->uniformClassVars, textHandle(upperName), state->groupVarName);
     }
     kx::close(scratch);
-    zor::kxRelease(scratch);
+    kxRelease(scratch);
 }
 
-}  // namespace qvplot
+}  // namespace zor

@@ -1,23 +1,24 @@
 // The primary plot's axis variables for the axis tables and the label fit: which variable
 // lies on the X (column) and Y (row) side, on which axis, and how long their labels are.
+#include "common/shared_statements.h"
 #include "host/services.h"
-#include "plot/qvplot_driver.h"
-#include "plot/qvplot_translators.h"
 
-namespace qvplot {
+namespace zor {
 
-void getAxisTableInfo(StatementNode* statement, zor::ProcedureState* state) {
-    bool horizontal = keywordIs(statement, "HBOX") || keywordIs(statement, "HBAR") || keywordIs(statement, "DOT") ||
-                      keywordIs(statement, "HLINE");
+void getAxisTableInfo(const ProcedureCalls& calls, StatementNode* statement, ProcedureState* state) {
+    // The keyword is compared by the literal's length, so HBARPARM counts as HBAR.
+    const std::string_view keyword(statement->keyword, sizeof statement->keyword);
+    const bool horizontal = keyword.starts_with("HBOX") || keyword.starts_with("HBAR") || keyword.starts_with("DOT") ||
+                            keyword.starts_with("HLINE");
     // Cell 2 is the X or category variable, cell 3 the Y or response variable.
     for (int cell = 2; cell <= 3; ++cell) {
-        const zor::OptionCell& c = statement->cells[cell];
-        if (c.kind != zor::OPTION_NAMES || c.data == nullptr || c.value.count < 1) continue;
+        const OptionCell& c = statement->cells[cell];
+        if (c.kind != OPTION_NAMES || c.data == nullptr || c.value.count < 1) continue;
         int32_t variable = static_cast<const int32_t*>(c.data)[0];
-        zor::VariableInfo* info = nullptr;
-        if (zor::xvname(state->inputDataSet, variable, &info) != 0 && info == nullptr) return;
+        VariableInfo* info = nullptr;
+        if (xvname(state->inputDataSet, variable, &info) != 0 && info == nullptr) return;
         if (info == nullptr) return;
-        zor::TextHandle name = zor::qmttxt(info->name, info->nameLength);
+        TextHandle name = qmttxt(info->name, info->nameLength);
         bool columnSide = (cell == 2) != horizontal;
         // The side of cell 2 takes a nonzero label length as it is; the other side keeps the
         // larger length.
@@ -31,8 +32,8 @@ void getAxisTableInfo(StatementNode* statement, zor::ProcedureState* state) {
                 state->maxLabelLenY = info->labelLength;
         }
     }
-    state->axisTableColAxis = zor::stateFlag(state, 18) ? 2 : 1;
-    state->axisTableRowAxis = zor::stateFlag(state, 19) ? 2 : 1;
+    state->axisTableColAxis = calls.x2AxisFlag != 0 && stateFlag(state, calls.x2AxisFlag) ? 2 : 1;
+    state->axisTableRowAxis = calls.y2AxisFlag != 0 && stateFlag(state, calls.y2AxisFlag) ? 2 : 1;
 }
 
-}  // namespace qvplot
+}  // namespace zor

@@ -8,20 +8,11 @@
 #include "common/text_escape.h"
 #include "host/pools.h"
 #include "host/services.h"
-#include "plot/qvplot_translators.h"
+#include "common/shared_statements.h"
 
-namespace qvplot {
+namespace zor {
 
 namespace {
-
-using zor::given;
-using zor::isPlainName;
-using zor::KxObject;
-using zor::OptionCell;
-using zor::put;
-using zor::putNumber;
-using zor::putQuoted;
-using zor::StatementNode;
 
 // Cells of SYMBOLCHAR and SYMBOLIMAGE.
 constexpr int kImage = 1;
@@ -41,7 +32,7 @@ constexpr const char* kLetters[] = {"alpha", "beta",  "gamma", "delta",   "epsil
                                     "iota",  "kappa", "lambda", "mu",     "nu",      "xi",   "omicron", "pi",
                                     "rho",   "sigma", "tau",   "upsilon", "phi",     "chi",  "psi",     "omega"};
 
-const OptionCell& cell(const StatementNode* s, int k) { return *zor::statementCell(s, k); }
+const OptionCell& cell(const StatementNode* s, int k) { return *statementCell(s, k); }
 
 std::string_view text(const StatementNode* s, int k) {
     const OptionCell& c = cell(s, k);
@@ -61,7 +52,7 @@ bool isHexCharacter(std::string_view t) {
 }
 
 int32_t refuse(std::string_view value, std::string_view option) {
-    zor::xpmlog(990, 27, static_cast<int32_t>(value.size()), value.data(), static_cast<int32_t>(option.size()),
+    xpmlog(990, 27, static_cast<int32_t>(value.size()), value.data(), static_cast<int32_t>(option.size()),
                 option.data());
     return 1;
 }
@@ -74,25 +65,25 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
 
     // NAME= is checked before anything is written, so a refused statement leaves no text.
     std::string name;
-    if (cell(s, kName).kind == zor::OPTION_TEXT) {
-        OptionCell& c = *zor::statementCell(s, kName);
-        if (c.data != nullptr && c.value.count > 0) zor::wzstrup(static_cast<char*>(c.data), c.value.count);
+    if (cell(s, kName).kind == OPTION_TEXT) {
+        OptionCell& c = *statementCell(s, kName);
+        if (c.data != nullptr && c.value.count > 0) wzstrup(static_cast<char*>(c.data), c.value.count);
         name = std::string(text(s, kName));
         if (!isPlainName(name)) return refuse(name, "NAME=");
     }
 
-    if (cell(s, kImage).kind == zor::OPTION_NAMES) {
+    if (cell(s, kImage).kind == OPTION_NAMES) {
         put(out, "SymbolImage image=");
         putQuoted(out, text(s, kImage));
-    } else if (cell(s, kCharText).kind == zor::OPTION_NAMES) {
-        OptionCell& c = *zor::statementCell(s, kCharText);
+    } else if (cell(s, kCharText).kind == OPTION_NAMES) {
+        OptionCell& c = *statementCell(s, kCharText);
         const std::string character(text(s, kCharText));
         // The text came from the host's temporary pool; it goes back there now.
         if (c.data != nullptr) {
-            zor::vmfree_handler(zor::controlBlock()->temporaryPool, c.data, c.value.count,
+            vmfree_handler(controlBlock()->temporaryPool, c.data, c.value.count,
                                 c.value.count < 0 ? 4 : 0);
             c.data = nullptr;
-            c.kind = zor::OPTION_NOT_GIVEN;
+            c.kind = OPTION_NOT_GIVEN;
         }
         if (!isHexCharacter(character)) return refuse(character, "CHAR=");
         put(out, "SymbolChar char=");
@@ -118,10 +109,10 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
         putNumber(out, cell(s, k).value.number);
     }
 
-    const bool style = cell(s, kTextStyle).kind == zor::OPTION_TEXT || cell(s, kTextStyle).kind == zor::OPTION_NAMES;
-    const bool family = cell(s, kFamily).kind == zor::OPTION_TEXT;
-    const bool weight = cell(s, kWeight).kind == zor::OPTION_NUMBER;
-    const bool fontStyle = cell(s, kStyle).kind == zor::OPTION_NUMBER;
+    const bool style = cell(s, kTextStyle).kind == OPTION_TEXT || cell(s, kTextStyle).kind == OPTION_NAMES;
+    const bool family = cell(s, kFamily).kind == OPTION_TEXT;
+    const bool weight = cell(s, kWeight).kind == OPTION_NUMBER;
+    const bool fontStyle = cell(s, kStyle).kind == OPTION_NUMBER;
     if (style || family || weight || fontStyle) {
         put(out, " textattrs=");
         if (style) {
@@ -150,4 +141,4 @@ int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream) {
     return 0;
 }
 
-}  // namespace qvplot
+}  // namespace zor
