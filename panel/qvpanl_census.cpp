@@ -8,6 +8,7 @@
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanl_later.h"
+#include "panel/qvpanl_shared.h"
 
 namespace qvpanel {
 
@@ -170,7 +171,7 @@ void takeCensus(Run& run) {
         }
         if (becamePrimary) {
             st.stmtFlags = s->flags;
-            getAxisTableInfo(s, &st);
+            zor::getAxisTableInfo(kPanelCalls, s, &st);
         }
     }
 

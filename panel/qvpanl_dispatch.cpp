@@ -13,6 +13,7 @@
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanl_later.h"
 #include "panel/qvpanlp.h"
+#include "panel/qvpanl_shared.h"
 
 namespace qvpanel {
 
@@ -176,7 +177,7 @@ bool dispatchOne(Run& run, StatementNode* s, int32_t isPrimary) {
         (keywordIs(s, "COLAXIS") ? run.axes.column : run.axes.column2) = s;
         return true;
     }
-    if (keywordIs(s, "SYMBOL")) return parseSymbolStmt(s, streams.symbolStream) == 0;
+    if (keywordIs(s, "SYMBOL")) return zor::parseSymbolStmt(s, streams.symbolStream) == 0;
     if (keywordIs(s, "INSET")) {
         if (c.insetCount == 0) {
             st.insetVars = kx::createList(run.kxRoot);
@@ -291,7 +292,7 @@ bool dispatchStatements(Run& run) {
             if (!isAxisTable(s)) continue;
             st.stmtFlags = s->flags;
             if (c.hasSummarisedCategory) {
-                parseAxisTableVars(run.kxRoot, s, &st, 1, c.horizontal);
+                zor::parseAxisTableVars(kPanelCalls, run.kxRoot, s, &st, 1, c.horizontal);
                 c.axisTablesRegistered = 1;
             } else {
                 int32_t left = 0;

@@ -34,7 +34,6 @@ int32_t parseDropline(StatementNode* statement, zor::ProcedureState*, KxObject*)
 int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseInset(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseSymbolStmt(StatementNode* statement, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
     return statementNotBuilt(statement);
 }
@@ -42,12 +41,6 @@ void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, K
                     int32_t*) {
     statementNotBuilt(statement);
 }
-void parseAxisTableVars(KxObject*, StatementNode* statement, zor::ProcedureState*, int32_t, int32_t) {
-    statementNotBuilt(statement);
-}
-// The primary plot's category variables matter only to axis tables, which are not built yet;
-// recording nothing is what a step without axis tables needs.
-void getAxisTableInfo(StatementNode*, zor::ProcedureState*) {}
 int32_t parseComposite(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
     return statementNotBuilt(statement);
 }

@@ -16,14 +16,9 @@ int32_t parseDropline(StatementNode* statement, zor::ProcedureState* state, KxOb
 int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream);
 int32_t parseLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream);
 int32_t parseInset(StatementNode* statement, zor::ProcedureState* state, KxObject* insetStream);
-int32_t parseSymbolStmt(StatementNode* statement, KxObject* symbolStream);
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* stream, int32_t horizontal);
 void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, KxObject* cellStreams,
                     int32_t categoryChart, int32_t horizontal, int32_t* leftCount, int32_t* rightCount);
-void parseAxisTableVars(KxObject* kxRoot, StatementNode* statement, zor::ProcedureState* state, int32_t categoryChart,
-                        int32_t horizontal);
-// Records the primary plot's category variables for the axis tables.
-void getAxisTableInfo(StatementNode* statement, zor::ProcedureState* state);
 // Fit plots (REG, LOESS, PBSPLINE) with their bands.
 int32_t parseComposite(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
 

@@ -204,6 +204,11 @@ const TemplateCase kTemplateCases[] = {
                     "", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
                     "DiscreteLegend \"NEEDLE\" \"STEP\" \"s\" \"SERIES\";endlayout;"}),
      {}},
+    {"SymbolDefinitionBeforeTheTitles",
+     "title 'T'; proc qvpanel data=people; panelby Sex; symbolchar name=sym char=alpha_u / scale=2; "
+     "scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::beforeLayout, "SymbolChar char=alpha_u NAME=SYM /  scale=2;EntryTitle \"T\";")),
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, QvpanelTemplates, testing::ValuesIn(kTemplateCases),
