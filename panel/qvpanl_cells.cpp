@@ -128,8 +128,9 @@ int32_t largestCellCount(const zor::ProcedureState& st) {
     return largest;
 }
 
-// The ONEPANEL design choice: 3 square, 1 portrait, 0 none.
-void settleOnePanel(PanelCensus& c, int32_t cells) {
+}  // namespace
+
+void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
     c.designKind = 0;
     if (c.panelLayout == kLayoutLattice) return;
     if (c.panelColumns > 0) {
@@ -145,8 +146,6 @@ void settleOnePanel(PanelCensus& c, int32_t cells) {
         c.designKind = side * (side - 1) < cells ? 3 : 0;
     }
 }
-
-}  // namespace
 
 int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns) {
     if (*rows != 0 && *columns != 0) return *rows * *columns;
@@ -388,7 +387,7 @@ bool orderClassData(Run& run) {
                 calcPanelCellsPerGraph(cells, &c.panelRows, &c.panelColumns);
             c.designKind = 0;
         } else {
-            settleOnePanel(c, cells);
+            settleOnePanelDesign(c, cells);
         }
     }
     if (c.hasSummarisedCategory) {

@@ -173,6 +173,10 @@ int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns);
 int32_t calcLatticeCellsPerGraph(int32_t cells, int32_t latticeRows, int32_t latticeColumns, int32_t* rows,
                                  int32_t* columns);
 
+// ONEPANEL: the design kind (3 square, 1 portrait, 0 none) of one page holding all `cells`
+// panels; without COLUMNS= and ROWS= it also chooses the columns (the rounded-up square root).
+void settleOnePanelDesign(PanelCensus& census, int32_t cells);
+
 // Counts the panels of every BY group into cellsPerGraph (and, for a lattice, the distinct
 // values of its two variables per group and over all groups).
 void computeCells(KxObject* manager, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount,

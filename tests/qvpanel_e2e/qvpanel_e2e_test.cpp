@@ -482,4 +482,39 @@ const HeadCase kHeadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Statements, PanelByHeads, testing::ValuesIn(kHeadCases),
                          [](const testing::TestParamInfo<HeadCase>& info) { return info.param.name; });
 
+TEST(QvpanelSteps, ByGroupsOverSeveralPagesReadTheirGroupAgainForEachPage) {
+    RunResult result =
+        runProgram("proc qvpanel data=people; by Sex; panelby Age / columns=1 rows=1; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.renders.size(), 4u);
+    const char* rows[] = {"\"rows\":[[13,56.5,84],", "\"rows\":[[13,56.5,84],", "\"rows\":[[12,57.299999999999997,83],",
+                          "\"rows\":[[12,57.299999999999997,83],"};
+    for (size_t k = 0; k < 4; ++k) {
+        const std::string& r = step.renders[k];
+        EXPECT_NE(r.find(rows[k]), std::string::npos) << r;
+        EXPECT_NE(r.find("\"rowCount\":3"), std::string::npos) << r;
+        EXPECT_NE(r.find("\"page\":" + std::to_string(k % 2 + 1) + ",\"panelPageCount\":2"), std::string::npos) << r;
+        EXPECT_NE(r.find(k < 2 ? "\"value\":\"Sex=F\"" : "\"value\":\"Sex=M\""), std::string::npos) << r;
+    }
+}
+
+TEST(PanelsPerPage, OnePanelDesignSizes) {
+    struct Case {
+        int32_t cells, columns, rows, wantColumns, wantDesign;
+    };
+    const Case cases[] = {{2, 0, 0, 2, 0}, {3, 0, 0, 2, 3}, {4, 0, 0, 2, 3}, {5, 0, 0, 3, 0},  {6, 0, 0, 3, 0},
+                          {7, 0, 0, 3, 3}, {9, 0, 0, 3, 3}, {10, 0, 0, 4, 0}, {6, 2, 0, 2, 1}, {4, 2, 0, 2, 3},
+                          {1, 0, 0, 0, 0}, {4, 0, 2, 0, 3}, {6, 0, 2, 0, 0}};
+    for (const Case& c : cases) {
+        qvpanel::PanelCensus census{};
+        census.panelColumns = c.columns;
+        census.panelRows = c.rows;
+        qvpanel::settleOnePanelDesign(census, c.cells);
+        EXPECT_EQ(census.panelColumns, c.wantColumns) << c.cells << " cells";
+        EXPECT_EQ(census.designKind, c.wantDesign) << c.cells << " cells";
+    }
+}
+
 }  // namespace
