@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/class_sort.h"
 #include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -183,14 +184,8 @@ private:
 
     ChartEnd chart(int32_t category, int32_t response, int32_t& status) {
         // a. the work data set
-        WorkOpenBlock block{};
-        block.nameLength = static_cast<int16_t>(sizeof kWorkName - 1);
-        std::memcpy(block.name, kWorkName, sizeof kWorkName - 1);
-        block.mode = kWorkOpenMode;
-        block.word136 = -1;
-        block.word152 = 0;
-        DataSet* work = nullptr;
-        if (xoopen(&work, &block) != 0 || work == nullptr) return ChartEnd::OpenFailed;
+        DataSet* work = openWorkDataSet(kWorkName);
+        if (work == nullptr) return ChartEnd::OpenFailed;
 
         // b. sort by the keys (descending ones after a marker), then the category
         auto* entries = static_cast<int32_t*>(
@@ -202,21 +197,8 @@ private:
             entries[count++] = std::abs(key);
         }
         entries[count++] = category;
-        SortRequest request{};
-        request.input = st_->inputDataSet;
-        request.output = work;
-        request.entryCount = count;
-        request.entries = entries;
-        request.flag130 = 1;
-        if (int32_t sorted = zsortxo(&request); sorted != 0) {
-            xprrlog(0, sorted);
-            if (sorted < 0) return ChartEnd::OpenFailed;
-        }
-        // c. reopen for reading
-        if (int32_t reopened = xoreopn(work, kReopenForReading); reopened != 0) {
-            xprrlog(0, reopened);
-            if (reopened < 0) return ChartEnd::OpenFailed;
-        }
+        // c. sorted, reopened for reading
+        if (!sortInto(st_->inputDataSet, work, entries, count)) return ChartEnd::OpenFailed;
         xvsele(work);
 
         // d. transfer list: the keys that mark a new stack, the category, the response. In

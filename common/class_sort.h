@@ -1,25 +1,41 @@
-// Sorting the class data of a panel graph: the host sorts the input into a work data set by the
-// panel or BY keys and then by the class variables (or their class-format index columns), and
-// the sorted copy is reopened for reading, with BY groups set up on it and its order recorded.
+// Sorting the input into work data sets: by one or two variables before a summary (both
+// procedures), and by the panel or BY keys and then the class variables (QVPANEL), with BY
+// groups set up on the sorted copy and its order recorded in the ProcedureState.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
-#include "zor/forward.h"
+#include "common/procedure_state.h"
+#include "zor/data.h"
 
 namespace zor {
 
-struct ProcedureState;
+// Kinds of class sort.
+inline constexpr int32_t kClassSortOnly = -1;      // sort only, into "_QVSORT_"
+inline constexpr int32_t kClassSortByGroups = 0;   // into "_QVSORT_", BY groups set up
+inline constexpr int32_t kClassSortAddTags = 1;    // add the class-format index columns first, "_QVSRT2_"
+inline constexpr int32_t kClassSortByTags = 2;     // by the class-format index columns, "_QVSRT3_"
 
-// Sort types of sortClassData.
-inline constexpr int32_t kClassSortOnly = -1;       // sort, no BY set-up
-inline constexpr int32_t kClassSortWithBy = 0;      // "_QVSORT_", BY groups set up on the keys
-inline constexpr int32_t kClassSortTagged = 1;      // add the class-format index columns, sort by them
-inline constexpr int32_t kClassSortByIndexes = 2;   // by the class-format index columns
+// Message the class sort writes when BY groups cannot be set up on the sorted copy.
+inline constexpr int32_t kClassSortMessageSet = 860;
+inline constexpr int32_t kClassSortByFailed = 4;
 
-// Sorts state->inputDataSet (type 1: its copy with the index columns) by the keys (variable
-// numbers, negative = descending) and the class variables into a work data set and returns it
-// reopened for reading, or NULL (860/4 when the BY set-up fails; the host's message otherwise).
-// Records the order in state->sortInfo.
+// A work data set of the given name (at most 8 characters) opened for writing; NULL on failure.
+DataSet* openWorkDataSet(std::string_view name);
+
+// Sorts input into work by the key entries (variable numbers; kSortDescendingMarker before a
+// descending one) and reopens work for reading. A nonzero status is logged with xprrlog; false
+// after a negative one.
+bool sortInto(DataSet* input, DataSet* work, const int32_t* entries, int32_t count);
+
+// dataSet sorted by key1 and, when key2 is not 0, key2 (every key descending when descending is
+// nonzero) into the work data set "_QVSRT4_", reopened for reading; NULL on failure.
+DataSet* sortData(DataSet* dataSet, int32_t key1, int32_t key2, int32_t descending);
+
+// The input sorted by the keys (variable numbers, negative for descending) and then the class
+// variables, as the type says (the kClassSort kinds above; any type above 2 sorts like 1 without
+// adding the columns). Except for kClassSortOnly, BY groups over the keys are set up on the
+// result and state->sortInfo records its order. Returns the work data set, or NULL on failure.
 DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCount, int32_t type);
 
 }  // namespace zor

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/class_sort.h"
 #include "host/pools.h"
 #include "host/text.h"
 #include "plot/qvplot_translators.h"
@@ -61,46 +62,6 @@ int32_t engineCode(int32_t code, bool withResponse) {
         case 5: return 35;
         default: return 8;
     }
-}
-
-// Sorts a data set by one or two variables into a work data set reopened for reading.
-zor::DataSet* sortTable(zor::DataSet* input, int32_t key1, int32_t key2, bool descending) {
-    unsigned char block[912] = {};
-    const int16_t nameLength = 8;
-    std::memcpy(block + 48, &nameLength, sizeof nameLength);
-    std::memcpy(block + 50, "_QVSRT4_", 8);
-    const int32_t two = 2;
-    std::memcpy(block + 120, &two, sizeof two);
-    const int64_t minusOne = -1;
-    std::memcpy(block + 136, &minusOne, sizeof minusOne);
-    zor::DataSet* work = nullptr;
-    if (zor::xoopen(&work, block) != 0 || work == nullptr) return nullptr;
-
-    int32_t keys[4];
-    int32_t count = 0;
-    for (int32_t key : {key1, key2}) {
-        if (key == 0) continue;
-        if (descending) keys[count++] = -1;
-        keys[count++] = key;
-    }
-    unsigned char request[1048] = {};
-    std::memcpy(request + 32, &input, sizeof input);
-    std::memcpy(request + 40, &work, sizeof work);
-    std::memcpy(request + 56, &count, sizeof count);
-    int32_t* entries = keys;
-    std::memcpy(request + 64, &entries, sizeof entries);
-    request[130] = 1;
-    int32_t status = zor::zsortxo(request);
-    if (status != 0) {
-        zor::xprrlog(0, status);
-        if (status < 0) return nullptr;
-    }
-    status = zor::xoreopn(work, 0x800001);
-    if (status != 0) {
-        zor::xprrlog(0, status);
-        if (status < 0) return nullptr;
-    }
-    return work;
 }
 
 struct Summary {
@@ -782,8 +743,8 @@ struct Summary {
         if (sortColumn && zor::xvfind(opened, "_CAT_SORT_", 10, &sortVar, 0) != 0) sortVar = 0;
 
         if (statVar != 0) {
-            zor::DataSet* sorted = sortVar != 0 ? sortTable(opened, sortVar, statVar, descending)
-                                                : sortTable(opened, statVar, 0, descending);
+            zor::DataSet* sorted = sortVar != 0 ? zor::sortData(opened, sortVar, statVar, descending)
+                                                : zor::sortData(opened, statVar, 0, descending);
             if (sorted != nullptr) {
                 KxObject* internal = create(manager, "qmt", "data");
                 if (internal != nullptr) {
