@@ -14,7 +14,7 @@
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanl_later.h"
-#include "panel/qvpanl_sort.h"
+#include "common/class_sort.h"
 #include "zor/data.h"
 
 namespace qvpanel {
@@ -33,10 +33,10 @@ constexpr int32_t kManyCells = 1000;
 constexpr int32_t kStatFreq = 3;
 
 // Sort types of sortClassData.
-constexpr int32_t kSortByClasses = 0;
-constexpr int32_t kSortByClassesNoBy = -1;
-constexpr int32_t kSortByTags = 1;
-constexpr int32_t kSortByStatistic = 2;
+constexpr int32_t kSortByClasses = zor::kClassSortByGroups;
+constexpr int32_t kSortByClassesNoBy = zor::kClassSortOnly;
+constexpr int32_t kSortByTags = zor::kClassSortAddTags;
+constexpr int32_t kSortByStatistic = zor::kClassSortByTags;
 
 int32_t ceilDiv(int32_t a, int32_t b) { return b > 0 ? (a + b - 1) / b : 0; }
 
@@ -101,20 +101,20 @@ bool orderInput(Run& run) {
     const bool ordered = inputInPanelOrder(run, byCount, byVariables, byFlag, message) && st.panelSortMode <= 0;
 
     if (ordered) {
-        if (formatted) return replaceInput(run, sortClassData(&st, byVariables, byCount, kSortByTags), message);
+        if (formatted) return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByTags), message);
         return true;
     }
-    if (st.panelSortMode == 2) return replaceInput(run, sortClassData(&st, byVariables, byCount, kSortByTags), message);
+    if (st.panelSortMode == 2) return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByTags), message);
     if (st.panelSortMode >= 3) {
-        zor::DataSet* tagged = sortClassData(&st, byVariables, byCount, kSortByTags);
+        zor::DataSet* tagged = zor::sortClassData(&st, byVariables, byCount, kSortByTags);
         if (tagged == nullptr) return replaceInput(run, nullptr, message);
         if (!replaceInput(run, calcSortStatistics(run.manager, tagged, &st), message)) return false;
-        return replaceInput(run, sortClassData(&st, byVariables, byCount, kSortByStatistic), message);
+        return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByStatistic), message);
     }
-    zor::DataSet* sorted = sortClassData(&st, byVariables, byCount, formatted ? kSortByClassesNoBy : kSortByClasses);
+    zor::DataSet* sorted = zor::sortClassData(&st, byVariables, byCount, formatted ? kSortByClassesNoBy : kSortByClasses);
     if (!replaceInput(run, sorted, message)) return false;
     if (formatted) {
-        zor::DataSet* tagged = sortClassData(&st, byVariables, byCount, kSortByTags);
+        zor::DataSet* tagged = zor::sortClassData(&st, byVariables, byCount, kSortByTags);
         zor::xoclose(sorted, zor::kCloseDataSet);
         return replaceInput(run, tagged, message);
     }

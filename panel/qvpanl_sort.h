@@ -1,3 +1,0 @@
-#pragma once
-#include "common/class_sort.h"
-namespace qvpanel { using zor::sortClassData; }
