@@ -26,32 +26,10 @@ namespace {
 // The host's named output item of the last graph; removed at the end of every run.
 constexpr char kGraphItemName[] = "___graph___";
 
-int32_t getManagerState(KxObject* manager) {
-    if (manager == nullptr) return 0;
-    zor::MethodArg cells[] = {zor::argFlagOut(zor::A_managerState)};
-    zor::kxGetAttributes(manager, cells);
-    return zor::cellFlag(cells[0]);
-}
-
-void setManagerState(KxObject* manager, int32_t value) {
-    zor::MethodArg cells[] = {zor::argFlag(zor::A_managerState, value)};
-    zor::kxSetAttributes(manager, cells);
-}
-
 // The output manager with managerOption 1; the run keeps its managerState and sets it to 1.
 void createManager(Run& run) {
-    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "manager"),
-                              zor::argFlag(zor::A_managerOption, 1), zor::argObjectOut(zor::A_createdObject)};
-    int32_t status = zor::kxCall(run.kxRoot, zor::M_create, cells);
-    run.manager = zor::cellObject(cells[3]);
-    if (run.manager == nullptr) {
-        // Without an output manager nothing can be drawn: the host's reason ends the step.
-        zor::xprrlog(0, status != 0 ? status : zor::HOST_BAD_STATE);
-        return;
-    }
+    run.manager = zor::createOutputManager(run.kxRoot, &run.savedManagerState);
     run.state.outputManager = run.manager;
-    run.savedManagerState = getManagerState(run.manager);
-    setManagerState(run.manager, 1);
 }
 
 // The twelve section streams, the lists and maps the translators fill, and the string
@@ -88,14 +66,7 @@ bool createRunObjects(Run& run) {
 // The data object that collects the prepared columns, made on the manager and named by the
 // catalogue text 854/58.
 bool createDataObject(Run& run) {
-    char name[10];
-    int32_t length = zor::xpmstr(name, sizeof name, 854, 58);
-    zor::TextHandle handle = zor::qmttxt(name, length);
-    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
-                              zor::argInt(zor::A_createOption, -1), zor::argHandle(zor::A_nameText, handle),
-                              zor::argHandle(zor::A_labelText, handle), zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(run.manager, zor::M_create, cells);
-    run.state.dataObject = zor::cellObject(cells[5]);
+    run.state.dataObject = zor::createNamedDataObject(run.manager, 854, 58);
     return run.state.dataObject != nullptr;
 }
 
@@ -120,7 +91,7 @@ void releaseCellStreams(Run& run) {
 [[noreturn]] void cleanUpAndExit(Run& run) {
     zor::ProcedureState& st = run.state;
     TemplateStreams& s = run.streams;
-    if (run.manager != nullptr && run.savedManagerState == 0) setManagerState(run.manager, 0);
+    zor::restoreManagerState(run.manager, run.savedManagerState);
 
     KxObject** released[] = {&st.catResponseVars, &st.catResponseAxis, &st.catStatCodes, &st.catLabelFlags,
                              &st.dataLabelVars,   &st.urlVars,         &st.reflineVars,  &st.reflineLabelVars,

@@ -52,14 +52,7 @@ struct Assembly {
     void put(std::string_view text) { kx::write(out, text); }
 
     // Copies the whole text of a stream (closed) into the template.
-    void copy(KxObject* stream) {
-        int64_t length = kx::contentLength(stream);
-        if (length <= 0 || buffer == nullptr) return;
-        kx::open(stream, 'I');
-        int64_t done = kx::read(stream, buffer, length < bufferSize ? length : bufferSize);
-        kx::write(out, buffer, done);
-        kx::close(stream);
-    }
+    void copy(KxObject* stream) { zor::copyStreamText(stream, out, buffer, bufferSize); }
 };
 
 // The cell streams of one position, in the iterator's order, with the placeholders of a row.
@@ -81,92 +74,17 @@ void copyCells(Assembly& a, int32_t position, bool row) {
     kx::release(it);
 }
 
-// " dataColors=( " and the like over a text list of colours.
-void writeColourList(Assembly& a, const StatementNode* s, int cell, std::string_view opening) {
-    zor::OptionCell* c = &s->cells[cell];
-    a.put(opening);
-    int32_t n = zor::zparmn(c);
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t length = 0;
-        const char* text = zor::zparm(c, i, &length);
-        char colour[8];
-        if (zor::process_color(text, length, colour) == 0) {
-            a.put(std::string_view(colour, 8));
-            a.put(" ");
-        }
-    }
-    a.put(")");
-}
-
-// Symbol and fill-pattern names are written bare: each must be a plain name.
-void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_view opening, std::string_view option) {
-    zor::OptionCell* c = &s->cells[cell];
-    a.put(opening);
-    int32_t n = zor::zparmn(c);
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t length = 0;
-        const char* text = zor::zparm(c, i, &length);
-        if (!zor::isPlainName(std::string_view(text, static_cast<size_t>(length > 0 ? length : 0)))) {
-            zor::xpmlog(990, 27, length, text, static_cast<int32_t>(option.size()), option.data());
-            a.badName = true;
-            return;
-        }
-        a.put(std::string_view(text, length));
-        a.put(" ");
-    }
-    a.put(")");
-}
-
 void writeStyleAttrs(Assembly& a, const StatementNode* s) {
-    auto textCell = [&](int cell) { return cellOf(s, cell).kind == zor::OPTION_TEXT; };
-    if (textCell(kCellDataColors)) writeColourList(a, s, kCellDataColors, " dataColors=( ");
-    if (textCell(kCellDataContrastColors)) writeColourList(a, s, kCellDataContrastColors, " dataContrastColors=( ");
-    if (textCell(kCellDataSymbols)) writeNameList(a, s, kCellDataSymbols, " dataSymbols=( ", "DATASYMBOLS=");
-    if (a.badName) return;
-    if (cellGiven(s, kCellDataLinePatterns)) {
-        const zor::OptionCell& c = cellOf(s, kCellDataLinePatterns);
-        a.put(" dataLinePatterns=( ");
-        if (c.kind == zor::OPTION_NUMBER) {
-            const double* values = static_cast<const double*>(c.data);
-            int32_t n = values == nullptr ? 1 : c.value.count;
-            for (int32_t i = 0; i < n; ++i) {
-                double value = values == nullptr ? c.value.number : values[i];
-                char digits[12];
-                int32_t length = zor::wzcichr(static_cast<int32_t>(value), digits);
-                a.put(std::string_view(digits, length));
-                a.put(" ");
-            }
-        }
-        a.put(")");
-    }
-    if (textCell(kCellDataFillPatterns))
-        writeNameList(a, s, kCellDataFillPatterns, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
-    if (a.badName) return;
-    if (cellGiven(s, kCellAxisExtent)) {
-        a.put(" axisLineExtent=");
-        a.put(cellOrdinal(s, kCellAxisExtent) == 2 ? "data" : "full");
-    }
-    if (cellGiven(s, kCellAxisBreak)) {
-        static constexpr std::string_view kSymbols[] = {"Z", "Bracket", "Notch", "SlantedLeft",
-                                                        "SlantedRight", "Squiggle", "Spark", "Z"};
-        int32_t value = cellOrdinal(s, kCellAxisBreak);
-        a.put(" axisBreakType=axis");
-        a.put(" axisBreakSymbol=");
-        a.put(kSymbols[value >= 1 && value <= 7 ? value : 0]);
-    }
-    if (textCell(kCellBackColor)) {
-        const zor::OptionCell& c = cellOf(s, kCellBackColor);
-        char colour[8];
-        if (zor::process_color(static_cast<const char*>(c.data), c.value.count, colour) == 0) {
-            a.put(" BackgroundColor=");
-            a.put(std::string_view(colour, 8));
-        }
-    }
-    if (textCell(kCellWallColor)) {
-        const zor::OptionCell& c = cellOf(s, kCellWallColor);
-        a.wallColor = static_cast<const char*>(c.data);
-        a.wallColorLength = c.value.count;
-    }
+    static constexpr zor::StyleAttrsCells kCells{kCellDataColors,       kCellDataContrastColors, kCellDataSymbols,
+                                                 kCellDataLinePatterns, kCellDataFillPatterns,   kCellAxisExtent,
+                                                 kCellAxisBreak,        kCellBackColor,          kCellWallColor};
+    zor::StyleAttrsResult result;
+    result.wallColor = a.wallColor;
+    result.wallColorLength = a.wallColorLength;
+    zor::writeStyleAttrs(a.out, s, kCells, result);
+    a.badName = a.badName || result.badName;
+    a.wallColor = result.wallColor;
+    a.wallColorLength = result.wallColorLength;
 }
 
 void writeHeader(Assembly& a) {
@@ -216,26 +134,7 @@ void writeBegingraph(Assembly& a) {
     }
     if (statementFlag(proc, proc::kFlagNoOpaque)) a.put(" opaque=false");
     if (run.census.heatMapPrimary) a.put(" discreteAxisOffsetPad=false");
-    bool padGiven = false;
-    for (int k = proc::kCellPad; k <= proc::kCellPad + 4; ++k) padGiven = padGiven || cellGiven(proc, k);
-    if (padGiven) {
-        a.put(" pad=");
-        if (cellGiven(proc, proc::kCellPad)) {
-            a.put(zor::formatG(cellOf(proc, proc::kCellPad).value.number, 32));
-            a.put(zor::unitText(cellOrdinal(proc, proc::kCellPadUnit)));
-        } else {
-            static constexpr std::string_view kSides[] = {" left=", " right=", " top=", " bottom="};
-            a.put("(");
-            for (int side = 0; side < 4; ++side) {
-                int cell = proc::kCellPadLeft + side;
-                if (!cellGiven(proc, cell)) continue;
-                a.put(kSides[side]);
-                a.put(zor::formatG(cellOf(proc, cell).value.number, 32));
-                a.put(zor::unitText(cellOrdinal(proc, proc::kCellPadUnit + 1 + side)));
-            }
-            a.put(")");
-        }
-    }
+    zor::writePad(a.out, proc, {proc::kCellPad, proc::kCellPadUnit, proc::kCellPadLeft});
     for (const StatementNode* s = proc->next; s != nullptr && !a.badName; s = s->next)
         if (keywordIs(s, "STYLEATTRS")) writeStyleAttrs(a, s);
     a.put(";");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/driver_support.h"
 #include "common/kx_calls.h"
 #include "common/procedure_state.h"
 #include "zor/kx.h"
@@ -134,12 +135,7 @@ struct TemplateStreams {
 };
 inline constexpr int kTemplateStreamCount = 12;
 
-// One dynamic value of a render: a name cell and a value cell (the host's argument cells).
-struct DynamicEntry {
-    zor::MethodArg name;   // itemName (311), text handle
-    zor::MethodArg value;  // itemValue (287), text handle or double
-};
-static_assert(sizeof(DynamicEntry) == 64);
+using zor::DynamicEntry;
 
 // Everything one run owns.
 struct Run {

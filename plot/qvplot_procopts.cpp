@@ -3,6 +3,7 @@
 // mode and the percent options.
 #include <cstring>
 
+#include "common/proc_input.h"
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
 
@@ -10,126 +11,31 @@ namespace qvplot {
 
 namespace {
 
-// Host data-set information items.
-constexpr int32_t kInfoObservations = 3;
-constexpr int32_t kInfoObservationCount = 24;
-constexpr int32_t kInfoCountKnown = 28;
-constexpr int32_t kInfoSequential = 35;
-constexpr int32_t kInfoRowLimit = 41;
-constexpr int32_t kInfoVariableCount = 95;
-constexpr int32_t kInfoSideDataRefused = 159;
-
-using zor::kSettingNameRule;
-
-zor::DataSet* dataSetOf(const StatementNode* statement, int k) {
-    return statement->cells == nullptr ? nullptr : statement->cells[k].value.dataSet;
-}
-
-void logOptionName(const char* name) {
-    zor::xpmlog(854, 134, static_cast<int32_t>(std::strlen(name)), name);
-}
-
-// A data set refused as side data (information item 159) is not used; 854/134 names the option.
-bool usableSideData(zor::DataSet* dataSet, const char* optionName) {
-    int32_t refused = 0;
-    zor::xoinfo(dataSet, kInfoSideDataRefused, &refused);
-    if (refused != 0) logOptionName(optionName);
-    return refused == 0;
-}
-
-// An attribute-map data set needs the variables ID and `second`.
-bool hasMapVariables(zor::DataSet* dataSet, const char* second) {
-    int32_t number = 0;
-    int32_t idStatus = zor::xvfind(dataSet, "ID", 2, &number, 0);
-    int32_t secondStatus = zor::xvfind(dataSet, second, static_cast<int32_t>(std::strlen(second)), &number, 0);
-    return idStatus == 0 && secondStatus == 0;
-}
+// The data sets of the PROC statement and the messages of their checks.
+constexpr zor::ProcInputTable kProcInput{proc::kCellData, proc::kCellQvanno, proc::kCellDattrmap, proc::kCellRattrmap,
+                                        "QVANNO",         {854, 18},         {860, 31},           {854, 134},
+                                        {854, 68},        {854, 103}};
 
 }  // namespace
 
 bool checkProcOptions(Run& run) {
-    const StatementNode* proc = run.procStatement;
-    zor::DataSet* data = dataSetOf(proc, proc::kCellData);
-    if (data == nullptr) {
-        run.returnCode = kReturnFailed;
-        return false;
-    }
-    run.state.inputDataSet = data;
-    zor::xoinfo(data, kInfoSideDataRefused, &run.state.dataSetInfo159);
-
-    int32_t variableCount = 0;
-    zor::xoinfo(data, kInfoVariableCount, &variableCount);
-    if (variableCount == 0) {
-        zor::xpmlog(854, 18);
-        run.returnCode = kReturnFailed;
-        return false;
-    }
-
-    int32_t sequential = 0;
-    int32_t countKnown = 0;
-    zor::xoinfo(data, kInfoSequential, &sequential);
-    zor::xoinfo(data, kInfoCountKnown, &countKnown);
-    int64_t count = 0;
-    if (sequential == 0 && countKnown != 0) {
-        zor::xoinfo(data, kInfoObservations, &count);
-        if (count == 0) zor::xpmlog(860, 31);
-    } else {
-        zor::xvallvr(data, &variableCount);
-        zor::xoinfo(data, kInfoObservationCount, &count);
-    }
-    int64_t limit = -1;
-    zor::xoinfo(data, kInfoRowLimit, &limit);
-    if (limit >= 0 && limit < count) count = limit;
-    run.census.observationCount = count;
-    if (count == 0) {
-        run.returnCode = kReturnDone;
-        return false;
-    }
-
-    zor::OutputContext* output = zor::qmttini(0);
-    run.outputSettings = output != nullptr ? output->settings : nullptr;
-    if (run.outputSettings != nullptr && count > run.outputSettings->observationLimit) {
-        zor::xpmlog(580, 1301, run.outputSettings->observationLimit, count);
-        run.returnCode = kReturnDone;
-        return false;
-    }
-
-    if (zor::DataSet* anno = dataSetOf(proc, proc::kCellQvanno); anno != nullptr) {
-        if (usableSideData(anno, "QVANNO")) run.annotationDataSet = anno;
-    }
-    if (zor::DataSet* map = dataSetOf(proc, proc::kCellDattrmap); map != nullptr) {
-        run.state.hasDiscreteAttrMap = 0;
-        if (usableSideData(map, "DATTRMAP")) {
-            if (hasMapVariables(map, "VALUE")) {
-                run.state.hasDiscreteAttrMap = 1;
-            } else {
-                zor::xpmlog(854, 68);
-            }
-        }
-    }
-    if (zor::DataSet* map = dataSetOf(proc, proc::kCellRattrmap); map != nullptr) {
-        run.state.hasRangeAttrMap = 0;
-        if (usableSideData(map, "RATTRMAP")) {
-            if (hasMapVariables(map, "MIN")) {
-                run.state.hasRangeAttrMap = 1;
-            } else {
-                zor::xpmlog(854, 103);
-            }
-        }
-    }
-    return true;
+    zor::ProcInput found;
+    const zor::ProcInputVerdict verdict = zor::checkProcInput(run.procStatement, kProcInput, &run.state, found);
+    run.census.observationCount = found.observationCount;
+    run.outputSettings = found.outputSettings;
+    run.annotationDataSet = found.annotationDataSet;
+    if (verdict == zor::ProcInputVerdict::Usable) return true;
+    run.returnCode = verdict == zor::ProcInputVerdict::Failed ? kReturnFailed : kReturnDone;
+    return false;
 }
 
 bool readNameRule(Run& run) {
-    char buffer[8];
-    int32_t length = sizeof buffer;
-    int32_t status = zor::xyrcgef(nullptr, kSettingNameRule, nullptr, nullptr, nullptr, buffer, &length, nullptr,
-                                  zor::controlBlock()->task->sessionEnv);
-    if (status != 0) {
+    bool anyNames = false;
+    if (zor::readNameRule(&anyNames) != 0) {
         run.returnCode = kReturnFailed;
         return false;
     }
-    run.census.anyNameLiterals = length == 3 && std::memcmp(buffer, "ANY", 3) == 0;
+    run.census.anyNameLiterals = anyNames;
     return true;
 }
 

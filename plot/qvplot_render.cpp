@@ -13,6 +13,7 @@
 #include "host/services.h"
 #include "plot/qvplot_driver.h"
 #include "common/kx_calls.h"
+#include "common/template_text.h"
 #include "common/ticklist.h"
 #include "plot/qvplot_axisranges.h"
 #include "plot/qvplot_translators.h"
@@ -25,30 +26,12 @@ constexpr char kModuleName[] = "zorqvplo";
 constexpr int32_t kTitleWorkSize = 256;
 constexpr int32_t kLongestTickList = 0x7fff;
 
-zor::TextHandle text(std::string_view value) {
-    return zor::qmttxt(value.data(), static_cast<int32_t>(value.size()));
-}
-
 bool byGroups(const Run& run) { return statementFlag(run.procStatement, proc::kFlagBy); }
 bool categoryVariable(const Run& run) { return run.state.catVarNum != 0 || run.state.catVarNumParm != 0; }
 
 // The dynamics of one render, in the cells allocated for the step.
-struct Dynamics {
-    Run& run;
-    int32_t count = 0;  // entries (two cells each)
-
-    void add(zor::TextHandle name, zor::MethodArg value) {
-        if (count >= run.dynamicCapacity) return;
-        DynamicEntry& entry = run.dynamicCells[count++];
-        entry.name = zor::argHandle(zor::A_itemName, name);
-        value.id = zor::A_itemValue;
-        entry.value = value;
-    }
-    void addText(std::string_view name, zor::TextHandle value) { add(text(name), zor::argHandle(0, value)); }
-    void addNumber(std::string_view name, double value) { add(text(name), zor::argDouble(0, value)); }
-    zor::MethodArg cell() const {
-        return zor::argCells(zor::A_dynamics, count > 0 ? &run.dynamicCells[0].name : nullptr, 2 * count);
-    }
+struct Dynamics : zor::DynamicValues {
+    explicit Dynamics(Run& run) : DynamicValues{run.dynamicCells, run.dynamicCapacity} {}
 };
 
 double logOf(double value, int32_t base) {
@@ -207,7 +190,7 @@ void renderComputed(Run& run, KxObject* iterator, int32_t entries) {
         if (groupData != nullptr) {
             int32_t intermediate = !by && st.catVarNum == 0 && st.catVarNumParm == 0 && !c.summarisedCategory ? -1 : 0;
             zor::MethodArg cells[] = {zor::argObject(zor::A_templateRef, run.compiledTemplate),
-                                      zor::argHandle(zor::A_nameText, text("QVPlot")),
+                                      zor::argHandle(zor::A_nameText, zor::textHandle("QVPlot")),
                                       zor::argHandle(zor::A_labelText, run.descriptionText),
                                       zor::argHandle(zor::A_groupData, groupData),
                                       zor::argInt(zor::A_intermediateOutput, intermediate), d.cell()};
@@ -260,7 +243,7 @@ void renderObservations(Run& run, KxObject* iterator, int32_t entries) {
         zor::MethodArg begin[] = {zor::argObjectOut(0),
                                   zor::argObject(zor::A_dataItem, st.dataObject),
                                   zor::argObject(zor::A_templateRef, run.compiledTemplate),
-                                  zor::argHandle(zor::A_nameText, text("QVPlot")),
+                                  zor::argHandle(zor::A_nameText, zor::textHandle("QVPlot")),
                                   zor::argHandle(zor::A_labelText, run.descriptionText),
                                   zor::argInt(zor::A_inputDataInfo, st.dataSetInfo159),
                                   d.cell()};
@@ -303,29 +286,15 @@ bool compileAndRender(Run& run) {
     const zor::OptionCell& file = cellOf(proc, proc::kCellTmplout);
     if (file.kind == zor::OPTION_TEXT) zor::generate_source(run.kxRoot, &file, run.templateText, length);
 
-    const zor::OptionCell& description = cellOf(proc, proc::kCellDescription);
-    if (description.kind == zor::OPTION_TEXT) {
-        run.descriptionText = zor::qmttxt(static_cast<const char*>(description.data), description.value.count);
-        if (run.descriptionText == nullptr) run.descriptionText = zor::qmttxt(" ", 1);
-    } else {
-        char buffer[40];
-        int32_t fetched = zor::xpmstr(buffer, sizeof buffer, 854, 59);
-        run.descriptionText = zor::qmttxt(buffer, fetched);
-    }
+    run.descriptionText = zor::templateDescription(cellOf(proc, proc::kCellDescription), 854, 59);
 
-    run.templateCompiler = kx::create(run.kxRoot, "proc", "template");
+    run.compiledTemplate =
+        zor::compileTemplate(run.kxRoot, run.templateText, length, "qvplot", &run.templateCompiler);
     if (run.templateCompiler == nullptr) return false;
-    zor::MethodArg compile[] = {zor::argData(zor::A_sourceText, run.templateText), zor::argInt(zor::A_textLength, length),
-                                zor::argHandle(zor::A_templateName, zor::qmttxt("qvplot", 6)),
-                                zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(run.templateCompiler, zor::M_compile, compile);
-    run.compiledTemplate = zor::cellObject(compile[3]);
     if (run.compiledTemplate == nullptr) {
         run.returnCode = kReturnFailed;
         return false;
     }
-    zor::MethodArg option[] = {zor::argInt(zor::A_templateOption, 1)};
-    zor::kxSetAttributes(run.compiledTemplate, option);
 
     setObservationCounts(run);
     if (!statisticsDone(run)) {

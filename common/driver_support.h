@@ -1,0 +1,89 @@
+// Pieces of a procedure driver that both procedures run the same way, each reading the cells
+// and messages that differ from its caller: the output manager and the data object, the name
+// rule, copying a section stream into the template, the STYLEATTRS and PAD options of the
+// graph, the dynamic values handed to the renderer, and compiling the template.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "zor/kx.h"
+#include "zor/parse.h"
+
+namespace zor {
+
+// ---- output manager and data object ----
+// The output manager made on root with managerOption 1; a failure's status is logged and NULL
+// returned. The manager's managerState goes to *savedState and the state is set to 1.
+KxObject* createOutputManager(KxObject* root, int32_t* savedState);
+// Puts back a managerState of 0 saved by createOutputManager (a saved 1 is left alone).
+void restoreManagerState(KxObject* manager, int32_t savedState);
+
+// The "qmt"/"data" object made on the manager, its name and label the text of catalogue
+// message set/number (at most 10 characters); NULL when it could not be made.
+KxObject* createNamedDataObject(KxObject* manager, int32_t set, int32_t number);
+
+// The host's name rule setting: 0 and *anyNames (the rule is ANY), or the nonzero status of
+// the read.
+int32_t readNameRule(bool* anyNames);
+
+// Copies the whole text of a closed stream to the end of an open one through the buffer (at
+// most bufferSize bytes of it); the stream is closed again.
+void copyStreamText(KxObject* from, KxObject* to, char* buffer, int64_t bufferSize);
+
+// ---- graph options ----
+// Cells of the STYLEATTRS statement.
+struct StyleAttrsCells {
+    int dataColors, dataContrastColors, dataSymbols, dataLinePatterns, dataFillPatterns;
+    int axisExtent, axisBreak, backColor, wallColor;
+};
+// What writeStyleAttrs leaves for the caller: a refused name, and the wall colour text.
+struct StyleAttrsResult {
+    bool badName = false;
+    const char* wallColor = nullptr;
+    int32_t wallColorLength = 0;
+};
+// Writes the style options of a STYLEATTRS statement. A symbol or fill-pattern name that is not
+// a plain name is refused (990/27) and ends the writing with badName set.
+void writeStyleAttrs(KxObject* out, const StatementNode* s, const StyleAttrsCells& cells, StyleAttrsResult& result);
+
+// Cells of PAD=: the single value and its unit, the four sides (left, right, top, bottom in
+// consecutive cells) whose units follow the single value's unit.
+struct PadCells {
+    int pad, padUnit, firstSide;
+};
+// " pad=" with the single value or the "(left= ...)" sides when any is given; nothing otherwise.
+void writePad(KxObject* out, const StatementNode* s, const PadCells& cells);
+
+// ---- dynamic values ----
+// One named dynamic value handed to the renderer: a pair of argument cells.
+struct DynamicEntry {
+    MethodArg name;   // itemName (311), text handle
+    MethodArg value;  // itemValue (287), text handle or double
+};
+static_assert(sizeof(DynamicEntry) == 64);
+
+// The dynamic values of one render in the caller's cells; entries beyond the capacity are
+// dropped.
+struct DynamicValues {
+    DynamicEntry* cells;
+    int32_t capacity;
+    int32_t count = 0;
+
+    void add(TextHandle name, MethodArg value);
+    void addText(std::string_view name, TextHandle value);
+    void addNumber(std::string_view name, double value);
+    // The dynamics argument cell of the render call.
+    MethodArg cell() const;
+};
+
+// ---- template ----
+// The graph description: the DESCRIPTION= text (one blank when it is empty), or the text of
+// catalogue message set/number when the option is not given.
+TextHandle templateDescription(const OptionCell& description, int32_t set, int32_t number);
+// Compiles the template text under templateName with a "proc"/"template" compiler made on root
+// (kept in *compiler for the caller to release) and sets its templateOption 1. The compiled
+// template, or NULL.
+KxObject* compileTemplate(KxObject* root, const char* text, int32_t length, std::string_view templateName,
+                          KxObject** compiler);
+
+}  // namespace zor

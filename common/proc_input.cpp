@@ -1,0 +1,106 @@
+// PROC statement input checks.
+#include "common/proc_input.h"
+
+#include <cstring>
+
+#include "host/services.h"
+#include "zor/data.h"
+
+namespace zor {
+
+namespace {
+
+// Host data-set information items (zor/data.h names them by their stored values).
+constexpr int32_t kInfoCountKnown = kInfoItem28;
+constexpr int32_t kInfoSequential = kInfoItem35;
+constexpr int32_t kInfoSideDataRefused = kInfoNoSideData;
+
+// The output system's observation limit was exceeded.
+constexpr HostMessageId kObservationLimit{580, 1301};
+
+DataSet* dataSetOf(const StatementNode* statement, int k) {
+    return k == 0 || statement->cells == nullptr ? nullptr : statement->cells[k].value.dataSet;
+}
+
+// A data set refused as side data (information item 159) is not used; the message names the option.
+bool usableSideData(const ProcInputTable& table, DataSet* dataSet, const char* optionName) {
+    int32_t refused = 0;
+    xoinfo(dataSet, kInfoSideDataRefused, &refused);
+    if (refused != 0)
+        xpmlog(table.sideDataRefused.set, table.sideDataRefused.number, static_cast<int32_t>(std::strlen(optionName)),
+               optionName);
+    return refused == 0;
+}
+
+// An attribute-map data set needs the variables ID and `second`.
+bool hasMapVariables(DataSet* dataSet, const char* second) {
+    int32_t number = 0;
+    const int32_t idStatus = xvfind(dataSet, "ID", 2, &number, 0);
+    const int32_t secondStatus = xvfind(dataSet, second, static_cast<int32_t>(std::strlen(second)), &number, 0);
+    return idStatus == 0 && secondStatus == 0;
+}
+
+// hasMap := 1 when the attribute map is usable and has its variables; 0 otherwise.
+void checkAttrMap(const ProcInputTable& table, DataSet* map, const char* option, const char* second,
+                  HostMessageId missing, int32_t& hasMap) {
+    if (map == nullptr) return;
+    hasMap = 0;
+    if (!usableSideData(table, map, option)) return;
+    if (hasMapVariables(map, second))
+        hasMap = 1;
+    else
+        xpmlog(missing.set, missing.number);
+}
+
+}  // namespace
+
+ProcInputVerdict checkProcInput(const StatementNode* proc, const ProcInputTable& table, ProcedureState* state,
+                                ProcInput& found) {
+    DataSet* data = dataSetOf(proc, table.dataCell);
+    if (data == nullptr) return ProcInputVerdict::Failed;
+    state->inputDataSet = data;
+    xoinfo(data, kInfoSideDataRefused, &state->dataSetInfo159);
+
+    int32_t variableCount = 0;
+    xoinfo(data, kInfoVariableCount, &variableCount);
+    if (variableCount == 0) {
+        xpmlog(table.noVariables.set, table.noVariables.number);
+        return ProcInputVerdict::Failed;
+    }
+
+    int32_t sequential = 0;
+    int32_t countKnown = 0;
+    xoinfo(data, kInfoSequential, &sequential);
+    xoinfo(data, kInfoCountKnown, &countKnown);
+    int64_t count = 0;
+    if (sequential == 0 && countKnown != 0) {
+        xoinfo(data, kInfoObservationCount, &count);
+        if (count == 0) xpmlog(table.noObservations.set, table.noObservations.number);
+    } else {
+        xvallvr(data, &variableCount);
+        xoinfo(data, kInfoObservationCount2, &count);
+    }
+    int64_t limit = -1;
+    xoinfo(data, kInfoMaxRows, &limit);
+    if (limit >= 0 && limit < count) count = limit;
+    found.observationCount = count;
+    if (count == 0) return ProcInputVerdict::Finished;
+
+    OutputContext* output = qmttini(0);
+    found.outputSettings = output != nullptr ? output->settings : nullptr;
+    if (found.outputSettings != nullptr && count > found.outputSettings->observationLimit) {
+        xpmlog(kObservationLimit.set, kObservationLimit.number, found.outputSettings->observationLimit, count);
+        return ProcInputVerdict::Finished;
+    }
+
+    if (DataSet* anno = dataSetOf(proc, table.annotationCell); anno != nullptr) {
+        if (usableSideData(table, anno, table.annotationOption)) found.annotationDataSet = anno;
+    }
+    checkAttrMap(table, dataSetOf(proc, table.discreteMapCell), "DATTRMAP", "VALUE", table.discreteMapColumns,
+                 state->hasDiscreteAttrMap);
+    checkAttrMap(table, dataSetOf(proc, table.rangeMapCell), "RATTRMAP", "MIN", table.rangeMapColumns,
+                 state->hasRangeAttrMap);
+    return ProcInputVerdict::Usable;
+}
+
+}  // namespace zor
