@@ -1,10 +1,9 @@
 // QVPANEL procedure driver: the entry `zorqvpan`, the objects of one run, the order of its
 // stages, the early ends with their return codes, and the one clean-up that runs whatever ended
 // the run.
-#include <cstring>
-
 #include "common/kx_calls.h"
 #include "common/attr_maps.h"
+#include "common/driver_support.h"
 #include "common/overlay_checks.h"
 #include "common/procedure_state.h"
 #include "host/kx_args.h"
@@ -31,32 +30,11 @@ constexpr char kGraphItemName[] = "___graph___";
 // Catalogue text naming the data object.
 constexpr int32_t kMsgDataObjectName = 64;
 
-int32_t getManagerState(KxObject* manager) {
-    zor::MethodArg cells[] = {zor::argFlagOut(zor::A_managerState)};
-    zor::kxGetAttributes(manager, cells);
-    return zor::cellFlag(cells[0]);
-}
-
-void setManagerState(KxObject* manager, int32_t value) {
-    zor::MethodArg cells[] = {zor::argFlag(zor::A_managerState, value)};
-    zor::kxSetAttributes(manager, cells);
-}
-
-// The output manager with managerOption 1, its managerState saved and set to 1, in
-// intermediate mode.
+// The output manager (its managerState saved and set to 1), in intermediate mode.
 bool createManager(Run& run) {
-    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "manager"),
-                              zor::argFlag(zor::A_managerOption, 1), zor::argObjectOut(zor::A_createdObject)};
-    int32_t status = zor::kxCall(run.kxRoot, zor::M_create, cells);
-    run.manager = zor::cellObject(cells[3]);
-    if (run.manager == nullptr) {
-        // Without an output manager nothing can be drawn: the host's reason ends the step.
-        zor::xprrlog(0, status != 0 ? status : zor::HOST_BAD_STATE);
-        return false;
-    }
+    run.manager = zor::createOutputManager(run.kxRoot, &run.savedManagerState);
+    if (run.manager == nullptr) return false;
     run.state.outputManager = run.manager;
-    run.savedManagerState = getManagerState(run.manager);
-    setManagerState(run.manager, 1);
     zor::MethodArg mode[] = {zor::argInt(zor::A_intermediateMode, 1)};
     zor::kxCall(run.manager, zor::M_setIntermediateMode, mode);
     return true;
@@ -64,14 +42,7 @@ bool createManager(Run& run) {
 
 // The data object that collects the prepared columns, named by catalogue text 860/64.
 bool createDataObject(Run& run) {
-    char name[10];
-    int32_t length = zor::xpmstr(name, sizeof name, kMessageSet, kMsgDataObjectName);
-    zor::TextHandle handle = zor::qmttxt(name, length);
-    zor::MethodArg cells[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
-                              zor::argInt(zor::A_createOption, -1), zor::argHandle(zor::A_nameText, handle),
-                              zor::argHandle(zor::A_labelText, handle), zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(run.manager, zor::M_create, cells);
-    run.state.dataObject = zor::cellObject(cells[5]);
+    run.state.dataObject = zor::createNamedDataObject(run.manager, kMessageSet, kMsgDataObjectName);
     return run.state.dataObject != nullptr;
 }
 
@@ -133,7 +104,7 @@ void releaseLegendStreams(Run& run) {
 [[noreturn]] void cleanUpAndExit(Run& run) {
     zor::ProcedureState& st = run.state;
     TemplateStreams& s = run.streams;
-    if (run.manager != nullptr && run.savedManagerState == 0) setManagerState(run.manager, 0);
+    if (run.manager != nullptr) zor::restoreManagerState(run.manager, run.savedManagerState);
 
     KxObject** released[] = {&st.dataObject,      &st.catLimits,         &st.catResponseAxis,   &run.templateCompiler,
                              &run.compiledTemplate,
@@ -150,9 +121,9 @@ void releaseLegendStreams(Run& run) {
     kx::clearAndRelease(run.titleValueMap);
     if (run.templateText != nullptr && run.kxRoot != nullptr)
         zor::vmfree_handler(run.kxRoot->kxPool, run.templateText, run.templateLength, zor::kFreeSized);
-    if (run.dynamicCells != nullptr && run.kxRoot != nullptr)
-        zor::vmfree_handler(run.kxRoot->kxPool, run.dynamicCells,
-                            static_cast<int64_t>(run.dynamicCapacity) * static_cast<int64_t>(sizeof(zor::MethodArg)),
+    if (run.dynamics.cells != nullptr && run.kxRoot != nullptr)
+        zor::vmfree_handler(run.kxRoot->kxPool, run.dynamics.cells,
+                            static_cast<int64_t>(run.dynamics.capacity) * static_cast<int64_t>(sizeof(zor::DynamicEntry)),
                             zor::kFreeSized);
     kx::release(st.catStatCodes);
     kx::release(st.catLabelFlags);
@@ -224,12 +195,11 @@ bool runStages(Run& run) {
 }  // namespace
 
 void zorqvpan() {
-    Run run;
-    std::memset(&run, 0, sizeof run);
+    Run run{};
     run.returnCode = kReturnFailed;  // every stage that ends the run otherwise says so
     run.census.autoLegendAllowed = 1;
-    run.panelNumberCell = -1;
-    run.byLineCell = -1;
+    run.panelNumberEntry = -1;
+    run.byLineEntry = -1;
     clearNotBuilt();
     runStages(run);
     if (notBuiltReported() && run.returnCode == kReturnDone) run.returnCode = kReturnFailed;

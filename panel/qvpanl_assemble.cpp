@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/attr_text.h"
+#include "common/driver_support.h"
 #include "common/kx_calls.h"
 #include "common/template_text.h"
 #include "host/pools.h"
@@ -35,18 +36,13 @@ struct Assembly {
     int64_t bufferSize = 0;
     const StatementNode* styleAttrs = nullptr;
     bool badName = false;
+    const char* wallColor = nullptr;
+    int32_t wallColorLength = 0;
 
     void put(std::string_view text) { kx::write(out, text); }
 
     // Copies the whole text of a closed section stream into the template; an empty one is skipped.
-    void copy(KxObject* stream) {
-        const int64_t length = kx::contentLength(stream);
-        if (length < 1 || buffer == nullptr) return;
-        kx::open(stream, 'I');
-        const int64_t done = kx::read(stream, buffer, std::min(length, bufferSize));
-        kx::write(out, buffer, done);
-        kx::close(stream);
-    }
+    void copy(KxObject* stream) { zor::copyStreamText(stream, out, buffer, bufferSize); }
 };
 
 bool legendAt(const Run& run, int32_t position) { return run.census.legendPositions[position] != 0; }
@@ -135,108 +131,20 @@ void writeHeader(Assembly& a) {
     }
     if (st.catVarNum != 0 || st.catVarNumParm != 0 || c.hasBox) a.put("dynamic _ticklist_;");
 
-    run.dynamicCapacity = kFixedDynamicCells + 2 * titleEntries;
-    run.dynamicCells = static_cast<zor::MethodArg*>(zor::vmalcp_handler(
-        run.kxRoot->kxPool, static_cast<int64_t>(run.dynamicCapacity) * static_cast<int64_t>(sizeof(zor::MethodArg)),
+    // 30 cells (15 entries of two cells) plus one entry per dynamic title.
+    const int32_t entries = kFixedDynamicCells / 2 + titleEntries;
+    run.dynamics.cells = static_cast<zor::DynamicEntry*>(zor::vmalcp_handler(
+        run.kxRoot->kxPool, static_cast<int64_t>(entries) * static_cast<int64_t>(sizeof(zor::DynamicEntry)),
         kTransferFlags));
-    if (run.dynamicCells == nullptr) run.dynamicCapacity = 0;
+    run.dynamics.capacity = run.dynamics.cells != nullptr ? entries : 0;
+    run.dynamics.count = 0;
 }
 
-void putColour(Assembly& a, const char* text, int32_t length) {
-    char colour[8];
-    zor::process_color(text, length, colour);
-    a.put(std::string_view(colour, sizeof colour));
-}
-
-// " dataColors=( " and the like over a text list of colours.
-void writeColourList(Assembly& a, const StatementNode* s, int cell, std::string_view opening) {
-    zor::OptionCell* c = &s->cells[cell];
-    a.put(opening);
-    const int32_t n = zor::zparmn(c);
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t length = 0;
-        const char* text = zor::zparm(c, i, &length);
-        putColour(a, text, length);
-        a.put(" ");
-    }
-    a.put(")");
-}
-
-// Symbol and fill-pattern names are written bare: each must be a plain name.
-void writeNameList(Assembly& a, const StatementNode* s, int cell, std::string_view opening, std::string_view option) {
-    zor::OptionCell* c = &s->cells[cell];
-    a.put(opening);
-    const int32_t n = zor::zparmn(c);
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t length = 0;
-        const char* text = zor::zparm(c, i, &length);
-        const std::string_view name(text != nullptr ? text : "", text != nullptr && length > 0 ? static_cast<size_t>(length) : 0);
-        if (!zor::isPlainName(name)) {
-            zor::xpmlog(990, 27, static_cast<int32_t>(name.size()), name.data(), static_cast<int32_t>(option.size()),
-                        option.data());
-            a.badName = true;
-            return;
-        }
-        a.put(name);
-        a.put(" ");
-    }
-    a.put(")");
-}
-
-void writeStyleAttrs(Assembly& a) {
-    const StatementNode* s = a.styleAttrs;
-    if (s == nullptr) return;
-    auto textCell = [s](int cell) { return cellOf(s, cell).kind == zor::OPTION_TEXT; };
-    if (textCell(sa::kDataColors)) writeColourList(a, s, sa::kDataColors, " dataColors=( ");
-    if (textCell(sa::kDataContrastColors)) writeColourList(a, s, sa::kDataContrastColors, " dataContrastColors=( ");
-    if (textCell(sa::kDataSymbols)) writeNameList(a, s, sa::kDataSymbols, " dataSymbols=( ", "DATASYMBOLS=");
-    if (a.badName) return;
-    if (cellGiven(s, sa::kDataLinePatterns)) {
-        const zor::OptionCell& c = cellOf(s, sa::kDataLinePatterns);
-        a.put(" dataLinePatterns=( ");
-        if (c.kind == zor::OPTION_NUMBER) {
-            const double* values = static_cast<const double*>(c.data);
-            const int32_t n = values == nullptr ? 1 : c.value.count;
-            for (int32_t i = 0; i < n; ++i) {
-                const double value = values == nullptr ? c.value.number : values[i];
-                a.put(std::to_string(static_cast<int32_t>(value)));
-                a.put(" ");
-            }
-        }
-        a.put(")");
-    }
-    if (textCell(sa::kDataFillPatterns))
-        writeNameList(a, s, sa::kDataFillPatterns, " dataFillPatterns=( ", "DATAFILLPATTERNS=");
-    if (a.badName) return;
-    if (textCell(sa::kBackColor)) {
-        const zor::OptionCell& c = cellOf(s, sa::kBackColor);
-        a.put(" BackgroundColor=");
-        putColour(a, static_cast<const char*>(c.data), c.value.count);
-    }
-}
-
-void writePad(Assembly& a) {
-    const StatementNode* proc = a.run.procStatement;
-    bool padGiven = false;
-    for (int k = pc::kPad; k <= pc::kPadBottom; ++k) padGiven = padGiven || cellGiven(proc, k);
-    if (!padGiven) return;
-    a.put(" pad=");
-    if (cellGiven(proc, pc::kPad)) {
-        a.put(zor::formatG(cellOf(proc, pc::kPad).value.number));
-        a.put(zor::unitText(cellOrdinal(proc, pc::kPadUnit)));
-        return;
-    }
-    static constexpr std::string_view kSides[] = {" left=", " right=", " top=", " bottom="};
-    a.put("(");
-    for (int side = 0; side < 4; ++side) {
-        const int cell = pc::kPadLeft + side;
-        if (!cellGiven(proc, cell)) continue;
-        a.put(kSides[side]);
-        a.put(zor::formatG(cellOf(proc, cell).value.number));
-        a.put(zor::unitText(cellOrdinal(proc, pc::kPadLeftUnit + side)));
-    }
-    a.put(")");
-}
+// QVPANEL's STYLEATTRS has no axis-line extent or axis-break cells (cell 0 is never given).
+constexpr zor::StyleAttrsCells kStyleAttrsCells{sa::kDataColors,     sa::kDataContrastColors, sa::kDataSymbols,
+                                                sa::kDataLinePatterns, sa::kDataFillPatterns, 0,
+                                                0,                     sa::kBackColor,          sa::kWallColor};
+constexpr zor::PadCells kPadCells{pc::kPad, pc::kPadUnit, pc::kPadLeft};
 
 void writeBeginGraph(Assembly& a) {
     Run& run = a.run;
@@ -265,8 +173,14 @@ void writeBeginGraph(Assembly& a) {
         a.put(kPortrait);
     }
     if (st.catIncludeMissing) a.put(" includeMissingDiscrete=true");
-    writePad(a);
-    writeStyleAttrs(a);
+    zor::writePad(a.out, run.procStatement, kPadCells);
+    if (a.styleAttrs != nullptr) {
+        zor::StyleAttrsResult result;
+        zor::writeStyleAttrs(a.out, a.styleAttrs, kStyleAttrsCells, result);
+        a.badName = result.badName;
+        a.wallColor = result.wallColor;
+        a.wallColorLength = result.wallColorLength;
+    }
     a.put(";");
 }
 
@@ -368,10 +282,11 @@ void writePrototype(Assembly& a) {
     static constexpr std::string_view kWalls[] = {" wallDisplay=(fill outline)", " wallDisplay=(fill)",
                                                   " wallDisplay=(outline)", " wallDisplay=none"};
     a.put(kWalls[std::clamp(c.wallBorderMode, 1, 4) - 1]);
-    if (a.styleAttrs != nullptr && cellOf(a.styleAttrs, sa::kWallColor).kind == zor::OPTION_TEXT) {
-        const zor::OptionCell& colour = cellOf(a.styleAttrs, sa::kWallColor);
+    if (a.wallColor != nullptr) {
+        char colour[8];
+        zor::process_color(a.wallColor, a.wallColorLength, colour);
         a.put(" WallColor=");
-        putColour(a, static_cast<const char*>(colour.data), colour.value.count);
+        a.put(std::string_view(colour, sizeof colour));
     }
     if (cellGiven(proc, pc::kAspect)) {
         const double aspect = cellOf(proc, pc::kAspect).value.number;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/driver_support.h"
 #include "common/procedure_state.h"
 #include "panel/qvpanel_cells.h"
 #include "zor/kx.h"
@@ -145,11 +146,9 @@ struct Run {
     // template assembly
     char* templateText;
     int64_t templateLength;
-    zor::MethodArg* dynamicCells;
-    int32_t dynamicCapacity;     // cells
-    int32_t dynamicCount;        // cells used
-    int32_t panelNumberCell;     // position of the panel-number value cell, -1 none
-    int32_t byLineCell;          // position of the BY-line value cell, -1 none
+    zor::DynamicValues dynamics; // the dynamic values of every render, in cells from the root's pool
+    int32_t panelNumberEntry;    // index of the panel-number entry, -1 none
+    int32_t byLineEntry;         // index of the BY-line entry, -1 none
     zor::TextHandle descriptionText;
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/driver_support.h"
 #include "common/kx_calls.h"
 #include "common/template_file.h"
 #include "common/ticklist.h"
@@ -41,15 +42,11 @@ bool needsComputedData(const PanelCensus& c) {
     return c.hasBox || c.hasHistogram || c.hasFit || c.hasSummarisedCategory || c.binnedHeatMapPrimary || c.hasEllipse;
 }
 
-// Appends one dynamic (a name cell and a value cell); the value cell's position, or -1 when the
-// cells are full.
+// Appends one dynamic value; its entry index, or -1 when the cells are full.
 int32_t addDynamic(Run& run, zor::TextHandle name, zor::MethodArg value) {
-    if (run.dynamicCells == nullptr || run.dynamicCount + 2 > run.dynamicCapacity) return -1;
-    run.dynamicCells[run.dynamicCount] = zor::argHandle(zor::A_itemName, name);
-    value.id = zor::A_itemValue;
-    run.dynamicCells[run.dynamicCount + 1] = value;
-    run.dynamicCount += 2;
-    return run.dynamicCount - 1;
+    if (run.dynamics.count >= run.dynamics.capacity) return -1;
+    run.dynamics.add(name, value);
+    return run.dynamics.count - 1;
 }
 void addNumber(Run& run, std::string_view name, double value) { addDynamic(run, text(name), zor::argDouble(0, value)); }
 
@@ -140,11 +137,12 @@ bool runStatistics(Run& run) {
 
 // Turns the panel-number name cell into "_panelnumber_" (the name the panel layout refers to).
 void namePanelNumber(Run& run) {
-    if (run.panelNumberCell > 0) run.dynamicCells[run.panelNumberCell - 1] = zor::argHandle(zor::A_itemName, text("_panelnumber_"));
+    if (run.panelNumberEntry >= 0)
+        run.dynamics.cells[run.panelNumberEntry].name = zor::argHandle(zor::A_itemName, text("_panelnumber_"));
 }
 
 void setPanelNumber(Run& run, double page) {
-    if (run.panelNumberCell >= 0) run.dynamicCells[run.panelNumberCell] = zor::argDouble(zor::A_itemValue, page);
+    if (run.panelNumberEntry >= 0) run.dynamics.cells[run.panelNumberEntry].value = zor::argDouble(zor::A_itemValue, page);
 }
 
 int32_t& pageCount(Run& run) {
@@ -185,16 +183,16 @@ int32_t nextPage(Run& run, int32_t graph, int32_t page, int32_t items) {
 // The BY line and the BY values of the titles of the current group.
 void setByValues(Run& run, KxObject* titles) {
     zor::ProcedureState& st = run.state;
-    if (run.byLineCell >= 0) {
+    if (run.byLineEntry >= 0) {
         const char* line = nullptr;
         const int32_t length = zor::xbyline(st.inputDataSet, &line);
-        run.dynamicCells[run.byLineCell] = zor::argHandle(zor::A_itemValue, zor::qmttxt(line, length));
+        run.dynamics.cells[run.byLineEntry].value = zor::argHandle(zor::A_itemValue, zor::qmttxt(line, length));
     }
     if (titles == nullptr) return;
     kx::reset(titles);
     const int32_t n = kx::elementCount(run.titleValueMap);
     for (int32_t i = 0; i < n; ++i, kx::next(titles)) {
-        const int32_t cell = zor::cellInt(kx::current(titles, zor::A_currentKey, zor::argIntOut(0)));
+        const int32_t entry = zor::cellInt(kx::current(titles, zor::A_currentKey, zor::argIntOut(0)));
         zor::TextHandle value = zor::cellHandle(kx::current(titles, zor::A_currentValue, zor::argHandleOut(0)));
         const char* chars = nullptr;
         int32_t length = 0;
@@ -206,7 +204,8 @@ void setByValues(Run& run, KxObject* titles) {
         int32_t newLength = copied;
         zor::TextHandle resolved = value;
         if (zor::xbytitl(st.inputDataSet, work, &newLength) != 0) resolved = zor::qmttxt(work, newLength);
-        if (cell >= 0 && cell < run.dynamicCount) run.dynamicCells[cell] = zor::argHandle(zor::A_itemValue, resolved);
+        if (entry >= 0 && entry < run.dynamics.count)
+            run.dynamics.cells[entry].value = zor::argHandle(zor::A_itemValue, resolved);
     }
 }
 
@@ -215,7 +214,7 @@ void setIntermediate(Run& run, int32_t mode) {
     zor::kxCall(run.manager, zor::M_setIntermediateMode, cells);
 }
 
-zor::MethodArg dynamicsCell(Run& run) { return zor::argCells(zor::A_dynamics, run.dynamicCells, run.dynamicCount); }
+zor::MethodArg dynamicsCell(Run& run) { return run.dynamics.cell(); }
 
 void renderComputed(Run& run, KxObject* titles) {
     zor::ProcedureState& st = run.state;
@@ -364,26 +363,10 @@ bool compileTemplate(Run& run) {
     const zor::OptionCell& file = cellOf(proc, pc::kTemplateFile);
     if (file.kind == zor::OPTION_TEXT) zor::generate_source(run.kxRoot, &file, run.templateText, length);
 
-    const zor::OptionCell& description = cellOf(proc, pc::kDescription);
-    if (description.kind == zor::OPTION_TEXT) {
-        run.descriptionText = zor::qmttxt(static_cast<const char*>(description.data), description.value.count);
-        if (run.descriptionText == nullptr) run.descriptionText = zor::qmttxt(" ", 1);
-    } else {
-        char buffer[25];
-        const int32_t fetched = zor::xpmstr(buffer, sizeof buffer, kMessageSet, kMsgDescription);
-        run.descriptionText = zor::qmttxt(buffer, fetched);
-    }
-
-    run.templateCompiler = kx::create(run.kxRoot, "proc", "template");
-    if (run.templateCompiler == nullptr) return false;
-    zor::MethodArg compile[] = {zor::argData(zor::A_sourceText, run.templateText), zor::argInt(zor::A_textLength, length),
-                                zor::argHandle(zor::A_templateName, zor::qmttxt("qvpanel", 7)),
-                                zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(run.templateCompiler, zor::M_compile, compile);
-    run.compiledTemplate = zor::cellObject(compile[3]);
+    run.descriptionText = zor::templateDescription(cellOf(proc, pc::kDescription), kMessageSet, kMsgDescription);
+    run.compiledTemplate =
+        zor::compileTemplate(run.kxRoot, run.templateText, length, "qvpanel", &run.templateCompiler);
     if (run.compiledTemplate == nullptr) return false;
-    zor::MethodArg option[] = {zor::argInt(zor::A_templateOption, 1)};
-    zor::kxSetAttributes(run.compiledTemplate, option);
     return true;
 }
 
@@ -417,9 +400,9 @@ bool buildDynamics(Run& run) {
             addDynamic(run, text("_ticklist_"), zor::argHandle(0, zor::qmttxt(list, length)));
     }
     addViewRanges(run);
-    run.panelNumberCell = addDynamic(run, text("_panelnum_"), zor::argDouble(0, 1.0));
+    run.panelNumberEntry = addDynamic(run, text("_panelnum_"), zor::argDouble(0, 1.0));
     if (byGroups(run) && zor::xoptbgt("BYLINE", nullptr) != 0)
-        run.byLineCell = addDynamic(run, text("__byline__"), zor::argHandle(0, nullptr));
+        run.byLineEntry = addDynamic(run, text("__byline__"), zor::argHandle(0, nullptr));
     const int32_t titles = kx::elementCount(run.titleDynamics);
     if (titles > 0) {
         run.titleValueMap = kx::createMap(run.kxRoot);
@@ -427,8 +410,8 @@ bool buildDynamics(Run& run) {
         for (int32_t i = 0; i < titles && it != nullptr; ++i, kx::next(it)) {
             zor::TextHandle name = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
             zor::TextHandle value = zor::cellHandle(kx::current(it, zor::A_currentValue, zor::argHandleOut(0)));
-            const int32_t cell = addDynamic(run, name, zor::argHandle(0, value));
-            zor::MethodArg add[] = {zor::argInt(0, cell), zor::argHandle(0, value)};
+            const int32_t entry = addDynamic(run, name, zor::argHandle(0, value));
+            zor::MethodArg add[] = {zor::argInt(0, entry), zor::argHandle(0, value)};
             zor::kxCall(run.titleValueMap, zor::M_add, add);
         }
         kx::release(it);

@@ -63,6 +63,13 @@ struct Frame {
     std::string footnotes;
 };
 
+Frame frameOf(std::string head, std::string grid, std::string plots, std::string begingraph = "",
+              std::string prototype = " wallDisplay=(fill outline)", std::string beforeLayout = "",
+              std::string afterLayout = "", std::string footnotes = "") {
+    return Frame{std::move(head),       std::move(grid),         std::move(plots),       std::move(begingraph),
+                 std::move(prototype), std::move(beforeLayout), std::move(afterLayout), std::move(footnotes)};
+}
+
 std::string panelTemplate(const Frame& f) {
     return std::string(kHeader) + "begingraph / collation=binary" + f.begingraph + ";" + f.beforeLayout + f.head +
            f.grid + kDefaultAxes + ";layout prototype / __QVPROC" + f.prototype + ";" + f.plots +
@@ -131,23 +138,23 @@ Frame plotsFrame(std::string plots) { return with(Frame{}, &Frame::plots, std::m
 const TemplateCase kTemplateCases[] = {
     {"PanelByTwoClassesSortDataMissing",
      "proc qvpanel data=grid; panelby A B / columns=2 sort=data missing; scatter x=X y=Y; run;",
-     panelTemplate({"layout datapanel classvars=( A B) / sortorder=(_cls_1=Data _cls_2=Data ) rolename=(_cls_1=A _cls_2=B )"
+     panelTemplate(frameOf("layout datapanel classvars=( A B) / sortorder=(_cls_1=Data _cls_2=Data ) rolename=(_cls_1=A _cls_2=B )"
                     " sparse=false includeMissingClass=true rowDataRange=unionall columnDataRange=unionall"
                     " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
                     " columns=2 rows=3", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";",
-                    " designwidth=480 designheight=640"}),
+                    " designwidth=480 designheight=640")),
      {}},
     {"Lattice", "proc qvpanel data=grid; panelby A B / layout=lattice; scatter x=X y=Y; run;",
-     panelTemplate({"layout datalattice columnvar=A rowvar=B / includeMissingClass=false rowDataRange=unionall"
+     panelTemplate(frameOf("layout datalattice columnvar=A rowvar=B / includeMissingClass=false rowDataRange=unionall"
                     " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
                     " columns=2 rows=3", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";",
-                    " designwidth=480 designheight=640"}),
+                    " designwidth=480 designheight=640")),
      {}},
     {"StatisticSortOfTwoClassesFallsBackToAuto", "proc qvpanel data=grid; panelby A B / sort=ascmean; scatter x=X y=Y; run;",
-     panelTemplate({"layout datapanel classvars=( A B) / sortorder=(_cls_1=_InternalData _cls_2=_InternalData )"
+     panelTemplate(frameOf("layout datapanel classvars=( A B) / sortorder=(_cls_1=_InternalData _cls_2=_InternalData )"
                     " rolename=(_cls_1=A _cls_2=B ) sparse=false includeMissingClass=false rowDataRange=unionall"
                     " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
-                    " columns=3 rows=2", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";"}),
+                    " columns=3 rows=2", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";")),
      {{860, 85}}},
     {"PadSides", "proc qvpanel data=people pad=(left=5 top=2cm); panelby Sex; scatter x=Height y=Weight; run;",
      panelTemplate(with(scatterFrame(), &Frame::begingraph, " pad=( left=5 top=2cm)")), {}},
@@ -166,43 +173,43 @@ const TemplateCase kTemplateCases[] = {
      panelTemplate(with(scatterFrame(), &Frame::prototype, " wallDisplay=(fill)")), {}},
     {"TwoUngroupedPlotsGetTheLegendGrid",
      "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / name='p1'; scatter x=Height y=Age / name='p2'; run;",
-     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
                     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"p1\";"
                     "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"p2\";",
                     "", " cycleattrs=true wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
-                    "DiscreteLegend \"p1\" \"p2\";endlayout;"}),
+                    "DiscreteLegend \"p1\" \"p2\";endlayout;")),
      {}},
     {"PlotNamesEscapedInTheLegend",
      "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / name='a\"b'; series x=Height y=Age / name='c'; run;",
-     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
                     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\""
                     " NAME=\"a(*ESC*){unicode '0022'x}b\";"
                     "SeriesPlot X=Height Y=Age / LegendLabel=\"Age\" NAME=\"c\";",
                     "", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
-                    "DiscreteLegend \"a(*ESC*){unicode '0022'x}b\" \"c\";endlayout;"}),
+                    "DiscreteLegend \"a(*ESC*){unicode '0022'x}b\" \"c\";endlayout;")),
      {}},
     {"TitlesAndFootnotes",
      "title1 'Heights & 100%'; title2 'Second'; footnote 'Notes'; proc qvpanel data=people; panelby Sex; "
      "scatter x=Height y=Weight / legendlabel='W \"kg\"'; run;",
-     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
                     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true"
                     " LegendLabel=\"W (*ESC*){unicode '0022'x}kg(*ESC*){unicode '0022'x}\" NAME=\"SCATTER\";",
                     "", " wallDisplay=(fill outline)",
                     "EntryTitle \"Heights (*ESC*){unicode '0026'x} 100(*ESC*){unicode '0025'x}\";"
                     "EntryTitle \"Second\" / textattrs=(size=GraphLabelText:fontsize);",
-                    "", "EntryFootnote \"Notes\";"}),
+                    "", "EntryFootnote \"Notes\";")),
      {}},
     {"NeedleStepSplineWithSwitches",
      "proc qvpanel data=people; panelby Sex; needle x=Height y=Weight; step x=Height y=Age / markers; "
      "spline x=Height y=Weight / name='s'; series x=Height y=Age / break smoothconnect; run;",
      // STEP comes before NEEDLE in the primary-plot precedence.
-     panelTemplate({panelHead("Sex"), " columns=2 rows=1",
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
                     "NeedlePlot X=Height Y=Weight / LegendLabel=\"Weight\" NAME=\"NEEDLE\";"
                     "StepPlot X=Height Y=Age / primary=true display=(markers) LegendLabel=\"Age\" NAME=\"STEP\";"
                     "SeriesPlot X=Height Y=Weight / splineType=quadraticbezier LegendLabel=\"Weight\" NAME=\"s\";"
                     "SeriesPlot X=Height Y=Age / smoothconnect=true break=true LegendLabel=\"Age\" NAME=\"SERIES\";",
                     "", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
-                    "DiscreteLegend \"NEEDLE\" \"STEP\" \"s\" \"SERIES\";endlayout;"}),
+                    "DiscreteLegend \"NEEDLE\" \"STEP\" \"s\" \"SERIES\";endlayout;")),
      {}},
     {"SymbolDefinitionBeforeTheTitles",
      "title 'T'; proc qvpanel data=people; panelby Sex; symbolchar name=sym char=alpha_u / scale=2; "
