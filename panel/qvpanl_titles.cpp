@@ -25,49 +25,6 @@ namespace pc = cells::proc;
 
 namespace {
 
-constexpr std::string_view kLaterLineEnd = " / textattrs=(size=GraphLabelText:fontsize);";
-
-// One kind of lines ('T' titles, 'F' footnotes) into its stream.
-void writeLines(Run& run, char kind, KxObject* stream) {
-    const bool title = kind == zor::kTitleKind;
-    int32_t highest = 0;
-    int64_t length = 0;
-    const char* text = nullptr;
-    int64_t itemBytes = 0;
-    zor::TitleItem* items = nullptr;
-    if (zor::ggtitle(kind, &highest, &length, &text, &itemBytes, &items) != 0 || highest < 1) return;
-    for (int32_t i = 1; i <= highest; ++i) {
-        int32_t number = i;
-        zor::ggtitle(kind, &number, &length, &text, &itemBytes, &items);
-        if (itemBytes != 0) {
-            zor::process_titlefoot(stream, kind, i, length, text, itemBytes, items, run.titleDynamics);
-            continue;
-        }
-        if (length == 0) continue;
-        const int32_t textLength = static_cast<int32_t>(length);
-        zor::put(stream, title ? "EntryTitle " : "EntryFootnote ");
-        if (run.titleDynamics != nullptr && zor::zor_memchr(text, '#', textLength) >= 0) {
-            // The text is resolved per BY group; the template names the dynamic.
-            char name[15];
-            const int32_t nameLength = zor::xpsstr(name, sizeof name, title ? "TITLE%d" : "FOOTNOTE%d", i);
-            zor::MethodArg cells[] = {zor::argHandle(0, zor::qmttxt(name, nameLength)),
-                                      zor::argHandle(0, zor::qmttxt(text, textLength))};
-            zor::kxCall(run.titleDynamics, zor::M_add, cells);
-            kx::write(stream, name, nameLength);
-        } else {
-            // User text inside a quoted template string is escaped.
-            zor::TextHandle clean = zor::CleanChars(text, textLength);
-            const char* cleanText = nullptr;
-            int32_t cleanLength = 0;
-            if (clean != nullptr) zor::qmtgstr(nullptr, clean, &cleanText, &cleanLength);
-            zor::put(stream, "\"");
-            if (cleanText != nullptr && cleanLength > 0) kx::write(stream, cleanText, cleanLength);
-            zor::put(stream, "\"");
-        }
-        zor::put(stream, title && i != 1 ? kLaterLineEnd : std::string_view(";"));
-    }
-}
-
 // The BY-group pre-pass mode: 1 group values, 2 axis ranges, 3 both, 0 none.
 int32_t prePassMode(const Run& run) {
     const PanelCensus& c = run.census;
@@ -87,9 +44,9 @@ bool writeTitlesAndPrepareData(Run& run) {
     const StatementNode* proc = run.procStatement;
     const bool by = statementFlag(proc, pc::flag::kBy);
 
-    writeLines(run, zor::kTitleKind, run.streams.titleStream);
+    zor::writeTitleLines(run.streams.titleStream, zor::kTitleKind, run.titleDynamics);
     if (by) zor::put(run.streams.titleStream, " EntryTitle __byline__ / textattrs=(size=GraphLabelText:fontsize);");
-    writeLines(run, zor::kFootnoteKind, run.streams.footnoteStream);
+    zor::writeTitleLines(run.streams.footnoteStream, zor::kFootnoteKind, run.titleDynamics);
 
     if (c.axisTablesRegistered) {
         for (StatementNode* s = proc->next; s != nullptr; s = s->next) {
