@@ -267,6 +267,9 @@ const EarlyEnd kEarlyEnds[] = {
      "proc qvpanel data=people; panelby Sex; gradlegend / position=right; gradlegend / position=right; "
      "scatter x=Height y=Weight; run;",
      112, {{860, 101}, {990, 26}}},
+    {"StyleAttrsSymbolThatIsNotAName",
+     "proc qvpanel data=people; styleattrs datasymbols=(circle 'a b'); panelby Sex; scatter x=Height y=Weight; run;",
+     112, {{990, 27}}},
     {"CellLimit", "options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;", 112,
      {{860, 109}}},
 };
@@ -522,6 +525,21 @@ TEST(PanelsPerPage, OnePanelDesignSizes) {
         EXPECT_EQ(census.panelColumns, c.wantColumns) << c.cells << " cells";
         EXPECT_EQ(census.designKind, c.wantDesign) << c.cells << " cells";
     }
+}
+
+TEST(QvpanelSteps, DebugModulesEchoesTheTemplateToTheLogAndDescriptionLabelsTheGraph) {
+    const std::string expected = panelTemplate(scatterFrame());
+    RunResult quiet = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;");
+    RunResult echoed = runProgram("options debugmodules='zorqvpan'; proc qvpanel data=people description='Heights'; "
+                                  "panelby Sex; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(quiet.steps.size(), 1u);
+    ASSERT_EQ(echoed.steps.size(), 1u);
+    EXPECT_EQ(quiet.log.find(expected), std::string::npos);
+    EXPECT_NE(echoed.log.find(expected), std::string::npos) << echoed.log;
+    ASSERT_EQ(quiet.steps[0].renders.size(), 1u);
+    EXPECT_NE(quiet.steps[0].renders[0].find("\"label\":\"The QVPANEL Procedure\""), std::string::npos);
+    ASSERT_EQ(echoed.steps[0].renders.size(), 1u);
+    EXPECT_NE(echoed.steps[0].renders[0].find("\"label\":\"Heights\""), std::string::npos);
 }
 
 }  // namespace
