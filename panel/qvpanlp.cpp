@@ -225,19 +225,35 @@ int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLeng
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// The plot statements whose every section is built, with their template statement.
+// The plot statements whose every section is built, with their template statement, the option
+// cells and statement flags those sections read besides X=, Y=, NAME= and LEGENDLABEL=, and how
+// the step reports an option outside them.
 struct BuiltKind {
     std::string_view keyword;
     std::string_view templateName;
+    std::initializer_list<int> cells;
+    std::initializer_list<int> flags;
+    std::string_view builtOptions;
 };
-constexpr BuiltKind kBuiltKinds[] = {
-    {"SCATTER", "ScatterPlot"}, {"SERIES", "SeriesPlot"}, {"SPLINE", "SeriesPlot"},
-    {"NEEDLE", "NeedlePlot"},   {"STEP", "StepPlot"},
+const BuiltKind kBuiltKinds[] = {
+    {"SCATTER", "ScatterPlot", {}, {}, "options other than X=, Y=, NAME= and LEGENDLABEL="},
+    {"SERIES", "SeriesPlot", {}, {pl::flag::kMarkers, pl::flag::kSmoothConnect, pl::flag::kBreak},
+     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS, SMOOTHCONNECT and BREAK"},
+    {"SPLINE", "SeriesPlot", {}, {pl::flag::kMarkers, pl::flag::kBreak},
+     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
+    {"NEEDLE", "NeedlePlot", {}, {pl::flag::kMarkers}, "options other than X=, Y=, NAME=, LEGENDLABEL= and MARKERS"},
+    {"STEP", "StepPlot", {}, {pl::flag::kMarkers, pl::flag::kBreak},
+     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
+    {"VECTOR", "VectorPlot", {pl::kXOrigin, pl::kYOrigin}, {},
+     "options other than X=, Y=, XORIGIN=, YORIGIN=, NAME= and LEGENDLABEL="},
+    {"BAND", "BandPlot", {pl::kUpper, pl::kLower, pl::kBandType, pl::kModelName}, {pl::flag::kNoExtend},
+     "options other than X=, Y=, UPPER=, LOWER=, TYPE=, MODELNAME=, NOEXTEND, NAME= and LEGENDLABEL="},
+    {"BUBBLE", "BubblePlot", {pl::kBubbleSize}, {}, "options other than X=, Y=, SIZE=, NAME= and LEGENDLABEL="},
+    {"LINEPARM", "LineParm", {pl::kSlope}, {pl::flag::kNoExtend, pl::flag::kClip},
+     "options other than X=, Y=, SLOPE=, NOEXTEND, CLIP, NAME= and LEGENDLABEL="},
 };
 
-// The options of those statements whose sections are built: cells and statement flags.
-constexpr int kBuiltCells[] = {pl::kX, pl::kY, pl::kName, pl::kLegendLabel};
-constexpr int kBuiltFlags[] = {pl::flag::kMarkers, pl::flag::kSmoothConnect, pl::flag::kBreak};
+constexpr int kCommonCells[] = {pl::kX, pl::kY, pl::kName, pl::kLegendLabel};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -258,20 +274,23 @@ constexpr OptionName kOptionNames[] = {
 };
 
 // 990/26 for the first option of the statement outside the built sections; false when there is one.
-bool onlyBuiltOptions(const StatementNode* s, std::string_view keyword) {
+bool onlyBuiltOptions(const StatementNode* s, const BuiltKind& kind) {
+    const std::string_view keyword = zor::keywordOf(s);
+    auto among = [](std::initializer_list<int> list, int n) { return std::find(list.begin(), list.end(), n) != list.end(); };
     for (int cell = 1; cell <= pl::kCellCount; ++cell) {
         if (cellOf(s, cell).kind == zor::OPTION_NOT_GIVEN) continue;
-        if (std::find(std::begin(kBuiltCells), std::end(kBuiltCells), cell) != std::end(kBuiltCells)) continue;
-        std::string name = "options other than X=, Y=, NAME= and LEGENDLABEL=";
+        if (std::find(std::begin(kCommonCells), std::end(kCommonCells), cell) != std::end(kCommonCells) ||
+            among(kind.cells, cell))
+            continue;
+        std::string name(kind.builtOptions);
         for (const OptionName& o : kOptionNames)
             if (o.cell == cell) name = std::string(o.name);
         reportNotBuilt(keyword, name);
         return false;
     }
     for (int n = 0; n < 256; ++n) {
-        if (!statementFlag(s, n)) continue;
-        if (std::find(std::begin(kBuiltFlags), std::end(kBuiltFlags), n) != std::end(kBuiltFlags)) continue;
-        reportNotBuilt(keyword, "options other than MARKERS, SMOOTHCONNECT and BREAK");
+        if (!statementFlag(s, n) || among(kind.flags, n)) continue;
+        reportNotBuilt(keyword, kind.builtOptions);
         return false;
     }
     return true;
@@ -286,7 +305,87 @@ struct PlotWork {
     bool scatterOrSeries;
     std::string yLabelText;
     std::string yNameText;
+    bool upperLimitConstant = false;
+    bool lowerLimitConstant = false;
 };
+
+// A host missing value: a double whose top 16 bits are all ones.
+bool isMissingValue(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 48) == 0xFFFF;
+}
+
+// A number written into the template: "%g", or the text given for a missing value.
+void putValue(KxObject* stream, double value, std::string_view missing) {
+    if (isMissingValue(value))
+        put(stream, missing);
+    else
+        zor::putNumber(stream, value);
+}
+
+bool kindIs(const PlotWork& w, std::string_view keyword) { return keywordStarts(w.keyword, keyword); }
+
+int32_t variableOf(const StatementNode* s, int cell) {
+    const zor::OptionCell& c = cellOf(s, cell);
+    return c.kind == zor::OPTION_NAMES && c.data != nullptr && c.value.count > 0 ? static_cast<const int32_t*>(c.data)[0]
+                                                                               : 0;
+}
+
+// The roles after X and Y: SLOPE= or UPPER=, LOWER=, SIZE=, and the origins of VECTOR.
+int32_t writeKindRoles(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const zor::OptionCell& first = cellOf(s, pl::kUpper);
+    if (first.kind == zor::OPTION_NAMES) {
+        const int32_t variable = variableOf(s, pl::kUpper);
+        const char* role = kindIs(w, "BAND") ? (w.yNameText.empty() ? "YLU" : "XLU") : " slope=";
+        if (int32_t rc = processVariable(w.stream, role, static_cast<int32_t>(std::strlen(role)), variable, st, nullptr);
+            rc != 0)
+            return rc;
+    } else if (first.kind == zor::OPTION_NUMBER) {
+        if (kindIs(w, "BAND")) {
+            put(w.stream, " LimitUpper=");
+            w.upperLimitConstant = true;
+        } else {
+            put(w.stream, " slope=");
+        }
+        putValue(w.stream, first.value.number, ".");
+    }
+    const zor::OptionCell& lower = cellOf(s, pl::kLower);
+    if (lower.kind == zor::OPTION_NUMBER) {
+        put(w.stream, " LimitLower=");
+        zor::putNumber(w.stream, lower.value.number);
+        w.lowerLimitConstant = true;
+    } else if (lower.kind == zor::OPTION_NAMES) {
+        const char* role = w.yNameText.empty() ? "YLL" : "XLL";
+        if (int32_t rc = processVariable(w.stream, role, 3, variableOf(s, pl::kLower), st, nullptr); rc != 0) return rc;
+    }
+    if (cellOf(s, pl::kBubbleSize).kind == zor::OPTION_NAMES) {
+        if (int32_t rc = processVariable(w.stream, " SIZE=", 6, variableOf(s, pl::kBubbleSize), st, nullptr); rc != 0)
+            return rc;
+    }
+    if (kindIs(w, "VECTOR")) {
+        struct Origin {
+            int cell;
+            const char* role;
+        };
+        for (const Origin& o : {Origin{pl::kXOrigin, " XOrigin="}, Origin{pl::kYOrigin, " YOrigin="}}) {
+            const zor::OptionCell& c = cellOf(s, o.cell);
+            if (c.kind == zor::OPTION_NAMES) {
+                if (int32_t rc = processVariable(w.stream, o.role, 9, variableOf(s, o.cell), st, nullptr); rc != 0)
+                    return rc;
+            } else {
+                put(w.stream, o.role);
+                if (c.kind == zor::OPTION_NUMBER)
+                    zor::putNumber(w.stream, c.value.number);
+                else
+                    put(w.stream, "0");
+            }
+        }
+    }
+    return 0;
+}
 
 // X and Y roles of the line and marker plots.
 int32_t writeRoles(PlotWork& w) {
@@ -306,6 +405,9 @@ int32_t writeRoles(PlotWork& w) {
             if (st->laterScatterSeen) laterX = x;
             else st->firstScatterXVar = x;
         }
+    } else if (cellOf(s, pl::kX).kind == zor::OPTION_NUMBER) {
+        put(w.stream, " X=");
+        zor::putNumber(w.stream, cellOf(s, pl::kX).value.number);
     }
     if (cellOf(s, pl::kY).kind == zor::OPTION_NAMES) {
         const int32_t y = static_cast<const int32_t*>(cellOf(s, pl::kY).data)[0];
@@ -320,7 +422,11 @@ int32_t writeRoles(PlotWork& w) {
             w.yNameText = std::string(nameOf(info));
             w.yLabelText = std::string(labelOrName(info));
         }
+    } else if (cellOf(s, pl::kY).kind == zor::OPTION_NUMBER) {
+        put(w.stream, " Y=");
+        zor::putNumber(w.stream, cellOf(s, pl::kY).value.number);
     }
+    if (int32_t rc = writeKindRoles(w); rc != 0) return rc;
     // A second SCATTER or SERIES over the same pair leaves the sub-pixel choice to the renderer.
     if (st->laterScatterSeen) {
         if (laterX != 0 && laterX == st->firstScatterXVar && laterY == st->firstScatterYVar && st->subpixelMode < 2)
@@ -330,8 +436,8 @@ int32_t writeRoles(PlotWork& w) {
         st->firstScatterYVar = 0;
     }
     put(w.stream, " /");
-    if (st->dataSetInfo159 != 0 && (keywordStarts(w.keyword, "SERIES") || keywordStarts(w.keyword, "STEP")))
-        put(w.stream, " connectorder=xaxis");
+    if (st->dataSetInfo159 != 0 && kindIs(w, "BAND")) put(w.stream, " connectorder=axis");
+    if (st->dataSetInfo159 != 0 && (kindIs(w, "SERIES") || kindIs(w, "STEP"))) put(w.stream, " connectorder=xaxis");
     return 0;
 }
 
@@ -340,8 +446,12 @@ void writeSwitches(PlotWork& w) {
     if (keywordStarts(w.keyword, "SCATTER") && st->subpixelMode != zor::kSubpixelRequested) put(w.stream, " subpixel=off");
     if (zor::stateFlag(st, pl::flag::kSmoothConnect)) put(w.stream, " smoothconnect=true");
     if (keywordStarts(w.keyword, "SPLINE")) put(w.stream, " splineType=quadraticbezier");
+    const bool constantLimits = (w.upperLimitConstant && w.lowerLimitConstant) || kindIs(w, "LINEPARM");
+    if (constantLimits && !zor::stateFlag(st, pl::flag::kNoExtend)) put(w.stream, " extend=true");
     if (zor::stateFlag(st, pl::flag::kBreak)) put(w.stream, " break=true");
     if (w.isPrimary) put(w.stream, " primary=true");
+    if (kindIs(w, "LINEPARM")) put(w.stream, zor::stateFlag(st, pl::flag::kClip) ? " clip=true" : " clip=false");
+    if (kindIs(w, "BAND") && cellOrdinal(w.statement, pl::kBandType) == 2) put(w.stream, " type=step");
     if (zor::stateFlag(st, pl::flag::kMarkers) && !keywordStarts(w.keyword, "SCATTER")) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < zor::kSubpixelRequested) st->subpixelMode = zor::kSubpixelFirstScatter;
@@ -350,6 +460,12 @@ void writeSwitches(PlotWork& w) {
 
 void writeLegendLabel(PlotWork& w) {
     const StatementNode* s = w.statement;
+    const zor::OptionCell& model = cellOf(s, pl::kModelName);
+    if (kindIs(w, "BAND") && model.kind == zor::OPTION_TEXT && model.data != nullptr && model.value.count > 0) {
+        // User text inside a quoted template string is escaped.
+        put(w.stream, " modelName=");
+        zor::putQuoted(w.stream, std::string_view(static_cast<const char*>(model.data), static_cast<size_t>(model.value.count)));
+    }
     put(w.stream, " LegendLabel=\"");
     const zor::OptionCell& label = cellOf(s, pl::kLegendLabel);
     if (label.kind == zor::OPTION_TEXT && label.data != nullptr && label.value.count > 0)
@@ -357,7 +473,7 @@ void writeLegendLabel(PlotWork& w) {
     else if (!w.yLabelText.empty())
         zor::putEscaped(w.stream, w.yLabelText);
     else
-        put(w.stream, "Band");
+        put(w.stream, kindIs(w, "LINEPARM") ? "LineParm" : "Band");
     put(w.stream, "\"");
 }
 
@@ -395,14 +511,15 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
         reportNotBuilt(keyword, "statement");
         return 1;
     }
-    if (!onlyBuiltOptions(statement, keyword)) return 1;
+    if (!onlyBuiltOptions(statement, *kind)) return 1;
 
     PlotWork w{statement, state, plotStream, isPrimary, statement->keyword, false, {}, {}};
     if (keywordIs(statement, "SCATTER") || keywordIs(statement, "SERIES")) {
         w.scatterOrSeries = true;
         if (state->firstScatterXVar != 0) state->laterScatterSeen = 1;
     }
-    if ((keywordIs(statement, "SERIES") || keywordIs(statement, "SPLINE")) && state->subpixelMode == zor::kSubpixelNone)
+    if ((keywordIs(statement, "SERIES") || keywordIs(statement, "SPLINE") || keywordIs(statement, "BAND")) &&
+        state->subpixelMode == zor::kSubpixelNone)
         state->subpixelMode = zor::kSubpixelPreferred;
     put(plotStream, kind->templateName);
 

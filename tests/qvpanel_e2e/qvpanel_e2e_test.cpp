@@ -542,4 +542,58 @@ TEST(QvpanelSteps, DebugModulesEchoesTheTemplateToTheLogAndDescriptionLabelsTheG
     EXPECT_NE(echoed.steps[0].renders[0].find("\"label\":\"Heights\""), std::string::npos);
 }
 
+// The plot statements of the prototype layout for the plot kinds whose sections are built.
+struct PlotCase {
+    const char* name;
+    std::string plots;     // statements after PANELBY
+    std::string expected;  // the prototype's statements
+};
+
+class PlotStatements : public testing::TestWithParam<PlotCase> {};
+
+TEST_P(PlotStatements, WriteTheirRolesAndOptions) {
+    const PlotCase& c = GetParam();
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + c.plots + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    const std::string& t = step.templates[0];
+    const size_t from = t.find(';', t.find("layout prototype / __QVPROC")) + 1;
+    const size_t to = t.find("endlayout;", from);
+    EXPECT_EQ(t.substr(from, to - from), c.expected);
+}
+
+const PlotCase kPlotCases[] = {
+    {"BandWithConstantLimitsAndModelName",
+     "band x=Height upper=120 lower=80 / modelname='fit \"a\"' type=step; scatter x=Height y=Weight / name='fit \"a\"';",
+     "BandPlot X=Height LimitUpper=120 LimitLower=80 / extend=true type=step"
+     " modelName=\"fit (*ESC*){unicode '0022'x}a(*ESC*){unicode '0022'x}\" LegendLabel=\"Band\" NAME=\"BAND\";"
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\""
+     " NAME=\"fit (*ESC*){unicode '0022'x}a(*ESC*){unicode '0022'x}\";"},
+    {"BandOnYWithVariableLimits", "band y=Height upper=Weight lower=Age / noextend; scatter x=Weight y=Height;",
+     "BandPlot Y=Height LimitUpper=Weight LimitLower=Age / LegendLabel=\"Height\" NAME=\"BAND\";"
+     "ScatterPlot X=Weight Y=Height / subpixel=off primary=true LegendLabel=\"Height\" NAME=\"SCATTER\";"},
+    {"VectorOriginsAndBubbleSize", "vector x=Height y=Weight / xorigin=60; bubble x=Height y=Weight size=Age;",
+     "VectorPlot X=Height Y=Weight XOrigin=60 YOrigin=0 / LegendLabel=\"Weight\" NAME=\"VECTOR\";"
+     "BubblePlot X=Height Y=Weight SIZE=Age / primary=true LegendLabel=\"Weight\" NAME=\"BUBBLE\";"},
+    {"LineParmExtendAndClip",
+     "lineparm x=0 y=0 slope=1; lineparm x=1 y=2 slope=0.5 / clip noextend; scatter x=Height y=Weight;",
+     "LineParm X=0 Y=0 slope=1 / extend=true clip=false LegendLabel=\"LineParm\" NAME=\"LINEPARM\";"
+     "LineParm X=1 Y=2 slope=0.5 / clip=true LegendLabel=\"LineParm\" NAME=\"LINEPARM1\";"
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlotStatements, testing::ValuesIn(kPlotCases),
+                         [](const testing::TestParamInfo<PlotCase>& info) { return info.param.name; });
+
+TEST(QvpanelSteps, CharacterBandLimitIsRefused) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; band x=Height upper=Name lower=80; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 112);
+    EXPECT_EQ(ids(step), (std::vector<MessageId>{{860, 12}}));
+    EXPECT_TRUE(step.renders.empty());
+}
+
 }  // namespace
