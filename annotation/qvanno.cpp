@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "annotation/qvanno_internal.h"
+#include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/pools.h"
@@ -47,12 +48,7 @@ constexpr KnownColumn kKnownColumns[] = {
 };
 static_assert(std::size(kKnownColumns) == 44);
 
-KxObject* create(KxObject* root, std::string_view package, std::string_view className) {
-    MethodArg cells[] = {argText(A_packageName, package), argText(A_className, className),
-                         argObjectOut(A_createdObject)};
-    kxCall(root, M_create, cells);
-    return cellObject(cells[2]);
-}
+using kx::create;
 
 KxObject* createOptionStream(KxObject* root) {
     KxObject* stream = create(root, "qmt", "stream_memory");

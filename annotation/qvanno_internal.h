@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/template_text.h"
 #include "zor/kx.h"
 
 namespace zor::anno {
@@ -40,12 +41,12 @@ Column lookUp(const Maps& maps, std::string_view name);
 std::string textOf(const Column& column);
 
 // Writes exactly the bytes of the piece.
-void put(KxObject* stream, std::string_view piece);
+using zor::put;
 inline void put(KxObject* stream, const char* text, int32_t length) {
     if (length > 0) put(stream, std::string_view(text, static_cast<size_t>(length)));
 }
 // A number through "%g".
-void putNumber(KxObject* stream, double value);
+using zor::putNumber;
 // A double quote, the text made safe for a quoted template string, a double quote.
 void putQuoted(KxObject* stream, const char* text, int32_t length);
 

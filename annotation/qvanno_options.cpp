@@ -54,24 +54,8 @@ std::string textOf(const Column& column) {
     return std::string(column.address, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-void put(KxObject* stream, std::string_view piece) { writeText(stream, piece); }
-
-void putNumber(KxObject* stream, double value) {
-    char buffer[16];
-    const int32_t n = xpsstr(buffer, 15, "%g", value);
-    if (n > 0) put(stream, std::string_view(buffer, static_cast<size_t>(n < 15 ? n : 15)));
-}
-
 void putQuoted(KxObject* stream, const char* text, int32_t length) {
-    put(stream, "\"");
-    if (length > 0) {
-        TextHandle safe = CleanChars(text, length);
-        const char* chars = nullptr;
-        int32_t n = 0;
-        if (safe != nullptr) qmtgstr(nullptr, safe, &chars, &n);
-        if (chars != nullptr && n > 0) put(stream, chars, n);
-    }
-    put(stream, "\"");
+    zor::putQuoted(stream, std::string_view(text, static_cast<size_t>(length > 0 ? length : 0)));
 }
 
 void reportMissingColumn(std::string_view function) {

@@ -30,6 +30,14 @@ std::string_view nameOf(const VariableInfo* info) {
 
 }  // namespace
 
+void addMirroredColumn(KxObject* dataObject, VariableInfo* info) {
+    const int32_t stored = info->storedLength;
+    if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
+    MethodArg add[] = {argAddress(A_variableInfo, info)};
+    kxCall(dataObject, M_addColumn, add);
+    info->storedLength = stored;
+}
+
 std::string_view statisticWord(int32_t code) {
     switch (code) {
         case 1: case 11: return "Sum";
@@ -43,7 +51,8 @@ std::string_view statisticWord(int32_t code) {
 std::string summaryColumnName(int32_t statCode, int32_t index, std::string_view variableName) {
     const std::string_view word = statisticWord(statCode);
     const size_t keep = std::min<size_t>(variableName.size(), 27 - word.size());
-    std::string column = "_" + std::string(word) + std::to_string(index) + "_" + std::string(variableName.substr(0, keep)) + "_";
+    std::string column =
+        "_" + std::string(word) + std::to_string(index) + "_" + std::string(variableName.substr(0, keep)) + "_";
     if (column.size() > 256) column.resize(256);
     return column;
 }
@@ -59,7 +68,8 @@ std::string rangeReferenceText(std::string_view id, std::string_view upperName) 
     std::string reference = std::string(id) + "_" + std::string(upperName);
     if (reference.size() > 256) reference.resize(256);
     for (char& ch : reference) {
-        const bool nameChar = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+        const bool nameChar =
+            (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
         if (!nameChar) ch = '_';
     }
     return reference;
@@ -79,15 +89,8 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
     }
     const std::string column = summaryColumnName(statCode < 1 ? 11 : statCode, requestIndex, nameOf(info));
 
-    // The data column mirrors the variable; a short numeric one is presented as a full double.
     if (kx::listIndexOf(state->columnVarNums, info->number) == 0) {
-        if (state->dataObject != nullptr) {
-            const int32_t stored = info->storedLength;
-            if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
-            MethodArg add[] = {argAddress(A_variableInfo, info)};
-            kxCall(state->dataObject, M_addColumn, add);
-            info->storedLength = stored;
-        }
+        if (state->dataObject != nullptr) addMirroredColumn(state->dataObject, info);
         kx::listAddInt(state->columnVarNums, info->number);
     }
 

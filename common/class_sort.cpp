@@ -77,7 +77,9 @@ DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCo
         input = addTagColumns(state, nClass);
         if (input == nullptr) return nullptr;
     }
-    const std::string_view name = type <= kClassSortByGroups ? "_QVSORT_" : type == kClassSortByTags ? "_QVSRT3_" : "_QVSRT2_";
+    const std::string_view name = type <= kClassSortByGroups ? "_QVSORT_"
+                                  : type == kClassSortByTags  ? "_QVSRT3_"
+                                                              : "_QVSRT2_";
     DataSet* work = openWorkDataSet(name);
     if (work == nullptr) return nullptr;
 

@@ -31,6 +31,10 @@ struct ProcedureCalls {
 // Message set of the shared graph-procedure code.
 inline constexpr int32_t kSharedMessageSet = 854;
 
+// Adds a column mirroring the variable to the data object; a short numeric variable is
+// presented with the full 8 bytes of a double (its descriptor is restored afterwards).
+void addMirroredColumn(KxObject* dataObject, VariableInfo* info);
+
 // ---- summary columns of category charts ----
 // Statistic word of a summary column: Sum, Mean, Frequency, Percent, Median.
 std::string_view statisticWord(int32_t statCode);

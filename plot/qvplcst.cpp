@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/kx_calls.h"
 #include "common/symbol_char.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -19,12 +20,7 @@ namespace {
 // the host gives none (nothing is then collected).
 zor::KxObject* cellObject(zor::OptionCell* cell, const char* className) {
     if (cell->kind == zor::OPTION_OBJECT) return static_cast<zor::KxObject*>(cell->value.object);
-    zor::KxObject* root = zor::xobgscm();
-    if (!root) return nullptr;
-    zor::MethodArg args[] = {zor::argText(zor::A_packageName, "collection"), zor::argText(zor::A_className, className),
-                             zor::argObjectOut(zor::A_createdObject)};
-    zor::kxCall(root, zor::M_create, args);
-    zor::KxObject* created = zor::cellObject(args[2]);
+    zor::KxObject* created = zor::kx::create(zor::xobgscm(), "collection", className);
     if (created) {
         cell->value.object = created;
         cell->kind = zor::OPTION_OBJECT;

@@ -42,7 +42,7 @@ std::string_view word(int32_t code, std::initializer_list<std::string_view> word
 
 void putAttrGroup(KxObject* out, const StatementNode* s, std::string_view lead, int first) {
     // Style name, colour, size, family, weight, style, size unit: cells first .. first+6.
-    writeTextAttrGroup(out, s, lead, first, first + 1, first + 2, first + 6, first + 3, first + 4, first + 5, ")");
+    writeTextAttrGroup(out, s, lead, {first, first + 1, first + 2, first + 6, first + 3, first + 4, first + 5}, ")");
 }
 
 void putLineGroup(KxObject* out, const StatementNode* s, std::string_view lead, int first) {
@@ -79,30 +79,34 @@ void closeInto(KxObject* sub, std::string_view opening, KxObject* main) {
     kxRelease(sub);
 }
 
-}  // namespace
+// The state of one axis statement's translation, shared by its phases.
+struct AxisWork {
+    StatementNode* s;
+    ProcedureState* state;
+    KxObject* axisOptionStream;  // the options of all axes
+    KxObject* main;              // the axis-options text of this statement
+    Axis axis;
+    bool horizontal;
+    bool secondary;
+    int32_t mode;         // uniform axis mode of the driver
+    int32_t* typeField;   // the state's recorded type of this axis
+    int32_t type = 0;
+    bool reverse = false;
+    int32_t tickStyle = 0;
+    SubStreams sub{};
+    bool tickListWritten = false;
+    bool viewRangeWritten = false;
+    bool colourBands = false;
+};
 
-int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axisOptionStream, int32_t mode) {
-    StatementNode* s = statement;
-    KxObject* main = newOutputStream(axisOptionStream);
-    if (main == nullptr) return 1;
-
-    Axis axis = kAxisX2;
-    if (keywordIs(s, "YAXIS"))
-        axis = kAxisY;
-    else if (keywordIs(s, "XAXIS"))
-        axis = kAxisX;
-    else if (keywordIs(s, "Y2AXIS"))
-        axis = kAxisY2;
-    const bool horizontal = axis == kAxisX || axis == kAxisX2;
-    const bool secondary = axis == kAxisX2 || axis == kAxisY2;
-    int32_t* typeField = axis == kAxisX ? &state->axisTypeX
-                         : axis == kAxisY ? &state->axisTypeY
-                         : axis == kAxisX2 ? &state->axisTypeX2
-                                           : &state->axisTypeY2;
-    static constexpr std::string_view kOpenings[] = {" xaxisopts=(", " yaxisopts=(", " x2axisopts=(", " y2axisopts=("};
-    put(main, kOpenings[axis]);
-
-    const bool reverse = flag(state, af::REVERSE);
+// Options of every axis type: direction, secondary display, display parts, label, tick style,
+// offsets and text attributes.
+void writeGeneralOptions(AxisWork& w) {
+    StatementNode* s = w.s;
+    ProcedureState* state = w.state;
+    KxObject* main = w.main;
+    const bool horizontal = w.horizontal;
+    const bool reverse = w.reverse = flag(state, af::REVERSE);
     if (reverse) put(main, " reverse=true");
     if (flag(state, af::REFTICKS)) {
         put(main, " displaysecondary=(line ticks");
@@ -146,7 +150,7 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
                                       : state->maxLabelLenY >= state->maxLabelLenX;
         if (split) put(main, " labelFitPolicy=Split");
     }
-    const int32_t tickStyle = cellCode(s, ac::TICKSTYLE);
+    const int32_t tickStyle = w.tickStyle = cellCode(s, ac::TICKSTYLE);
     if (tickStyle >= 1 && tickStyle <= 3) {
         put(main, " TickStyle=");
         put(main, word(tickStyle, {"Outside", "Inside", "Across"}));
@@ -165,21 +169,27 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
         put(main, " TickValueHAlign=");
         put(main, word(cellCode(s, ac::VALUESHALIGN), {"left", "center", "right"}));
     }
+}
 
+// The axis type and the sub-option streams it needs.
+void chooseType(AxisWork& w) {
+    StatementNode* s = w.s;
+    KxObject* main = w.main;
+    SubStreams& sub = w.sub;
     // Type: TYPE= decides and is recorded; otherwise the type the plots gave the axis.
     static constexpr std::string_view kTypeWords[] = {"linear", "log", "time", "discrete"};
-    int32_t type = *typeField;
+    int32_t& type = w.type;
+    type = *w.typeField;
     if (given(s, ac::TYPE)) {
         const int32_t code = cellCode(s, ac::TYPE);
         if (code >= 1 && code <= 4) {
             type = kAxisTypeLinear + (code - 1);
-            *typeField = type;
+            *w.typeField = type;
         }
     }
     put(main, " type=");
     put(main, type >= kAxisTypeLinear && type <= kAxisTypeDiscrete ? kTypeWords[type - kAxisTypeLinear] : "auto");
 
-    SubStreams sub;
     switch (type) {
         case kAxisTypeLinear: sub.linear = newOutputStream(main); break;
         case kAxisTypeLog: sub.log = newOutputStream(main); break;
@@ -190,10 +200,16 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
             sub.discrete = newOutputStream(main);
             break;
     }
+}
 
+// VALUES= and VALUESDISPLAY=.
+void writeTickValues(AxisWork& w) {
+    StatementNode* s = w.s;
+    ProcedureState* state = w.state;
+    SubStreams& sub = w.sub;
+    bool& tickListWritten = w.tickListWritten;
+    bool& viewRangeWritten = w.viewRangeWritten;
     // Tick values.
-    bool tickListWritten = false;
-    bool viewRangeWritten = false;
     KxObject* tickTarget = sub.linear ? sub.linear : sub.time ? sub.time : sub.log ? sub.log : sub.discrete;
     const OptionCell* values = statementCell(s, ac::VALUES);
     if (values->kind == OPTION_TEXT) {
@@ -239,7 +255,17 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
             putQuotedAfter(target, " ", textItem(s, ac::VALUESDISPLAY, i));
         put(target, ")");
     }
+}
 
+// The view range, integer ticks, included ranges and thresholds.
+void writeViewRange(AxisWork& w) {
+    StatementNode* s = w.s;
+    ProcedureState* state = w.state;
+    SubStreams& sub = w.sub;
+    const bool horizontal = w.horizontal;
+    const bool secondary = w.secondary;
+    const int32_t mode = w.mode;
+    bool& viewRangeWritten = w.viewRangeWritten;
     // View range: MIN=/MAX=, or the dynamic range of the uniform BY ranges.
     if (!viewRangeWritten) {
         KxObject* target = sub.linear ? sub.linear : sub.log ? sub.log : sub.time;
@@ -298,7 +324,13 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
             putNumber(target, cellNumber(s, ac::THRESHOLDMAX));
         }
     }
+}
 
+// The tick-value fit policy.
+void writeFitPolicy(AxisWork& w) {
+    StatementNode* s = w.s;
+    SubStreams& sub = w.sub;
+    const bool horizontal = w.horizontal;
     // Tick-value fit policy.
     if (given(s, ac::FITPOLICY)) {
         static constexpr std::string_view kPolicies[] = {
@@ -322,8 +354,15 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
     } else if (horizontal && sub.discrete) {
         put(sub.discrete, " TickValueFitPolicy=SplitRotate");
     }
+}
 
-    bool colourBands = false;
+// Options of a discrete axis: colour bands, value splitting, tick type and category order.
+void writeDiscreteOptions(AxisWork& w) {
+    StatementNode* s = w.s;
+    ProcedureState* state = w.state;
+    SubStreams& sub = w.sub;
+    const int32_t tickStyle = w.tickStyle;
+    bool& colourBands = w.colourBands;
     if (sub.discrete) {
         KxObject* d = sub.discrete;
         if (given(s, ac::COLORBANDS)) {
@@ -379,7 +418,14 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
             put(d, " sortOrder=_InternalData");
         }
     }
+}
 
+// Options of a log axis; records the log base.
+void writeLogOptions(AxisWork& w) {
+    StatementNode* s = w.s;
+    ProcedureState* state = w.state;
+    SubStreams& sub = w.sub;
+    const Axis axis = w.axis;
     if (sub.log) {
         int32_t base = 0;
         if (given(s, ac::LOGVTYPE)) {
@@ -414,7 +460,17 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
             put(sub.log, word(cellCode(s, ac::LOGSTYLE), {"LogExpand", "LogExponent", "Linear"}));
         }
     }
+}
 
+// Minor ticks, time intervals, minor grid, value format and rotation, the category tick list.
+void writeTickDetails(AxisWork& w) {
+    StatementNode* s = w.s;
+    ProcedureState* state = w.state;
+    SubStreams& sub = w.sub;
+    const bool horizontal = w.horizontal;
+    const int32_t type = w.type;
+    const bool reverse = w.reverse;
+    bool& tickListWritten = w.tickListWritten;
     if (flag(state, af::MINOR))
         if (KxObject* target = sub.log ? sub.log : sub.time ? sub.time : sub.linear; target != nullptr)
             put(target, " MinorTicks=true");
@@ -463,7 +519,17 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
         }
     if (sub.discrete && state->catVarNum != 0 && !tickListWritten && (horizontal ? !reverse : reverse))
         put(sub.discrete, " tickValueList=_ticklist_");
+}
 
+// Closes the sub-option groups into the axis options, adds the grid and keeps the text per axis.
+void closeAxisOptions(AxisWork& w) {
+    KxObject* axisOptionStream = w.axisOptionStream;
+    StatementNode* s = w.s;
+    ProcedureState* state = w.state;
+    KxObject* main = w.main;
+    SubStreams& sub = w.sub;
+    const Axis axis = w.axis;
+    bool& colourBands = w.colourBands;
     if (sub.discrete && sub.linear) {
         closeInto(sub.discrete, " discreteopts=(", main);
         closeInto(sub.linear, " linearopts=(", main);
@@ -494,6 +560,41 @@ int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axi
     } else {
         *kept = main;
     }
+}
+
+}  // namespace
+
+int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axisOptionStream, int32_t mode) {
+    StatementNode* s = statement;
+    KxObject* main = newOutputStream(axisOptionStream);
+    if (main == nullptr) return 1;
+
+    Axis axis = kAxisX2;
+    if (keywordIs(s, "YAXIS"))
+        axis = kAxisY;
+    else if (keywordIs(s, "XAXIS"))
+        axis = kAxisX;
+    else if (keywordIs(s, "Y2AXIS"))
+        axis = kAxisY2;
+    const bool horizontal = axis == kAxisX || axis == kAxisX2;
+    const bool secondary = axis == kAxisX2 || axis == kAxisY2;
+    int32_t* typeField = axis == kAxisX ? &state->axisTypeX
+                         : axis == kAxisY ? &state->axisTypeY
+                         : axis == kAxisX2 ? &state->axisTypeX2
+                                           : &state->axisTypeY2;
+    static constexpr std::string_view kOpenings[] = {" xaxisopts=(", " yaxisopts=(", " x2axisopts=(", " y2axisopts=("};
+    put(main, kOpenings[axis]);
+
+    AxisWork w{s, state, axisOptionStream, main, axis, horizontal, secondary, mode, typeField};
+    writeGeneralOptions(w);
+    chooseType(w);
+    writeTickValues(w);
+    writeViewRange(w);
+    writeFitPolicy(w);
+    writeDiscreteOptions(w);
+    writeLogOptions(w);
+    writeTickDetails(w);
+    closeAxisOptions(w);
     return 0;
 }
 

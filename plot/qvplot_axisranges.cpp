@@ -49,8 +49,7 @@ void flipFlag(zor::StatementFlags& flags, int n) {
 
 // A new memory stream made through the root of the system the stream belongs to, open for writing.
 KxObject* newStreamBeside(KxObject* stream) {
-    KxObject* root = stream->kxClass->kxSystem->rootObject;
-    return kx::createStream(root);
+    return kx::createStream(kx::rootOf(stream));
 }
 
 void writeNumber(KxObject* stream, const char* format, double value) {

@@ -39,9 +39,8 @@ struct Table {
 
 std::string_view alignWord(int32_t code) { return code == 1 ? "Left" : code == 2 ? "Right" : code == 3 ? "Center" : ""; }
 
-void putAttrGroup(KxObject* out, const StatementNode* s, std::string_view lead, int style, int color, int size, int unit,
-                  int family, int weight, int fontStyle) {
-    writeTextAttrGroup(out, s, lead, style, color, size, unit, family, weight, fontStyle, " )");
+void putAttrGroup(KxObject* out, const StatementNode* s, std::string_view lead, const TextAttrCells& cells) {
+    writeTextAttrGroup(out, s, lead, cells, " )");
 }
 
 void putSize(KxObject* out, const StatementNode* s, int cell, int unit) { putSizeWithUnit(out, s, cell, unit); }
@@ -123,12 +122,12 @@ int32_t writeOptions(const Table& t, KxObject* out, int32_t valueVariable) {
             }
         }
     }
-    putAttrGroup(out, s, " HeaderLabelAttrs=", tc::TITLEATTRS, tc::TITLEATTRS_COLOR, tc::TITLEATTRS_SIZE,
-                 tc::TITLEATTRS_SIZE_UNIT, tc::TITLEATTRS_FAMILY, tc::TITLEATTRS_WEIGHT, tc::TITLEATTRS_STYLE);
-    putAttrGroup(out, s, " LabelAttrs=", tc::LABELATTRS, tc::LABELATTRS_COLOR, tc::LABELATTRS_SIZE,
-                 tc::LABELATTRS_SIZE_UNIT, tc::LABELATTRS_FAMILY, tc::LABELATTRS_WEIGHT, tc::LABELATTRS_STYLE);
-    putAttrGroup(out, s, " ValueAttrs=", tc::VALUEATTRS, tc::VALUEATTRS_COLOR, tc::VALUEATTRS_SIZE,
-                 tc::VALUEATTRS_SIZE_UNIT, tc::VALUEATTRS_FAMILY, tc::VALUEATTRS_WEIGHT, tc::VALUEATTRS_STYLE);
+    putAttrGroup(out, s, " HeaderLabelAttrs=", {tc::TITLEATTRS, tc::TITLEATTRS_COLOR, tc::TITLEATTRS_SIZE,
+                 tc::TITLEATTRS_SIZE_UNIT, tc::TITLEATTRS_FAMILY, tc::TITLEATTRS_WEIGHT, tc::TITLEATTRS_STYLE});
+    putAttrGroup(out, s, " LabelAttrs=", {tc::LABELATTRS, tc::LABELATTRS_COLOR, tc::LABELATTRS_SIZE,
+                 tc::LABELATTRS_SIZE_UNIT, tc::LABELATTRS_FAMILY, tc::LABELATTRS_WEIGHT, tc::LABELATTRS_STYLE});
+    putAttrGroup(out, s, " ValueAttrs=", {tc::VALUEATTRS, tc::VALUEATTRS_COLOR, tc::VALUEATTRS_SIZE,
+                 tc::VALUEATTRS_SIZE_UNIT, tc::VALUEATTRS_FAMILY, tc::VALUEATTRS_WEIGHT, tc::VALUEATTRS_STYLE});
     const std::pair<int, std::string_view> aligns[] = {{tc::VALUEHALIGN, " ValueHalign="}, {tc::VALUEJUSTIFY, " ValueJustify="},
                                                        {tc::LABELHALIGN, " LabelHalign="}, {tc::LABELJUSTIFY, " LabelJustify="},
                                                        {tc::TITLEHALIGN, " TitleHalign="}, {tc::TITLEJUSTIFY, " TitleJustify="}};

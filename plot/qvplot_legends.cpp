@@ -45,9 +45,8 @@ std::vector<Entry> entriesOf(KxObject* map) {
     return out;
 }
 
-void putTitleAttrs(KxObject* out, const StatementNode* s, std::string_view lead, int style, int color, int size, int unit,
-                   int family, int weight, int fontStyle) {
-    writeTextAttrGroup(out, s, lead, style, color, size, unit, family, weight, fontStyle, ")");
+void putTitleAttrs(KxObject* out, const StatementNode* s, std::string_view lead, const TextAttrCells& cells) {
+    writeTextAttrGroup(out, s, lead, cells, ")");
 }
 
 void putSize(KxObject* out, const StatementNode* s, int cell, int unit) { putSizeWithUnit(out, s, cell, unit); }
@@ -150,10 +149,10 @@ int32_t parseLegend(StatementNode* statement, ProcedureState* state, KxObject* l
         putQuotedAfter(out, " Title=", terminatedText(s, lc::TITLE));
     else if (groupLegend && state->groupLabel != nullptr)
         putQuotedAfter(out, " Title=", handleText(state->groupLabel));
-    putTitleAttrs(out, s, " TitleAttrs=", lc::TITLEATTRS, lc::TITLEATTRS_COLOR, lc::TITLEATTRS_SIZE,
-                  lc::TITLEATTRS_SIZE_UNIT, lc::TITLEATTRS_FAMILY, lc::TITLEATTRS_WEIGHT, lc::TITLEATTRS_STYLE);
-    putTitleAttrs(out, s, " ValueAttrs=", lc::VALUEATTRS, lc::VALUEATTRS_COLOR, lc::VALUEATTRS_SIZE,
-                  lc::VALUEATTRS_SIZE_UNIT, lc::VALUEATTRS_FAMILY, lc::VALUEATTRS_WEIGHT, lc::VALUEATTRS_STYLE);
+    putTitleAttrs(out, s, " TitleAttrs=", {lc::TITLEATTRS, lc::TITLEATTRS_COLOR, lc::TITLEATTRS_SIZE,
+                  lc::TITLEATTRS_SIZE_UNIT, lc::TITLEATTRS_FAMILY, lc::TITLEATTRS_WEIGHT, lc::TITLEATTRS_STYLE});
+    putTitleAttrs(out, s, " ValueAttrs=", {lc::VALUEATTRS, lc::VALUEATTRS_COLOR, lc::VALUEATTRS_SIZE,
+                  lc::VALUEATTRS_SIZE_UNIT, lc::VALUEATTRS_FAMILY, lc::VALUEATTRS_WEIGHT, lc::VALUEATTRS_STYLE});
 
     if (const int32_t excluded = textCount(s, lc::EXCLUDE); excluded > 0) {
         put(out, " Exclude=(");
@@ -240,8 +239,8 @@ int32_t parseGradLegend(StatementNode* statement, ProcedureState* state, KxObjec
             putQuotedAfter(out, " Title=", terminatedText(s, gc::TITLE));
         else if (legend.value != nullptr && !flag(state, gf::NOTITLE))
             putQuotedAfter(out, " title=", handleText(legend.value));
-        putTitleAttrs(out, s, " TitleAttrs=", gc::TITLEATTRS, gc::TITLEATTRS_COLOR, gc::TITLEATTRS_SIZE,
-                      gc::TITLEATTRS_SIZE_UNIT, gc::TITLEATTRS_FAMILY, gc::TITLEATTRS_WEIGHT, gc::TITLEATTRS_STYLE);
+        putTitleAttrs(out, s, " TitleAttrs=", {gc::TITLEATTRS, gc::TITLEATTRS_COLOR, gc::TITLEATTRS_SIZE,
+                      gc::TITLEATTRS_SIZE_UNIT, gc::TITLEATTRS_FAMILY, gc::TITLEATTRS_WEIGHT, gc::TITLEATTRS_STYLE});
         if (flag(state, gf::EXTRACTSCALE)) {
             put(out, " extractscale=true");
             if (given(s, gc::EXTRACTSCALE)) {

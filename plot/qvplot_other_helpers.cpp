@@ -23,17 +23,17 @@ std::string formatNumberIn(double value, int field) {
     return formatNumber(value);
 }
 
-void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int style, int color, int size,
-                        int unit, int family, int weight, int fontStyle, std::string_view closing) {
-    if (!given(s, style) && !given(s, color) && !given(s, size) && !given(s, family) && !given(s, weight) &&
-        !given(s, fontStyle))
+void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, const TextAttrCells& cells,
+                        std::string_view closing) {
+    if (!given(s, cells.style) && !given(s, cells.color) && !given(s, cells.size) && !given(s, cells.family) &&
+        !given(s, cells.weight) && !given(s, cells.fontStyle))
         return;
-    writeAttrGroup(stream, s, lead, style,
-                   {{AttrKind::Color, color},
-                    {AttrKind::Size, size, unit},
-                    {AttrKind::Family, family},
-                    {AttrKind::Weight, weight},
-                    {AttrKind::Style, fontStyle}},
+    writeAttrGroup(stream, s, lead, cells.style,
+                   {{AttrKind::Color, cells.color},
+                    {AttrKind::Size, cells.size, cells.unit},
+                    {AttrKind::Family, cells.family},
+                    {AttrKind::Weight, cells.weight},
+                    {AttrKind::Style, cells.fontStyle}},
                    closing);
 }
 

@@ -17,10 +17,15 @@ namespace qvplot::other {
 void writeAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int styleCell, AttrMembers members,
                     std::string_view closing, int thicknessField = 32);
 
+// The cells of a text attribute group.
+struct TextAttrCells {
+    int style;  // style element name
+    int color, size, unit, family, weight, fontStyle;
+};
 // A text attribute group (style element, colour, size with its unit, family, weight, style),
 // written by writeAttrGroup when the style or any member but the unit is given; nothing otherwise.
-void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int style, int color, int size,
-                        int unit, int family, int weight, int fontStyle, std::string_view closing);
+void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, const TextAttrCells& cells,
+                        std::string_view closing);
 
 // A number followed by its unit when the unit is given.
 void putSizeWithUnit(KxObject* stream, const StatementNode* s, int cell, int unit);

@@ -10,6 +10,7 @@
 #include "common/text_escape.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
+#include "common/template_text.h"
 #include "host/services.h"
 #include "host/text.h"
 #include "plot/qvplotp_internal.h"
@@ -152,19 +153,13 @@ std::string referenceName(const PlotWork& w, std::string_view id, std::string_vi
     return reference;
 }
 
-std::string upperCased(std::string_view text) {
-    std::string upper(text);
-    if (!upper.empty()) wzstrup(upper.data(), static_cast<int32_t>(upper.size()));
-    return upper;
-}
-
 // Writes one group role in one of its three forms: a reference to a discrete attribute map, a
 // generated uniform attribute variable, or the plain variable reference. classValue is the
 // name handle recorded in uniformClassVars.
 int32_t writeGroupRole(PlotWork& w, int32_t variable, std::string_view name, std::string_view roleText, std::string_view id,
                        const GroupMessages& messages, TextHandle classValue) {
     ProcedureState* st = w.state;
-    const std::string upperName = upperCased(name);
+    const std::string upperName = zor::upperCase(name);
     bool mapFound = false;
     if (!id.empty()) {
         if (!mapContains(st->discreteAttrIds, textHandle(id))) {

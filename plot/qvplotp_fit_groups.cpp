@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/prepared_data.h"
+#include "common/template_text.h"
 #include "host/services.h"
 #include "host/text.h"
 #include "plot/qvplotp_fit_internal.h"
@@ -15,12 +16,6 @@ namespace qvplot {
 using namespace zor;
 
 namespace {
-
-std::string upperCased(std::string_view text) {
-    std::string upper(text);
-    if (!upper.empty()) wzstrup(upper.data(), static_cast<int32_t>(upper.size()));
-    return upper;
-}
 
 // The reference name of a key under the statement's attribute map: the ID, an underscore and
 // the key; blanks become underscores in name-literal mode; in the fit form a text holding "("
@@ -81,7 +76,7 @@ int32_t writeScatterGroupRole(FitWork& w) {
     const VariableInfo* info = variableInfo(st, variable);
     if (info == nullptr) return processVariable(w.stream, " Group=", 7, variable, st, nullptr);
     const std::string_view name = nameOf(info);
-    w.groupKeyName = upperCased(name);
+    w.groupKeyName = zor::upperCase(name);
 
     std::string reference;
     const bool mapped = useMap(w, w.groupKeyName, false, reference);
@@ -114,7 +109,7 @@ int32_t writeFitGroupRole(FitWork& w) {
     const bool sorted = isGroupSorted(st, variable) != 0;
 
     // The key: the upper-cased name, or the expression that sorts the data by it.
-    const std::string upper = upperCased(name);
+    const std::string upper = zor::upperCase(name);
     std::string keyText = upper;
     if (!sorted) {
         char buffer[256];

@@ -75,12 +75,7 @@ void storeUsage(ProcedureState* state, TextHandle name, const ColumnUsage& usage
 ColumnUsage registerColumn(ProcedureState* state, VariableInfo* info, TextHandle name, bool labelFromName) {
     if (listIndexOf(state->columnVarNums, info->number) == 0) {
         if (state->dataObject != nullptr) {
-            // A short numeric variable is presented with the full 8 bytes of a double.
-            const int32_t stored = info->storedLength;
-            if (info->type == kVarNumeric && stored < 8) info->storedLength = 8;
-            MethodArg add[] = {argAddress(A_variableInfo, info)};
-            kxCall(state->dataObject, M_addColumn, add);
-            info->storedLength = stored;
+            addMirroredColumn(state->dataObject, info);
             if (labelFromName && labelOf(info).empty()) {
                 MethodArg label[] = {argHandle(A_columnName, name), argHandle(A_labelText, name)};
                 kxCall(state->dataObject, M_setColumn, label);
