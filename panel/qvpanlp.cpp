@@ -11,6 +11,7 @@
 
 #include "common/datetime_class.h"
 #include "common/kx_calls.h"
+#include "common/shared_statements.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
@@ -110,11 +111,7 @@ void storeUsage(ProcedureState* state, zor::TextHandle name, const ColumnUsage& 
 // a new column).
 ColumnUsage registerColumn(ProcedureState* state, zor::VariableInfo* info, zor::TextHandle name) {
     if (kx::listIndexOf(state->columnVarNums, info->number) != 0) return readUsage(state, name);
-    const int32_t stored = info->storedLength;
-    if (info->type == zor::kVarNumeric && stored < 8) info->storedLength = 8;
-    zor::MethodArg add[] = {zor::argAddress(zor::A_variableInfo, info)};
-    zor::kxCall(state->dataObject, zor::M_addColumn, add);
-    info->storedLength = stored;
+    zor::addMirroredColumn(state->dataObject, info);
     if (labelOf(info).empty()) {
         zor::MethodArg label[] = {zor::argHandle(zor::A_columnName, name), zor::argHandle(zor::A_labelText, name)};
         zor::kxCall(state->dataObject, zor::M_setColumn, label);

@@ -7,6 +7,7 @@
 
 #include "common/attr_text.h"
 #include "common/kx_calls.h"
+#include "common/shared_statements.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
@@ -62,13 +63,9 @@ std::string_view nameOf(const zor::VariableInfo* info) {
 // object labelled by its name when it has no label.
 void registerClass(ProcedureState* state, zor::VariableInfo* info) {
     if (info == nullptr || kx::listIndexOf(state->classVars, info->number) != 0) return;
-    const int32_t stored = info->storedLength;
-    if (info->type == zor::kVarNumeric && stored < 8) info->storedLength = 8;
     kx::listAddInt(state->classVars, info->number);
     kx::listAddInt(state->columnVarNums, info->number);
-    zor::MethodArg add[] = {zor::argAddress(zor::A_variableInfo, info)};
-    zor::kxCall(state->dataObject, zor::M_addColumn, add);
-    info->storedLength = stored;
+    zor::addMirroredColumn(state->dataObject, info);
     if (info->labelLength == 0) {
         const std::string_view name = nameOf(info);
         zor::TextHandle handle = zor::qmttxt(name.data(), static_cast<int32_t>(name.size()));
