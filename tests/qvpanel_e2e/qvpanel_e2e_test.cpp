@@ -278,6 +278,10 @@ const EarlyEnd kEarlyEnds[] = {
     {"StyleAttrsSymbolThatIsNotAName",
      "proc qvpanel data=people; styleattrs datasymbols=(circle 'a b'); panelby Sex; scatter x=Height y=Weight; run;",
      112, {{990, 27}}},
+    {"SecondCategoryOrderNotedOnceAndUniscaleForced",
+     "proc qvpanel data=people; panelby Sex; vbar Name / categoryorder=respasc; vbar Name / categoryorder=respdesc; "
+     "vline Name / categoryorder=respasc; run;",
+     112, {{860, 76}, {860, 77}, {990, 26}}},
     {"CellLimit", "options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;", 112,
      {{860, 109}}},
 };
@@ -602,6 +606,26 @@ TEST(QvpanelSteps, CharacterBandLimitIsRefused) {
     EXPECT_EQ(step.returnCode, 112);
     EXPECT_EQ(ids(step), (std::vector<MessageId>{{860, 12}}));
     EXPECT_TRUE(step.renders.empty());
+}
+
+// A second DISCRETEORDER= names the statement whose order is dropped: the later one on a vertical
+// chart, the earlier one when the later one sits on the category axis of a horizontal chart.
+TEST(QvpanelSteps, SecondDiscreteOrderNamesTheStatementDropped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"scatter x=Height y=Weight;", "DISCRETEORDER= of the ROWAXIS statement is ignored."},
+        {"hbar Name;", "DISCRETEORDER= of the COLAXIS statement is ignored."}};
+    for (const auto& [plot, text] : cases) {
+        RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + plot +
+                                      " colaxis discreteorder=data; rowaxis discreteorder=formatted; run;");
+        ASSERT_EQ(result.steps.size(), 1u);
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 112);
+        ASSERT_GE(step.messages.size(), 2u) << step.log;
+        EXPECT_EQ(step.messages[0].set, 860);
+        EXPECT_EQ(step.messages[0].number, 92);
+        EXPECT_EQ(step.messages[0].text, text);
+        EXPECT_EQ(step.messages[1].set, 990);  // the axis and category charts are still to come
+    }
 }
 
 }  // namespace
