@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
@@ -18,13 +23,27 @@ using minihost::RunResult;
 using minihost::StepResult;
 using MessageId = std::pair<int, int>;
 
-RunResult runProgram(const std::string& program) {
+namespace fs = std::filesystem;
+
+RunResult runProgram(const std::string& program, const fs::path& out = {}) {
     minihost::output::registerOutputClasses();
     minihost::Runner runner;
     runner.registerModule("QVPANEL", &qvpanel::mcn_main);
     runner.setData(QVPANEL_E2E_DATA);
     runner.setClock("2024-05-01T10:00:00");
+    if (!out.empty()) runner.setOut(out);
     return runner.run(program);
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 std::vector<MessageId> ids(const StepResult& step) {
@@ -626,6 +645,29 @@ TEST(QvpanelSteps, SecondDiscreteOrderNamesTheStatementDropped) {
         EXPECT_EQ(step.messages[0].text, text);
         EXPECT_EQ(step.messages[1].set, 990);  // the axis and category charts are still to come
     }
+}
+
+// The picture of the main road: one page, two panels with their headers, each drawing its own
+// observations (three girls, three boys). A drawer that writes PNG instead gives a picture file.
+TEST(QvpanelMainRoad, PictureShowsTwoPanelsWithTheirOwnPoints) {
+    const fs::path out = fs::temp_directory_path() / ("qvpanel_e2e_picture_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;", out);
+    ASSERT_EQ(result.steps.size(), 1u);
+    const fs::path svgPath = out / "step1" / "graph1.svg";
+    const fs::path pngPath = out / "step1" / "graph1.png";
+    const bool svgWritten = fs::exists(svgPath);
+    const std::string svg = svgWritten ? fileText(svgPath) : std::string();
+    const bool pngWritten = fs::exists(pngPath) && fs::file_size(pngPath) > 0;
+    fs::remove_all(out);
+    ASSERT_TRUE(svgWritten || pngWritten);
+    if (!svgWritten) return;
+    EXPECT_EQ(count(svg, "class=\"panel-cell\""), 2u);
+    EXPECT_NE(svg.find(">Sex = F<"), std::string::npos);
+    EXPECT_NE(svg.find(">Sex = M<"), std::string::npos);
+    const size_t second = svg.find("class=\"panel-cell\"", svg.find("class=\"panel-cell\"") + 1);
+    EXPECT_EQ(count(svg.substr(0, second), "<circle"), 3u);
+    EXPECT_EQ(count(svg.substr(second), "<circle"), 3u);
 }
 
 }  // namespace
