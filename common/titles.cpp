@@ -11,6 +11,7 @@
 #include "host/kx_dispatch.h"
 #include "host/services.h"
 #include "host/text.h"
+#include "host/titles.h"
 
 namespace zor {
 namespace {
@@ -267,6 +268,39 @@ void process_titlefoot(KxObject* stream, char kind, int32_t number, int64_t /*te
     put(stream, " /");
     scriptTFAttrs(stream, kind, number, &line, 0);
     put(stream, ";");
+}
+
+void writeTitleLines(KxObject* stream, char kind, KxObject* dynamicMap) {
+    static constexpr std::string_view kLaterLineEnd = " / textattrs=(size=GraphLabelText:fontsize);";
+    const bool title = kind == kTitleKind;
+    int32_t highest = 0;
+    int64_t length = 0;
+    const char* text = nullptr;
+    int64_t itemBytes = 0;
+    TitleItem* items = nullptr;
+    if (ggtitle(kind, &highest, &length, &text, &itemBytes, &items) != 0) return;
+    for (int32_t i = 1; i <= highest; ++i) {
+        int32_t number = i;
+        ggtitle(kind, &number, &length, &text, &itemBytes, &items);
+        if (itemBytes != 0) {
+            process_titlefoot(stream, kind, i, length, text, itemBytes, items, dynamicMap);
+            continue;
+        }
+        if (length == 0) continue;
+        const int32_t textLength = static_cast<int32_t>(length);
+        put(stream, title ? "EntryTitle " : "EntryFootnote ");
+        if (dynamicMap != nullptr && zor_memchr(text, '#', textLength) >= 0) {
+            // The text is resolved per BY group; the template names the dynamic.
+            char name[15];
+            const int32_t nameLength = xpsstr(name, sizeof name, title ? "TITLE%d" : "FOOTNOTE%d", i);
+            MethodArg cells[] = {argHandle(0, qmttxt(name, nameLength)), argHandle(0, qmttxt(text, textLength))};
+            kxCall(dynamicMap, M_add, cells);
+            writeText(stream, name, nameLength);
+        } else {
+            putQuoted(stream, std::string_view(text, static_cast<size_t>(textLength)));
+        }
+        put(stream, title && i != 1 ? kLaterLineEnd : std::string_view(";"));
+    }
 }
 
 }  // namespace zor

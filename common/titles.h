@@ -45,4 +45,11 @@ void process_titlefoot(KxObject* stream, char kind, int32_t number, int64_t text
 // before that piece.
 void scriptTFAttrs(KxObject* stream, char kind, int32_t number, const TitleAttrBlock* block, int32_t pieceIndex);
 
+// Every TITLE ('T') or FOOTNOTE ('F') line of the host's title store as an EntryTitle or
+// EntryFootnote statement on the stream: a line with items through process_titlefoot; a plain
+// line's text escaped between double quotes, or, when a dynamic map is given and the text holds
+// '#', the dynamic TITLEn (FOOTNOTEn) whose text the map receives. Titles after the first end
+// with the graph label text size.
+void writeTitleLines(KxObject* stream, char kind, KxObject* dynamicMap);
+
 }  // namespace zor

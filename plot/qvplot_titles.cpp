@@ -15,57 +15,11 @@
 
 namespace qvplot {
 
-namespace {
-
-constexpr std::string_view kLaterLineEnd = " / textattrs=(size=GraphLabelText:fontsize);";
-
-// One kind of lines ('T' titles, 'F' footnotes) into its stream.
-void writeLines(Run& run, char kind, KxObject* stream) {
-    bool title = kind == zor::kTitleKind;
-    int32_t highest = 0;
-    int64_t length = 0;
-    const char* text = nullptr;
-    int64_t itemBytes = 0;
-    zor::TitleItem* items = nullptr;
-    zor::ggtitle(kind, &highest, &length, &text, &itemBytes, &items);
-    for (int32_t i = 1; i <= highest; ++i) {
-        int32_t number = i;
-        zor::ggtitle(kind, &number, &length, &text, &itemBytes, &items);
-        if (itemBytes != 0) {
-            zor::process_titlefoot(stream, kind, i, length, text, itemBytes, items, run.titleDynamicsMap);
-            continue;
-        }
-        if (length == 0) continue;
-        int32_t textLength = static_cast<int32_t>(length);
-        kx::write(stream, title ? "EntryTitle " : "EntryFootnote ");
-        if (run.titleDynamicsMap != nullptr && zor::zor_memchr(text, '#', textLength) >= 0) {
-            // The text is resolved per BY group; the template names the dynamic.
-            char name[15];
-            int32_t nameLength = zor::xpsstr(name, sizeof name, title ? "TITLE%d" : "FOOTNOTE%d", i);
-            zor::MethodArg cells[] = {zor::argHandle(0, zor::qmttxt(name, nameLength)),
-                                      zor::argHandle(0, zor::qmttxt(text, textLength))};
-            zor::kxCall(run.titleDynamicsMap, zor::M_add, cells);
-            kx::write(stream, name, nameLength);
-        } else {
-            zor::TextHandle clean = zor::CleanChars(text, textLength);
-            const char* cleanText = nullptr;
-            int32_t cleanLength = 0;
-            zor::qmtgstr(nullptr, clean, &cleanText, &cleanLength);
-            kx::write(stream, "\"");
-            if (cleanText != nullptr && cleanLength > 0) kx::write(stream, cleanText, cleanLength);
-            kx::write(stream, "\"");
-        }
-        kx::write(stream, title && i != 1 ? kLaterLineEnd : std::string_view(";"));
-    }
-}
-
-}  // namespace
-
 void writeTitlesAndFootnotes(Run& run) {
-    writeLines(run, zor::kTitleKind, run.streams.titleStream);
+    zor::writeTitleLines(run.streams.titleStream, zor::kTitleKind, run.titleDynamicsMap);
     if (statementFlag(run.procStatement, cells::proc::flag::BY))
         kx::write(run.streams.titleStream, "EntryTitle __BYLINE__ / textattrs=(size=GraphLabelText:fontsize);");
-    writeLines(run, zor::kFootnoteKind, run.streams.footnoteStream);
+    zor::writeTitleLines(run.streams.footnoteStream, zor::kFootnoteKind, run.titleDynamicsMap);
 }
 
 void bindData(Run& run) {

@@ -344,18 +344,46 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     } else {
         vars = classNames(dyn, layout->option("classvars"));
     }
-    std::string order = "ascending";
+    // Each class variable's order: "sortorder=" is one order for all, or a list of role=order
+    // entries (_cls_<k> for the k-th class variable of a data panel, columnvar and rowvar for a
+    // lattice). _InternalData and Data keep the data order (the procedure has sorted the data).
+    std::vector<std::string> orders(vars.size(), "ascending");
     if (const Value* so = layout->option("sortorder")) {
-        Resolved r = dyn.resolve(*so);
-        if (r.kind == Resolved::Text) order = lower(r.text);
+        auto orderOf = [](std::string text) {
+            text = lower(text);
+            if (text == "_internaldata" || text == "data") return std::string("data");
+            if (text.rfind("descending", 0) == 0) return std::string("descending");
+            return std::string("ascending");
+        };
+        if (so->kind == ValueKind::List) {
+            std::vector<std::string> roles;
+            if (lattice) {
+                for (const char* option : {"columnvar", "rowvar"})
+                    if (!classNames(dyn, layout->option(option)).empty()) roles.push_back(option);
+            } else {
+                for (std::size_t k = 0; k < vars.size(); ++k) roles.push_back("_cls_" + std::to_string(k + 1));
+            }
+            for (const tmpl::Item& item : so->items) {
+                Resolved r = dyn.resolve(item.value);
+                if (!item.isOption() || r.kind != Resolved::Text) continue;
+                for (std::size_t k = 0; k < roles.size() && k < orders.size(); ++k)
+                    if (lower(item.name) == roles[k]) orders[k] = orderOf(r.text);
+            }
+        } else if (Resolved r = dyn.resolve(*so); r.kind == Resolved::Text) {
+            std::fill(orders.begin(), orders.end(), orderOf(r.text));
+        }
     }
     bool sparse = false;
     if (const Value* sp = layout->option("sparse")) sparse = sp->isIdentifier("true");
+    // includeMissingClass=false leaves out every cell with a missing class value.
+    bool dropMissing = false;
+    if (const Value* im = layout->option("includemissingclass")) dropMissing = im->isIdentifier("false");
 
     json rec;
     rec["layout"] = lattice ? "datalattice" : "datapanel";
     rec["classVars"] = vars;
-    rec["sortOrder"] = order;
+    rec["sortOrder"] = orders.empty() ? std::string("ascending") : orders.front();
+    rec["sortOrders"] = orders;
     rec["sparse"] = sparse;
 
     std::vector<int> cols;
@@ -365,6 +393,9 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
         if (k < 0) absent.push_back(v);
         cols.push_back(k);
     }
+    auto missingLevel = [](const Level& l) {
+        return l.numeric ? isMissing(l.number) : l.text.find_first_not_of(' ') == std::string::npos;
+    };
     std::vector<std::vector<Level>> cells;
     std::vector<std::vector<Level>> levels(vars.size());
     if (absent.empty() && !vars.empty()) {
@@ -372,20 +403,22 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
         std::vector<Level> tuple, last;
         for (int64_t i = 0; i < data.rows; ++i) {
             tuple.clear();
-            for (std::size_t v = 0; v < cols.size(); ++v)
+            bool missing = false;
+            for (std::size_t v = 0; v < cols.size(); ++v) {
                 tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]));
+                missing = missing || missingLevel(tuple.back());
+            }
             if (i > 0 && tuple == last) continue;  // runs of one cell: nothing new
+            last = tuple;
+            if (dropMissing && missing) continue;
             for (std::size_t v = 0; v < cols.size(); ++v)
                 if (std::find(levels[v].begin(), levels[v].end(), tuple[v]) == levels[v].end()) levels[v].push_back(tuple[v]);
             if (std::find(present.begin(), present.end(), tuple) == present.end()) present.push_back(tuple);
-            last = tuple;
         }
-        const bool byData = order == "data";
-        const bool descending = order.rfind("descending", 0) == 0;
-        for (auto& lv : levels) {
-            if (byData) continue;
-            std::stable_sort(lv.begin(), lv.end(), levelLess);
-            if (descending) std::reverse(lv.begin(), lv.end());
+        for (std::size_t v = 0; v < levels.size(); ++v) {
+            if (orders[v] == "data") continue;
+            std::stable_sort(levels[v].begin(), levels[v].end(), levelLess);
+            if (orders[v] == "descending") std::reverse(levels[v].begin(), levels[v].end());
         }
         auto rank = [&](std::size_t v, const Level& l) {
             return std::find(levels[v].begin(), levels[v].end(), l) - levels[v].begin();

@@ -249,7 +249,7 @@ TEST(GrammarNames, CellsAndFlagsNamedAndWritten) {
     grammargen::emitNames(spaces, "ns::cells", "named.grammar", out);
     std::string h = out.str();
     EXPECT_NE(h.find("namespace ns::cells {"), std::string::npos);
-    EXPECT_NE(h.find("// NOTE, REMARK (9 cells).\nnamespace note {\nnamespace cell {\ninline constexpr int TITLE = 1;"),
+    EXPECT_NE(h.find("// NOTE, REMARK (9 cells).\nnamespace note {\ninline constexpr int kCellCount = 9;\nnamespace cell {\ninline constexpr int TITLE = 1;"),
               std::string::npos)
         << h;
     EXPECT_NE(h.find("namespace flag {\ninline constexpr int NOBORDER = 6;"), std::string::npos) << h;

@@ -49,27 +49,6 @@ TEST_F(InProcessEntry, RecordsOfBothProcedures) {
 
 TEST_F(InProcessEntry, VersionRecord) { expectVersionRecord(&kxvercn1); }
 
-TEST_F(InProcessEntry, UnbuiltProcedureLogsAndFailsTheStep) {
-    struct Case {
-        void (*entry)();
-        const char* name;
-    };
-    for (Case c : {Case{&qvpanel::zorqvpan, "QVPANEL"}}) {
-        fakehost::FakeHost::messages.clear();
-        try {
-            c.entry();
-            ADD_FAILURE() << "the entry returned";
-        } catch (const zor::StepExit& e) {
-            EXPECT_EQ(e.code, 112);
-            EXPECT_EQ(e.reason, 0);
-        }
-        ASSERT_EQ(fakehost::FakeHost::messages.size(), 1u);
-        EXPECT_EQ(fakehost::FakeHost::messages[0].set, 990);
-        EXPECT_EQ(fakehost::FakeHost::messages[0].number, 25);
-        EXPECT_EQ(fakehost::FakeHost::messages[0].insert, c.name);
-    }
-}
-
 TEST(ExitStep, StopsTheProcessWhenTheExitServiceReturns) {
     fakehost::FakeHost host;
     host.block()->vectors[1][0] = reinterpret_cast<void*>(+[](int32_t, int32_t) {});

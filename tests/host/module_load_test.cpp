@@ -101,19 +101,4 @@ TEST_F(ModuleLoad, VersionRecord) {
     expectVersionRecord(reinterpret_cast<void (*)(void**)>(panel.symbol("kxvercn1")));
 }
 
-TEST_F(ModuleLoad, EntryEndsTheStepThroughTheExitService) {
-    // The procedure whose driver is still to come ends its step through the exit service.
-    enter(panel);
-    const unsigned char* proc = onlyProcedure(panel.symbol("vi_mcn"));
-    auto entry = word<void (*)()>(proc, 40);
-    try {
-        entry();
-        ADD_FAILURE() << "the entry returned";
-    } catch (const zor::StepExit& e) {
-        EXPECT_EQ(e.code, 112);
-    }
-    ASSERT_EQ(fakehost::FakeHost::messages.size(), 1u);
-    EXPECT_EQ(fakehost::FakeHost::messages[0].insert, "QVPANEL");
-}
-
 }  // namespace

@@ -244,6 +244,8 @@ void emitNames(const std::vector<CellSpace>& spaces, const std::string& ns, cons
         }
         if (sp.cells >= 0) line += " (" + std::to_string(sp.cells) + " cells)";
         out << "\n" << line << ".\nnamespace " << sp.name << " {\n";
+        // The statements' nodes hold cells 0 to kCellCount.
+        if (sp.cells >= 0) out << "inline constexpr int kCellCount = " << sp.cells << ";\n";
         for (bool flag : {false, true}) {
             const auto& list = flag ? sp.flagNames : sp.cellNames;
             if (list.empty()) continue;

@@ -1,0 +1,402 @@
+// Class-data ordering and panels per graph of a QVPANEL step: whether the input is already in
+// panel order within its BY groups, the sort into a work data set when it is not, the count of
+// the panels of every BY group through the summary engine, the output system's cell limit, and
+// the columns and rows of panels one graph page gets.
+#include <algorithm>
+#include <vector>
+
+#include "common/kx_calls.h"
+#include "common/prepared_data.h"
+#include "common/barparm.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/pools.h"
+#include "host/services.h"
+#include "panel/qvpanl_driver.h"
+#include "panel/qvpanl_later.h"
+#include "common/class_sort.h"
+#include "zor/data.h"
+
+namespace qvpanel {
+
+namespace kx = zor::kx;
+
+namespace {
+
+constexpr int32_t kMsgSortNoInfo = 18;
+constexpr int32_t kMsgSortKeys = 19;
+constexpr int32_t kMsgSortByKeys = 25;
+constexpr int32_t kMsgLatticeCountCut = 21;
+constexpr int32_t kMsgCellLimit = 109;
+constexpr int32_t kMsgManyCells = 110;
+constexpr int32_t kManyCells = 1000;
+constexpr int32_t kStatFreq = 3;
+
+// Sort types of sortClassData.
+constexpr int32_t kSortByClasses = zor::kClassSortByGroups;
+constexpr int32_t kSortByClassesNoBy = zor::kClassSortOnly;
+constexpr int32_t kSortByTags = zor::kClassSortAddTags;
+constexpr int32_t kSortByStatistic = zor::kClassSortByTags;
+
+int32_t ceilDiv(int32_t a, int32_t b) { return b > 0 ? (a + b - 1) / b : 0; }
+
+// Whether the input's sort keys already give the panel order: the BY variables first (as the
+// BY flag says), then every class variable in PANELBY order in either direction.
+bool inputInPanelOrder(Run& run, int32_t byCount, const int32_t* byVariables, int32_t byFlag, int32_t& message) {
+    zor::ProcedureState& st = run.state;
+    const zor::SortInfo& info = st.sortInfo;
+    const int32_t classes = kx::elementCount(st.classVars);
+    if ((info.flags & zor::kSortInfoValid) == 0 || info.keyCount == 0 || info.keys == nullptr || classes > info.keyCount)
+        return false;
+    const bool by = statementFlag(run.procStatement, cells::proc::flag::BY);
+    message = by && byFlag == 0 ? kMsgSortByKeys : kMsgSortKeys;
+    int32_t k = 0;
+    if (by) {
+        if (byFlag == 0) {
+            for (int32_t i = 0; i < byCount; ++i) {
+                if (k >= info.keyCount || byVariables == nullptr || info.keys[k] != byVariables[i]) return false;
+                ++k;
+            }
+        } else {
+            const int32_t extra = info.keyCount - classes;
+            if (extra > 0) {
+                const int32_t start = byCount - extra;
+                if (start < 0 || byVariables == nullptr) return false;
+                for (int32_t i = 0; i < extra; ++i) {
+                    if (k >= info.keyCount || std::abs(info.keys[k]) != std::abs(byVariables[start + i])) return false;
+                    ++k;
+                }
+            }
+        }
+        if (k >= info.keyCount) return false;
+    }
+    for (int32_t i = 1; i <= classes; ++i) {
+        if (k >= info.keyCount) return false;
+        if (std::abs(info.keys[k]) != kx::listInt(st.classVars, i)) return false;
+        ++k;
+    }
+    return true;
+}
+
+bool replaceInput(Run& run, zor::DataSet* sorted, int32_t message) {
+    if (sorted == nullptr) {
+        if (!notBuiltReported()) zor::xpmlog(kMessageSet, message);
+        return false;
+    }
+    run.state.inputDataSet = sorted;
+    return true;
+}
+
+bool orderInput(Run& run) {
+    zor::ProcedureState& st = run.state;
+    int32_t message = kMsgSortNoInfo;
+    int32_t byCount = 0;
+    int32_t* byVariables = nullptr;
+    int32_t byFlag = 0;
+    if (statementFlag(run.procStatement, cells::proc::flag::BY))
+        zor::xbyvinf(st.inputDataSet, &byCount, &byVariables, &byFlag, nullptr, nullptr, nullptr, zor::kByVariableInfo);
+    const bool formatted = zor::isClassFormatted(&st) != 0;
+    st.sortInfo = zor::SortInfo{};
+    zor::xoinfo(st.inputDataSet, zor::kInfoSortInfo, &st.sortInfo);
+    const bool ordered = inputInPanelOrder(run, byCount, byVariables, byFlag, message) && st.panelSortMode <= 0;
+
+    if (ordered) {
+        if (formatted) return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByTags), message);
+        return true;
+    }
+    if (st.panelSortMode == 2) return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByTags), message);
+    if (st.panelSortMode >= 3) {
+        zor::DataSet* tagged = zor::sortClassData(&st, byVariables, byCount, kSortByTags);
+        if (tagged == nullptr) return replaceInput(run, nullptr, message);
+        if (!replaceInput(run, calcSortStatistics(run.manager, tagged, &st), message)) return false;
+        return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByStatistic), message);
+    }
+    zor::DataSet* sorted = zor::sortClassData(&st, byVariables, byCount, formatted ? kSortByClassesNoBy : kSortByClasses);
+    if (!replaceInput(run, sorted, message)) return false;
+    if (formatted) {
+        zor::DataSet* tagged = zor::sortClassData(&st, byVariables, byCount, kSortByTags);
+        zor::xoclose(sorted, zor::kCloseDataSet);
+        return replaceInput(run, tagged, message);
+    }
+    return true;
+}
+
+int32_t largestCellCount(const zor::ProcedureState& st) {
+    int32_t largest = 0;
+    const int32_t n = kx::elementCount(st.cellsPerGraph);
+    for (int32_t i = 1; i <= n; ++i) largest = std::max(largest, kx::listInt(st.cellsPerGraph, i));
+    return largest;
+}
+
+}  // namespace
+
+void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
+    c.designKind = 0;
+    if (c.panelLayout == kLayoutLattice) return;
+    if (c.panelColumns > 0) {
+        const int32_t rows = ceilDiv(cells, c.panelColumns);
+        c.designKind = rows == c.panelColumns ? 3 : rows > c.panelColumns ? 1 : 0;
+    } else if (c.panelRows > 0) {
+        const int32_t columns = ceilDiv(cells, c.panelRows);
+        c.designKind = columns == c.panelRows ? 3 : columns < c.panelRows ? 1 : 0;
+    } else if (cells >= 2) {
+        int32_t side = 2;
+        while (side * side < cells) ++side;
+        c.panelColumns = side;
+        c.designKind = side * (side - 1) < cells ? 3 : 0;
+    }
+}
+
+int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns) {
+    if (*rows != 0 && *columns != 0) return *rows * *columns;
+    if (*rows == 0 && *columns == 0) {
+        if (cells <= 0) return 0;
+        if (cells <= 6) {
+            static constexpr int32_t kRows[] = {1, 1, 2, 2, 2, 2};
+            static constexpr int32_t kColumns[] = {1, 2, 2, 2, 3, 3};
+            *rows = kRows[cells - 1];
+            *columns = kColumns[cells - 1];
+            return cells <= 2 ? *rows * *columns : std::min(*rows * *columns, cells);
+        }
+        int32_t page = 0;
+        if (cells % 4 == 0) {
+            page = 4;
+        } else if (cells % 6 == 0) {
+            page = 6;
+        } else if (cells % 2 == 0) {
+            page = 2;
+        } else {
+            const int32_t w4 = 4 - cells % 4;
+            const int32_t w6 = 6 - cells % 6;
+            const int32_t w2 = 1;
+            if (w6 == w4)
+                page = w4 == w2 ? 6 : 2;
+            else if (w4 < w6)
+                page = w4 < w2 ? 4 : 2;
+            else
+                page = w6 < w2 && w6 < w4 ? 6 : 2;
+        }
+        *rows = page == 2 ? 1 : 2;
+        *columns = page == 6 ? 3 : 2;
+        return *rows * *columns;
+    }
+    const int32_t g = *rows != 0 ? *rows : *columns;
+    auto leftOver = [cells, g](int32_t k) { return cells < k * g ? cells : cells % (k * g); };
+    const int32_t m1 = leftOver(1), m2 = leftOver(2), m3 = leftOver(3);
+    int32_t k = 1;
+    if (m2 == 0) {
+        k = 2;
+    } else if (m3 == 0) {
+        k = 3;
+    } else if (m1 == 0) {
+        k = 1;
+    } else {
+        const int32_t w1 = g - m1, w2 = 2 * g - m2, w3 = 3 * g - m3;
+        if (w3 == w2)
+            k = w2 == w1 ? 3 : 1;
+        else if (w2 < w1 && w2 < w3)
+            k = 2;
+        else if (w3 < w1 && w3 < w2)
+            k = 3;
+        else
+            k = 1;
+    }
+    (*rows != 0 ? *columns : *rows) = k;
+    return *rows * *columns;
+}
+
+int32_t calcLatticeCellsPerGraph(int32_t, int32_t latticeRows, int32_t latticeColumns, int32_t* rows,
+                                 int32_t* columns) {
+    bool warn = false;
+    auto defaultRows = [latticeRows] { return latticeRows % 3 == 0 ? 3 : latticeRows % 2 == 0 ? 2 : 1; };
+    if (*columns != 0) {
+        if (*columns == latticeColumns) {
+            if (*rows == 0) *rows = defaultRows();
+        } else if (*rows == latticeRows) {
+            if (*rows == 0) *rows = defaultRows();
+        } else if (*columns > latticeColumns) {
+            *columns = latticeColumns;
+            warn = true;
+            if (*rows == 0) *rows = defaultRows();
+        } else {
+            if (*rows > latticeRows) {
+                *rows = latticeRows;
+                warn = true;
+            } else if (*rows == 0) {
+                *rows = defaultRows();
+            }
+        }
+    } else {
+        *columns = latticeColumns % 3 == 0 ? 3 : latticeColumns % 2 != 0 ? 1 : 2;
+        if (*rows == 0) {
+            *rows = defaultRows();
+            if (*rows == 1 && *columns == 1) {
+                if (latticeColumns > latticeRows) {
+                    *rows = 2;
+                    *columns = 3;
+                } else if (latticeRows > latticeColumns) {
+                    *rows = 3;
+                    *columns = 2;
+                } else {
+                    *rows = 2;
+                    *columns = 2;
+                }
+            }
+        } else if (*columns != latticeColumns && *rows != latticeRows && *rows > latticeRows) {
+            *rows = latticeRows;
+            warn = true;
+        }
+    }
+    if (warn) zor::xpmlog(kMessageSet, kMsgLatticeCountCut);
+    return *rows * *columns;
+}
+
+void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
+                  int32_t, int32_t tableOption) {
+    KxObject* root = kx::rootOf(state->classVars);
+    KxObject* engine = kx::create(root, "stat", "summary");
+    if (engine == nullptr) return;
+    KxObject* firstAll = nullptr;
+    KxObject* firstGroup = nullptr;
+    KxObject* secondAll = nullptr;
+    KxObject* secondGroup = nullptr;
+    if (lattice) {
+        firstAll = kx::createMap(root);
+        firstGroup = kx::createMap(root);
+        secondAll = kx::createMap(root);
+        secondGroup = kx::createMap(root);
+        state->latticeRowValues = kx::createList(root);
+        state->latticeColValues = kx::createList(root);
+    }
+    zor::MethodArg input[] = {zor::argAddress(zor::A_inputData, state->inputDataSet)};
+    zor::kxSetAttributes(engine, input);
+    zor::MethodArg tableCells[] = {zor::argIntOut(0)};
+    zor::kxCall(engine, zor::M_addTable, tableCells);
+    const int32_t table = zor::cellInt(tableCells[0]);
+
+    struct ClassSlot {
+        bool numeric;
+        int32_t length;
+        int64_t offset;
+    };
+    std::vector<ClassSlot> slots;
+    int64_t offset = 0;
+    const int32_t classes = kx::elementCount(state->classVars);
+    for (int32_t i = 1; i <= classes; ++i) {
+        zor::VariableInfo* info = nullptr;
+        zor::xvname(state->inputDataSet, kx::listInt(state->classVars, i), &info);
+        if (info == nullptr) continue;
+        const bool numeric = info->type == zor::kVarNumeric;
+        // A numeric class value arrives as a full double whatever its stored length.
+        const int32_t length = numeric ? 8 : info->storedLength;
+        zor::MethodArg add[] = {zor::argInt64(0, info->number), zor::argIntOut(0), zor::argInt64(zor::A_levelOrder, 3),
+                                zor::argFlag(zor::A_classFlag, state->panelMissingClass != 0 ? 1 : 0)};
+        zor::kxCall(engine, zor::M_addClassVariable, add);
+        const int32_t id = zor::cellInt(add[1]);
+        zor::MethodArg at[] = {zor::argInt(0, id), zor::argInt64(0, offset)};
+        zor::kxCall(engine, zor::M_setClassOffset, at);
+        zor::MethodArg toTable[] = {zor::argInt(0, table), zor::argInt(0, id)};
+        zor::kxCall(engine, zor::M_addClassToTable, toTable);
+        slots.push_back({numeric, length, offset});
+        offset = (offset + length + 7) / 8 * 8;
+    }
+    char* row = static_cast<char*>(zor::vmalcp_handler(engine->kxPool, offset > 0 ? offset : 8, 0x2000));
+    if (tableOption == 1) {
+        zor::MethodArg option[] = {zor::argInt(0, table), zor::argInt(0, 1)};
+        zor::kxCall(engine, zor::M_setTableOption, option);
+    }
+    zor::kxCall(engine, zor::M_run);
+
+    auto addKey = [](KxObject* map, const ClassSlot& slot, const char* rowBytes) {
+        zor::MethodArg key = slot.numeric ? zor::argDouble(0, *reinterpret_cast<const double*>(rowBytes + slot.offset))
+                                          : zor::argHandle(0, zor::qmttxt(rowBytes + slot.offset, slot.length));
+        zor::MethodArg cells[] = {key, zor::argInt(0, 1)};
+        zor::kxCall(map, zor::M_add, cells);
+    };
+    const bool latticePair = lattice && slots.size() >= 2 && row != nullptr;
+    while (zor::xbynext(state->inputDataSet, 0) != 0) {
+        zor::kxCall(engine, zor::M_nextGroup);
+        zor::MethodArg select[] = {zor::argInt(0, table)};
+        zor::kxCall(engine, zor::M_selectTable, select);
+        double rowValue = 0;
+        zor::MethodArg first[] = {zor::argInt(0, table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
+        zor::kxCall(engine, zor::M_firstRow, first);
+        int32_t rows = 0;
+        bool more = zor::cellInt(first[1]) == 0;
+        while (more && row != nullptr) {
+            zor::MethodArg copy[] = {zor::argInt(0, table), zor::argBuffer(0, row)};
+            zor::kxCall(engine, zor::M_copyRow, copy);
+            if (latticePair) {
+                addKey(firstAll, slots.front(), row);
+                addKey(firstGroup, slots.front(), row);
+                addKey(secondAll, slots.back(), row);
+                addKey(secondGroup, slots.back(), row);
+            }
+            ++rows;
+            zor::MethodArg next[] = {zor::argInt(0, table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
+            zor::kxCall(engine, zor::M_nextRow, next);
+            more = zor::cellInt(next[1]) == 0;
+        }
+        if (lattice) {
+            kx::listAddInt(state->latticeRowValues, kx::elementCount(secondGroup));
+            kx::listAddInt(state->latticeColValues, kx::elementCount(firstGroup));
+            kx::clear(firstGroup);
+            kx::clear(secondGroup);
+        }
+        kx::listAddInt(state->cellsPerGraph, rows);
+        zor::kxCall(engine, zor::M_endGroup);
+    }
+    if (lattice) {
+        *rowCount = kx::elementCount(secondAll);
+        *columnCount = kx::elementCount(firstAll);
+    }
+    zor::xbyrwnd(state->inputDataSet, zor::kRewindFirstGroup);
+    kx::release(engine);
+    kx::release(firstGroup);
+    kx::release(secondGroup);
+    kx::clearAndRelease(firstAll);
+    kx::clearAndRelease(secondAll);
+}
+
+bool orderClassData(Run& run) {
+    PanelCensus& c = run.census;
+    zor::ProcedureState& st = run.state;
+    if (!orderInput(run)) return false;
+    if (st.stackedBarParm != 0) zor::calcBarParmRange(&st, &run.ranges, 2);
+    if (notBuiltReported()) return false;
+
+    const int32_t byFlag = statementFlag(run.procStatement, cells::proc::flag::BY) ? 1 : 0;
+    const int32_t lattice = c.panelLayout == kLayoutLattice ? 1 : 0;
+    computeCells(run.manager, &st, lattice, &c.latticeColumns, &c.latticeRows, byFlag,
+                 c.sparse != 0 || lattice ? 1 : 0);
+
+    if (kx::elementCount(st.cellsPerGraph) > 0) {
+        const int32_t cells = largestCellCount(st);
+        const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
+        if (limit < cells) {
+            zor::xpmlog(kMessageSet, kMsgCellLimit, cells);
+            return false;
+        }
+        if (cells >= kManyCells && limit >= kManyCells) zor::xpmlog(kMessageSet, kMsgManyCells);
+        if (c.panelLayout == kLayoutRowLattice) c.panelColumns = 1;
+        if (c.panelLayout == kLayoutColumnLattice) c.panelRows = 1;
+        if (!c.onePanel) {
+            if (c.panelLayout == kLayoutLattice)
+                calcLatticeCellsPerGraph(cells, c.latticeRows, c.latticeColumns, &c.panelRows, &c.panelColumns);
+            else
+                calcPanelCellsPerGraph(cells, &c.panelRows, &c.panelColumns);
+            c.designKind = 0;
+        } else {
+            settleOnePanelDesign(c, cells);
+        }
+    }
+    if (c.hasSummarisedCategory) {
+        bool allFrequency = true;
+        const int32_t n = kx::elementCount(st.catStatCodes);
+        for (int32_t i = 1; i <= n; ++i) allFrequency = allFrequency && kx::listInt(st.catStatCodes, i) == kStatFreq;
+        if (allFrequency) zor::setStateFlag(&st, zor::kFlagIntegerResponse);
+    }
+    return true;
+}
+
+}  // namespace qvpanel

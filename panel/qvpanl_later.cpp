@@ -1,0 +1,65 @@
+// Stand-ins for the routines of later parts of the procedure (see qvpanl_later.h), and the
+// report every stand-in makes. A stand-in changes nothing but reports what the step asked for;
+// the driver then ends the step with return code 112.
+#include <string>
+
+#include "common/template_text.h"
+#include "host/services.h"
+#include "panel/qvpanl_driver.h"
+#include "panel/qvpanl_later.h"
+
+namespace qvpanel {
+
+namespace {
+bool notBuilt = false;
+
+int32_t statementNotBuilt(const StatementNode* statement) {
+    reportNotBuilt(zor::keywordOf(statement), "statement");
+    return 1;
+}
+}  // namespace
+
+void reportNotBuilt(std::string_view kind, std::string_view name) {
+    // Report once per run: the step ends at the first thing it cannot do.
+    if (notBuilt) return;
+    zor::xpmlog(990, 26, static_cast<int32_t>(kind.size()), kind.data(), static_cast<int32_t>(name.size()),
+                name.data());
+    notBuilt = true;
+}
+bool notBuiltReported() { return notBuilt; }
+void clearNotBuilt() { notBuilt = false; }
+
+int32_t parseRefline(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
+int32_t parseDropline(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
+int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
+int32_t parseLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
+int32_t parseInset(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
+int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
+    return statementNotBuilt(statement);
+}
+void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
+                    int32_t*) {
+    statementNotBuilt(statement);
+}
+int32_t parseComposite(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
+    return statementNotBuilt(statement);
+}
+
+zor::DataSet* calcSortStatistics(KxObject*, zor::DataSet*, zor::ProcedureState*) {
+    reportNotBuilt("PANELBY SORT=", "by a statistic");
+    return nullptr;
+}
+void byDataSplit(KxObject*, zor::ProcedureState*) { reportNotBuilt("computed data", "per BY group"); }
+void setupPanelVars(zor::DataSet*, zor::ProcedureState*) { reportNotBuilt("computed data", "per panel"); }
+void computeFunc(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count, int32_t,
+                 int32_t) {
+    *count = 0;
+    reportNotBuilt("computed plots", "statistics");
+}
+void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count) {
+    *count = 0;
+    reportNotBuilt("summarised plots", "statistics");
+}
+void evalRefValues(zor::ProcedureState*, zor::AxisRanges*) { reportNotBuilt("REFLINE", "reference values"); }
+
+}  // namespace qvpanel

@@ -1,0 +1,35 @@
+// Routines of the QVPANEL run that belong to later parts of the procedure: the translators of
+// the axis, legend, line, inset and axis-table statements and of the fit plots, and the
+// statistics that prepare computed data. The driver calls them by these names; until each is
+// built it is a stand-in (qvpanl_later.cpp) that reports what the step asked for with message
+// 990/26, so that such a step fails with a clear error instead of drawing something made up.
+#pragma once
+#include <cstdint>
+
+#include "common/procedure_state.h"
+#include "panel/qvpanl_driver.h"
+
+namespace qvpanel {
+
+int32_t parseRefline(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream);
+int32_t parseDropline(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream);
+int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream);
+int32_t parseLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream);
+int32_t parseInset(StatementNode* statement, zor::ProcedureState* state, KxObject* insetStream);
+int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* stream, int32_t horizontal);
+void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, KxObject* cellStreams,
+                    int32_t categoryChart, int32_t horizontal, int32_t* leftCount, int32_t* rightCount);
+// Fit plots (REG, LOESS, PBSPLINE) with their bands.
+int32_t parseComposite(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
+
+// Statistics of the computed-data path and the sort by a statistic.
+zor::DataSet* calcSortStatistics(KxObject* manager, zor::DataSet* dataSet, zor::ProcedureState* state);
+void byDataSplit(KxObject* manager, zor::ProcedureState* state);
+void setupPanelVars(zor::DataSet* dataSet, zor::ProcedureState* state);
+void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state, zor::AxisRanges* ranges,
+                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal);
+void computeSummary(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state,
+                    zor::AxisRanges* ranges, KxObject* outputList, int32_t* count);
+void evalRefValues(zor::ProcedureState* state, zor::AxisRanges* ranges);
+
+}  // namespace qvpanel

@@ -1,0 +1,93 @@
+// Titles, footnotes and the data-preparation passes of a QVPANEL step: EntryTitle and
+// EntryFootnote statements (a line holding '#' becomes a dynamic resolved per BY group), the
+// axis tables that waited for the category information, the data object bound to the input
+// variables, the BY-group pre-pass, the attribute maps, the annotation and the percent options.
+#include "annotation/qvanno.h"
+#include "common/attr_maps.h"
+#include "common/bygroup.h"
+#include "common/kx_calls.h"
+#include "common/prepared_data.h"
+#include "common/template_text.h"
+#include "common/text_escape.h"
+#include "common/titles.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "host/titles.h"
+#include "panel/qvpanl_driver.h"
+#include "panel/qvpanl_later.h"
+
+namespace qvpanel {
+
+namespace kx = zor::kx;
+namespace pc = cells::proc;
+
+namespace {
+
+// The BY-group pre-pass mode: 1 group values, 2 axis ranges, 3 both, 0 none.
+int32_t prePassMode(const Run& run) {
+    const PanelCensus& c = run.census;
+    const bool by = statementFlag(run.procStatement, pc::flag::BY);
+    if (by && c.hasBasicBar == 0) return 3;
+    if (c.hasHistogram) return 2;
+    if (c.hasParmBar || c.hasBox || c.hasFit) return c.hasBasicBar ? 1 : 3;
+    if (by || run.state.uniformGroupMode != 0) return 1;
+    return 0;
+}
+
+}  // namespace
+
+bool writeTitlesAndPrepareData(Run& run) {
+    PanelCensus& c = run.census;
+    zor::ProcedureState& st = run.state;
+    const StatementNode* proc = run.procStatement;
+    const bool by = statementFlag(proc, pc::flag::BY);
+
+    zor::writeTitleLines(run.streams.titleStream, zor::kTitleKind, run.titleDynamics);
+    if (by) zor::put(run.streams.titleStream, " EntryTitle __byline__ / textattrs=(size=GraphLabelText:fontsize);");
+    zor::writeTitleLines(run.streams.footnoteStream, zor::kFootnoteKind, run.titleDynamics);
+
+    if (c.axisTablesRegistered) {
+        for (StatementNode* s = proc->next; s != nullptr; s = s->next) {
+            if (!keywordIs(s, "COLAXISTABLE") && !keywordIs(s, "ROWAXISTABLE")) continue;
+            int32_t left = 0;
+            int32_t right = 0;
+            st.stmtFlags = s->flags;
+            parseAxisTable(s, &st, run.streams.plotStream, nullptr, c.hasSummarisedCategory, c.horizontal, &left,
+                           &right);
+        }
+        if (notBuiltReported()) return false;
+    }
+
+    if (c.hasSummarisedCategory == 0 || by) {
+        zor::kxCall(st.dataObject, zor::M_endColumns);
+        st.varGetHandle = zor::setupDataIDColumns(st.inputDataSet, st.dataObject, &st, zor::kBindDataColumns);
+        if (const int32_t mode = prePassMode(run); mode != 0) zor::process_bygroup(run.kxRoot, &st, &run.ranges, mode);
+    }
+
+    if (st.hasDiscreteAttrMap)
+        zor::processAttrMapDataSet(run.kxRoot, cellOf(proc, pc::cell::DATTRMAP).value.dataSet, &st, run.streams.attrMapStream);
+    if (st.hasRangeAttrMap)
+        zor::processRangeAttrMapDataSet(run.kxRoot, cellOf(proc, pc::cell::RATTRMAP).value.dataSet, &st,
+                                        run.streams.attrMapStream);
+    if (c.nameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
+    if (st.uniformGroupMode != 0)
+        zor::createAttrMapsFromVars(&st, run.streams.attrMapStream,
+                                    statementFlag(proc, pc::flag::CYCLEATTRS) ? 128 : 0);
+    if (run.annotationDataSet != nullptr)
+        zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
+
+    st.pctLevel = cellGiven(proc, pc::cell::PCTLEVEL) ? cellOrdinal(proc, pc::cell::PCTLEVEL) : 1;
+    st.pctDecimals = 1;
+    if (cellGiven(proc, pc::cell::PCTNDEC)) {
+        const int32_t decimals = cellOrdinal(proc, pc::cell::PCTNDEC);
+        if (decimals >= 0) {
+            st.pctDecimals = decimals;
+            st.pctDecimalsGiven = 1;
+        }
+    }
+    return !notBuiltReported();
+}
+
+}  // namespace qvpanel

@@ -1,0 +1,531 @@
+// The QVPANEL plot-statement translator's frame: the keyword dispatch that picks the template
+// statement and the plot-kind properties, the role arguments, the per-kind switches, the legend
+// label and the plot name with its legend registry; and the role writer every QVPANEL
+// translator uses. Statements and options whose sections are not part of this build end the
+// step with 990/26 before anything of the statement is written.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/datetime_class.h"
+#include "common/kx_calls.h"
+#include "common/shared_statements.h"
+#include "common/template_text.h"
+#include "common/text_escape.h"
+#include "host/kx_args.h"
+#include "host/kx_dispatch.h"
+#include "host/services.h"
+#include "host/text.h"
+#include "panel/qvpanel_cells.h"
+#include "panel/qvpanl_driver.h"
+#include "panel/qvpanlp.h"
+
+namespace qvpanel {
+
+namespace kx = zor::kx;
+namespace pl = cells::plot;
+using zor::put;
+
+namespace {
+
+constexpr int32_t kMsgCharacterInNumericRole = 12;
+
+std::string_view nameOf(const zor::VariableInfo* info) {
+    return info != nullptr && info->name != nullptr ? std::string_view(info->name, static_cast<size_t>(info->nameLength))
+                                                    : std::string_view{};
+}
+std::string_view labelOf(const zor::VariableInfo* info) {
+    return info != nullptr && info->label != nullptr && info->labelLength > 0
+               ? std::string_view(info->label, static_cast<size_t>(info->labelLength))
+               : std::string_view{};
+}
+std::string_view labelOrName(const zor::VariableInfo* info) {
+    const std::string_view label = labelOf(info);
+    return label.empty() ? nameOf(info) : label;
+}
+
+zor::VariableInfo* describe(ProcedureState* state, int32_t variable) {
+    if (variable <= 0) return nullptr;
+    zor::VariableInfo* info = nullptr;
+    zor::xvname(state->inputDataSet, variable, &info);
+    return info;
+}
+
+bool keywordStarts(const char* keyword, std::string_view prefix) {
+    return keyword != nullptr && std::strncmp(keyword, prefix.data(), prefix.size()) == 0;
+}
+bool startsAny(const char* keyword, std::initializer_list<std::string_view> prefixes) {
+    for (std::string_view p : prefixes)
+        if (keywordStarts(keyword, p)) return true;
+    return false;
+}
+
+// ---- role writer helpers ----
+
+std::string_view specialRole(std::string_view role) {
+    if (role == "XLU" || role == "YLU") return " LimitUpper=";
+    if (role == "XLL" || role == "YLL") return " LimitLower=";
+    if (role == "XHIGH" || role == "YHIGH") return " High=";
+    if (role == "XLOW" || role == "YLOW") return " Low=";
+    return {};
+}
+
+bool needsNumeric(std::string_view role, const char* keyword) {
+    if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) return true;
+    if (role == " Y=" && startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR"})) return true;
+    if (role == " Freq=" || role == " Weight=") return true;
+    for (std::string_view part : {"Error", "XError", "YError", "LU", "LL", "HIGH", "LOW", "Rotate", " XOrigin=", " YOrigin="})
+        if (role.find(part) != std::string_view::npos) return true;
+    return false;
+}
+
+// The role as the user knows it, for message 860/12.
+std::string reportedRole(std::string_view role, const char* keyword) {
+    if (std::string_view special = specialRole(role); !special.empty()) return std::string(special);
+    if (startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR"})) return " " + std::string(keyword, 4);
+    if (keywordStarts(keyword, "HISTOGRAM")) return " HISTOGRAM";
+    if (keywordStarts(keyword, "DENSITY")) return " DENSITY";
+    return std::string(role);
+}
+
+ColumnUsage readUsage(ProcedureState* state, zor::TextHandle name) {
+    ColumnUsage usage{};
+    if (state->columnUsage == nullptr) return usage;
+    zor::MethodArg cells[] = {zor::argHandle(0, name), zor::argText(0, nullptr, 0)};
+    if (zor::kxCall(state->columnUsage, zor::M_get, cells) != zor::kStatusOk) return usage;
+    if (zor::cellText(cells[1]) != nullptr && zor::cellCount(cells[1]) >= static_cast<int64_t>(sizeof usage))
+        std::memcpy(&usage, zor::cellText(cells[1]), sizeof usage);
+    return usage;
+}
+
+void storeUsage(ProcedureState* state, zor::TextHandle name, const ColumnUsage& usage) {
+    if (state->columnUsage == nullptr) return;
+    zor::MethodArg cells[] = {zor::argHandle(0, name),
+                              zor::argText(0, reinterpret_cast<const char*>(&usage), sizeof usage)};
+    zor::kxCall(state->columnUsage, zor::M_add, cells);
+}
+
+// Registers the variable as a data column unless it is one already; its usage record (zero for
+// a new column).
+ColumnUsage registerColumn(ProcedureState* state, zor::VariableInfo* info, zor::TextHandle name) {
+    if (kx::listIndexOf(state->columnVarNums, info->number) != 0) return readUsage(state, name);
+    zor::addMirroredColumn(state->dataObject, info);
+    if (labelOf(info).empty()) {
+        zor::MethodArg label[] = {zor::argHandle(zor::A_columnName, name), zor::argHandle(zor::A_labelText, name)};
+        zor::kxCall(state->dataObject, zor::M_setColumn, label);
+    }
+    kx::listAddInt(state->columnVarNums, info->number);
+    return ColumnUsage{};
+}
+
+void recordFormat(zor::AxisFormatName& field, int32_t& timeKind, const zor::VariableInfo* info, int32_t dateClass) {
+    const int32_t n = std::min<int32_t>(info->formatNameLength, 256);
+    field.length = static_cast<int16_t>(n);
+    if (n > 0) std::memcpy(field.text, info->formatName, static_cast<size_t>(n));
+    timeKind = dateClass;
+}
+
+void writeVariableName(KxObject* stream, ProcedureState* state, std::string_view name) {
+    // A name goes into the template bare; anything but a plain name is written as a name literal.
+    if (zor::stateFlag(state, zor::kFlagNameLiterals) || !zor::isPlainName(name))
+        zor::writeNameLiteral(stream, name.data(), static_cast<int32_t>(name.size()));
+    else
+        put(stream, name);
+}
+
+}  // namespace
+
+int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLength, int32_t variable,
+                        ProcedureState* state, const char* keyword) {
+    zor::VariableInfo* info = describe(state, variable);
+    if (info == nullptr) return 1;
+    const std::string_view role(roleText, static_cast<size_t>(roleLength));
+    const bool character = info->type == zor::kVarCharacter;
+    if (character && needsNumeric(role, keyword)) {
+        const std::string reported = reportedRole(role, keyword);
+        zor::xpmlog(kMessageSet, kMsgCharacterInNumericRole, static_cast<int32_t>(reported.size()), reported.data());
+        return 1;
+    }
+
+    bool discrete = false;
+    if (role == "YLU" || role == "XLU" || role == "YLL" || role == "XLL") {
+        put(stream, specialRole(role));
+    } else if (keyword != nullptr && ((role == " X=" && startsAny(keyword, {"VBOX", "VBAR", "VLINE"})) ||
+                                      (role == " Y=" && startsAny(keyword, {"HBOX", "HBAR", "HLINE", "DOT"})))) {
+        put(stream, role);
+        discrete = true;
+    } else if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) {
+        put(stream, " ");
+    } else if (role == "YHIGH" || role == "XHIGH" || role == "YLOW" || role == "XLOW") {
+        put(stream, specialRole(role));
+    } else {
+        if (role != " ") put(stream, role);
+        if (character && keyword != nullptr &&
+            (role.size() != 3 || (role == " X=" && !startsAny(keyword, {"HBOX", "HBAR", "HLINE"})) ||
+             (role == " Y=" && !startsAny(keyword, {"VBOX", "VBAR", "VLINE"}))))
+            discrete = true;
+    }
+    if (keyword != nullptr && std::strncmp(keyword, "HEATMAP ", 8) == 0 &&
+        ((role == " X=" && zor::stateFlag(state, pl::flag::DISCRETEX)) ||
+         (role == " Y=" && zor::stateFlag(state, pl::flag::DISCRETEY))))
+        discrete = true;
+
+    const std::string_view name = nameOf(info);
+    const zor::TextHandle nameHandle = zor::textHandle(name);
+    ColumnUsage usage = registerColumn(state, info, nameHandle);
+
+    const int32_t dateClass =
+        info->formatName != nullptr && info->formatNameLength > 0 ? zor::isDateTime(info->formatName, info->formatNameLength) : 0;
+    const int32_t code = discrete ? zor::kAxisTypeDiscrete : (dateClass != zor::kDateTimeNone ? zor::kAxisTypeTime : 0);
+
+    std::string head(role.substr(0, std::min<size_t>(role.size(), 10)));
+    head.resize(10, ' ');
+    auto begins = [&head](std::string_view p) { return std::string_view(head).substr(0, p.size()) == p; };
+    if (begins("X") || begins(" X=") || begins(" XEr") || begins(" CAT=") || begins(" histogram") ||
+        begins(" density")) {
+        usage.axisBits = static_cast<uint8_t>(usage.axisBits | kUsageX);
+        if (state->axisTypeX == 0) state->axisTypeX = code;
+        if (code == zor::kAxisTypeTime) recordFormat(state->axisFormatX, state->axisTimeKindX, info, dateClass);
+        if (!character) storeUsage(state, nameHandle, usage);
+    } else if (role.size() >= 2 && (begins("YL") || begins(" Y=") || begins(" boxplot") || begins(" YEr") ||
+                                    begins(" Err") || begins("YHIGH") || begins("YLOW"))) {
+        usage.axisBits = static_cast<uint8_t>(usage.axisBits | kUsageY);
+        if (state->axisTypeY == 0) state->axisTypeY = code;
+        if (code == zor::kAxisTypeTime && (dateClass == zor::kDateTimeQuarter || dateClass == zor::kDateTimeYear))
+            recordFormat(state->axisFormatY, state->axisTimeKindY, info, dateClass);
+        if (!character) storeUsage(state, nameHandle, usage);
+    }
+    if (role == " ") return 0;
+
+    if (state->filterVarNum != 0) {
+        put(stream, "eval(ifn(");
+        writeVariableName(stream, state, nameOf(describe(state, state->filterVarNum)));
+        put(stream, ">0,");
+        if (variable == state->filterVarNum) {
+            put(stream, "1,0))");
+            state->filterVarNum = 0;
+            return 0;
+        }
+    }
+    writeVariableName(stream, state, name);
+    if (state->filterVarNum != 0) {
+        put(stream, ",.))");
+        state->filterVarNum = 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plot translator
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// The plot statements whose every section is built, with their template statement, the option
+// cells and statement flags those sections read besides X=, Y=, NAME= and LEGENDLABEL=, and how
+// the step reports an option outside them.
+struct BuiltKind {
+    std::string_view keyword;
+    std::string_view templateName;
+    std::initializer_list<int> cells;
+    std::initializer_list<int> flags;
+    std::string_view builtOptions;
+};
+const BuiltKind kBuiltKinds[] = {
+    {"SCATTER", "ScatterPlot", {}, {}, "options other than X=, Y=, NAME= and LEGENDLABEL="},
+    {"SERIES", "SeriesPlot", {}, {pl::flag::MARKERS, pl::flag::SMOOTHCONNECT, pl::flag::BREAK},
+     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS, SMOOTHCONNECT and BREAK"},
+    {"SPLINE", "SeriesPlot", {}, {pl::flag::MARKERS, pl::flag::BREAK},
+     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
+    {"NEEDLE", "NeedlePlot", {}, {pl::flag::MARKERS}, "options other than X=, Y=, NAME=, LEGENDLABEL= and MARKERS"},
+    {"STEP", "StepPlot", {}, {pl::flag::MARKERS, pl::flag::BREAK},
+     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
+    {"VECTOR", "VectorPlot", {pl::cell::XORIGIN, pl::cell::YORIGIN}, {},
+     "options other than X=, Y=, XORIGIN=, YORIGIN=, NAME= and LEGENDLABEL="},
+    {"BAND", "BandPlot", {pl::cell::UPPER, pl::cell::LOWER, pl::cell::TYPE_BAND, pl::cell::MODELNAME}, {pl::flag::NOEXTEND},
+     "options other than X=, Y=, UPPER=, LOWER=, TYPE=, MODELNAME=, NOEXTEND, NAME= and LEGENDLABEL="},
+    {"BUBBLE", "BubblePlot", {pl::cell::SIZE}, {}, "options other than X=, Y=, SIZE=, NAME= and LEGENDLABEL="},
+    {"LINEPARM", "LineParm", {pl::cell::SLOPE}, {pl::flag::NOEXTEND, pl::flag::CLIP},
+     "options other than X=, Y=, SLOPE=, NOEXTEND, CLIP, NAME= and LEGENDLABEL="},
+};
+
+constexpr int kCommonCells[] = {pl::cell::X, pl::cell::Y, pl::cell::NAME, pl::cell::LEGENDLABEL};
+
+// Names of the options most often met, for the report of an option not built yet.
+struct OptionName {
+    int cell;
+    std::string_view name;
+};
+constexpr OptionName kOptionNames[] = {
+    {pl::cell::GROUP, "GROUP="},           {pl::cell::DATALABEL, "DATALABEL="},     {pl::cell::MARKERATTRS, "MARKERATTRS="},
+    {pl::cell::MARKERATTRS_COLOR, "MARKERATTRS="}, {pl::cell::MARKERATTRS_SYMBOL, "MARKERATTRS="},
+    {pl::cell::MARKERATTRS_SIZE, "MARKERATTRS="},  {pl::cell::LINEATTRS, "LINEATTRS="}, {pl::cell::LINEATTRS_COLOR, "LINEATTRS="},
+    {pl::cell::LINEATTRS_PATTERN, "LINEATTRS="},   {pl::cell::LINEATTRS_THICKNESS, "LINEATTRS="},
+    {pl::cell::TRANSPARENCY, "TRANSPARENCY="},    {pl::cell::CURVELABEL, "CURVELABEL="}, {pl::cell::URL, "URL="},
+    {pl::cell::TIP, "TIP="},                 {pl::cell::COLORRESPONSE, "COLORRESPONSE="}, {pl::cell::MARKERCHAR, "MARKERCHAR="},
+    {pl::cell::YERRORUPPER, "YERRORUPPER="}, {pl::cell::YERRORLOWER, "YERRORLOWER="}, {pl::cell::XERRORUPPER, "XERRORUPPER="},
+    {pl::cell::XERRORLOWER, "XERRORLOWER="}, {pl::cell::DISCRETEOFFSET, "DISCRETEOFFSET="}, {pl::cell::JITTERWIDTH, "JITTERWIDTH="},
+    {pl::cell::COLORMODEL, "COLORMODEL="},   {pl::cell::ATTRID, "ATTRID="},           {pl::cell::RATTRID, "RATTRID="},
+    {pl::cell::BASELINE, "BASELINE="},       {pl::cell::FREQ, "FREQ="},               {pl::cell::WEIGHT, "WEIGHT="},
+};
+
+// 990/26 for the first option of the statement outside the built sections; false when there is one.
+bool onlyBuiltOptions(const StatementNode* s, const BuiltKind& kind) {
+    const std::string_view keyword = zor::keywordOf(s);
+    auto among = [](std::initializer_list<int> list, int n) { return std::find(list.begin(), list.end(), n) != list.end(); };
+    for (int cell = 1; cell <= pl::kCellCount; ++cell) {
+        if (cellOf(s, cell).kind == zor::OPTION_NOT_GIVEN) continue;
+        if (std::find(std::begin(kCommonCells), std::end(kCommonCells), cell) != std::end(kCommonCells) ||
+            among(kind.cells, cell))
+            continue;
+        std::string name(kind.builtOptions);
+        for (const OptionName& o : kOptionNames)
+            if (o.cell == cell) name = std::string(o.name);
+        reportNotBuilt(keyword, name);
+        return false;
+    }
+    for (int n = 0; n < 256; ++n) {
+        if (!statementFlag(s, n) || among(kind.flags, n)) continue;
+        reportNotBuilt(keyword, kind.builtOptions);
+        return false;
+    }
+    return true;
+}
+
+struct PlotWork {
+    StatementNode* statement;
+    ProcedureState* state;
+    KxObject* stream;
+    int32_t isPrimary;
+    const char* keyword;
+    bool scatterOrSeries;
+    std::string yLabelText;
+    std::string yNameText;
+    bool upperLimitConstant = false;
+    bool lowerLimitConstant = false;
+};
+
+// A host missing value: a double whose top 16 bits are all ones.
+bool isMissingValue(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 48) == 0xFFFF;
+}
+
+// A number written into the template: "%g", or the text given for a missing value.
+void putValue(KxObject* stream, double value, std::string_view missing) {
+    if (isMissingValue(value))
+        put(stream, missing);
+    else
+        zor::putNumber(stream, value);
+}
+
+bool kindIs(const PlotWork& w, std::string_view keyword) { return keywordStarts(w.keyword, keyword); }
+
+int32_t variableOf(const StatementNode* s, int cell) {
+    const zor::OptionCell& c = cellOf(s, cell);
+    return c.kind == zor::OPTION_NAMES && c.data != nullptr && c.value.count > 0 ? static_cast<const int32_t*>(c.data)[0]
+                                                                               : 0;
+}
+
+// The roles after X and Y: SLOPE= or UPPER=, LOWER=, SIZE=, and the origins of VECTOR.
+int32_t writeKindRoles(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const zor::OptionCell& first = cellOf(s, pl::cell::UPPER);
+    if (first.kind == zor::OPTION_NAMES) {
+        const int32_t variable = variableOf(s, pl::cell::UPPER);
+        const char* role = kindIs(w, "BAND") ? (w.yNameText.empty() ? "YLU" : "XLU") : " slope=";
+        if (int32_t rc = processVariable(w.stream, role, static_cast<int32_t>(std::strlen(role)), variable, st, nullptr);
+            rc != 0)
+            return rc;
+    } else if (first.kind == zor::OPTION_NUMBER) {
+        if (kindIs(w, "BAND")) {
+            put(w.stream, " LimitUpper=");
+            w.upperLimitConstant = true;
+        } else {
+            put(w.stream, " slope=");
+        }
+        putValue(w.stream, first.value.number, ".");
+    }
+    const zor::OptionCell& lower = cellOf(s, pl::cell::LOWER);
+    if (lower.kind == zor::OPTION_NUMBER) {
+        put(w.stream, " LimitLower=");
+        zor::putNumber(w.stream, lower.value.number);
+        w.lowerLimitConstant = true;
+    } else if (lower.kind == zor::OPTION_NAMES) {
+        const char* role = w.yNameText.empty() ? "YLL" : "XLL";
+        if (int32_t rc = processVariable(w.stream, role, 3, variableOf(s, pl::cell::LOWER), st, nullptr); rc != 0) return rc;
+    }
+    if (cellOf(s, pl::cell::SIZE).kind == zor::OPTION_NAMES) {
+        if (int32_t rc = processVariable(w.stream, " SIZE=", 6, variableOf(s, pl::cell::SIZE), st, nullptr); rc != 0)
+            return rc;
+    }
+    if (kindIs(w, "VECTOR")) {
+        struct Origin {
+            int cell;
+            const char* role;
+        };
+        for (const Origin& o : {Origin{pl::cell::XORIGIN, " XOrigin="}, Origin{pl::cell::YORIGIN, " YOrigin="}}) {
+            const zor::OptionCell& c = cellOf(s, o.cell);
+            if (c.kind == zor::OPTION_NAMES) {
+                if (int32_t rc = processVariable(w.stream, o.role, 9, variableOf(s, o.cell), st, nullptr); rc != 0)
+                    return rc;
+            } else {
+                put(w.stream, o.role);
+                if (c.kind == zor::OPTION_NUMBER)
+                    zor::putNumber(w.stream, c.value.number);
+                else
+                    put(w.stream, "0");
+            }
+        }
+    }
+    return 0;
+}
+
+// X and Y roles of the line and marker plots.
+int32_t writeRoles(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    int32_t laterX = 0;
+    int32_t laterY = 0;
+    if (cellOf(s, pl::cell::X).kind == zor::OPTION_NAMES) {
+        const int32_t x = static_cast<const int32_t*>(cellOf(s, pl::cell::X).data)[0];
+        zor::VariableInfo* info = describe(st, x);
+        if (w.isPrimary) {
+            if (info != nullptr && info->type == zor::kVarCharacter) st->primaryXType = info->type;
+            st->primaryXVar = x;
+        }
+        if (int32_t rc = processVariable(w.stream, " X=", 3, x, st, w.keyword); rc != 0) return rc;
+        if (w.scatterOrSeries) {
+            if (st->laterScatterSeen) laterX = x;
+            else st->firstScatterXVar = x;
+        }
+    } else if (cellOf(s, pl::cell::X).kind == zor::OPTION_NUMBER) {
+        put(w.stream, " X=");
+        zor::putNumber(w.stream, cellOf(s, pl::cell::X).value.number);
+    }
+    if (cellOf(s, pl::cell::Y).kind == zor::OPTION_NAMES) {
+        const int32_t y = static_cast<const int32_t*>(cellOf(s, pl::cell::Y).data)[0];
+        zor::VariableInfo* info = describe(st, y);
+        if (w.isPrimary) st->primaryYVar = y;
+        if (w.scatterOrSeries) {
+            if (st->laterScatterSeen) laterY = y;
+            else st->firstScatterYVar = y;
+        }
+        if (int32_t rc = processVariable(w.stream, " Y=", 3, y, st, w.keyword); rc != 0) return rc;
+        if (info != nullptr) {
+            w.yNameText = std::string(nameOf(info));
+            w.yLabelText = std::string(labelOrName(info));
+        }
+    } else if (cellOf(s, pl::cell::Y).kind == zor::OPTION_NUMBER) {
+        put(w.stream, " Y=");
+        zor::putNumber(w.stream, cellOf(s, pl::cell::Y).value.number);
+    }
+    if (int32_t rc = writeKindRoles(w); rc != 0) return rc;
+    // A second SCATTER or SERIES over the same pair leaves the sub-pixel choice to the renderer.
+    if (st->laterScatterSeen) {
+        if (laterX != 0 && laterX == st->firstScatterXVar && laterY == st->firstScatterYVar && st->subpixelMode < 2)
+            st->subpixelMode = zor::kSubpixelFirstScatter;
+        st->laterScatterSeen = 0;
+        st->firstScatterXVar = 0;
+        st->firstScatterYVar = 0;
+    }
+    put(w.stream, " /");
+    if (st->dataSetInfo159 != 0 && kindIs(w, "BAND")) put(w.stream, " connectorder=axis");
+    if (st->dataSetInfo159 != 0 && (kindIs(w, "SERIES") || kindIs(w, "STEP"))) put(w.stream, " connectorder=xaxis");
+    return 0;
+}
+
+void writeSwitches(PlotWork& w) {
+    ProcedureState* st = w.state;
+    if (keywordStarts(w.keyword, "SCATTER") && st->subpixelMode != zor::kSubpixelRequested) put(w.stream, " subpixel=off");
+    if (zor::stateFlag(st, pl::flag::SMOOTHCONNECT)) put(w.stream, " smoothconnect=true");
+    if (keywordStarts(w.keyword, "SPLINE")) put(w.stream, " splineType=quadraticbezier");
+    const bool constantLimits = (w.upperLimitConstant && w.lowerLimitConstant) || kindIs(w, "LINEPARM");
+    if (constantLimits && !zor::stateFlag(st, pl::flag::NOEXTEND)) put(w.stream, " extend=true");
+    if (zor::stateFlag(st, pl::flag::BREAK)) put(w.stream, " break=true");
+    if (w.isPrimary) put(w.stream, " primary=true");
+    if (kindIs(w, "LINEPARM")) put(w.stream, zor::stateFlag(st, pl::flag::CLIP) ? " clip=true" : " clip=false");
+    if (kindIs(w, "BAND") && cellOrdinal(w.statement, pl::cell::TYPE_BAND) == 2) put(w.stream, " type=step");
+    if (zor::stateFlag(st, pl::flag::MARKERS) && !keywordStarts(w.keyword, "SCATTER")) {
+        put(w.stream, " display=(markers)");
+        if (st->subpixelMode < zor::kSubpixelRequested) st->subpixelMode = zor::kSubpixelFirstScatter;
+    }
+}
+
+void writeLegendLabel(PlotWork& w) {
+    const StatementNode* s = w.statement;
+    const zor::OptionCell& model = cellOf(s, pl::cell::MODELNAME);
+    if (kindIs(w, "BAND") && model.kind == zor::OPTION_TEXT && model.data != nullptr && model.value.count > 0) {
+        // User text inside a quoted template string is escaped.
+        put(w.stream, " modelName=");
+        zor::putQuoted(w.stream, std::string_view(static_cast<const char*>(model.data), static_cast<size_t>(model.value.count)));
+    }
+    put(w.stream, " LegendLabel=\"");
+    const zor::OptionCell& label = cellOf(s, pl::cell::LEGENDLABEL);
+    if (label.kind == zor::OPTION_TEXT && label.data != nullptr && label.value.count > 0)
+        zor::putEscaped(w.stream, std::string_view(static_cast<const char*>(label.data), static_cast<size_t>(label.value.count)));
+    else if (!w.yLabelText.empty())
+        zor::putEscaped(w.stream, w.yLabelText);
+    else
+        put(w.stream, kindIs(w, "LINEPARM") ? "LineParm" : "Band");
+    put(w.stream, "\"");
+}
+
+void writePlotName(PlotWork& w) {
+    const StatementNode* s = w.statement;
+    std::string name;
+    const zor::OptionCell& given = cellOf(s, pl::cell::NAME);
+    if (given.kind == zor::OPTION_TEXT && given.data != nullptr && given.value.count > 0) {
+        name.assign(static_cast<const char*>(given.data), static_cast<size_t>(given.value.count));
+    } else {
+        char field[zor::kNameFieldWidth];
+        const std::string_view keyword = zor::keywordOf(s);
+        zor::vzmp(keyword.data(), static_cast<int32_t>(std::min<size_t>(keyword.size(), 32)), field, zor::kNameFieldWidth);
+        zor::defaultName(field, w.state);
+        name.assign(field, static_cast<size_t>(zor::wzstrip(field, zor::kNameFieldWidth)));
+    }
+    // The name goes between double quotes, so it is escaped like every other user text there.
+    put(w.stream, " NAME=\"");
+    zor::putEscaped(w.stream, name);
+    put(w.stream, "\"");
+    kx::mapAddHandles(w.state->legendRegistry, zor::textHandle(name), zor::textHandle(zor::kLegendEmpty));
+}
+
+}  // namespace
+
+int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary) {
+    const std::string_view keyword = zor::keywordOf(statement);
+    const BuiltKind* kind = nullptr;
+    for (const BuiltKind& k : kBuiltKinds)
+        if (keywordIs(statement, k.keyword)) {
+            kind = &k;
+            break;
+        }
+    if (kind == nullptr) {
+        reportNotBuilt(keyword, "statement");
+        return 1;
+    }
+    if (!onlyBuiltOptions(statement, *kind)) return 1;
+
+    PlotWork w{statement, state, plotStream, isPrimary, statement->keyword, false, {}, {}};
+    if (keywordIs(statement, "SCATTER") || keywordIs(statement, "SERIES")) {
+        w.scatterOrSeries = true;
+        if (state->firstScatterXVar != 0) state->laterScatterSeen = 1;
+    }
+    if ((keywordIs(statement, "SERIES") || keywordIs(statement, "SPLINE") || keywordIs(statement, "BAND")) &&
+        state->subpixelMode == zor::kSubpixelNone)
+        state->subpixelMode = zor::kSubpixelPreferred;
+    put(plotStream, kind->templateName);
+
+    if (int32_t rc = writeRoles(w); rc != 0) return rc;
+    writeSwitches(w);
+    writeLegendLabel(w);
+    writePlotName(w);
+    put(plotStream, ";");
+    return 0;
+}
+
+}  // namespace qvpanel

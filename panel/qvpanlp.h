@@ -1,0 +1,47 @@
+// QVPANEL statement translators: a plot statement becomes one statement of the prototype
+// layout on the plot stream, and the PANELBY statement the head of the panel layout; what the
+// rest of the run needs (data columns, roles, class variables, sort requests, legend names) is
+// recorded in the run's ProcedureState.
+#pragma once
+#include <cstdint>
+
+#include "common/procedure_state.h"
+#include "zor/kx.h"
+#include "zor/parse.h"
+
+namespace qvpanel {
+
+using zor::KxObject;
+using zor::ProcedureState;
+using zor::StatementNode;
+
+// Translates one plot statement onto plotStream. The state's stmtFlags hold the statement's
+// flags plus the driver's; isPrimary is nonzero for the census's primary plot. Returns 0, or
+// nonzero after the problem was reported (the driver then fails the step).
+int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
+
+// Puts an input variable into a template role: checks that it may play the role, writes the
+// role text and the variable's name onto stream, registers the variable as a data column with
+// the axis it feeds, and records the first axis type and date/time format of each axis. role is
+// the template role with its leading blank and trailing "=" (" X="), one of the codes XLU YLU
+// XLL YLL XHIGH YHIGH XLOW YLOW, or " " (register only). keyword is the blank-padded statement
+// keyword, or nullptr. Returns 0, or 1 when the variable has no descriptor or was refused
+// (860/12 logged for a character variable in a numeric role).
+int32_t processVariable(KxObject* stream, const char* role, int32_t roleLength, int32_t variable,
+                        ProcedureState* state, const char* keyword);
+
+// Writes the head of the panel layout statement for the PANELBY statement onto stream and
+// registers its class variables and sort requests. Returns 0, or 1 after 860/20 or 860/66.
+int32_t parsePanelBy(StatementNode* statement, ProcedureState* state, KxObject* stream);
+
+// Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2).
+struct ColumnUsage {
+    uint8_t reserved0[2];
+    uint8_t axisBits;
+    uint8_t reserved3[5];
+};
+static_assert(sizeof(ColumnUsage) == 8);
+inline constexpr uint8_t kUsageX = 0x08;
+inline constexpr uint8_t kUsageY = 0x04;
+
+}  // namespace qvpanel

@@ -1,0 +1,673 @@
+// QVPANEL steps end to end through the in-process runner: each program gives its exact
+// template, return code and messages, and the render records show the panels of every page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "panel/qvpanl_driver.h"
+#include "panel/qvpanl_entry.h"
+
+namespace {
+
+using minihost::RunResult;
+using minihost::StepResult;
+using MessageId = std::pair<int, int>;
+
+namespace fs = std::filesystem;
+
+RunResult runProgram(const std::string& program, const fs::path& out = {}) {
+    minihost::output::registerOutputClasses();
+    minihost::Runner runner;
+    runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+    runner.setData(QVPANEL_E2E_DATA);
+    runner.setClock("2024-05-01T10:00:00");
+    if (!out.empty()) runner.setOut(out);
+    return runner.run(program);
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::vector<MessageId> ids(const StepResult& step) {
+    std::vector<MessageId> result;
+    for (const auto& m : step.messages)
+        if (m.set != 990 || (m.number != 1 && m.number != 16)) result.emplace_back(m.set, m.number);
+    return result;
+}
+
+// The head of a data panel over one class variable with no options.
+std::string panelHead(const std::string& classVar) {
+    return "layout datapanel classvars=( " + classVar +
+           ") / sparse=false includeMissingClass=false rowDataRange=unionall columnDataRange=unionall"
+           " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft";
+}
+
+constexpr const char* kHeader =
+    "define statgraph qvpanel;dynamic _xviewmin_ _xviewmax_ _yviewmin_ _yviewmax_;"
+    "dynamic _x2viewmin_ _x2viewmax_ _y2viewmin_ _y2viewmax_;dynamic _panelnumber_ __byline__;";
+
+// The four default axis option groups of a step with linear axes and no flags.
+constexpr const char* kDefaultAxes =
+    " rowAxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_yviewmin_ viewmax=_yviewmax_))"
+    " columnAxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_xviewmin_ viewmax=_xviewmax_))"
+    " row2AxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_y2viewmin_ viewmax=_y2viewmax_))"
+    " column2AxisOpts=( display=all altdisplay=all linearOpts=( viewmin=_x2viewmin_ viewmax=_x2viewmax_))";
+
+struct Frame {
+    std::string head = panelHead("Sex");
+    std::string grid = " columns=2 rows=1";
+    std::string plots;
+    std::string begingraph;            // options after "collation=binary"
+    std::string prototype = " wallDisplay=(fill outline)";
+    std::string beforeLayout;          // titles, legend grid opening
+    std::string afterLayout;           // legends after the panel layout, legend grid end
+    std::string footnotes;
+};
+
+Frame frameOf(std::string head, std::string grid, std::string plots, std::string begingraph = "",
+              std::string prototype = " wallDisplay=(fill outline)", std::string beforeLayout = "",
+              std::string afterLayout = "", std::string footnotes = "") {
+    return Frame{std::move(head),       std::move(grid),         std::move(plots),       std::move(begingraph),
+                 std::move(prototype), std::move(beforeLayout), std::move(afterLayout), std::move(footnotes)};
+}
+
+std::string panelTemplate(const Frame& f) {
+    return std::string(kHeader) + "begingraph / collation=binary" + f.begingraph + ";" + f.beforeLayout + f.head +
+           f.grid + kDefaultAxes + ";layout prototype / __QVPROC" + f.prototype + ";" + f.plots +
+           "endlayout;endlayout;" + f.afterLayout + f.footnotes + "endgraph;end;";
+}
+
+const std::string kScatter =
+    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";";
+
+Frame scatterFrame() {
+    Frame f;
+    f.plots = kScatter;
+    return f;
+}
+
+// The main road: one PANELBY variable, one scatter plot; one page of two panels.
+TEST(QvpanelMainRoad, PanelBySexScatterRendersOnePageOfTwoPanels) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_TRUE(ids(step).empty()) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(step.templates[0], panelTemplate(scatterFrame()));
+    ASSERT_EQ(step.renders.size(), 1u);
+    const std::string& r = step.renders[0];
+    EXPECT_NE(r.find("\"cells\":[[\"F\"],[\"M\"]]"), std::string::npos) << r;
+    EXPECT_NE(r.find("\"cellsDrawn\":[1,2]"), std::string::npos) << r;
+    EXPECT_NE(r.find("\"page\":1,\"panelPageCount\":1"), std::string::npos) << r;
+    EXPECT_NE(r.find("{\"ignored\":true,\"name\":\"_panelnum_\",\"type\":\"double\",\"value\":1}"), std::string::npos);
+    EXPECT_NE(r.find("\"rowCount\":6"), std::string::npos);
+    // Every column carries the input's observation count.
+    EXPECT_NE(r.find("\"inputNobs\":6"), std::string::npos);
+    // Nothing the run made is left for the host to free.
+    for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << m.text;
+}
+
+struct TemplateCase {
+    const char* name;
+    std::string program;
+    std::string expected;
+    std::vector<MessageId> messages;
+};
+
+class QvpanelTemplates : public testing::TestWithParam<TemplateCase> {};
+
+TEST_P(QvpanelTemplates, GiveTheirExactTemplate) {
+    const TemplateCase& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(step.templates[0], c.expected);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+Frame with(Frame f, std::string Frame::*field, std::string value) {
+    f.*field = std::move(value);
+    return f;
+}
+
+Frame plotsFrame(std::string plots) { return with(Frame{}, &Frame::plots, std::move(plots)); }
+
+const TemplateCase kTemplateCases[] = {
+    {"PanelByTwoClassesSortDataMissing",
+     "proc qvpanel data=grid; panelby A B / columns=2 sort=data missing; scatter x=X y=Y; run;",
+     panelTemplate(frameOf("layout datapanel classvars=( A B) / sortorder=(_cls_1=Data _cls_2=Data ) rolename=(_cls_1=A _cls_2=B )"
+                    " sparse=false includeMissingClass=true rowDataRange=unionall columnDataRange=unionall"
+                    " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
+                    " columns=2 rows=3", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";",
+                    " designwidth=480 designheight=640")),
+     {}},
+    {"Lattice", "proc qvpanel data=grid; panelby A B / layout=lattice; scatter x=X y=Y; run;",
+     panelTemplate(frameOf("layout datalattice columnvar=A rowvar=B / includeMissingClass=false rowDataRange=unionall"
+                    " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
+                    " columns=2 rows=3", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";",
+                    " designwidth=480 designheight=640")),
+     {}},
+    {"StatisticSortOfTwoClassesFallsBackToAuto", "proc qvpanel data=grid; panelby A B / sort=ascmean; scatter x=X y=Y; run;",
+     panelTemplate(frameOf("layout datapanel classvars=( A B) / sortorder=(_cls_1=_InternalData _cls_2=_InternalData )"
+                    " rolename=(_cls_1=A _cls_2=B ) sparse=false includeMissingClass=false rowDataRange=unionall"
+                    " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft",
+                    " columns=3 rows=2", "ScatterPlot X=X Y=Y / subpixel=off primary=true LegendLabel=\"Y\" NAME=\"SCATTER\";")),
+     {{860, 85}}},
+    {"PadSides", "proc qvpanel data=people pad=(left=5 top=2cm); panelby Sex; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::begingraph, " pad=( left=5 top=2cm)")), {}},
+    {"PadValueWinsOverSides", "proc qvpanel data=people pad=10px; panelby Sex; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::begingraph, " pad=10px")), {}},
+    {"DataLinePatterns",
+     "proc qvpanel data=people; styleattrs datalinepatterns=(dash 3); panelby Sex; series x=Height y=Weight; run;",
+     panelTemplate(with(plotsFrame("SeriesPlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"SERIES\";"),
+                        &Frame::begingraph, " dataLinePatterns=( 20 3 )")),
+     {}},
+    {"NoWallAndAspectZero", "proc qvpanel data=people aspect=0; panelby Sex / nowall; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::prototype, " wallDisplay=(outline)")), {{860, 104}}},
+    {"NoBorderNoWallAspect", "proc qvpanel data=people aspect=1.5; panelby Sex / noborder nowall; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::prototype, " wallDisplay=none aspectRatio=1.5")), {}},
+    {"NoBorder", "proc qvpanel data=people; panelby Sex / noborder; scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::prototype, " wallDisplay=(fill)")), {}},
+    {"TwoUngroupedPlotsGetTheLegendGrid",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / name='p1'; scatter x=Height y=Age / name='p2'; run;",
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
+                    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"p1\";"
+                    "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"p2\";",
+                    "", " cycleattrs=true wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+                    "DiscreteLegend \"p1\" \"p2\";endlayout;")),
+     {}},
+    {"PlotNamesEscapedInTheLegend",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / name='a\"b'; series x=Height y=Age / name='c'; run;",
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
+                    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\""
+                    " NAME=\"a(*ESC*){unicode '0022'x}b\";"
+                    "SeriesPlot X=Height Y=Age / LegendLabel=\"Age\" NAME=\"c\";",
+                    "", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+                    "DiscreteLegend \"a(*ESC*){unicode '0022'x}b\" \"c\";endlayout;")),
+     {}},
+    {"TitlesAndFootnotes",
+     "title1 'Heights & 100%'; title2 'Second'; footnote 'Notes'; proc qvpanel data=people; panelby Sex; "
+     "scatter x=Height y=Weight / legendlabel='W \"kg\"'; run;",
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
+                    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true"
+                    " LegendLabel=\"W (*ESC*){unicode '0022'x}kg(*ESC*){unicode '0022'x}\" NAME=\"SCATTER\";",
+                    "", " wallDisplay=(fill outline)",
+                    "EntryTitle \"Heights (*ESC*){unicode '0026'x} 100(*ESC*){unicode '0025'x}\";"
+                    "EntryTitle \"Second\" / textattrs=(size=GraphLabelText:fontsize);",
+                    "", "EntryFootnote \"Notes\";")),
+     {}},
+    {"NeedleStepSplineWithSwitches",
+     "proc qvpanel data=people; panelby Sex; needle x=Height y=Weight; step x=Height y=Age / markers; "
+     "spline x=Height y=Weight / name='s'; series x=Height y=Age / break smoothconnect; run;",
+     // STEP comes before NEEDLE in the primary-plot precedence.
+     panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1",
+                    "NeedlePlot X=Height Y=Weight / LegendLabel=\"Weight\" NAME=\"NEEDLE\";"
+                    "StepPlot X=Height Y=Age / primary=true display=(markers) LegendLabel=\"Age\" NAME=\"STEP\";"
+                    "SeriesPlot X=Height Y=Weight / splineType=quadraticbezier LegendLabel=\"Weight\" NAME=\"s\";"
+                    "SeriesPlot X=Height Y=Age / smoothconnect=true break=true LegendLabel=\"Age\" NAME=\"SERIES\";",
+                    "", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+                    "DiscreteLegend \"NEEDLE\" \"STEP\" \"s\" \"SERIES\";endlayout;")),
+     {}},
+    {"SubpixelSettingOn", "options subpixel=on; proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;",
+     panelTemplate(with(plotsFrame("ScatterPlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";"),
+                        &Frame::begingraph, " subpixel=on")),
+     {}},
+    {"NoSubpixelAndNoOpaque", "proc qvpanel data=people nosubpixel noopaque; panelby Sex; series x=Height y=Weight; run;",
+     panelTemplate(with(plotsFrame("SeriesPlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"SERIES\";"),
+                        &Frame::begingraph, " subpixel=off opaque=false")),
+     {}},
+    {"SymbolDefinitionBeforeTheTitles",
+     "title 'T'; proc qvpanel data=people; panelby Sex; symbolchar name=sym char=alpha_u / scale=2; "
+     "scatter x=Height y=Weight; run;",
+     panelTemplate(with(scatterFrame(), &Frame::beforeLayout, "SymbolChar char=alpha_u NAME=SYM /  scale=2;EntryTitle \"T\";")),
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, QvpanelTemplates, testing::ValuesIn(kTemplateCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+// Steps that end early, each with its messages and return code, and without a graph.
+struct EarlyEnd {
+    const char* name;
+    std::string program;
+    int returnCode;
+    std::vector<MessageId> messages;
+};
+
+class QvpanelEarlyEnds : public testing::TestWithParam<EarlyEnd> {};
+
+TEST_P(QvpanelEarlyEnds, StopWithTheirMessage) {
+    const EarlyEnd& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, c.returnCode) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    EXPECT_TRUE(step.renders.empty());
+    for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << m.text;
+}
+
+const EarlyEnd kEarlyEnds[] = {
+    {"PlotBeforePanelBy", "proc qvpanel data=grid; scatter x=X y=Y; panelby A; run;", 112, {{860, 1}}},
+    {"PanelByAfterStyleAttrsIsFirst", "proc qvpanel data=grid; styleattrs backcolor=white; panelby A; run;", 112,
+     {{860, 15}}},
+    {"SecondPanelBy", "proc qvpanel data=grid; panelby A; panelby B; scatter x=X y=Y; run;", 112, {{860, 62}}},
+    {"NoPlot", "proc qvpanel data=grid; panelby A; run;", 112, {{860, 15}}},
+    {"LatticeWithOneVariable", "proc qvpanel data=grid; panelby A / layout=lattice; scatter x=X y=Y; run;", 112,
+     {{860, 20}}},
+    {"RowLatticeWithTwoVariables", "proc qvpanel data=grid; panelby A B / layout=rowlattice; scatter x=X y=Y; run;", 112,
+     {{860, 66}}},
+    {"NoObservations", "proc qvpanel data=empty; panelby Name; scatter x=Height y=Height; run;", 0, {{860, 31}}},
+    {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
+    {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
+     112, {{990, 26}}},
+    {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
+    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;", 112,
+     {{990, 26}}},
+    {"FifthGradientLegend",
+     "proc qvpanel data=people; panelby Sex; gradlegend; gradlegend; gradlegend; gradlegend; gradlegend; "
+     "scatter x=Height y=Weight; run;",
+     112, {{860, 100}, {990, 26}}},
+    {"SecondGradientLegendOnTheRight",
+     "proc qvpanel data=people; panelby Sex; gradlegend / position=right; gradlegend / position=right; "
+     "scatter x=Height y=Weight; run;",
+     112, {{860, 101}, {990, 26}}},
+    {"StyleAttrsSymbolThatIsNotAName",
+     "proc qvpanel data=people; styleattrs datasymbols=(circle 'a b'); panelby Sex; scatter x=Height y=Weight; run;",
+     112, {{990, 27}}},
+    {"SecondCategoryOrderNotedOnceAndUniscaleForced",
+     "proc qvpanel data=people; panelby Sex; vbar Name / categoryorder=respasc; vbar Name / categoryorder=respdesc; "
+     "vline Name / categoryorder=respasc; run;",
+     112, {{860, 76}, {860, 77}, {990, 26}}},
+    {"CellLimit", "options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;", 112,
+     {{860, 109}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnds),
+                         [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
+
+TEST(QvpanelSteps, NotBuiltNamesTheStatementOrOption) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    ASSERT_FALSE(result.steps[0].messages.empty());
+    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER GROUP=: not supported yet");
+    result = runProgram("proc qvpanel data=people; panelby Sex; vbar Sex; run;");
+    EXPECT_EQ(result.steps[0].messages[0].text, "VBAR statement: not supported yet");
+}
+
+TEST(QvpanelSteps, CellLimitMessageNamesThePanelCount) {
+    RunResult result = runProgram("options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    ASSERT_FALSE(result.steps[0].messages.empty());
+    EXPECT_EQ(result.steps[0].messages[0].text, "A graph of 999 panels exceeds the output cell limit.");
+}
+
+TEST(QvpanelSteps, NineHundredNinetyNineCellsGiveNoWarningAThousandDo) {
+    RunResult result =
+        runProgram("proc qvpanel data=many999; panelby K / columns=40 rows=25; scatter x=X y=Y; run;"
+                   "proc qvpanel data=thousand; panelby K / columns=40 rows=25; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_EQ(result.steps[0].returnCode, 0);
+    EXPECT_TRUE(ids(result.steps[0]).empty()) << result.steps[0].log;
+    EXPECT_EQ(result.steps[1].returnCode, 0);
+    EXPECT_EQ(ids(result.steps[1]), (std::vector<MessageId>{{860, 110}})) << result.steps[1].log;
+    ASSERT_EQ(result.steps[1].renders.size(), 1u);
+    EXPECT_NE(result.steps[1].renders[0].find("\"cellCount\":1000"), std::string::npos);
+}
+
+// Ten panels on a 2x2 page: three pages, the panel number rising from page to page.
+TEST(QvpanelSteps, TenCellsOnTwoByTwoGiveThreePages) {
+    RunResult result = runProgram("proc qvpanel data=ten; panelby K / columns=2 rows=2; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find("begingraph / collation=binary designwidth=640 designheight=640;"), std::string::npos);
+    EXPECT_NE(step.templates[0].find(" columns=2 rows=2 rowAxisOpts="), std::string::npos);
+    ASSERT_EQ(step.renders.size(), 3u);
+    const char* drawn[] = {"\"cellsDrawn\":[1,2,3,4]", "\"cellsDrawn\":[5,6,7,8]", "\"cellsDrawn\":[9,10]"};
+    for (int page = 1; page <= 3; ++page) {
+        const std::string& r = step.renders[static_cast<size_t>(page - 1)];
+        EXPECT_NE(r.find("\"page\":" + std::to_string(page) + ",\"panelPageCount\":3"), std::string::npos) << r;
+        EXPECT_NE(r.find(drawn[page - 1]), std::string::npos) << r;
+        // From page 2 on the panel number goes by the name the panel layout refers to.
+        const std::string name = page == 1 ? "_panelnum_" : "_panelnumber_";
+        EXPECT_NE(r.find("\"name\":\"" + name + "\",\"type\":\"double\",\"value\":" + std::to_string(page)),
+                  std::string::npos)
+            << r;
+    }
+}
+
+TEST(QvpanelSteps, DescendingSortDrawsThePanelsDescending) {
+    RunResult result =
+        runProgram("proc qvpanel data=people; panelby Sex / sort=descending; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find(" / sortorder=(_cls_1=_InternalData ) rolename=(_cls_1=Sex ) sparse=false"),
+              std::string::npos);
+    ASSERT_EQ(step.renders.size(), 1u);
+    EXPECT_NE(step.renders[0].find("\"cells\":[[\"M\"],[\"F\"]]"), std::string::npos) << step.renders[0];
+}
+
+TEST(QvpanelSteps, MissingClassValuesFormPanelsOnlyWithMissing) {
+    RunResult result = runProgram("proc qvpanel data=grid; panelby A B; scatter x=X y=Y; run;"
+                                  "proc qvpanel data=grid; panelby A B / missing; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 2u);
+    ASSERT_EQ(result.steps[0].renders.size(), 1u);
+    EXPECT_NE(result.steps[0].renders[0].find("\"cellCount\":5,"), std::string::npos) << result.steps[0].renders[0];
+    ASSERT_EQ(result.steps[1].renders.size(), 1u);
+    EXPECT_NE(result.steps[1].renders[0].find("\"cellCount\":6,"), std::string::npos);
+    EXPECT_NE(result.steps[1].renders[0].find("[\"q\",\"\"]"), std::string::npos);
+}
+
+TEST(QvpanelSteps, ByGroupsRenderOneGraphEachWithTheirTitle) {
+    RunResult result = runProgram(
+        "title 'Group #VALUE(Sex)'; proc qvpanel data=people; by Sex; panelby Age; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find("dynamic _panelnumber_ __byline__;dynamic TITLE1;begingraph / collation=binary;"
+                                     "EntryTitle TITLE1; EntryTitle __byline__ / textattrs=(size=GraphLabelText:fontsize);"
+                                     "layout datapanel classvars=( Age)"),
+              std::string::npos)
+        << step.templates[0];
+    ASSERT_EQ(step.renders.size(), 2u);
+    EXPECT_NE(step.renders[0].find("\"cells\":[[13],[14]]"), std::string::npos);
+    EXPECT_NE(step.renders[0].find("{\"ignored\":false,\"name\":\"TITLE1\",\"type\":\"text\",\"value\":\"Group F\"}"),
+              std::string::npos);
+    EXPECT_NE(step.renders[0].find("\"name\":\"__byline__\",\"type\":\"text\",\"value\":\"Sex=F\""), std::string::npos);
+    EXPECT_NE(step.renders[1].find("\"cells\":[[12],[14]]"), std::string::npos);
+    EXPECT_NE(step.renders[1].find("\"value\":\"Group M\"}"), std::string::npos);
+}
+
+// ---- panels per page ----
+
+TEST(PanelsPerPage, DefaultGridsForOneToTwentyFiveCells) {
+    const char* expected[] = {"1x1", "1x2", "2x2", "2x2", "2x3", "2x3", "1x2", "2x2", "1x2", "1x2", "2x3", "2x2", "1x2",
+                              "1x2", "1x2", "2x2", "1x2", "2x3", "1x2", "2x2", "1x2", "1x2", "2x3", "2x2", "1x2"};
+    for (int cells = 1; cells <= 25; ++cells) {
+        int32_t rows = 0;
+        int32_t columns = 0;
+        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        EXPECT_EQ(std::to_string(rows) + "x" + std::to_string(columns), expected[cells - 1]) << cells << " cells";
+    }
+    int32_t rows = 0;
+    int32_t columns = 0;
+    EXPECT_EQ(qvpanel::calcPanelCellsPerGraph(0, &rows, &columns), 0);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(columns, 0);
+}
+
+TEST(PanelsPerPage, OneCountGivenChoosesTheOther) {
+    const int32_t rowsForThreeColumns[] = {1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1, 2, 1, 1, 1};
+    const int32_t columnsForTwoRows[] = {1, 1, 1, 2, 1, 3, 1, 2, 1, 1, 3, 2, 1, 1, 1};
+    for (int cells = 1; cells <= 15; ++cells) {
+        int32_t rows = 0;
+        int32_t columns = 3;
+        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        EXPECT_EQ(rows, rowsForThreeColumns[cells - 1]) << cells << " cells, COLUMNS=3";
+        rows = 2;
+        columns = 0;
+        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        EXPECT_EQ(columns, columnsForTwoRows[cells - 1]) << cells << " cells, ROWS=2";
+    }
+}
+
+TEST(PanelsPerPage, LatticeDefaultsAndCaps) {
+    struct Case {
+        int32_t latticeRows, latticeColumns, rows, columns, wantRows, wantColumns;
+    };
+    const Case cases[] = {{2, 3, 0, 0, 2, 3}, {1, 1, 0, 0, 2, 2}, {5, 7, 0, 0, 2, 3},
+                          {7, 5, 0, 0, 3, 2}, {1, 2, 0, 0, 1, 2}, {4, 3, 6, 0, 6, 3}};
+    for (const Case& c : cases) {
+        int32_t rows = c.rows;
+        int32_t columns = c.columns;
+        qvpanel::calcLatticeCellsPerGraph(0, c.latticeRows, c.latticeColumns, &rows, &columns);
+        EXPECT_EQ(rows, c.wantRows) << c.latticeRows << "x" << c.latticeColumns;
+        EXPECT_EQ(columns, c.wantColumns) << c.latticeRows << "x" << c.latticeColumns;
+    }
+}
+
+TEST(PanelsPerPage, LatticeColumnsAboveTheLatticeAreCutWithAWarning) {
+    RunResult result = runProgram("proc qvpanel data=grid; panelby A B / layout=lattice columns=5 rows=6; "
+                                  "scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<MessageId>{{860, 21}}));
+    ASSERT_EQ(step.templates.size(), 1u);
+    EXPECT_NE(step.templates[0].find(" columns=2 rows=6 rowAxisOpts="), std::string::npos) << step.templates[0];
+}
+
+// The head of the panel layout and its page grid for PANELBY options, each written in the
+// translator's fixed order whatever the order in the statement.
+struct HeadCase {
+    const char* name;
+    std::string options;
+    std::string head;  // from "layout data" up to the axis options
+};
+
+class PanelByHeads : public testing::TestWithParam<HeadCase> {};
+
+TEST_P(PanelByHeads, WriteTheirOptions) {
+    const HeadCase& c = GetParam();
+    RunResult result = runProgram("proc qvpanel data=grid; panelby " + c.options + "; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    const std::string& t = step.templates[0];
+    const size_t from = t.find("layout data");
+    const size_t to = t.find(" rowAxisOpts=");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(t.substr(from, to - from), c.head);
+}
+
+const HeadCase kHeadCases[] = {
+    {"PanelOptions",
+     "A B / start=bottomleft headerattrs=(style=italic weight=bold family='Arial \"X\"' size=8pt color=blue) "
+     "uniscale=row spacing=5 headerbackcolor=red noheaderborder noheader proportional skipemptycells sparse",
+     "layout datapanel classvars=( A B) / SkipEmptyCells=true sparse=true rowweight=proportional"
+     " columnweight=proportional includeMissingClass=false headerLabelDisplay=None headerBorder=false"
+     " HeaderBackgroundColor=CXFF0000 rowgutter=5 columngutter=5 rowDataRange=unionall columnDataRange=union"
+     " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=BottomLeft HeaderLabelAttrs=( Color=CX0000FF"
+     " Size=8pt Family=\"Arial (*ESC*){unicode '0022'x}X(*ESC*){unicode '0022'x}\" Weight=bold Style=italic ) columns=3 rows=2"},
+    {"LatticeHeadersAndListSort",
+     "A B / layout=lattice rowheaderpos=both colheaderpos=bottom uniscale=all novarname sort=(descending ascformat)",
+     "layout datalattice columnvar=A rowvar=B / sortorder=( columnvar=_InternalData  rowvar=AscendingFormatted )"
+     " includeMissingClass=false headerLabelDisplay=Value rowHeaders=both columnHeaders=bottom"
+     " panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft columns=2 rows=3"},
+    {"RowLatticeOneColumn", "A / layout=rowlattice rowheaderpos=left colheaderpos=top proportional",
+     "layout datalattice rowvar=A / rowweight=proportional includeMissingClass=false rowHeaders=left"
+     " rowDataRange=unionall columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px"
+     " start=TopLeft columns=1 rows=2"},
+    {"ColumnLatticeOneRow", "A / layout=columnlattice uniscale=column headerattrs=GraphLabelText sort=(descformat)",
+     "layout datalattice columnvar=A / sortorder=( columnvar=DescendingFormatted ) includeMissingClass=false"
+     " columnDataRange=unionall rowDataRange=union panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px"
+     " start=TopLeft HeaderLabelAttrs=GraphLabelText columns=2 rows=1"},
+    {"ShortSortListDefaultsToAuto", "A B / sort=(descending)",
+     "layout datapanel classvars=( A B) / sortorder=(_cls_1=_InternalData _cls_2=_InternalData )"
+     " rolename=(_cls_1=A _cls_2=B ) sparse=false includeMissingClass=false rowDataRange=unionall"
+     " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft columns=3 rows=2"},
+    {"OnePanelFiveCellsThreeColumns", "A B / onepanel",
+     "layout datapanel classvars=( A B) / sparse=false includeMissingClass=false rowDataRange=unionall"
+     " columnDataRange=unionall panelNumber=_panelnumber_ cellHeightMin=2px cellWidthMin=2px start=TopLeft columns=3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelByHeads, testing::ValuesIn(kHeadCases),
+                         [](const testing::TestParamInfo<HeadCase>& info) { return info.param.name; });
+
+TEST(QvpanelSteps, ByGroupsOverSeveralPagesReadTheirGroupAgainForEachPage) {
+    RunResult result =
+        runProgram("proc qvpanel data=people; by Sex; panelby Age / columns=1 rows=1; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.renders.size(), 4u);
+    const char* rows[] = {"\"rows\":[[13,56.5,84],", "\"rows\":[[13,56.5,84],", "\"rows\":[[12,57.3,83],",
+                          "\"rows\":[[12,57.3,83],"};
+    for (size_t k = 0; k < 4; ++k) {
+        const std::string& r = step.renders[k];
+        EXPECT_NE(r.find(rows[k]), std::string::npos) << r;
+        EXPECT_NE(r.find("\"rowCount\":3"), std::string::npos) << r;
+        EXPECT_NE(r.find("\"page\":" + std::to_string(k % 2 + 1) + ",\"panelPageCount\":2"), std::string::npos) << r;
+        EXPECT_NE(r.find(k < 2 ? "\"value\":\"Sex=F\"" : "\"value\":\"Sex=M\""), std::string::npos) << r;
+    }
+}
+
+TEST(PanelsPerPage, OnePanelDesignSizes) {
+    struct Case {
+        int32_t cells, columns, rows, wantColumns, wantDesign;
+    };
+    const Case cases[] = {{2, 0, 0, 2, 0}, {3, 0, 0, 2, 3}, {4, 0, 0, 2, 3}, {5, 0, 0, 3, 0},  {6, 0, 0, 3, 0},
+                          {7, 0, 0, 3, 3}, {9, 0, 0, 3, 3}, {10, 0, 0, 4, 0}, {6, 2, 0, 2, 1}, {4, 2, 0, 2, 3},
+                          {1, 0, 0, 0, 0}, {4, 0, 2, 0, 3}, {6, 0, 2, 0, 0}};
+    for (const Case& c : cases) {
+        qvpanel::PanelCensus census{};
+        census.panelColumns = c.columns;
+        census.panelRows = c.rows;
+        qvpanel::settleOnePanelDesign(census, c.cells);
+        EXPECT_EQ(census.panelColumns, c.wantColumns) << c.cells << " cells";
+        EXPECT_EQ(census.designKind, c.wantDesign) << c.cells << " cells";
+    }
+}
+
+TEST(QvpanelSteps, DebugModulesEchoesTheTemplateToTheLogAndDescriptionLabelsTheGraph) {
+    const std::string expected = panelTemplate(scatterFrame());
+    RunResult quiet = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;");
+    RunResult echoed = runProgram("options debugmodules='zorqvpan'; proc qvpanel data=people description='Heights'; "
+                                  "panelby Sex; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(quiet.steps.size(), 1u);
+    ASSERT_EQ(echoed.steps.size(), 1u);
+    EXPECT_EQ(quiet.log.find(expected), std::string::npos);
+    EXPECT_NE(echoed.log.find(expected), std::string::npos) << echoed.log;
+    ASSERT_EQ(quiet.steps[0].renders.size(), 1u);
+    EXPECT_NE(quiet.steps[0].renders[0].find("\"label\":\"The QVPANEL Procedure\""), std::string::npos);
+    ASSERT_EQ(echoed.steps[0].renders.size(), 1u);
+    EXPECT_NE(echoed.steps[0].renders[0].find("\"label\":\"Heights\""), std::string::npos);
+}
+
+// The plot statements of the prototype layout for the plot kinds whose sections are built.
+struct PlotCase {
+    const char* name;
+    std::string plots;     // statements after PANELBY
+    std::string expected;  // the prototype's statements
+};
+
+class PlotStatements : public testing::TestWithParam<PlotCase> {};
+
+TEST_P(PlotStatements, WriteTheirRolesAndOptions) {
+    const PlotCase& c = GetParam();
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + c.plots + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    const std::string& t = step.templates[0];
+    const size_t from = t.find(';', t.find("layout prototype / __QVPROC")) + 1;
+    const size_t to = t.find("endlayout;", from);
+    EXPECT_EQ(t.substr(from, to - from), c.expected);
+}
+
+const PlotCase kPlotCases[] = {
+    {"BandWithConstantLimitsAndModelName",
+     "band x=Height upper=120 lower=80 / modelname='fit \"a\"' type=step; scatter x=Height y=Weight / name='fit \"a\"';",
+     "BandPlot X=Height LimitUpper=120 LimitLower=80 / extend=true type=step"
+     " modelName=\"fit (*ESC*){unicode '0022'x}a(*ESC*){unicode '0022'x}\" LegendLabel=\"Band\" NAME=\"BAND\";"
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\""
+     " NAME=\"fit (*ESC*){unicode '0022'x}a(*ESC*){unicode '0022'x}\";"},
+    {"BandOnYWithVariableLimits", "band y=Height upper=Weight lower=Age / noextend; scatter x=Weight y=Height;",
+     "BandPlot Y=Height LimitUpper=Weight LimitLower=Age / LegendLabel=\"Height\" NAME=\"BAND\";"
+     "ScatterPlot X=Weight Y=Height / subpixel=off primary=true LegendLabel=\"Height\" NAME=\"SCATTER\";"},
+    {"VectorOriginsAndBubbleSize", "vector x=Height y=Weight / xorigin=60; bubble x=Height y=Weight size=Age;",
+     "VectorPlot X=Height Y=Weight XOrigin=60 YOrigin=0 / LegendLabel=\"Weight\" NAME=\"VECTOR\";"
+     "BubblePlot X=Height Y=Weight SIZE=Age / primary=true LegendLabel=\"Weight\" NAME=\"BUBBLE\";"},
+    {"LineParmExtendAndClip",
+     "lineparm x=0 y=0 slope=1; lineparm x=1 y=2 slope=0.5 / clip noextend; scatter x=Height y=Weight;",
+     "LineParm X=0 Y=0 slope=1 / extend=true clip=false LegendLabel=\"LineParm\" NAME=\"LINEPARM\";"
+     "LineParm X=1 Y=2 slope=0.5 / clip=true LegendLabel=\"LineParm\" NAME=\"LINEPARM1\";"
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlotStatements, testing::ValuesIn(kPlotCases),
+                         [](const testing::TestParamInfo<PlotCase>& info) { return info.param.name; });
+
+TEST(QvpanelSteps, CharacterBandLimitIsRefused) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; band x=Height upper=Name lower=80; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 112);
+    EXPECT_EQ(ids(step), (std::vector<MessageId>{{860, 12}}));
+    EXPECT_TRUE(step.renders.empty());
+}
+
+// A second DISCRETEORDER= names the statement whose order is dropped: the later one on a vertical
+// chart, the earlier one when the later one sits on the category axis of a horizontal chart.
+TEST(QvpanelSteps, SecondDiscreteOrderNamesTheStatementDropped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"scatter x=Height y=Weight;", "DISCRETEORDER= of the ROWAXIS statement is ignored."},
+        {"hbar Name;", "DISCRETEORDER= of the COLAXIS statement is ignored."}};
+    for (const auto& [plot, text] : cases) {
+        RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + plot +
+                                      " colaxis discreteorder=data; rowaxis discreteorder=formatted; run;");
+        ASSERT_EQ(result.steps.size(), 1u);
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 112);
+        ASSERT_GE(step.messages.size(), 2u) << step.log;
+        EXPECT_EQ(step.messages[0].set, 860);
+        EXPECT_EQ(step.messages[0].number, 92);
+        EXPECT_EQ(step.messages[0].text, text);
+        EXPECT_EQ(step.messages[1].set, 990);  // the axis and category charts are still to come
+    }
+}
+
+// The picture of the main road: one page, two panels with their headers, each drawing its own
+// observations (three girls, three boys). A drawer that writes PNG instead gives a picture file.
+TEST(QvpanelMainRoad, PictureShowsTwoPanelsWithTheirOwnPoints) {
+    const fs::path out = fs::temp_directory_path() / ("qvpanel_e2e_picture_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;", out);
+    ASSERT_EQ(result.steps.size(), 1u);
+    const fs::path svgPath = out / "step1" / "graph1.svg";
+    const fs::path pngPath = out / "step1" / "graph1.png";
+    const bool svgWritten = fs::exists(svgPath);
+    const std::string svg = svgWritten ? fileText(svgPath) : std::string();
+    const bool pngWritten = fs::exists(pngPath) && fs::file_size(pngPath) > 0;
+    fs::remove_all(out);
+    ASSERT_TRUE(svgWritten || pngWritten);
+    if (!svgWritten) return;
+    EXPECT_EQ(count(svg, "class=\"panel-cell\""), 2u);
+    EXPECT_NE(svg.find(">Sex = F<"), std::string::npos);
+    EXPECT_NE(svg.find(">Sex = M<"), std::string::npos);
+    const size_t second = svg.find("class=\"panel-cell\"", svg.find("class=\"panel-cell\"") + 1);
+    EXPECT_EQ(count(svg.substr(0, second), "<circle"), 3u);
+    EXPECT_EQ(count(svg.substr(second), "<circle"), 3u);
+}
+
+}  // namespace
