@@ -63,6 +63,7 @@ struct OutputStep {
     int32_t managerState = 0;
     std::set<std::pair<std::string, std::string>> reportedSkips;  // (statement, column) of 990/11
     std::set<std::string> reportedStyles;                          // elements of 990/12
+    std::set<std::string> reportedPlaceholders;                    // elements of 990/28
     std::vector<std::string> graphRecords;   // graph<K>.json texts of this step, in order
     std::vector<std::string> renderLines;    // renders.jsonl lines of this step, in order
 };

@@ -1,5 +1,6 @@
 // The minihost command: runs a program, or shows what a module's image record holds.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -19,10 +20,13 @@ constexpr char kUsage[] =
     "usage:\n"
     "  minihost run PROGRAM [--data DIR] [--out DIR] [--lib NAME=DIR]... [--module PROC=PATH]...\n"
     "                       [--option NAME=VALUE]... [--clock ISO-DATETIME]\n"
+    "                       [--format png|svg|both] [--resolution DPI]\n"
     "      Runs a program. --data: the WORK library (default: the program's folder);\n"
     "      --out: the output folder (default: out); --lib: a library; --module: the module file\n"
     "      of a procedure; --option: an OPTIONS item (NAME=VALUE, or NAME alone for NOBYLINE and\n"
     "      the like); --clock: a fixed date and time, YYYY-MM-DD[THH:MM[:SS]].\n"
+    "      --format: the pictures of final graphs (default both); --resolution: their dots per\n"
+    "      inch, 24 to 1200 (default 96, the design size).\n"
     "      Writes OUT/log.txt, OUT/messages.jsonl and OUT/step<N>/ for each step.\n"
     "      Exit status: 0 every step ended with return code 0, 1 a step did not,\n"
     "      2 nothing was run (bad command line, program, option or module).\n"
@@ -48,6 +52,8 @@ int commandRun(const std::vector<std::string>& args) {
     std::optional<fs::path> data;
     fs::path out = "out";
     minihost::Runner runner;
+    std::string format = "both";
+    double resolution = 96;
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         auto value = [&]() -> std::optional<std::string> {
@@ -55,13 +61,19 @@ int commandRun(const std::vector<std::string>& args) {
             return args[++k];
         };
         if (arg == "--data" || arg == "--out" || arg == "--lib" || arg == "--module" || arg == "--option" ||
-            arg == "--clock") {
+            arg == "--clock" || arg == "--format" || arg == "--resolution") {
             const auto v = value();
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--data") {
                 data = *v;
             } else if (arg == "--out") {
                 out = *v;
+            } else if (arg == "--format") {
+                format = *v;
+            } else if (arg == "--resolution") {
+                char* end = nullptr;
+                resolution = std::strtod(v->c_str(), &end);
+                if (end == v->c_str() || *end != '\0') return usageError("--resolution takes a number, not '" + *v + "'");
             } else if (arg == "--clock") {
                 runner.setClock(*v);
             } else if (arg == "--option") {
@@ -87,6 +99,8 @@ int commandRun(const std::vector<std::string>& args) {
         }
     }
     if (!program) return usageError("run needs a program file");
+    if (!runner.setPictures(format, resolution))
+        return usageError("--format takes png, svg or both and --resolution 24 to 1200");
     fs::path folder = fs::path(*program).parent_path();
     runner.setData(data.value_or(folder.empty() ? fs::path(".") : folder));
     runner.setOut(out);

@@ -129,6 +129,15 @@ void Runner::setOption(const std::string& name) { options_.emplace_back(name, st
 void Runner::setOption(const std::string& name, const std::string& value) { options_.emplace_back(name, value); }
 void Runner::setClock(const std::string& isoDateTime) { clock_ = isoDateTime; }
 
+bool Runner::setPictures(const std::string& format, double resolution) {
+    if (format != "png" && format != "svg" && format != "both") return false;
+    if (!(resolution >= 24 && resolution <= 1200)) return false;
+    png_ = format != "svg";
+    svg_ = format != "png";
+    resolution_ = resolution;
+    return true;
+}
+
 RunResult Runner::run(std::string_view programText) {
     std::error_code ec;
     return runProgram(std::string(programText), "(program text)", fs::current_path(ec));
@@ -169,6 +178,9 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         item.value = value.value_or("");
         if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", 0, *error);
     }
+    options.writePng = png_;
+    options.writeSvg = svg_;
+    options.resolution = resolution_;
     if (clock_) {
         if (parseClock(*clock_))
             options.clock = *clock_;

@@ -2,6 +2,7 @@
 // to picture positions, with its tick positions and tick texts.
 #pragma once
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,16 @@ public:
     double baseline() const;
 
 private:
-    std::vector<double> numbers_;
+    // What fit() needs of the numbers added, kept without holding them: their range, the range
+    // of the positive ones (log axes) and, for numbers shown as categories, the distinct values
+    // in order of first appearance (up to kMaxDistinct).
+    static constexpr std::size_t kMaxDistinct = 10000;
+    std::size_t numberCount_ = 0;
+    double numLo_ = 0, numHi_ = 0;
+    double posLo_ = 0, posHi_ = 0;
+    bool anyPositive_ = false;
+    std::vector<double> distinct_;
+    std::unordered_set<double> distinctSeen_;
     std::vector<std::string> seen_;
     std::vector<std::string> categories_;
     std::vector<Tick> ticks_;

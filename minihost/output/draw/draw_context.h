@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
@@ -35,6 +36,9 @@ public:
     double cellNumber(int col, int64_t row) const;  // missing for text
     std::string cellText(int col, int64_t row) const;  // numbers as numberText; "" for missing
     bool cellMissing(int col, int64_t row) const;
+    // The text of a text-typed cell without trailing blanks, read in place; nullopt for other
+    // column types.
+    std::optional<std::string_view> textView(int col, int64_t row) const;
     // Numeric columns as numbers, text columns as categories.
     AxisValue cellAxis(int col, int64_t row) const;
     // A column attribute as a number.
@@ -67,6 +71,10 @@ struct LegendEntry {
 
 struct PlotShapes {
     std::vector<Shape> shapes;
+    // Markers read from the columns when drawn (scales and rows filled in by the drawer).
+    std::vector<MarkerLayer> markerLayers;
+    // The statement has a picture the drawer does not make yet: a labelled placeholder shows it.
+    bool placeholder = false;
     bool zeroOnY = false;
     bool zeroOnX = false;
     std::string xLabel, yLabel;   // axis labels the plot suggests
@@ -80,6 +88,9 @@ struct PlotShapes {
 // overlay's statements (for bands that draw limits of a fit plot).
 PlotShapes plotShapes(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                       std::size_t plotIndex, bool cycle, const std::vector<const tmpl::Statement*>& siblings);
+
+// Adds the positions of a marker layer's rows to the scales.
+void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy);
 
 // True for statements whose shapes come from computed columns.
 bool usesComputedColumns(const tmpl::Statement& s);

@@ -6,7 +6,8 @@
 #include <exception>
 
 #include "minihost/output/draw/draw_context.h"
-#include "minihost/output/draw/svg_writer.h"
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/figure.h"
 
 namespace minihost::output::draw {
 
@@ -81,7 +82,7 @@ double textWidth(std::string_view text, double size) { return static_cast<double
 
 class GraphDrawer {
 public:
-    GraphDrawer(const GraphInput& in, const DrawContext& ctx, SvgWriter& svg) : in_(in), ctx_(ctx), svg_(svg) {}
+    GraphDrawer(const GraphInput& in, const DrawContext& ctx, Figure& fig) : in_(in), ctx_(ctx), fig_(fig) {}
 
     void draw(const Statement& graph, double width, double height) {
         graph_ = &graph;
@@ -89,13 +90,13 @@ public:
         const bool border = upperText(ctx_.word(graph.option("border"))) != "FALSE";
         const StyleElement background = *styleElement("GraphBackground");
         Paint frame;
-        frame.fill = svgColour(background.fill);
+        frame.fill = true;
+        frame.fillColour = background.fill;
         if (border) {
-            frame.stroke = svgColour(styleElement("GraphOutlines")->color);
+            frame.stroke = true;
+        frame.strokeColour = styleElement("GraphOutlines")->color;
         }
-        svg_.beginGroup("graph-frame");
-        svg_.rect(0.5, 0.5, width - 1, height - 1, frame);
-        svg_.endGroup();
+        fig_.rect(0.5, 0.5, width - 1, height - 1, frame);
 
         Box area{8, 6, width - 16, height - 12};
         drawTitles(area);
@@ -113,7 +114,7 @@ public:
 private:
     const GraphInput& in_;
     const DrawContext& ctx_;
-    SvgWriter& svg_;
+    Figure& fig_;
     const Statement* graph_ = nullptr;
     std::vector<const Statement*> skipped_;
 
@@ -164,47 +165,43 @@ private:
         TextStyle st = base;
         double x = area.x + area.w / 2;
         if (l.halign == "LEFT") {
-            st.anchor = "start";
+            st.anchor = Anchor::Start;
             x = area.x;
         } else if (l.halign == "RIGHT") {
-            st.anchor = "end";
+            st.anchor = Anchor::End;
             x = area.x + area.w;
         }
-        svg_.text(x, y, displayText(l.text), st);
+        fig_.text(x, y, displayText(l.text), st);
     }
 
     void drawTitles(Box& area) {
         const auto lines = recordTexts("titles", Keyword::EntryTitle);
         if (lines.empty()) return;
-        svg_.beginGroup("titles");
         for (std::size_t i = 0; i < lines.size(); ++i) {
             TextStyle st;
             st.size = i == 0 ? 14 : 11;
             st.bold = i == 0;
-            st.colour = svgColour(styleElement("GraphLabelText")->color);
+            st.colour = styleElement("GraphLabelText")->color;
             area.y += st.size * 1.35;
             area.h -= st.size * 1.35;
             if (!lines[i].text.empty()) placeText(lines[i], area, area.y - st.size * 0.3, st);
         }
         area.y += 4;
         area.h -= 4;
-        svg_.endGroup();
     }
 
     void drawFootnotes(Box& area) {
         const auto lines = recordTexts("footnotes", Keyword::EntryFootnote);
         if (lines.empty()) return;
-        svg_.beginGroup("footnotes");
         TextStyle st;
         st.size = 9;
-        st.colour = svgColour(styleElement("GraphValueText")->color);
+        st.colour = styleElement("GraphValueText")->color;
         double y = area.y + area.h;
         for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
             if (!it->text.empty()) placeText(*it, area, y - 2, st);
             y -= st.size * 1.4;
         }
         area.h = y - area.y - 2;
-        svg_.endGroup();
     }
 
     // ---- legends
@@ -303,7 +300,6 @@ private:
         const double height = rowHeight * static_cast<double>(rows.size()) + 8;
         double y = area.y + area.h - height + 4;
         area.h -= height + 4;
-        svg_.beginGroup("legend");
         for (const auto& row : rows) {
             double rowWidth = 0;
             for (std::size_t i : row) rowWidth += entryWidth(entries[i]);
@@ -314,16 +310,13 @@ private:
                 if (e.kind == LegendEntry::Title) {
                     TextStyle st;
                     st.size = size;
-                    st.anchor = "start";
+                    st.anchor = Anchor::Start;
                     st.bold = true;
-                    st.colour = svgColour(styleElement("GraphLabelText")->color);
-                    svg_.beginGroup("legend-title");
-                    svg_.text(x, cy + size * 0.35, displayText(e.label), st);
-                    svg_.endGroup();
+                    st.colour = styleElement("GraphLabelText")->color;
+                    fig_.text(x, cy + size * 0.35, displayText(e.label), st);
                     x += entryWidth(e);
                     continue;
                 }
-                svg_.beginGroup("legend-entry");
                 double markWidth = swatch;
                 if (e.kind == LegendEntry::Ramp) {
                     // Six steps from the low to the high colour.
@@ -335,69 +328,42 @@ private:
                             return static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
                         };
                         Paint p;
-                        p.fill = svgColour(mix(16) | mix(8) | mix(0));
-                        svg_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
+                        p.fill = true;
+        p.fillColour = mix(16) | mix(8) | mix(0);
+                        fig_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
                     }
                 } else if (e.kind == LegendEntry::FillSwatch) {
                     Paint p;
-                    p.fill = svgColour(e.style.fill);
-                    p.stroke = svgColour(e.style.color);
-                    svg_.rect(x, cy - 5, swatch, 10, p);
+                    p.fill = true;
+        p.fillColour = e.style.fill;
+                    p.stroke = true;
+        p.strokeColour = e.style.color;
+                    fig_.rect(x, cy - 5, swatch, 10, p);
                 } else if (e.kind == LegendEntry::LineSwatch) {
                     Paint p;
-                    p.stroke = svgColour(e.style.color);
+                    p.stroke = true;
+        p.strokeColour = e.style.color;
                     p.strokeWidth = e.style.thickness;
                     p.dash = e.style.dash;
-                    svg_.line(x, cy, x + swatch, cy, p);
+                    fig_.line(x, cy, x + swatch, cy, p);
                 } else {
                     marker(x + swatch / 2, cy, e.style, 0, false, 1);
                 }
                 TextStyle st;
                 st.size = size;
-                st.anchor = "start";
-                st.colour = svgColour(styleElement("GraphValueText")->color);
-                svg_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
-                svg_.endGroup();
+                st.anchor = Anchor::Start;
+                st.colour = styleElement("GraphValueText")->color;
+                fig_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
                 x += entryWidth(e);
             }
             y += rowHeight;
         }
-        svg_.endGroup();
     }
 
     // ---- markers
 
     void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
-        const double r = (size > 0 ? size : st.markerSize) / 2;
-        Paint p;
-        p.stroke = svgColour(st.color);
-        p.fill = filled ? svgColour(st.color) : "none";
-        p.fillOpacity = opacity;
-        std::string sym = st.symbol;
-        if (sym.size() > 6 && sym.compare(sym.size() - 6, 6, "filled") == 0) {
-            sym.resize(sym.size() - 6);
-            p.fill = svgColour(st.color);
-        }
-        if (sym == "square") {
-            svg_.rect(x - r, y - r, 2 * r, 2 * r, p);
-        } else if (sym == "triangle") {
-            svg_.polygon({{x, y - r}, {x + r, y + r * 0.8}, {x - r, y + r * 0.8}}, p);
-        } else if (sym == "diamond") {
-            svg_.polygon({{x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}}, p);
-        } else if (sym == "plus" || sym == "x" || sym == "asterisk" || sym == "star") {
-            svg_.beginGroup("marker-lines");
-            if (sym != "x") {
-                svg_.line(x - r, y, x + r, y, p);
-                svg_.line(x, y - r, x, y + r, p);
-            }
-            if (sym != "plus") {
-                svg_.line(x - r * 0.7, y - r * 0.7, x + r * 0.7, y + r * 0.7, p);
-                svg_.line(x - r * 0.7, y + r * 0.7, x + r * 0.7, y - r * 0.7, p);
-            }
-            svg_.endGroup();
-        } else {
-            svg_.circle(x, y, r, p);
-        }
+        fig_.marker(x, y, st, size, filled, opacity);
     }
 
     // ---- layouts
@@ -423,14 +389,14 @@ private:
                 for (std::size_t i = 0; i < cells.size(); ++i) {
                     const Box cell{box.x + w * static_cast<double>(i % columns), box.y + h * static_cast<double>(i / columns), w, h};
                     if (cells[i]->keyword == Keyword::Layout) drawLayout(*cells[i], cell);
-                    else drawOverlay(layout, {cells[i]}, cell, {}, "");
+                    else drawOverlay(layout, {cells[i]}, cell, nullptr, "");
                 }
                 return;
             }
             default: {
                 std::vector<const Statement*> plots;
                 for (const Statement& c : layout.children) plots.push_back(&c);
-                drawOverlay(layout, plots, box, {}, "");
+                drawOverlay(layout, plots, box, nullptr, "");
             }
         }
     }
@@ -525,8 +491,12 @@ private:
         return a;
     }
 
+    using Mask = std::shared_ptr<const std::vector<bool>>;
+
     void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
-                     const std::vector<bool>& mask, const std::string& header) {
+                     const Mask& maskPtr, const std::string& header) {
+        static const std::vector<bool> kAllRows;
+        const std::vector<bool>& mask = maskPtr ? *maskPtr : kAllRows;
         // Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of
         // the rows drawn.
         const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
@@ -565,6 +535,8 @@ private:
                     if (s.kind != Shape::RefY) sx.add(x);
                     if (s.kind != Shape::RefX) sy.add(y);
                 }
+        for (const PlotShapes& p : domain)
+            for (const MarkerLayer& layer : p.markerLayers) addToScales(layer, sx, sy);
         // Categories: the tick list first, then as found (sorted when asked).
         auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
             std::vector<std::string> order = a.order;
@@ -610,28 +582,33 @@ private:
         sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
         sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
 
-        svg_.beginGroup("overlay");
         if (!header.empty()) {
             Paint strip;
-            strip.fill = "#E6E9EE";
-            strip.stroke = svgColour(styleElement("GraphOutlines")->color);
+            strip.fill = true;
+            strip.fillColour = 0xE6E9EE;
+            strip.stroke = true;
+        strip.strokeColour = styleElement("GraphOutlines")->color;
             strip.strokeWidth = 0.5;
-            svg_.rect(plot.x, box.y + 1, plot.w, 13, strip);
+            fig_.rect(plot.x, box.y + 1, plot.w, 13, strip);
             TextStyle st;
             st.size = 9;
-            svg_.text(plot.x + plot.w / 2, box.y + 11, header, st);
+            fig_.text(plot.x + plot.w / 2, box.y + 11, header, st);
         }
         drawWall(layout, plot, true);
         drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
-        svg_.beginClippedGroup("plots", plot.x, plot.y, plot.w, plot.h);
+        fig_.clip(plot.x, plot.y, plot.w, plot.h);
         for (std::size_t i = 0; i < plots.size(); ++i) {
-            svg_.beginGroup("plot " + upperText(plots[i]->info().name));
             for (const Shape& s : shown[i].shapes) drawShape(s, sx, sy, plot);
-            svg_.endGroup();
+            for (const MarkerLayer& layer : shown[i].markerLayers) {
+                MarkerLayer placed = layer;
+                placed.mask = maskPtr;
+                placed.sx = sx;
+                placed.sy = sy;
+                fig_.markers(std::move(placed));
+            }
         }
-        svg_.endGroup();
+        fig_.endClip();
         drawWall(layout, plot, false);
-        svg_.endGroup();
     }
 
     // The wall: its fill under the plots, its outline over them (walldisplay= none, (fill),
@@ -650,34 +627,30 @@ private:
         Paint p;
         if (fillPass) {
             if (!fill) return;
-            p.fill = svgColour(walls.fill);
+            p.fill = true;
+        p.fillColour = walls.fill;
             if (const Value* c = layout.option("wallcolor"))
-                if (auto rgb = colourOf(*c)) p.fill = svgColour(*rgb);
-            svg_.beginGroup("wall");
+                if (auto rgb = colourOf(*c)) p.fillColour = *rgb;
         } else {
             if (!outline) return;
-            p.stroke = svgColour(walls.color);
-            svg_.beginGroup("wall-outline");
+            p.stroke = true;
+        p.strokeColour = walls.color;
         }
-        svg_.rect(plot.x, plot.y, plot.w, plot.h, p);
-        svg_.endGroup();
+        fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
     }
 
     void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                          const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
                          const Box& box) {
-        const std::string axisColour = svgColour(styleElement("GraphAxisLines")->color);
-        Paint axisPaint;
-        axisPaint.stroke = axisColour;
+        const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
         TextStyle tick;
         tick.size = tickSize;
-        tick.colour = svgColour(styleElement("GraphValueText")->color);
+        tick.colour = styleElement("GraphValueText")->color;
         TextStyle label;
         label.size = labelSize;
-        label.colour = svgColour(styleElement("GraphLabelText")->color);
+        label.colour = styleElement("GraphLabelText")->color;
         if (!ax.hidden) {
-            svg_.beginGroup("axis x");
-            svg_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+            fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
             // Tick texts wider than their spacing are turned to read upwards.
             double spacing = plot.w;
             for (std::size_t i = 1; i < sx.ticks().size(); ++i)
@@ -686,49 +659,47 @@ private:
             for (const Tick& t : sx.ticks())
                 if (textWidth(displayText(t.text), tickSize) > spacing - 2) {
                     xt.rotate = -45;
-                    xt.anchor = "end";
+                    xt.anchor = Anchor::End;
                 }
             for (const Tick& t : sx.ticks()) {
                 if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
-                svg_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-                svg_.text(t.position, plot.y + plot.h + 6 + tickSize, displayText(t.text), xt);
+                fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
+                fig_.text(t.position, plot.y + plot.h + 6 + tickSize, displayText(t.text), xt);
             }
             const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelSize + 6) : 0;
             if (!xLabel.empty())
-                svg_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0),
+                fig_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0),
                           displayText(xLabel), label);
-            svg_.endGroup();
         }
         if (!ay.hidden) {
-            svg_.beginGroup("axis y");
-            svg_.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
+            fig_.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
             TextStyle yt = tick;
-            yt.anchor = "end";
+            yt.anchor = Anchor::End;
             for (const Tick& t : sy.ticks()) {
                 if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
-                svg_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
-                svg_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+                fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
+                fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
             }
             if (!yLabel.empty()) {
                 TextStyle yl = label;
                 yl.rotate = -90;
                 const double x = box.x + labelSize + 1;
-                svg_.text(x, plot.y + plot.h / 2, displayText(yLabel), yl);
+                fig_.text(x, plot.y + plot.h / 2, displayText(yLabel), yl);
             }
-            svg_.endGroup();
         }
     }
 
     void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
         if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
             Paint p;
-            p.stroke = svgColour(s.style.color);
+            p.stroke = true;
+        p.strokeColour = s.style.color;
             p.strokeWidth = s.style.thickness;
             p.dash = s.style.dash;
             if (s.kind == Shape::RefX) {
-                if (auto x = sx.map(s.points[0].first)) svg_.line(*x, plot.y, *x, plot.y + plot.h, p);
+                if (auto x = sx.map(s.points[0].first)) fig_.line(*x, plot.y, *x, plot.y + plot.h, p);
             } else if (auto y = sy.map(s.points[0].second)) {
-                svg_.line(plot.x, *y, plot.x + plot.w, *y, p);
+                fig_.line(plot.x, *y, plot.x + plot.w, *y, p);
             }
             return;
         }
@@ -746,34 +717,39 @@ private:
             case Shape::Marker: marker(pts[0].x, pts[0].y, s.style, s.markerSize, s.filled, s.opacity); break;
             case Shape::Line: {
                 Paint p;
-                p.stroke = svgColour(s.style.color);
+                p.stroke = true;
+        p.strokeColour = s.style.color;
                 p.strokeWidth = s.style.thickness;
                 p.dash = s.style.dash;
-                svg_.polyline(pts, p);
+                fig_.path(pts, p);
                 break;
             }
             case Shape::Area: {
                 Paint p;
-                p.fill = svgColour(s.style.fill);
-                p.fillOpacity = s.opacity;
-                if (s.outlined) p.stroke = svgColour(s.style.color);
-                svg_.polygon(pts, p);
+                p.fill = true;
+        p.fillColour = s.style.fill;
+                p.fillAlpha = s.opacity;
+                p.stroke = s.outlined;
+                p.strokeColour = s.style.color;
+                fig_.polygon(pts, p);
                 break;
             }
             case Shape::Rect: {
                 if (pts.size() < 2) return;
                 Paint p;
-                p.fill = s.filled ? svgColour(s.style.fill) : "none";
-                p.fillOpacity = s.opacity;
-                if (s.outlined) p.stroke = svgColour(s.style.color);
-                svg_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
+                p.fill = s.filled;
+                p.fillColour = s.style.fill;
+                p.fillAlpha = s.opacity;
+                p.stroke = s.outlined;
+                p.strokeColour = s.style.color;
+                fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
                 break;
             }
             case Shape::Text: {
                 TextStyle st;
                 st.size = 8;
-                st.colour = svgColour(s.style.color);
-                svg_.text(pts[0].x, pts[0].y + (s.markerSize < 0 ? s.markerSize / 2 - 2 : 0), displayText(s.text), st);
+                st.colour = s.style.color;
+                fig_.text(pts[0].x, pts[0].y + (s.markerSize < 0 ? s.markerSize / 2 - 2 : 0), displayText(s.text), st);
                 break;
             }
             default: break;
@@ -802,13 +778,13 @@ private:
             if (c.keyword == Keyword::Layout && c.layoutKind == LayoutKind::Prototype) proto = &c;
         for (const Statement& c : proto->children) content.push_back(&c);
         const double w = box.w / static_cast<double>(columns), h = box.h / static_cast<double>(rows);
-        svg_.beginGroup("panels");
         int64_t slot = 0;
         for (const json& index : drawn) {
             const int64_t k = index.get<int64_t>() - 1;
             if (k < 0 || k >= static_cast<int64_t>(cells.size())) continue;
             const json& tuple = cells[static_cast<std::size_t>(k)];
-            std::vector<bool> mask(static_cast<std::size_t>(ctx_.table().rows), false);
+            auto maskOwned = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(ctx_.table().rows), false);
+            std::vector<bool>& mask = *maskOwned;
             for (int64_t r = 0; r < ctx_.table().rows; ++r) {
                 bool match = true;
                 for (std::size_t v = 0; v < cols.size() && v < tuple.size() && match; ++v) {
@@ -827,14 +803,21 @@ private:
                                                 : tuple[v].is_string() ? tuple[v].get<std::string>() : ".");
             }
             const Box cell{box.x + w * static_cast<double>(slot % columns), box.y + h * static_cast<double>(slot / columns), w, h};
-            svg_.beginGroup("panel-cell");
-            drawOverlay(*proto, content, cell, mask, header.empty() ? " " : header);
-            svg_.endGroup();
+            drawOverlay(*proto, content, cell, maskOwned, header.empty() ? " " : header);
             ++slot;
         }
-        svg_.endGroup();
     }
 };
+
+const OutputTable& emptyTable() {
+    static const OutputTable kEmpty;
+    return kEmpty;
+}
+
+const std::vector<DynamicValue>& noDynamics() {
+    static const std::vector<DynamicValue> kNone;
+    return kNone;
+}
 
 double designSize(const DrawContext& ctx, const Statement& graph, const char* option, double fallback) {
     const Value* v = graph.option(option);
@@ -847,32 +830,52 @@ double designSize(const DrawContext& ctx, const Statement& graph, const char* op
 
 }  // namespace
 
-std::string drawGraphSvg(const GraphInput& input) {
-    static const OutputTable kEmptyTable;
-    static const std::vector<DynamicValue> kNoDynamics;
-    const OutputTable& table = input.table ? *input.table : kEmptyTable;
-    const DrawContext ctx(table, input.dynamics ? *input.dynamics : kNoDynamics);
+namespace {
+std::function<void(const Figure&)>& figureObserver() {
+    static std::function<void(const Figure&)> observer;
+    return observer;
+}
+}  // namespace
+
+void setFigureObserver(std::function<void(const Figure&)> observer) { figureObserver() = std::move(observer); }
+
+GraphPicture::GraphPicture(const GraphInput& input)
+    : ctx_(std::make_unique<DrawContext>(input.table ? *input.table : emptyTable(),
+                                         input.dynamics ? *input.dynamics : noDynamics())) {
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
-    double width = 640, height = 480;
     if (graph) {
-        width = designSize(ctx, *graph, "designwidth", 640);
-        height = designSize(ctx, *graph, "designheight", 480);
+        figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
+        figure_.height = designSize(*ctx_, *graph, "designheight", 480);
     }
     try {
-        SvgWriter svg(width, height);
         if (graph) {
-            GraphDrawer drawer(input, ctx, svg);
-            drawer.draw(*graph, width, height);
+            GraphDrawer drawer(input, *ctx_, figure_);
+            drawer.draw(*graph, figure_.width, figure_.height);
         }
-        return svg.finish();
     } catch (const std::exception&) {
-        SvgWriter svg(width, height);
-        Paint frame;
-        frame.fill = "#FFFFFF";
-        frame.stroke = "#404040";
-        svg.rect(0.5, 0.5, width - 1, height - 1, frame);
-        return svg.finish();
+        // A render that cannot be drawn gives its empty frame.
+        const double w = figure_.width, h = figure_.height;
+        figure_ = Figure{};
+        figure_.width = w;
+        figure_.height = h;
+        Paint frame = Paint::filled(0xFFFFFF);
+        frame.stroke = true;
+        frame.strokeColour = 0x404040;
+        figure_.rect(0.5, 0.5, w - 1, h - 1, frame);
     }
+    if (figureObserver()) figureObserver()(figure_);
+}
+
+GraphPicture::~GraphPicture() = default;
+
+
+
+bool GraphPicture::writePng(const std::string& path, double resolution) const {
+    return draw::writePng(figure_, path, resolution);
+}
+
+bool GraphPicture::writeSvg(const std::string& path, double resolution) const {
+    return draw::writeSvg(figure_, path, resolution);
 }
 
 }  // namespace minihost::output::draw

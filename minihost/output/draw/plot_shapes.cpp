@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 
 namespace minihost::output::draw {
@@ -108,6 +110,13 @@ bool DrawContext::cellMissing(int col, int64_t row) const {
     return cellText(col, row).empty();
 }
 
+std::optional<std::string_view> DrawContext::textView(int col, int64_t row) const {
+    if (col < 0 || row >= table_.rows) return std::nullopt;
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (!isTextType(c.type)) return std::nullopt;
+    return data::trimTrailingBlanks(std::string_view(table_.row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
+}
+
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
     return AxisValue::cat(cellText(col, row));
@@ -156,15 +165,26 @@ struct Builder {
     }
     bool horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
 
-    // Group order (first appearance) of a column over the rows taken.
+    // Group order (first appearance) of a column over the rows taken; blank texts are no group.
     std::vector<std::string> groups(int col, bool useMask) const {
         std::vector<std::string> keys;
         if (col < 0) return keys;
+        std::unordered_set<std::string> seen;
+        std::string last;
+        bool haveLast = false;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (useMask && !rowIn(r)) continue;
+            if (auto view = ctx.textView(col, r)) {
+                if (view->empty()) continue;
+                if (haveLast && *view == last) continue;  // runs of one group are common
+                last.assign(*view);
+                haveLast = true;
+                if (seen.insert(last).second) keys.push_back(last);
+                continue;
+            }
             if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
-            const std::string k = ctx.cellText(col, r);
-            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+            std::string k = ctx.cellText(col, r);
+            if (seen.insert(k).second) keys.push_back(std::move(k));
         }
         return keys;
     }
@@ -193,45 +213,32 @@ struct Builder {
         out.yLabel = columnTitle(yc);
         out.categoryX = !ctx.numericColumn(xc);
         out.categoryY = !ctx.numericColumn(yc);
-        const int gc = ctx.roleColumn(s, "group");
-        const auto keys = groups(gc, false);
+        MarkerLayer layer;
+        layer.ctx = &ctx;
+        layer.xColumn = xc;
+        layer.yColumn = yc;
+        layer.groupColumn = ctx.roleColumn(s, "group");
+        layer.groupKeys = groups(layer.groupColumn, false);
         const Value* attrs = s.option("markerattrs");
-        const bool filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
-        const int sizeCol = s.keyword == Keyword::BubblePlot ? ctx.roleColumn(s, "size") : -1;
-        const int labelCol = ctx.roleColumn(s, "datalabel");
-        double sizeMax = 0;
-        if (sizeCol >= 0)
-            for (int64_t r = 0; r < ctx.table().rows; ++r)
-                if (!ctx.cellMissing(sizeCol, r)) sizeMax = std::max(sizeMax, std::fabs(ctx.cellNumber(sizeCol, r)));
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-            Shape m;
-            m.kind = Shape::Marker;
-            m.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
-            m.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
-            m.filled = filled || m.style.symbol.find("filled") != std::string::npos;
-            if (sizeCol >= 0) {
-                if (ctx.cellMissing(sizeCol, r) || sizeMax <= 0) continue;
-                m.markerSize = 6 + 24 * std::sqrt(std::fabs(ctx.cellNumber(sizeCol, r)) / sizeMax);
-                m.style.symbol = "circle";
-                m.opacity = 0.6;
-                m.filled = true;
-            }
-            m.cssClass = "marker";
-            out.shapes.push_back(std::move(m));
-            if (labelCol >= 0 && !ctx.cellMissing(labelCol, r)) {
-                // The data label sits above its marker.
-                Shape t;
-                t.kind = Shape::Text;
-                t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
-                t.text = ctx.cellText(labelCol, r);
-                t.style = *styleElement("GraphDataText");
-                t.markerSize = -(m.markerSize > 0 ? m.markerSize : out.shapes.back().style.markerSize);
-                t.cssClass = "datalabel";
-                out.shapes.push_back(std::move(t));
-            }
+        // Rows of a group the keys lack (blank texts) take the next colour.
+        for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
+            layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
+            if (layer.groupKeys.empty()) break;
         }
-        legendForGroups(keys, LegendEntry::MarkerSwatch, attrs);
+        layer.filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
+        if (s.keyword == Keyword::BubblePlot) {
+            layer.sizeColumn = ctx.roleColumn(s, "size");
+            if (layer.sizeColumn < 0) return;
+            for (int64_t r = 0; r < ctx.table().rows; ++r)
+                if (!ctx.cellMissing(layer.sizeColumn, r))
+                    layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
+            for (StyleElement& st : layer.styles) st.symbol = "circle";
+            layer.opacity = 0.6;
+            layer.filled = true;
+        }
+        layer.labelColumn = ctx.roleColumn(s, "datalabel");
+        out.markerLayers.push_back(std::move(layer));
+        legendForGroups(out.markerLayers.back().groupKeys, LegendEntry::MarkerSwatch, attrs);
     }
 
     // Lines through (x, y) per group: series, step and fit-like lines.
@@ -715,6 +722,25 @@ struct Builder {
 };
 
 }  // namespace
+
+void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy) {
+    const DrawContext& ctx = *layer.ctx;
+    const std::vector<bool>* mask = layer.mask && !layer.mask->empty() ? layer.mask.get() : nullptr;
+    const bool numX = ctx.numericColumn(layer.xColumn), numY = ctx.numericColumn(layer.yColumn);
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+        if (numX && numY) {
+            const double x = ctx.cellNumber(layer.xColumn, r), y = ctx.cellNumber(layer.yColumn, r);
+            if (isMissing(x) || isMissing(y)) continue;
+            sx.addNumber(x);
+            sy.addNumber(y);
+            continue;
+        }
+        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+        sx.add(ctx.cellAxis(layer.xColumn, r));
+        sy.add(ctx.cellAxis(layer.yColumn, r));
+    }
+}
 
 PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vector<bool>& mask, std::size_t plotIndex,
                       bool cycle, const std::vector<const Statement*>& siblings) {

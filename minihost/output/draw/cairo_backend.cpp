@@ -1,0 +1,540 @@
+#include "minihost/output/draw/cairo_backend.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+#include "minihost/output/draw/draw_context.h"
+
+namespace minihost::output::draw {
+
+namespace {
+
+constexpr const char* kFontFamily = "DejaVu Sans";
+constexpr double kMaxReductionCells = 16e6;
+
+// ---------------------------------------------------------------- figure building
+
+}  // namespace
+
+void Figure::rect(double x, double y, double w, double h, const Paint& p) {
+    FigureOp op;
+    op.kind = FigureOp::Rect;
+    op.points = {{x, y}, {w, h}};
+    op.paint = p;
+    ops.push_back(std::move(op));
+}
+
+void Figure::line(double x1, double y1, double x2, double y2, const Paint& p) {
+    FigureOp op;
+    op.kind = FigureOp::Line;
+    op.points = {{x1, y1}, {x2, y2}};
+    op.paint = p;
+    ops.push_back(std::move(op));
+}
+
+void Figure::path(const std::vector<Point>& pts, const Paint& p) {
+    if (pts.empty()) return;
+    FigureOp op;
+    op.kind = FigureOp::Path;
+    op.points = reducePolyline(pts);
+    op.paint = p;
+    ops.push_back(std::move(op));
+}
+
+void Figure::polygon(const std::vector<Point>& pts, const Paint& p) {
+    if (pts.empty()) return;
+    FigureOp op;
+    op.kind = FigureOp::Polygon;
+    op.points = pts;
+    op.paint = p;
+    ops.push_back(std::move(op));
+}
+
+void Figure::marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
+    FigureOp op;
+    op.kind = FigureOp::Marker;
+    op.points = {{x, y}};
+    op.marker = st;
+    op.markerSize = size;
+    op.markerFilled = filled;
+    op.opacity = opacity;
+    ops.push_back(std::move(op));
+}
+
+void Figure::text(double x, double y, std::string content, const TextStyle& st) {
+    if (content.empty()) return;
+    FigureOp op;
+    op.kind = FigureOp::Text;
+    op.points = {{x, y}};
+    op.text = std::move(content);
+    op.textStyle = st;
+    ops.push_back(std::move(op));
+}
+
+void Figure::clip(double x, double y, double w, double h) {
+    FigureOp op;
+    op.kind = FigureOp::ClipBegin;
+    op.points = {{x, y}, {w, h}};
+    ops.push_back(std::move(op));
+}
+
+void Figure::endClip() {
+    FigureOp op;
+    op.kind = FigureOp::ClipEnd;
+    ops.push_back(std::move(op));
+}
+
+void Figure::markers(MarkerLayer layer) {
+    FigureOp op;
+    op.kind = FigureOp::Markers;
+    op.layer = layers.size();
+    layers.push_back(std::move(layer));
+    ops.push_back(std::move(op));
+}
+
+std::vector<Point> reducePolyline(const std::vector<Point>& pts) {
+    if (pts.size() < 5) return pts;
+    std::vector<Point> out;
+    std::size_t start = 0;
+    auto column = [](const Point& p) { return std::floor(p.x * 4); };
+    auto flush = [&](std::size_t from, std::size_t to) {  // [from, to)
+        if (to - from <= 4) {
+            out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(from), pts.begin() + static_cast<std::ptrdiff_t>(to));
+            return;
+        }
+        std::size_t lo = from, hi = from;
+        for (std::size_t i = from; i < to; ++i) {
+            if (pts[i].y < pts[lo].y) lo = i;
+            if (pts[i].y > pts[hi].y) hi = i;
+        }
+        std::size_t keep[4] = {from, std::min(lo, hi), std::max(lo, hi), to - 1};
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1]) out.push_back(pts[keep[k]]);
+    };
+    for (std::size_t i = 1; i <= pts.size(); ++i) {
+        if (i == pts.size() || column(pts[i]) != column(pts[start])) {
+            flush(start, i);
+            start = i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- cairo drawing
+
+void setColour(cairo_t* cr, uint32_t rgb, double alpha) {
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
+}
+
+void setDash(cairo_t* cr, const std::string& dash) {
+    if (dash.empty()) {
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return;
+    }
+    std::vector<double> lengths;
+    const char* p = dash.c_str();
+    while (*p) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        if (v > 0 && lengths.size() < 16) lengths.push_back(v);
+        p = end;
+    }
+    cairo_set_dash(cr, lengths.data(), static_cast<int>(lengths.size()), 0);
+}
+
+void paintPath(cairo_t* cr, const Paint& p) {
+    if (p.fill) {
+        setColour(cr, p.fillColour, p.fillAlpha);
+        if (p.stroke) cairo_fill_preserve(cr);
+        else cairo_fill(cr);
+    }
+    if (p.stroke) {
+        setColour(cr, p.strokeColour, p.strokeAlpha);
+        cairo_set_line_width(cr, p.strokeWidth);
+        setDash(cr, p.dash);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+}
+
+// The symbol name without a "filled" ending, and whether it had one.
+std::string_view baseSymbol(std::string_view sym, bool& filled) {
+    if (sym.size() > 6 && sym.substr(sym.size() - 6) == "filled") {
+        filled = true;
+        sym.remove_suffix(6);
+    }
+    return sym;
+}
+
+// Adds the outline of a marker to the current path. Returns false for symbols made of lines
+// only (never filled).
+bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r) {
+    if (sym == "square") {
+        cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r);
+    } else if (sym == "triangle") {
+        cairo_move_to(cr, x, y - r);
+        cairo_line_to(cr, x + r, y + r * 0.8);
+        cairo_line_to(cr, x - r, y + r * 0.8);
+        cairo_close_path(cr);
+    } else if (sym == "diamond") {
+        cairo_move_to(cr, x, y - r);
+        cairo_line_to(cr, x + r, y);
+        cairo_line_to(cr, x, y + r);
+        cairo_line_to(cr, x - r, y);
+        cairo_close_path(cr);
+    } else if (sym == "plus" || sym == "x" || sym == "asterisk" || sym == "star") {
+        if (sym != "x") {
+            cairo_move_to(cr, x - r, y);
+            cairo_line_to(cr, x + r, y);
+            cairo_move_to(cr, x, y - r);
+            cairo_line_to(cr, x, y + r);
+        }
+        if (sym != "plus") {
+            const double d = r * 0.7;
+            cairo_move_to(cr, x - d, y - d);
+            cairo_line_to(cr, x + d, y + d);
+            cairo_move_to(cr, x - d, y + d);
+            cairo_line_to(cr, x + d, y - d);
+        }
+        return false;
+    } else {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_close_path(cr);
+    }
+    return true;
+}
+
+// Markers of one look gathered into one path, painted when the look changes or the path grows
+// long (the order of markers in the picture stays the order drawn).
+class MarkerBatch {
+public:
+    explicit MarkerBatch(cairo_t* cr) : cr_(cr) {}
+    ~MarkerBatch() { flush(); }
+
+    void add(double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
+        bool filled = filledWanted;
+        const std::string_view sym = baseSymbol(st.symbol, filled);
+        const double r = (size > 0 ? size : st.markerSize) / 2;
+        const bool same = count_ > 0 && sym == symbol_ && st.color == colour_ && filled == filled_ && opacity == opacity_;
+        if (!same || count_ >= 4096) {
+            flush();
+            symbol_ = std::string(sym);
+            colour_ = st.color;
+            filled_ = filled;
+            opacity_ = opacity;
+        }
+        closed_ = markerPath(cr_, sym, x, y, r);
+        ++count_;
+    }
+
+    void flush() {
+        if (count_ == 0) return;
+        if (filled_ && closed_) {
+            setColour(cr_, colour_, opacity_);
+            cairo_fill_preserve(cr_);
+        }
+        setColour(cr_, colour_, 1);
+        cairo_set_line_width(cr_, 1);
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        cairo_stroke(cr_);
+        count_ = 0;
+    }
+
+private:
+    cairo_t* cr_;
+    std::string symbol_;
+    uint32_t colour_ = 0;
+    bool filled_ = false;
+    bool closed_ = true;
+    double opacity_ = 1;
+    std::size_t count_ = 0;
+};
+
+void selectFont(cairo_t* cr, double size, bool bold) {
+    cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+}
+
+// Text with valid UTF-8 only (cairo draws nothing for invalid text): bad bytes become '?',
+// control characters are dropped.
+std::string cleanUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c >= 0x20 || c == '\t') out += static_cast<char>(c == '\t' ? ' ' : c);
+            ++i;
+            continue;
+        }
+        const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= text.size();
+        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
+        if (!ok) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, static_cast<std::size_t>(len)));
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+cairo_t* measuringContext() {
+    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    static cairo_t* cr = cairo_create(surface);
+    return cr;
+}
+
+void drawText(cairo_t* cr, const FigureOp& op) {
+    const TextStyle& st = op.textStyle;
+    const std::string text = cleanUtf8(op.text);
+    if (text.empty()) return;
+    selectFont(cr, st.size, st.bold);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    double dx = 0;
+    if (st.anchor == Anchor::Middle) dx = -ext.x_advance / 2;
+    else if (st.anchor == Anchor::End) dx = -ext.x_advance;
+    cairo_save(cr);
+    cairo_translate(cr, op.points[0].x, op.points[0].y);
+    if (st.rotate != 0) cairo_rotate(cr, st.rotate * M_PI / 180);
+    cairo_move_to(cr, dx, 0);
+    setColour(cr, st.colour, 1);
+    cairo_show_text(cr, text.c_str());
+    cairo_new_path(cr);
+    cairo_restore(cr);
+}
+
+// Finds a row's group among the layer's keys (rows of no key: the extra style after them)
+// without making a text for text columns.
+class GroupLookup {
+public:
+    explicit GroupLookup(const MarkerLayer& layer) : layer_(layer), other_(layer.groupKeys.size()) {
+        for (std::size_t i = 0; i < layer.groupKeys.size(); ++i) index_.emplace(layer.groupKeys[i], i);
+    }
+    std::size_t find(int64_t row) {
+        if (layer_.groupColumn < 0) return 0;
+        if (auto view = layer_.ctx->textView(layer_.groupColumn, row)) {
+            if (haveLast_ && *view == last_) return lastIndex_;
+            last_.assign(*view);
+            haveLast_ = true;
+            auto it = index_.find(last_);
+            lastIndex_ = it == index_.end() ? other_ : it->second;
+            return lastIndex_;
+        }
+        auto it = index_.find(layer_.ctx->cellText(layer_.groupColumn, row));
+        return it == index_.end() ? other_ : it->second;
+    }
+
+private:
+    const MarkerLayer& layer_;
+    std::size_t other_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::string last_;
+    bool haveLast_ = false;
+    std::size_t lastIndex_ = 0;
+};
+
+void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig) {
+    MarkerBatch batch(cr);
+    std::vector<std::pair<Point, int64_t>> labels;
+    forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
+        batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+        if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
+    });
+    batch.flush();
+    // Data labels sit above their markers.
+    const StyleElement text = *styleElement("GraphDataText");
+    for (const auto& [p, r] : labels) {
+        FigureOp op;
+        op.kind = FigureOp::Text;
+        op.points = {{p.x, p.y - L.styles[0].markerSize / 2 - 2}};
+        op.text = L.ctx->cellText(L.labelColumn, r);
+        op.textStyle.size = 8;
+        op.textStyle.colour = text.color;
+        drawText(cr, op);
+    }
+}
+
+void drawFigure(cairo_t* cr, const Figure& fig, double scale) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    int clips = 0;
+    for (const FigureOp& op : fig.ops) {
+        switch (op.kind) {
+            case FigureOp::Rect:
+                cairo_rectangle(cr, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y);
+                paintPath(cr, op.paint);
+                break;
+            case FigureOp::Line:
+                cairo_move_to(cr, op.points[0].x, op.points[0].y);
+                cairo_line_to(cr, op.points[1].x, op.points[1].y);
+                paintPath(cr, op.paint);
+                break;
+            case FigureOp::Path:
+            case FigureOp::Polygon:
+                cairo_move_to(cr, op.points[0].x, op.points[0].y);
+                for (std::size_t i = 1; i < op.points.size(); ++i) cairo_line_to(cr, op.points[i].x, op.points[i].y);
+                if (op.kind == FigureOp::Polygon) cairo_close_path(cr);
+                paintPath(cr, op.paint);
+                break;
+            case FigureOp::Marker: {
+                MarkerBatch one(cr);
+                one.add(op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
+                break;
+            }
+            case FigureOp::Text: drawText(cr, op); break;
+            case FigureOp::ClipBegin:
+                cairo_save(cr);
+                cairo_rectangle(cr, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y);
+                cairo_clip(cr);
+                ++clips;
+                break;
+            case FigureOp::ClipEnd:
+                if (clips > 0) {
+                    cairo_restore(cr);
+                    --clips;
+                }
+                break;
+            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig); break;
+        }
+    }
+    while (clips-- > 0) cairo_restore(cr);
+}
+
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+    return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
+                                                                                 : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const std::function<void(const PlacedMarker&)>& fn) {
+    const DrawContext& ctx = *L.ctx;
+    const int64_t rows = ctx.table().rows;
+    const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
+    const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
+    // Opaque markers of fixed size: a device pixel already showing the style (the last marker
+    // drawn there) needs no second one; a label still needs its own place.
+    const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
+    const bool reduce = L.opacity >= 1 && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
+    std::vector<uint16_t> last;
+    if (reduce) last.assign(static_cast<std::size_t>(gw * gh), 0);
+    const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
+    GroupLookup groups(L);
+    for (int64_t r = 0; r < rows; ++r) {
+        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+        std::optional<double> x, y;
+        if (fastX) {
+            const double v = ctx.cellNumber(L.xColumn, r);
+            if (isMissing(v)) continue;
+            x = L.sx.mapNumber(v);
+        } else {
+            if (ctx.cellMissing(L.xColumn, r)) continue;
+            x = L.sx.map(ctx.cellAxis(L.xColumn, r));
+        }
+        if (!x) continue;
+        if (fastY) {
+            const double v = ctx.cellNumber(L.yColumn, r);
+            if (isMissing(v)) continue;
+            y = L.sy.mapNumber(v);
+        } else {
+            if (ctx.cellMissing(L.yColumn, r)) continue;
+            y = L.sy.map(ctx.cellAxis(L.yColumn, r));
+        }
+        if (!y) continue;
+        const std::size_t g = groups.find(r);
+        if (g >= L.styles.size()) continue;
+        double size = 0;
+        if (L.sizeColumn >= 0) {
+            const double s = ctx.cellNumber(L.sizeColumn, r);
+            if (isMissing(s) || L.sizeMax <= 0) continue;
+            size = 6 + 24 * std::sqrt(std::fabs(s) / L.sizeMax);
+        }
+        if (reduce && g < 0xFFFF) {
+            const double px = std::floor(*x * scale), py = std::floor(*y * scale);
+            if (px >= 0 && py >= 0 && px < gw && py < gh) {
+                uint16_t& cell = last[static_cast<std::size_t>(py * gw + px)];
+                if (cell == g + 1) continue;
+                cell = static_cast<uint16_t>(g + 1);
+            }
+        }
+        fn({*x, *y, g, size, r});
+    }
+}
+
+double textWidth(const std::string& text, double size, bool bold) {
+    cairo_t* cr = measuringContext();
+    selectFont(cr, size, bold);
+    cairo_text_extents_t ext;
+    const std::string clean = cleanUtf8(text);
+    cairo_text_extents(cr, clean.c_str(), &ext);
+    return ext.x_advance;
+}
+
+double deviceScale(const Figure& figure, double resolution) {
+    if (!std::isfinite(resolution)) resolution = 96;
+    double scale = std::clamp(resolution, kMinResolution, kMaxResolution) / 96;
+    const double pixels = figure.width * figure.height * scale * scale;
+    if (pixels > kMaxImagePixels) scale *= std::sqrt(kMaxImagePixels / pixels);
+    scale = std::min({scale, 32000 / figure.width, 32000 / figure.height});
+    return scale;
+}
+
+bool writePng(const Figure& figure, const std::string& path, double resolution) {
+    const double scale = deviceScale(figure, resolution);
+    const int w = std::max(1, static_cast<int>(std::lround(figure.width * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(figure.height * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    drawFigure(cr, figure, scale);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (file) {
+        ok = cairo_surface_write_to_png_stream(surface, writeToFile, file) == CAIRO_STATUS_SUCCESS;
+        ok = std::fclose(file) == 0 && ok;
+    }
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(writeToFile, file, figure.width, figure.height);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(surface);
+    drawFigure(cr, figure, deviceScale(figure, resolution));
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+}  // namespace minihost::output::draw
