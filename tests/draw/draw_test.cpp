@@ -1,2 +1,701 @@
+// Pictures of final graphs: small renders through the renderer, checked for what the picture
+// holds (the resolved figure: texts, markers, bars, lines and placeholders by part; the PNG read
+// back at its size) rather than exact drawing; and programs end to end through the runner.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <cairo.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "minihost/objects/kx_layer.h"
+#include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/style.h"
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/output/manager.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/settings.h"
+#include "minihost/output/template_class.h"
+#include "minihost/runner/runner.h"
+#include "minihost/stats/computed_columns.h"
+#include "minihost/supervisor/host.h"
+#include "plot/qvplot_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::output::DynamicValue;
+using minihost::output::OutputTable;
+using minihost::output::TableColumn;
+namespace draw = minihost::output::draw;
+
+// ---------------------------------------------------------------- helpers
+
+// A column of the test data: numbers (NaN for missing) or texts.
+struct Col {
+    std::string name;
+    std::variant<std::vector<double>, std::vector<std::string>> values;
+};
+
+OutputTable makeTable(const std::vector<Col>& cols) {
+    OutputTable t;
+    std::size_t rows = 0;
+    for (const Col& c : cols) {
+        TableColumn col;
+        col.name = c.name;
+        if (std::holds_alternative<std::vector<double>>(c.values)) {
+            col.type = zor::kColumnDouble;
+            col.length = 8;
+            rows = std::get<std::vector<double>>(c.values).size();
+        } else {
+            col.type = zor::kColumnTextDefined;
+            col.length = 8;
+            rows = std::get<std::vector<std::string>>(c.values).size();
+        }
+        t.addColumn(col);
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        char* row = t.appendRow();
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            const TableColumn& col = t.columns[k];
+            if (auto d = std::get_if<std::vector<double>>(&cols[k].values)) {
+                double v = (*d)[r];
+                if (std::isnan(v)) v = minihost::output::missingDouble();
+                std::memcpy(row + col.offset, &v, sizeof v);
+            } else {
+                const std::string& s = std::get<std::vector<std::string>>(cols[k].values)[r];
+                std::memset(row + col.offset, ' ', static_cast<std::size_t>(col.length));
+                std::memcpy(row + col.offset, s.data(), std::min<std::size_t>(s.size(), static_cast<std::size_t>(col.length)));
+            }
+        }
+    }
+    return t;
+}
+
+const std::vector<Col> kPeople = {
+    {"Name", std::vector<std::string>{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James", "Jane"}},
+    {"Sex", std::vector<std::string>{"F", "F", "F", "M", "M", "M", "F"}},
+    {"Height", std::vector<double>{56.5, 65.3, 62.8, 69, 63.5, 57.3, 59.8}},
+    {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}},
+};
+
+// What a resolved figure holds, gathered while its table can still be read: every text,
+// marker (layers as drawn at the design size, after reduction), rectangle and line by part.
+struct Picture {
+    struct Text {
+        std::string part, text;
+        draw::Anchor anchor;
+    };
+    struct Mark {
+        std::string part;
+        double x, y;
+        uint32_t colour;
+        std::string symbol;
+    };
+    struct Rect {
+        std::string part;
+        double x, y, w, h;
+        bool filled;
+        uint32_t fill;
+    };
+    double width = 0, height = 0;
+    std::vector<Text> texts;
+    std::vector<Mark> marks;
+    std::vector<Rect> rects;
+    std::vector<std::pair<std::string, std::vector<draw::Point>>> lines;  // lines and paths
+    std::vector<std::pair<std::string, std::size_t>> polygons;            // part, points
+    std::vector<draw::Point> clip;                                        // the last clip: corner, size
+    std::vector<std::string> placeholders;
+
+    explicit Picture(const draw::Figure& f) : width(f.width), height(f.height), placeholders(f.placeholders) {
+        for (const draw::FigureOp& op : f.ops) {
+            switch (op.kind) {
+                case draw::FigureOp::Text: texts.push_back({op.part, op.text, op.textStyle.anchor}); break;
+                case draw::FigureOp::Marker:
+                    marks.push_back({op.part, op.points[0].x, op.points[0].y, op.marker.color, op.marker.symbol});
+                    break;
+                case draw::FigureOp::Rect:
+                    rects.push_back({op.part, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y, op.paint.fill,
+                                     op.paint.fillColour});
+                    break;
+                case draw::FigureOp::Line:
+                case draw::FigureOp::Path: lines.push_back({op.part, op.points}); break;
+                case draw::FigureOp::Polygon: polygons.push_back({op.part, op.points.size()}); break;
+                case draw::FigureOp::ClipBegin: clip = op.points; break;
+                case draw::FigureOp::Markers: {
+                    const draw::MarkerLayer& layer = f.layers[op.layer];
+                    draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
+                        marks.push_back({op.part, m.x, m.y, layer.styles[m.style].color, layer.styles[m.style].symbol});
+                        if (layer.labelColumn >= 0 && !layer.ctx->cellMissing(layer.labelColumn, m.row))
+                            texts.push_back({op.part, layer.ctx->cellText(layer.labelColumn, m.row), draw::Anchor::Middle});
+                    });
+                    break;
+                }
+                default: break;
+            }
+        }
+    }
+    std::vector<std::string> textsOf(const std::string& part) const {
+        std::vector<std::string> out;
+        for (const Text& t : texts)
+            if (t.part == part) out.push_back(t.text);
+        return out;
+    }
+    bool hasText(const std::string& part, const std::string& text) const {
+        for (const Text& t : texts)
+            if (t.part == part && t.text == text) return true;
+        return false;
+    }
+    std::vector<Mark> marksOf(const std::string& part) const {
+        std::vector<Mark> out;
+        for (const Mark& m : marks)
+            if (m.part == part) out.push_back(m);
+        return out;
+    }
+    std::vector<Rect> rectsOf(const std::string& part) const {
+        std::vector<Rect> out;
+        for (const Rect& r : rects)
+            if (r.part == part) out.push_back(r);
+        return out;
+    }
+    std::size_t linesOf(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& l : lines) n += l.first == part;
+        return n;
+    }
+    std::size_t polygonsOf(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& p : polygons) n += p.first == part;
+        return n;
+    }
+};
+
+// Width and height of a PNG file read back with cairo; (0, 0) when it does not decode.
+std::pair<int, int> pngSize(const fs::path& file) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    std::pair<int, int> size{0, 0};
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+    cairo_surface_destroy(s);
+    return size;
+}
+
+// A run and a step open around each test; renders go through the renderer with the
+// statistics' computed columns; the figure is caught as it is resolved.
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        out_ = fs::temp_directory_path() / ("draw_test_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        minihost::output::registerOutputClasses();
+        minihost::output::setComputedColumnHook(&minihost::stats::computeColumns);
+        minihost::beginProgramRun(out_, {});
+        minihost::beginStep(1, "QVPLOT");
+        minihost::objects::beginStep();
+        draw::setFigureObserver([this](const draw::Figure& f) { pictures_.emplace_back(f); });
+    }
+    void TearDown() override {
+        draw::setFigureObserver({});
+        if (minihost::objects::stepOpen()) minihost::objects::endStep();
+        minihost::endStep();
+        minihost::endProgramRun();
+        std::error_code ec;
+        fs::remove_all(out_, ec);
+    }
+
+    // Renders a final graph; returns what its figure holds.
+    Picture render(const std::string& source, const std::vector<Col>& data = kPeople,
+                   std::vector<DynamicValue> dynamics = {}) {
+        return renderTable(source, makeTable(data), std::move(dynamics));
+    }
+    Picture renderTable(const std::string& source, OutputTable table, std::vector<DynamicValue> dynamics = {}) {
+        auto compiled = minihost::tmpl::compileTemplate(source);
+        EXPECT_TRUE(compiled) << (compiled.error ? compiled.error->reason : "");
+        if (!compiled) return Picture(draw::Figure{});
+        templates_.push_back(std::make_unique<minihost::output::CompiledTemplate>(source, "t", *compiled.tree));
+        minihost::output::RenderRequest request;
+        request.compiled = templates_.back().get();
+        request.data = std::make_shared<OutputTable>(std::move(table));
+        request.dynamics = std::move(dynamics);
+        request.name = "test";
+        const std::size_t before = pictures_.size();
+        const auto result = minihost::output::render(request);
+        EXPECT_EQ(result.status, 0);
+        ++graphs_;
+        EXPECT_EQ(pictures_.size(), before + 1);
+        return pictures_.empty() ? Picture(draw::Figure{}) : pictures_.back();
+    }
+    fs::path lastFile(const std::string& ext) const {
+        return fs::path(minihost::output::stepFolder()) / ("graph" + std::to_string(graphs_) + ext);
+    }
+
+    static std::string graph(const std::string& body, const std::string& begingraph = "",
+                             const std::string& layoutOptions = "", const std::string& header = "") {
+        return "define statgraph g;" + header + "begingraph" + begingraph + ";" + "layout overlay" + layoutOptions +
+               ";" + body + "endlayout;endgraph;end;";
+    }
+
+    fs::path out_;
+    int graphs_ = 0;
+    std::vector<Picture> pictures_;
+    std::vector<std::unique_ptr<minihost::output::CompiledTemplate>> templates_;
+};
+
+// ---------------------------------------------------------------- scales and styles
+
+TEST(Scales, LinearTicksCoverTheDataInWholeSteps) {
+    draw::Scale s;
+    for (double v : {56.5, 69.0}) s.addNumber(v);
+    s.fit(draw::AxisType::Linear, 0, 100, std::nullopt, std::nullopt);
+    std::vector<std::string> ticks;
+    for (const auto& t : s.ticks()) ticks.push_back(t.text);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"55", "57.5", "60", "62.5", "65", "67.5", "70"}));
+    EXPECT_DOUBLE_EQ(*s.mapNumber(55), 0);
+    EXPECT_DOUBLE_EQ(*s.mapNumber(70), 100);
+}
+
+TEST(Scales, ViewRangeLogAndDiscreteAxes) {
+    draw::Scale view;
+    view.addNumber(5);
+    view.fit(draw::AxisType::Linear, 0, 200, 0.0, 200.0);
+    EXPECT_DOUBLE_EQ(*view.mapNumber(100), 100);
+
+    draw::Scale log;
+    for (double v : {-5.0, 1.0, 1000.0}) log.addNumber(v);  // the negative value has no place on it
+    log.fit(draw::AxisType::Log, 0, 300, std::nullopt, std::nullopt);
+    ASSERT_EQ(log.ticks().size(), 4u);
+    EXPECT_EQ(log.ticks()[3].text, "1000");
+    EXPECT_DOUBLE_EQ(*log.mapNumber(10), 100);
+    EXPECT_FALSE(log.mapNumber(-1));
+
+    draw::Scale cat;
+    for (const char* c : {"M", "F", "X"}) cat.addCategory(c);
+    cat.fit(draw::AxisType::Discrete, 0, 300, std::nullopt, std::nullopt, 10, {"F", "M"});
+    EXPECT_EQ(cat.categories(), (std::vector<std::string>{"F", "M", "X"}));
+    EXPECT_DOUBLE_EQ(*cat.map(draw::AxisValue::cat("M")), 150);
+    EXPECT_DOUBLE_EQ(*cat.map(draw::AxisValue::cat("M", -0.5)), 100);
+    EXPECT_FALSE(cat.map(draw::AxisValue::cat("Q")));
+
+    // Numbers on a discrete axis are categories by their text, in order of appearance.
+    draw::Scale nums;
+    for (double v : {3.0, 1.0, 3.0, 2.0}) nums.addNumber(v);
+    nums.fit(draw::AxisType::Discrete, 0, 300, std::nullopt, std::nullopt);
+    EXPECT_EQ(nums.categories(), (std::vector<std::string>{"3", "1", "2"}));
+}
+
+TEST(Scales, ExtremeRangesGiveABoundedTickList) {
+    const std::pair<double, double> ranges[] = {{1e17, 1e17 + 64}, {-1e308, 1e308}, {5, 5}, {0, 1e-300}};
+    for (const auto& [lo, hi] : ranges) {
+        draw::Scale s;
+        s.addNumber(lo);
+        s.addNumber(hi);
+        s.fit(draw::AxisType::Linear, 0, 100, std::nullopt, std::nullopt);
+        EXPECT_LE(s.ticks().size(), 201u) << lo << " " << hi;
+    }
+}
+
+TEST(Styles, ColoursAndAttributeOptions) {
+    auto stmt = [](const std::string& plot) {
+        auto r = minihost::tmpl::compileTemplate("define statgraph g;begingraph;layout overlay;" + plot +
+                                                 "endlayout;endgraph;end;");
+        return r.tree->graph()->children[0].children[0];
+    };
+    const auto s = stmt("ScatterPlot X=a Y=b / markerattrs=GraphData3(size=9px) lineattrs=(color=CX102030 pattern=2) "
+                        "fillattrs=(color=GraphData2:color);");
+    const draw::StyleElement m = draw::applyAttrs(draw::StyleElement{}, s.option("markerattrs"));
+    EXPECT_EQ(m.color, draw::groupStyle(2).color);
+    EXPECT_DOUBLE_EQ(m.markerSize, 9);
+    const draw::StyleElement l = draw::applyAttrs(draw::StyleElement{}, s.option("lineattrs"));
+    EXPECT_EQ(draw::svgColour(l.color), "#102030");
+    EXPECT_FALSE(l.dash.empty());
+    const draw::StyleElement f = draw::applyAttrs(draw::StyleElement{}, s.option("fillattrs"), true);
+    EXPECT_EQ(f.fill, draw::groupStyle(1).color);
+    EXPECT_EQ(draw::groupStyle(12).color, draw::groupStyle(0).color);
+}
+
+TEST(Polylines, LongRunsKeepFirstLowestHighestAndLastPerQuarterPixel) {
+    std::vector<draw::Point> pts;
+    for (int i = 0; i < 1000; ++i) pts.push_back({10 + i * 0.0002, std::sin(i * 0.1) * 50});  // one quarter pixel
+    for (int i = 0; i < 3; ++i) pts.push_back({20.0 + i, 1.0 * i});
+    const auto kept = draw::reducePolyline(pts);
+    ASSERT_EQ(kept.size(), 4u + 3u);
+    EXPECT_DOUBLE_EQ(kept.front().y, pts.front().y);
+    double lo = 1e9, hi = -1e9;
+    for (int i = 0; i < 1000; ++i) lo = std::min(lo, pts[static_cast<std::size_t>(i)].y), hi = std::max(hi, pts[static_cast<std::size_t>(i)].y);
+    EXPECT_DOUBLE_EQ(std::min(kept[1].y, kept[2].y), lo);
+    EXPECT_DOUBLE_EQ(std::max(kept[1].y, kept[2].y), hi);
+    EXPECT_DOUBLE_EQ(kept[3].y, pts[999].y);
+    EXPECT_DOUBLE_EQ(kept.back().x, 22);
+}
+
+// ---------------------------------------------------------------- renders
+
+TEST_F(Drawing, ScatterWithGroupsHasAMarkerPerRowAndALegendEntryPerGroup) {
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight / Group=Sex NAME=\"s\";DiscreteLegend \"s\";"));
+    EXPECT_EQ(p.width, 640);
+    EXPECT_EQ(p.height, 480);
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    // Females take GraphData1 (circles), males GraphData2 (plus signs); each group is drawn in turn.
+    std::size_t circles = 0, pluses = 0;
+    for (const auto& m : marks) {
+        if (m.symbol == "circle" && m.colour == draw::groupStyle(0).color) ++circles;
+        if (m.symbol == "plus" && m.colour == draw::groupStyle(1).color) ++pluses;
+    }
+    EXPECT_EQ(circles, 4u);
+    EXPECT_EQ(pluses, 3u);
+    EXPECT_EQ(p.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
+    EXPECT_EQ(p.marksOf("legend").size(), 2u);
+    EXPECT_TRUE(p.hasText("axis x", "Height"));
+    EXPECT_TRUE(p.hasText("axis y", "Weight"));
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
+    EXPECT_TRUE(fs::file_size(lastFile(".svg")) > 0);
+}
+
+TEST_F(Drawing, LegendEntriesAreTheGroupValuesInOrderOfAppearance) {
+    std::vector<std::string> groups;
+    std::vector<double> xs, ys;
+    const char* names[] = {"delta", "alpha", "charlie", "alpha", "bravo", "delta", "echo"};
+    for (std::size_t i = 0; i < 7; ++i) {
+        groups.push_back(names[i]);
+        xs.push_back(static_cast<double>(i));
+        ys.push_back(static_cast<double>(i * i));
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y / Group=g NAME=\"s\";DiscreteLegend \"s\" / title=\"Sex & <Co>\";"),
+                             {{"g", groups}, {"x", xs}, {"y", ys}});
+    EXPECT_EQ(p.textsOf("legend"), (std::vector<std::string>{"Sex & <Co>", "delta", "alpha", "charlie", "bravo", "echo"}));
+}
+
+TEST_F(Drawing, OneMarkerPerDistinctPositionInsideThePlotArea) {
+    // 20000 rows on 50 distinct positions: the picture holds one marker for each.
+    std::vector<double> xs, ys;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int k = static_cast<int>(rng() % 50);
+        xs.push_back(k % 10);
+        ys.push_back(k / 10 * 3.5);
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    EXPECT_EQ(marks.size(), 50u);
+    std::set<std::pair<long, long>> places;
+    ASSERT_EQ(p.clip.size(), 2u);
+    for (const auto& m : marks) {
+        places.insert({std::lround(m.x * 100), std::lround(m.y * 100)});
+        EXPECT_GE(m.x, p.clip[0].x);
+        EXPECT_LE(m.x, p.clip[0].x + p.clip[1].x);
+        EXPECT_GE(m.y, p.clip[0].y);
+        EXPECT_LE(m.y, p.clip[0].y + p.clip[1].y);
+    }
+    EXPECT_EQ(places.size(), 50u);
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
+}
+
+TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
+    // Two groups on the same two places, and points a third of a pixel apart.
+    const Picture p = render(graph("ScatterPlot X=x Y=y / Group=g;ScatterPlot X=x Y=y / datatransparency=0.5 "
+                                   "markerattrs=(transparency=0.5);BubblePlot X=x Y=y Size=y;"),
+                             {{"g", std::vector<std::string>{"A", "B", "A", "B", "A", "B"}},
+                              {"x", std::vector<double>{1, 1, 1, 1, 2, 2}},
+                              {"y", std::vector<double>{1, 1, 1, 1, 2, 2}}});
+    // Each group keeps one marker per place; bubbles (transparent) keep every row.
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u + 2u);
+    EXPECT_EQ(p.marksOf("plot BUBBLEPLOT").size(), 6u);
+    // The same points at a finer resolution: places a third of a pixel apart are told apart.
+    minihost::output::draw::Figure fig;
+    fig.width = 100;
+    fig.height = 100;
+    const OutputTable table = makeTable({{"x", std::vector<double>{0, 1, 2, 3}}, {"y", std::vector<double>{0, 0, 0, 0}}});
+    const std::vector<DynamicValue> none;
+    const draw::DrawContext ctx(table, none);
+    draw::MarkerLayer layer;
+    layer.ctx = &ctx;
+    layer.xColumn = 0;
+    layer.yColumn = 1;
+    layer.styles = {draw::groupStyle(0)};
+    for (double v : {0.0, 3.0}) {
+        layer.sx.addNumber(v);
+        layer.sy.addNumber(v);
+    }
+    layer.sx.fit(draw::AxisType::Linear, 50, 51, 0.0, 3.0);  // three points in one pixel
+    layer.sy.fit(draw::AxisType::Linear, 50, 40, 0.0, 3.0);
+    auto count = [&](double scale) {
+        std::size_t n = 0;
+        draw::forEachMarker(fig, layer, scale, [&](const draw::PlacedMarker&) { ++n; });
+        return n;
+    };
+    EXPECT_EQ(count(1), 2u);  // x = 50, 50.33, 50.67 share a pixel; 51 is the next one
+    EXPECT_EQ(count(4), 4u);
+}
+
+TEST_F(Drawing, DataLabelsBesideTheMarkers) {
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight / DataLabel=Name;"));
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
+    EXPECT_EQ(p.textsOf("plot SCATTERPLOT"),
+              (std::vector<std::string>{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James", "Jane"}));
+}
+
+TEST_F(Drawing, TitlesAndFootnotesWithEscapeGroupsDecoded) {
+    const Picture p = render(
+        "define statgraph g;begingraph;EntryTitle \"Heights (*ESC*){unicode '0026'x} <100%>\";"
+        "EntryTitle \"Second 'quoted'\";layout overlay;ScatterPlot X=Height Y=Weight;endlayout;"
+        "EntryFootnote \"Note \"\"a\"\"\" / halign=left;endgraph;end;");
+    EXPECT_EQ(p.textsOf("titles"), (std::vector<std::string>{"Heights & <100%>", "Second 'quoted'"}));
+    ASSERT_EQ(p.textsOf("footnotes"), (std::vector<std::string>{"Note \"a\""}));
+    for (const auto& t : p.texts)
+        if (t.part == "footnotes") EXPECT_EQ(t.anchor, draw::Anchor::Start);
+}
+
+TEST_F(Drawing, TitleFromADynamic) {
+    const Picture p = render(
+        "define statgraph g;dynamic TITLE1;begingraph;EntryTitle TITLE1;layout overlay;ScatterPlot X=Height Y=Weight;"
+        "endlayout;endgraph;end;",
+        kPeople, {DynamicValue{"title1", 66, "From <dynamic>", 0}});
+    EXPECT_EQ(p.textsOf("titles"), (std::vector<std::string>{"From <dynamic>"}));
+}
+
+TEST_F(Drawing, DesignSizeGivesThePictureSize) {
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight;", " / designwidth=300px designheight=200px"));
+    EXPECT_EQ(p.width, 300);
+    EXPECT_EQ(p.height, 200);
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(300, 200));
+    std::ifstream in(lastFile(".svg"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_NE(ss.str().find("viewBox=\"0 0 300 200\""), std::string::npos);
+}
+
+TEST_F(Drawing, BarHeightsAreProportionalToTheirValues) {
+    struct Case {
+        const char* what;
+        std::string plot;
+        const char* part;
+        std::vector<double> values;  // in category order
+    };
+    const Case cases[] = {
+        {"counts", "BarChart X=Sex;", "plot BARCHART", {4, 3}},
+        {"sums", "BarChart X=Sex Y=Weight;", "plot BARCHART", {369, 298}},
+        {"means", "BarChart X=Sex Y=Weight / stat=mean;", "plot BARCHART", {369.0 / 4, 298.0 / 3}},
+        {"parameters", "BarChartParm X=Name Y=Height;", "plot BARCHARTPARM", {56.5, 65.3, 62.8, 69, 63.5, 57.3, 59.8}},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph(c.plot));
+        const auto bars = p.rectsOf(c.part);
+        ASSERT_EQ(bars.size(), c.values.size()) << c.what;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            EXPECT_NEAR(std::fabs(bars[i].h) / std::fabs(bars[0].h), c.values[i] / c.values[0], 1e-6) << c.what << " " << i;
+            EXPECT_NEAR(std::max(bars[i].y, bars[i].y + bars[i].h), std::max(bars[0].y, bars[0].y + bars[0].h), 1e-6)
+                << c.what;  // one baseline
+        }
+        EXPECT_EQ(p.textsOf("axis y").front(), "0") << c.what;
+    }
+    // Horizontal bars run along x from the same base.
+    const auto horizontal = render(graph("BarChart X=Sex / orient=horizontal;")).rectsOf("plot BARCHART");
+    ASSERT_EQ(horizontal.size(), 2u);
+    EXPECT_NEAR(std::fabs(horizontal[0].w) / std::fabs(horizontal[1].w), 4.0 / 3.0, 1e-6);
+}
+
+TEST_F(Drawing, CategoryOrderFromTheTickList) {
+    const Picture p = render(graph("BarChart X=Sex;", "", " / xaxisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_))",
+                                   "dynamic _ticklist_;"),
+                             kPeople, {DynamicValue{"_ticklist_", 66, "\"M\" \"F\" ", 0}});
+    const auto ticks = p.textsOf("axis x");
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_EQ(ticks[0], "M");
+    EXPECT_EQ(ticks[1], "F");
+}
+
+TEST_F(Drawing, StatisticalPlotsFromTheirComputedColumns) {
+    const Picture box = render(graph("BoxPlot X=Sex Y=Weight;"));
+    EXPECT_EQ(box.rectsOf("plot BOXPLOT").size(), 2u);
+    EXPECT_EQ(box.linesOf("plot BOXPLOT"), 2u * 5u);  // a median line and two whiskers with caps
+    EXPECT_EQ(box.marksOf("plot BOXPLOT").size(), 2u);  // the means
+    const Picture hist = render(graph("Histogram Height / nbins=4 binstart=57.5 binwidth=5;"));
+    EXPECT_EQ(hist.rectsOf("plot HISTOGRAM").size(), 4u);
+    EXPECT_TRUE(hist.hasText("axis y", "Percent"));
+    const Picture reg = render(graph(
+        "ModelBand \"P\" / display=(outline) OutLineAttrs=GraphPredictionLimits Name=\"MB\" LegendLabel=\"Prediction\";"
+        "ModelBand \"C\" / Name=\"MB1\" LegendLabel=\"Confidence\";ScatterPlot X=Height Y=Weight / NAME=\"S\";"
+        "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Fit\" clm=\"C\" cli=\"P\";"
+        "DiscreteLegend \"S\" \"MB\" \"MB1\" \"REG\";"));
+    EXPECT_EQ(reg.linesOf("plot MODELBAND"), 2u);     // the outlined band's two limits
+    EXPECT_EQ(reg.polygonsOf("plot MODELBAND"), 1u);  // the filled band
+    EXPECT_EQ(reg.linesOf("plot REGRESSIONPLOT"), 1u);
+    EXPECT_EQ(reg.textsOf("legend"), (std::vector<std::string>{"Weight", "Prediction", "Confidence", "Fit"}));
+    const Picture more = render(
+        graph("DensityPlot Height / normal();Ellipse X=Height Y=Weight;ReferenceLine y=100 / curvelabel=\"Limit\";"
+              "HeatMap X=Height Y=Weight / nxbins=2 nybins=2 NAME=\"h\";ContinuousLegend \"h\";"));
+    EXPECT_EQ(more.linesOf("plot DENSITYPLOT"), 1u);
+    EXPECT_EQ(more.linesOf("plot ELLIPSE"), 1u);
+    EXPECT_EQ(more.linesOf("plot REFERENCELINE"), 1u);
+    EXPECT_EQ(more.textsOf("plot REFERENCELINE"), (std::vector<std::string>{"Limit"}));
+    EXPECT_GE(more.rectsOf("plot HEATMAP").size(), 2u);
+    EXPECT_EQ(more.rectsOf("legend").size(), 6u);  // the colour ramp
+}
+
+TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
+    const Picture p = render(graph("NeedlePlot X=Height Y=Weight;BubblePlot X=Height Y=Weight Size=Height;"
+                                   "VectorPlot X=Height Y=Weight / xorigin=60 yorigin=90;FringePlot Height;"
+                                   "Dropline X=60 Y=100;"));
+    EXPECT_EQ(p.linesOf("plot NEEDLEPLOT"), 7u);
+    EXPECT_EQ(p.marksOf("plot BUBBLEPLOT").size(), 7u);
+    EXPECT_EQ(p.linesOf("plot VECTORPLOT"), 2u * 7u);  // shafts and heads
+    EXPECT_EQ(p.linesOf("plot FRINGEPLOT"), 7u);
+    EXPECT_EQ(p.linesOf("plot DROPLINE"), 1u);
+    EXPECT_TRUE(p.placeholders.empty());
+    const Picture highLow = render(graph("HighLowPlot X=Name High=Weight Low=Height;"));
+    EXPECT_EQ(highLow.linesOf("plot HIGHLOWPLOT"), 7u);
+    EXPECT_TRUE(highLow.hasText("axis x", "Alice"));
+}
+
+TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;"
+        "WaterfallChart Category=Name Response=Weight;BlockPlot X=Height Block=Sex;"
+        "DrawText \"Note\" / x=50 y=50;DrawText \"Again\" / x=10 y=10;endlayout;endgraph;end;");
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
+    const std::set<std::string> named(p.placeholders.begin(), p.placeholders.end());
+    EXPECT_EQ(named, (std::set<std::string>{"WaterfallChart", "BlockPlot", "DrawText"}));
+    EXPECT_EQ(p.placeholders.size(), 3u);
+    EXPECT_TRUE(p.hasText("placeholder", "WaterfallChart (not drawn)"));
+    EXPECT_TRUE(p.hasText("placeholder", "DrawText (not drawn)"));
+    // Named once in the log for the step, however many graphs show them.
+    render("define statgraph g;begingraph;layout overlay;BlockPlot X=Height Block=Sex;endlayout;endgraph;end;");
+    std::size_t notes = 0;
+    for (const auto& m : minihost::messages())
+        if (m.set == 990 && m.number == 28) ++notes;
+    EXPECT_EQ(notes, 3u);
+}
+
+TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout gridded / columns=2;"
+        "layout overlay;ScatterPlot X=Height Y=Weight;endlayout;"
+        "layout overlay;BarChart X=Sex;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
+    EXPECT_EQ(p.rectsOf("plot BARCHART").size(), 2u);
+    EXPECT_EQ(p.rectsOf("wall").size(), 4u);  // a fill and an outline each
+}
+
+TEST_F(Drawing, PlotWithAMissingColumnIsLeftOut) {
+    const Picture p = render(graph("ScatterPlot X=Height Y=Nothing;SeriesPlot X=Height Y=Weight;"));
+    EXPECT_TRUE(p.marksOf("plot SCATTERPLOT").empty());
+    EXPECT_EQ(p.linesOf("plot SERIESPLOT"), 1u);
+    EXPECT_TRUE(p.placeholders.empty());
+}
+
+TEST_F(Drawing, DataPanelDrawsACellPerClassValueWithItsHeader) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1;"
+        "layout prototype;ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(p.textsOf("header"), (std::vector<std::string>{"Sex = F", "Sex = M"}));
+    // Each cell draws only its own rows: 4 females, then 3 males, on the same axes.
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    EXPECT_EQ(p.textsOf("axis y").size() % 2, 0u);
+    const auto ticks = p.textsOf("axis y");
+    EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2),
+                           ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2)));
+}
+
+TEST_F(Drawing, SameRenderGivesTheSameFiles) {
+    const std::string t = graph("ScatterPlot X=Height Y=Weight / Group=Sex;BoxPlot X=Sex Y=Weight;");
+    auto bytes = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    render(t);
+    const std::string png = bytes(lastFile(".png")), svg = bytes(lastFile(".svg"));
+    render(t);
+    EXPECT_EQ(bytes(lastFile(".png")), png);
+    EXPECT_EQ(bytes(lastFile(".svg")), svg);
+}
+
+TEST_F(Drawing, LargeScatterSvgStaysSmall) {
+    // 200000 scattered points: the SVG holds at most one marker per pixel.
+    std::vector<double> xs, ys;
+    std::mt19937 rng(3);
+    std::normal_distribution<double> n;
+    for (int i = 0; i < 200000; ++i) {
+        xs.push_back(n(rng));
+        ys.push_back(n(rng));
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    EXPECT_LT(p.marksOf("plot SCATTERPLOT").size(), 640u * 480u);
+    EXPECT_LT(fs::file_size(lastFile(".svg")), 10u * 1000 * 1000);
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
+}
+
+TEST(DrawInput, WithoutATemplateGivesTheEmptyFrame) {
+    const draw::GraphPicture picture({});
+    EXPECT_EQ(picture.figure().width, 640);
+    ASSERT_EQ(picture.figure().ops.size(), 1u);
+    const fs::path png = fs::temp_directory_path() / ("draw_empty_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(picture.writePng(png.string(), 96));
+    EXPECT_EQ(pngSize(png), std::make_pair(640, 480));
+    EXPECT_FALSE(picture.writePng("/nonexistent-folder/x.png", 96));
+    fs::remove(png);
+}
+
+// ---------------------------------------------------------------- end to end
+
+TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
+    struct Case {
+        const char* format;
+        double resolution;
+        bool png, svg;
+        int width;
+    };
+    const Case cases[] = {{"both", 96, true, true, 640}, {"png", 192, true, false, 1280}, {"svg", 96, false, true, 0}};
+    minihost::output::registerOutputClasses();
+    for (const Case& c : cases) {
+        const fs::path out = fs::temp_directory_path() / ("draw_e2e_" + std::to_string(::getpid()) + c.format);
+        fs::remove_all(out);
+        {
+            minihost::Runner runner;
+            runner.registerModule("QVPLOT", &qvplot::mcn_main);
+            runner.setData(DRAW_TEST_DATA);
+            runner.setClock("2024-05-01T10:00:00");
+            runner.setOut(out);
+            ASSERT_TRUE(runner.setPictures(c.format, c.resolution));
+            std::vector<std::string> titles;
+            draw::setFigureObserver([&](const draw::Figure& f) { titles = Picture(f).textsOf("titles"); });
+            const auto result =
+                runner.run("title1 'Heights & <Weights>'; proc qvplot data=people; scatter x=Height y=Weight; run;");
+            draw::setFigureObserver({});
+            ASSERT_EQ(result.steps.size(), 1u);
+            ASSERT_EQ(result.steps[0].returnCode, 0) << result.steps[0].log;
+            const fs::path folder = result.steps[0].folder;
+            EXPECT_TRUE(fs::exists(folder / "graph1.json"));
+            EXPECT_EQ(fs::exists(folder / "graph1.png"), c.png) << c.format;
+            EXPECT_EQ(fs::exists(folder / "graph1.svg"), c.svg) << c.format;
+            if (c.png) EXPECT_EQ(pngSize(folder / "graph1.png").first, c.width);
+            EXPECT_EQ(titles, (std::vector<std::string>{"Heights & <Weights>"}));
+        }
+        std::error_code ec;
+        fs::remove_all(out, ec);
+    }
+    minihost::Runner runner;
+    EXPECT_FALSE(runner.setPictures("gif"));
+    EXPECT_FALSE(runner.setPictures("png", 5));
+    EXPECT_FALSE(runner.setPictures("png", NAN));
+}
+
+}  // namespace

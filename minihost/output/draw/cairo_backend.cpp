@@ -11,6 +11,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kMaxReductionCells = 16e6;
+constexpr double kMaxReductionBits = 256e6;
 
 // ---------------------------------------------------------------- figure building
 
@@ -28,6 +30,7 @@ constexpr double kMaxReductionCells = 16e6;
 void Figure::rect(double x, double y, double w, double h, const Paint& p) {
     FigureOp op;
     op.kind = FigureOp::Rect;
+    op.part = part;
     op.points = {{x, y}, {w, h}};
     op.paint = p;
     ops.push_back(std::move(op));
@@ -36,6 +39,7 @@ void Figure::rect(double x, double y, double w, double h, const Paint& p) {
 void Figure::line(double x1, double y1, double x2, double y2, const Paint& p) {
     FigureOp op;
     op.kind = FigureOp::Line;
+    op.part = part;
     op.points = {{x1, y1}, {x2, y2}};
     op.paint = p;
     ops.push_back(std::move(op));
@@ -45,6 +49,7 @@ void Figure::path(const std::vector<Point>& pts, const Paint& p) {
     if (pts.empty()) return;
     FigureOp op;
     op.kind = FigureOp::Path;
+    op.part = part;
     op.points = reducePolyline(pts);
     op.paint = p;
     ops.push_back(std::move(op));
@@ -54,6 +59,7 @@ void Figure::polygon(const std::vector<Point>& pts, const Paint& p) {
     if (pts.empty()) return;
     FigureOp op;
     op.kind = FigureOp::Polygon;
+    op.part = part;
     op.points = pts;
     op.paint = p;
     ops.push_back(std::move(op));
@@ -62,6 +68,7 @@ void Figure::polygon(const std::vector<Point>& pts, const Paint& p) {
 void Figure::marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
     FigureOp op;
     op.kind = FigureOp::Marker;
+    op.part = part;
     op.points = {{x, y}};
     op.marker = st;
     op.markerSize = size;
@@ -74,6 +81,7 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
     if (content.empty()) return;
     FigureOp op;
     op.kind = FigureOp::Text;
+    op.part = part;
     op.points = {{x, y}};
     op.text = std::move(content);
     op.textStyle = st;
@@ -83,6 +91,7 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
 void Figure::clip(double x, double y, double w, double h) {
     FigureOp op;
     op.kind = FigureOp::ClipBegin;
+    op.part = part;
     op.points = {{x, y}, {w, h}};
     ops.push_back(std::move(op));
 }
@@ -90,12 +99,14 @@ void Figure::clip(double x, double y, double w, double h) {
 void Figure::endClip() {
     FigureOp op;
     op.kind = FigureOp::ClipEnd;
+    op.part = part;
     ops.push_back(std::move(op));
 }
 
 void Figure::markers(MarkerLayer layer) {
     FigureOp op;
     op.kind = FigureOp::Markers;
+    op.part = part;
     op.layer = layers.size();
     layers.push_back(std::move(layer));
     ops.push_back(std::move(op));
@@ -224,7 +235,9 @@ bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r)
 // long (the order of markers in the picture stays the order drawn).
 class MarkerBatch {
 public:
-    explicit MarkerBatch(cairo_t* cr) : cr_(cr) {}
+    // `limit`: markers per path (one path per marker rasterises fastest; long paths keep a
+    // vector file small).
+    MarkerBatch(cairo_t* cr, std::size_t limit) : cr_(cr), limit_(limit) {}
     ~MarkerBatch() { flush(); }
 
     void add(double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
@@ -232,7 +245,7 @@ public:
         const std::string_view sym = baseSymbol(st.symbol, filled);
         const double r = (size > 0 ? size : st.markerSize) / 2;
         const bool same = count_ > 0 && sym == symbol_ && st.color == colour_ && filled == filled_ && opacity == opacity_;
-        if (!same || count_ >= 4096) {
+        if (!same || count_ >= limit_) {
             flush();
             symbol_ = std::string(sym);
             colour_ = st.color;
@@ -258,6 +271,7 @@ public:
 
 private:
     cairo_t* cr_;
+    std::size_t limit_;
     std::string symbol_;
     uint32_t colour_ = 0;
     bool filled_ = false;
@@ -353,8 +367,8 @@ private:
     std::size_t lastIndex_ = 0;
 };
 
-void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig) {
-    MarkerBatch batch(cr);
+void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig, std::size_t batchLimit) {
+    MarkerBatch batch(cr, batchLimit);
     std::vector<std::pair<Point, int64_t>> labels;
     forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
         batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
@@ -374,7 +388,8 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figu
     }
 }
 
-void drawFigure(cairo_t* cr, const Figure& fig, double scale) {
+void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
+    const std::size_t batchLimit = vector ? 4096 : 1;
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     for (const FigureOp& op : fig.ops) {
@@ -396,7 +411,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale) {
                 paintPath(cr, op.paint);
                 break;
             case FigureOp::Marker: {
-                MarkerBatch one(cr);
+                MarkerBatch one(cr, 1);
                 one.add(op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
                 break;
             }
@@ -413,7 +428,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale) {
                     --clips;
                 }
                 break;
-            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig); break;
+            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, batchLimit); break;
         }
     }
     while (clips-- > 0) cairo_restore(cr);
@@ -431,12 +446,18 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
     const int64_t rows = ctx.table().rows;
     const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
     const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
-    // Opaque markers of fixed size: a device pixel already showing the style (the last marker
-    // drawn there) needs no second one; a label still needs its own place.
+    // Opaque markers of fixed size: a marker on a device pixel that already shows one of its
+    // style adds nothing. Such layers are drawn group by group (each group over the earlier
+    // ones, as separate layers would be), which lets a group's markers share one path.
     const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
+    const std::size_t styles = L.styles.size();
     const bool reduce = L.opacity >= 1 && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
-    std::vector<uint16_t> last;
-    if (reduce) last.assign(static_cast<std::size_t>(gw * gh), 0);
+    const std::size_t cells = reduce ? static_cast<std::size_t>(gw * gh) : 0;
+    const bool bitset = reduce && static_cast<double>(cells) * static_cast<double>(styles) <= kMaxReductionBits;
+    std::vector<uint64_t> seenBits;
+    std::unordered_set<uint64_t> seenSet;
+    if (bitset) seenBits.assign((cells * styles + 63) / 64, 0);
+    std::vector<std::vector<PlacedMarker>> kept(reduce ? styles : 0);
     const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
     GroupLookup groups(L);
     for (int64_t r = 0; r < rows; ++r) {
@@ -461,23 +482,33 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         }
         if (!y) continue;
         const std::size_t g = groups.find(r);
-        if (g >= L.styles.size()) continue;
+        if (g >= styles) continue;
         double size = 0;
         if (L.sizeColumn >= 0) {
             const double s = ctx.cellNumber(L.sizeColumn, r);
             if (isMissing(s) || L.sizeMax <= 0) continue;
             size = 6 + 24 * std::sqrt(std::fabs(s) / L.sizeMax);
         }
-        if (reduce && g < 0xFFFF) {
-            const double px = std::floor(*x * scale), py = std::floor(*y * scale);
-            if (px >= 0 && py >= 0 && px < gw && py < gh) {
-                uint16_t& cell = last[static_cast<std::size_t>(py * gw + px)];
-                if (cell == g + 1) continue;
-                cell = static_cast<uint16_t>(g + 1);
+        if (!reduce) {
+            fn({*x, *y, g, size, r});
+            continue;
+        }
+        const double px = std::floor(*x * scale), py = std::floor(*y * scale);
+        if (px >= 0 && py >= 0 && px < gw && py < gh) {
+            const uint64_t key = static_cast<uint64_t>(g) * cells + static_cast<uint64_t>(py * gw + px);
+            if (bitset) {
+                uint64_t& word = seenBits[key / 64];
+                const uint64_t bit = uint64_t{1} << (key % 64);
+                if (word & bit) continue;
+                word |= bit;
+            } else if (!seenSet.insert(key).second) {
+                continue;
             }
         }
-        fn({*x, *y, g, size, r});
+        kept[g].push_back({*x, *y, g, size, r});
     }
+    for (const auto& group : kept)
+        for (const PlacedMarker& m : group) fn(m);
 }
 
 double textWidth(const std::string& text, double size, bool bold) {
@@ -509,7 +540,7 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    drawFigure(cr, figure, scale);
+    drawFigure(cr, figure, scale, false);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -522,17 +553,33 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     return ok;
 }
 
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(writeToFile, file, figure.width, figure.height);
+    // The SVG surface keeps its page until it is finished; the text is then written out once,
+    // with the surface's running number taken out so that the same figure gives the same bytes.
+    std::string text;
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendToString, &text, figure.width, figure.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(surface);
-    drawFigure(cr, figure, deviceScale(figure, resolution));
+    drawFigure(cr, figure, deviceScale(figure, resolution), true);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
-    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
+    if (!drawn) return false;
+    static constexpr std::string_view kSurfaceId = "<g id=\"surface";
+    if (const std::size_t at = text.find(kSurfaceId); at != std::string::npos) {
+        std::size_t end = at + kSurfaceId.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        text.replace(at + kSurfaceId.size(), end - at - kSurfaceId.size(), "1");
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = std::fclose(file) == 0 && ok;
     return ok;
 }

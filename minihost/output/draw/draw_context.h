@@ -50,7 +50,9 @@ private:
 };
 
 struct Shape {
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY } kind = Marker;
+    // Arrow: a line with a head at its second point; Fringe: a short tick up from the bottom of
+    // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY } kind = Marker;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
     bool filled = true;       // Rect/Area: fill; Marker: filled symbol

@@ -87,6 +87,7 @@ struct FigureOp {
     std::string text;
     TextStyle textStyle;
     std::size_t layer = 0;      // Markers: index in Figure::layers
+    std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
 };
 
 struct Figure {
@@ -95,6 +96,8 @@ struct Figure {
     std::vector<MarkerLayer> layers;
     // Elements the drawer shows only as a labelled placeholder (statement keywords, each once).
     std::vector<std::string> placeholders;
+    // The part the next ops belong to.
+    std::string part;
 
     void rect(double x, double y, double w, double h, const Paint& p);
     void line(double x1, double y1, double x2, double y2, const Paint& p);

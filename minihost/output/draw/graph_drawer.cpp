@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/cairo_backend.h"
@@ -85,6 +86,7 @@ public:
     GraphDrawer(const GraphInput& in, const DrawContext& ctx, Figure& fig) : in_(in), ctx_(ctx), fig_(fig) {}
 
     void draw(const Statement& graph, double width, double height) {
+        fig_.part = "frame";
         graph_ = &graph;
         mapSkips(graph);
         const bool border = upperText(ctx_.word(graph.option("border"))) != "FALSE";
@@ -105,10 +107,55 @@ public:
         std::vector<const Statement*> layouts;
         for (const Statement& c : graph.children)
             if (c.keyword == Keyword::Layout) layouts.push_back(&c);
-        if (layouts.empty()) return;
-        const double each = area.h / static_cast<double>(layouts.size());
+        const double each = area.h / static_cast<double>(std::max<std::size_t>(layouts.size(), 1));
         for (std::size_t i = 0; i < layouts.size(); ++i)
             drawLayout(*layouts[i], {area.x, area.y + each * static_cast<double>(i), area.w, each});
+        // Annotations, inner margins and side bars are not drawn yet: a labelled box each.
+        std::vector<std::string> pending;
+        std::vector<const Statement*> stack{&graph};
+        while (!stack.empty()) {
+            const Statement* st = stack.back();
+            stack.pop_back();
+            const bool block = st->keyword == Keyword::InnerMargin || st->keyword == Keyword::Sidebar;
+            const bool drawStatement = st->info().cls == tmpl::StatementClass::Draw && st->keyword != Keyword::Draw &&
+                                       st->keyword != Keyword::EndPolygon && st->keyword != Keyword::EndPolyline;
+            if (block || drawStatement) {
+                pending.emplace_back(st->info().name);
+                if (block) continue;
+            }
+            for (auto it = st->children.rbegin(); it != st->children.rend(); ++it) stack.push_back(&*it);
+        }
+        double y = area.y + 4;
+        std::vector<std::string> shown;
+        for (const std::string& name : pending) {
+            if (std::find(shown.begin(), shown.end(), name) != shown.end()) continue;
+            shown.push_back(name);
+            placeholder(name, area.x + area.w - 4, y, true);
+            y += 16;
+        }
+    }
+
+    // A dashed box labelled with the element's name where an element is not drawn yet; the
+    // figure lists each such element once.
+    void placeholder(const std::string& name, double x, double y, bool fromRight) {
+        const std::string saved = fig_.part;
+        fig_.part = "placeholder";
+        const std::string label = name + " (not drawn)";
+        const double w = textWidth(label, 8) + 8;
+        const double left = fromRight ? x - w : x;
+        Paint box = Paint::stroked(0x808080, 1, "3 2");
+        box.fill = true;
+        box.fillColour = 0xFFFFFF;
+        box.fillAlpha = 0.85;
+        fig_.rect(left, y, w, 13, box);
+        TextStyle st;
+        st.size = 8;
+        st.colour = 0x606060;
+        st.anchor = Anchor::Start;
+        fig_.text(left + 4, y + 9.5, label, st);
+        if (std::find(fig_.placeholders.begin(), fig_.placeholders.end(), name) == fig_.placeholders.end())
+            fig_.placeholders.push_back(name);
+        fig_.part = saved;
     }
 
 private:
@@ -175,6 +222,7 @@ private:
     }
 
     void drawTitles(Box& area) {
+        fig_.part = "titles";
         const auto lines = recordTexts("titles", Keyword::EntryTitle);
         if (lines.empty()) return;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -191,6 +239,7 @@ private:
     }
 
     void drawFootnotes(Box& area) {
+        fig_.part = "footnotes";
         const auto lines = recordTexts("footnotes", Keyword::EntryFootnote);
         if (lines.empty()) return;
         TextStyle st;
@@ -269,6 +318,7 @@ private:
     }
 
     void drawLegends(Box& area) {
+        fig_.part = "legend";
         std::vector<LegendEntry> entries;
         tmpl::forEachStatement(*graph_, [&](const Statement& s) {
             if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
@@ -533,7 +583,7 @@ private:
             for (const Shape& s : p.shapes)
                 for (const auto& [x, y] : s.points) {
                     if (s.kind != Shape::RefY) sx.add(x);
-                    if (s.kind != Shape::RefX) sy.add(y);
+                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe) sy.add(y);
                 }
         for (const PlotShapes& p : domain)
             for (const MarkerLayer& layer : p.markerLayers) addToScales(layer, sx, sy);
@@ -583,6 +633,7 @@ private:
         sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
 
         if (!header.empty()) {
+            fig_.part = "header";
             Paint strip;
             strip.fill = true;
             strip.fillColour = 0xE6E9EE;
@@ -598,6 +649,7 @@ private:
         drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
         fig_.clip(plot.x, plot.y, plot.w, plot.h);
         for (std::size_t i = 0; i < plots.size(); ++i) {
+            fig_.part = "plot " + upperText(plots[i]->info().name);
             for (const Shape& s : shown[i].shapes) drawShape(s, sx, sy, plot);
             for (const MarkerLayer& layer : shown[i].markerLayers) {
                 MarkerLayer placed = layer;
@@ -609,11 +661,18 @@ private:
         }
         fig_.endClip();
         drawWall(layout, plot, false);
+        double py = plot.y + 4;
+        for (std::size_t i = 0; i < plots.size(); ++i)
+            if (shown[i].placeholder) {
+                placeholder(std::string(plots[i]->info().name), plot.x + 4, py, false);
+                py += 16;
+            }
     }
 
     // The wall: its fill under the plots, its outline over them (walldisplay= none, (fill),
     // (outline), or both by default).
     void drawWall(const Statement& layout, const Box& plot, bool fillPass) {
+        fig_.part = "wall";
         bool fill = true, outline = true;
         if (const Value* v = layout.option("walldisplay")) {
             const std::string text = upperText(tmpl::toText(*v));
@@ -650,6 +709,7 @@ private:
         label.size = labelSize;
         label.colour = styleElement("GraphLabelText")->color;
         if (!ax.hidden) {
+            fig_.part = "axis x";
             fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
             // Tick texts wider than their spacing are turned to read upwards.
             double spacing = plot.w;
@@ -672,6 +732,7 @@ private:
                           displayText(xLabel), label);
         }
         if (!ay.hidden) {
+            fig_.part = "axis y";
             fig_.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
             TextStyle yt = tick;
             yt.anchor = Anchor::End;
@@ -696,11 +757,34 @@ private:
         p.strokeColour = s.style.color;
             p.strokeWidth = s.style.thickness;
             p.dash = s.style.dash;
+            TextStyle label;
+            label.size = 8;
+            label.colour = styleElement("GraphValueText")->color;
             if (s.kind == Shape::RefX) {
-                if (auto x = sx.map(s.points[0].first)) fig_.line(*x, plot.y, *x, plot.y + plot.h, p);
+                if (auto x = sx.map(s.points[0].first)) {
+                    fig_.line(*x, plot.y, *x, plot.y + plot.h, p);
+                    label.anchor = Anchor::Start;
+                    fig_.text(*x + 2, plot.y + 9, displayText(s.text), label);
+                }
             } else if (auto y = sy.map(s.points[0].second)) {
                 fig_.line(plot.x, *y, plot.x + plot.w, *y, p);
+                label.anchor = Anchor::End;
+                fig_.text(plot.x + plot.w - 2, *y - 2, displayText(s.text), label);
             }
+            return;
+        }
+        if (s.kind == Shape::Fringe || s.kind == Shape::DropX || s.kind == Shape::DropY) {
+            const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+            auto x = sx.map(s.points[0].first);
+            if (!x) return;
+            if (s.kind == Shape::Fringe) {
+                fig_.line(*x, plot.y + plot.h, *x, plot.y + plot.h - std::min(10.0, plot.h / 20), p);
+                return;
+            }
+            auto y = sy.map(s.points[0].second);
+            if (!y) return;
+            if (s.kind == Shape::DropX) fig_.line(*x, *y, *x, sy.from(), p);
+            else fig_.line(*x, *y, sx.from(), *y, p);
             return;
         }
         std::vector<Point> pts;
@@ -743,6 +827,22 @@ private:
                 p.stroke = s.outlined;
                 p.strokeColour = s.style.color;
                 fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
+                break;
+            }
+            case Shape::Arrow: {
+                if (pts.size() < 2) return;
+                const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+                fig_.line(pts[0].x, pts[0].y, pts[1].x, pts[1].y, p);
+                const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y, len = std::hypot(dx, dy);
+                if (len > 0.5) {
+                    // The head: two strokes 6 px long at 25 degrees either side of the shaft.
+                    const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436);
+                    const double head = std::min(6.0, len / 2);
+                    fig_.path({{pts[1].x - head * (ux * c - uy * sn), pts[1].y - head * (uy * c + ux * sn)},
+                               pts[1],
+                               {pts[1].x - head * (ux * c + uy * sn), pts[1].y - head * (uy * c - ux * sn)}},
+                              p);
+                }
                 break;
             }
             case Shape::Text: {
@@ -848,10 +948,9 @@ GraphPicture::GraphPicture(const GraphInput& input)
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
     }
     try {
-        if (graph) {
-            GraphDrawer drawer(input, *ctx_, figure_);
-            drawer.draw(*graph, figure_.width, figure_.height);
-        }
+        if (!graph) throw std::invalid_argument("no graph");
+        GraphDrawer drawer(input, *ctx_, figure_);
+        drawer.draw(*graph, figure_.width, figure_.height);
     } catch (const std::exception&) {
         // A render that cannot be drawn gives its empty frame.
         const double w = figure_.width, h = figure_.height;

@@ -634,8 +634,10 @@ struct Builder {
                 values.push_back(AxisValue::cat(v->text));
             }
             StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+            const std::string label = ctx.word(s.option("curvelabel"));
             for (const AxisValue& a : values) {
                 Shape l;
+                l.text = label;
                 l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
                 l.points = {{a, a}};
                 l.style = st;
@@ -703,6 +705,72 @@ struct Builder {
             out.shapes.push_back(std::move(l));
         }
         out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("lineattrs"))});
+    }
+
+    // Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y).
+    void vectors() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+        if (xc < 0 || yc < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc)) return;
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+        const int oxc = ctx.roleColumn(s, "xorigin"), oyc = ctx.roleColumn(s, "yorigin");
+        const double ox0 = oxc < 0 ? ctx.number(s, "xorigin").value_or(0) : 0;
+        const double oy0 = oyc < 0 ? ctx.number(s, "yorigin").value_or(0) : 0;
+        const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            const double ox = oxc >= 0 ? ctx.cellNumber(oxc, r) : ox0, oy = oyc >= 0 ? ctx.cellNumber(oyc, r) : oy0;
+            if (isMissing(ox) || isMissing(oy)) continue;
+            Shape l;
+            l.kind = Shape::Arrow;
+            l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        }
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    }
+
+    // Short ticks along the bottom of the plot area, one per x value.
+    void fringe() {
+        const int xc = analysedColumn();
+        if (xc < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.categoryX = !ctx.numericColumn(xc);
+        const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+            Shape l;
+            l.kind = Shape::Fringe;
+            l.points = {{ctx.cellAxis(xc, r), AxisValue::num(0)}};
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        }
+    }
+
+    // Lines from each (x, y) to the x axis (dropto=x, the default) or the y axis (dropto=y).
+    void droplines() {
+        const Value* xv = s.option("x");
+        const Value* yv = s.option("y");
+        if (!xv || !yv) return;
+        const auto xn = ctx.number(*xv), yn = ctx.number(*yv);
+        const int xc = xn ? -1 : ctx.roleColumn(s, "x"), yc = yn ? -1 : ctx.roleColumn(s, "y");
+        const bool toY = upperText(ctx.word(s.option("dropto"))) == "Y";
+        const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+        auto one = [&](AxisValue x, AxisValue y) {
+            Shape l;
+            l.kind = toY ? Shape::DropY : Shape::DropX;
+            l.points = {{std::move(x), std::move(y)}};
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        };
+        if (xc < 0 && yc < 0) {
+            if (xn && yn) one(AxisValue::num(*xn), AxisValue::num(*yn));
+            return;
+        }
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || (xc >= 0 && ctx.cellMissing(xc, r)) || (yc >= 0 && ctx.cellMissing(yc, r))) continue;
+            one(xc >= 0 ? ctx.cellAxis(xc, r) : AxisValue::num(*xn), yc >= 0 ? ctx.cellAxis(yc, r) : AxisValue::num(*yn));
+        }
     }
 
     void texts() {
@@ -790,7 +858,13 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::HeatMap: b.heatMap(); break;
         case Keyword::HighLowPlot: b.highLow(); break;
         case Keyword::TextPlot: b.texts(); break;
-        default: break;
+        case Keyword::VectorPlot: b.vectors(); break;
+        case Keyword::FringePlot: b.fringe(); break;
+        case Keyword::Dropline: b.droplines(); break;
+        case Keyword::DiscreteLegend:
+        case Keyword::ContinuousLegend:
+        case Keyword::Entry: break;
+        default: b.out.placeholder = true; break;
     }
     return std::move(b.out);
 }
