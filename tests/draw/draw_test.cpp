@@ -510,6 +510,19 @@ TEST_F(Drawing, BarHeightsAreProportionalToTheirValues) {
     EXPECT_NEAR(std::fabs(horizontal[0].w) / std::fabs(horizontal[1].w), 4.0 / 3.0, 1e-6);
 }
 
+TEST_F(Drawing, BarValueLabelsSeriesMarkersAndWholeNumberTicks) {
+    const Picture bars = render(graph("BarChartParm X=Sex Y=Weight / DataLabelType=auto;"));
+    EXPECT_EQ(bars.textsOf("plot BARCHARTPARM"), (std::vector<std::string>{"369", "298"}));
+    const Picture series = render(graph("SeriesPlot X=Height Y=Weight / Group=Sex display=(markers) NAME=\"s\";"
+                                        "DiscreteLegend \"s\";",
+                                        "", " / xaxisopts=(type=linear linearopts=(Integer=true))"));
+    EXPECT_EQ(series.linesOf("plot SERIESPLOT"), 2u);
+    EXPECT_EQ(series.marksOf("plot SERIESPLOT").size(), 7u);
+    EXPECT_EQ(series.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
+    for (const std::string& t : series.textsOf("axis x"))
+        if (t != "Height") EXPECT_EQ(t.find('.'), std::string::npos) << t;
+}
+
 TEST_F(Drawing, CategoryOrderFromTheTickList) {
     const Picture p = render(graph("BarChart X=Sex;", "", " / xaxisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_))",
                                    "dynamic _ticklist_;"),

@@ -130,7 +130,8 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         }
         return;
     }
-    const double step = niceStep(hi - lo, 5);
+    double step = niceStep(hi - lo, 5);
+    if (integer_) step = std::max(1.0, std::ceil(step));
     // Without a view range, the axis extends to whole steps around the data.
     if (!viewMin) lo = std::floor(lo / step + 1e-9) * step;
     if (!viewMax) hi = std::ceil(hi / step - 1e-9) * step;

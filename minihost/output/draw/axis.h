@@ -38,6 +38,9 @@ public:
     void fit(AxisType type, double from, double to, std::optional<double> viewMin, std::optional<double> viewMax,
              double logBase = 10, const std::vector<std::string>& categoryOrder = {}, bool includeZero = false);
 
+    // Ticks on whole numbers only (linear axes).
+    void setIntegerTicks(bool on) { integer_ = on; }
+
     AxisType type() const { return type_; }
     bool empty() const;
     // Picture position; nullopt when the value is outside what the scale knows (an unknown
@@ -72,6 +75,7 @@ private:
     double lo_ = 0, hi_ = 1;  // view range (log units on a log axis)
     double from_ = 0, to_ = 1;
     double logBase_ = 10;
+    bool integer_ = false;
 };
 
 // Text of a number as axis ticks and legends show it: %g with six significant digits.

@@ -517,6 +517,7 @@ private:
         std::string label;
         bool hidden = false;
         bool reverse = false;
+        bool integer = false;
     };
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const {
         AxisSetup a;
@@ -538,6 +539,7 @@ private:
         if (const Value* v = axisOption(opts, "label")) a.label = ctx_.word(v);
         a.hidden = upperText(ctx_.word(axisOption(opts, "display"))) == "NONE";
         a.reverse = upperText(ctx_.word(axisOption(opts, "reverse"))) == "TRUE";
+        a.integer = upperText(ctx_.word(axisOption(opts, "integer"))) == "TRUE";
         return a;
     }
 
@@ -629,6 +631,8 @@ private:
         // reverse=true turns an axis end for end.
         const double xFrom = ax.reverse ? plot.x + plot.w : plot.x, xTo = ax.reverse ? plot.x : plot.x + plot.w;
         const double yFrom = ay.reverse ? plot.y : plot.y + plot.h, yTo = ay.reverse ? plot.y + plot.h : plot.y;
+        sx.setIntegerTicks(ax.integer);
+        sy.setIntegerTicks(ay.integer);
         sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
         sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
 

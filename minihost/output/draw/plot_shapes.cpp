@@ -329,6 +329,9 @@ struct Builder {
         }
         const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
         const Value* attrs = s.option("fillattrs");
+        const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
+        const bool labels = (s.option("datalabeltype") && labelType != "NONE") ||
+                            upperText(ctx.word(s.option("datalabel"))) == "TRUE";
         const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
         for (const std::string& c : cats) {
             double stack = 0;
@@ -356,6 +359,18 @@ struct Builder {
                 bar.style = st;
                 bar.cssClass = "bar";
                 out.shapes.push_back(std::move(bar));
+                if (labels) {
+                    // The value just beyond the bar's end.
+                    Shape t;
+                    t.kind = Shape::Text;
+                    const AxisValue mid = AxisValue::cat(c, (left + right) / 2), end = AxisValue::num(hi);
+                    t.points = {horiz ? std::make_pair(end, mid) : std::make_pair(mid, end)};
+                    t.text = numberText(it->second);
+                    t.style = *styleElement("GraphDataText");
+                    t.markerSize = horiz ? 0 : -6;
+                    t.cssClass = "datalabel";
+                    out.shapes.push_back(std::move(t));
+                }
             }
         }
         (horiz ? out.zeroOnX : out.zeroOnY) = true;
@@ -824,6 +839,12 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
             b.lines(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot, false,
                     s.keyword == Keyword::StepPlot ? "step" : "series");
+            // display=(markers) puts a marker on every point; the legend keeps the lines.
+            if (const Value* d = s.option("display"); d && upperText(tmpl::toText(*d)).find("MARKERS") != std::string::npos) {
+                const std::size_t legendSize = b.out.legend.size();
+                b.points("x", "y");
+                b.out.legend.resize(legendSize);
+            }
             break;
         }
         case Keyword::NeedlePlot: b.needles(); break;
