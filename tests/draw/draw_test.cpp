@@ -580,19 +580,49 @@ TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
     const Picture p = render(
         "define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;"
         "WaterfallChart Category=Name Response=Weight;BlockPlot X=Height Block=Sex;"
-        "DrawText \"Note\" / x=50 y=50;DrawText \"Again\" / x=10 y=10;endlayout;endgraph;end;");
+        "DrawImage \"a.png\" / x=50 y=50;DrawImage \"b.png\" / x=10 y=10;endlayout;endgraph;end;");
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
     const std::set<std::string> named(p.placeholders.begin(), p.placeholders.end());
-    EXPECT_EQ(named, (std::set<std::string>{"WaterfallChart", "BlockPlot", "DrawText"}));
+    EXPECT_EQ(named, (std::set<std::string>{"WaterfallChart", "BlockPlot", "DrawImage"}));
     EXPECT_EQ(p.placeholders.size(), 3u);
     EXPECT_TRUE(p.hasText("placeholder", "WaterfallChart (not drawn)"));
-    EXPECT_TRUE(p.hasText("placeholder", "DrawText (not drawn)"));
+    EXPECT_TRUE(p.hasText("placeholder", "DrawImage (not drawn)"));
     // Named once in the log for the step, however many graphs show them.
     render("define statgraph g;begingraph;layout overlay;BlockPlot X=Height Block=Sex;endlayout;endgraph;end;");
     std::size_t notes = 0;
     for (const auto& m : minihost::messages())
         if (m.set == 990 && m.number == 28) ++notes;
     EXPECT_EQ(notes, 3u);
+}
+
+TEST_F(Drawing, AnnotationsInTheirDrawingSpaces) {
+    const Picture p = render(graph(
+        "ScatterPlot X=Height Y=Weight;"
+        "DrawText \"Here\" / x=50 y=50 drawspace=layoutpercent;"
+        "DrawText \"At data\" / x=60 y=100 drawspace=datavalue anchor=left;"
+        "DrawLine x1=0 y1=0 x2=100 y2=100 / drawspace=wallpercent;"
+        "DrawArrow x1=10 y1=10 x2=20 y2=20 / drawspace=graphpixel arrowheaddirection=both;"
+        "DrawRectangle x=50 y=50 width=20 height=10 / drawspace=graphpercent display=(fill outline);"
+        "DrawOval x=50 y=50 width=10 height=10;"
+        "BeginPolygon x=1 y=1 / drawspace=graphpixel;Draw x=20 y=1;Draw x=20 y=20;EndPolygon;"));
+    EXPECT_EQ(p.textsOf("annotation"), (std::vector<std::string>{"Here", "At data"}));
+    EXPECT_TRUE(p.placeholders.empty());
+    // The wall line runs corner to corner of the plot area, bottom left to top right.
+    ASSERT_EQ(p.clip.size(), 2u);
+    bool wallLine = false;
+    for (const auto& [part, pts] : p.lines)
+        if (part == "annotation" && pts.size() == 2 && std::fabs(pts[0].x - p.clip[0].x) < 1e-9 &&
+            std::fabs(pts[0].y - (p.clip[0].y + p.clip[1].y)) < 1e-9 && std::fabs(pts[1].x - (p.clip[0].x + p.clip[1].x)) < 1e-9 &&
+            std::fabs(pts[1].y - p.clip[0].y) < 1e-9)
+            wallLine = true;
+    EXPECT_TRUE(wallLine);
+    EXPECT_EQ(p.linesOf("annotation"), 1u + 1u + 2u);  // the line, the arrow's shaft and two heads
+    const auto boxes = p.rectsOf("annotation");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0].w, 0.2 * 640, 1e-9);
+    EXPECT_NEAR(boxes[0].x, 0.4 * 640, 1e-9);
+    EXPECT_TRUE(boxes[0].filled);
+    EXPECT_EQ(p.polygonsOf("annotation"), 2u);  // the oval and the polygon
 }
 
 TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
