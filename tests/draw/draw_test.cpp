@@ -99,6 +99,7 @@ struct Picture {
     struct Text {
         std::string part, text;
         draw::Anchor anchor;
+        double x = 0, y = 0;
     };
     struct Mark {
         std::string part;
@@ -124,7 +125,9 @@ struct Picture {
     explicit Picture(const draw::Figure& f) : width(f.width), height(f.height), placeholders(f.placeholders) {
         for (const draw::FigureOp& op : f.ops) {
             switch (op.kind) {
-                case draw::FigureOp::Text: texts.push_back({op.part, op.text, op.textStyle.anchor}); break;
+                case draw::FigureOp::Text:
+                    texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y});
+                    break;
                 case draw::FigureOp::Marker:
                     marks.push_back({op.part, op.points[0].x, op.points[0].y, op.marker.color, op.marker.symbol});
                     break;
@@ -593,6 +596,44 @@ TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
     for (const auto& m : minihost::messages())
         if (m.set == 990 && m.number == 28) ++notes;
     EXPECT_EQ(notes, 3u);
+}
+
+TEST_F(Drawing, SecondaryAxesCarryTheirOwnPlots) {
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight;ScatterPlot X=Weight Y=Height / xaxis=x2 yaxis=y2;"));
+    // Each plot spans its own axes: the markers of both fill the plot area from side to side.
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 14u);
+    const std::vector<std::string> y2 = p.textsOf("axis y2"), x2 = p.textsOf("axis x2");
+    ASSERT_FALSE(y2.empty());
+    ASSERT_FALSE(x2.empty());
+    EXPECT_EQ(y2.back(), "Height");  // the axis label after its ticks
+    EXPECT_EQ(x2.back(), "Weight");
+    EXPECT_EQ(y2.front(), "55");
+    EXPECT_EQ(p.textsOf("axis y").front(), "80");
+    // A plot alone on a secondary axis is drawn on the primary one.
+    const Picture alone = render(graph("ScatterPlot X=Height Y=Weight / yaxis=y2;"));
+    EXPECT_TRUE(alone.textsOf("axis y2").empty());
+    EXPECT_EQ(alone.textsOf("axis y").front(), "80");
+}
+
+TEST_F(Drawing, AxisTableSharesTheColumnsXAxisAndInsetsShowTheirEntries) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout lattice / columndatarange=union columns=1;"
+        "layout overlay;ScatterPlot X=Height Y=Weight;"
+        "Layout Gridded / halign=left valign=bottom;Entry \"N = 7\";endlayout;endlayout;"
+        "layout overlay / walldisplay=none yaxisopts=(display=none);AxisTable Value=Name X=Height;endlayout;"
+        "endlayout;endgraph;end;");
+    EXPECT_TRUE(p.placeholders.empty());
+    EXPECT_EQ(p.textsOf("inset"), (std::vector<std::string>{"N = 7"}));
+    // Each name sits right under its marker.
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    std::vector<double> markX, textX;
+    for (const auto& m : marks) markX.push_back(m.x);
+    for (const auto& t : p.texts)
+        if (t.part == "plot AXISTABLE") textX.push_back(t.x);
+    EXPECT_EQ(markX, textX);
+    EXPECT_EQ(p.textsOf("plot AXISTABLE"), (std::vector<std::string>{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James", "Jane"}));
 }
 
 TEST_F(Drawing, AnnotationsInTheirDrawingSpaces) {

@@ -39,6 +39,22 @@ void Scale::addCategory(const std::string& text) {
     if (std::find(seen_.begin(), seen_.end(), text) == seen_.end()) seen_.push_back(text);
 }
 
+void Scale::merge(const Scale& other) {
+    for (const std::string& c : other.seen_) addCategory(c);
+    if (other.numberCount_ > 0) {
+        // The other scale's range ends and distinct values stand for all its numbers.
+        const std::size_t before = numberCount_;
+        addNumber(other.numLo_);
+        addNumber(other.numHi_);
+        if (other.anyPositive_) {
+            addNumber(other.posLo_);
+            addNumber(other.posHi_);
+        }
+        for (double v : other.distinct_) addNumber(v);
+        numberCount_ = before + other.numberCount_;
+    }
+}
+
 bool Scale::empty() const { return type_ == AxisType::Discrete ? categories_.empty() : numberCount_ == 0; }
 
 namespace {

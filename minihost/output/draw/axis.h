@@ -32,6 +32,8 @@ public:
     void add(const AxisValue& v);
     void addNumber(double v);
     void addCategory(const std::string& text);
+    // Adds everything another scale has collected (axes shared between cells).
+    void merge(const Scale& other);
 
     // Settles the scale for the pixel range [from, to] (to may be below from, as for Y).
     // Numbers on a discrete axis become categories by their text.

@@ -419,6 +419,53 @@ private:
         fig_.marker(x, y, st, size, filled, opacity);
     }
 
+    // ---- insets
+
+    // A layout inside an overlay: its entries' texts in a box placed by halign= and valign=
+    // (right and top by default) inside the plot area.
+    void drawInset(const Statement& inset, const Box& plot) {
+        struct Line {
+            std::string text;
+            std::string halign;
+        };
+        std::vector<Line> lines;
+        tmpl::forEachStatement(inset, [&](const Statement& e) {
+            if (e.keyword != Keyword::Entry) return;
+            Line l;
+            for (std::size_t k = 0; k < e.positionalCount(); ++k)
+                if (const Value* v = e.positional(k); v && (v->kind == ValueKind::String || v->dynamicRef)) l.text += ctx_.word(v);
+            l.halign = upperText(ctx_.word(e.option("halign")));
+            lines.push_back(std::move(l));
+        });
+        if (lines.empty()) return;
+        const std::string saved = fig_.part;
+        fig_.part = "inset";
+        const double size = 8.5, lineHeight = 12;
+        double w = 0;
+        for (const Line& l : lines) w = std::max(w, textWidth(displayText(l.text), size));
+        w += 8;
+        const double h = lineHeight * static_cast<double>(lines.size()) + 4;
+        const std::string ha = upperText(ctx_.word(inset.option("halign"))), va = upperText(ctx_.word(inset.option("valign")));
+        const double x = ha == "LEFT" ? plot.x + 4 : ha == "CENTER" ? plot.x + (plot.w - w) / 2 : plot.x + plot.w - w - 4;
+        const double y = va == "BOTTOM" ? plot.y + plot.h - h - 4 : va == "CENTER" ? plot.y + (plot.h - h) / 2 : plot.y + 4;
+        if (upperText(ctx_.word(inset.option("border"))) == "TRUE") {
+            Paint p = Paint::stroked(styleElement("GraphOutlines")->color);
+            p.fill = true;
+            p.fillColour = styleElement("GraphWalls")->fill;
+            fig_.rect(x, y, w, h, p);
+        }
+        TextStyle st;
+        st.size = size;
+        st.colour = styleElement("GraphValueText")->color;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double ty = y + 2 + lineHeight * (static_cast<double>(i) + 1) - 3;
+            st.anchor = lines[i].halign == "LEFT" ? Anchor::Start : lines[i].halign == "RIGHT" ? Anchor::End : Anchor::Middle;
+            const double tx = st.anchor == Anchor::Start ? x + 4 : st.anchor == Anchor::End ? x + w - 4 : x + w / 2;
+            fig_.text(tx, ty, displayText(lines[i].text), st);
+        }
+        fig_.part = saved;
+    }
+
     // ---- annotations
 
     // The areas an annotation's coordinates can be given in.
@@ -609,11 +656,35 @@ private:
                 const std::size_t columns =
                     static_cast<std::size_t>(std::max(1.0, ctx_.number(layout, "columns").value_or(1)));
                 const std::size_t rows = (cells.size() + columns - 1) / columns;
-                const double w = box.w / static_cast<double>(columns), h = box.h / static_cast<double>(rows);
+                const double w = box.w / static_cast<double>(columns);
+                // One column of overlays shares its x axis (range and left edge); rows holding
+                // only axis tables take the height of a line of text.
+                const bool shareX = columns == 1 && layout.layoutKind == LayoutKind::Lattice;
+                std::vector<double> heights(rows, 0);
+                std::size_t flexible = 0;
+                double fixed = 0;
+                for (std::size_t r = 0; r < rows; ++r) {
+                    if (shareX && tableOnly(*cells[r])) {
+                        heights[r] = 18;
+                        fixed += 18;
+                    } else {
+                        ++flexible;
+                    }
+                }
+                const double each = flexible ? std::max(0.0, box.h - fixed) / static_cast<double>(flexible) : 0;
+                for (double& h : heights)
+                    if (h == 0) h = flexible ? each : box.h / static_cast<double>(rows);
+                OverlayShare share;
+                share.measure = true;
+                if (shareX)
+                    for (const Statement* c : cells) drawCell(layout, *c, box, &share);
+                share.measure = false;
+                double y = box.y;
                 for (std::size_t i = 0; i < cells.size(); ++i) {
-                    const Box cell{box.x + w * static_cast<double>(i % columns), box.y + h * static_cast<double>(i / columns), w, h};
-                    if (cells[i]->keyword == Keyword::Layout) drawLayout(*cells[i], cell);
-                    else drawOverlay(layout, {cells[i]}, cell, nullptr, "");
+                    const std::size_t r = i / columns;
+                    const Box cell{box.x + w * static_cast<double>(i % columns), y, w, heights[r]};
+                    drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
+                    if (i % columns == columns - 1) y += heights[r];
                 }
                 return;
             }
@@ -622,6 +693,37 @@ private:
                 for (const Statement& c : layout.children) plots.push_back(&c);
                 drawOverlay(layout, plots, box, nullptr, "");
             }
+        }
+    }
+
+    // What the cells of a lattice column share: the x range and the room on either side.
+    struct OverlayShare {
+        bool measure = false;
+        double left = 0, right = 0;
+        Scale x;
+    };
+
+    // True for an overlay holding axis tables and nothing else drawn.
+    static bool tableOnly(const Statement& cell) {
+        if (cell.keyword != Keyword::Layout || cell.layoutKind != LayoutKind::Overlay) return false;
+        bool any = false;
+        for (const Statement& c : cell.children) {
+            if (c.info().cls != tmpl::StatementClass::Plot) continue;
+            if (c.keyword != Keyword::AxisTable) return false;
+            any = true;
+        }
+        return any;
+    }
+
+    void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share) {
+        if (cell.keyword == Keyword::Layout && cell.layoutKind == LayoutKind::Overlay) {
+            std::vector<const Statement*> plots;
+            for (const Statement& c : cell.children) plots.push_back(&c);
+            drawOverlay(cell, plots, box, nullptr, "", share);
+        } else if (cell.keyword == Keyword::Layout) {
+            if (!share || !share->measure) drawLayout(cell, box);
+        } else {
+            drawOverlay(lattice, {&cell}, box, nullptr, "", share);
         }
     }
 
@@ -720,7 +822,8 @@ private:
     using Mask = std::shared_ptr<const std::vector<bool>>;
 
     void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
-                     const Mask& maskPtr, const std::string& header) {
+                     const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr) {
+        const bool table = share && tableOnly(layout);
         static const std::vector<bool> kAllRows;
         const std::vector<bool>& mask = maskPtr ? *maskPtr : kAllRows;
         // Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of
@@ -741,28 +844,56 @@ private:
             shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
             if (isDataPlot(*s)) ++rank;
         }
-        bool catX = false, catY = false, zeroX = false, zeroY = false;
-        std::string xLabel, yLabel;
-        for (const PlotShapes& p : domain) {
-            catX = catX || p.categoryX;
-            catY = catY || p.categoryY;
-            zeroX = zeroX || p.zeroOnX;
-            zeroY = zeroY || p.zeroOnY;
-            if (xLabel.empty()) xLabel = p.xLabel;
-            if (yLabel.empty()) yLabel = p.yLabel;
+        // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
+        // the top and the right; without a plot on a primary axis, the secondary one serves both.
+        std::vector<bool> onX2, onY2;
+        bool anyX1 = false, anyX2 = false, anyY1 = false, anyY2 = false;
+        for (const Statement* st : plots) {
+            onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
+            onY2.push_back(upperText(ctx_.word(st->option("yaxis"))) == "Y2");
+            (onX2.back() ? anyX2 : anyX1) = true;
+            (onY2.back() ? anyY2 : anyY1) = true;
         }
+        const bool useX2 = anyX2 && anyX1, useY2 = anyY2 && anyY1;
+        if (!useX2) onX2.assign(onX2.size(), false);
+        if (!useY2) onY2.assign(onY2.size(), false);
+        struct AxisFacts {
+            bool category = false, zero = false;
+            std::string label;
+        } fx[2], fy[2];
+        for (std::size_t i = 0; i < domain.size(); ++i) {
+            const PlotShapes& p = domain[i];
+            AxisFacts& x = fx[onX2[i]];
+            AxisFacts& y = fy[onY2[i]];
+            x.category = x.category || p.categoryX;
+            y.category = y.category || p.categoryY;
+            x.zero = x.zero || p.zeroOnX;
+            y.zero = y.zero || p.zeroOnY;
+            if (x.label.empty()) x.label = p.xLabel;
+            if (y.label.empty()) y.label = p.yLabel;
+        }
+        const bool catX = fx[0].category, catY = fy[0].category, zeroX = fx[0].zero, zeroY = fy[0].zero;
+        std::string xLabel = fx[0].label, yLabel = fy[0].label;
         AxisSetup ax = axisSetup(layout, "x", catX), ay = axisSetup(layout, "y", catY);
         if (!ax.label.empty()) xLabel = ax.label;
         if (!ay.label.empty()) yLabel = ay.label;
-        Scale sx, sy;
-        for (const PlotShapes& p : domain)
-            for (const Shape& s : p.shapes)
+        AxisSetup ax2 = axisSetup(layout, "x2", fx[1].category), ay2 = axisSetup(layout, "y2", fy[1].category);
+        std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
+        std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
+        Scale sx, sy, sx2, sy2;
+        for (std::size_t i = 0; i < domain.size(); ++i) {
+            Scale& tx = onX2[i] ? sx2 : sx;
+            Scale& ty = onY2[i] ? sy2 : sy;
+            for (const Shape& s : domain[i].shapes)
                 for (const auto& [x, y] : s.points) {
-                    if (s.kind != Shape::RefY) sx.add(x);
-                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe) sy.add(y);
+                    if (s.kind != Shape::RefY) tx.add(x);
+                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe) ty.add(y);
                 }
-        for (const PlotShapes& p : domain)
-            for (const MarkerLayer& layer : p.markerLayers) addToScales(layer, sx, sy);
+            for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, ty);
+        }
+        if (share && share->measure) share->x.merge(sx);
+        if (share && !share->measure) sx.merge(share->x);
+        if (table) ax.hidden = ay.hidden = true;
         // Categories: the tick list first, then as found (sorted when asked).
         auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
             std::vector<std::string> order = a.order;
@@ -787,6 +918,15 @@ private:
         double yTickWidth = 0;
         for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
         const double left = ay.hidden ? 6 : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6);
+        double right = 10, top = 0;
+        if (useY2 && !ay2.hidden) {
+            Scale probe = sy2;
+            probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
+            double widest = 0;
+            for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, tickSize));
+            right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6);
+        }
+        if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6);
         // Category texts too wide for their place are turned; they then need more room below.
         double xTurned = 0;
         if (ax.type == AxisType::Discrete) {
@@ -797,10 +937,24 @@ private:
             if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
         }
         const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
-        plot.x += left;
-        plot.w -= left + 10;
-        plot.y += 6;
-        plot.h -= bottom + 6;
+        if (share && share->measure) {
+            share->left = std::max(share->left, left);
+            share->right = std::max(share->right, right);
+            return;
+        }
+        if (share) {
+            plot.x += share->left;
+            plot.w -= share->left + share->right;
+        } else {
+            plot.x += left;
+            plot.w -= left + right;
+        }
+        plot.y += 6 + top;
+        plot.h -= bottom + 6 + top;
+        if (table) {  // a line of texts filling its row
+            plot.y = box.y;
+            plot.h = box.h;
+        }
         if (plot.w < 10 || plot.h < 10) return;
         // reverse=true turns an axis end for end.
         const double xFrom = ax.reverse ? plot.x + plot.w : plot.x, xTo = ax.reverse ? plot.x : plot.x + plot.w;
@@ -809,6 +963,16 @@ private:
         sy.setIntegerTicks(ay.integer);
         sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
         sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        if (useX2) {
+            sx2.setIntegerTicks(ax2.integer);
+            sx2.fit(ax2.type, ax2.reverse ? xTo : xFrom, ax2.reverse ? xFrom : xTo, ax2.viewMin, ax2.viewMax, ax2.base,
+                    orderOf(ax2, sx2, ax2.type), fx[1].zero);
+        }
+        if (useY2) {
+            sy2.setIntegerTicks(ay2.integer);
+            sy2.fit(ay2.type, ay2.reverse ? yTo : yFrom, ay2.reverse ? yFrom : yTo, ay2.viewMin, ay2.viewMax, ay2.base,
+                    orderOf(ay2, sy2, ay2.type), fy[1].zero);
+        }
 
         if (!header.empty()) {
             fig_.part = "header";
@@ -823,26 +987,32 @@ private:
             st.size = 9;
             fig_.text(plot.x + plot.w / 2, box.y + 11, header, st);
         }
-        drawWall(layout, plot, true);
+        if (!table) drawWall(layout, plot, true);
         drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
+        if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
+        if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
         fig_.clip(plot.x, plot.y, plot.w, plot.h);
         for (std::size_t i = 0; i < plots.size(); ++i) {
             fig_.part = "plot " + upperText(plots[i]->info().name);
-            for (const Shape& s : shown[i].shapes) drawShape(s, sx, sy, plot);
+            const Scale& px = onX2[i] ? sx2 : sx;
+            const Scale& py = onY2[i] ? sy2 : sy;
+            for (const Shape& s : shown[i].shapes) drawShape(s, px, py, plot);
             for (const MarkerLayer& layer : shown[i].markerLayers) {
                 MarkerLayer placed = layer;
                 placed.mask = maskPtr;
-                placed.sx = sx;
-                placed.sy = sy;
+                placed.sx = px;
+                placed.sy = py;
                 fig_.markers(std::move(placed));
             }
         }
         fig_.endClip();
-        drawWall(layout, plot, false);
+        if (!table) drawWall(layout, plot, false);
         std::vector<const Statement*> notes;
         for (const Statement* st : statements)
             if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
         drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &sx, &sy});
+        for (const Statement* st : statements)
+            if (st->keyword == Keyword::Layout) drawInset(*st, plot);
         double py = plot.y + 4;
         for (std::size_t i = 0; i < plots.size(); ++i)
             if (shown[i].placeholder) {
@@ -929,6 +1099,43 @@ private:
                 const double x = box.x + labelSize + 1;
                 fig_.text(x, plot.y + plot.h / 2, displayText(yLabel), yl);
             }
+        }
+    }
+
+    // The X2 axis along the top of the plot area or the Y2 axis along its right side.
+    void drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
+                           double labelSize) {
+        fig_.part = isX ? "axis x2" : "axis y2";
+        const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+        TextStyle tick;
+        tick.size = tickSize;
+        tick.colour = styleElement("GraphValueText")->color;
+        TextStyle title;
+        title.size = labelSize;
+        title.colour = styleElement("GraphLabelText")->color;
+        if (isX) {
+            fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
+            for (const Tick& t : scale.ticks()) {
+                if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
+                fig_.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
+                fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
+            }
+            if (!label.empty()) fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12, displayText(label), title);
+            return;
+        }
+        const double x = plot.x + plot.w;
+        fig_.line(x, plot.y, x, plot.y + plot.h, axisPaint);
+        tick.anchor = Anchor::Start;
+        double widest = 0;
+        for (const Tick& t : scale.ticks()) {
+            if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
+            fig_.line(x, t.position, x + 4, t.position, axisPaint);
+            fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
+            widest = std::max(widest, textWidth(displayText(t.text), tickSize));
+        }
+        if (!label.empty()) {
+            title.rotate = 90;
+            fig_.text(x + 10 + widest + 4, plot.y + plot.h / 2, displayText(label), title);
         }
     }
 

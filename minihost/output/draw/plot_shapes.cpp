@@ -788,6 +788,25 @@ struct Builder {
         }
     }
 
+    // A row of texts (value=) at the positions of x= (or y=, a column of texts at those y).
+    void axisTable() {
+        const bool vertical = !s.option("x") && s.option("y");
+        const int pc = ctx.roleColumn(s, vertical ? "y" : "x"), vc = ctx.roleColumn(s, "value");
+        if (pc < 0 || vc < 0) return;
+        (vertical ? out.categoryY : out.categoryX) = !ctx.numericColumn(pc);
+        (vertical ? out.yLabel : out.xLabel) = columnTitle(pc);
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
+            Shape t;
+            t.kind = Shape::Text;
+            t.points = {vertical ? std::make_pair(AxisValue::num(0), ctx.cellAxis(pc, r)) : std::make_pair(ctx.cellAxis(pc, r), AxisValue::num(0))};
+            t.text = ctx.cellText(vc, r);
+            t.style = *styleElement("GraphValueText");
+            t.cssClass = "axistable";
+            out.shapes.push_back(std::move(t));
+        }
+    }
+
     void texts() {
         const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");
         if (xc < 0 || yc < 0 || tc < 0) return;
@@ -882,6 +901,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::VectorPlot: b.vectors(); break;
         case Keyword::FringePlot: b.fringe(); break;
         case Keyword::Dropline: b.droplines(); break;
+        case Keyword::AxisTable: b.axisTable(); break;
         case Keyword::DiscreteLegend:
         case Keyword::ContinuousLegend:
         case Keyword::Entry: break;
