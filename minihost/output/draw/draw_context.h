@@ -60,6 +60,7 @@ struct Shape {
     double opacity = 1;
     double markerSize = 0;    // Marker: 0 = the style's size; Text: minus the height to rise by
     std::string text;         // Text
+    Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
 };
 

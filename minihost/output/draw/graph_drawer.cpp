@@ -1238,7 +1238,9 @@ private:
                 TextStyle st;
                 st.size = 8;
                 st.colour = s.style.color;
-                fig_.text(pts[0].x, pts[0].y + (s.markerSize < 0 ? s.markerSize / 2 - 2 : 0), displayText(s.text), st);
+                st.anchor = s.anchor;
+                const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
+                fig_.text(pts[0].x + dx, pts[0].y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : 0), displayText(s.text), st);
                 break;
             }
             default: break;

@@ -368,6 +368,7 @@ struct Builder {
                     t.text = numberText(it->second);
                     t.style = *styleElement("GraphDataText");
                     t.markerSize = horiz ? 0 : -6;
+                    if (horiz) t.anchor = Anchor::Start;
                     t.cssClass = "datalabel";
                     out.shapes.push_back(std::move(t));
                 }
