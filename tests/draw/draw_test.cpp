@@ -579,19 +579,42 @@ TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
     EXPECT_TRUE(highLow.hasText("axis x", "Alice"));
 }
 
+TEST_F(Drawing, WaterfallBlocksPolygonsLineParametersAndInnerMargins) {
+    const Picture water = render(graph("WaterfallChart Category=Sex Response=Weight;"));
+    const auto steps = water.rectsOf("plot WATERFALLCHART");
+    ASSERT_EQ(steps.size(), 2u);  // F sums to 369, then M adds 298 on top
+    EXPECT_NEAR(std::fabs(steps[1].h) / std::fabs(steps[0].h), 298.0 / 369.0, 1e-6);
+    EXPECT_NEAR(std::min(steps[1].y, steps[1].y + steps[1].h) + std::fabs(steps[1].h),
+                std::min(steps[0].y, steps[0].y + steps[0].h), 1e-6);  // the second starts where the first ends
+    const Picture p = render(graph("BlockPlot X=Height Block=Sex;PolygonPlot X=Height Y=Weight ID=Sex / display=(fill);"
+                                   "LineParm X=60 Y=90 Slope=1;"
+                                   "InnerMargin / align=bottom;AxisTable Value=Name X=Height;EndInnerMargin;"),
+                             {{"Name", std::vector<std::string>{"a", "b", "c", "d"}},
+                              {"Sex", std::vector<std::string>{"F", "F", "M", "F"}},
+                              {"Height", std::vector<double>{1, 2, 3, 4}},
+                              {"Weight", std::vector<double>{5, 7, 6, 8}}});
+    EXPECT_TRUE(p.placeholders.empty());
+    EXPECT_EQ(p.rectsOf("plot BLOCKPLOT").size(), 3u);  // F, M, F
+    EXPECT_EQ(p.textsOf("plot BLOCKPLOT"), (std::vector<std::string>{"F", "M", "F"}));
+    EXPECT_EQ(p.polygonsOf("plot POLYGONPLOT"), 1u);  // M has a single point: no polygon
+    EXPECT_EQ(p.linesOf("plot LINEPARM"), 1u);
+    EXPECT_EQ(p.textsOf("margin AXISTABLE"), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
 TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
     const Picture p = render(
         "define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;"
-        "WaterfallChart Category=Name Response=Weight;BlockPlot X=Height Block=Sex;"
+        "HeatMapParm X=Height Y=Weight ColorResponse=Weight;EllipseParm Semimajor=2 Semiminor=1 Slope=0 XOrigin=60 YOrigin=90;"
         "DrawImage \"a.png\" / x=50 y=50;DrawImage \"b.png\" / x=10 y=10;endlayout;endgraph;end;");
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
     const std::set<std::string> named(p.placeholders.begin(), p.placeholders.end());
-    EXPECT_EQ(named, (std::set<std::string>{"WaterfallChart", "BlockPlot", "DrawImage"}));
+    EXPECT_EQ(named, (std::set<std::string>{"HeatMapParm", "EllipseParm", "DrawImage"}));
     EXPECT_EQ(p.placeholders.size(), 3u);
-    EXPECT_TRUE(p.hasText("placeholder", "WaterfallChart (not drawn)"));
+    EXPECT_TRUE(p.hasText("placeholder", "HeatMapParm (not drawn)"));
     EXPECT_TRUE(p.hasText("placeholder", "DrawImage (not drawn)"));
     // Named once in the log for the step, however many graphs show them.
-    render("define statgraph g;begingraph;layout overlay;BlockPlot X=Height Block=Sex;endlayout;endgraph;end;");
+    render("define statgraph g;begingraph;layout overlay;EllipseParm Semimajor=2 Semiminor=1 Slope=0 XOrigin=60 "
+           "YOrigin=90;endlayout;endgraph;end;");
     std::size_t notes = 0;
     for (const auto& m : minihost::messages())
         if (m.set == 990 && m.number == 28) ++notes;

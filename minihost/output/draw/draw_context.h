@@ -52,7 +52,10 @@ private:
 struct Shape {
     // Arrow: a line with a head at its second point; Fringe: a short tick up from the bottom of
     // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY } kind = Marker;
+    // XBand: a band from its first to its second x over the whole height, labelled with its text;
+    // Slope: the line through its point rising by `slope` per x unit, across the plot area.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope } kind = Marker;
+    double slope = 0;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
     bool filled = true;       // Rect/Area: fill; Marker: filled symbol

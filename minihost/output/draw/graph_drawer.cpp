@@ -120,7 +120,7 @@ public:
         while (!stack.empty()) {
             const Statement* st = stack.back();
             stack.pop_back();
-            const bool block = st->keyword == Keyword::InnerMargin || st->keyword == Keyword::Sidebar;
+            const bool block = st->keyword == Keyword::Sidebar && !legendsOnly(*st);
             const bool drawStatement = st->keyword == Keyword::DrawImage;  // pictures from files are not read
             if (block || drawStatement) {
                 pending.emplace_back(st->info().name);
@@ -136,6 +136,15 @@ public:
             placeholder(name, area.x + area.w - 4, y, true);
             y += 16;
         }
+    }
+
+    // A side bar holding legends only: the legends are drawn with the graph's others.
+    static bool legendsOnly(const Statement& block) {
+        for (const Statement& c : block.children)
+            if (c.keyword != Keyword::DiscreteLegend && c.keyword != Keyword::ContinuousLegend &&
+                c.info().cls != tmpl::StatementClass::Structure)
+                return false;
+        return true;
     }
 
     // A dashed box labelled with the element's name where an element is not drawn yet; the
@@ -887,9 +896,33 @@ private:
             for (const Shape& s : domain[i].shapes)
                 for (const auto& [x, y] : s.points) {
                     if (s.kind != Shape::RefY) tx.add(x);
-                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe) ty.add(y);
+                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
                 }
             for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, ty);
+        }
+        // Inner margins: strips along the top or bottom inside the wall for axis tables and
+        // blocks on the overlay's x axis; the data take the rest of the height.
+        struct Margin {
+            bool top = false;
+            std::vector<std::pair<const Statement*, PlotShapes>> plots;
+            double height = 0;
+        };
+        std::vector<Margin> margins;
+        double topStrip = 0, bottomStrip = 0;
+        for (const Statement* st : statements) {
+            if (st->keyword != Keyword::InnerMargin) continue;
+            Margin m;
+            m.top = upperText(ctx_.word(st->option("align"))) == "TOP";
+            for (const Statement& c : st->children) {
+                if (c.info().cls != tmpl::StatementClass::Plot) continue;
+                PlotShapes shapes = plotShapes(ctx_, c, mask, 0, false, statements);
+                for (const Shape& sh : shapes.shapes)
+                    for (const auto& pt : sh.points) sx.add(pt.first);
+                m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
+                m.plots.emplace_back(&c, std::move(shapes));
+            }
+            (m.top ? topStrip : bottomStrip) += m.height;
+            margins.push_back(std::move(m));
         }
         if (share && share->measure) share->x.merge(sx);
         if (share && !share->measure) sx.merge(share->x);
@@ -958,7 +991,8 @@ private:
         if (plot.w < 10 || plot.h < 10) return;
         // reverse=true turns an axis end for end.
         const double xFrom = ax.reverse ? plot.x + plot.w : plot.x, xTo = ax.reverse ? plot.x : plot.x + plot.w;
-        const double yFrom = ay.reverse ? plot.y : plot.y + plot.h, yTo = ay.reverse ? plot.y + plot.h : plot.y;
+        const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
+        const double yFrom = ay.reverse ? dataTop : dataBottom, yTo = ay.reverse ? dataBottom : dataTop;
         sx.setIntegerTicks(ax.integer);
         sy.setIntegerTicks(ay.integer);
         sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
@@ -1006,6 +1040,27 @@ private:
             }
         }
         fig_.endClip();
+        {
+            double above = plot.y, below = plot.y + plot.h;
+            for (const Margin& m : margins) {
+                for (const auto& [statement, shapes] : m.plots) {
+                    const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
+                    const Box strip{plot.x, m.top ? above : below - h, plot.w, h};
+                    (m.top ? above : below) += m.top ? h : -h;
+                    fig_.part = "margin " + upperText(statement->info().name);
+                    for (const Shape& sh : shapes.shapes) {
+                        if (sh.kind == Shape::Text) {
+                            TextStyle st;
+                            st.size = 8;
+                            st.colour = sh.style.color;
+                            if (auto x = sx.map(sh.points[0].first)) fig_.text(*x, strip.y + strip.h / 2 + 3, displayText(sh.text), st);
+                        } else {
+                            drawShape(sh, sx, sy, strip);
+                        }
+                    }
+                }
+            }
+        }
         if (!table) drawWall(layout, plot, false);
         std::vector<const Statement*> notes;
         for (const Statement* st : statements)
@@ -1160,6 +1215,32 @@ private:
                 label.anchor = Anchor::End;
                 fig_.text(plot.x + plot.w - 2, *y - 2, displayText(s.text), label);
             }
+            return;
+        }
+        if (s.kind == Shape::XBand) {
+            auto a = sx.map(s.points[0].first), z = sx.map(s.points[1].first);
+            if (!a || !z) return;
+            Paint p = Paint::filled(s.style.fill);
+            p.stroke = true;
+            p.strokeColour = 0xC8CED8;
+            p.strokeWidth = 0.5;
+            fig_.rect(std::min(*a, *z), plot.y, std::fabs(*z - *a), plot.h, p);
+            TextStyle st;
+            st.size = 8;
+            st.colour = s.style.color;
+            if (!s.text.empty() && textWidth(displayText(s.text), 8) < std::fabs(*z - *a) + 2)
+                fig_.text((*a + *z) / 2, plot.y + 10, displayText(s.text), st);
+            return;
+        }
+        if (s.kind == Shape::Slope) {
+            auto x0 = sx.map(s.points[0].first), y0 = sy.map(s.points[0].second);
+            auto x1 = sx.map(AxisValue::num(s.points[0].first.number + 1));
+            auto y1 = sy.map(AxisValue::num(s.points[0].second.number + s.slope));
+            if (!x0 || !y0 || !x1 || !y1 || std::fabs(*x1 - *x0) < 1e-12) return;
+            // Pixels of y per pixel of x; the line runs from the left edge to the right edge.
+            const double k = (*y1 - *y0) / (*x1 - *x0);
+            const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+            fig_.line(plot.x, *y0 + k * (plot.x - *x0), plot.x + plot.w, *y0 + k * (plot.x + plot.w - *x0), p);
             return;
         }
         if (s.kind == Shape::Fringe || s.kind == Shape::DropX || s.kind == Shape::DropY) {

@@ -808,6 +808,151 @@ struct Builder {
         }
     }
 
+    // Runs of equal block= values along x as bands of alternating shades, each labelled.
+    void blocks() {
+        const int xc = ctx.roleColumn(s, "x"), bc = ctx.roleColumn(s, "block");
+        if (xc < 0 || bc < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.categoryX = !ctx.numericColumn(xc);
+        const bool numeric = ctx.numericColumn(xc);
+        struct Run {
+            AxisValue start, end;
+            std::string value;
+        };
+        std::vector<Run> runs;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+            const std::string v = ctx.cellText(bc, r);
+            const AxisValue x = ctx.cellAxis(xc, r);
+            if (runs.empty() || runs.back().value != v) {
+                if (!runs.empty() && numeric) runs.back().end = x;  // a band reaches the next one's start
+                runs.push_back({x, x, v});
+            } else if (!numeric || runs.back().end.number < x.number) {
+                runs.back().end = x;
+            }
+        }
+        // The last band reaches as far beyond its last x as the closest two x values lie apart.
+        if (numeric && !runs.empty()) {
+            double step = 0, prev = 0;
+            bool first = true;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+                const double x = ctx.cellNumber(xc, r);
+                if (!first && x > prev && (step == 0 || x - prev < step)) step = x - prev;
+                prev = x;
+                first = false;
+            }
+            runs.back().end.number += step;
+        }
+        const bool labels = !s.option("display") || upperText(tmpl::toText(*s.option("display"))).find("VALUES") != std::string::npos;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            Shape band;
+            band.kind = Shape::XBand;
+            AxisValue a = runs[i].start, z = runs[i].end;
+            if (!numeric) {
+                a = AxisValue::cat(a.text, -0.5);
+                z = AxisValue::cat(z.text, 0.5);
+            }
+            band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
+            band.style = base;
+            band.style.fill = i % 2 == 0 ? 0xE3E8F0 : 0xF4F6F9;
+            band.style.color = styleElement("GraphValueText")->color;
+            if (labels) band.text = runs[i].value;
+            out.shapes.push_back(std::move(band));
+        }
+    }
+
+    // Each category's response as a bar from the running total to the new total.
+    void waterfall() {
+        const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
+        if (cc < 0 || yc < 0) return;
+        out.categoryX = true;
+        out.zeroOnY = true;
+        out.xLabel = columnTitle(cc);
+        out.yLabel = columnTitle(yc);
+        const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
+        const Value* attrs = s.option("fillattrs");
+        // The responses of a category are summed; categories keep their order of appearance.
+        std::vector<std::pair<std::string, double>> sums;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
+            const std::string c = ctx.cellText(cc, r);
+            auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == c; });
+            if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
+            else it->second += ctx.cellNumber(yc, r);
+        }
+        double total = 0;
+        for (const auto& [c, v] : sums) {
+            Shape bar;
+            bar.kind = Shape::Rect;
+            bar.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(total)}, {AxisValue::cat(c, width / 2), AxisValue::num(total + v)}};
+            bar.style = applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
+            out.shapes.push_back(std::move(bar));
+            total += v;
+        }
+        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+    }
+
+    // One polygon per id= value through its rows' (x, y), in row order.
+    void polygons() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), ic = ctx.roleColumn(s, "id");
+        if (xc < 0 || yc < 0 || ic < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+        const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+        const bool fill = display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos;
+        const auto ids = groups(ic, true);
+        const int gc = ctx.roleColumn(s, "group");
+        const auto keys = groups(gc, false);
+        for (const std::string& id : ids) {
+            Shape a;
+            a.kind = Shape::Area;
+            std::string group;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellText(ic, r) != id || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+                a.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+                if (gc >= 0 && group.empty()) group = ctx.cellText(gc, r);
+            }
+            if (a.points.size() < 2) continue;
+            a.style = styleFor(keys, group, s.option("fillattrs"), true);
+            a.filled = fill;
+            a.opacity = fill ? 1 : 0;
+            a.outlined = display.empty() || display.find("OUTLINE") != std::string::npos || display.find("ALL") != std::string::npos;
+            out.shapes.push_back(std::move(a));
+        }
+        legendForGroups(keys, LegendEntry::FillSwatch, s.option("fillattrs"), true);
+    }
+
+    // A line through (x, y) with slope=, across the plot area.
+    void lineParm() {
+        const Value* xv = s.option("x");
+        const Value* yv = s.option("y");
+        if (!xv || !yv) return;
+        const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+        const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
+        const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
+        const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
+        auto one = [&](double x, double y, double slope) {
+            if (isMissing(x) || isMissing(y) || isMissing(slope)) return;
+            Shape l;
+            l.kind = Shape::Slope;
+            l.points = {{AxisValue::num(x), AxisValue::num(y)}};
+            l.slope = slope;
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        };
+        if (xc < 0 && yc < 0 && sc < 0) {
+            one(*ctx.number(*xv), *ctx.number(*yv), ctx.number(s, "slope").value_or(0));
+        } else {
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r)) continue;
+                one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
+                    sc >= 0 ? ctx.cellNumber(sc, r) : ctx.number(s, "slope").value_or(0));
+            }
+        }
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    }
+
     void texts() {
         const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");
         if (xc < 0 || yc < 0 || tc < 0) return;
@@ -903,6 +1048,10 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::FringePlot: b.fringe(); break;
         case Keyword::Dropline: b.droplines(); break;
         case Keyword::AxisTable: b.axisTable(); break;
+        case Keyword::BlockPlot: b.blocks(); break;
+        case Keyword::WaterfallChart: b.waterfall(); break;
+        case Keyword::PolygonPlot: b.polygons(); break;
+        case Keyword::LineParm: b.lineParm(); break;
         case Keyword::DiscreteLegend:
         case Keyword::ContinuousLegend:
         case Keyword::Entry: break;
