@@ -139,6 +139,11 @@ struct Picture {
                 case draw::FigureOp::Path: lines.push_back({op.part, op.points}); break;
                 case draw::FigureOp::Polygon: polygons.push_back({op.part, op.points.size()}); break;
                 case draw::FigureOp::ClipBegin: clip = op.points; break;
+                case draw::FigureOp::Lines:
+                    draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
+                        lines.push_back({op.part, pts});
+                    });
+                    break;
                 case draw::FigureOp::Markers: {
                     const draw::MarkerLayer& layer = f.layers[op.layer];
                     draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
@@ -733,6 +738,46 @@ TEST_F(Drawing, SameRenderGivesTheSameFiles) {
     render(t);
     EXPECT_EQ(bytes(lastFile(".png")), png);
     EXPECT_EQ(bytes(lastFile(".svg")), svg);
+}
+
+TEST_F(Drawing, LongSeriesKeepWhatShowsAndStepsGoLevelFirst) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 30000; ++i) {
+        xs.push_back(i);
+        ys.push_back(std::sin(i * 0.37) * (1 + i % 7));
+    }
+    const Picture p = render(graph("SeriesPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    ASSERT_EQ(p.linesOf("plot SERIESPLOT"), 1u);
+    std::size_t points = 0;
+    double lo = 1e9, hi = -1e9;
+    for (const auto& [part, pts] : p.lines)
+        if (part == "plot SERIESPLOT")
+            for (const auto& pt : pts) {
+                ++points;
+                lo = std::min(lo, pt.y);
+                hi = std::max(hi, pt.y);
+            }
+    ASSERT_EQ(p.clip.size(), 2u);
+    EXPECT_LE(points, static_cast<std::size_t>(4 * 4 * (p.clip[1].x + 1)));
+    // The extremes survive: the line still reaches the top and bottom of the data (markers are
+    // kept one per pixel, so they agree within a pixel).
+    const Picture all = render(graph("ScatterPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    double mlo = 1e9, mhi = -1e9;
+    for (const auto& m : all.marksOf("plot SCATTERPLOT")) {
+        mlo = std::min(mlo, m.y);
+        mhi = std::max(mhi, m.y);
+    }
+    EXPECT_NEAR(lo, mlo, 1);
+    EXPECT_NEAR(hi, mhi, 1);
+
+    const Picture step = render(graph("StepPlot X=x Y=y;"), {{"x", std::vector<double>{1, 2, 3}}, {"y", std::vector<double>{1, 3, 2}}});
+    ASSERT_EQ(step.linesOf("plot STEPPLOT"), 1u);
+    for (const auto& [part, pts] : step.lines)
+        if (part == "plot STEPPLOT") {
+            ASSERT_EQ(pts.size(), 5u);
+            EXPECT_DOUBLE_EQ(pts[1].y, pts[0].y);  // level to the next x first
+            EXPECT_DOUBLE_EQ(pts[1].x, pts[2].x);
+        }
 }
 
 TEST_F(Drawing, LargeScatterSvgStaysSmall) {

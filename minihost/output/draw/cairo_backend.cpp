@@ -112,32 +112,61 @@ void Figure::markers(MarkerLayer layer) {
     ops.push_back(std::move(op));
 }
 
-std::vector<Point> reducePolyline(const std::vector<Point>& pts) {
-    if (pts.size() < 5) return pts;
-    std::vector<Point> out;
-    std::size_t start = 0;
-    auto column = [](const Point& p) { return std::floor(p.x * 4); };
-    auto flush = [&](std::size_t from, std::size_t to) {  // [from, to)
-        if (to - from <= 4) {
-            out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(from), pts.begin() + static_cast<std::ptrdiff_t>(to));
-            return;
+void Figure::lines(LineLayer layer) {
+    FigureOp op;
+    op.kind = FigureOp::Lines;
+    op.part = part;
+    op.layer = lineLayers.size();
+    lineLayers.push_back(std::move(layer));
+    ops.push_back(std::move(op));
+}
+
+void PolylineReducer::push(const Point& p) {
+    const double column = std::floor(p.x * 4);
+    if (count_ > 0 && column != column_) flushRun();
+    if (count_ == 0) {
+        column_ = column;
+        first_ = low_ = high_ = p;
+        lowAt_ = highAt_ = 0;
+    } else {
+        if (p.y < low_.y) {
+            low_ = p;
+            lowAt_ = count_;
         }
-        std::size_t lo = from, hi = from;
-        for (std::size_t i = from; i < to; ++i) {
-            if (pts[i].y < pts[lo].y) lo = i;
-            if (pts[i].y > pts[hi].y) hi = i;
-        }
-        std::size_t keep[4] = {from, std::min(lo, hi), std::max(lo, hi), to - 1};
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[k - 1]) out.push_back(pts[keep[k]]);
-    };
-    for (std::size_t i = 1; i <= pts.size(); ++i) {
-        if (i == pts.size() || column(pts[i]) != column(pts[start])) {
-            flush(start, i);
-            start = i;
+        if (p.y > high_.y) {
+            high_ = p;
+            highAt_ = count_;
         }
     }
+    last_ = p;
+    ++count_;
+}
+
+void PolylineReducer::flushRun() {
+    if (count_ == 0) return;
+    out_.push_back(first_);
+    const bool lowFirst = lowAt_ <= highAt_;
+    const Point& a = lowFirst ? low_ : high_;
+    const Point& b = lowFirst ? high_ : low_;
+    const std::size_t aAt = lowFirst ? lowAt_ : highAt_, bAt = lowFirst ? highAt_ : lowAt_;
+    if (aAt != 0 && aAt != count_ - 1) out_.push_back(a);
+    if (bAt != 0 && bAt != count_ - 1 && bAt != aAt) out_.push_back(b);
+    if (count_ > 1) out_.push_back(last_);
+    count_ = 0;
+}
+
+std::vector<Point> PolylineReducer::finish() {
+    flushRun();
+    std::vector<Point> out = std::move(out_);
+    out_.clear();
     return out;
+}
+
+std::vector<Point> reducePolyline(const std::vector<Point>& pts) {
+    if (pts.size() < 5) return pts;
+    PolylineReducer reducer;
+    for (const Point& p : pts) reducer.push(p);
+    return reducer.finish();
 }
 
 namespace {
@@ -341,12 +370,13 @@ void drawText(cairo_t* cr, const FigureOp& op) {
 // without making a text for text columns.
 class GroupLookup {
 public:
-    explicit GroupLookup(const MarkerLayer& layer) : layer_(layer), other_(layer.groupKeys.size()) {
-        for (std::size_t i = 0; i < layer.groupKeys.size(); ++i) index_.emplace(layer.groupKeys[i], i);
+    GroupLookup(const DrawContext& ctx, int column, const std::vector<std::string>& keys)
+        : ctx_(ctx), column_(column), other_(keys.size()) {
+        for (std::size_t i = 0; i < keys.size(); ++i) index_.emplace(keys[i], i);
     }
     std::size_t find(int64_t row) {
-        if (layer_.groupColumn < 0) return 0;
-        if (auto view = layer_.ctx->textView(layer_.groupColumn, row)) {
+        if (column_ < 0) return 0;
+        if (auto view = ctx_.textView(column_, row)) {
             if (haveLast_ && *view == last_) return lastIndex_;
             last_.assign(*view);
             haveLast_ = true;
@@ -354,12 +384,13 @@ public:
             lastIndex_ = it == index_.end() ? other_ : it->second;
             return lastIndex_;
         }
-        auto it = index_.find(layer_.ctx->cellText(layer_.groupColumn, row));
+        auto it = index_.find(ctx_.cellText(column_, row));
         return it == index_.end() ? other_ : it->second;
     }
 
 private:
-    const MarkerLayer& layer_;
+    const DrawContext& ctx_;
+    int column_;
     std::size_t other_;
     std::unordered_map<std::string, std::size_t> index_;
     std::string last_;
@@ -388,6 +419,28 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figu
     }
 }
 
+// A stroked polyline. On an image, long solid opaque lines are stroked in pieces that share
+// their end points (round caps hide the seams): one long self-crossing path rasterises far
+// more slowly than its pieces.
+void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& paint, bool vector) {
+    constexpr std::size_t kPiece = 64;
+    const bool pieces = !vector && pts.size() > kPiece && paint.dash.empty() && paint.strokeAlpha >= 1 && !paint.fill;
+    if (!pieces) {
+        cairo_move_to(cr, pts[0].x, pts[0].y);
+        for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+        paintPath(cr, paint);
+        return;
+    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (std::size_t start = 0; start + 1 < pts.size(); start += kPiece) {
+        const std::size_t end = std::min(pts.size() - 1, start + kPiece);
+        cairo_move_to(cr, pts[start].x, pts[start].y);
+        for (std::size_t i = start + 1; i <= end; ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+        paintPath(cr, paint);
+    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
 void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
     const std::size_t batchLimit = vector ? 4096 : 1;
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -404,6 +457,8 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                 paintPath(cr, op.paint);
                 break;
             case FigureOp::Path:
+                strokePolyline(cr, op.points, op.paint, vector);
+                break;
             case FigureOp::Polygon:
                 cairo_move_to(cr, op.points[0].x, op.points[0].y);
                 for (std::size_t i = 1; i < op.points.size(); ++i) cairo_line_to(cr, op.points[i].x, op.points[i].y);
@@ -429,6 +484,14 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                 }
                 break;
             case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, batchLimit); break;
+            case FigureOp::Lines: {
+                const LineLayer& L = fig.lineLayers[op.layer];
+                forEachLinePath(L, [&](std::size_t g, const std::vector<Point>& pts) {
+                    const StyleElement& st = L.styles[g];
+                    strokePolyline(cr, pts, Paint::stroked(st.color, st.thickness, st.dash), vector);
+                });
+                break;
+            }
         }
     }
     while (clips-- > 0) cairo_restore(cr);
@@ -459,7 +522,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
     if (bitset) seenBits.assign((cells * styles + 63) / 64, 0);
     std::vector<std::vector<PlacedMarker>> kept(reduce ? styles : 0);
     const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
-    GroupLookup groups(L);
+    GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
     for (int64_t r = 0; r < rows; ++r) {
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         std::optional<double> x, y;
@@ -509,6 +572,45 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
     }
     for (const auto& group : kept)
         for (const PlacedMarker& m : group) fn(m);
+}
+
+void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, const std::vector<Point>&)>& fn) {
+    const DrawContext& ctx = *L.ctx;
+    const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
+    const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
+    const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
+    GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
+    std::vector<PolylineReducer> reducers(L.styles.size());
+    std::vector<std::optional<Point>> previous(L.styles.size());
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+        std::optional<double> x, y;
+        if (fastX) {
+            const double v = ctx.cellNumber(L.xColumn, r);
+            if (isMissing(v)) continue;
+            x = L.sx.mapNumber(v);
+        } else if (!ctx.cellMissing(L.xColumn, r)) {
+            x = L.sx.map(ctx.cellAxis(L.xColumn, r));
+        }
+        if (!x) continue;
+        if (fastY) {
+            const double v = ctx.cellNumber(L.yColumn, r);
+            if (isMissing(v)) continue;
+            y = L.sy.mapNumber(v);
+        } else if (!ctx.cellMissing(L.yColumn, r)) {
+            y = L.sy.map(ctx.cellAxis(L.yColumn, r));
+        }
+        if (!y) continue;
+        const std::size_t g = groups.find(r);
+        if (g >= reducers.size()) continue;
+        if (L.step && previous[g]) reducers[g].push({*x, previous[g]->y});
+        reducers[g].push({*x, *y});
+        previous[g] = Point{*x, *y};
+    }
+    for (std::size_t g = 0; g < reducers.size(); ++g) {
+        const std::vector<Point> pts = reducers[g].finish();
+        if (!pts.empty()) fn(g, pts);
+    }
 }
 
 double textWidth(const std::string& text, double size, bool bold) {

@@ -32,6 +32,9 @@ struct PlacedMarker {
 void forEachMarker(const Figure& figure, const MarkerLayer& layer, double scale,
                    const std::function<void(const PlacedMarker&)>& fn);
 
+// The polylines of a line layer, one per group that has points, in group order.
+void forEachLinePath(const LineLayer& layer, const std::function<void(std::size_t, const std::vector<Point>&)>& fn);
+
 // Writes the figure as a PNG file at `resolution` dots per inch; false when it cannot be
 // written.
 bool writePng(const Figure& figure, const std::string& path, double resolution);

@@ -79,6 +79,7 @@ struct PlotShapes {
     std::vector<Shape> shapes;
     // Markers read from the columns when drawn (scales and rows filled in by the drawer).
     std::vector<MarkerLayer> markerLayers;
+    std::vector<LineLayer> lineLayers;
     // The statement has a picture the drawer does not make yet: a labelled placeholder shows it.
     bool placeholder = false;
     bool zeroOnY = false;
@@ -97,6 +98,8 @@ PlotShapes plotShapes(const DrawContext& ctx, const tmpl::Statement& s, const st
 
 // Adds the positions of a marker layer's rows to the scales.
 void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy);
+void addToScales(const LineLayer& layer, Scale& sx, Scale& sy);
+void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xColumn, int yColumn, Scale& sx, Scale& sy);
 
 // True for statements whose shapes come from computed columns.
 bool usesComputedColumns(const tmpl::Statement& s);

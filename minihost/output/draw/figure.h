@@ -76,8 +76,21 @@ struct MarkerLayer {
     Scale sx, sy;
 };
 
+// Lines through (x, y) read straight from the columns, one per group in row order (steps:
+// level to each next x, then up or down), reduced to what shows at 1/4 pixel as they are read.
+struct LineLayer {
+    const DrawContext* ctx = nullptr;
+    std::shared_ptr<const std::vector<bool>> mask;
+    int xColumn = -1, yColumn = -1;
+    int groupColumn = -1;
+    std::vector<std::string> groupKeys;
+    std::vector<StyleElement> styles;  // one per group key, then one for rows of no key
+    bool step = false;
+    Scale sx, sy;
+};
+
 struct FigureOp {
-    enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers } kind = Rect;
+    enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines } kind = Rect;
     std::vector<Point> points;  // Rect: (x, y) and (w, h); Line: two ends; Marker/Text: the place
     Paint paint;
     StyleElement marker;        // Marker: symbol, colour, size
@@ -86,7 +99,7 @@ struct FigureOp {
     double opacity = 1;
     std::string text;
     TextStyle textStyle;
-    std::size_t layer = 0;      // Markers: index in Figure::layers
+    std::size_t layer = 0;      // Markers: index in Figure::layers; Lines: in Figure::lineLayers
     std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
 };
 
@@ -94,6 +107,7 @@ struct Figure {
     double width = 640, height = 480;
     std::vector<FigureOp> ops;
     std::vector<MarkerLayer> layers;
+    std::vector<LineLayer> lineLayers;
     // Elements the drawer shows only as a labelled placeholder (statement keywords, each once).
     std::vector<std::string> placeholders;
     // The part the next ops belong to.
@@ -110,6 +124,23 @@ struct Figure {
     void clip(double x, double y, double w, double h);
     void endClip();
     void markers(MarkerLayer layer);
+    void lines(LineLayer layer);
+};
+
+// Reduces a polyline as its points arrive: of each run of points inside one column 1/4 pixel
+// wide, the first, lowest, highest and last are kept, in their order.
+class PolylineReducer {
+public:
+    void push(const Point& p);
+    // The points kept; the reducer starts afresh.
+    std::vector<Point> finish();
+
+private:
+    void flushRun();
+    std::vector<Point> out_;
+    Point first_{}, low_{}, high_{}, last_{};
+    std::size_t lowAt_ = 0, highAt_ = 0, count_ = 0;
+    double column_ = 0;
 };
 
 // Width of a text as drawn (the back end's font measure).

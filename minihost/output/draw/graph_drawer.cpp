@@ -899,6 +899,7 @@ private:
                     if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
                 }
             for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, ty);
+            for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, ty);
         }
         // Inner margins: strips along the top or bottom inside the wall for axis tables and
         // blocks on the overlay's x axis; the data take the rest of the height.
@@ -1031,6 +1032,13 @@ private:
             const Scale& px = onX2[i] ? sx2 : sx;
             const Scale& py = onY2[i] ? sy2 : sy;
             for (const Shape& s : shown[i].shapes) drawShape(s, px, py, plot);
+            for (const LineLayer& layer : shown[i].lineLayers) {
+                LineLayer placed = layer;
+                placed.mask = maskPtr;
+                placed.sx = px;
+                placed.sy = py;
+                fig_.lines(std::move(placed));
+            }
             for (const MarkerLayer& layer : shown[i].markerLayers) {
                 MarkerLayer placed = layer;
                 placed.mask = maskPtr;

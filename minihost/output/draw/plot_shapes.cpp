@@ -274,6 +274,24 @@ struct Builder {
         legendForGroups(keys, LegendEntry::LineSwatch, attrs);
     }
 
+    // Series and steps: lines read from the columns when drawn.
+    void lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
+        if (xc < 0 || yc < 0) return;
+        LineLayer layer;
+        layer.ctx = &ctx;
+        layer.xColumn = xc;
+        layer.yColumn = yc;
+        layer.groupColumn = gc;
+        layer.groupKeys = groups(gc, false);
+        layer.step = step;
+        for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
+            layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
+            if (layer.groupKeys.empty()) break;
+        }
+        out.lineLayers.push_back(std::move(layer));
+        legendForGroups(out.lineLayers.back().groupKeys, LegendEntry::LineSwatch, attrs);
+    }
+
     void needles() {
         const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
         if (xc < 0 || yc < 0) return;
@@ -972,8 +990,18 @@ struct Builder {
 }  // namespace
 
 void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy) {
-    const DrawContext& ctx = *layer.ctx;
-    const std::vector<bool>* mask = layer.mask && !layer.mask->empty() ? layer.mask.get() : nullptr;
+    addToScales(*layer.ctx, layer.mask.get(), layer.xColumn, layer.yColumn, sx, sy);
+}
+
+void addToScales(const LineLayer& layer, Scale& sx, Scale& sy) {
+    addToScales(*layer.ctx, layer.mask.get(), layer.xColumn, layer.yColumn, sx, sy);
+}
+
+void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xColumn, int yColumn, Scale& sx, Scale& sy) {
+    struct {
+        int xColumn, yColumn;
+    } layer{xColumn, yColumn};
+    const std::vector<bool>* mask = rows && !rows->empty() ? rows : nullptr;
     const bool numX = ctx.numericColumn(layer.xColumn), numY = ctx.numericColumn(layer.yColumn);
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
@@ -1002,8 +1030,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.out.xLabel = b.columnTitle(xc);
             b.out.yLabel = b.columnTitle(yc);
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
-            b.lines(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot, false,
-                    s.keyword == Keyword::StepPlot ? "step" : "series");
+            b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
             // display=(markers) puts a marker on every point; the legend keeps the lines.
             if (const Value* d = s.option("display"); d && upperText(tmpl::toText(*d)).find("MARKERS") != std::string::npos) {
                 const std::size_t legendSize = b.out.legend.size();
