@@ -610,20 +610,23 @@ TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
     const Picture p = render(
         "define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;"
         "HeatMapParm X=Height Y=Weight ColorResponse=Weight;EllipseParm Semimajor=2 Semiminor=1 Slope=0 XOrigin=60 YOrigin=90;"
+        "Layout Gridded / halign=left;Layout Overlay;ScatterPlot X=Height Y=Weight;endlayout;endlayout;"
         "DrawImage \"a.png\" / x=50 y=50;DrawImage \"b.png\" / x=10 y=10;endlayout;endgraph;end;");
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
+    EXPECT_EQ(p.rectsOf("plot HEATMAPPARM").size(), 7u);  // one cell per row
+    EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 1u);
     const std::set<std::string> named(p.placeholders.begin(), p.placeholders.end());
-    EXPECT_EQ(named, (std::set<std::string>{"HeatMapParm", "EllipseParm", "DrawImage"}));
-    EXPECT_EQ(p.placeholders.size(), 3u);
-    EXPECT_TRUE(p.hasText("placeholder", "HeatMapParm (not drawn)"));
+    EXPECT_EQ(named, (std::set<std::string>{"Inset layout", "DrawImage"}));
+    EXPECT_EQ(p.placeholders.size(), 2u);
+    EXPECT_TRUE(p.hasText("placeholder", "Inset layout (not drawn)"));
     EXPECT_TRUE(p.hasText("placeholder", "DrawImage (not drawn)"));
     // Named once in the log for the step, however many graphs show them.
-    render("define statgraph g;begingraph;layout overlay;EllipseParm Semimajor=2 Semiminor=1 Slope=0 XOrigin=60 "
-           "YOrigin=90;endlayout;endgraph;end;");
+    render("define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;DrawImage \"c.png\" / x=5 y=5;"
+           "endlayout;endgraph;end;");
     std::size_t notes = 0;
     for (const auto& m : minihost::messages())
         if (m.set == 990 && m.number == 28) ++notes;
-    EXPECT_EQ(notes, 3u);
+    EXPECT_EQ(notes, 2u);
 }
 
 TEST_F(Drawing, SecondaryAxesCarryTheirOwnPlots) {

@@ -438,7 +438,11 @@ private:
             std::string halign;
         };
         std::vector<Line> lines;
+        bool plotsInside = false;
         tmpl::forEachStatement(inset, [&](const Statement& e) {
+            if (e.info().cls == tmpl::StatementClass::Plot && e.keyword != Keyword::Entry &&
+                e.keyword != Keyword::DiscreteLegend && e.keyword != Keyword::ContinuousLegend)
+                plotsInside = true;
             if (e.keyword != Keyword::Entry) return;
             Line l;
             for (std::size_t k = 0; k < e.positionalCount(); ++k)
@@ -446,6 +450,7 @@ private:
             l.halign = upperText(ctx_.word(e.option("halign")));
             lines.push_back(std::move(l));
         });
+        if (plotsInside) placeholder("Inset layout", plot.x + plot.w - 4, plot.y + plot.h - 18, true);
         if (lines.empty()) return;
         const std::string saved = fig_.part;
         fig_.part = "inset";

@@ -681,11 +681,55 @@ struct Builder {
         }
     }
 
+    // The smallest gap between distinct values of a numeric column (1 without two values).
+    double smallestGap(int col) const {
+        std::vector<double> v;
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (rowIn(r) && !ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
+        std::sort(v.begin(), v.end());
+        double gap = 0;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            if (v[i] > v[i - 1] && (gap == 0 || v[i] - v[i - 1] < gap)) gap = v[i] - v[i - 1];
+        return gap > 0 ? gap : 1;
+    }
+
+    // Cells of a grid given by the data: one per row at (x, y), as wide as the closest values.
+    void heatMapParm() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), cr = ctx.roleColumn(s, "colorresponse");
+        if (xc < 0 || yc < 0 || cr < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc) || !ctx.numericColumn(cr)) return;
+        heatCells(xc, yc, cr, smallestGap(xc), smallestGap(yc));
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+    }
+
+    // The ellipse of semimajor=, semiminor=, slope= (of the major axis) around xorigin=, yorigin=.
+    void ellipseParm() {
+        const auto a = ctx.number(s, "semimajor"), b = ctx.number(s, "semiminor");
+        if (!a || !b) return;
+        const double x0 = ctx.number(s, "xorigin").value_or(0), y0 = ctx.number(s, "yorigin").value_or(0);
+        const double angle = std::atan(ctx.number(s, "slope").value_or(0));
+        Shape l;
+        l.kind = Shape::Line;
+        for (int k = 0; k <= 72; ++k) {
+            const double t = k * 2 * M_PI / 72;
+            l.points.push_back({AxisValue::num(x0 + *a * std::cos(t) * std::cos(angle) - *b * std::sin(t) * std::sin(angle)),
+                                AxisValue::num(y0 + *a * std::cos(t) * std::sin(angle) + *b * std::sin(t) * std::cos(angle))});
+        }
+        l.style = applyAttrs(base, s.option("outlineattrs"));
+        out.shapes.push_back(std::move(l));
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("outlineattrs"))});
+    }
+
     void heatMap() {
         const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
         if (xc < 0 || yc < 0 || cr < 0) return;
-        const double dx = ctx.columnAttribute(cr, "XBIN_INCREMENT").value_or(1);
-        const double dy = ctx.columnAttribute(cr, "YBIN_INCREMENT").value_or(1);
+        heatCells(xc, yc, cr, ctx.columnAttribute(cr, "XBIN_INCREMENT").value_or(1),
+                  ctx.columnAttribute(cr, "YBIN_INCREMENT").value_or(1));
+        out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
+        out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+    }
+
+    void heatCells(int xc, int yc, int cr, double dx, double dy) {
         double lo = 0, hi = 0;
         bool any = false;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
@@ -710,8 +754,6 @@ struct Builder {
             cell.cssClass = "heat";
             out.shapes.push_back(std::move(cell));
         }
-        out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
-        out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
         if (any) {
             StyleElement ramp;
             ramp.color = kRampLow;
@@ -1079,6 +1121,11 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::WaterfallChart: b.waterfall(); break;
         case Keyword::PolygonPlot: b.polygons(); break;
         case Keyword::LineParm: b.lineParm(); break;
+        case Keyword::HeatMapParm: b.heatMapParm(); break;
+        case Keyword::EllipseParm:
+            b.base = *styleElement("GraphFit");
+            b.ellipseParm();
+            break;
         case Keyword::DiscreteLegend:
         case Keyword::ContinuousLegend:
         case Keyword::Entry: break;
