@@ -728,6 +728,26 @@ TEST_F(Drawing, DataPanelDrawsACellPerClassValueWithItsHeader) {
                            ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2)));
 }
 
+TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datalattice columnvar=Sex rowvar=Name / columns=2 rows=2;"
+        "layout prototype;ScatterPlot X=Height Y=Weight;endlayout;"
+        "sidebar / align=bottom;DiscreteLegend \"x\";endsidebar;endlayout;endgraph;end;",
+        {{"Name", std::vector<std::string>{"a", "a", "b", "b"}},
+         {"Sex", std::vector<std::string>{"F", "M", "F", "M"}},
+         {"Height", std::vector<double>{1, 2, 3, 4}},
+         {"Weight", std::vector<double>{4, 3, 2, 1}}});
+    EXPECT_EQ(p.textsOf("header").size(), 4u);
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u);  // one row in each cell
+    EXPECT_TRUE(p.placeholders.empty());                  // a side bar of legends only
+    // Every cell shows the same axis range.
+    const auto ticks = p.textsOf("axis x");
+    ASSERT_EQ(ticks.size() % 4, 0u);
+    for (std::size_t k = 1; k < 4; ++k)
+        EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 4),
+                               ticks.begin() + static_cast<std::ptrdiff_t>(k * ticks.size() / 4)));
+}
+
 TEST_F(Drawing, SameRenderGivesTheSameFiles) {
     const std::string t = graph("ScatterPlot X=Height Y=Weight / Group=Sex;BoxPlot X=Sex Y=Weight;");
     auto bytes = [](const fs::path& f) {
