@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -223,7 +224,7 @@ protected:
         minihost::endStep();
         minihost::endProgramRun();
         std::error_code ec;
-        fs::remove_all(out_, ec);
+        if (!std::getenv("DRAW_TEST_KEEP")) fs::remove_all(out_, ec);  // set it to look at the pictures
     }
 
     // Renders a final graph; returns what its figure holds.

@@ -996,9 +996,17 @@ private:
         }
         if (plot.w < 10 || plot.h < 10) return;
         // reverse=true turns an axis end for end.
-        const double xFrom = ax.reverse ? plot.x + plot.w : plot.x, xTo = ax.reverse ? plot.x : plot.x + plot.w;
+        // Numeric axes without a view range or a zero base keep markers at the ends of the data
+        // clear of the wall's edge.
+        auto pad = [](const AxisSetup& a, bool zero, bool end) {
+            const bool fixed = end ? a.viewMax.has_value() : a.viewMin.has_value();
+            return a.type == AxisType::Discrete || zero || fixed ? 0.0 : 6.0;
+        };
+        const double padL = pad(ax, zeroX, false), padR = pad(ax, zeroX, true);
+        const double padB = pad(ay, zeroY, false), padT = pad(ay, zeroY, true);
+        const double xFrom = ax.reverse ? plot.x + plot.w - padL : plot.x + padL, xTo = ax.reverse ? plot.x + padR : plot.x + plot.w - padR;
         const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
-        const double yFrom = ay.reverse ? dataTop : dataBottom, yTo = ay.reverse ? dataBottom : dataTop;
+        const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
         sx.setIntegerTicks(ax.integer);
         sy.setIntegerTicks(ay.integer);
         sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
