@@ -96,7 +96,7 @@ public:
         frame.fillColour = background.fill;
         if (border) {
             frame.stroke = true;
-        frame.strokeColour = styleElement("GraphOutlines")->color;
+            frame.strokeColour = styleElement("GraphOutlines")->color;
         }
         fig_.rect(0.5, 0.5, width - 1, height - 1, frame);
 
@@ -391,20 +391,20 @@ private:
                         };
                         Paint p;
                         p.fill = true;
-        p.fillColour = mix(16) | mix(8) | mix(0);
+                        p.fillColour = mix(16) | mix(8) | mix(0);
                         fig_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
                     }
                 } else if (e.kind == LegendEntry::FillSwatch) {
                     Paint p;
                     p.fill = true;
-        p.fillColour = e.style.fill;
+                    p.fillColour = e.style.fill;
                     p.stroke = true;
-        p.strokeColour = e.style.color;
+                    p.strokeColour = e.style.color;
                     fig_.rect(x, cy - 5, swatch, 10, p);
                 } else if (e.kind == LegendEntry::LineSwatch) {
                     Paint p;
                     p.stroke = true;
-        p.strokeColour = e.style.color;
+                    p.strokeColour = e.style.color;
                     p.strokeWidth = e.style.thickness;
                     p.dash = e.style.dash;
                     fig_.line(x, cy, x + swatch, cy, p);
@@ -1028,7 +1028,7 @@ private:
             strip.fill = true;
             strip.fillColour = 0xE6E9EE;
             strip.stroke = true;
-        strip.strokeColour = styleElement("GraphOutlines")->color;
+            strip.strokeColour = styleElement("GraphOutlines")->color;
             strip.strokeWidth = 0.5;
             fig_.rect(plot.x, box.y + 1, plot.w, 13, strip);
             TextStyle st;
@@ -1115,13 +1115,13 @@ private:
         if (fillPass) {
             if (!fill) return;
             p.fill = true;
-        p.fillColour = walls.fill;
+            p.fillColour = walls.fill;
             if (const Value* c = layout.option("wallcolor"))
                 if (auto rgb = colourOf(*c)) p.fillColour = *rgb;
         } else {
             if (!outline) return;
             p.stroke = true;
-        p.strokeColour = walls.color;
+            p.strokeColour = walls.color;
         }
         fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
     }
@@ -1219,7 +1219,7 @@ private:
         if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
             Paint p;
             p.stroke = true;
-        p.strokeColour = s.style.color;
+            p.strokeColour = s.style.color;
             p.strokeWidth = s.style.thickness;
             p.dash = s.style.dash;
             TextStyle label;
@@ -1293,7 +1293,7 @@ private:
             case Shape::Line: {
                 Paint p;
                 p.stroke = true;
-        p.strokeColour = s.style.color;
+                p.strokeColour = s.style.color;
                 p.strokeWidth = s.style.thickness;
                 p.dash = s.style.dash;
                 fig_.path(pts, p);
@@ -1302,7 +1302,7 @@ private:
             case Shape::Area: {
                 Paint p;
                 p.fill = true;
-        p.fillColour = s.style.fill;
+                p.fillColour = s.style.fill;
                 p.fillAlpha = s.opacity;
                 p.stroke = s.outlined;
                 p.strokeColour = s.style.color;
