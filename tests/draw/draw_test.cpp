@@ -467,7 +467,9 @@ TEST_F(Drawing, TitlesAndFootnotesWithEscapeGroupsDecoded) {
     EXPECT_EQ(p.textsOf("titles"), (std::vector<std::string>{"Heights & <100%>", "Second 'quoted'"}));
     ASSERT_EQ(p.textsOf("footnotes"), (std::vector<std::string>{"Note \"a\""}));
     for (const auto& t : p.texts)
-        if (t.part == "footnotes") EXPECT_EQ(t.anchor, draw::Anchor::Start);
+        if (t.part == "footnotes") {
+            EXPECT_EQ(t.anchor, draw::Anchor::Start);
+        }
 }
 
 TEST_F(Drawing, TitleFromADynamic) {
@@ -529,7 +531,9 @@ TEST_F(Drawing, BarValueLabelsSeriesMarkersAndWholeNumberTicks) {
     EXPECT_EQ(series.marksOf("plot SERIESPLOT").size(), 7u);
     EXPECT_EQ(series.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
     for (const std::string& t : series.textsOf("axis x"))
-        if (t != "Height") EXPECT_EQ(t.find('.'), std::string::npos) << t;
+        if (t != "Height") {
+            EXPECT_EQ(t.find('.'), std::string::npos) << t;
+        }
 }
 
 TEST_F(Drawing, CategoryOrderFromTheTickList) {
@@ -575,6 +579,16 @@ TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
                                    "VectorPlot X=Height Y=Weight / xorigin=60 yorigin=90;FringePlot Height;"
                                    "Dropline X=60 Y=100;"));
     EXPECT_EQ(p.linesOf("plot NEEDLEPLOT"), 7u);
+    // Needles sharing a column of the picture are drawn as one, from the lowest to the highest end.
+    const Picture same = render(graph("NeedlePlot X=x Y=y / baseline=1;"),
+                                {{"x", std::vector<double>{1, 1, 1, 2}}, {"y", std::vector<double>{3, -2, 2, 5}}});
+    ASSERT_EQ(same.linesOf("plot NEEDLEPLOT"), 2u);
+    std::vector<double> spans;  // in x order: y from -2 to 3, then from the base 1 to 5
+    for (const auto& [part, pts] : same.lines)
+        if (part == "plot NEEDLEPLOT") spans.push_back(std::fabs(pts[1].y - pts[0].y));
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_NEAR(spans[0] / spans[1], 5.0 / 4.0, 1e-9);
+    EXPECT_TRUE(same.hasText("axis y", "-2"));
     EXPECT_EQ(p.marksOf("plot BUBBLEPLOT").size(), 7u);
     EXPECT_EQ(p.linesOf("plot VECTORPLOT"), 2u * 7u);  // shafts and heads
     EXPECT_EQ(p.linesOf("plot FRINGEPLOT"), 7u);
@@ -862,7 +876,9 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
             EXPECT_TRUE(fs::exists(folder / "graph1.json"));
             EXPECT_EQ(fs::exists(folder / "graph1.png"), c.png) << c.format;
             EXPECT_EQ(fs::exists(folder / "graph1.svg"), c.svg) << c.format;
-            if (c.png) EXPECT_EQ(pngSize(folder / "graph1.png").first, c.width);
+            if (c.png) {
+                EXPECT_EQ(pngSize(folder / "graph1.png").first, c.width);
+            }
             EXPECT_EQ(titles, (std::vector<std::string>{"Heights & <Weights>"}));
         }
         std::error_code ec;

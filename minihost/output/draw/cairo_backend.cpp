@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -580,6 +581,15 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
     const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
     GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
+    std::optional<double> base;
+    if (L.needleBase) {
+        base = L.sy.mapNumber(*L.needleBase);
+        if (!base) return;
+    }
+    struct Span {
+        double x, lo, hi;
+    };
+    std::vector<std::map<int64_t, Span>> spans(base ? L.styles.size() : 0);
     std::vector<PolylineReducer> reducers(L.styles.size());
     std::vector<std::optional<Point>> previous(L.styles.size());
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
@@ -603,9 +613,24 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
         if (!y) continue;
         const std::size_t g = groups.find(r);
         if (g >= reducers.size()) continue;
+        if (base) {
+            const auto column = static_cast<int64_t>(std::floor(std::clamp(*x, -1e9, 1e9) * 4));
+            auto [it, fresh] = spans[g].try_emplace(column, Span{*x, std::min(*base, *y), std::max(*base, *y)});
+            if (!fresh) {
+                it->second.lo = std::min(it->second.lo, *y);
+                it->second.hi = std::max(it->second.hi, *y);
+            }
+            continue;
+        }
         if (L.step && previous[g]) reducers[g].push({*x, previous[g]->y});
         reducers[g].push({*x, *y});
         previous[g] = Point{*x, *y};
+    }
+    if (base) {
+        // Each column's needles as one line from its lowest to its highest end.
+        for (std::size_t g = 0; g < spans.size(); ++g)
+            for (const auto& [column, span] : spans[g]) fn(g, {{span.x, span.hi}, {span.x, span.lo}});
+        return;
     }
     for (std::size_t g = 0; g < reducers.size(); ++g) {
         const std::vector<Point> pts = reducers[g].finish();

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ struct LineLayer {
     std::vector<std::string> groupKeys;
     std::vector<StyleElement> styles;  // one per group key, then one for rows of no key
     bool step = false;
+    // Needles: a line from this y value to each point instead of lines through the points;
+    // the needles of a group within one column 1/4 pixel wide are drawn as one.
+    std::optional<double> needleBase;
     Scale sx, sy;
 };
 

@@ -298,21 +298,10 @@ struct Builder {
         out.xLabel = columnTitle(xc);
         out.yLabel = columnTitle(yc);
         out.categoryX = !ctx.numericColumn(xc);
-        const double base0 = ctx.number(s, "baseline").value_or(0);
-        const int gc = ctx.roleColumn(s, "group");
-        const auto keys = groups(gc, false);
-        const Value* attrs = s.option("lineattrs");
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-            Shape line;
-            line.kind = Shape::Line;
-            line.points = {{ctx.cellAxis(xc, r), AxisValue::num(base0)}, {ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
-            line.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
-            line.cssClass = "needle";
-            out.shapes.push_back(std::move(line));
-        }
+        const std::size_t before = out.lineLayers.size();
+        lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), false);
+        if (out.lineLayers.size() > before) out.lineLayers.back().needleBase = ctx.number(s, "baseline").value_or(0);
         out.zeroOnY = true;
-        legendForGroups(keys, LegendEntry::LineSwatch, attrs);
     }
 
     // Bars: category -> (group -> value), stacked or clustered.
@@ -1037,6 +1026,7 @@ void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy) {
 
 void addToScales(const LineLayer& layer, Scale& sx, Scale& sy) {
     addToScales(*layer.ctx, layer.mask.get(), layer.xColumn, layer.yColumn, sx, sy);
+    if (layer.needleBase) sy.addNumber(*layer.needleBase);
 }
 
 void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xColumn, int yColumn, Scale& sx, Scale& sy) {
