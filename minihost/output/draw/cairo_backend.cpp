@@ -692,7 +692,10 @@ bool writeSvg(const Figure& figure, const std::string& path, double resolution) 
     cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendToString, &text, figure.width, figure.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(surface);
-    drawFigure(cr, figure, deviceScale(figure, resolution), true);
+    // An SVG's own resolution is its design size: markers are reduced on the design pixel grid
+    // whatever resolution the image takes.
+    (void)resolution;
+    drawFigure(cr, figure, 1, true);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;

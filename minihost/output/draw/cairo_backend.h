@@ -38,8 +38,8 @@ void forEachLinePath(const LineLayer& layer, const std::function<void(std::size_
 // Writes the figure as a PNG file at `resolution` dots per inch; false when it cannot be
 // written.
 bool writePng(const Figure& figure, const std::string& path, double resolution);
-// Writes the figure as an SVG file (design pixels as its units); markers are reduced at
-// `resolution`. False when it cannot be written.
+// Writes the figure as an SVG file (design pixels as its units, which are also the grid its
+// markers are reduced on; `resolution` is the image's only). False when it cannot be written.
 bool writeSvg(const Figure& figure, const std::string& path, double resolution);
 
 }  // namespace minihost::output::draw
