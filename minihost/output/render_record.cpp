@@ -678,6 +678,24 @@ json flagsJson(const RenderFlags& f, const CompiledTemplate* compiled) {
     return j;
 }
 
+// The pictures of the K-th final graph of the step, in the formats the run asks for. Elements
+// drawn only as placeholders are named once in the step's log.
+void writeGraphPictures(int k, const draw::GraphInput& input) {
+    const std::string folder = stepFolder();
+    const RunOptions& options = runOptions();
+    if (folder.empty() || (!options.writePng && !options.writeSvg)) return;
+    const draw::GraphPicture picture(input);
+    OutputStep& step = outputStep();
+    for (const std::string& element : picture.placeholders())
+        if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
+    if (options.writePng && !picture.writePng(base + ".png", options.resolution)) logMessage(990, 19, {base + ".png"});
+    if (options.writeSvg && !picture.writeSvg(base + ".svg", options.resolution)) logMessage(990, 19, {base + ".svg"});
+}
+
+
 }  // namespace
 
 RenderResult render(const RenderRequest& request) {
@@ -988,7 +1006,7 @@ RenderResult render(const RenderRequest& request) {
               {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}});
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeStepFile("graph" + std::to_string(k) + ".svg", draw::drawGraphSvg({&tree, table.get(), &resolvedDynamics, &rec}));
+    writeGraphPictures(k, {&tree, table.get(), &resolvedDynamics, &rec});
     return result;
 }
 

@@ -68,6 +68,7 @@ struct OutputStep {
     int32_t managerState = 0;
     std::set<std::pair<std::string, std::string>> reportedSkips;  // (statement, column) of 990/11
     std::set<std::string> reportedStyles;                          // elements of 990/12
+    std::set<std::string> reportedPlaceholders;                    // elements of 990/31
 };
 
 // The current step's output state (made on first use; needs an open step of the object layer).

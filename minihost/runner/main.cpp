@@ -46,6 +46,8 @@ struct RunArguments {
     std::vector<std::string> modules;    // PROC=PATH
     std::vector<std::string> options;    // NAME=VALUE or NAME
     std::optional<std::string> clock;
+    std::string format = "both";  // pictures of final graphs: png, svg or both
+    double resolution = 96;       // dots per inch of the PNG; 96 is the design size
 };
 
 // Each repeatable option takes one value per occurrence, so that the program file may follow it.
@@ -65,6 +67,12 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
         ->type_name("NAME[=VALUE]")
         ->allow_extra_args(false);
     run.add_option("--clock", a.clock, "A fixed date and time")->type_name("YYYY-MM-DD[THH:MM[:SS]]");
+    run.add_option("--format", a.format, "The pictures of final graphs (default: both)")
+        ->check(CLI::IsMember({"png", "svg", "both"}))
+        ->type_name("png|svg|both");
+    run.add_option("--resolution", a.resolution, "Dots per inch of the PNG pictures (default: 96, the design size)")
+        ->check(CLI::Range(24.0, 1200.0))
+        ->type_name("DPI");
     run.footer(
         "Writes OUT/log.txt, OUT/messages.jsonl and OUT/step<N>/ for each step.\n"
         "Exit status: 0 every step ended with return code 0, 1 a step did not,\n"
@@ -90,6 +98,7 @@ int commandRun(const RunArguments& a) {
         runner.setModulePath(pair.substr(0, eq), pair.substr(eq + 1));
     }
     if (a.clock) runner.setClock(*a.clock);
+    runner.setPictures(a.format, a.resolution);  // both checked when the command line was read
     const fs::path folder = fs::path(a.program).parent_path();
     runner.setData(a.data ? fs::path(*a.data) : folder.empty() ? fs::path(".") : folder);
     runner.setOut(a.out);

@@ -285,6 +285,15 @@ std::optional<std::string> Runner::outputFolderProblem(const fs::path& folder) {
     return std::nullopt;
 }
 
+bool Runner::setPictures(const std::string& format, double resolution) {
+    if (format != "png" && format != "svg" && format != "both") return false;
+    if (!(resolution >= 24 && resolution <= 1200)) return false;
+    png_ = format != "svg";
+    svg_ = format != "png";
+    resolution_ = resolution;
+    return true;
+}
+
 RunResult Runner::run(std::string_view programText) {
     std::error_code ec;
     return runProgram(std::string(programText), "(program text)", fs::current_path(ec));
@@ -322,6 +331,9 @@ RunOptions Runner::checkedOptions(std::vector<std::tuple<std::string, int, std::
         item.value = value.value_or("");
         if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", 0, *error);
     }
+    options.writePng = png_;
+    options.writeSvg = svg_;
+    options.resolution = resolution_;
     if (clock_) {
         if (parseClock(*clock_))
             options.clock = *clock_;

@@ -65,6 +65,10 @@ public:
     // (NOBYLINE, FAILGATES) or NAME=value.
     void setOption(const std::string& name);
     void setOption(const std::string& name, const std::string& value);
+    // Which pictures final graphs get ("png", "svg" or "both", the default) and their
+    // resolution in dots per inch (96, the default, gives the design size). False for a format
+    // it does not know or a resolution outside 24..1200.
+    bool setPictures(const std::string& format, double resolution = 96);
     // A fixed clock, "YYYY-MM-DD[THH:MM[:SS]]".
     void setClock(const std::string& isoDateTime);
     // Whether each StepResult reads back the step's files (template, graph records, renders.jsonl
@@ -98,6 +102,8 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> options_;
     std::optional<std::string> clock_;
     bool collectStepFiles_ = true;
+    bool png_ = true, svg_ = true;
+    double resolution_ = 96;
     std::vector<std::filesystem::path> temporaryFolders_;
 };
 

@@ -41,6 +41,9 @@ struct RunOptions {
     int failAllocAfter = 0;                   // FAILALLOC=n: n-th and later allocations fail (0 off)
     bool failGates = false;                   // FAILGATES
     bool noOutputStore = false;               // NOOUTPUTSTORE
+    bool writePng = true;                     // pictures of final graphs: graph<K>.png
+    bool writeSvg = true;                     //   and graph<K>.svg
+    double resolution = 96;                   // of the pictures, dots per inch (96: design size)
 };
 
 // --- program run and step lifecycle (called by the runner) ---

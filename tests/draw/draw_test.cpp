@@ -1,11 +1,17 @@
 // Pictures of final graphs: small renders through the renderer, checked for what the picture
-// holds (frame size, titles, axes, the shapes of each plot and their counts, legends, panels,
-// escaped text) rather than exact drawing; and one program end to end through the runner.
+// holds (the resolved figure: texts, markers, bars, lines and placeholders by part; the PNG read
+// back at its size) rather than exact drawing; and programs end to end through the runner.
 #include <gtest/gtest.h>
+
+#include <cairo.h>
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,7 +24,9 @@
 #include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/style.h"
-#include "minihost/output/draw/svg_writer.h"
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
 #include "minihost/output/manager.h"
 #include "minihost/output/render_record.h"
 #include "minihost/output/settings.h"
@@ -86,50 +94,116 @@ const std::vector<Col> kPeople = {
     {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}},
 };
 
-// The part of the picture inside the group of that class (first one), tags included.
-std::string section(const std::string& svg, const std::string& cls) {
-    const std::string open = "<g class=\"" + cls + "\"";
-    std::size_t at = svg.find(open);
-    if (at == std::string::npos) return {};
-    std::size_t depth = 0, i = at;
-    while (i < svg.size()) {
-        const std::size_t nextOpen = svg.find("<g ", i + 1), nextClose = svg.find("</g>", i + 1);
-        if (nextClose == std::string::npos) break;
-        if (nextOpen != std::string::npos && nextOpen < nextClose) {
-            ++depth;
-            i = nextOpen;
-        } else {
-            if (depth == 0) return svg.substr(at, nextClose + 4 - at);
-            --depth;
-            i = nextClose;
+// What a resolved figure holds, gathered while its table can still be read: every text,
+// marker (layers as drawn at the design size, after reduction), rectangle and line by part.
+struct Picture {
+    struct Text {
+        std::string part, text;
+        draw::Anchor anchor;
+        double x = 0, y = 0;
+    };
+    struct Mark {
+        std::string part;
+        double x, y;
+        uint32_t colour;
+        std::string symbol;
+    };
+    struct Rect {
+        std::string part;
+        double x, y, w, h;
+        bool filled;
+        uint32_t fill;
+    };
+    double width = 0, height = 0;
+    std::vector<Text> texts;
+    std::vector<Mark> marks;
+    std::vector<Rect> rects;
+    std::vector<std::pair<std::string, std::vector<draw::Point>>> lines;  // lines and paths
+    std::vector<std::pair<std::string, std::size_t>> polygons;            // part, points
+    std::vector<draw::Point> clip;                                        // the last clip: corner, size
+    std::vector<std::string> placeholders;
+
+    explicit Picture(const draw::Figure& f) : width(f.width), height(f.height), placeholders(f.placeholders) {
+        for (const draw::FigureOp& op : f.ops) {
+            switch (op.kind) {
+                case draw::FigureOp::Text:
+                    texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y});
+                    break;
+                case draw::FigureOp::Marker:
+                    marks.push_back({op.part, op.points[0].x, op.points[0].y, op.marker.color, op.marker.symbol});
+                    break;
+                case draw::FigureOp::Rect:
+                    rects.push_back({op.part, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y, op.paint.fill,
+                                     op.paint.fillColour});
+                    break;
+                case draw::FigureOp::Line:
+                case draw::FigureOp::Path: lines.push_back({op.part, op.points}); break;
+                case draw::FigureOp::Polygon: polygons.push_back({op.part, op.points.size()}); break;
+                case draw::FigureOp::ClipBegin: clip = op.points; break;
+                case draw::FigureOp::Lines:
+                    draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
+                        lines.push_back({op.part, pts});
+                    });
+                    break;
+                case draw::FigureOp::Markers: {
+                    const draw::MarkerLayer& layer = f.layers[op.layer];
+                    draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
+                        marks.push_back({op.part, m.x, m.y, layer.styles[m.style].color, layer.styles[m.style].symbol});
+                        if (layer.labelColumn >= 0 && !layer.ctx->cellMissing(layer.labelColumn, m.row))
+                            texts.push_back({op.part, layer.ctx->cellText(layer.labelColumn, m.row), draw::Anchor::Middle});
+                    });
+                    break;
+                }
+                default: break;
+            }
         }
     }
-    return svg.substr(at);
-}
+    std::vector<std::string> textsOf(const std::string& part) const {
+        std::vector<std::string> out;
+        for (const Text& t : texts)
+            if (t.part == part) out.push_back(t.text);
+        return out;
+    }
+    bool hasText(const std::string& part, const std::string& text) const {
+        for (const Text& t : texts)
+            if (t.part == part && t.text == text) return true;
+        return false;
+    }
+    std::vector<Mark> marksOf(const std::string& part) const {
+        std::vector<Mark> out;
+        for (const Mark& m : marks)
+            if (m.part == part) out.push_back(m);
+        return out;
+    }
+    std::vector<Rect> rectsOf(const std::string& part) const {
+        std::vector<Rect> out;
+        for (const Rect& r : rects)
+            if (r.part == part) out.push_back(r);
+        return out;
+    }
+    std::size_t linesOf(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& l : lines) n += l.first == part;
+        return n;
+    }
+    std::size_t polygonsOf(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& p : polygons) n += p.first == part;
+        return n;
+    }
+};
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-// Every <text> content of a section, in order.
-std::vector<std::string> texts(const std::string& svg) {
-    std::vector<std::string> out;
-    static const std::regex re("<text[^>]*>([^<]*)</text>");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1].str());
-    return out;
-}
-
-bool hasText(const std::string& svg, const std::string& t) {
-    for (const auto& s : texts(svg))
-        if (s == t) return true;
-    return false;
+// Width and height of a PNG file read back with cairo; (0, 0) when it does not decode.
+std::pair<int, int> pngSize(const fs::path& file) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    std::pair<int, int> size{0, 0};
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+    cairo_surface_destroy(s);
+    return size;
 }
 
 // A run and a step open around each test; renders go through the renderer with the
-// statistics' computed columns, and the picture is read from the step folder.
+// statistics' computed columns; the figure is caught as it is resolved.
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -142,35 +216,41 @@ protected:
         minihost::beginProgramRun(out_, {});
         minihost::beginStep(1, "QVPLOT");
         minihost::objects::beginStep();
+        draw::setFigureObserver([this](const draw::Figure& f) { pictures_.emplace_back(f); });
     }
     void TearDown() override {
+        draw::setFigureObserver({});
         if (minihost::objects::stepOpen()) minihost::objects::endStep();
         minihost::endStep();
         minihost::endProgramRun();
         std::error_code ec;
-        fs::remove_all(out_, ec);
+        if (!std::getenv("DRAW_TEST_KEEP")) fs::remove_all(out_, ec);  // set it to look at the pictures
     }
 
-    // Renders a final graph; returns the picture written beside its record.
-    std::string render(const std::string& source, const std::vector<Col>& data = kPeople,
-                       std::vector<DynamicValue> dynamics = {}) {
+    // Renders a final graph; returns what its figure holds.
+    Picture render(const std::string& source, const std::vector<Col>& data = kPeople,
+                   std::vector<DynamicValue> dynamics = {}) {
+        return renderTable(source, makeTable(data), std::move(dynamics));
+    }
+    Picture renderTable(const std::string& source, OutputTable table, std::vector<DynamicValue> dynamics = {}) {
         auto compiled = minihost::tmpl::compileTemplate(source);
         EXPECT_TRUE(compiled) << (compiled.error ? compiled.error->reason : "");
-        if (!compiled) return {};
+        if (!compiled) return Picture(draw::Figure{});
         templates_.push_back(std::make_unique<minihost::output::CompiledTemplate>(source, "t", *compiled.tree));
         minihost::output::RenderRequest request;
         request.compiled = templates_.back().get();
-        request.data = std::make_shared<OutputTable>(makeTable(data));
+        request.data = std::make_shared<OutputTable>(std::move(table));
         request.dynamics = std::move(dynamics);
         request.name = "test";
+        const std::size_t before = pictures_.size();
         const auto result = minihost::output::render(request);
         EXPECT_EQ(result.status, 0);
-        const fs::path file = fs::path(minihost::output::stepFolder()) / ("graph" + std::to_string(++graphs_) + ".svg");
-        std::ifstream in(file);
-        EXPECT_TRUE(in.good()) << file;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        ++graphs_;
+        EXPECT_EQ(pictures_.size(), before + 1);
+        return pictures_.empty() ? Picture(draw::Figure{}) : pictures_.back();
+    }
+    fs::path lastFile(const std::string& ext) const {
+        return fs::path(minihost::output::stepFolder()) / ("graph" + std::to_string(graphs_) + ext);
     }
 
     static std::string graph(const std::string& body, const std::string& begingraph = "",
@@ -181,23 +261,11 @@ protected:
 
     fs::path out_;
     int graphs_ = 0;
+    std::vector<Picture> pictures_;
     std::vector<std::unique_ptr<minihost::output::CompiledTemplate>> templates_;
 };
 
-// ---------------------------------------------------------------- writer and scales
-
-TEST(SvgText, EscapesMarkupAndDropsControlCharacters) {
-    EXPECT_EQ(draw::escapeXml("a<b>&\"c\"'d'"), "a&lt;b&gt;&amp;&quot;c&quot;&apos;d&apos;");
-    EXPECT_EQ(draw::escapeXml(std::string("x\x01y\tz")), "xy\tz");
-    EXPECT_EQ(draw::escapeXml("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(draw::escapeXml("bad\xC3"), "bad?");
-}
-
-TEST(SvgText, NumbersHaveAtMostTwoDecimals) {
-    const std::pair<double, const char*> cases[] = {{1, "1"}, {1.5, "1.5"}, {2.345, "2.35"}, {-0.001, "0"},
-                                                    {100.10, "100.1"}, {-3.25, "-3.25"}, {NAN, "0"}};
-    for (const auto& [v, text] : cases) EXPECT_EQ(draw::fmtNumber(v), text) << v;
-}
+// ---------------------------------------------------------------- scales and styles
 
 TEST(Scales, LinearTicksCoverTheDataInWholeSteps) {
     draw::Scale s;
@@ -217,7 +285,7 @@ TEST(Scales, ViewRangeLogAndDiscreteAxes) {
     EXPECT_DOUBLE_EQ(*view.mapNumber(100), 100);
 
     draw::Scale log;
-    for (double v : {1.0, 1000.0}) log.addNumber(v);
+    for (double v : {-5.0, 1.0, 1000.0}) log.addNumber(v);  // the negative value has no place on it
     log.fit(draw::AxisType::Log, 0, 300, std::nullopt, std::nullopt);
     ASSERT_EQ(log.ticks().size(), 4u);
     EXPECT_EQ(log.ticks()[3].text, "1000");
@@ -231,6 +299,12 @@ TEST(Scales, ViewRangeLogAndDiscreteAxes) {
     EXPECT_DOUBLE_EQ(*cat.map(draw::AxisValue::cat("M")), 150);
     EXPECT_DOUBLE_EQ(*cat.map(draw::AxisValue::cat("M", -0.5)), 100);
     EXPECT_FALSE(cat.map(draw::AxisValue::cat("Q")));
+
+    // Numbers on a discrete axis are categories by their text, in order of appearance.
+    draw::Scale nums;
+    for (double v : {3.0, 1.0, 3.0, 2.0}) nums.addNumber(v);
+    nums.fit(draw::AxisType::Discrete, 0, 300, std::nullopt, std::nullopt);
+    EXPECT_EQ(nums.categories(), (std::vector<std::string>{"3", "1", "2"}));
 }
 
 TEST(Scales, ExtremeRangesGiveABoundedTickList) {
@@ -263,310 +337,557 @@ TEST(Styles, ColoursAndAttributeOptions) {
     EXPECT_EQ(draw::groupStyle(12).color, draw::groupStyle(0).color);
 }
 
+TEST(Polylines, LongRunsKeepFirstLowestHighestAndLastPerQuarterPixel) {
+    std::vector<draw::Point> pts;
+    for (int i = 0; i < 1000; ++i) pts.push_back({10 + i * 0.0002, std::sin(i * 0.1) * 50});  // one quarter pixel
+    for (int i = 0; i < 3; ++i) pts.push_back({20.0 + i, 1.0 * i});
+    const auto kept = draw::reducePolyline(pts);
+    ASSERT_EQ(kept.size(), 4u + 3u);
+    EXPECT_DOUBLE_EQ(kept.front().y, pts.front().y);
+    double lo = 1e9, hi = -1e9;
+    for (int i = 0; i < 1000; ++i) lo = std::min(lo, pts[static_cast<std::size_t>(i)].y), hi = std::max(hi, pts[static_cast<std::size_t>(i)].y);
+    EXPECT_DOUBLE_EQ(std::min(kept[1].y, kept[2].y), lo);
+    EXPECT_DOUBLE_EQ(std::max(kept[1].y, kept[2].y), hi);
+    EXPECT_DOUBLE_EQ(kept[3].y, pts[999].y);
+    EXPECT_DOUBLE_EQ(kept.back().x, 22);
+}
+
 // ---------------------------------------------------------------- renders
 
 TEST_F(Drawing, ScatterWithGroupsHasAMarkerPerRowAndALegendEntryPerGroup) {
-    const std::string svg = render(graph("ScatterPlot X=Height Y=Weight / Group=Sex NAME=\"s\";DiscreteLegend \"s\";"));
-    EXPECT_NE(svg.find("viewBox=\"0 0 640 480\""), std::string::npos);
-    const std::string plot = section(svg, "plot SCATTERPLOT");
-    // Females take GraphData1 (circles), males GraphData2 (plus signs).
-    EXPECT_EQ(count(plot, "<circle"), 4u);
-    EXPECT_EQ(count(plot, "class=\"marker-lines\""), 3u);
-    EXPECT_NE(plot.find(draw::svgColour(draw::groupStyle(0).color)), std::string::npos);
-    EXPECT_NE(plot.find(draw::svgColour(draw::groupStyle(1).color)), std::string::npos);
-    const std::string legend = section(svg, "legend");
-    EXPECT_EQ(count(legend, "class=\"legend-entry\""), 2u);
-    EXPECT_EQ(texts(legend), (std::vector<std::string>{"F", "M"}));
-    EXPECT_TRUE(hasText(section(svg, "axis x"), "Height"));
-    EXPECT_TRUE(hasText(section(svg, "axis y"), "Weight"));
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight / Group=Sex NAME=\"s\";DiscreteLegend \"s\";"));
+    EXPECT_EQ(p.width, 640);
+    EXPECT_EQ(p.height, 480);
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    // Females take GraphData1 (circles), males GraphData2 (plus signs); each group is drawn in turn.
+    std::size_t circles = 0, pluses = 0;
+    for (const auto& m : marks) {
+        if (m.symbol == "circle" && m.colour == draw::groupStyle(0).color) ++circles;
+        if (m.symbol == "plus" && m.colour == draw::groupStyle(1).color) ++pluses;
+    }
+    EXPECT_EQ(circles, 4u);
+    EXPECT_EQ(pluses, 3u);
+    EXPECT_EQ(p.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
+    EXPECT_EQ(p.marksOf("legend").size(), 2u);
+    EXPECT_TRUE(p.hasText("axis x", "Height"));
+    EXPECT_TRUE(p.hasText("axis y", "Weight"));
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
+    EXPECT_TRUE(fs::file_size(lastFile(".svg")) > 0);
 }
 
-TEST_F(Drawing, LegendTitleComesBeforeTheEntries) {
-    const std::string svg =
-        render(graph("ScatterPlot X=Height Y=Weight / Group=Sex NAME=\"s\";DiscreteLegend \"s\" / title=\"Sex & <Co>\";"));
-    EXPECT_EQ(texts(section(svg, "legend")), (std::vector<std::string>{"Sex &amp; &lt;Co&gt;", "F", "M"}));
+TEST_F(Drawing, LegendEntriesAreTheGroupValuesInOrderOfAppearance) {
+    std::vector<std::string> groups;
+    std::vector<double> xs, ys;
+    const char* names[] = {"delta", "alpha", "charlie", "alpha", "bravo", "delta", "echo"};
+    for (std::size_t i = 0; i < 7; ++i) {
+        groups.push_back(names[i]);
+        xs.push_back(static_cast<double>(i));
+        ys.push_back(static_cast<double>(i * i));
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y / Group=g NAME=\"s\";DiscreteLegend \"s\" / title=\"Sex & <Co>\";"),
+                             {{"g", groups}, {"x", xs}, {"y", ys}});
+    EXPECT_EQ(p.textsOf("legend"), (std::vector<std::string>{"Sex & <Co>", "delta", "alpha", "charlie", "bravo", "echo"}));
 }
 
-TEST_F(Drawing, ReversedDiscreteAxisAndNarrowLogAxis) {
-    // Horizontal bars: the first category at the bottom, or at the top when reversed.
-    auto firstTickY = [](const std::string& svg) {
-        const std::string axis = section(svg, "axis y");
-        const std::regex re("<text x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*>F</text>");
-        std::smatch m;
-        return std::regex_search(axis, m, re) ? std::stod(m[1].str()) : -1.0;
+TEST_F(Drawing, OneMarkerPerDistinctPositionInsideThePlotArea) {
+    // 20000 rows on 50 distinct positions: the picture holds one marker for each.
+    std::vector<double> xs, ys;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int k = static_cast<int>(rng() % 50);
+        xs.push_back(k % 10);
+        ys.push_back(k / 10 * 3.5);
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    EXPECT_EQ(marks.size(), 50u);
+    std::set<std::pair<long, long>> places;
+    ASSERT_EQ(p.clip.size(), 2u);
+    for (const auto& m : marks) {
+        places.insert({std::lround(m.x * 100), std::lround(m.y * 100)});
+        EXPECT_GE(m.x, p.clip[0].x);
+        EXPECT_LE(m.x, p.clip[0].x + p.clip[1].x);
+        EXPECT_GE(m.y, p.clip[0].y);
+        EXPECT_LE(m.y, p.clip[0].y + p.clip[1].y);
+    }
+    EXPECT_EQ(places.size(), 50u);
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
+}
+
+TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
+    // Two groups on the same two places, and points a third of a pixel apart.
+    const Picture p = render(graph("ScatterPlot X=x Y=y / Group=g;ScatterPlot X=x Y=y / datatransparency=0.5 "
+                                   "markerattrs=(transparency=0.5);BubblePlot X=x Y=y Size=y;"),
+                             {{"g", std::vector<std::string>{"A", "B", "A", "B", "A", "B"}},
+                              {"x", std::vector<double>{1, 1, 1, 1, 2, 2}},
+                              {"y", std::vector<double>{1, 1, 1, 1, 2, 2}}});
+    // Each group keeps one marker per place; bubbles (transparent) keep every row.
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u + 2u);
+    EXPECT_EQ(p.marksOf("plot BUBBLEPLOT").size(), 6u);
+    // The same points at a finer resolution: places a third of a pixel apart are told apart.
+    minihost::output::draw::Figure fig;
+    fig.width = 100;
+    fig.height = 100;
+    const OutputTable table = makeTable({{"x", std::vector<double>{0, 1, 2, 3}}, {"y", std::vector<double>{0, 0, 0, 0}}});
+    const std::vector<DynamicValue> none;
+    const draw::DrawContext ctx(table, none);
+    draw::MarkerLayer layer;
+    layer.ctx = &ctx;
+    layer.xColumn = 0;
+    layer.yColumn = 1;
+    layer.styles = {draw::groupStyle(0)};
+    for (double v : {0.0, 3.0}) {
+        layer.sx.addNumber(v);
+        layer.sy.addNumber(v);
+    }
+    layer.sx.fit(draw::AxisType::Linear, 50, 51, 0.0, 3.0);  // three points in one pixel
+    layer.sy.fit(draw::AxisType::Linear, 50, 40, 0.0, 3.0);
+    auto count = [&](double scale) {
+        std::size_t n = 0;
+        draw::forEachMarker(fig, layer, scale, [&](const draw::PlacedMarker&) { ++n; });
+        return n;
     };
-    auto lastTickY = [](const std::string& svg) {
-        const std::string axis = section(svg, "axis y");
-        const std::regex re("<text x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*>M</text>");
-        std::smatch m;
-        return std::regex_search(axis, m, re) ? std::stod(m[1].str()) : -1.0;
-    };
-    const std::string up = render(graph("BarChart X=Sex / orient=horizontal;"));
-    const std::string down = render(graph("BarChart X=Sex / orient=horizontal;", "", " / yaxisopts=(type=Discrete reverse=true)"));
-    EXPECT_GT(firstTickY(up), lastTickY(up));
-    EXPECT_LT(firstTickY(down), lastTickY(down));
-    // Heights span less than a decade: the log axis takes round steps of the values.
-    const auto ticks = texts(section(render(graph("ScatterPlot X=Height Y=Weight;", "", " / xaxisopts=(type=log)")), "axis x"));
-    EXPECT_EQ(ticks, (std::vector<std::string>{"55", "57.5", "60", "62.5", "65", "67.5", "70", "Height"}));
+    EXPECT_EQ(count(1), 2u);  // x = 50, 50.33, 50.67 share a pixel; 51 is the next one
+    EXPECT_EQ(count(4), 4u);
 }
 
 TEST_F(Drawing, DataLabelsBesideTheMarkers) {
-    const std::string plot = section(render(graph("ScatterPlot X=Height Y=Weight / DataLabel=Name;")), "plot SCATTERPLOT");
-    EXPECT_EQ(count(plot, "<circle"), 7u);
-    EXPECT_EQ(texts(plot), (std::vector<std::string>{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James", "Jane"}));
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight / DataLabel=Name;"));
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
+    EXPECT_EQ(p.textsOf("plot SCATTERPLOT"),
+              (std::vector<std::string>{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James", "Jane"}));
 }
 
-TEST_F(Drawing, TitlesAndFootnotesAreEscapedAndEscapeGroupsDecoded) {
-    const std::string svg = render(
+TEST_F(Drawing, TitlesAndFootnotesWithEscapeGroupsDecoded) {
+    const Picture p = render(
         "define statgraph g;begingraph;EntryTitle \"Heights (*ESC*){unicode '0026'x} <100%>\";"
         "EntryTitle \"Second 'quoted'\";layout overlay;ScatterPlot X=Height Y=Weight;endlayout;"
         "EntryFootnote \"Note \"\"a\"\"\" / halign=left;endgraph;end;");
-    EXPECT_EQ(texts(section(svg, "titles")),
-              (std::vector<std::string>{"Heights &amp; &lt;100%&gt;", "Second &apos;quoted&apos;"}));
-    const std::string foot = section(svg, "footnotes");
-    EXPECT_EQ(texts(foot), (std::vector<std::string>{"Note &quot;a&quot;"}));
-    EXPECT_NE(foot.find("text-anchor=\"start\""), std::string::npos);
+    EXPECT_EQ(p.textsOf("titles"), (std::vector<std::string>{"Heights & <100%>", "Second 'quoted'"}));
+    ASSERT_EQ(p.textsOf("footnotes"), (std::vector<std::string>{"Note \"a\""}));
+    for (const auto& t : p.texts)
+        if (t.part == "footnotes") {
+            EXPECT_EQ(t.anchor, draw::Anchor::Start);
+        }
 }
 
 TEST_F(Drawing, TitleFromADynamic) {
-    const std::string svg = render(
+    const Picture p = render(
         "define statgraph g;dynamic TITLE1;begingraph;EntryTitle TITLE1;layout overlay;ScatterPlot X=Height Y=Weight;"
         "endlayout;endgraph;end;",
         kPeople, {DynamicValue{"title1", 66, "From <dynamic>", 0}});
-    EXPECT_EQ(texts(section(svg, "titles")), (std::vector<std::string>{"From &lt;dynamic&gt;"}));
+    EXPECT_EQ(p.textsOf("titles"), (std::vector<std::string>{"From <dynamic>"}));
 }
 
-TEST_F(Drawing, DesignSizeBorderAndWall) {
-    struct Case {
-        const char* what;
-        std::string begingraph, layoutOptions;
-        const char* viewBox;
-        bool border, wall, wallOutline;
-    };
-    const Case cases[] = {
-        {"defaults", "", "", "0 0 640 480", true, true, true},
-        {"pixels", " / designwidth=300px designheight=200", "", "0 0 300 200", true, true, true},
-        {"inches", " / designwidth=5in designheight=4in border=false", "", "0 0 480 384", false, true, true},
-        {"no wall", "", " / walldisplay=none", "0 0 640 480", true, false, false},
-        {"fill only", "", " / walldisplay=(fill)", "0 0 640 480", true, true, false},
-        {"outline only", "", " / walldisplay=(outline)", "0 0 640 480", true, false, true},
-    };
-    for (const Case& c : cases) {
-        const std::string svg = render(graph("ScatterPlot X=Height Y=Weight;", c.begingraph, c.layoutOptions));
-        EXPECT_NE(svg.find(std::string("viewBox=\"") + c.viewBox + "\""), std::string::npos) << c.what;
-        EXPECT_EQ(section(svg, "graph-frame").find("stroke=") != std::string::npos, c.border) << c.what;
-        EXPECT_EQ(!section(svg, "wall").empty(), c.wall) << c.what;
-        EXPECT_EQ(!section(svg, "wall-outline").empty(), c.wallOutline) << c.what;
-    }
+TEST_F(Drawing, DesignSizeGivesThePictureSize) {
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight;", " / designwidth=300px designheight=200px"));
+    EXPECT_EQ(p.width, 300);
+    EXPECT_EQ(p.height, 200);
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(300, 200));
+    std::ifstream in(lastFile(".svg"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_NE(ss.str().find("viewBox=\"0 0 300 200\""), std::string::npos);
 }
 
-TEST_F(Drawing, SeriesAndStepAreOneLinePerGroup) {
-    const std::string svg = render(graph("SeriesPlot X=Height Y=Weight;StepPlot X=Height Y=Weight / Group=Sex;"));
-    const std::string series = section(svg, "plot SERIESPLOT");
-    ASSERT_EQ(count(series, "<polyline"), 1u);
-    const std::regex points("points=\"([^\"]*)\"");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(series, m, points));
-    EXPECT_EQ(count(m[1].str(), ",") , 7u);
-    EXPECT_EQ(count(section(svg, "plot STEPPLOT"), "<polyline"), 2u);
-}
-
-TEST_F(Drawing, ViewRangeFromDynamics) {
-    const std::string svg = render(
-        graph("ScatterPlot X=Height Y=Weight;", "",
-              " / yaxisopts=(linearopts=(viewmin=__VIEWMIN__ viewmax=__VIEWMAX__))",
-              "dynamic __VIEWMIN__ __VIEWMAX__;"),
-        kPeople, {DynamicValue{"__VIEWMIN__", 5, "", 0}, DynamicValue{"__VIEWMAX__", 5, "", 200}});
-    const auto ticks = texts(section(svg, "axis y"));
-    ASSERT_GE(ticks.size(), 3u);
-    EXPECT_EQ(ticks.front(), "0");
-    EXPECT_EQ(ticks[ticks.size() - 2], "200");  // the last text is the axis label
-}
-
-TEST_F(Drawing, BarChartsVerticalHorizontalStackedAndParm) {
+TEST_F(Drawing, BarHeightsAreProportionalToTheirValues) {
     struct Case {
         const char* what;
         std::string plot;
-        const char* section;
-        std::size_t bars;
-        const char* categoryAxis;
+        const char* part;
+        std::vector<double> values;  // in category order
     };
     const Case cases[] = {
-        {"counts", "BarChart X=Sex;", "plot BARCHART", 2, "axis x"},
-        {"horizontal", "BarChart X=Sex / orient=horizontal;", "plot BARCHART", 2, "axis y"},
-        {"sums by group", "BarChart X=Sex Y=Weight / Group=Name;", "plot BARCHART", 7, "axis x"},
-        {"parameters", "BarChartParm X=Name Y=Height;", "plot BARCHARTPARM", 7, "axis x"},
-        {"means", "BarChart X=Sex Y=Weight / stat=mean;", "plot BARCHART", 2, "axis x"},
+        {"counts", "BarChart X=Sex;", "plot BARCHART", {4, 3}},
+        {"sums", "BarChart X=Sex Y=Weight;", "plot BARCHART", {369, 298}},
+        {"means", "BarChart X=Sex Y=Weight / stat=mean;", "plot BARCHART", {369.0 / 4, 298.0 / 3}},
+        {"parameters", "BarChartParm X=Name Y=Height;", "plot BARCHARTPARM", {56.5, 65.3, 62.8, 69, 63.5, 57.3, 59.8}},
     };
     for (const Case& c : cases) {
-        const std::string svg = render(graph(c.plot));
-        EXPECT_EQ(count(section(svg, c.section), "<rect"), c.bars) << c.what;
-        EXPECT_TRUE(hasText(section(svg, c.categoryAxis), c.bars == 2 || c.what == std::string("sums by group") ? "F" : "Alice"))
-            << c.what;
+        const Picture p = render(graph(c.plot));
+        const auto bars = p.rectsOf(c.part);
+        ASSERT_EQ(bars.size(), c.values.size()) << c.what;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            EXPECT_NEAR(std::fabs(bars[i].h) / std::fabs(bars[0].h), c.values[i] / c.values[0], 1e-6) << c.what << " " << i;
+            EXPECT_NEAR(std::max(bars[i].y, bars[i].y + bars[i].h), std::max(bars[0].y, bars[0].y + bars[0].h), 1e-6)
+                << c.what;  // one baseline
+        }
+        EXPECT_EQ(p.textsOf("axis y").front(), "0") << c.what;
     }
-    // The axis starts at zero and the taller bar is the more frequent category (4 F, 3 M).
-    auto heights = [](const std::string& svg) {
-        const std::regex re("<rect [^>]*height=\"([0-9.]+)\"");
-        std::vector<double> h;
-        const std::string bars = section(svg, "plot BARCHART");
-        for (auto it = std::sregex_iterator(bars.begin(), bars.end(), re); it != std::sregex_iterator(); ++it)
-            h.push_back(std::stod((*it)[1].str()));
-        return h;
-    };
-    const std::string svg = render(graph("BarChart X=Sex;"));
-    const auto counts = heights(svg);
-    ASSERT_EQ(counts.size(), 2u);
-    EXPECT_NEAR(counts[0] / counts[1], 4.0 / 3.0, 0.01);
-    EXPECT_EQ(texts(section(svg, "axis y")).front(), "0");
-    // Mean weights: F (84 + 98 + 102.5 + 84.5) / 4, M (112.5 + 102.5 + 83) / 3.
-    const auto means = heights(render(graph("BarChart X=Sex Y=Weight / stat=mean;")));
-    ASSERT_EQ(means.size(), 2u);
-    EXPECT_NEAR(means[0] / means[1], (369.0 / 4) / (298.0 / 3), 0.01);
+    // Horizontal bars run along x from the same base.
+    const auto horizontal = render(graph("BarChart X=Sex / orient=horizontal;")).rectsOf("plot BARCHART");
+    ASSERT_EQ(horizontal.size(), 2u);
+    EXPECT_NEAR(std::fabs(horizontal[0].w) / std::fabs(horizontal[1].w), 4.0 / 3.0, 1e-6);
+}
+
+TEST_F(Drawing, BarValueLabelsSeriesMarkersAndWholeNumberTicks) {
+    const Picture bars = render(graph("BarChartParm X=Sex Y=Weight / DataLabelType=auto;"));
+    EXPECT_EQ(bars.textsOf("plot BARCHARTPARM"), (std::vector<std::string>{"369", "298"}));
+    const Picture series = render(graph("SeriesPlot X=Height Y=Weight / Group=Sex display=(markers) NAME=\"s\";"
+                                        "DiscreteLegend \"s\";",
+                                        "", " / xaxisopts=(type=linear linearopts=(Integer=true))"));
+    EXPECT_EQ(series.linesOf("plot SERIESPLOT"), 2u);
+    EXPECT_EQ(series.marksOf("plot SERIESPLOT").size(), 7u);
+    EXPECT_EQ(series.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
+    for (const std::string& t : series.textsOf("axis x"))
+        if (t != "Height") {
+            EXPECT_EQ(t.find('.'), std::string::npos) << t;
+        }
 }
 
 TEST_F(Drawing, CategoryOrderFromTheTickList) {
-    const std::string svg = render(graph("BarChart X=Sex;", "",
-                                         " / xaxisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_))",
-                                         "dynamic _ticklist_;"),
-                                   kPeople, {DynamicValue{"_ticklist_", 66, "\"M\" \"F\" ", 0}});
-    const auto ticks = texts(section(svg, "axis x"));
+    const Picture p = render(graph("BarChart X=Sex;", "", " / xaxisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_))",
+                                   "dynamic _ticklist_;"),
+                             kPeople, {DynamicValue{"_ticklist_", 66, "\"M\" \"F\" ", 0}});
+    const auto ticks = p.textsOf("axis x");
     ASSERT_GE(ticks.size(), 2u);
     EXPECT_EQ(ticks[0], "M");
     EXPECT_EQ(ticks[1], "F");
 }
 
-TEST_F(Drawing, BoxPlotDrawsABoxPerCategoryFromItsComputedColumns) {
-    const std::string svg = render(graph("BoxPlot X=Sex Y=Weight;"));
-    const std::string box = section(svg, "plot BOXPLOT");
-    EXPECT_EQ(count(box, "<rect"), 2u);
-    // Each box: a median line and two whiskers with their caps.
-    EXPECT_EQ(count(box, "<polyline"), 2u * 5u);
-    EXPECT_EQ(count(box, "<polygon"), 2u);  // the mean markers (diamonds)
-    EXPECT_TRUE(hasText(section(svg, "axis x"), "F"));
-    EXPECT_TRUE(hasText(section(svg, "axis x"), "M"));
-}
-
-TEST_F(Drawing, HistogramHasABarPerBin) {
-    const std::string svg = render(graph("Histogram Height / nbins=4 binstart=57.5 binwidth=5;"));
-    EXPECT_EQ(count(section(svg, "plot HISTOGRAM"), "<rect"), 4u);
-    EXPECT_TRUE(hasText(section(svg, "axis y"), "Percent"));
-}
-
-TEST_F(Drawing, RegressionWithConfidenceAndPredictionBands) {
-    const std::string svg = render(graph(
+TEST_F(Drawing, StatisticalPlotsFromTheirComputedColumns) {
+    const Picture box = render(graph("BoxPlot X=Sex Y=Weight;"));
+    EXPECT_EQ(box.rectsOf("plot BOXPLOT").size(), 2u);
+    EXPECT_EQ(box.linesOf("plot BOXPLOT"), 2u * 5u);  // a median line and two whiskers with caps
+    EXPECT_EQ(box.marksOf("plot BOXPLOT").size(), 2u);  // the means
+    const Picture hist = render(graph("Histogram Height / nbins=4 binstart=57.5 binwidth=5;"));
+    EXPECT_EQ(hist.rectsOf("plot HISTOGRAM").size(), 4u);
+    EXPECT_TRUE(hist.hasText("axis y", "Percent"));
+    const Picture reg = render(graph(
         "ModelBand \"P\" / display=(outline) OutLineAttrs=GraphPredictionLimits Name=\"MB\" LegendLabel=\"Prediction\";"
         "ModelBand \"C\" / Name=\"MB1\" LegendLabel=\"Confidence\";ScatterPlot X=Height Y=Weight / NAME=\"S\";"
         "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Fit\" clm=\"C\" cli=\"P\";"
         "DiscreteLegend \"S\" \"MB\" \"MB1\" \"REG\";"));
-    const std::string bands = section(svg, "plot MODELBAND");
-    ASSERT_FALSE(bands.empty());
-    // The first band is drawn as its two limit lines, the second as a filled area.
-    EXPECT_EQ(count(bands, "<polyline"), 2u);
-    const std::size_t second = svg.find("<g class=\"plot MODELBAND\"", svg.find("<g class=\"plot MODELBAND\"") + 1);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_EQ(count(section(svg.substr(second), "plot MODELBAND"), "<polygon"), 1u);
-    EXPECT_EQ(count(section(svg, "plot REGRESSIONPLOT"), "<polyline"), 1u);
-    EXPECT_EQ(texts(section(svg, "legend")), (std::vector<std::string>{"Weight", "Prediction", "Confidence", "Fit"}));
+    EXPECT_EQ(reg.linesOf("plot MODELBAND"), 2u);     // the outlined band's two limits
+    EXPECT_EQ(reg.polygonsOf("plot MODELBAND"), 1u);  // the filled band
+    EXPECT_EQ(reg.linesOf("plot REGRESSIONPLOT"), 1u);
+    EXPECT_EQ(reg.textsOf("legend"), (std::vector<std::string>{"Weight", "Prediction", "Confidence", "Fit"}));
+    const Picture more = render(
+        graph("DensityPlot Height / normal();Ellipse X=Height Y=Weight;ReferenceLine y=100 / curvelabel=\"Limit\";"
+              "HeatMap X=Height Y=Weight / nxbins=2 nybins=2 NAME=\"h\";ContinuousLegend \"h\";"));
+    EXPECT_EQ(more.linesOf("plot DENSITYPLOT"), 1u);
+    EXPECT_EQ(more.linesOf("plot ELLIPSE"), 1u);
+    EXPECT_EQ(more.linesOf("plot REFERENCELINE"), 1u);
+    EXPECT_EQ(more.textsOf("plot REFERENCELINE"), (std::vector<std::string>{"Limit"}));
+    EXPECT_GE(more.rectsOf("plot HEATMAP").size(), 2u);
+    EXPECT_EQ(more.rectsOf("legend").size(), 6u);  // the colour ramp
 }
 
-TEST_F(Drawing, DensityEllipseReferenceLineAndHeatMap) {
-    const std::string svg = render(
-        graph("DensityPlot Height / normal();Ellipse X=Height Y=Weight;ReferenceLine y=100;HeatMap X=Height Y=Weight;"));
-    EXPECT_EQ(count(section(svg, "plot DENSITYPLOT"), "<polyline"), 1u);
-    EXPECT_EQ(count(section(svg, "plot ELLIPSE"), "<polyline"), 1u);
-    EXPECT_EQ(count(section(svg, "plot REFERENCELINE"), "<line"), 1u);
-    EXPECT_GE(count(section(svg, "plot HEATMAP"), "<rect"), 1u);
+TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
+    const Picture p = render(graph("NeedlePlot X=Height Y=Weight;BubblePlot X=Height Y=Weight Size=Height;"
+                                   "VectorPlot X=Height Y=Weight / xorigin=60 yorigin=90;FringePlot Height;"
+                                   "Dropline X=60 Y=100;"));
+    EXPECT_EQ(p.linesOf("plot NEEDLEPLOT"), 7u);
+    // Needles sharing a column of the picture are drawn as one, from the lowest to the highest end.
+    const Picture same = render(graph("NeedlePlot X=x Y=y / baseline=1;"),
+                                {{"x", std::vector<double>{1, 1, 1, 2}}, {"y", std::vector<double>{3, -2, 2, 5}}});
+    ASSERT_EQ(same.linesOf("plot NEEDLEPLOT"), 2u);
+    std::vector<double> spans;  // in x order: y from -2 to 3, then from the base 1 to 5
+    for (const auto& [part, pts] : same.lines)
+        if (part == "plot NEEDLEPLOT") spans.push_back(std::fabs(pts[1].y - pts[0].y));
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_NEAR(spans[0] / spans[1], 5.0 / 4.0, 1e-9);
+    EXPECT_TRUE(same.hasText("axis y", "-2"));
+    EXPECT_EQ(p.marksOf("plot BUBBLEPLOT").size(), 7u);
+    EXPECT_EQ(p.linesOf("plot VECTORPLOT"), 2u * 7u);  // shafts and heads
+    EXPECT_EQ(p.linesOf("plot FRINGEPLOT"), 7u);
+    EXPECT_EQ(p.linesOf("plot DROPLINE"), 1u);
+    EXPECT_TRUE(p.placeholders.empty());
+    const Picture highLow = render(graph("HighLowPlot X=Name High=Weight Low=Height;"));
+    EXPECT_EQ(highLow.linesOf("plot HIGHLOWPLOT"), 7u);
+    EXPECT_TRUE(highLow.hasText("axis x", "Alice"));
 }
 
-TEST_F(Drawing, HeatMapWithItsContinuousLegend) {
-    const std::string svg = render(graph("HeatMap X=Height Y=Weight / nxbins=2 nybins=2 NAME=\"h\";ContinuousLegend \"h\";"));
-    const std::string cells = section(svg, "plot HEATMAP");
-    EXPECT_GE(count(cells, "<rect"), 2u);
-    EXPECT_LE(count(cells, "<rect"), 4u);
-    const std::string legend = section(svg, "legend");
-    EXPECT_EQ(count(legend, "<rect"), 6u);
-    ASSERT_EQ(texts(legend).size(), 1u);
-    EXPECT_NE(texts(legend)[0].find(" - "), std::string::npos);
+TEST_F(Drawing, WaterfallBlocksPolygonsLineParametersAndInnerMargins) {
+    const Picture water = render(graph("WaterfallChart Category=Sex Response=Weight;"));
+    const auto steps = water.rectsOf("plot WATERFALLCHART");
+    ASSERT_EQ(steps.size(), 2u);  // F sums to 369, then M adds 298 on top
+    EXPECT_NEAR(std::fabs(steps[1].h) / std::fabs(steps[0].h), 298.0 / 369.0, 1e-6);
+    EXPECT_NEAR(std::min(steps[1].y, steps[1].y + steps[1].h) + std::fabs(steps[1].h),
+                std::min(steps[0].y, steps[0].y + steps[0].h), 1e-6);  // the second starts where the first ends
+    const Picture p = render(graph("BlockPlot X=Height Block=Sex;PolygonPlot X=Height Y=Weight ID=Sex / display=(fill);"
+                                   "LineParm X=60 Y=90 Slope=1;"
+                                   "InnerMargin / align=bottom;AxisTable Value=Name X=Height;EndInnerMargin;"),
+                             {{"Name", std::vector<std::string>{"a", "b", "c", "d"}},
+                              {"Sex", std::vector<std::string>{"F", "F", "M", "F"}},
+                              {"Height", std::vector<double>{1, 2, 3, 4}},
+                              {"Weight", std::vector<double>{5, 7, 6, 8}}});
+    EXPECT_TRUE(p.placeholders.empty());
+    EXPECT_EQ(p.rectsOf("plot BLOCKPLOT").size(), 3u);  // F, M, F
+    EXPECT_EQ(p.textsOf("plot BLOCKPLOT"), (std::vector<std::string>{"F", "M", "F"}));
+    EXPECT_EQ(p.polygonsOf("plot POLYGONPLOT"), 1u);  // M has a single point: no polygon
+    EXPECT_EQ(p.linesOf("plot LINEPARM"), 1u);
+    EXPECT_EQ(p.textsOf("margin AXISTABLE"), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
-TEST_F(Drawing, NeedlesBubblesAndHighLowLines) {
-    const std::string svg = render(graph("NeedlePlot X=Height Y=Weight;BubblePlot X=Height Y=Weight Size=Height;"));
-    EXPECT_EQ(count(section(svg, "plot NEEDLEPLOT"), "<polyline"), 7u);
-    EXPECT_EQ(count(section(svg, "plot BUBBLEPLOT"), "<circle"), 7u);
-    // A text X makes the axis discrete: one line per name.
-    const std::string highLow = render(graph("HighLowPlot X=Name High=Weight Low=Height;"));
-    EXPECT_EQ(count(section(highLow, "plot HIGHLOWPLOT"), "<polyline"), 7u);
-    EXPECT_TRUE(hasText(section(highLow, "axis x"), "Alice"));
+TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;"
+        "HeatMapParm X=Height Y=Weight ColorResponse=Weight;EllipseParm Semimajor=2 Semiminor=1 Slope=0 XOrigin=60 YOrigin=90;"
+        "Layout Gridded / halign=left;Layout Overlay;ScatterPlot X=Height Y=Weight;endlayout;endlayout;"
+        "DrawImage \"a.png\" / x=50 y=50;DrawImage \"b.png\" / x=10 y=10;endlayout;endgraph;end;");
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
+    EXPECT_EQ(p.rectsOf("plot HEATMAPPARM").size(), 7u);  // one cell per row
+    EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 1u);
+    const std::set<std::string> named(p.placeholders.begin(), p.placeholders.end());
+    EXPECT_EQ(named, (std::set<std::string>{"Inset layout", "DrawImage"}));
+    EXPECT_EQ(p.placeholders.size(), 2u);
+    EXPECT_TRUE(p.hasText("placeholder", "Inset layout (not drawn)"));
+    EXPECT_TRUE(p.hasText("placeholder", "DrawImage (not drawn)"));
+    // Named once in the log for the step, however many graphs show them.
+    render("define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;DrawImage \"c.png\" / x=5 y=5;"
+           "endlayout;endgraph;end;");
+    std::size_t notes = 0;
+    for (const auto& m : minihost::messages())
+        if (m.set == 990 && m.number == 31) ++notes;
+    EXPECT_EQ(notes, 2u);
+}
+
+TEST_F(Drawing, SecondaryAxesCarryTheirOwnPlots) {
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight;ScatterPlot X=Weight Y=Height / xaxis=x2 yaxis=y2;"));
+    // Each plot spans its own axes: the markers of both fill the plot area from side to side.
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 14u);
+    const std::vector<std::string> y2 = p.textsOf("axis y2"), x2 = p.textsOf("axis x2");
+    ASSERT_FALSE(y2.empty());
+    ASSERT_FALSE(x2.empty());
+    EXPECT_EQ(y2.back(), "Height");  // the axis label after its ticks
+    EXPECT_EQ(x2.back(), "Weight");
+    EXPECT_EQ(y2.front(), "55");
+    EXPECT_EQ(p.textsOf("axis y").front(), "80");
+    // A plot alone on a secondary axis is drawn on the primary one.
+    const Picture alone = render(graph("ScatterPlot X=Height Y=Weight / yaxis=y2;"));
+    EXPECT_TRUE(alone.textsOf("axis y2").empty());
+    EXPECT_EQ(alone.textsOf("axis y").front(), "80");
+}
+
+TEST_F(Drawing, AxisTableSharesTheColumnsXAxisAndInsetsShowTheirEntries) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout lattice / columndatarange=union columns=1;"
+        "layout overlay;ScatterPlot X=Height Y=Weight;"
+        "Layout Gridded / halign=left valign=bottom;Entry \"N = 7\";endlayout;endlayout;"
+        "layout overlay / walldisplay=none yaxisopts=(display=none);AxisTable Value=Name X=Height;endlayout;"
+        "endlayout;endgraph;end;");
+    EXPECT_TRUE(p.placeholders.empty());
+    EXPECT_EQ(p.textsOf("inset"), (std::vector<std::string>{"N = 7"}));
+    // Each name sits right under its marker.
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    std::vector<double> markX, textX;
+    for (const auto& m : marks) markX.push_back(m.x);
+    for (const auto& t : p.texts)
+        if (t.part == "plot AXISTABLE") textX.push_back(t.x);
+    EXPECT_EQ(markX, textX);
+    EXPECT_EQ(p.textsOf("plot AXISTABLE"), (std::vector<std::string>{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James", "Jane"}));
+}
+
+TEST_F(Drawing, AnnotationsInTheirDrawingSpaces) {
+    const Picture p = render(graph(
+        "ScatterPlot X=Height Y=Weight;"
+        "DrawText \"Here\" / x=50 y=50 drawspace=layoutpercent;"
+        "DrawText \"At data\" / x=60 y=100 drawspace=datavalue anchor=left;"
+        "DrawLine x1=0 y1=0 x2=100 y2=100 / drawspace=wallpercent;"
+        "DrawArrow x1=10 y1=10 x2=20 y2=20 / drawspace=graphpixel arrowheaddirection=both;"
+        "DrawRectangle x=50 y=50 width=20 height=10 / drawspace=graphpercent display=(fill outline);"
+        "DrawOval x=50 y=50 width=10 height=10;"
+        "BeginPolygon x=1 y=1 / drawspace=graphpixel;Draw x=20 y=1;Draw x=20 y=20;EndPolygon;"));
+    EXPECT_EQ(p.textsOf("annotation"), (std::vector<std::string>{"Here", "At data"}));
+    EXPECT_TRUE(p.placeholders.empty());
+    // The wall line runs corner to corner of the plot area, bottom left to top right.
+    ASSERT_EQ(p.clip.size(), 2u);
+    bool wallLine = false;
+    for (const auto& [part, pts] : p.lines)
+        if (part == "annotation" && pts.size() == 2 && std::fabs(pts[0].x - p.clip[0].x) < 1e-9 &&
+            std::fabs(pts[0].y - (p.clip[0].y + p.clip[1].y)) < 1e-9 && std::fabs(pts[1].x - (p.clip[0].x + p.clip[1].x)) < 1e-9 &&
+            std::fabs(pts[1].y - p.clip[0].y) < 1e-9)
+            wallLine = true;
+    EXPECT_TRUE(wallLine);
+    EXPECT_EQ(p.linesOf("annotation"), 1u + 1u + 2u);  // the line, the arrow's shaft and two heads
+    const auto boxes = p.rectsOf("annotation");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0].w, 0.2 * 640, 1e-9);
+    EXPECT_NEAR(boxes[0].x, 0.4 * 640, 1e-9);
+    EXPECT_TRUE(boxes[0].filled);
+    EXPECT_EQ(p.polygonsOf("annotation"), 2u);  // the oval and the polygon
 }
 
 TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
-    const std::string svg = render(
+    const Picture p = render(
         "define statgraph g;begingraph;layout gridded / columns=2;"
         "layout overlay;ScatterPlot X=Height Y=Weight;endlayout;"
         "layout overlay;BarChart X=Sex;endlayout;endlayout;endgraph;end;");
-    EXPECT_EQ(count(svg, "<g class=\"overlay\""), 2u);
-    EXPECT_EQ(count(section(svg, "plot SCATTERPLOT"), "<circle"), 7u);
-    EXPECT_EQ(count(section(svg, "plot BARCHART"), "<rect"), 2u);
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
+    EXPECT_EQ(p.rectsOf("plot BARCHART").size(), 2u);
+    EXPECT_EQ(p.rectsOf("wall").size(), 4u);  // a fill and an outline each
 }
 
 TEST_F(Drawing, PlotWithAMissingColumnIsLeftOut) {
-    const std::string svg = render(graph("ScatterPlot X=Height Y=Nothing;SeriesPlot X=Height Y=Weight;"));
-    EXPECT_TRUE(section(svg, "plot SCATTERPLOT").empty());
-    EXPECT_FALSE(section(svg, "plot SERIESPLOT").empty());
+    const Picture p = render(graph("ScatterPlot X=Height Y=Nothing;SeriesPlot X=Height Y=Weight;"));
+    EXPECT_TRUE(p.marksOf("plot SCATTERPLOT").empty());
+    EXPECT_EQ(p.linesOf("plot SERIESPLOT"), 1u);
+    EXPECT_TRUE(p.placeholders.empty());
 }
 
-TEST_F(Drawing, DataPanelDrawsACellPerClassValue) {
-    const std::string svg = render(
+TEST_F(Drawing, DataPanelDrawsACellPerClassValueWithItsHeader) {
+    const Picture p = render(
         "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1;"
         "layout prototype;ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
-    const std::string panels = section(svg, "panels");
-    EXPECT_EQ(count(panels, "class=\"panel-cell\""), 2u);
-    EXPECT_NE(panels.find(">Sex = F<"), std::string::npos);
-    EXPECT_NE(panels.find(">Sex = M<"), std::string::npos);
-    // Each cell draws only its own rows: 4 females, 3 males.
-    const std::size_t second = panels.find("class=\"panel-cell\"", panels.find("class=\"panel-cell\"") + 1);
-    EXPECT_EQ(count(panels.substr(0, second), "<circle"), 4u);
-    EXPECT_EQ(count(panels.substr(second), "<circle"), 3u);
+    EXPECT_EQ(p.textsOf("header"), (std::vector<std::string>{"Sex = F", "Sex = M"}));
+    // Each cell draws only its own rows: 4 females, then 3 males, on the same axes.
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    EXPECT_EQ(p.textsOf("axis y").size() % 2, 0u);
+    const auto ticks = p.textsOf("axis y");
+    EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2),
+                           ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2)));
 }
 
-TEST_F(Drawing, SameRenderGivesTheSameBytes) {
+TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datalattice columnvar=Sex rowvar=Name / columns=2 rows=2;"
+        "layout prototype;ScatterPlot X=Height Y=Weight;endlayout;"
+        "sidebar / align=bottom;DiscreteLegend \"x\";endsidebar;endlayout;endgraph;end;",
+        {{"Name", std::vector<std::string>{"a", "a", "b", "b"}},
+         {"Sex", std::vector<std::string>{"F", "M", "F", "M"}},
+         {"Height", std::vector<double>{1, 2, 3, 4}},
+         {"Weight", std::vector<double>{4, 3, 2, 1}}});
+    EXPECT_EQ(p.textsOf("header").size(), 4u);
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u);  // one row in each cell
+    EXPECT_TRUE(p.placeholders.empty());                  // a side bar of legends only
+    // Every cell shows the same axis range.
+    const auto ticks = p.textsOf("axis x");
+    ASSERT_EQ(ticks.size() % 4, 0u);
+    for (std::size_t k = 1; k < 4; ++k)
+        EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 4),
+                               ticks.begin() + static_cast<std::ptrdiff_t>(k * ticks.size() / 4)));
+}
+
+TEST_F(Drawing, SameRenderGivesTheSameFiles) {
     const std::string t = graph("ScatterPlot X=Height Y=Weight / Group=Sex;BoxPlot X=Sex Y=Weight;");
-    EXPECT_EQ(render(t), render(t));
+    auto bytes = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    render(t);
+    const std::string png = bytes(lastFile(".png")), svg = bytes(lastFile(".svg"));
+    render(t);
+    EXPECT_EQ(bytes(lastFile(".png")), png);
+    EXPECT_EQ(bytes(lastFile(".svg")), svg);
+}
+
+TEST_F(Drawing, LongSeriesKeepWhatShowsAndStepsGoLevelFirst) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 30000; ++i) {
+        xs.push_back(i);
+        ys.push_back(std::sin(i * 0.37) * (1 + i % 7));
+    }
+    const Picture p = render(graph("SeriesPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    ASSERT_EQ(p.linesOf("plot SERIESPLOT"), 1u);
+    std::size_t points = 0;
+    double lo = 1e9, hi = -1e9;
+    for (const auto& [part, pts] : p.lines)
+        if (part == "plot SERIESPLOT")
+            for (const auto& pt : pts) {
+                ++points;
+                lo = std::min(lo, pt.y);
+                hi = std::max(hi, pt.y);
+            }
+    ASSERT_EQ(p.clip.size(), 2u);
+    EXPECT_LE(points, static_cast<std::size_t>(4 * 4 * (p.clip[1].x + 1)));
+    // The extremes survive: the line still reaches the top and bottom of the data (markers are
+    // kept one per pixel, so they agree within a pixel).
+    const Picture all = render(graph("ScatterPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    double mlo = 1e9, mhi = -1e9;
+    for (const auto& m : all.marksOf("plot SCATTERPLOT")) {
+        mlo = std::min(mlo, m.y);
+        mhi = std::max(mhi, m.y);
+    }
+    EXPECT_NEAR(lo, mlo, 1);
+    EXPECT_NEAR(hi, mhi, 1);
+
+    const Picture step = render(graph("StepPlot X=x Y=y;"), {{"x", std::vector<double>{1, 2, 3}}, {"y", std::vector<double>{1, 3, 2}}});
+    ASSERT_EQ(step.linesOf("plot STEPPLOT"), 1u);
+    for (const auto& [part, pts] : step.lines)
+        if (part == "plot STEPPLOT") {
+            ASSERT_EQ(pts.size(), 5u);
+            EXPECT_DOUBLE_EQ(pts[1].y, pts[0].y);  // level to the next x first
+            EXPECT_DOUBLE_EQ(pts[1].x, pts[2].x);
+        }
+}
+
+TEST_F(Drawing, LargeScatterSvgStaysSmall) {
+    // 200000 scattered points: the SVG holds at most one marker per pixel.
+    std::vector<double> xs, ys;
+    std::mt19937 rng(3);
+    std::normal_distribution<double> n;
+    for (int i = 0; i < 200000; ++i) {
+        xs.push_back(n(rng));
+        ys.push_back(n(rng));
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y;"), {{"x", xs}, {"y", ys}});
+    EXPECT_LT(p.marksOf("plot SCATTERPLOT").size(), 640u * 480u);
+    EXPECT_LT(fs::file_size(lastFile(".svg")), 10u * 1000 * 1000);
+    EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
 }
 
 TEST(DrawInput, WithoutATemplateGivesTheEmptyFrame) {
-    const std::string svg = draw::drawGraphSvg({});
-    EXPECT_NE(svg.find("viewBox=\"0 0 640 480\""), std::string::npos);
-    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    const draw::GraphPicture picture({});
+    EXPECT_EQ(picture.figure().width, 640);
+    ASSERT_EQ(picture.figure().ops.size(), 1u);
+    const fs::path png = fs::temp_directory_path() / ("draw_empty_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(picture.writePng(png.string(), 96));
+    EXPECT_EQ(pngSize(png), std::make_pair(640, 480));
+    EXPECT_FALSE(picture.writePng("/nonexistent-folder/x.png", 96));
+    fs::remove(png);
 }
 
 // ---------------------------------------------------------------- end to end
 
-TEST(DrawEndToEnd, ProgramWritesThePictureBesideTheRecord) {
-    const fs::path out = fs::temp_directory_path() / ("draw_e2e_" + std::to_string(::getpid()));
-    fs::remove_all(out);
+TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
+    struct Case {
+        const char* format;
+        double resolution;
+        bool png, svg;
+        int width;
+    };
+    const Case cases[] = {{"both", 96, true, true, 640}, {"png", 192, true, false, 1280}, {"svg", 96, false, true, 0}};
     minihost::output::registerOutputClasses();
-    {
-        minihost::Runner runner;
-        runner.registerModule("QVPLOT", &qvplot::mcn_main);
-        runner.setData(DRAW_TEST_DATA);
-        runner.setClock("2024-05-01T10:00:00");
-        runner.setOut(out);
-        const auto result = runner.run("title1 'Heights & <Weights>'; proc qvplot data=people; scatter x=Height y=Weight; run;");
-        ASSERT_EQ(result.steps.size(), 1u);
-        ASSERT_EQ(result.steps[0].returnCode, 0) << result.steps[0].log;
-        const fs::path svgFile = result.steps[0].folder / "graph1.svg";
-        ASSERT_TRUE(fs::exists(result.steps[0].folder / "graph1.json"));
-        ASSERT_TRUE(fs::exists(svgFile));
-        std::ifstream in(svgFile);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string svg = ss.str();
-        EXPECT_TRUE(hasText(section(svg, "titles"), "Heights &amp; &lt;Weights&gt;")) << section(svg, "titles");
-        EXPECT_EQ(count(section(svg, "plot SCATTERPLOT"), "<circle"), 6u);
+    for (const Case& c : cases) {
+        const fs::path out = fs::temp_directory_path() / ("draw_e2e_" + std::to_string(::getpid()) + c.format);
+        fs::remove_all(out);
+        {
+            minihost::Runner runner;
+            runner.registerModule("QVPLOT", &qvplot::mcn_main);
+            runner.setData(DRAW_TEST_DATA);
+            runner.setClock("2024-05-01T10:00:00");
+            runner.setOut(out);
+            ASSERT_TRUE(runner.setPictures(c.format, c.resolution));
+            std::vector<std::string> titles;
+            draw::setFigureObserver([&](const draw::Figure& f) { titles = Picture(f).textsOf("titles"); });
+            const auto result =
+                runner.run("title1 'Heights & <Weights>'; proc qvplot data=people; scatter x=Height y=Weight; run;");
+            draw::setFigureObserver({});
+            ASSERT_EQ(result.steps.size(), 1u);
+            ASSERT_EQ(result.steps[0].returnCode, 0) << result.steps[0].log;
+            const fs::path folder = result.steps[0].folder;
+            EXPECT_TRUE(fs::exists(folder / "graph1.json"));
+            EXPECT_EQ(fs::exists(folder / "graph1.png"), c.png) << c.format;
+            EXPECT_EQ(fs::exists(folder / "graph1.svg"), c.svg) << c.format;
+            if (c.png) {
+                EXPECT_EQ(pngSize(folder / "graph1.png").first, c.width);
+            }
+            EXPECT_EQ(titles, (std::vector<std::string>{"Heights & <Weights>"}));
+        }
+        std::error_code ec;
+        fs::remove_all(out, ec);
     }
-    std::error_code ec;
-    fs::remove_all(out, ec);
+    minihost::Runner runner;
+    EXPECT_FALSE(runner.setPictures("gif"));
+    EXPECT_FALSE(runner.setPictures("png", 5));
+    EXPECT_FALSE(runner.setPictures("png", NAN));
 }
 
 }  // namespace

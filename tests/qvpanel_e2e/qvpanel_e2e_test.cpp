@@ -2,6 +2,9 @@
 // template, return code and messages, and the render records show the panels of every page.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,8 @@
 #include "panel/qvpanl_entry.h"
 
 namespace {
+
+using nlohmann::json;
 
 using minihost::RunResult;
 using minihost::StepResult;
@@ -654,20 +659,19 @@ TEST(QvpanelMainRoad, PictureShowsTwoPanelsWithTheirOwnPoints) {
     fs::remove_all(out);
     RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;", out);
     ASSERT_EQ(result.steps.size(), 1u);
-    const fs::path svgPath = out / "step1" / "graph1.svg";
-    const fs::path pngPath = out / "step1" / "graph1.png";
-    const bool svgWritten = fs::exists(svgPath);
-    const std::string svg = svgWritten ? fileText(svgPath) : std::string();
-    const bool pngWritten = fs::exists(pngPath) && fs::file_size(pngPath) > 0;
+    ASSERT_EQ(result.steps[0].renders.size(), 1u);
+    const json record = json::parse(result.steps[0].renders[0]);
+    // Both panels on the one page, each drawing its own rows.
+    EXPECT_EQ(record["panels"]["cells"], json::parse(R"([["F"],["M"]])"));
+    EXPECT_EQ(record["panels"]["cellsDrawn"], json::parse("[1,2]"));
+    // The picture decodes at the design size; the SVG is written beside it.
+    cairo_surface_t* png = cairo_image_surface_create_from_png((out / "step1" / "graph1.png").c_str());
+    EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), record["designWidth"].get<int>());
+    EXPECT_EQ(cairo_image_surface_get_height(png), record["designHeight"].get<int>());
+    cairo_surface_destroy(png);
+    EXPECT_GT(fs::file_size(out / "step1" / "graph1.svg"), 0u);
     fs::remove_all(out);
-    ASSERT_TRUE(svgWritten || pngWritten);
-    if (!svgWritten) return;
-    EXPECT_EQ(count(svg, "class=\"panel-cell\""), 2u);
-    EXPECT_NE(svg.find(">Sex = F<"), std::string::npos);
-    EXPECT_NE(svg.find(">Sex = M<"), std::string::npos);
-    const size_t second = svg.find("class=\"panel-cell\"", svg.find("class=\"panel-cell\"") + 1);
-    EXPECT_EQ(count(svg.substr(0, second), "<circle"), 3u);
-    EXPECT_EQ(count(svg.substr(second), "<circle"), 3u);
 }
 
 }  // namespace

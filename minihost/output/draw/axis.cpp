@@ -20,14 +20,42 @@ void Scale::add(const AxisValue& v) {
 }
 
 void Scale::addNumber(double v) {
-    if (std::isfinite(v)) numbers_.push_back(v);
+    if (!std::isfinite(v)) return;
+    if (numberCount_++ == 0) {
+        numLo_ = numHi_ = v;
+    } else {
+        numLo_ = std::min(numLo_, v);
+        numHi_ = std::max(numHi_, v);
+    }
+    if (v > 0) {
+        posLo_ = anyPositive_ ? std::min(posLo_, v) : v;
+        posHi_ = anyPositive_ ? std::max(posHi_, v) : v;
+        anyPositive_ = true;
+    }
+    if (distinct_.size() < kMaxDistinct && distinctSeen_.insert(v == 0 ? 0.0 : v).second) distinct_.push_back(v);
 }
 
 void Scale::addCategory(const std::string& text) {
     if (std::find(seen_.begin(), seen_.end(), text) == seen_.end()) seen_.push_back(text);
 }
 
-bool Scale::empty() const { return type_ == AxisType::Discrete ? categories_.empty() : numbers_.empty(); }
+void Scale::merge(const Scale& other) {
+    for (const std::string& c : other.seen_) addCategory(c);
+    if (other.numberCount_ > 0) {
+        // The other scale's range ends and distinct values stand for all its numbers.
+        const std::size_t before = numberCount_;
+        addNumber(other.numLo_);
+        addNumber(other.numHi_);
+        if (other.anyPositive_) {
+            addNumber(other.posLo_);
+            addNumber(other.posHi_);
+        }
+        for (double v : other.distinct_) addNumber(v);
+        numberCount_ = before + other.numberCount_;
+    }
+}
+
+bool Scale::empty() const { return type_ == AxisType::Discrete ? categories_.empty() : numberCount_ == 0; }
 
 namespace {
 
@@ -54,7 +82,7 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     ticks_.clear();
     if (type == AxisType::Discrete) {
         std::vector<std::string> all = seen_;
-        for (double n : numbers_) {
+        for (double n : distinct_) {
             const std::string t = numberText(n);
             if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
         }
@@ -67,18 +95,15 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
             ticks_.push_back({*map(AxisValue::cat(categories_[i])), categories_[i]});
         return;
     }
-    std::vector<double> values;
-    for (double v : numbers_) {
-        if (type == AxisType::Log) {
-            if (v > 0) values.push_back(std::log(v) / std::log(logBase_));
-        } else {
-            values.push_back(v);
-        }
-    }
     double lo = 0, hi = 1;
-    if (!values.empty()) {
-        lo = *std::min_element(values.begin(), values.end());
-        hi = *std::max_element(values.begin(), values.end());
+    if (type == AxisType::Log) {
+        if (anyPositive_) {
+            lo = std::log(posLo_) / std::log(logBase_);
+            hi = std::log(posHi_) / std::log(logBase_);
+        }
+    } else if (numberCount_ > 0) {
+        lo = numLo_;
+        hi = numHi_;
     }
     if (includeZero && type == AxisType::Linear) {
         lo = std::min(lo, 0.0);
@@ -121,7 +146,8 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         }
         return;
     }
-    const double step = niceStep(hi - lo, 5);
+    double step = niceStep(hi - lo, 5);
+    if (integer_) step = std::max(1.0, std::ceil(step));
     // Without a view range, the axis extends to whole steps around the data.
     if (!viewMin) lo = std::floor(lo / step + 1e-9) * step;
     if (!viewMax) hi = std::ceil(hi / step - 1e-9) * step;

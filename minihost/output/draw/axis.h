@@ -2,6 +2,7 @@
 // to picture positions, with its tick positions and tick texts.
 #pragma once
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,16 @@ public:
     void add(const AxisValue& v);
     void addNumber(double v);
     void addCategory(const std::string& text);
+    // Adds everything another scale has collected (axes shared between cells).
+    void merge(const Scale& other);
 
     // Settles the scale for the pixel range [from, to] (to may be below from, as for Y).
     // Numbers on a discrete axis become categories by their text.
     void fit(AxisType type, double from, double to, std::optional<double> viewMin, std::optional<double> viewMax,
              double logBase = 10, const std::vector<std::string>& categoryOrder = {}, bool includeZero = false);
+
+    // Ticks on whole numbers only (linear axes).
+    void setIntegerTicks(bool on) { integer_ = on; }
 
     AxisType type() const { return type_; }
     bool empty() const;
@@ -54,7 +60,16 @@ public:
     double baseline() const;
 
 private:
-    std::vector<double> numbers_;
+    // What fit() needs of the numbers added, kept without holding them: their range, the range
+    // of the positive ones (log axes) and, for numbers shown as categories, the distinct values
+    // in order of first appearance (up to kMaxDistinct).
+    static constexpr std::size_t kMaxDistinct = 10000;
+    std::size_t numberCount_ = 0;
+    double numLo_ = 0, numHi_ = 0;
+    double posLo_ = 0, posHi_ = 0;
+    bool anyPositive_ = false;
+    std::vector<double> distinct_;
+    std::unordered_set<double> distinctSeen_;
     std::vector<std::string> seen_;
     std::vector<std::string> categories_;
     std::vector<Tick> ticks_;
@@ -62,6 +77,7 @@ private:
     double lo_ = 0, hi_ = 1;  // view range (log units on a log axis)
     double from_ = 0, to_ = 1;
     double logBase_ = 10;
+    bool integer_ = false;
 };
 
 // Text of a number as axis ticks and legends show it: %g with six significant digits.

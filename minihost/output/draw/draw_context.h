@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
@@ -35,6 +36,9 @@ public:
     double cellNumber(int col, int64_t row) const;  // missing for text
     std::string cellText(int col, int64_t row) const;  // numbers as numberText; "" for missing
     bool cellMissing(int col, int64_t row) const;
+    // The text of a text-typed cell without trailing blanks, read in place; nullopt for other
+    // column types.
+    std::optional<std::string_view> textView(int col, int64_t row) const;
     // Numeric columns as numbers, text columns as categories.
     AxisValue cellAxis(int col, int64_t row) const;
     // A column attribute as a number.
@@ -46,7 +50,12 @@ private:
 };
 
 struct Shape {
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY } kind = Marker;
+    // Arrow: a line with a head at its second point; Fringe: a short tick up from the bottom of
+    // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.
+    // XBand: a band from its first to its second x over the whole height, labelled with its text;
+    // Slope: the line through its point rising by `slope` per x unit, across the plot area.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope } kind = Marker;
+    double slope = 0;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
     bool filled = true;       // Rect/Area: fill; Marker: filled symbol
@@ -54,6 +63,7 @@ struct Shape {
     double opacity = 1;
     double markerSize = 0;    // Marker: 0 = the style's size; Text: minus the height to rise by
     std::string text;         // Text
+    Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
 };
 
@@ -67,6 +77,11 @@ struct LegendEntry {
 
 struct PlotShapes {
     std::vector<Shape> shapes;
+    // Markers read from the columns when drawn (scales and rows filled in by the drawer).
+    std::vector<MarkerLayer> markerLayers;
+    std::vector<LineLayer> lineLayers;
+    // The statement has a picture the drawer does not make yet: a labelled placeholder shows it.
+    bool placeholder = false;
     bool zeroOnY = false;
     bool zeroOnX = false;
     std::string xLabel, yLabel;   // axis labels the plot suggests
@@ -80,6 +95,11 @@ struct PlotShapes {
 // overlay's statements (for bands that draw limits of a fit plot).
 PlotShapes plotShapes(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                       std::size_t plotIndex, bool cycle, const std::vector<const tmpl::Statement*>& siblings);
+
+// Adds the positions of a marker layer's rows to the scales.
+void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy);
+void addToScales(const LineLayer& layer, Scale& sx, Scale& sy);
+void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xColumn, int yColumn, Scale& sx, Scale& sy);
 
 // True for statements whose shapes come from computed columns.
 bool usesComputedColumns(const tmpl::Statement& s);

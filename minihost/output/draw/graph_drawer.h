@@ -1,12 +1,15 @@
-// Draws a final graph as an SVG picture: the same render the graph record describes (template,
-// resolved dynamics, the render's table with its computed columns), at designwidth x
-// designheight (default 640 x 480).
+// Pictures of a final graph: the same render the graph record describes (template, resolved
+// dynamics, the render's table with its computed columns) resolved once into a figure at
+// designwidth x designheight (default 640 x 480), then written as PNG and SVG.
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "minihost/output/draw/figure.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
 #include "minihost/output/template_compiler.h"
@@ -24,7 +27,31 @@ struct GraphInput {
     const nlohmann::json* record = nullptr;
 };
 
-// The whole SVG document. Never throws: a render it cannot draw gives the empty frame.
-std::string drawGraphSvg(const GraphInput& input);
+class DrawContext;
+
+// The figure of one graph. The input must outlive it (marker layers read the table as they are
+// drawn). Never throws: a render it cannot draw gives the empty frame.
+class GraphPicture {
+public:
+    explicit GraphPicture(const GraphInput& input);
+    ~GraphPicture();
+    GraphPicture(const GraphPicture&) = delete;
+    GraphPicture& operator=(const GraphPicture&) = delete;
+
+    const Figure& figure() const { return figure_; }
+    // Elements shown only as labelled placeholders (statement keywords, each once).
+    const std::vector<std::string>& placeholders() const { return figure_.placeholders; }
+    // False when the file cannot be written.
+    bool writePng(const std::string& path, double resolution) const;
+    bool writeSvg(const std::string& path, double resolution) const;
+
+private:
+    std::unique_ptr<DrawContext> ctx_;
+    Figure figure_;
+};
+
+// Called with every figure once it is resolved, while its table can still be read (for tests
+// that check what a picture holds); empty: none.
+void setFigureObserver(std::function<void(const Figure&)> observer);
 
 }  // namespace minihost::output::draw

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 
 namespace minihost::output::draw {
@@ -108,6 +110,13 @@ bool DrawContext::cellMissing(int col, int64_t row) const {
     return cellText(col, row).empty();
 }
 
+std::optional<std::string_view> DrawContext::textView(int col, int64_t row) const {
+    if (col < 0 || row >= table_.rows) return std::nullopt;
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (!isTextType(c.type)) return std::nullopt;
+    return data::trimTrailingBlanks(std::string_view(table_.row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
+}
+
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
     return AxisValue::cat(cellText(col, row));
@@ -156,15 +165,26 @@ struct Builder {
     }
     bool horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
 
-    // Group order (first appearance) of a column over the rows taken.
+    // Group order (first appearance) of a column over the rows taken; blank texts are no group.
     std::vector<std::string> groups(int col, bool useMask) const {
         std::vector<std::string> keys;
         if (col < 0) return keys;
+        std::unordered_set<std::string> seen;
+        std::string last;
+        bool haveLast = false;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (useMask && !rowIn(r)) continue;
+            if (auto view = ctx.textView(col, r)) {
+                if (view->empty()) continue;
+                if (haveLast && *view == last) continue;  // runs of one group are common
+                last.assign(*view);
+                haveLast = true;
+                if (seen.insert(last).second) keys.push_back(last);
+                continue;
+            }
             if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
-            const std::string k = ctx.cellText(col, r);
-            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+            std::string k = ctx.cellText(col, r);
+            if (seen.insert(k).second) keys.push_back(std::move(k));
         }
         return keys;
     }
@@ -193,45 +213,32 @@ struct Builder {
         out.yLabel = columnTitle(yc);
         out.categoryX = !ctx.numericColumn(xc);
         out.categoryY = !ctx.numericColumn(yc);
-        const int gc = ctx.roleColumn(s, "group");
-        const auto keys = groups(gc, false);
+        MarkerLayer layer;
+        layer.ctx = &ctx;
+        layer.xColumn = xc;
+        layer.yColumn = yc;
+        layer.groupColumn = ctx.roleColumn(s, "group");
+        layer.groupKeys = groups(layer.groupColumn, false);
         const Value* attrs = s.option("markerattrs");
-        const bool filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
-        const int sizeCol = s.keyword == Keyword::BubblePlot ? ctx.roleColumn(s, "size") : -1;
-        const int labelCol = ctx.roleColumn(s, "datalabel");
-        double sizeMax = 0;
-        if (sizeCol >= 0)
-            for (int64_t r = 0; r < ctx.table().rows; ++r)
-                if (!ctx.cellMissing(sizeCol, r)) sizeMax = std::max(sizeMax, std::fabs(ctx.cellNumber(sizeCol, r)));
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-            Shape m;
-            m.kind = Shape::Marker;
-            m.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
-            m.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
-            m.filled = filled || m.style.symbol.find("filled") != std::string::npos;
-            if (sizeCol >= 0) {
-                if (ctx.cellMissing(sizeCol, r) || sizeMax <= 0) continue;
-                m.markerSize = 6 + 24 * std::sqrt(std::fabs(ctx.cellNumber(sizeCol, r)) / sizeMax);
-                m.style.symbol = "circle";
-                m.opacity = 0.6;
-                m.filled = true;
-            }
-            m.cssClass = "marker";
-            out.shapes.push_back(std::move(m));
-            if (labelCol >= 0 && !ctx.cellMissing(labelCol, r)) {
-                // The data label sits above its marker.
-                Shape t;
-                t.kind = Shape::Text;
-                t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
-                t.text = ctx.cellText(labelCol, r);
-                t.style = *styleElement("GraphDataText");
-                t.markerSize = -(m.markerSize > 0 ? m.markerSize : out.shapes.back().style.markerSize);
-                t.cssClass = "datalabel";
-                out.shapes.push_back(std::move(t));
-            }
+        // Rows of a group the keys lack (blank texts) take the next colour.
+        for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
+            layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
+            if (layer.groupKeys.empty()) break;
         }
-        legendForGroups(keys, LegendEntry::MarkerSwatch, attrs);
+        layer.filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
+        if (s.keyword == Keyword::BubblePlot) {
+            layer.sizeColumn = ctx.roleColumn(s, "size");
+            if (layer.sizeColumn < 0) return;
+            for (int64_t r = 0; r < ctx.table().rows; ++r)
+                if (!ctx.cellMissing(layer.sizeColumn, r))
+                    layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
+            for (StyleElement& st : layer.styles) st.symbol = "circle";
+            layer.opacity = 0.6;
+            layer.filled = true;
+        }
+        layer.labelColumn = ctx.roleColumn(s, "datalabel");
+        out.markerLayers.push_back(std::move(layer));
+        legendForGroups(out.markerLayers.back().groupKeys, LegendEntry::MarkerSwatch, attrs);
     }
 
     // Lines through (x, y) per group: series, step and fit-like lines.
@@ -267,27 +274,34 @@ struct Builder {
         legendForGroups(keys, LegendEntry::LineSwatch, attrs);
     }
 
+    // Series and steps: lines read from the columns when drawn.
+    void lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
+        if (xc < 0 || yc < 0) return;
+        LineLayer layer;
+        layer.ctx = &ctx;
+        layer.xColumn = xc;
+        layer.yColumn = yc;
+        layer.groupColumn = gc;
+        layer.groupKeys = groups(gc, false);
+        layer.step = step;
+        for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
+            layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
+            if (layer.groupKeys.empty()) break;
+        }
+        out.lineLayers.push_back(std::move(layer));
+        legendForGroups(out.lineLayers.back().groupKeys, LegendEntry::LineSwatch, attrs);
+    }
+
     void needles() {
         const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
         if (xc < 0 || yc < 0) return;
         out.xLabel = columnTitle(xc);
         out.yLabel = columnTitle(yc);
         out.categoryX = !ctx.numericColumn(xc);
-        const double base0 = ctx.number(s, "baseline").value_or(0);
-        const int gc = ctx.roleColumn(s, "group");
-        const auto keys = groups(gc, false);
-        const Value* attrs = s.option("lineattrs");
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-            Shape line;
-            line.kind = Shape::Line;
-            line.points = {{ctx.cellAxis(xc, r), AxisValue::num(base0)}, {ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
-            line.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
-            line.cssClass = "needle";
-            out.shapes.push_back(std::move(line));
-        }
+        const std::size_t before = out.lineLayers.size();
+        lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), false);
+        if (out.lineLayers.size() > before) out.lineLayers.back().needleBase = ctx.number(s, "baseline").value_or(0);
         out.zeroOnY = true;
-        legendForGroups(keys, LegendEntry::LineSwatch, attrs);
     }
 
     // Bars: category -> (group -> value), stacked or clustered.
@@ -322,6 +336,9 @@ struct Builder {
         }
         const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
         const Value* attrs = s.option("fillattrs");
+        const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
+        const bool labels = (s.option("datalabeltype") && labelType != "NONE") ||
+                            upperText(ctx.word(s.option("datalabel"))) == "TRUE";
         const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
         for (const std::string& c : cats) {
             double stack = 0;
@@ -349,6 +366,19 @@ struct Builder {
                 bar.style = st;
                 bar.cssClass = "bar";
                 out.shapes.push_back(std::move(bar));
+                if (labels) {
+                    // The value just beyond the bar's end.
+                    Shape t;
+                    t.kind = Shape::Text;
+                    const AxisValue mid = AxisValue::cat(c, (left + right) / 2), end = AxisValue::num(hi);
+                    t.points = {horiz ? std::make_pair(end, mid) : std::make_pair(mid, end)};
+                    t.text = numberText(it->second);
+                    t.style = *styleElement("GraphDataText");
+                    t.markerSize = horiz ? 0 : -6;
+                    if (horiz) t.anchor = Anchor::Start;
+                    t.cssClass = "datalabel";
+                    out.shapes.push_back(std::move(t));
+                }
             }
         }
         (horiz ? out.zeroOnX : out.zeroOnY) = true;
@@ -627,8 +657,10 @@ struct Builder {
                 values.push_back(AxisValue::cat(v->text));
             }
             StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+            const std::string label = ctx.word(s.option("curvelabel"));
             for (const AxisValue& a : values) {
                 Shape l;
+                l.text = label;
                 l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
                 l.points = {{a, a}};
                 l.style = st;
@@ -638,11 +670,55 @@ struct Builder {
         }
     }
 
+    // The smallest gap between distinct values of a numeric column (1 without two values).
+    double smallestGap(int col) const {
+        std::vector<double> v;
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (rowIn(r) && !ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
+        std::sort(v.begin(), v.end());
+        double gap = 0;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            if (v[i] > v[i - 1] && (gap == 0 || v[i] - v[i - 1] < gap)) gap = v[i] - v[i - 1];
+        return gap > 0 ? gap : 1;
+    }
+
+    // Cells of a grid given by the data: one per row at (x, y), as wide as the closest values.
+    void heatMapParm() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), cr = ctx.roleColumn(s, "colorresponse");
+        if (xc < 0 || yc < 0 || cr < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc) || !ctx.numericColumn(cr)) return;
+        heatCells(xc, yc, cr, smallestGap(xc), smallestGap(yc));
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+    }
+
+    // The ellipse of semimajor=, semiminor=, slope= (of the major axis) around xorigin=, yorigin=.
+    void ellipseParm() {
+        const auto a = ctx.number(s, "semimajor"), b = ctx.number(s, "semiminor");
+        if (!a || !b) return;
+        const double x0 = ctx.number(s, "xorigin").value_or(0), y0 = ctx.number(s, "yorigin").value_or(0);
+        const double angle = std::atan(ctx.number(s, "slope").value_or(0));
+        Shape l;
+        l.kind = Shape::Line;
+        for (int k = 0; k <= 72; ++k) {
+            const double t = k * 2 * M_PI / 72;
+            l.points.push_back({AxisValue::num(x0 + *a * std::cos(t) * std::cos(angle) - *b * std::sin(t) * std::sin(angle)),
+                                AxisValue::num(y0 + *a * std::cos(t) * std::sin(angle) + *b * std::sin(t) * std::cos(angle))});
+        }
+        l.style = applyAttrs(base, s.option("outlineattrs"));
+        out.shapes.push_back(std::move(l));
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("outlineattrs"))});
+    }
+
     void heatMap() {
         const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
         if (xc < 0 || yc < 0 || cr < 0) return;
-        const double dx = ctx.columnAttribute(cr, "XBIN_INCREMENT").value_or(1);
-        const double dy = ctx.columnAttribute(cr, "YBIN_INCREMENT").value_or(1);
+        heatCells(xc, yc, cr, ctx.columnAttribute(cr, "XBIN_INCREMENT").value_or(1),
+                  ctx.columnAttribute(cr, "YBIN_INCREMENT").value_or(1));
+        out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
+        out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+    }
+
+    void heatCells(int xc, int yc, int cr, double dx, double dy) {
         double lo = 0, hi = 0;
         bool any = false;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
@@ -667,8 +743,6 @@ struct Builder {
             cell.cssClass = "heat";
             out.shapes.push_back(std::move(cell));
         }
-        out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
-        out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
         if (any) {
             StyleElement ramp;
             ramp.color = kRampLow;
@@ -698,6 +772,236 @@ struct Builder {
         out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("lineattrs"))});
     }
 
+    // Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y).
+    void vectors() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+        if (xc < 0 || yc < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc)) return;
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+        const int oxc = ctx.roleColumn(s, "xorigin"), oyc = ctx.roleColumn(s, "yorigin");
+        const double ox0 = oxc < 0 ? ctx.number(s, "xorigin").value_or(0) : 0;
+        const double oy0 = oyc < 0 ? ctx.number(s, "yorigin").value_or(0) : 0;
+        const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            const double ox = oxc >= 0 ? ctx.cellNumber(oxc, r) : ox0, oy = oyc >= 0 ? ctx.cellNumber(oyc, r) : oy0;
+            if (isMissing(ox) || isMissing(oy)) continue;
+            Shape l;
+            l.kind = Shape::Arrow;
+            l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        }
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    }
+
+    // Short ticks along the bottom of the plot area, one per x value.
+    void fringe() {
+        const int xc = analysedColumn();
+        if (xc < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.categoryX = !ctx.numericColumn(xc);
+        const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+            Shape l;
+            l.kind = Shape::Fringe;
+            l.points = {{ctx.cellAxis(xc, r), AxisValue::num(0)}};
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        }
+    }
+
+    // Lines from each (x, y) to the x axis (dropto=x, the default) or the y axis (dropto=y).
+    void droplines() {
+        const Value* xv = s.option("x");
+        const Value* yv = s.option("y");
+        if (!xv || !yv) return;
+        const auto xn = ctx.number(*xv), yn = ctx.number(*yv);
+        const int xc = xn ? -1 : ctx.roleColumn(s, "x"), yc = yn ? -1 : ctx.roleColumn(s, "y");
+        const bool toY = upperText(ctx.word(s.option("dropto"))) == "Y";
+        const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+        auto one = [&](AxisValue x, AxisValue y) {
+            Shape l;
+            l.kind = toY ? Shape::DropY : Shape::DropX;
+            l.points = {{std::move(x), std::move(y)}};
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        };
+        if (xc < 0 && yc < 0) {
+            if (xn && yn) one(AxisValue::num(*xn), AxisValue::num(*yn));
+            return;
+        }
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || (xc >= 0 && ctx.cellMissing(xc, r)) || (yc >= 0 && ctx.cellMissing(yc, r))) continue;
+            one(xc >= 0 ? ctx.cellAxis(xc, r) : AxisValue::num(*xn), yc >= 0 ? ctx.cellAxis(yc, r) : AxisValue::num(*yn));
+        }
+    }
+
+    // A row of texts (value=) at the positions of x= (or y=, a column of texts at those y).
+    void axisTable() {
+        const bool vertical = !s.option("x") && s.option("y");
+        const int pc = ctx.roleColumn(s, vertical ? "y" : "x"), vc = ctx.roleColumn(s, "value");
+        if (pc < 0 || vc < 0) return;
+        (vertical ? out.categoryY : out.categoryX) = !ctx.numericColumn(pc);
+        (vertical ? out.yLabel : out.xLabel) = columnTitle(pc);
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
+            Shape t;
+            t.kind = Shape::Text;
+            t.points = {vertical ? std::make_pair(AxisValue::num(0), ctx.cellAxis(pc, r)) : std::make_pair(ctx.cellAxis(pc, r), AxisValue::num(0))};
+            t.text = ctx.cellText(vc, r);
+            t.style = *styleElement("GraphValueText");
+            t.cssClass = "axistable";
+            out.shapes.push_back(std::move(t));
+        }
+    }
+
+    // Runs of equal block= values along x as bands of alternating shades, each labelled.
+    void blocks() {
+        const int xc = ctx.roleColumn(s, "x"), bc = ctx.roleColumn(s, "block");
+        if (xc < 0 || bc < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.categoryX = !ctx.numericColumn(xc);
+        const bool numeric = ctx.numericColumn(xc);
+        struct Run {
+            AxisValue start, end;
+            std::string value;
+        };
+        std::vector<Run> runs;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+            const std::string v = ctx.cellText(bc, r);
+            const AxisValue x = ctx.cellAxis(xc, r);
+            if (runs.empty() || runs.back().value != v) {
+                if (!runs.empty() && numeric) runs.back().end = x;  // a band reaches the next one's start
+                runs.push_back({x, x, v});
+            } else if (!numeric || runs.back().end.number < x.number) {
+                runs.back().end = x;
+            }
+        }
+        // The last band reaches as far beyond its last x as the closest two x values lie apart.
+        if (numeric && !runs.empty()) {
+            double step = 0, prev = 0;
+            bool first = true;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+                const double x = ctx.cellNumber(xc, r);
+                if (!first && x > prev && (step == 0 || x - prev < step)) step = x - prev;
+                prev = x;
+                first = false;
+            }
+            runs.back().end.number += step;
+        }
+        const bool labels = !s.option("display") || upperText(tmpl::toText(*s.option("display"))).find("VALUES") != std::string::npos;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            Shape band;
+            band.kind = Shape::XBand;
+            AxisValue a = runs[i].start, z = runs[i].end;
+            if (!numeric) {
+                a = AxisValue::cat(a.text, -0.5);
+                z = AxisValue::cat(z.text, 0.5);
+            }
+            band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
+            band.style = base;
+            band.style.fill = i % 2 == 0 ? 0xE3E8F0 : 0xF4F6F9;
+            band.style.color = styleElement("GraphValueText")->color;
+            if (labels) band.text = runs[i].value;
+            out.shapes.push_back(std::move(band));
+        }
+    }
+
+    // Each category's response as a bar from the running total to the new total.
+    void waterfall() {
+        const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
+        if (cc < 0 || yc < 0) return;
+        out.categoryX = true;
+        out.zeroOnY = true;
+        out.xLabel = columnTitle(cc);
+        out.yLabel = columnTitle(yc);
+        const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
+        const Value* attrs = s.option("fillattrs");
+        // The responses of a category are summed; categories keep their order of appearance.
+        std::vector<std::pair<std::string, double>> sums;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
+            const std::string c = ctx.cellText(cc, r);
+            auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == c; });
+            if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
+            else it->second += ctx.cellNumber(yc, r);
+        }
+        double total = 0;
+        for (const auto& [c, v] : sums) {
+            Shape bar;
+            bar.kind = Shape::Rect;
+            bar.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(total)}, {AxisValue::cat(c, width / 2), AxisValue::num(total + v)}};
+            bar.style = applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
+            out.shapes.push_back(std::move(bar));
+            total += v;
+        }
+        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+    }
+
+    // One polygon per id= value through its rows' (x, y), in row order.
+    void polygons() {
+        const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), ic = ctx.roleColumn(s, "id");
+        if (xc < 0 || yc < 0 || ic < 0) return;
+        out.xLabel = columnTitle(xc);
+        out.yLabel = columnTitle(yc);
+        const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+        const bool fill = display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos;
+        const auto ids = groups(ic, true);
+        const int gc = ctx.roleColumn(s, "group");
+        const auto keys = groups(gc, false);
+        for (const std::string& id : ids) {
+            Shape a;
+            a.kind = Shape::Area;
+            std::string group;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellText(ic, r) != id || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+                a.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+                if (gc >= 0 && group.empty()) group = ctx.cellText(gc, r);
+            }
+            if (a.points.size() < 2) continue;
+            a.style = styleFor(keys, group, s.option("fillattrs"), true);
+            a.filled = fill;
+            a.opacity = fill ? 1 : 0;
+            a.outlined = display.empty() || display.find("OUTLINE") != std::string::npos || display.find("ALL") != std::string::npos;
+            out.shapes.push_back(std::move(a));
+        }
+        legendForGroups(keys, LegendEntry::FillSwatch, s.option("fillattrs"), true);
+    }
+
+    // A line through (x, y) with slope=, across the plot area.
+    void lineParm() {
+        const Value* xv = s.option("x");
+        const Value* yv = s.option("y");
+        if (!xv || !yv) return;
+        const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+        const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
+        const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
+        const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
+        auto one = [&](double x, double y, double slope) {
+            if (isMissing(x) || isMissing(y) || isMissing(slope)) return;
+            Shape l;
+            l.kind = Shape::Slope;
+            l.points = {{AxisValue::num(x), AxisValue::num(y)}};
+            l.slope = slope;
+            l.style = st;
+            out.shapes.push_back(std::move(l));
+        };
+        if (xc < 0 && yc < 0 && sc < 0) {
+            one(*ctx.number(*xv), *ctx.number(*yv), ctx.number(s, "slope").value_or(0));
+        } else {
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r)) continue;
+                one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
+                    sc >= 0 ? ctx.cellNumber(sc, r) : ctx.number(s, "slope").value_or(0));
+            }
+        }
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    }
+
     void texts() {
         const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");
         if (xc < 0 || yc < 0 || tc < 0) return;
@@ -716,6 +1020,36 @@ struct Builder {
 
 }  // namespace
 
+void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy) {
+    addToScales(*layer.ctx, layer.mask.get(), layer.xColumn, layer.yColumn, sx, sy);
+}
+
+void addToScales(const LineLayer& layer, Scale& sx, Scale& sy) {
+    addToScales(*layer.ctx, layer.mask.get(), layer.xColumn, layer.yColumn, sx, sy);
+    if (layer.needleBase) sy.addNumber(*layer.needleBase);
+}
+
+void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xColumn, int yColumn, Scale& sx, Scale& sy) {
+    struct {
+        int xColumn, yColumn;
+    } layer{xColumn, yColumn};
+    const std::vector<bool>* mask = rows && !rows->empty() ? rows : nullptr;
+    const bool numX = ctx.numericColumn(layer.xColumn), numY = ctx.numericColumn(layer.yColumn);
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+        if (numX && numY) {
+            const double x = ctx.cellNumber(layer.xColumn, r), y = ctx.cellNumber(layer.yColumn, r);
+            if (isMissing(x) || isMissing(y)) continue;
+            sx.addNumber(x);
+            sy.addNumber(y);
+            continue;
+        }
+        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+        sx.add(ctx.cellAxis(layer.xColumn, r));
+        sy.add(ctx.cellAxis(layer.yColumn, r));
+    }
+}
+
 PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vector<bool>& mask, std::size_t plotIndex,
                       bool cycle, const std::vector<const Statement*>& siblings) {
     Builder b{ctx, s, mask, groupStyle(cycle ? plotIndex : 0), {}};
@@ -728,8 +1062,13 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.out.xLabel = b.columnTitle(xc);
             b.out.yLabel = b.columnTitle(yc);
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
-            b.lines(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot, false,
-                    s.keyword == Keyword::StepPlot ? "step" : "series");
+            b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
+            // display=(markers) puts a marker on every point; the legend keeps the lines.
+            if (const Value* d = s.option("display"); d && upperText(tmpl::toText(*d)).find("MARKERS") != std::string::npos) {
+                const std::size_t legendSize = b.out.legend.size();
+                b.points("x", "y");
+                b.out.legend.resize(legendSize);
+            }
             break;
         }
         case Keyword::NeedlePlot: b.needles(); break;
@@ -764,7 +1103,23 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::HeatMap: b.heatMap(); break;
         case Keyword::HighLowPlot: b.highLow(); break;
         case Keyword::TextPlot: b.texts(); break;
-        default: break;
+        case Keyword::VectorPlot: b.vectors(); break;
+        case Keyword::FringePlot: b.fringe(); break;
+        case Keyword::Dropline: b.droplines(); break;
+        case Keyword::AxisTable: b.axisTable(); break;
+        case Keyword::BlockPlot: b.blocks(); break;
+        case Keyword::WaterfallChart: b.waterfall(); break;
+        case Keyword::PolygonPlot: b.polygons(); break;
+        case Keyword::LineParm: b.lineParm(); break;
+        case Keyword::HeatMapParm: b.heatMapParm(); break;
+        case Keyword::EllipseParm:
+            b.base = *styleElement("GraphFit");
+            b.ellipseParm();
+            break;
+        case Keyword::DiscreteLegend:
+        case Keyword::ContinuousLegend:
+        case Keyword::Entry: break;
+        default: b.out.placeholder = true; break;
     }
     return std::move(b.out);
 }

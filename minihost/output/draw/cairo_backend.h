@@ -1,0 +1,45 @@
+// The drawing back end: a resolved figure drawn with cairo onto an image surface (PNG) or an
+// SVG surface, text in DejaVu Sans through cairo's font support.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw {
+
+// Resolution limits: below or above, the nearer one is used.
+inline constexpr double kMinResolution = 24;
+inline constexpr double kMaxResolution = 1200;
+// An image surface holds at most this many pixels; a larger request is drawn at the highest
+// resolution that fits.
+inline constexpr double kMaxImagePixels = 100e6;
+
+// Device pixels per design pixel for a resolution in dots per inch (96 = design size), bounded
+// as above for a figure of that design size.
+double deviceScale(const Figure& figure, double resolution);
+
+// A marker of a layer as drawn: its place, style index, size (0: the style's) and row.
+struct PlacedMarker {
+    double x = 0, y = 0;
+    std::size_t style = 0;
+    double size = 0;
+    int64_t row = 0;
+};
+// The markers a layer draws at `scale` device pixels per design pixel, in drawing order, after
+// the reduction to one opaque marker per device pixel and style.
+void forEachMarker(const Figure& figure, const MarkerLayer& layer, double scale,
+                   const std::function<void(const PlacedMarker&)>& fn);
+
+// The polylines of a line layer, one per group that has points, in group order.
+void forEachLinePath(const LineLayer& layer, const std::function<void(std::size_t, const std::vector<Point>&)>& fn);
+
+// Writes the figure as a PNG file at `resolution` dots per inch; false when it cannot be
+// written.
+bool writePng(const Figure& figure, const std::string& path, double resolution);
+// Writes the figure as an SVG file (design pixels as its units, which are also the grid its
+// markers are reduced on; `resolution` is the image's only). False when it cannot be written.
+bool writeSvg(const Figure& figure, const std::string& path, double resolution);
+
+}  // namespace minihost::output::draw

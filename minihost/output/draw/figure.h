@@ -1,0 +1,157 @@
+// A graph resolved for drawing: everything the back end needs, in picture units (design pixels,
+// 96 per inch), in drawing order. The resolver works out titles, legends, axes and the layers of
+// each overlay once; the back end draws the figure onto any surface without looking the
+// template, roles or dynamics up again. Marker layers keep no points: they name the columns
+// and the rows, and the back end reads them as it draws.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/style.h"
+
+namespace minihost::output::draw {
+
+class DrawContext;
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+struct Paint {
+    bool fill = false;
+    uint32_t fillColour = 0xFFFFFF;
+    double fillAlpha = 1;
+    bool stroke = false;
+    uint32_t strokeColour = 0x000000;
+    double strokeAlpha = 1;
+    double strokeWidth = 1;
+    std::string dash;  // lengths separated by blanks, "" solid
+
+    static Paint filled(uint32_t rgb, double alpha = 1) {
+        Paint p;
+        p.fill = true;
+        p.fillColour = rgb;
+        p.fillAlpha = alpha;
+        return p;
+    }
+    static Paint stroked(uint32_t rgb, double width = 1, std::string dash = {}) {
+        Paint p;
+        p.stroke = true;
+        p.strokeColour = rgb;
+        p.strokeWidth = width;
+        p.dash = std::move(dash);
+        return p;
+    }
+};
+
+enum class Anchor { Start, Middle, End };
+
+struct TextStyle {
+    double size = 10;  // px
+    uint32_t colour = 0x000000;
+    Anchor anchor = Anchor::Middle;
+    bool bold = false;
+    double rotate = 0;  // degrees around the anchor point, negative turns upwards
+};
+
+// Markers read straight from the columns: one per row taken, at (x, y) through the overlay's
+// scales, in the style of the row's group. Opaque markers of one style that fall on a device
+// pixel already holding that style are drawn once (the picture stays the same).
+struct MarkerLayer {
+    const DrawContext* ctx = nullptr;
+    std::shared_ptr<const std::vector<bool>> mask;  // rows taken; empty or null: all
+    int xColumn = -1, yColumn = -1;
+    int groupColumn = -1;                // -1: every marker in styles[0]
+    std::vector<std::string> groupKeys;  // the group texts in style order
+    std::vector<StyleElement> styles;    // one per group key (at least one)
+    bool filled = false;                 // markers filled whatever their symbol
+    int sizeColumn = -1;                 // bubbles: size from this column
+    double sizeMax = 0;
+    double opacity = 1;
+    int labelColumn = -1;                // data labels above the markers
+    Scale sx, sy;
+};
+
+// Lines through (x, y) read straight from the columns, one per group in row order (steps:
+// level to each next x, then up or down), reduced to what shows at 1/4 pixel as they are read.
+struct LineLayer {
+    const DrawContext* ctx = nullptr;
+    std::shared_ptr<const std::vector<bool>> mask;
+    int xColumn = -1, yColumn = -1;
+    int groupColumn = -1;
+    std::vector<std::string> groupKeys;
+    std::vector<StyleElement> styles;  // one per group key, then one for rows of no key
+    bool step = false;
+    // Needles: a line from this y value to each point instead of lines through the points;
+    // the needles of a group within one column 1/4 pixel wide are drawn as one.
+    std::optional<double> needleBase;
+    Scale sx, sy;
+};
+
+struct FigureOp {
+    enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines } kind = Rect;
+    std::vector<Point> points;  // Rect: (x, y) and (w, h); Line: two ends; Marker/Text: the place
+    Paint paint;
+    StyleElement marker;        // Marker: symbol, colour, size
+    bool markerFilled = false;
+    double markerSize = 0;      // Marker: 0 = the style's size
+    double opacity = 1;
+    std::string text;
+    TextStyle textStyle;
+    std::size_t layer = 0;      // Markers: index in Figure::layers; Lines: in Figure::lineLayers
+    std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
+};
+
+struct Figure {
+    double width = 640, height = 480;
+    std::vector<FigureOp> ops;
+    std::vector<MarkerLayer> layers;
+    std::vector<LineLayer> lineLayers;
+    // Elements the drawer shows only as a labelled placeholder (statement keywords, each once).
+    std::vector<std::string> placeholders;
+    // The part the next ops belong to.
+    std::string part;
+
+    void rect(double x, double y, double w, double h, const Paint& p);
+    void line(double x1, double y1, double x2, double y2, const Paint& p);
+    // A polyline; long runs are reduced to what shows at 1/4 pixel (per column of that width:
+    // the first, lowest, highest and last point).
+    void path(const std::vector<Point>& pts, const Paint& p);
+    void polygon(const std::vector<Point>& pts, const Paint& p);
+    void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity);
+    void text(double x, double y, std::string content, const TextStyle& st);
+    void clip(double x, double y, double w, double h);
+    void endClip();
+    void markers(MarkerLayer layer);
+    void lines(LineLayer layer);
+};
+
+// Reduces a polyline as its points arrive: of each run of points inside one column 1/4 pixel
+// wide, the first, lowest, highest and last are kept, in their order.
+class PolylineReducer {
+public:
+    void push(const Point& p);
+    // The points kept; the reducer starts afresh.
+    std::vector<Point> finish();
+
+private:
+    void flushRun();
+    std::vector<Point> out_;
+    Point first_{}, low_{}, high_{}, last_{};
+    std::size_t lowAt_ = 0, highAt_ = 0, count_ = 0;
+    double column_ = 0;
+};
+
+// Width of a text as drawn (the back end's font measure).
+double textWidth(const std::string& text, double size, bool bold = false);
+
+// The points of a polyline that show at 1/4 pixel: of each run of points inside one column of
+// that width, the first, lowest, highest and last in their order.
+std::vector<Point> reducePolyline(const std::vector<Point>& pts);
+
+}  // namespace minihost::output::draw
