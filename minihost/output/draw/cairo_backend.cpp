@@ -399,11 +399,75 @@ private:
     std::size_t lastIndex_ = 0;
 };
 
-void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig, std::size_t batchLimit) {
+// On an image, each marker look is drawn once into a small sprite that is then stamped at every
+// marker, centred on the device pixel the marker falls on: rasterising each outline anew costs
+// far more than copying its pixels.
+class SpriteStamper {
+public:
+    SpriteStamper(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {}
+    ~SpriteStamper() {
+        for (auto& [key, sprite] : sprites_) cairo_surface_destroy(sprite.surface);
+    }
+
+    void stamp(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
+        const double r = (size > 0 ? size : st.markerSize) / 2;
+        const Sprite& sprite = spriteFor(st, r, filled, opacity);
+        if (sprite.surface == nullptr) return;
+        const double ox = std::floor(x * scale_) - sprite.centre, oy = std::floor(y * scale_) - sprite.centre;
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_source_surface(cr_, sprite.surface, ox, oy);
+        cairo_rectangle(cr_, ox, oy, sprite.side, sprite.side);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+    }
+
+private:
+    struct Sprite {
+        cairo_surface_t* surface = nullptr;
+        int side = 0;
+        int centre = 0;  // the sprite pixel holding the marker's centre
+    };
+
+    const Sprite& spriteFor(const StyleElement& st, double r, bool filled, double opacity) {
+        std::string key = st.symbol;
+        key += '|' + std::to_string(st.color) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
+               std::to_string(opacity);
+        auto [it, fresh] = sprites_.try_emplace(std::move(key));
+        if (!fresh) return it->second;
+        Sprite& sprite = it->second;
+        // The outline reaches r plus half its one-pixel stroke from the centre.
+        sprite.centre = static_cast<int>(std::ceil((r + 1) * scale_)) + 1;
+        sprite.side = 2 * sprite.centre + 1;
+        sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
+        cairo_t* cr = cairo_create(sprite.surface);
+        cairo_scale(cr, scale_, scale_);
+        {
+            MarkerBatch one(cr, 1);
+            const double c = (sprite.centre + 0.5) / scale_;
+            one.add(c, c, st, 2 * r, filled, opacity);
+        }
+        cairo_destroy(cr);
+        return sprite;
+    }
+
+    cairo_t* cr_;
+    double scale_;
+    std::unordered_map<std::string, Sprite> sprites_;
+};
+
+void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig, std::size_t batchLimit,
+                     bool vector) {
+    // A vector file keeps markers of one look in long paths (smaller than a reference per
+    // marker); an image stamps sprites.
     MarkerBatch batch(cr, batchLimit);
+    SpriteStamper sprites(cr, scale);
     std::vector<std::pair<Point, int64_t>> labels;
     forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
-        batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+        if (vector)
+            batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+        else
+            sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
         if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
     });
     batch.flush();
@@ -484,7 +548,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                     --clips;
                 }
                 break;
-            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, batchLimit); break;
+            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, batchLimit, vector); break;
             case FigureOp::Lines: {
                 const LineLayer& L = fig.lineLayers[op.layer];
                 forEachLinePath(L, [&](std::size_t g, const std::vector<Point>& pts) {
