@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcsv-dev libfmt-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
