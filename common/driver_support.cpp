@@ -6,6 +6,8 @@
 #include "common/attr_text.h"
 #include "common/kx_calls.h"
 #include "common/template_text.h"
+#include "host/entry.h"
+#include "host/parse_glue.h"
 #include "host/services.h"
 #include "host/text.h"
 
@@ -229,6 +231,25 @@ KxObject* compileTemplate(KxObject* root, const char* text, int32_t length, std:
     MethodArg option[] = {argInt(A_templateOption, 1)};
     kxSetAttributes(compiled, option);
     return compiled;
+}
+
+StatementNode* parseStep(ParseControl** control, GrammarCallback callback, GrammarDescriptor* grammar) {
+    xinit();
+    *control = currentParseControl();
+    if (*control == nullptr) return nullptr;
+    (*control)->grammarCallback = callback;
+    xsparse(grammar, nullptr);
+    if ((*control)->parseError != 0) return nullptr;
+    return (*control)->firstStatement;
+}
+
+void endRun(KxObject*& stringManager, KxObject*& manager, int32_t returnCode) {
+    static constexpr char kGraphItemName[] = "___graph___";
+    qmtdels(kGraphItemName, static_cast<int32_t>(sizeof kGraphItemName - 1));
+    kx::release(stringManager);
+    kx::release(manager);
+    if (returnCode == kReturnOutOfMemory) xmemmsg(0);
+    exitStep(returnCode, 0);
 }
 
 }  // namespace zor

@@ -11,6 +11,21 @@
 
 namespace zor {
 
+// Return codes of a step.
+inline constexpr int32_t kReturnDone = 0;
+inline constexpr int32_t kReturnFailed = 112;
+inline constexpr int32_t kReturnOutOfMemory = 1016;
+
+// ---- the start and the end of a run ----
+// Hands the step to the host parser with the procedure's grammar and callback. The first
+// statement (the PROC statement), or NULL when the parser could not start, the step did not
+// parse or it holds no statement; *control is the parse control (NULL when none).
+StatementNode* parseStep(ParseControl** control, GrammarCallback callback, GrammarDescriptor* grammar);
+// The end of every run, after the procedure has released its own objects: the step's
+// "___graph___" entry removed, the string manager and the output manager released, the memory
+// message for an out-of-memory end, and the exit with the return code.
+[[noreturn]] void endRun(KxObject*& stringManager, KxObject*& manager, int32_t returnCode);
+
 // ---- output manager and data object ----
 // The output manager made on root with managerOption 1; a failure's status is logged and NULL
 // returned. The manager's managerState goes to *savedState and the state is set to 1.

@@ -26,7 +26,6 @@ namespace pc = cells::proc;
 namespace {
 
 // The host's named output item of the last graph; removed at the end of every run.
-constexpr char kGraphItemName[] = "___graph___";
 // Catalogue text naming the data object.
 constexpr int32_t kMsgDataObjectName = 64;
 
@@ -136,22 +135,13 @@ void releaseLegendStreams(Run& run) {
                             &st.classFmtIndexVars};
     for (KxObject** collection : cleared) kx::clearAndRelease(*collection);
 
-    zor::qmtdels(kGraphItemName, static_cast<int32_t>(sizeof kGraphItemName - 1));
-    kx::release(st.stringManager);
-    kx::release(run.manager);
-    if (run.returnCode == kReturnOutOfMemory) zor::xmemmsg(0);
-    zor::exitStep(run.returnCode, 0);
+    zor::endRun(st.stringManager, run.manager, run.returnCode);
 }
 
 // The stages in order; false ends the run with run.returnCode.
 bool runStages(Run& run) {
-    zor::xinit();
-    run.parseControl = zor::currentParseControl();
-    if (run.parseControl == nullptr) return false;
-    run.parseControl->grammarCallback = &qvpncst;
-    zor::xsparse(qvpanlg(), nullptr);
-    if (run.parseControl->parseError != 0 || run.parseControl->firstStatement == nullptr) return false;
-    run.procStatement = run.parseControl->firstStatement;
+    run.procStatement = zor::parseStep(&run.parseControl, &qvpncst, qvpanlg());
+    if (run.procStatement == nullptr) return false;
 
     if (!checkProcOptions(run)) return false;
 

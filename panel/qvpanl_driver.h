@@ -10,6 +10,7 @@
 
 #include "common/driver_support.h"
 #include "common/procedure_state.h"
+#include "common/statement_access.h"
 #include "panel/qvpanel_cells.h"
 #include "zor/kx.h"
 #include "zor/output.h"
@@ -20,10 +21,9 @@ namespace qvpanel {
 using zor::KxObject;
 using zor::StatementNode;
 
-// Return codes of the step.
-inline constexpr int32_t kReturnDone = 0;
-inline constexpr int32_t kReturnFailed = 112;
-inline constexpr int32_t kReturnOutOfMemory = 1016;
+using zor::kReturnDone;
+using zor::kReturnFailed;
+using zor::kReturnOutOfMemory;
 
 // Message set of the procedure.
 inline constexpr int32_t kMessageSet = 860;
@@ -187,19 +187,11 @@ void computeCells(KxObject* manager, zor::ProcedureState* state, int32_t lattice
 int32_t setDefaultAxis(int32_t axis, zor::ProcedureState* state, KxObject* stream, int32_t kind);
 
 // Statement access.
-inline bool keywordIs(const StatementNode* statement, std::string_view literal) {
-    return literal.size() <= sizeof statement->keyword &&
-           std::string_view(statement->keyword, literal.size()) == literal;
-}
-inline const zor::OptionCell& cellOf(const StatementNode* statement, int k) { return statement->cells[k]; }
-inline bool cellGiven(const StatementNode* statement, int k) {
-    return statement->cells != nullptr && statement->cells[k].kind != zor::OPTION_NOT_GIVEN;
-}
-inline int32_t cellOrdinal(const StatementNode* statement, int k, int32_t otherwise = 0) {
-    if (statement->cells == nullptr || statement->cells[k].kind != zor::OPTION_NUMBER) return otherwise;
-    return static_cast<int32_t>(statement->cells[k].value.number);
-}
-inline bool statementFlag(const StatementNode* statement, int n) { return zor::testFlag(statement->flags, n); }
+using zor::cellGiven;
+using zor::cellOf;
+using zor::cellOrdinal;
+using zor::keywordIs;
+using zor::statementFlag;
 
 // A step that reached a statement or option whose translation is not part of this build ends
 // with message 990/26 naming it; the step fails with 112.

@@ -24,7 +24,6 @@ namespace qvplot {
 namespace {
 
 // The host's named output item of the last graph; removed at the end of every run.
-constexpr char kGraphItemName[] = "___graph___";
 
 // The output manager with managerOption 1; the run keeps its managerState and sets it to 1.
 void createManager(Run& run) {
@@ -135,22 +134,13 @@ void releaseWithValues(KxObject*& collection) {
     releaseWithValues(st.catSortMaps);
     releaseWithValues(st.uniformClassValues);
 
-    zor::qmtdels(kGraphItemName, static_cast<int32_t>(sizeof kGraphItemName - 1));
-    kx::release(st.stringManager);
-    kx::release(run.manager);
-    if (run.returnCode == kReturnOutOfMemory) zor::xmemmsg(0);
-    zor::exitStep(run.returnCode, 0);
+    zor::endRun(st.stringManager, run.manager, run.returnCode);
 }
 
 // The stages in order; false ends the run with run.returnCode.
 bool runStages(Run& run) {
-    zor::xinit();
-    run.parseControl = zor::currentParseControl();
-    if (run.parseControl == nullptr) return false;
-    run.parseControl->grammarCallback = &qvplcst;
-    zor::xsparse(qvplotg(), nullptr);
-    if (run.parseControl->parseError != 0 || run.parseControl->firstStatement == nullptr) return false;
-    run.procStatement = run.parseControl->firstStatement;
+    run.procStatement = zor::parseStep(&run.parseControl, &qvplcst, qvplotg());
+    if (run.procStatement == nullptr) return false;
 
     if (!checkProcOptions(run)) return false;
 

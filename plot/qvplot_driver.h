@@ -11,6 +11,7 @@
 #include "common/driver_support.h"
 #include "common/kx_calls.h"
 #include "common/procedure_state.h"
+#include "common/statement_access.h"
 #include "plot/qvplot_cells.h"
 #include "zor/kx.h"
 #include "zor/output.h"
@@ -23,10 +24,9 @@ namespace kx = zor::kx;
 using zor::KxObject;
 using zor::StatementNode;
 
-// Return codes of the step.
-inline constexpr int32_t kReturnDone = 0;
-inline constexpr int32_t kReturnFailed = 112;
-inline constexpr int32_t kReturnOutOfMemory = 1016;
+using zor::kReturnDone;
+using zor::kReturnFailed;
+using zor::kReturnOutOfMemory;
 
 // The last XAXIS, YAXIS, X2AXIS and Y2AXIS statement of the step (NULL: none of that kind).
 struct AxisStatements {
@@ -164,25 +164,11 @@ bool runAxisTableCellPass(Run& run);
 bool assembleTemplate(Run& run);
 bool compileAndRender(Run& run);
 
-// Statement keyword test: the blank-padded keyword begins with the literal (so VBAR matches
-// VBARPARM); the literal is compared over its own length.
-inline bool keywordIs(const StatementNode* statement, std::string_view literal) {
-    return literal.size() <= sizeof statement->keyword &&
-           std::string_view(statement->keyword, literal.size()) == literal;
-}
-
-// Cell access of a statement.
-inline const zor::OptionCell& cellOf(const StatementNode* statement, int k) { return statement->cells[k]; }
-inline bool cellGiven(const StatementNode* statement, int k) {
-    return statement->cells != nullptr && statement->cells[k].kind != zor::OPTION_NOT_GIVEN;
-}
-// The value of a number cell truncated to an integer (ordinals of keywords), or `otherwise`
-// when the cell holds no number.
-inline int32_t cellOrdinal(const StatementNode* statement, int k, int32_t otherwise = 0) {
-    if (statement->cells == nullptr || statement->cells[k].kind != zor::OPTION_NUMBER) return otherwise;
-    return static_cast<int32_t>(statement->cells[k].value.number);
-}
-inline bool statementFlag(const StatementNode* statement, int n) { return zor::testFlag(statement->flags, n); }
+using zor::cellGiven;
+using zor::cellOf;
+using zor::cellOrdinal;
+using zor::keywordIs;
+using zor::statementFlag;
 
 // Driver stages between the titles and the joining of the template (qvplot_stages.cpp,
 // qvplot_axisranges.cpp).

@@ -1,0 +1,1 @@
+define statgraph qvplot;begingraph / collation=binary;layout overlay;ScatterPlot X=Height Y=Weight / primary=true;endlayout;endgraph;end;
