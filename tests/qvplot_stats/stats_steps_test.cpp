@@ -415,13 +415,15 @@ TEST(ExtremeValues, GiveAGraphWithFiniteDynamics) {
         EXPECT_FALSE(logged(step, 990, 10)) << program << "\n" << step.log;
         EXPECT_FALSE(step.renders.empty()) << program;
         for (const std::string& t : step.templates) EXPECT_EQ(t.find("nan"), std::string::npos) << t;
-        for (const std::string& r : step.renders)
-            for (const auto& d : json::parse(r)["dynamics"]) {
+        for (const std::string& r : step.renders) {
+            const json record = json::parse(r);
+            for (const auto& d : record["dynamics"]) {
                 const std::string name = d["name"];
                 if (name.find("VIEW") != std::string::npos || name.find("BIN") != std::string::npos)
                     EXPECT_TRUE(d["value"].is_number()) << program << " " << d;  // NaN is written as null
                 if (d["value"].is_number()) EXPECT_TRUE(std::isfinite(d["value"].get<double>())) << program << " " << d;
             }
+        }
     }
 }
 
