@@ -104,6 +104,11 @@ for rows in "${sizes[@]}"; do
     base=$wall
     printf '%-11s %8.2f %8.2f %8.2f %8.0f %10s  %s\n' "bare-parse" "$wall" "$cpu" 1 \
         "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" ok
+    # The same parse with every field converted to a double and kept: shown for comparison.
+    measure convert "$parse" --convert "$data/big.csv" || { echo "the converting parse failed" >&2; exit 1; }
+    printf '%-11s %8.2f %8.2f %8.2f %8.0f %10s  %s\n' "parse+conv" "$wall" "$cpu" \
+        "$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? w / b : 0) }')" \
+        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" ok
 
     for entry in "${cases[@]}"; do
         IFS='|' read -r name text <<< "$entry"
