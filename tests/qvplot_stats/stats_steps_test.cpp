@@ -419,9 +419,12 @@ TEST(ExtremeValues, GiveAGraphWithFiniteDynamics) {
             const json record = json::parse(r);
             for (const auto& d : record["dynamics"]) {
                 const std::string name = d["name"];
-                if (name.find("VIEW") != std::string::npos || name.find("BIN") != std::string::npos)
+                if (name.find("VIEW") != std::string::npos || name.find("BIN") != std::string::npos) {
                     EXPECT_TRUE(d["value"].is_number()) << program << " " << d;  // NaN is written as null
-                if (d["value"].is_number()) EXPECT_TRUE(std::isfinite(d["value"].get<double>())) << program << " " << d;
+                }
+                if (d["value"].is_number()) {
+                    EXPECT_TRUE(std::isfinite(d["value"].get<double>())) << program << " " << d;
+                }
             }
         }
     }

@@ -399,12 +399,13 @@ private:
     std::size_t lastIndex_ = 0;
 };
 
-// On an image, each marker look is drawn once into a small sprite that is then stamped at every
-// marker, centred on the device pixel the marker falls on: rasterising each outline anew costs
-// far more than copying its pixels.
+// Each marker look is drawn once into a small sprite that is then stamped at every marker. On an
+// image the sprite holds pixels and is stamped centred on the device pixel the marker falls on:
+// rasterising each outline anew costs far more than copying its pixels. In a vector file the
+// sprite is a recorded drawing, written once and referred to at each marker's exact place.
 class SpriteStamper {
 public:
-    SpriteStamper(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {}
+    SpriteStamper(cairo_t* cr, double scale, bool vector) : cr_(cr), scale_(vector ? 1 : scale), vector_(vector) {}
     ~SpriteStamper() {
         for (auto& [key, sprite] : sprites_) cairo_surface_destroy(sprite.surface);
     }
@@ -413,6 +414,12 @@ public:
         const double r = (size > 0 ? size : st.markerSize) / 2;
         const Sprite& sprite = spriteFor(st, r, filled, opacity);
         if (sprite.surface == nullptr) return;
+        if (vector_) {
+            const double c = sprite.centre + 0.5;
+            cairo_set_source_surface(cr_, sprite.surface, x - c, y - c);
+            cairo_paint(cr_);
+            return;
+        }
         const double ox = std::floor(x * scale_) - sprite.centre, oy = std::floor(y * scale_) - sprite.centre;
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
@@ -439,7 +446,12 @@ private:
         // The outline reaches r plus half its one-pixel stroke from the centre.
         sprite.centre = static_cast<int>(std::ceil((r + 1) * scale_)) + 1;
         sprite.side = 2 * sprite.centre + 1;
-        sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
+        if (vector_) {
+            const cairo_rectangle_t extents{0, 0, static_cast<double>(sprite.side), static_cast<double>(sprite.side)};
+            sprite.surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        } else {
+            sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
+        }
         cairo_t* cr = cairo_create(sprite.surface);
         cairo_scale(cr, scale_, scale_);
         {
@@ -453,24 +465,18 @@ private:
 
     cairo_t* cr_;
     double scale_;
+    bool vector_;
     std::unordered_map<std::string, Sprite> sprites_;
 };
 
-void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig, std::size_t batchLimit,
+void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig,
                      bool vector) {
-    // A vector file keeps markers of one look in long paths (smaller than a reference per
-    // marker); an image stamps sprites.
-    MarkerBatch batch(cr, batchLimit);
-    SpriteStamper sprites(cr, scale);
+    SpriteStamper sprites(cr, scale, vector);
     std::vector<std::pair<Point, int64_t>> labels;
     forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
-        if (vector)
-            batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
-        else
-            sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+        sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
         if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
     });
-    batch.flush();
     // Data labels sit above their markers.
     const StyleElement text = *styleElement("GraphDataText");
     for (const auto& [p, r] : labels) {
@@ -507,7 +513,6 @@ void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& pai
 }
 
 void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
-    const std::size_t batchLimit = vector ? 4096 : 1;
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     for (const FigureOp& op : fig.ops) {
@@ -548,7 +553,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                     --clips;
                 }
                 break;
-            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, batchLimit, vector); break;
+            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, vector); break;
             case FigureOp::Lines: {
                 const LineLayer& L = fig.lineLayers[op.layer];
                 forEachLinePath(L, [&](std::size_t g, const std::vector<Point>& pts) {
@@ -749,6 +754,35 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Cairo names the groups of an SVG (the page and each recorded marker drawing) "surface" with a
+// number that runs on through the process. The numbers are renamed 1, 2, ... in the order they
+// first appear, in the ids and in the references to them, so that the same figure always gives
+// the same bytes.
+static void renumberSurfaces(std::string& text) {
+    static constexpr std::string_view kName = "surface";
+    std::unordered_map<std::string, std::string> names;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(kName); at != std::string::npos; at = text.find(kName, from)) {
+        const bool named = at >= 4 && (text.compare(at - 4, 4, "id=\"") == 0 || text[at - 1] == '#');
+        std::size_t end = at + kName.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (!named || end == at + kName.size()) {
+            out.append(text, from, at + kName.size() - from);
+            from = at + kName.size();
+            continue;
+        }
+        const std::string number = text.substr(at + kName.size(), end - at - kName.size());
+        auto [it, fresh] = names.try_emplace(number, std::to_string(names.size() + 1));
+        out.append(text, from, at + kName.size() - from);
+        out += it->second;
+        from = end;
+    }
+    out.append(text, from, std::string::npos);
+    text.swap(out);
+}
+
 bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
     // The SVG surface keeps its page until it is finished; the text is then written out once,
     // with the surface's running number taken out so that the same figure gives the same bytes.
@@ -765,12 +799,7 @@ bool writeSvg(const Figure& figure, const std::string& path, double resolution) 
     const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     if (!drawn) return false;
-    static constexpr std::string_view kSurfaceId = "<g id=\"surface";
-    if (const std::size_t at = text.find(kSurfaceId); at != std::string::npos) {
-        std::size_t end = at + kSurfaceId.size();
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        text.replace(at + kSurfaceId.size(), end - at - kSurfaceId.size(), "1");
-    }
+    renumberSurfaces(text);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
