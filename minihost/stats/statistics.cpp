@@ -406,12 +406,16 @@ Range xRange(const std::vector<FitPoint>& data) {
     return r;
 }
 
-int distinctX(std::vector<FitPoint> data) {
-    std::sort(data.begin(), data.end(), [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
-    int count = 0;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        if (i == 0 || data[i].x != data[i - 1].x) ++count;
-    return count;
+// The number of distinct x values, counted up to `limit` (a count of `limit` means at least that
+// many): enough to tell whether a fit has the points it needs, without sorting a copy of the data.
+int distinctX(const std::vector<FitPoint>& data, int limit) {
+    std::vector<double> seen;
+    for (const FitPoint& d : data) {
+        if (std::find(seen.begin(), seen.end(), d.x) != seen.end()) continue;
+        seen.push_back(d.x);
+        if (static_cast<int>(seen.size()) >= limit) break;
+    }
+    return static_cast<int>(seen.size());
 }
 
 void setLimits(FitCurve& c, std::size_t i, double yhat, double var, double s2, double t, const FitOptions& o) {
@@ -448,7 +452,7 @@ FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitO
     FitCurve c;
     degree = std::clamp(degree, 1, kMaxPolynomialDegree);
     const std::size_t p = static_cast<std::size_t>(degree) + 1;
-    c.distinctX = distinctX(data);
+    c.distinctX = distinctX(data, static_cast<int>(p));
     if (c.distinctX < static_cast<int>(p)) {
         c.tooFewDistinct = true;
         return c;
@@ -649,7 +653,7 @@ struct SplineBasis {
 
 FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options) {
     FitCurve c;
-    const int distinct = distinctX(data);
+    const int distinct = distinctX(data, std::max(knots, 0) + 2);
     if (distinct < 2) return c;
     const Range r = xRange(data);
     const int interior = std::max(0, std::min(knots, distinct - 2));

@@ -136,7 +136,7 @@ struct FitCurve {
     std::vector<double> x, y;
     std::vector<double> clmLower, clmUpper, cliLower, cliUpper;  // filled when asked
     bool ok = false;
-    int distinctX = 0;            // distinct x values of the data
+    int distinctX = 0;            // distinct x values of the data, counted up to the degree plus 1
     bool tooFewDistinct = false;  // no fit: fewer distinct x values than the model has parameters
 };
 // Residual degrees of freedom at or below this count as none: the limits are missing, and a

@@ -213,7 +213,9 @@ TEST_F(WeightedColumnsTest, RegressionDegreesMessagesAndPointCap) {
         table_ = data_;
         const auto names = compute(plot(tmpl::Keyword::RegressionPlot, c.ordinal), {{"X", "x"}, {"Y", "y"}});
         EXPECT_EQ(logged(), c.messages) << c.ordinal;
-        if (c.text) EXPECT_NE(lastText().find(c.text), std::string::npos) << lastText();
+        if (c.text) {
+            EXPECT_NE(lastText().find(c.text), std::string::npos) << lastText();
+        }
         const int k = table_.findColumn("REGRESSION_REGRESSIONPLOT" + std::to_string(c.ordinal) + "__Y");
         if (c.rows == 0) {
             EXPECT_TRUE(k < 0 || nobs(table_.columns[static_cast<std::size_t>(k)].name) == 0) << c.ordinal;
