@@ -29,8 +29,6 @@ void reportNotBuilt(std::string_view kind, std::string_view name) {
 bool notBuiltReported() { return notBuilt; }
 void clearNotBuilt() { notBuilt = false; }
 
-int32_t parseRefline(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseDropline(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
 int32_t parseInset(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
@@ -60,6 +58,5 @@ void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*
     *count = 0;
     reportNotBuilt("summarised plots", "statistics");
 }
-void evalRefValues(zor::ProcedureState*, zor::AxisRanges*) { reportNotBuilt("REFLINE", "reference values"); }
 
 }  // namespace qvpanel

@@ -1,0 +1,177 @@
+// QVPANEL's statements besides plots, end to end through the in-process runner: the text each
+// writes into the prototype layout or the panel layout, its messages and return code.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "panel/qvpanl_entry.h"
+
+namespace {
+
+using minihost::RunResult;
+using minihost::StepResult;
+using MessageId = std::pair<int, int>;
+
+RunResult run(const std::string& program) {
+    minihost::output::registerOutputClasses();
+    minihost::Runner runner;
+    runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+    runner.setData(QVPANEL_E2E_DATA);
+    runner.setClock("2024-05-01T10:00:00");
+    return runner.run(program);
+}
+
+std::vector<MessageId> ids(const StepResult& step) {
+    std::vector<MessageId> result;
+    for (const auto& m : step.messages)
+        if (m.set != 990 || (m.number != 1 && m.number != 16)) result.emplace_back(m.set, m.number);
+    return result;
+}
+
+// The statements of the prototype layout.
+std::string prototypeOf(const std::string& t) {
+    const size_t head = t.find("layout prototype / __QVPROC");
+    if (head == std::string::npos) return {};
+    const size_t from = t.find(';', head) + 1;
+    return t.substr(from, t.find("endlayout;", from) - from);
+}
+
+const std::string kScatter =
+    "ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";";
+
+// Statements written into the prototype after the scatter plot, with the messages they give.
+struct LineCase {
+    const char* name;
+    std::string statements;  // after "scatter x=Height y=Weight;"
+    std::string expected;    // the prototype after the scatter plot
+    std::vector<MessageId> messages;
+};
+
+class PanelLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(PanelLines, WriteTheirStatements) {
+    const LineCase& c = GetParam();
+    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(prototypeOf(step.templates[0]), kScatter + c.expected);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+const LineCase kLineCases[] = {
+    {"RefLinesOnXWithNoClipAndLabel", "refline 10 20 / axis=x noclip label;",
+     "ReferenceLine x=10 / clip=false CURVELABEL=\"10\";ReferenceLine x=20 / clip=false CURVELABEL=\"20\";", {}},
+    {"RefLineOnYClipped", "refline 90;", "ReferenceLine y=90 / clip=true;", {}},
+    {"RefLineTextsOnY", "refline 'a' 'b\"c';",
+     "ReferenceLine y= \"a\" / clip=true;ReferenceLine y= \"b(*ESC*){unicode '0022'x}c\" / clip=true;", {}},
+    {"RefLineVariableOnXLabelledByItsName", "refline Age / axis=x label;",
+     "ReferenceLine X=Age / clip=true CURVELABEL=Age;", {}},
+    {"RefLineNamedGetsTheDefaultLegendLabel", "refline 90 / name='ref';",
+     "ReferenceLine y=90 / clip=true NAME=\"ref\" LegendLabel=\"Reference Line\";", {}},
+    {"RefLineOffsetBoundsThicknessAndSkin",
+     "refline 90 / discreteoffset=0.5 discretethickness=0.3 dataskin=sheen transparency=0.2;"
+     "refline 91 / discreteoffset=-0.5;",
+     "ReferenceLine y=90 / discreteOffset=0.5 clip=true useDiscreteThickness=true discreteLineThickness=0.3"
+     " dataskin=sheen DataTransparency=0.2;ReferenceLine y=91 / discreteOffset=-0.5 clip=true;",
+     {}},
+    {"RefLineLabelListShorterThanTheValues", "refline 1 2 3 / label=('a');",
+     "ReferenceLine y=1 / clip=true CURVELABEL=\"a\";ReferenceLine y=2 / clip=true CURVELABEL=\"\";"
+     "ReferenceLine y=3 / clip=true CURVELABEL=\"\";",
+     {}},
+    {"RefLineLabelVariableWithNumbersNotedOnce", "refline 1 2 / label=Age;",
+     "ReferenceLine y=1 / clip=true CURVELABEL=\"1\";ReferenceLine y=2 / clip=true CURVELABEL=\"2\";", {{860, 87}}},
+    {"RefLineLineAttrsAndLabelAttrsFamilyBeforeSize",
+     "refline 90 / lineattrs=(thickness=2px) label labelattrs=(size=8pt family='Serif' style=italic) labelpos=min;"
+     "refline 91 / lineattrs=GraphData1;",
+     "ReferenceLine y=90 / clip=true Lineattrs=( Thickness=2px) CURVELABEL=\"90\""
+     " CurveLabelAttrs=( Family=\"Serif\" Size=8pt Style=italic ) CurveLabelPosition=Min;"
+     "ReferenceLine y=91 / clip=true Lineattrs=GraphData1;",
+     {}},
+    {"RefLineSplitOptionsOnlyWithSplitChar",
+     "refline 90 / splitjustify=left splitcharnodrop; refline 91 / splitchar='/' splitcharnodrop splitjustify=center;",
+     "ReferenceLine y=90 / clip=true;ReferenceLine y=91 / clip=true CurveLabelSplit=true CurveLabelSplitChar=\"/\""
+     " CurveLabelSplitCharDrop=false CurveLabelSplitJustify=Center;",
+     {}},
+    {"DropLineNoClip", "dropline x=5 y=7 / noclip;", "Dropline X=5 Y=7 / clip=false;", {}},
+    {"DropLineVariableTextAndOptions",
+     "dropline x=Height y='a' / dropto=both dataskin=gloss discreteoffset=-0.5 label='L\"' "
+     "labelattrs=(style=italic) legendlabel='Drop' lineattrs=(pattern=dash thickness=2) name='d';",
+     "Dropline X=Height Y= \"a\" / clip=true DataSkin=gloss DiscreteOffset=-0.5 DropTo=both"
+     " Label=\"L(*ESC*){unicode '0022'x}\" LabelAttrs=( Style=italic ) LegendLabel=\"Drop\""
+     " Lineattrs=( Pattern=20 Thickness=2 ) Name=\"d\";",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelLines, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// Statements that fail the step with their message.
+struct Failure {
+    const char* name;
+    std::string statements;
+    std::vector<MessageId> messages;
+};
+
+class PanelStatementFailures : public testing::TestWithParam<Failure> {};
+
+TEST_P(PanelStatementFailures, FailTheStep) {
+    const Failure& c = GetParam();
+    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 112) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    EXPECT_TRUE(step.renders.empty());
+}
+
+const Failure kFailures[] = {
+    {"RefLineOffsetAboveHalf", "refline 90 / discreteoffset=0.50001;", {{860, 71}}},
+    {"DropLineOffsetBelowHalf", "dropline x=5 y=7 / discreteoffset=-0.6;", {{854, 67}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelStatementFailures, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+// The value of a dynamic in a render record, or null when the record has none of that name.
+nlohmann::json dynamicValue(const std::string& record, const std::string& name) {
+    const nlohmann::json parsed = nlohmann::json::parse(record);
+    for (const auto& d : parsed["dynamics"])
+        if (d["name"] == name) return d["value"];
+    return nullptr;
+}
+
+// NOCLIP reference and drop-line values widen the view ranges; clipped ones do not.
+TEST(PanelLines, NoClipValuesWidenTheViewRange) {
+    struct Case {
+        const char* statements;
+        nlohmann::json yMin, yMax, xMin, xMax;
+    };
+    const Case cases[] = {
+        {"refline 5 500 / noclip;", 5, 500, nullptr, nullptr},
+        {"refline 5 500;", nullptr, nullptr, nullptr, nullptr},
+        {"refline 50 5 / noclip; refline 80 / axis=x noclip; dropline x=70 y=60 / noclip;", 5, 60, 70, 80},
+    };
+    for (const Case& c : cases) {
+        RunResult result =
+            run(std::string("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; ") + c.statements + " run;");
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        const StepResult& step = result.steps[0];
+        ASSERT_EQ(step.returnCode, 0) << step.log;
+        ASSERT_FALSE(step.renders.empty());
+        EXPECT_EQ(dynamicValue(step.renders[0], "_yviewmin_"), c.yMin) << c.statements;
+        EXPECT_EQ(dynamicValue(step.renders[0], "_yviewmax_"), c.yMax) << c.statements;
+        EXPECT_EQ(dynamicValue(step.renders[0], "_xviewmin_"), c.xMin) << c.statements;
+        EXPECT_EQ(dynamicValue(step.renders[0], "_xviewmax_"), c.xMax) << c.statements;
+    }
+}
+
+}  // namespace
