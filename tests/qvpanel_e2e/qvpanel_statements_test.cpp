@@ -114,6 +114,81 @@ const LineCase kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Statements, PanelLines, testing::ValuesIn(kLineCases),
                          [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
+// The DiscreteLegend statements of a template, in order.
+std::string legendsOf(const std::string& t) {
+    std::string out;
+    for (size_t at = t.find("DiscreteLegend"); at != std::string::npos; at = t.find("DiscreteLegend", at + 1))
+        out += t.substr(at, t.find(';', at) + 1 - at);
+    return out;
+}
+
+// Legend statements after the scatter plot (registered as SCATTER): their DiscreteLegend text.
+class PanelLegends : public testing::TestWithParam<LineCase> {};
+
+TEST_P(PanelLegends, WriteTheirStatements) {
+    const LineCase& c = GetParam();
+    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(legendsOf(step.templates[0]), c.expected);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+const LineCase kLegendCases[] = {
+    {"EveryRegisteredPlotWithTitleAndAcross", "refline 90 / name='ref'; keylegend / title='T \"1\"' across=2;",
+     "DiscreteLegend \"SCATTER\" \"ref\" / across=2 Title=\"T (*ESC*){unicode '0022'x}1(*ESC*){unicode '0022'x}\";",
+     {}},
+    {"NamedPlotsEvenUnregistered", "discretelegend 'SCATTER' 'nosuch' / type=marker sortorder=descending;",
+     "DiscreteLegend \"SCATTER\" \"nosuch\" / type=marker sortorder=descendingFormatted;", {}},
+    {"AcrossZeroIgnoresDown", "keylegend / across=0 down=2;", "DiscreteLegend \"SCATTER\" /;", {}},
+    {"DownWritesColumnMajor", "keylegend / down=3;", "DiscreteLegend \"SCATTER\" / down=3 order=columnMajor;", {}},
+    {"ItemSizeGoldenOuterPadSidesBorderWins",
+     "keylegend / fillaspect=golden linelength=20px outerpad=(top=5px bottom=2) border noborder autoitemsize;",
+     "DiscreteLegend \"SCATTER\" / itemsize=( linelength=20px fillAspectRatio=golden)"
+     " outerpad=( top=5px bottom=2) Border=true AutoItemSize=true;",
+     {}},
+    {"FillAspectZeroNoted", "keylegend / fillaspect=0;", "DiscreteLegend \"SCATTER\" / itemsize=();", {{860, 104}}},
+    {"TitleAndValueAttrsExclude",
+     "keylegend / titleattrs=(weight=bold) valueattrs=GraphValueText exclude=('a' 'b') autooutline;",
+     "DiscreteLegend \"SCATTER\" / TitleAttrs=( Weight=bold) ValueAttrs=GraphValueText Exclude=( \"a\" \"b\")"
+     " fillItemOutline=auto;",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelLegends, testing::ValuesIn(kLegendCases),
+                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// A legend on the left side opens the legend grid before the panels: the legend, then the panel
+// layout, the placeholder of the other side, and the bottom legend.
+TEST(PanelLegends, LeftLegendOpensTheLegendGrid) {
+    RunResult result = run(
+        "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; refline 90 / name='ref'; "
+        "keylegend / title='T'; keylegend 'ref' / position=left; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    const std::string& t = step.templates[0];
+    const size_t grid = t.find("layout gridded / columns=2 rowgutter=5 columngutter=5;DiscreteLegend \"ref\" /;"
+                               "layout datapanel");
+    EXPECT_NE(grid, std::string::npos) << t;
+    EXPECT_NE(t.find("endlayout;endlayout;discretelegend \"_placeholder_\" / border=false;"
+                     "DiscreteLegend \"SCATTER\" \"ref\" / Title=\"T\";endlayout;endgraph;"),
+              std::string::npos)
+        << t;
+}
+
+// A legend that names nothing when no plot registered a name writes nothing.
+TEST(PanelLegends, NothingRegisteredNothingNamedWritesNoLegend) {
+    RunResult result = run("proc qvpanel data=people; panelby Sex; keylegend; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    ASSERT_EQ(result.steps[0].templates.size(), 1u) << result.steps[0].log;
+    EXPECT_EQ(legendsOf(result.steps[0].templates[0]), "");
+}
+
 // Statements that fail the step with their message.
 struct Failure {
     const char* name;
