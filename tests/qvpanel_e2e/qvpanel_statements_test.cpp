@@ -189,6 +189,65 @@ TEST(PanelLegends, NothingRegisteredNothingNamedWritesNoLegend) {
     EXPECT_EQ(legendsOf(result.steps[0].templates[0]), "");
 }
 
+// The inset options of the panel layout statement: from " inset=(" up to the driver's " columns=".
+std::string insetOf(const std::string& t) {
+    const size_t from = t.find(" inset=(");
+    if (from == std::string::npos) return {};
+    return t.substr(from, t.find(" columns=", from) - from);
+}
+
+class PanelInsets : public testing::TestWithParam<LineCase> {};
+
+TEST_P(PanelInsets, WriteTheLayoutOptions) {
+    const LineCase& c = GetParam();
+    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(insetOf(step.templates[0]), c.expected);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+const LineCase kInsetCases[] = {
+    {"TwoVariablesNoOptions", "inset Age Name;",
+     " inset=(Age Name ) insetOpts=( dataScheme=matched"
+     " autoAlign=(TopRight TopLeft BottomRight BottomLeft Bottom Top Right Left))",
+     {}},
+    {"SecondInsetIgnored", "inset Age; inset Name / position=n;",
+     " inset=(Age ) insetOpts=( dataScheme=matched autoAlign=(TopRight TopLeft BottomRight BottomLeft Bottom Top"
+     " Right Left))",
+     {{860, 84}}},
+    {"PositionBackColorTitleSeparatorBorderWins",
+     "inset Height / position=ne backcolor=red title='A \"b\"' separator=':' border noborder nolabel;",
+     " inset=(Height ) insetOpts=( dataScheme=matched halign=right valign=top BackgroundColor=CXFF0000"
+     " Title=\"A (*ESC*){unicode '0022'x}b(*ESC*){unicode '0022'x}\" separator=\":\" opaque=true"
+     " contentDisplay=VALUE Border=true)",
+     {}},
+    {"OpaqueAloneAndTextAttrs", "inset Age / opaque position=w textattrs=(size=9pt) titleattrs=GraphTitleText;",
+     " inset=(Age ) insetOpts=( dataScheme=matched halign=left valign=center TitleAttrs=GraphTitleText"
+     " TextAttrs=( Size=9pt) opaque=true)",
+     {}},
+    {"PanelClassVariableListedAgain", "inset Sex Weight;",
+     " inset=(Sex Weight ) insetOpts=( dataScheme=matched"
+     " autoAlign=(TopRight TopLeft BottomRight BottomLeft Bottom Top Right Left))",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelInsets, testing::ValuesIn(kInsetCases),
+                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// The inset's variables are data columns of the graph.
+TEST(PanelInsets, VariablesBecomeDataColumns) {
+    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; inset Age Name; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    ASSERT_FALSE(result.steps[0].renders.empty()) << result.steps[0].log;
+    const std::string& record = result.steps[0].renders[0];
+    EXPECT_NE(record.find("\"Age\""), std::string::npos);
+    EXPECT_NE(record.find("\"Name\""), std::string::npos);
+}
+
 // Statements that fail the step with their message.
 struct Failure {
     const char* name;
