@@ -121,4 +121,32 @@ void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_vi
     put(stream, closing);
 }
 
+void writeGridLineGroup(KxObject* stream, const StatementNode* s, std::string_view lead, const GridLineCells& cells) {
+    const bool member = given(s, cells.color) || given(s, cells.thickness) || given(s, cells.pattern);
+    if (!member && !given(s, cells.style)) return;
+    put(stream, lead);
+    if (given(s, cells.style)) put(stream, cellText(s, cells.style));
+    if (!member) return;
+    put(stream, "(");
+    if (given(s, cells.color)) putColourOption(stream, s, cells.color);
+    if (given(s, cells.thickness)) {
+        put(stream, " Thickness=");
+        putSizeIn(stream, s, cells.thickness, cells.unit);
+    }
+    if (given(s, cells.pattern)) {
+        put(stream, " Pattern=");
+        put(stream, std::to_string(static_cast<int32_t>(cellNumber(s, cells.pattern))));
+    }
+    put(stream, ")");
+}
+
+bool isFormatName(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+              c == '$'))
+            return false;
+    return true;
+}
+
 }  // namespace zor::stmt

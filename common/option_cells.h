@@ -56,4 +56,18 @@ void putColourOption(KxObject* stream, const StatementNode* s, int cell);
 // The number of the cell in a field of `field` characters, followed by its unit when given.
 void putSizeIn(KxObject* stream, const StatementNode* s, int cell, int unit, int field = 32);
 
+// The cells of a grid line attribute group: style element, colour, thickness with its unit,
+// pattern.
+struct GridLineCells {
+    int style, color, thickness, unit, pattern;
+};
+// A grid line attribute group, when its style element or any attribute is given: lead, the
+// style element name when given, and, when an attribute is given, "(", " Color=",
+// " Thickness=" with its unit and " Pattern=" with the pattern number, and ")".
+void writeGridLineGroup(KxObject* stream, const StatementNode* s, std::string_view lead, const GridLineCells& cells);
+
+// A format name is written bare, so it may hold only letters, digits, underscores, a '$' and
+// the period of its width and decimals.
+bool isFormatName(std::string_view text);
+
 }  // namespace zor::stmt

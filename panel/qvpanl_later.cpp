@@ -30,9 +30,6 @@ bool notBuiltReported() { return notBuilt; }
 void clearNotBuilt() { notBuilt = false; }
 
 int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
-    return statementNotBuilt(statement);
-}
 void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
                     int32_t*) {
     statementNotBuilt(statement);

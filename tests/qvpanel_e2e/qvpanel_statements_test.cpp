@@ -248,6 +248,101 @@ TEST(PanelInsets, VariablesBecomeDataColumns) {
     EXPECT_NE(record.find("\"Name\""), std::string::npos);
 }
 
+// The axis option group of a COLAXIS (up to the driver's secondary groups) or ROWAXIS (up to the
+// column group) statement.
+std::string axisGroupOf(const std::string& t, bool column) {
+    const std::string head = column ? " columnAxisOpts=(" : " rowAxisOpts=(";
+    const size_t from = t.find(head);
+    if (from == std::string::npos) return {};
+    return t.substr(from, t.find(column ? " row2AxisOpts=(" : " columnAxisOpts=(", from) - from);
+}
+
+struct AxisCase {
+    const char* name;
+    std::string plots;  // plot statements after PANELBY
+    std::string axis;   // the axis statement
+    std::string expected;
+    std::vector<MessageId> messages;
+};
+
+class PanelAxes : public testing::TestWithParam<AxisCase> {};
+
+TEST_P(PanelAxes, WriteTheirOptionGroup) {
+    const AxisCase& c = GetParam();
+    RunResult result = run("proc qvpanel data=people; panelby Sex; " + c.plots + " " + c.axis + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(axisGroupOf(step.templates[0], c.axis.rfind("colaxis", 0) == 0), c.expected);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+const std::string kScatterPlot = "scatter x=Height y=Weight;";
+
+const AxisCase kAxisCases[] = {
+    {"LabelAndGridOnALinearColumnAxis", kScatterPlot, "colaxis label=\"Weight\" grid type=linear;",
+     " columnAxisOpts=( display=all altdisplay=all Label=\"Weight\" type=linear"
+     " linearopts=( viewmin=_xviewmin_ viewmax=_xviewmax_ ) griddisplay=on )",
+     {}},
+    {"UnsetTypeGetsBothGroupsAndTheColumnFitPolicy", kScatterPlot, "colaxis grid gridattrs=(color=red thickness=2px);",
+     " columnAxisOpts=( display=all altdisplay=all type=auto discreteopts=( TickValueFitPolicy=SplitRotate )"
+     " linearopts=( viewmin=_xviewmin_ viewmax=_xviewmax_ ) griddisplay=on GridAttrs=( Color=CXFF0000 Thickness=2px) )",
+     {}},
+    {"RowAxisHasNoDefaultFitPolicy", kScatterPlot, "rowaxis reverse min=0 max=200 label='W \"kg\"';",
+     " rowAxisOpts=( reverse=true display=all altdisplay=all Label=\"W (*ESC*){unicode '0022'x}kg(*ESC*){unicode '0022'x}\""
+     " type=auto linearopts=( viewmin=0 viewmax=200 ) )",
+     {}},
+    {"NoTicksNoValuesNoLabelBlankLabel", kScatterPlot, "colaxis display=(noticks novalues nolabel) type=linear;",
+     " columnAxisOpts=( display=( line label ) altdisplay=( line label ) Label=\" \" type=linear"
+     " linearopts=( viewmin=_xviewmin_ viewmax=_xviewmax_ ) )",
+     {}},
+    {"NoLabelWithAlternate", kScatterPlot, "rowaxis display=(nolabel) alternate type=linear;",
+     " rowAxisOpts=( display=( ticks tickvalues line ) altdisplay=( ticks line ) displaysecondary=( ticks line )"
+     " altdisplaysecondary=( ticks tickvalues line ) type=linear linearopts=( viewmin=_yviewmin_ viewmax=_yviewmax_ ) )",
+     {}},
+    {"DisplayNoneAndRefTicks", kScatterPlot, "colaxis display=none refticks=(values) type=linear;",
+     " columnAxisOpts=( display=none altdisplay=none displaysecondary=(line ticks tickvalues)"
+     " altdisplaysecondary=(line ticks tickvalues) type=linear linearopts=( viewmin=_xviewmin_ viewmax=_xviewmax_ ) )",
+     {}},
+    {"TickValuesGiveTheViewRange", kScatterPlot, "colaxis values=(0 25 50 75 100) type=linear;",
+     " columnAxisOpts=( display=all altdisplay=all type=linear"
+     " linearopts=( tickvaluelist=( 0 25 50 75 100 ) viewmin=0 viewmax=100 ) )",
+     {}},
+    {"TickValuesOnAnUnsetAxisTwiceAndHint", kScatterPlot, "colaxis values=(1 2) valueshint valuesdisplay=('a' 'b');",
+     " columnAxisOpts=( display=all altdisplay=all type=auto discreteopts=( tickvaluelist=( \"1\" \"2\" )"
+     " tickdisplaylist=( \"a\" \"b\") TickValueFitPolicy=SplitRotate ) linearopts=( tickvaluelist=( 1 2 )"
+     " tickdisplaylist=( \"a\" \"b\") viewmin=_xviewmin_ viewmax=_xviewmax_ ) )",
+     {}},
+    {"LogAxisExponentBaseAndStyle", kScatterPlot,
+     "rowaxis type=log logbase=2 logvtype=exponent logstyle=logexpand minor minorcount=3 thresholdmax=0.5;",
+     " rowAxisOpts=( display=all altdisplay=all type=log logopts=( viewmin=_yviewmin_ viewmax=_yviewmax_"
+     " thresholdmax=0.5 valuesType=Exponent Base=2 TickIntervalStyle=LogExpand MinorTicks=true MinorTickCount=3 ) )",
+     {}},
+    {"LogBaseOtherThanTwoTenOrE", kScatterPlot, "rowaxis type=log logbase=3;",
+     " rowAxisOpts=( display=all altdisplay=all type=log logopts=( viewmin=_yviewmin_ viewmax=_yviewmax_ Base=10 ) )",
+     {{860, 10}}},
+    {"DiscreteAxisColourBandsSuppressTheGrid", kScatterPlot,
+     "colaxis type=discrete colorbands=odd colorbandsattrs=(transparency=0.5) grid splitchar='/' discreteorder=data;",
+     " columnAxisOpts=( display=all altdisplay=all type=discrete discreteopts=( TickValueFitPolicy=SplitRotate"
+     " colorbands=odd colorBandsAttrs=( Transparency=0.5) TickValueSplitChar=\"/\" sortOrder=data ) )",
+     {}},
+    {"FitPolicyAndRotation", kScatterPlot, "colaxis fitpolicy=split valuesrotate=vertical integer;",
+     " columnAxisOpts=( display=all altdisplay=all type=auto discreteopts=( TickValueFitPolicy=Split"
+     " TickValueRotation=Vertical ) linearopts=( viewmin=_xviewmin_ viewmax=_xviewmax_ Integer=true"
+     " TickValueRotation=Vertical ) )",
+     {}},
+    {"FormatsByKind", kScatterPlot, "colaxis valuesformat=$char8. labelpos=right offsetmin=0.1 offsetmax=0;",
+     " columnAxisOpts=( display=all altdisplay=all offsetmin=0.1 offsetmax=0 LabelPosition=Right type=auto"
+     " discreteopts=( TickValueFitPolicy=SplitRotate TickValueFormat=$char8. ) linearopts=( viewmin=_xviewmin_"
+     " viewmax=_xviewmax_ ) )",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelAxes, testing::ValuesIn(kAxisCases),
+                         [](const testing::TestParamInfo<AxisCase>& info) { return info.param.name; });
+
 // Statements that fail the step with their message.
 struct Failure {
     const char* name;
