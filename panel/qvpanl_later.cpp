@@ -29,7 +29,6 @@ void reportNotBuilt(std::string_view kind, std::string_view name) {
 bool notBuiltReported() { return notBuilt; }
 void clearNotBuilt() { notBuilt = false; }
 
-int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
 void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
                     int32_t*) {
     statementNotBuilt(statement);

@@ -291,14 +291,6 @@ const EarlyEnd kEarlyEnds[] = {
     {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
     {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;", 112,
      {{990, 26}}},
-    {"FifthGradientLegend",
-     "proc qvpanel data=people; panelby Sex; gradlegend; gradlegend; gradlegend; gradlegend; gradlegend; "
-     "scatter x=Height y=Weight; run;",
-     112, {{860, 100}, {990, 26}}},
-    {"SecondGradientLegendOnTheRight",
-     "proc qvpanel data=people; panelby Sex; gradlegend / position=right; gradlegend / position=right; "
-     "scatter x=Height y=Weight; run;",
-     112, {{860, 101}, {990, 26}}},
     {"StyleAttrsSymbolThatIsNotAName",
      "proc qvpanel data=people; styleattrs datasymbols=(circle 'a b'); panelby Sex; scatter x=Height y=Weight; run;",
      112, {{990, 27}}},

@@ -343,6 +343,60 @@ const AxisCase kAxisCases[] = {
 INSTANTIATE_TEST_SUITE_P(Statements, PanelAxes, testing::ValuesIn(kAxisCases),
                          [](const testing::TestParamInfo<AxisCase>& info) { return info.param.name; });
 
+// The side bars of the gradient legends, from the first to the last.
+std::string sideBarsOf(const std::string& t) {
+    const size_t from = t.find(" Sidebar / ");
+    if (from == std::string::npos) return {};
+    const std::string end = " EndSideBar;";
+    return t.substr(from, t.rfind(end) + end.size() - from);
+}
+
+class PanelGradientLegends : public testing::TestWithParam<LineCase> {};
+
+TEST_P(PanelGradientLegends, WriteTheirSideBars) {
+    const LineCase& c = GetParam();
+    RunResult result = run("proc qvpanel data=people; panelby Sex; " + c.statements + " scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(sideBarsOf(step.templates[0]), c.expected);
+    EXPECT_NE(step.templates[0].find("endlayout;" + c.expected + "endlayout;endgraph;"), std::string::npos)
+        << step.templates[0];
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+const LineCase kGradientLegendCases[] = {
+    {"NothingRegisteredNothingNamed", "gradlegend;", "", {}},
+    {"NamedUnregisteredPlotAtTheTopWithTitle", "gradlegend 's' / position=top title='T' notitle;",
+     " Sidebar / align=top;ContinuousLegend \"s\" / orient=horizontal Title=\"T\" outerpad=(bottom=5px); EndSideBar;",
+     {}},
+    {"DefaultSideIsTheRight", "gradlegend 's' / titleattrs=(size=8pt);",
+     " Sidebar / align=right;ContinuousLegend \"s\" / TitleAttrs=( Size=8pt); EndSideBar;", {}},
+    {"BottomLeftAndTheirOptions",
+     "gradlegend 's' / position=bottom extractscale=scientific; "
+     "gradlegend 'u' / position=left outerpad=10 extractscale integer border noborder;",
+     " Sidebar / align=bottom;ContinuousLegend \"s\" / orient=horizontal extractscale=true"
+     " extractscaletype=scientific outerpad=(top=5px); EndSideBar; Sidebar / align=left;ContinuousLegend \"u\" /"
+     " extractscale=true outerpad=10 Integer=true Border=true; EndSideBar;",
+     {}},
+    {"SecondOnTheRightMovesToTheBottom", "gradlegend 'a' / position=right; gradlegend 'b' / position=right;",
+     " Sidebar / align=right;ContinuousLegend \"a\" /; EndSideBar; Sidebar / align=bottom;ContinuousLegend \"b\" /"
+     " orient=horizontal outerpad=(top=5px); EndSideBar;",
+     {{860, 101}}},
+    {"FifthIsNotTranslated",
+     "gradlegend 'a'; gradlegend 'b'; gradlegend 'c'; gradlegend 'd'; gradlegend 'e';",
+     " Sidebar / align=right;ContinuousLegend \"a\" /; EndSideBar; Sidebar / align=bottom;ContinuousLegend \"b\" /"
+     " orient=horizontal outerpad=(top=5px); EndSideBar; Sidebar / align=top;ContinuousLegend \"c\" /"
+     " orient=horizontal outerpad=(bottom=5px); EndSideBar; Sidebar / align=left;ContinuousLegend \"d\" /;"
+     " EndSideBar;",
+     {{860, 100}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, PanelGradientLegends, testing::ValuesIn(kGradientLegendCases),
+                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
 // Statements that fail the step with their message.
 struct Failure {
     const char* name;
