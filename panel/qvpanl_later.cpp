@@ -41,8 +41,6 @@ zor::DataSet* calcSortStatistics(KxObject*, zor::DataSet*, zor::ProcedureState*)
     reportNotBuilt("PANELBY SORT=", "by a statistic");
     return nullptr;
 }
-void byDataSplit(KxObject*, zor::ProcedureState*) { reportNotBuilt("computed data", "per BY group"); }
-void setupPanelVars(zor::DataSet*, zor::ProcedureState*) { reportNotBuilt("computed data", "per panel"); }
 void computeFunc(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count, int32_t,
                  int32_t) {
     *count = 0;

@@ -397,6 +397,41 @@ const LineCase kGradientLegendCases[] = {
 INSTANTIATE_TEST_SUITE_P(Statements, PanelGradientLegends, testing::ValuesIn(kGradientLegendCases),
                          [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
+// Titles and footnotes: a BY step always carries its BY-line entry, and only with BY does a line
+// holding '#' become a dynamic resolved per BY group.
+TEST(PanelTitles, ByLineAndPlaceholderLines) {
+    struct Case {
+        const char* program;
+        std::string titles;  // from the first EntryTitle or EntryFootnote to the panel layout
+    };
+    const Case cases[] = {
+        {"proc qvpanel data=people; by Sex; panelby Age; scatter x=Height y=Weight; run;",
+         " EntryTitle __byline__ / textattrs=(size=GraphLabelText:fontsize);"},
+        {"title 'One'; title2 'Two #VALUE(Sex)'; proc qvpanel data=people; by Sex; panelby Age; "
+         "scatter x=Height y=Weight; run;",
+         "EntryTitle \"One\";EntryTitle TITLE2 / textattrs=(size=GraphLabelText:fontsize);"
+         " EntryTitle __byline__ / textattrs=(size=GraphLabelText:fontsize);"},
+        {"title 'One'; title2 'Two'; proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;",
+         "EntryTitle \"One\";EntryTitle \"Two\" / textattrs=(size=GraphLabelText:fontsize);"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = run(c.program);
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        ASSERT_EQ(step.templates.size(), 1u) << step.log;
+        const std::string& t = step.templates[0];
+        const size_t from = t.find("begingraph / collation=binary;") + 30;
+        EXPECT_EQ(t.substr(from, t.find("layout datapanel", from) - from), c.titles) << c.program;
+    }
+    // Without BY a footnote's '#' is text.
+    RunResult result = run("footnote 'See #1'; proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    ASSERT_EQ(result.steps[0].templates.size(), 1u);
+    EXPECT_NE(result.steps[0].templates[0].find("EntryFootnote \"See #1\";endgraph;"), std::string::npos)
+        << result.steps[0].templates[0];
+}
+
 // Statements that fail the step with their message.
 struct Failure {
     const char* name;
