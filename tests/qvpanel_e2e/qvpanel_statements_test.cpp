@@ -4,10 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
@@ -18,12 +24,13 @@ using minihost::RunResult;
 using minihost::StepResult;
 using MessageId = std::pair<int, int>;
 
-RunResult run(const std::string& program) {
+RunResult run(const std::string& program, const std::filesystem::path& out = {}) {
     minihost::output::registerOutputClasses();
     minihost::Runner runner;
     runner.registerModule("QVPANEL", &qvpanel::mcn_main);
     runner.setData(QVPANEL_E2E_DATA);
     runner.setClock("2024-05-01T10:00:00");
+    if (!out.empty()) runner.setOut(out);
     return runner.run(program);
 }
 
@@ -430,6 +437,35 @@ TEST(PanelTitles, ByLineAndPlaceholderLines) {
     ASSERT_EQ(result.steps[0].templates.size(), 1u);
     EXPECT_NE(result.steps[0].templates[0].find("EntryFootnote \"See #1\";endgraph;"), std::string::npos)
         << result.steps[0].templates[0];
+}
+
+// The picture of a panel step with an inset, reference lines and a column axis label: every panel
+// draws the inset with its own value, both reference lines and the label of the COLAXIS.
+TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
+    namespace draw = minihost::output::draw;
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("qvpanel_statements_picture_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(out);
+    std::vector<std::string> insetTexts;
+    std::vector<std::string> texts;
+    size_t referenceLines = 0;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        for (const draw::FigureOp& op : f.ops) {
+            if (op.kind == draw::FigureOp::Text) (op.part == "inset" ? insetTexts : texts).push_back(op.text);
+            if (op.part.find("REFERENCELINE") != std::string::npos && op.kind == draw::FigureOp::Line) ++referenceLines;
+        }
+    });
+    RunResult result = run(
+        "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; refline 90; refline 60 / axis=x; "
+        "inset Age / position=ne border; colaxis label='Height (in)'; run;",
+        out);
+    draw::setFigureObserver({});
+    std::filesystem::remove_all(out);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    EXPECT_EQ(result.steps[0].returnCode, 0) << result.steps[0].log;
+    EXPECT_EQ(insetTexts, (std::vector<std::string>{"Age = 13", "Age = 14"}));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Height (in)"), 2);
+    EXPECT_GE(referenceLines, 4u);
 }
 
 // Statements that fail the step with their message.

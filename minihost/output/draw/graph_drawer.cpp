@@ -451,18 +451,26 @@ private:
             lines.push_back(std::move(l));
         });
         if (plotsInside) placeholder("Inset layout", plot.x + plot.w - 4, plot.y + plot.h - 18, true);
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (Line& l : lines) texts.emplace_back(std::move(l.text), std::move(l.halign));
+        drawInsetBox(texts, upperText(ctx_.word(inset.option("halign"))), upperText(ctx_.word(inset.option("valign"))),
+                     upperText(ctx_.word(inset.option("border"))) == "TRUE", plot);
+    }
+
+    // A box of text lines (text, horizontal alignment) placed by ha and va inside the plot area.
+    void drawInsetBox(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& ha,
+                      const std::string& va, bool border, const Box& plot) {
         if (lines.empty()) return;
         const std::string saved = fig_.part;
         fig_.part = "inset";
         const double size = 8.5, lineHeight = 12;
         double w = 0;
-        for (const Line& l : lines) w = std::max(w, textWidth(displayText(l.text), size));
+        for (const auto& l : lines) w = std::max(w, textWidth(displayText(l.first), size));
         w += 8;
         const double h = lineHeight * static_cast<double>(lines.size()) + 4;
-        const std::string ha = upperText(ctx_.word(inset.option("halign"))), va = upperText(ctx_.word(inset.option("valign")));
         const double x = ha == "LEFT" ? plot.x + 4 : ha == "CENTER" ? plot.x + (plot.w - w) / 2 : plot.x + plot.w - w - 4;
         const double y = va == "BOTTOM" ? plot.y + plot.h - h - 4 : va == "CENTER" ? plot.y + (plot.h - h) / 2 : plot.y + 4;
-        if (upperText(ctx_.word(inset.option("border"))) == "TRUE") {
+        if (border) {
             Paint p = Paint::stroked(styleElement("GraphOutlines")->color);
             p.fill = true;
             p.fillColour = styleElement("GraphWalls")->fill;
@@ -473,9 +481,9 @@ private:
         st.colour = styleElement("GraphValueText")->color;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const double ty = y + 2 + lineHeight * (static_cast<double>(i) + 1) - 3;
-            st.anchor = lines[i].halign == "LEFT" ? Anchor::Start : lines[i].halign == "RIGHT" ? Anchor::End : Anchor::Middle;
+            st.anchor = lines[i].second == "LEFT" ? Anchor::Start : lines[i].second == "RIGHT" ? Anchor::End : Anchor::Middle;
             const double tx = st.anchor == Anchor::Start ? x + 4 : st.anchor == Anchor::End ? x + w - 4 : x + w / 2;
-            fig_.text(tx, ty, displayText(lines[i].text), st);
+            fig_.text(tx, ty, displayText(lines[i].first), st);
         }
         fig_.part = saved;
     }
@@ -742,8 +750,13 @@ private:
     }
 
     // Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
+    // The overlays of a panel's prototype take the panel layout's row and column axis options.
     const Value* axisOpts(const Statement& layout, const char* axis) const {
-        return layout.option(std::string(axis) + "axisopts");
+        if (const Value* own = layout.option(std::string(axis) + "axisopts")) return own;
+        if (!panelLayout_ || layout.layoutKind != LayoutKind::Prototype) return nullptr;
+        const std::string a(axis);
+        const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
+        return panelLayout_->option(std::string(panelAxis) + "axisopts");
     }
     // Looks for an option inside an axis option list (sub-lists included); the last one wins.
     const Value* axisOption(const Value* opts, std::string_view name) const {
@@ -1089,6 +1102,8 @@ private:
         drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &sx, &sy});
         for (const Statement* st : statements)
             if (st->keyword == Keyword::Layout) drawInset(*st, plot);
+        if (!panelInset_.lines.empty())
+            drawInsetBox(panelInset_.lines, panelInset_.halign, panelInset_.valign, panelInset_.border, plot);
         double py = plot.y + 4;
         for (std::size_t i = 0; i < plots.size(); ++i)
             if (shown[i].placeholder) {
@@ -1351,7 +1366,17 @@ private:
 
     // ---- panels
 
+    const Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
+    // The inset drawn in the panel cell being drawn: lines (text, alignment) and placement.
+    struct PanelInset {
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::string halign, valign;
+        bool border = false;
+    };
+    PanelInset panelInset_;
+
     void drawPanels(const Statement& layout, const Box& box) {
+        panelLayout_ = &layout;
         const json* panels = in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr;
         if (!panels || !panels->is_object()) return;
         std::vector<int> cols;
@@ -1396,9 +1421,40 @@ private:
                                                 : tuple[v].is_string() ? tuple[v].get<std::string>() : ".");
             }
             const Box cell{box.x + w * static_cast<double>(slot % columns), box.y + h * static_cast<double>(slot / columns), w, h};
+            panelInset_ = panelInset(layout, mask);
             drawOverlay(*proto, content, cell, maskOwned, header.empty() ? " " : header);
+            panelInset_ = {};
             ++slot;
         }
+        panelLayout_ = nullptr;
+    }
+
+    // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
+    // value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
+    PanelInset panelInset(const Statement& layout, const std::vector<bool>& mask) const {
+        PanelInset inset;
+        const Value* vars = layout.option("inset");
+        if (!vars) return inset;
+        const Value* opts = layout.option("insetopts");
+        const bool valueOnly = upperText(ctx_.word(axisOption(opts, "contentdisplay"))) == "VALUE";
+        int64_t row = -1;
+        for (std::size_t r = 0; r < mask.size(); ++r)
+            if (mask[r]) {
+                row = static_cast<int64_t>(r);
+                break;
+            }
+        if (row < 0) return inset;
+        for (const std::string& name : tickList(vars)) {
+            const int col = ctx_.columnNamed(name);
+            if (col < 0) continue;
+            const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
+            inset.lines.emplace_back(valueOnly ? value : name + " = " + value, "LEFT");
+        }
+        inset.halign = upperText(ctx_.word(axisOption(opts, "halign")));
+        inset.valign = upperText(ctx_.word(axisOption(opts, "valign")));
+        if (inset.halign.empty() && inset.valign.empty()) inset.halign = "RIGHT";
+        inset.border = upperText(ctx_.word(axisOption(opts, "border"))) == "TRUE";
+        return inset;
     }
 };
 
