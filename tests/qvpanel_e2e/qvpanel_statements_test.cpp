@@ -468,6 +468,30 @@ TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
     EXPECT_GE(referenceLines, 4u);
 }
 
+// The graph record keeps how the panels share their data ranges and whether empty cells are
+// skipped.
+TEST(PanelRecords, DataRangesAndSkipEmptyCells) {
+    struct Case {
+        const char* panelby;
+        const char* rowRange;
+        const char* columnRange;
+        bool skip;
+    };
+    const Case cases[] = {{"panelby Sex;", "unionall", "unionall", false},
+                          {"panelby Sex / skipemptycells uniscale=column;", "union", "unionall", true},
+                          {"panelby Sex / uniscale=row;", "unionall", "union", false}};
+    for (const Case& c : cases) {
+        RunResult result =
+            run(std::string("proc qvpanel data=people; ") + c.panelby + " scatter x=Height y=Weight; run;");
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        ASSERT_FALSE(result.steps[0].renders.empty()) << result.steps[0].log;
+        const nlohmann::json panels = nlohmann::json::parse(result.steps[0].renders[0])["panels"];
+        EXPECT_EQ(panels["rowDataRange"], c.rowRange) << c.panelby;
+        EXPECT_EQ(panels["columnDataRange"], c.columnRange) << c.panelby;
+        EXPECT_EQ(panels["skipEmptyCells"], c.skip) << c.panelby;
+    }
+}
+
 // Statements that fail the step with their message.
 struct Failure {
     const char* name;
