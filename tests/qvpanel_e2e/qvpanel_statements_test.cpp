@@ -468,6 +468,36 @@ TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
     EXPECT_GE(referenceLines, 4u);
 }
 
+// columnDataRange=union (UNISCALE=ROW): each column of panels takes the x range of its own cells,
+// while the y range stays shared; by default every panel shares both.
+TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
+    namespace draw = minihost::output::draw;
+    struct Case {
+        const char* panelby;
+        long seventy;        // panels whose x axis reaches 70 (the boys' tallest is 69)
+        long hundredTwenty;  // panels whose y axis reaches 120
+    };
+    const Case cases[] = {{"panelby Sex;", 2, 2}, {"panelby Sex / uniscale=row;", 1, 2}};
+    for (const Case& c : cases) {
+        const std::filesystem::path out =
+            std::filesystem::temp_directory_path() / ("qvpanel_ranges_picture_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(out);
+        std::vector<std::string> texts;
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            for (const draw::FigureOp& op : f.ops)
+                if (op.kind == draw::FigureOp::Text) texts.push_back(op.text);
+        });
+        RunResult result =
+            run(std::string("proc qvpanel data=people; ") + c.panelby + " scatter x=Height y=Weight; run;", out);
+        draw::setFigureObserver({});
+        std::filesystem::remove_all(out);
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        EXPECT_EQ(result.steps[0].returnCode, 0);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "70"), c.seventy) << c.panelby;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "120"), c.hundredTwenty) << c.panelby;
+    }
+}
+
 // The graph record keeps how the panels share their data ranges and whether empty cells are
 // skipped.
 TEST(PanelRecords, DataRangesAndSkipEmptyCells) {

@@ -864,10 +864,23 @@ private:
             if (!mask.empty() && usesComputedColumns(*s)) continue;  // computed over all rows
             plots.push_back(s);
         }
-        std::vector<PlotShapes> domain, shown;
+        // A panel whose row or column shares the range of its own cells only (rowDataRange= or
+        // columnDataRange=union) takes that axis's domain from those cells' rows.
+        std::vector<PlotShapes> domain, domainY, shown;
         std::size_t rank = 0;
         for (const Statement* s : plots) {
-            domain.push_back(plotShapes(ctx_, *s, {}, rank, cycle, statements));
+            domain.push_back(plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
+            domainY.push_back(panelDomainX_ || panelDomainY_
+                                  ? plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements)
+                                  : domain.back());
+            // Marker and line layers read their rows through their own mask.
+            const auto restrict = [](PlotShapes& p, const Mask& rows) {
+                if (!rows) return;
+                for (MarkerLayer& l : p.markerLayers) l.mask = rows;
+                for (LineLayer& l : p.lineLayers) l.mask = rows;
+            };
+            restrict(domain.back(), panelDomainX_);
+            restrict(domainY.back(), panelDomainY_);
             shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
             if (isDataPlot(*s)) ++rank;
         }
@@ -911,13 +924,21 @@ private:
         for (std::size_t i = 0; i < domain.size(); ++i) {
             Scale& tx = onX2[i] ? sx2 : sx;
             Scale& ty = onY2[i] ? sy2 : sy;
+            Scale unusedX, unusedY;
+            const bool split = panelDomainX_ || panelDomainY_;
             for (const Shape& s : domain[i].shapes)
                 for (const auto& [x, y] : s.points) {
                     if (s.kind != Shape::RefY) tx.add(x);
-                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+                    if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
                 }
-            for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, ty);
-            for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, ty);
+            for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
+            for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
+            if (!split) continue;
+            for (const Shape& s : domainY[i].shapes)
+                for (const auto& [x, y] : s.points)
+                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+            for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
+            for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
         }
         // Inner margins: strips along the top or bottom inside the wall for axis tables and
         // blocks on the overlay's x axis; the data take the rest of the height.
@@ -1367,6 +1388,8 @@ private:
     // ---- panels
 
     const Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
+    // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
+    std::shared_ptr<const std::vector<bool>> panelDomainX_, panelDomainY_;
     // The inset drawn in the panel cell being drawn: lines (text, alignment) and placement.
     struct PanelInset {
         std::vector<std::pair<std::string, std::string>> lines;
@@ -1396,6 +1419,13 @@ private:
             if (c.keyword == Keyword::Layout && c.layoutKind == LayoutKind::Prototype) proto = &c;
         for (const Statement& c : proto->children) content.push_back(&c);
         const double w = box.w / static_cast<double>(columns), h = box.h / static_cast<double>(rows);
+        struct CellMask {
+            Mask mask;
+            Box box;
+            std::string header;
+            int64_t slot;
+        };
+        std::vector<CellMask> cellMasks;
         int64_t slot = 0;
         for (const json& index : drawn) {
             const int64_t k = index.get<int64_t>() - 1;
@@ -1421,10 +1451,34 @@ private:
                                                 : tuple[v].is_string() ? tuple[v].get<std::string>() : ".");
             }
             const Box cell{box.x + w * static_cast<double>(slot % columns), box.y + h * static_cast<double>(slot / columns), w, h};
-            panelInset_ = panelInset(layout, mask);
-            drawOverlay(*proto, content, cell, maskOwned, header.empty() ? " " : header);
-            panelInset_ = {};
+            cellMasks.push_back({maskOwned, cell, header.empty() ? " " : header, slot});
             ++slot;
+        }
+        // rowDataRange=union: the cells of one row of the page share the y range of their rows;
+        // columnDataRange=union: the cells of one column share the x range.
+        const auto unionOf = [&](const char* option) {
+            const Value* v = layout.option(option);
+            return v && upperText(tmpl::toText(*v)) == "UNION";
+        };
+        const bool rowUnion = unionOf("rowdatarange"), columnUnion = unionOf("columndatarange");
+        const auto sharedMask = [&](auto same, int64_t of) {
+            auto shared = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(ctx_.table().rows), false);
+            for (const CellMask& other : cellMasks)
+                if (same(other.slot) == same(of))
+                    for (std::size_t r = 0; r < shared->size(); ++r)
+                        if ((*other.mask)[r]) (*shared)[r] = true;
+            return shared;
+        };
+        for (const CellMask& c : cellMasks) {
+            Mask yDomain = rowUnion ? sharedMask([&](int64_t s) { return s / columns; }, c.slot) : nullptr;
+            Mask xDomain = columnUnion ? sharedMask([&](int64_t s) { return s % columns; }, c.slot) : nullptr;
+            panelDomainX_ = xDomain;
+            panelDomainY_ = yDomain;
+            panelInset_ = panelInset(layout, *c.mask);
+            drawOverlay(*proto, content, c.box, c.mask, c.header);
+            panelInset_ = {};
+            panelDomainX_.reset();
+            panelDomainY_.reset();
         }
         panelLayout_ = nullptr;
     }
