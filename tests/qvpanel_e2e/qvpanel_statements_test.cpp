@@ -498,6 +498,29 @@ TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
     }
 }
 
+// SkipEmptyCells: a sparse panel cell without observations is not drawn.
+TEST(PanelPictures, SkipEmptyCellsLeavesOutCellsWithoutData) {
+    namespace draw = minihost::output::draw;
+    const std::pair<const char*, long> cases[] = {{"panelby A B / sparse;", 1}, {"panelby A B / sparse skipemptycells;", 0}};
+    for (const auto& [panelby, emptyHeaders] : cases) {
+        const std::filesystem::path out =
+            std::filesystem::temp_directory_path() / ("qvpanel_skip_picture_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(out);
+        std::vector<std::string> texts;
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            for (const draw::FigureOp& op : f.ops)
+                if (op.kind == draw::FigureOp::Text) texts.push_back(op.text);
+        });
+        RunResult result = run(std::string("proc qvpanel data=grid; ") + panelby + " scatter x=X y=Y; run;", out);
+        draw::setFigureObserver({});
+        std::filesystem::remove_all(out);
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        EXPECT_EQ(result.steps[0].returnCode, 0);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "A = q, B = w"), emptyHeaders) << panelby;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "A = p, B = w"), 1) << panelby;
+    }
+}
+
 // The graph record keeps how the panels share their data ranges and whether empty cells are
 // skipped.
 TEST(PanelRecords, DataRangesAndSkipEmptyCells) {

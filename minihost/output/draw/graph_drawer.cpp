@@ -1426,6 +1426,7 @@ private:
             int64_t slot;
         };
         std::vector<CellMask> cellMasks;
+        const bool skipEmpty = panels->value("skipEmptyCells", false);
         int64_t slot = 0;
         for (const json& index : drawn) {
             const int64_t k = index.get<int64_t>() - 1;
@@ -1443,6 +1444,8 @@ private:
                 }
                 mask[static_cast<std::size_t>(r)] = match;
             }
+            // SkipEmptyCells=true: a cell without rows takes no place on the page.
+            if (skipEmpty && std::find(mask.begin(), mask.end(), true) == mask.end()) continue;
             std::string header;
             for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
                 if (!header.empty()) header += ", ";
