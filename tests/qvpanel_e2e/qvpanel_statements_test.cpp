@@ -439,8 +439,8 @@ TEST(PanelTitles, ByLineAndPlaceholderLines) {
         << result.steps[0].templates[0];
 }
 
-// The picture of a panel step with an inset, reference lines and a column axis label: every panel
-// draws the inset with its own value, both reference lines and the label of the COLAXIS.
+// The picture of a panel step with an inset, reference and drop lines and a column axis label:
+// every panel draws the inset with its own value, the lines and the label of the COLAXIS.
 TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
     namespace draw = minihost::output::draw;
     const std::filesystem::path out =
@@ -449,15 +449,17 @@ TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
     std::vector<std::string> insetTexts;
     std::vector<std::string> texts;
     size_t referenceLines = 0;
+    size_t dropLineOps = 0;
     draw::setFigureObserver([&](const draw::Figure& f) {
         for (const draw::FigureOp& op : f.ops) {
             if (op.kind == draw::FigureOp::Text) (op.part == "inset" ? insetTexts : texts).push_back(op.text);
             if (op.part.find("REFERENCELINE") != std::string::npos && op.kind == draw::FigureOp::Line) ++referenceLines;
+            if (op.part.find("DROPLINE") != std::string::npos && op.kind != draw::FigureOp::Text) ++dropLineOps;
         }
     });
     RunResult result = run(
         "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; refline 90; refline 60 / axis=x; "
-        "inset Age / position=ne border; colaxis label='Height (in)'; run;",
+        "dropline x=64 y=105 / dropto=both; inset Age / position=ne border; colaxis label='Height (in)'; run;",
         out);
     draw::setFigureObserver({});
     std::filesystem::remove_all(out);
@@ -466,6 +468,7 @@ TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
     EXPECT_EQ(insetTexts, (std::vector<std::string>{"Age = 13", "Age = 14"}));
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Height (in)"), 2);
     EXPECT_GE(referenceLines, 4u);
+    EXPECT_GE(dropLineOps, 2u);  // in both panels
 }
 
 // columnDataRange=union (UNISCALE=ROW): each column of panels takes the x range of its own cells,
