@@ -29,14 +29,6 @@ void reportNotBuilt(std::string_view kind, std::string_view name) {
 bool notBuiltReported() { return notBuilt; }
 void clearNotBuilt() { notBuilt = false; }
 
-int32_t parseRefline(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseDropline(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseLegend(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseInset(StatementNode* statement, zor::ProcedureState*, KxObject*) { return statementNotBuilt(statement); }
-int32_t parseAxes(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
-    return statementNotBuilt(statement);
-}
 void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
                     int32_t*) {
     statementNotBuilt(statement);
@@ -49,8 +41,6 @@ zor::DataSet* calcSortStatistics(KxObject*, zor::DataSet*, zor::ProcedureState*)
     reportNotBuilt("PANELBY SORT=", "by a statistic");
     return nullptr;
 }
-void byDataSplit(KxObject*, zor::ProcedureState*) { reportNotBuilt("computed data", "per BY group"); }
-void setupPanelVars(zor::DataSet*, zor::ProcedureState*) { reportNotBuilt("computed data", "per panel"); }
 void computeFunc(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count, int32_t,
                  int32_t) {
     *count = 0;
@@ -60,6 +50,5 @@ void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*
     *count = 0;
     reportNotBuilt("summarised plots", "statistics");
 }
-void evalRefValues(zor::ProcedureState*, zor::AxisRanges*) { reportNotBuilt("REFLINE", "reference values"); }
 
 }  // namespace qvpanel

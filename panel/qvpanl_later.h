@@ -26,6 +26,9 @@ int32_t parseComposite(StatementNode* statement, zor::ProcedureState* state, KxO
 zor::DataSet* calcSortStatistics(KxObject* manager, zor::DataSet* dataSet, zor::ProcedureState* state);
 void byDataSplit(KxObject* manager, zor::ProcedureState* state);
 void setupPanelVars(zor::DataSet* dataSet, zor::ProcedureState* state);
+// The number in data set `to` of the variable named as variable `variable` of `from`; 0 when
+// `to` has none.
+int32_t translateVarNum(zor::DataSet* from, zor::DataSet* to, int32_t variable);
 void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state, zor::AxisRanges* ranges,
                  KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal);
 void computeSummary(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state,

@@ -49,23 +49,10 @@ void putLineGroup(KxObject* out, const StatementNode* s, std::string_view lead, 
     bool any = false;
     for (int k = first; k <= first + 4; ++k) any = any || given(s, k);
     if (!any) return;
-    writeAttrGroup(out, s, lead, first,
-                   {{AttrKind::Color, first + 1},
-                    {AttrKind::Thickness, first + 2, first + 3},
-                    {AttrKind::Pattern, first + 4}},
-                   ")");
+    zor::stmt::writeGridLineGroup(out, s, lead, {first, first + 1, first + 2, first + 3, first + 4});
 }
 
-// Formats are written bare: a format name is letters, digits, underscores, a leading '$' and
-// the width and decimals with their period.
-bool isFormatName(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-              c == '$'))
-            return false;
-    return true;
-}
+using zor::stmt::isFormatName;
 
 void closeInto(KxObject* sub, std::string_view opening, KxObject* main) {
     if (sub == nullptr) return;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/bygroup.h"
+#include "common/line_statements.h"
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
 #include "common/kx_calls.h"
@@ -434,23 +435,6 @@ void setAxisRanges(zor::ProcedureState* state, zor::AxisRanges* ranges, AxisStat
     }
 }
 
-void evalRefValues(zor::ProcedureState* state, zor::AxisRanges* ranges) {
-    KxObject* lists[] = {state->refValuesX, state->refValuesY, state->refValuesX2, state->refValuesY2};
-    double* pairs[][2] = {{&ranges->xMin, &ranges->xMax},
-                          {&ranges->yMin, &ranges->yMax},
-                          {&ranges->x2Min, &ranges->x2Max},
-                          {&ranges->y2Min, &ranges->y2Max}};
-    for (int axis = kX; axis <= kY2; ++axis) {
-        KxObject* list = lists[axis];
-        if (list == nullptr) continue;
-        const int32_t n = kx::elementCount(list);
-        for (int32_t i = 1; i <= n; ++i) {
-            zor::MethodArg get[] = {zor::argInt(0, i), zor::argDoubleOut(0)};
-            const double value = zor::kxCall(list, zor::M_get, get) < 0 ? 0.0 : zor::cellDouble(get[1]);
-            if (value < *pairs[axis][0]) *pairs[axis][0] = value;
-            if (value > *pairs[axis][1]) *pairs[axis][1] = value;
-        }
-    }
-}
+void evalRefValues(zor::ProcedureState* state, zor::AxisRanges* ranges) { zor::widenByRefValues(state, ranges); }
 
 }  // namespace qvplot

@@ -13,30 +13,6 @@ namespace qvplot::other {
 
 using namespace zor;
 
-std::string formatNumberIn(double value, int field) {
-    if (field >= 32) return formatNumber(value);
-    char buffer[40];
-    for (int precision = 6; precision >= 1; --precision) {
-        const int n = std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (n > 0 && n <= field) return std::string(buffer, static_cast<size_t>(n));
-    }
-    return formatNumber(value);
-}
-
-void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, const TextAttrCells& cells,
-                        std::string_view closing) {
-    if (!given(s, cells.style) && !given(s, cells.color) && !given(s, cells.size) && !given(s, cells.family) &&
-        !given(s, cells.weight) && !given(s, cells.fontStyle))
-        return;
-    writeAttrGroup(stream, s, lead, cells.style,
-                   {{AttrKind::Color, cells.color},
-                    {AttrKind::Size, cells.size, cells.unit},
-                    {AttrKind::Family, cells.family},
-                    {AttrKind::Weight, cells.weight},
-                    {AttrKind::Style, cells.fontStyle}},
-                   closing);
-}
-
 void putSizeWithUnit(KxObject* stream, const StatementNode* s, int cell, int unit) {
     putNumber(stream, cellNumber(s, cell));
     if (given(s, unit)) put(stream, unitText(cellCode(s, unit)));
@@ -88,45 +64,6 @@ void writeAttrGroup(KxObject* stream, const StatementNode* s, std::string_view l
         }
     }
     put(stream, closing);
-}
-
-int32_t textCount(const StatementNode* s, int cell) {
-    OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
-    if (c->kind != OPTION_TEXT && c->kind != OPTION_NAMES) return 0;
-    return zparmn(c);
-}
-
-std::string_view textItem(const StatementNode* s, int cell, int32_t index) {
-    OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
-    int32_t length = 0;
-    const char* text = zparm(c, index, &length);
-    if (text == nullptr || length <= 0) return {};
-    return {text, static_cast<size_t>(length)};
-}
-
-int32_t numberCount(const StatementNode* s, int cell) {
-    const OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
-    if (c->kind != OPTION_NUMBER) return 0;
-    return c->data == nullptr ? 1 : c->value.count;
-}
-
-double numberItem(const StatementNode* s, int cell, int32_t index) {
-    const OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
-    if (c->data == nullptr) return c->value.number;
-    return static_cast<const double*>(c->data)[index];
-}
-
-std::string_view terminatedText(const StatementNode* s, int cell) {
-    const std::string_view text = cellText(s, cell);
-    const size_t zero = text.find('\0');
-    return zero == std::string_view::npos ? text : text.substr(0, zero);
-}
-
-void putQuotedAfter(KxObject* stream, std::string_view lead, std::string_view text) {
-    put(stream, lead);
-    put(stream, "\"");
-    if (!text.empty()) putEscaped(stream, text);
-    put(stream, "\"");
 }
 
 KxObject* newOutputStream(KxObject* anyObject) { return kx::createStream(kx::rootOf(anyObject)); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/option_cells.h"
 #include "plot/qvplotp_internal.h"
 
 namespace qvplot::other {
@@ -17,37 +18,20 @@ namespace qvplot::other {
 void writeAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, int styleCell, AttrMembers members,
                     std::string_view closing, int thicknessField = 32);
 
-// The cells of a text attribute group.
-struct TextAttrCells {
-    int style;  // style element name
-    int color, size, unit, family, weight, fontStyle;
-};
-// A text attribute group (style element, colour, size with its unit, family, weight, style),
-// written by writeAttrGroup when the style or any member but the unit is given; nothing otherwise.
-void writeTextAttrGroup(KxObject* stream, const StatementNode* s, std::string_view lead, const TextAttrCells& cells,
-                        std::string_view closing);
+using zor::stmt::TextAttrCells;
+using zor::stmt::writeTextAttrGroup;
 
 // A number followed by its unit when the unit is given.
 void putSizeWithUnit(KxObject* stream, const StatementNode* s, int cell, int unit);
 
-// "%g" of the number in a field of `field` characters; a text that would not fit is made with
-// fewer significant digits instead of being cut.
-std::string formatNumberIn(double value, int field);
-
-// Items of a text list cell (or of a single text), by the parser's list reader.
-int32_t textCount(const StatementNode* s, int cell);
-std::string_view textItem(const StatementNode* s, int cell, int32_t index);
-
-// The numbers of a number-list cell: count and the value at an index (a single number counts 1).
-int32_t numberCount(const StatementNode* s, int cell);
-double numberItem(const StatementNode* s, int cell, int32_t index);
-
-// The text of a zero-terminated single text cell, measured to its zero byte (at most the cell's
-// stored length).
-std::string_view terminatedText(const StatementNode* s, int cell);
-
-// Writes `"text"` with the text escaped for a quoted template string, after a lead text.
-void putQuotedAfter(KxObject* stream, std::string_view lead, std::string_view text);
+// The readers of list-valued cells and the quoted-text and short-number writers are shared.
+using zor::stmt::formatNumberIn;
+using zor::stmt::numberCount;
+using zor::stmt::numberItem;
+using zor::stmt::putQuotedAfter;
+using zor::stmt::terminatedText;
+using zor::stmt::textCount;
+using zor::stmt::textItem;
 
 using zor::kx::rootOf;
 // A new "qmt"/"stream_memory" stream opened for writing, made through the root of anyObject.

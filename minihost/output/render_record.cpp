@@ -385,6 +385,15 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     rec["sortOrder"] = orders.empty() ? std::string("ascending") : orders.front();
     rec["sortOrders"] = orders;
     rec["sparse"] = sparse;
+    // How the panels share their data ranges, and whether cells without data are left out.
+    const auto rangeOf = [&](const char* option) {
+        const Value* v = layout->option(option);
+        return v ? lower(tmpl::toText(*v)) : std::string("auto");
+    };
+    rec["rowDataRange"] = rangeOf("rowdatarange");
+    rec["columnDataRange"] = rangeOf("columndatarange");
+    const Value* skip = layout->option("skipemptycells");
+    rec["skipEmptyCells"] = skip != nullptr && skip->isIdentifier("true");
 
     std::vector<int> cols;
     std::vector<std::string> absent;

@@ -291,14 +291,6 @@ const EarlyEnd kEarlyEnds[] = {
     {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
     {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;", 112,
      {{990, 26}}},
-    {"FifthGradientLegend",
-     "proc qvpanel data=people; panelby Sex; gradlegend; gradlegend; gradlegend; gradlegend; gradlegend; "
-     "scatter x=Height y=Weight; run;",
-     112, {{860, 100}, {990, 26}}},
-    {"SecondGradientLegendOnTheRight",
-     "proc qvpanel data=people; panelby Sex; gradlegend / position=right; gradlegend / position=right; "
-     "scatter x=Height y=Weight; run;",
-     112, {{860, 101}, {990, 26}}},
     {"StyleAttrsSymbolThatIsNotAName",
      "proc qvpanel data=people; styleattrs datasymbols=(circle 'a b'); panelby Sex; scatter x=Height y=Weight; run;",
      112, {{990, 27}}},
@@ -635,20 +627,22 @@ TEST(QvpanelSteps, CharacterBandLimitIsRefused) {
 // A second DISCRETEORDER= names the statement whose order is dropped: the later one on a vertical
 // chart, the earlier one when the later one sits on the category axis of a horizontal chart.
 TEST(QvpanelSteps, SecondDiscreteOrderNamesTheStatementDropped) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"scatter x=Height y=Weight;", "DISCRETEORDER= of the ROWAXIS statement is ignored."},
-        {"hbar Name;", "DISCRETEORDER= of the COLAXIS statement is ignored."}};
-    for (const auto& [plot, text] : cases) {
+    struct Case {
+        std::string plot, text;
+        int returnCode;  // the category charts are still to come
+    };
+    const Case cases[] = {{"scatter x=Height y=Weight;", "DISCRETEORDER= of the ROWAXIS statement is ignored.", 0},
+                          {"hbar Name;", "DISCRETEORDER= of the COLAXIS statement is ignored.", 112}};
+    for (const auto& [plot, text, returnCode] : cases) {
         RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + plot +
                                       " colaxis discreteorder=data; rowaxis discreteorder=formatted; run;");
         ASSERT_EQ(result.steps.size(), 1u);
         const StepResult& step = result.steps[0];
-        EXPECT_EQ(step.returnCode, 112);
-        ASSERT_GE(step.messages.size(), 2u) << step.log;
+        EXPECT_EQ(step.returnCode, returnCode);
+        ASSERT_GE(step.messages.size(), 1u) << step.log;
         EXPECT_EQ(step.messages[0].set, 860);
         EXPECT_EQ(step.messages[0].number, 92);
         EXPECT_EQ(step.messages[0].text, text);
-        EXPECT_EQ(step.messages[1].set, 990);  // the axis and category charts are still to come
     }
 }
 

@@ -451,18 +451,26 @@ private:
             lines.push_back(std::move(l));
         });
         if (plotsInside) placeholder("Inset layout", plot.x + plot.w - 4, plot.y + plot.h - 18, true);
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (Line& l : lines) texts.emplace_back(std::move(l.text), std::move(l.halign));
+        drawInsetBox(texts, upperText(ctx_.word(inset.option("halign"))), upperText(ctx_.word(inset.option("valign"))),
+                     upperText(ctx_.word(inset.option("border"))) == "TRUE", plot);
+    }
+
+    // A box of text lines (text, horizontal alignment) placed by ha and va inside the plot area.
+    void drawInsetBox(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& ha,
+                      const std::string& va, bool border, const Box& plot) {
         if (lines.empty()) return;
         const std::string saved = fig_.part;
         fig_.part = "inset";
         const double size = 8.5, lineHeight = 12;
         double w = 0;
-        for (const Line& l : lines) w = std::max(w, textWidth(displayText(l.text), size));
+        for (const auto& l : lines) w = std::max(w, textWidth(displayText(l.first), size));
         w += 8;
         const double h = lineHeight * static_cast<double>(lines.size()) + 4;
-        const std::string ha = upperText(ctx_.word(inset.option("halign"))), va = upperText(ctx_.word(inset.option("valign")));
         const double x = ha == "LEFT" ? plot.x + 4 : ha == "CENTER" ? plot.x + (plot.w - w) / 2 : plot.x + plot.w - w - 4;
         const double y = va == "BOTTOM" ? plot.y + plot.h - h - 4 : va == "CENTER" ? plot.y + (plot.h - h) / 2 : plot.y + 4;
-        if (upperText(ctx_.word(inset.option("border"))) == "TRUE") {
+        if (border) {
             Paint p = Paint::stroked(styleElement("GraphOutlines")->color);
             p.fill = true;
             p.fillColour = styleElement("GraphWalls")->fill;
@@ -473,9 +481,9 @@ private:
         st.colour = styleElement("GraphValueText")->color;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const double ty = y + 2 + lineHeight * (static_cast<double>(i) + 1) - 3;
-            st.anchor = lines[i].halign == "LEFT" ? Anchor::Start : lines[i].halign == "RIGHT" ? Anchor::End : Anchor::Middle;
+            st.anchor = lines[i].second == "LEFT" ? Anchor::Start : lines[i].second == "RIGHT" ? Anchor::End : Anchor::Middle;
             const double tx = st.anchor == Anchor::Start ? x + 4 : st.anchor == Anchor::End ? x + w - 4 : x + w / 2;
-            fig_.text(tx, ty, displayText(lines[i].text), st);
+            fig_.text(tx, ty, displayText(lines[i].first), st);
         }
         fig_.part = saved;
     }
@@ -742,8 +750,13 @@ private:
     }
 
     // Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
+    // The overlays of a panel's prototype take the panel layout's row and column axis options.
     const Value* axisOpts(const Statement& layout, const char* axis) const {
-        return layout.option(std::string(axis) + "axisopts");
+        if (const Value* own = layout.option(std::string(axis) + "axisopts")) return own;
+        if (!panelLayout_ || layout.layoutKind != LayoutKind::Prototype) return nullptr;
+        const std::string a(axis);
+        const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
+        return panelLayout_->option(std::string(panelAxis) + "axisopts");
     }
     // Looks for an option inside an axis option list (sub-lists included); the last one wins.
     const Value* axisOption(const Value* opts, std::string_view name) const {
@@ -851,10 +864,23 @@ private:
             if (!mask.empty() && usesComputedColumns(*s)) continue;  // computed over all rows
             plots.push_back(s);
         }
-        std::vector<PlotShapes> domain, shown;
+        // A panel whose row or column shares the range of its own cells only (rowDataRange= or
+        // columnDataRange=union) takes that axis's domain from those cells' rows.
+        std::vector<PlotShapes> domain, domainY, shown;
         std::size_t rank = 0;
         for (const Statement* s : plots) {
-            domain.push_back(plotShapes(ctx_, *s, {}, rank, cycle, statements));
+            domain.push_back(plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
+            domainY.push_back(panelDomainX_ || panelDomainY_
+                                  ? plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements)
+                                  : domain.back());
+            // Marker and line layers read their rows through their own mask.
+            const auto restrict = [](PlotShapes& p, const Mask& rows) {
+                if (!rows) return;
+                for (MarkerLayer& l : p.markerLayers) l.mask = rows;
+                for (LineLayer& l : p.lineLayers) l.mask = rows;
+            };
+            restrict(domain.back(), panelDomainX_);
+            restrict(domainY.back(), panelDomainY_);
             shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
             if (isDataPlot(*s)) ++rank;
         }
@@ -898,13 +924,21 @@ private:
         for (std::size_t i = 0; i < domain.size(); ++i) {
             Scale& tx = onX2[i] ? sx2 : sx;
             Scale& ty = onY2[i] ? sy2 : sy;
+            Scale unusedX, unusedY;
+            const bool split = panelDomainX_ || panelDomainY_;
             for (const Shape& s : domain[i].shapes)
                 for (const auto& [x, y] : s.points) {
                     if (s.kind != Shape::RefY) tx.add(x);
-                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+                    if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
                 }
-            for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, ty);
-            for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, ty);
+            for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
+            for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
+            if (!split) continue;
+            for (const Shape& s : domainY[i].shapes)
+                for (const auto& [x, y] : s.points)
+                    if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+            for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
+            for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
         }
         // Inner margins: strips along the top or bottom inside the wall for axis tables and
         // blocks on the overlay's x axis; the data take the rest of the height.
@@ -1089,6 +1123,8 @@ private:
         drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &sx, &sy});
         for (const Statement* st : statements)
             if (st->keyword == Keyword::Layout) drawInset(*st, plot);
+        if (!panelInset_.lines.empty())
+            drawInsetBox(panelInset_.lines, panelInset_.halign, panelInset_.valign, panelInset_.border, plot);
         double py = plot.y + 4;
         for (std::size_t i = 0; i < plots.size(); ++i)
             if (shown[i].placeholder) {
@@ -1351,7 +1387,19 @@ private:
 
     // ---- panels
 
+    const Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
+    // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
+    std::shared_ptr<const std::vector<bool>> panelDomainX_, panelDomainY_;
+    // The inset drawn in the panel cell being drawn: lines (text, alignment) and placement.
+    struct PanelInset {
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::string halign, valign;
+        bool border = false;
+    };
+    PanelInset panelInset_;
+
     void drawPanels(const Statement& layout, const Box& box) {
+        panelLayout_ = &layout;
         const json* panels = in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr;
         if (!panels || !panels->is_object()) return;
         std::vector<int> cols;
@@ -1371,6 +1419,14 @@ private:
             if (c.keyword == Keyword::Layout && c.layoutKind == LayoutKind::Prototype) proto = &c;
         for (const Statement& c : proto->children) content.push_back(&c);
         const double w = box.w / static_cast<double>(columns), h = box.h / static_cast<double>(rows);
+        struct CellMask {
+            Mask mask;
+            Box box;
+            std::string header;
+            int64_t slot;
+        };
+        std::vector<CellMask> cellMasks;
+        const bool skipEmpty = panels->value("skipEmptyCells", false);
         int64_t slot = 0;
         for (const json& index : drawn) {
             const int64_t k = index.get<int64_t>() - 1;
@@ -1388,6 +1444,8 @@ private:
                 }
                 mask[static_cast<std::size_t>(r)] = match;
             }
+            // SkipEmptyCells=true: a cell without rows takes no place on the page.
+            if (skipEmpty && std::find(mask.begin(), mask.end(), true) == mask.end()) continue;
             std::string header;
             for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
                 if (!header.empty()) header += ", ";
@@ -1396,9 +1454,64 @@ private:
                                                 : tuple[v].is_string() ? tuple[v].get<std::string>() : ".");
             }
             const Box cell{box.x + w * static_cast<double>(slot % columns), box.y + h * static_cast<double>(slot / columns), w, h};
-            drawOverlay(*proto, content, cell, maskOwned, header.empty() ? " " : header);
+            cellMasks.push_back({maskOwned, cell, header.empty() ? " " : header, slot});
             ++slot;
         }
+        // rowDataRange=union: the cells of one row of the page share the y range of their rows;
+        // columnDataRange=union: the cells of one column share the x range.
+        const auto unionOf = [&](const char* option) {
+            const Value* v = layout.option(option);
+            return v && upperText(tmpl::toText(*v)) == "UNION";
+        };
+        const bool rowUnion = unionOf("rowdatarange"), columnUnion = unionOf("columndatarange");
+        const auto sharedMask = [&](auto same, int64_t of) {
+            auto shared = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(ctx_.table().rows), false);
+            for (const CellMask& other : cellMasks)
+                if (same(other.slot) == same(of))
+                    for (std::size_t r = 0; r < shared->size(); ++r)
+                        if ((*other.mask)[r]) (*shared)[r] = true;
+            return shared;
+        };
+        for (const CellMask& c : cellMasks) {
+            Mask yDomain = rowUnion ? sharedMask([&](int64_t s) { return s / columns; }, c.slot) : nullptr;
+            Mask xDomain = columnUnion ? sharedMask([&](int64_t s) { return s % columns; }, c.slot) : nullptr;
+            panelDomainX_ = xDomain;
+            panelDomainY_ = yDomain;
+            panelInset_ = panelInset(layout, *c.mask);
+            drawOverlay(*proto, content, c.box, c.mask, c.header);
+            panelInset_ = {};
+            panelDomainX_.reset();
+            panelDomainY_.reset();
+        }
+        panelLayout_ = nullptr;
+    }
+
+    // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
+    // value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
+    PanelInset panelInset(const Statement& layout, const std::vector<bool>& mask) const {
+        PanelInset inset;
+        const Value* vars = layout.option("inset");
+        if (!vars) return inset;
+        const Value* opts = layout.option("insetopts");
+        const bool valueOnly = upperText(ctx_.word(axisOption(opts, "contentdisplay"))) == "VALUE";
+        int64_t row = -1;
+        for (std::size_t r = 0; r < mask.size(); ++r)
+            if (mask[r]) {
+                row = static_cast<int64_t>(r);
+                break;
+            }
+        if (row < 0) return inset;
+        for (const std::string& name : tickList(vars)) {
+            const int col = ctx_.columnNamed(name);
+            if (col < 0) continue;
+            const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
+            inset.lines.emplace_back(valueOnly ? value : name + " = " + value, "LEFT");
+        }
+        inset.halign = upperText(ctx_.word(axisOption(opts, "halign")));
+        inset.valign = upperText(ctx_.word(axisOption(opts, "valign")));
+        if (inset.halign.empty() && inset.valign.empty()) inset.halign = "RIGHT";
+        inset.border = upperText(ctx_.word(axisOption(opts, "border"))) == "TRUE";
+        return inset;
     }
 };
 
