@@ -40,17 +40,6 @@ RunResult runProgram(const std::string& program, const fs::path& out = {}) {
     return runner.run(program);
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 std::vector<MessageId> ids(const StepResult& step) {
     std::vector<MessageId> result;
     for (const auto& m : step.messages)
