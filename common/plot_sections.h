@@ -1,0 +1,123 @@
+// Option sections of a plot statement that both procedures write alike: attribute groups (a
+// style element name and/or a member list), the group roles with their attribute-map
+// references, the marker character and marker attributes, filled outlined markers, and the line
+// and outline attributes with the cycled style elements. Each procedure hands its cells, its
+// messages and the few places where it differs through a PlotSectionCalls record.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "common/procedure_state.h"
+#include "common/shared_statements.h"
+#include "zor/kx.h"
+#include "zor/parse.h"
+
+namespace zor {
+
+// ---- attribute groups ----
+enum class AttrKind : uint8_t { Color, FillColor, Symbol, Size, Thickness, Pattern, Family, Weight, Style };
+struct AttrMember {
+    AttrKind kind;
+    int cell;
+    int unitCell = 0;  // Size and Thickness
+};
+using AttrMembers = std::initializer_list<AttrMember>;
+
+bool anyGiven(const StatementNode* s, AttrMembers members);
+bool attrGroupGiven(const StatementNode* s, int styleCell, AttrMembers members);
+// Writes one member with its leading text; returns 1 after reporting a symbol that is not a name
+// (990/27).
+int32_t writeAttrMember(const StatementNode* s, KxObject* stream, const AttrMember& member);
+// Writes the keyword, the style element name (or fallbackStyle when none is given), and, when a
+// member is given, "(", the given members in order and the closing text. Returns 0, or 1.
+int32_t writeAttrGroup(const StatementNode* s, KxObject* stream, std::string_view keyword, int styleCell,
+                       AttrMembers members, std::string_view closing, std::string_view fallbackStyle = {});
+// "GraphData<index>".
+std::string styleElementName(int32_t index);
+
+// ---- what the sections read of a procedure ----
+struct PlotSectionCells {
+    int group, groupLineColor, groupLinePattern, groupMarkerColor, groupMarkerSymbol;
+    int lineColorId, linePatternId, markerColorId, markerSymbolId;
+    int markerChar, markerAttrs, markerColor, markerSymbol, markerSize, markerSizeUnit;
+    int markerFill, markerFillColor, markerOutline, markerOutlineColor, markerOutlineThickness,
+        markerOutlineThicknessUnit;
+    int lineAttrs, lineColor, linePattern, lineThickness, lineThicknessUnit;
+    int flagMarkers, flagFilledOutlinedMarkers;
+};
+
+// The PlotSectionCells of a procedure from its generated cell-name namespace.
+#define ZOR_PLOT_SECTION_CELLS(ns)                                                                                   \
+    ::zor::PlotSectionCells {                                                                                        \
+        ns::plot::cell::GROUP, ns::plot::cell::GROUPLC, ns::plot::cell::GROUPLP, ns::plot::cell::GROUPMC,            \
+            ns::plot::cell::GROUPMS, ns::plot::cell::LCATTRID, ns::plot::cell::LPATTRID, ns::plot::cell::MCATTRID,   \
+            ns::plot::cell::MSATTRID, ns::plot::cell::MARKERCHAR, ns::plot::cell::MARKERATTRS,                       \
+            ns::plot::cell::MARKERATTRS_COLOR, ns::plot::cell::MARKERATTRS_SYMBOL, ns::plot::cell::MARKERATTRS_SIZE, \
+            ns::plot::cell::MARKERATTRS_SIZE_UNIT, ns::plot::cell::MARKERFILLATTRS,                                  \
+            ns::plot::cell::MARKERFILLATTRS_COLOR, ns::plot::cell::MARKEROUTLINEATTRS,                               \
+            ns::plot::cell::MARKEROUTLINEATTRS_COLOR, ns::plot::cell::MARKEROUTLINEATTRS_THICKNESS,                  \
+            ns::plot::cell::MARKEROUTLINEATTRS_THICKNESS_UNIT, ns::plot::cell::LINEATTRS,                            \
+            ns::plot::cell::LINEATTRS_COLOR, ns::plot::cell::LINEATTRS_PATTERN, ns::plot::cell::LINEATTRS_THICKNESS, \
+            ns::plot::cell::LINEATTRS_THICKNESS_UNIT, ns::plot::flag::MARKERS,                                       \
+            ns::plot::flag::FILLEDOUTLINEDMARKERS                                                                    \
+    }
+
+struct MessageRef {
+    int32_t set;
+    int32_t number;
+};
+
+struct PlotSectionMessages {
+    MessageRef groupAgreement;       // a later category statement with or without GROUP= against the earlier ones
+    MessageRef stackedLineGroup;     // VLINE/HLINE GROUP= while groups are stacked (note)
+    MessageRef otherGroupVariable;   // a summarised statement names another group variable
+    MessageRef unknownGroupId;       // ATTRID= not among the DATTRMAP= IDs
+    MessageRef otherGroupReference;  // the GROUP= variable is tied to another reference
+    MessageRef markerCharWithAttrs;  // MARKERCHAR= with marker attributes
+};
+
+struct PlotSectionCalls {
+    ProcessVariableFn processVariable;
+    PlotSectionCells cells;
+    PlotSectionMessages messages;
+    // The GROUP= variable's name joins groupVarSet like the per-attribute group roles' names.
+    bool groupVarSetHoldsGroup;
+    // The line section hands out the next style element itself as it names a cycled one;
+    // otherwise the procedure advances styleIndex after the statement.
+    bool lineSectionAdvancesStyle;
+};
+
+// One plot statement as the shared sections see it: what the keyword dispatch found, and what
+// the sections hand on to the later ones.
+struct PlotSection {
+    const PlotSectionCalls* calls;
+    StatementNode* statement;
+    ProcedureState* state;
+    KxObject* stream;
+    int elementClass;  // 1 marker plot, 2 line plot, 3 area plot
+    bool isLineChart;  // VLINE, HLINE
+    bool isDotChart;
+    bool isDensity;
+    bool isEllipse;  // ELLIPSE or ELLIPSEPARM
+    bool isSummarisedCategory;
+    bool followsCategoryChart;
+    bool isWaterfall;
+    std::string_view attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
+
+    bool groupGiven = false;
+    bool markerCharGiven = false;
+    bool cycledLineStyle = false;
+};
+
+// GROUP= (COLORGROUP=) and the per-attribute group roles. Returns 0, or 1 after a message.
+int32_t writeGroupRoles(PlotSection& p);
+// MARKERCHAR= and the marker attributes with their defaults. Returns 0, or the role writer's
+// nonzero result.
+int32_t writeMarkerAttributes(PlotSection& p);
+// FILLEDOUTLINEDMARKERS with the marker fill and outline groups.
+void writeFilledOutlinedMarkers(PlotSection& p);
+// The line attributes with the cycled styles, and the outline of bars and TEXT.
+void writeLineAttributes(PlotSection& p);
+
+}  // namespace zor
