@@ -11,6 +11,7 @@
 
 #include "common/datetime_class.h"
 #include "common/kx_calls.h"
+#include "common/plot_sections.h"
 #include "common/shared_statements.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
@@ -228,29 +229,44 @@ namespace {
 struct BuiltKind {
     std::string_view keyword;
     std::string_view templateName;
+    int elementClass;  // 1 marker plot, 2 line plot, 3 area plot
     std::initializer_list<int> cells;
     std::initializer_list<int> flags;
     std::string_view builtOptions;
 };
 const BuiltKind kBuiltKinds[] = {
-    {"SCATTER", "ScatterPlot", {}, {}, "options other than X=, Y=, NAME= and LEGENDLABEL="},
-    {"SERIES", "SeriesPlot", {}, {pl::flag::MARKERS, pl::flag::SMOOTHCONNECT, pl::flag::BREAK},
+    {"SCATTER", "ScatterPlot", 1, {}, {}, "options other than X=, Y=, NAME= and LEGENDLABEL="},
+    {"SERIES", "SeriesPlot", 2, {}, {pl::flag::MARKERS, pl::flag::SMOOTHCONNECT, pl::flag::BREAK},
      "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS, SMOOTHCONNECT and BREAK"},
-    {"SPLINE", "SeriesPlot", {}, {pl::flag::MARKERS, pl::flag::BREAK},
+    {"SPLINE", "SeriesPlot", 2, {}, {pl::flag::MARKERS, pl::flag::BREAK},
      "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
-    {"NEEDLE", "NeedlePlot", {}, {pl::flag::MARKERS}, "options other than X=, Y=, NAME=, LEGENDLABEL= and MARKERS"},
-    {"STEP", "StepPlot", {}, {pl::flag::MARKERS, pl::flag::BREAK},
+    {"NEEDLE", "NeedlePlot", 2, {}, {pl::flag::MARKERS}, "options other than X=, Y=, NAME=, LEGENDLABEL= and MARKERS"},
+    {"STEP", "StepPlot", 2, {}, {pl::flag::MARKERS, pl::flag::BREAK},
      "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
-    {"VECTOR", "VectorPlot", {pl::cell::XORIGIN, pl::cell::YORIGIN}, {},
+    {"VECTOR", "VectorPlot", 2, {pl::cell::XORIGIN, pl::cell::YORIGIN}, {},
      "options other than X=, Y=, XORIGIN=, YORIGIN=, NAME= and LEGENDLABEL="},
-    {"BAND", "BandPlot", {pl::cell::UPPER, pl::cell::LOWER, pl::cell::TYPE_BAND, pl::cell::MODELNAME}, {pl::flag::NOEXTEND},
+    {"BAND", "BandPlot", 3, {pl::cell::UPPER, pl::cell::LOWER, pl::cell::TYPE_BAND, pl::cell::MODELNAME}, {pl::flag::NOEXTEND},
      "options other than X=, Y=, UPPER=, LOWER=, TYPE=, MODELNAME=, NOEXTEND, NAME= and LEGENDLABEL="},
-    {"BUBBLE", "BubblePlot", {pl::cell::SIZE}, {}, "options other than X=, Y=, SIZE=, NAME= and LEGENDLABEL="},
-    {"LINEPARM", "LineParm", {pl::cell::SLOPE}, {pl::flag::NOEXTEND, pl::flag::CLIP},
+    {"BUBBLE", "BubblePlot", 3, {pl::cell::SIZE}, {}, "options other than X=, Y=, SIZE=, NAME= and LEGENDLABEL="},
+    {"LINEPARM", "LineParm", 2, {pl::cell::SLOPE}, {pl::flag::NOEXTEND, pl::flag::CLIP},
      "options other than X=, Y=, SLOPE=, NOEXTEND, CLIP, NAME= and LEGENDLABEL="},
 };
 
 constexpr int kCommonCells[] = {pl::cell::X, pl::cell::Y, pl::cell::NAME, pl::cell::LEGENDLABEL};
+
+// Options of the sections every built plot kind runs (the grammar decides which kinds carry them):
+// the group roles with their attribute-map IDs, the marker character, marker, line and outline
+// attributes.
+constexpr int kSectionCells[] = {
+    pl::cell::GROUP, pl::cell::ATTRID, pl::cell::GROUPLC, pl::cell::GROUPLP, pl::cell::GROUPMC, pl::cell::GROUPMS,
+    pl::cell::LCATTRID, pl::cell::LPATTRID, pl::cell::MCATTRID, pl::cell::MSATTRID, pl::cell::MARKERCHAR,
+    pl::cell::MARKERATTRS, pl::cell::MARKERATTRS_COLOR, pl::cell::MARKERATTRS_SYMBOL, pl::cell::MARKERATTRS_SIZE,
+    pl::cell::MARKERATTRS_SIZE_UNIT, pl::cell::MARKERFILLATTRS, pl::cell::MARKERFILLATTRS_COLOR,
+    pl::cell::MARKEROUTLINEATTRS, pl::cell::MARKEROUTLINEATTRS_COLOR, pl::cell::MARKEROUTLINEATTRS_THICKNESS,
+    pl::cell::MARKEROUTLINEATTRS_THICKNESS_UNIT, pl::cell::LINEATTRS, pl::cell::LINEATTRS_COLOR,
+    pl::cell::LINEATTRS_PATTERN, pl::cell::LINEATTRS_THICKNESS, pl::cell::LINEATTRS_THICKNESS_UNIT,
+};
+constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -277,6 +293,7 @@ bool onlyBuiltOptions(const StatementNode* s, const BuiltKind& kind) {
     for (int cell = 1; cell <= pl::kCellCount; ++cell) {
         if (cellOf(s, cell).kind == zor::OPTION_NOT_GIVEN) continue;
         if (std::find(std::begin(kCommonCells), std::end(kCommonCells), cell) != std::end(kCommonCells) ||
+            std::find(std::begin(kSectionCells), std::end(kSectionCells), cell) != std::end(kSectionCells) ||
             among(kind.cells, cell))
             continue;
         std::string name(kind.builtOptions);
@@ -286,7 +303,9 @@ bool onlyBuiltOptions(const StatementNode* s, const BuiltKind& kind) {
         return false;
     }
     for (int n = 0; n < 256; ++n) {
-        if (!statementFlag(s, n) || among(kind.flags, n)) continue;
+        if (!statementFlag(s, n) || among(kind.flags, n) ||
+            std::find(std::begin(kSectionFlags), std::end(kSectionFlags), n) != std::end(kSectionFlags))
+            continue;
         reportNotBuilt(keyword, kind.builtOptions);
         return false;
     }
@@ -299,11 +318,14 @@ struct PlotWork {
     KxObject* stream;
     int32_t isPrimary;
     const char* keyword;
+    int elementClass;
     bool scatterOrSeries;
     std::string yLabelText;
     std::string yNameText;
     bool upperLimitConstant = false;
     bool lowerLimitConstant = false;
+    std::string attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
+    bool groupGiven = false;
 };
 
 // A host missing value: a double whose top 16 bits are all ones.
@@ -455,6 +477,29 @@ void writeSwitches(PlotWork& w) {
     }
 }
 
+// QVPANEL's cells, messages and ways for the shared plot-statement sections.
+const zor::PlotSectionCalls kSectionCalls{
+    processVariable,
+    ZOR_PLOT_SECTION_CELLS(cells),
+    {{kMessageSet, 68}, {kMessageSet, 89}, {kMessageSet, 23}, {kMessageSet, 73}, {kMessageSet, 74}, {kMessageSet, 32}},
+    /*groupVarSetHoldsGroup=*/true,
+    /*lineSectionAdvancesStyle=*/true,
+};
+
+// Group roles, then the marker, line and outline attributes.
+int32_t writeGroupsAndAttributes(PlotWork& w) {
+    zor::PlotSection p{&kSectionCalls, w.statement, w.state, w.stream, w.elementClass,
+                       /*isLineChart=*/false, /*isDotChart=*/false, /*isDensity=*/false, /*isEllipse=*/false,
+                       /*isSummarisedCategory=*/false, /*followsCategoryChart=*/false, /*isWaterfall=*/false,
+                       w.attrIdText};
+    if (int32_t rc = zor::writeGroupRoles(p); rc != 0) return rc;
+    w.groupGiven = p.groupGiven;
+    if (int32_t rc = zor::writeMarkerAttributes(p); rc != 0) return rc;
+    zor::writeFilledOutlinedMarkers(p);
+    zor::writeLineAttributes(p);
+    return 0;
+}
+
 void writeLegendLabel(PlotWork& w) {
     const StatementNode* s = w.statement;
     const zor::OptionCell& model = cellOf(s, pl::cell::MODELNAME);
@@ -491,7 +536,8 @@ void writePlotName(PlotWork& w) {
     put(w.stream, " NAME=\"");
     zor::putEscaped(w.stream, name);
     put(w.stream, "\"");
-    kx::mapAddHandles(w.state->legendRegistry, zor::textHandle(name), zor::textHandle(zor::kLegendEmpty));
+    kx::mapAddHandles(w.state->legendRegistry, zor::textHandle(name),
+                      zor::textHandle(w.groupGiven ? zor::kLegendGroup : zor::kLegendEmpty));
 }
 
 }  // namespace
@@ -510,7 +556,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     }
     if (!onlyBuiltOptions(statement, *kind)) return 1;
 
-    PlotWork w{statement, state, plotStream, isPrimary, statement->keyword, false, {}, {}};
+    PlotWork w{statement, state, plotStream, isPrimary, statement->keyword, kind->elementClass, false, {}, {}};
     if (keywordIs(statement, "SCATTER") || keywordIs(statement, "SERIES")) {
         w.scatterOrSeries = true;
         if (state->firstScatterXVar != 0) state->laterScatterSeen = 1;
@@ -519,9 +565,15 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
         state->subpixelMode == zor::kSubpixelNone)
         state->subpixelMode = zor::kSubpixelPreferred;
     put(plotStream, kind->templateName);
+    if (const zor::OptionCell& id = cellOf(statement, pl::cell::ATTRID);
+        state->hasDiscreteAttrMap && (id.kind == zor::OPTION_TEXT || id.kind == zor::OPTION_NAMES)) {
+        if (id.data != nullptr && id.value.count > 0)
+            w.attrIdText.assign(static_cast<const char*>(id.data), static_cast<size_t>(id.value.count));
+    }
 
     if (int32_t rc = writeRoles(w); rc != 0) return rc;
     writeSwitches(w);
+    if (int32_t rc = writeGroupsAndAttributes(w); rc != 0) return rc;
     writeLegendLabel(w);
     writePlotName(w);
     put(plotStream, ";");

@@ -253,6 +253,66 @@ const TemplateCase kTemplateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Programs, QvpanelTemplates, testing::ValuesIn(kTemplateCases),
                          [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 
+// A step over people with one PANELBY Sex: its plots, and the discrete legend the driver adds
+// (none when legend is empty).
+std::string sexPanel(const std::string& plots, const std::string& legend = "",
+                     const std::string& prototype = " wallDisplay=(fill outline)") {
+    if (legend.empty()) return panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1", plots, "", prototype));
+    return panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1", plots, "", prototype,
+                                 "layout gridded / rowgutter=5;", legend + "endlayout;"));
+}
+
+// Group roles, marker, line and outline attributes of the plot statements.
+const TemplateCase kGroupAndAttributeCases[] = {
+    {"GroupMarkerAndFilledOutlinedMarkers",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age attrid=MYID "
+     "markerattrs=(color=red size=8px symbol=circle) filledoutlinedmarkers markerfillattrs=(color=blue) "
+     "markeroutlineattrs=(thickness=2); run;",
+     // ATTRID= without a DATTRMAP= data set is ignored without a message.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true Group=Age"
+              " Markerattrs=( Color=CXFF0000 Symbol=circle Size=8px) filledOutlinedMarkers=true"
+              " MarkerFillattrs=(Color=CX0000FF) MarkerOutlineattrs=( Thickness=2) LegendLabel=\"Weight\" NAME=\"SCATTER\";",
+              "DiscreteLegend \"SCATTER\"/ title=\"Age\";"),
+     {}},
+    {"MarkerCharacterDropsMarkerAttributes",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / markerchar=Name markerattrs=(color=red); run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true MarkerCharacter=Name LegendLabel=\"Weight\""
+              " NAME=\"SCATTER\";"),
+     {{860, 32}}},
+    {"BandOutlineWithGroup",
+     "proc qvpanel data=people; panelby Sex; band x=Height upper=Weight lower=Age / lineattrs=(pattern=dash) group=Name; run;",
+     sexPanel("BandPlot X=Height LimitUpper=Weight LimitLower=Age / Group=Name OutLineAttrs=( Pattern=20)"
+              " LegendLabel=\"Band\" NAME=\"BAND\";",
+              "DiscreteLegend \"BAND\"/ title=\"Name\";"),
+     {}},
+    {"AttributeGroupRolesAndStyleNames",
+     "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / grouplc=Age lineattrs=GraphData3 markers "
+     "markerattrs=(size=8pct); series x=Height y=Age / group=Name markers filledoutlinedmarkers "
+     "markeroutlineattrs=GraphData2(color=green thickness=1.5mm); run;",
+     // GROUPLC= is no GROUP=: the first plot stays out of the grouped legend.
+     sexPanel("SeriesPlot X=Height Y=Weight / primary=true display=(markers) LineColorGroup=Age Markerattrs=( Size=8%)"
+              " Lineattrs=GraphData3 LegendLabel=\"Weight\" NAME=\"SERIES\";"
+              "SeriesPlot X=Height Y=Age / display=(markers) Group=Name filledOutlinedMarkers=true"
+              " MarkerOutlineattrs=GraphData2( Color=CX00FF00 Thickness=1.5mm) LegendLabel=\"Age\" NAME=\"SERIES1\";",
+              "DiscreteLegend \"SERIES1\"/ title=\"Name\";", " cycleattrs=true wallDisplay=(fill outline)"),
+     {}},
+    {"LineAndOutlineAttributesOfEachClass",
+     "proc qvpanel data=people; panelby Sex; step x=Height y=Weight / lineattrs=(color=red thickness=3); "
+     "vector x=Height y=Age / lineattrs=GraphFit; bubble x=Height y=Weight size=Age / lineattrs=(thickness=1in); "
+     "lineparm x=0 y=0 slope=.5 / lineattrs=(pattern=shortdash); run;",
+     sexPanel("StepPlot X=Height Y=Weight / Lineattrs=( Color=CXFF0000 Thickness=3) LegendLabel=\"Weight\" NAME=\"STEP\";"
+              "VectorPlot X=Height Y=Age XOrigin=0 YOrigin=0 / Lineattrs=GraphFit LegendLabel=\"Age\" NAME=\"VECTOR\";"
+              "BubblePlot X=Height Y=Weight SIZE=Age / primary=true OutLineAttrs=( Thickness=1in) LegendLabel=\"Weight\""
+              " NAME=\"BUBBLE\";"
+              "LineParm X=0 Y=0 slope=0.5 / extend=true clip=false Lineattrs=( Pattern=2) LegendLabel=\"LineParm\""
+              " NAME=\"LINEPARM\";",
+              "DiscreteLegend \"STEP\" \"VECTOR\" \"BUBBLE\" \"LINEPARM\";"),
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
 // Steps that end early, each with its messages and return code, and without a graph.
 struct EarlyEnd {
     const char* name;
@@ -289,8 +349,11 @@ const EarlyEnd kEarlyEnds[] = {
     {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
      112, {{990, 26}}},
     {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
-    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;", 112,
+    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;", 112,
      {{990, 26}}},
+    {"SymbolThatIsNotAName",
+     "proc qvpanel data=people; panelby Sex; needle x=Height y=Age / markers markerattrs=(symbol='a b'); run;", 112,
+     {{990, 27}}},
     {"FifthGradientLegend",
      "proc qvpanel data=people; panelby Sex; gradlegend; gradlegend; gradlegend; gradlegend; gradlegend; "
      "scatter x=Height y=Weight; run;",
@@ -314,10 +377,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnd
                          [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
 
 TEST(QvpanelSteps, NotBuiltNamesTheStatementOrOption) {
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_FALSE(result.steps[0].messages.empty());
-    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER GROUP=: not supported yet");
+    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER URL=: not supported yet");
     result = runProgram("proc qvpanel data=people; panelby Sex; vbar Sex; run;");
     EXPECT_EQ(result.steps[0].messages[0].text, "VBAR statement: not supported yet");
 }
