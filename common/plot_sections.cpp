@@ -358,7 +358,7 @@ void writeLineAttributes(PlotSection& p) {
     // The automatic line styles, tested in this order.
     std::string cycled;    // a "GraphData%d" style
     std::string_view fit;  // "GraphFit" or "GraphFit2"
-    if (cycledLineChart(p) || (st->autoCycleCode == 7 && p.isEllipse) ||
+    if (cycledLineChart(p) || (st->autoCycleCode == 7 && p.isEllipseOrParm) ||
         (st->autoCycleCode == 5 && p.isDensity && st->groupVarNum == 0))
         cycled = styleElementName(st->styleIndex);
     else if (st->autoCycleCode == 4 && p.isDensity && st->groupVarNum == 0)
@@ -419,6 +419,146 @@ void writeLineAttributes(PlotSection& p) {
                                         {AttrKind::Thickness, c.markerOutlineThickness, c.markerOutlineThicknessUnit}};
     if (p.elementClass == 3 && attrGroupGiven(s, c.markerOutline, outlineMembers))
         writeAttrGroup(s, p.stream, " OutLineAttrs=", c.markerOutline, outlineMembers, ")");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display list, transparency, ALPHA=, fill attributes and the ellipse type
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// The display list (box plots write theirs with the box options).
+void writeDisplayList(PlotSection& p) {
+    const ProcedureState* st = p.state;
+    const PlotSectionCells& c = p.calls->cells;
+    if (p.isBoxPlot) return;
+    const bool outline = stateFlag(st, c.flagOutline), noOutline = stateFlag(st, c.flagNoOutline);
+    const bool fill = stateFlag(st, c.flagFill), noFill = stateFlag(st, c.flagNoFill);
+    const bool pattern = stateFlag(st, c.flagFillPattern);
+    const bool values = stateFlag(st, c.flagValues), noValues = stateFlag(st, c.flagNoValues);
+    const bool label = stateFlag(st, c.flagLabel), noLabel = stateFlag(st, c.flagNoLabel);
+    if (!(outline || noOutline || fill || noFill || pattern || values || noValues || label || noLabel)) return;
+
+    if (p.isBlock) {
+        if (!noFill || !noOutline || values || label) {
+            put(p.stream, " Display=(");
+            if (!noFill) put(p.stream, " Fill");
+            if (!noOutline) put(p.stream, " Outline");
+            if (values) put(p.stream, " Values");
+            if (label) put(p.stream, " Label");
+            put(p.stream, " )");
+        } else {
+            log(p.calls->messages.blockDrawsNothing);
+            put(p.stream, p.inInnerMargin ? " Display=(Fill Outline Values Label)" : " Display=(Fill Outline Values)");
+        }
+        return;
+    }
+    if (noOutline && noFill && !pattern) {
+        log(p.calls->messages.drawsNothing);
+        return;
+    }
+    put(p.stream, " Display=(");
+    if (outline || (noFill && !pattern)) put(p.stream, p.elementClass == 3 || p.isHighLow ? " Outline" : " Line");
+    if (fill || (noOutline && !pattern)) put(p.stream, " Fill");
+    if (pattern) {
+        put(p.stream, " FillPattern");
+        if (!noOutline) put(p.stream, " Outline");
+        if (!noFill) put(p.stream, " Fill");
+    }
+    if (p.isWaterfall) put(p.stream, " Finalbar Connect");
+    put(p.stream, " )");
+}
+
+void putOption(KxObject* stream, std::string_view option, double value) {
+    put(stream, option);
+    putNumber(stream, value);
+}
+
+void writeTransparencyAndAlpha(PlotSection& p) {
+    const StatementNode* s = p.statement;
+    ProcedureState* st = p.state;
+    const PlotSectionCells& c = p.calls->cells;
+    if (given(s, c.transparency)) putOption(p.stream, " DataTransparency=", statementCell(s, c.transparency)->value.number);
+
+    if (p.isSummarisedCategory && p.limitsAlpha != nullptr) {
+        if (given(s, c.alpha)) {
+            *p.limitsAlpha = statementCell(s, c.alpha)->value.number;
+        } else if (!(st->limitsAlpha > 0)) {
+            *p.limitsAlpha = 0.05;
+            st->limitsAlpha = 0.05;
+        }
+    } else if (p.isEllipse) {
+        if (given(s, c.alpha)) {
+            const double alpha = statementCell(s, c.alpha)->value.number;
+            putOption(p.stream, " Alpha=", alpha);
+            char buffer[32];
+            const int32_t n = xpsstr(buffer, 32, "%g%% ", 100 - 100 * alpha);
+            p.legendLabelText.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
+        } else {
+            p.legendLabelText += "95% ";
+        }
+    }
+}
+
+int32_t writeFillAndEllipseType(PlotSection& p) {
+    const StatementNode* s = p.statement;
+    const ProcedureState* st = p.state;
+    const PlotSectionCells& c = p.calls->cells;
+
+    const bool fillAttrs = p.elementClass == 3 && attrGroupGiven(s, c.fillAttrs,
+                                                                 {{AttrKind::Color, c.fillColor},
+                                                                  {AttrKind::Color, c.fillTransparency}});
+    if (fillAttrs) {
+        put(p.stream, " FillAttrs=");
+        if (given(s, c.fillAttrs))
+            put(p.stream, textOf(s, c.fillAttrs));
+        else if (p.fillStyleKind == 2)
+            put(p.stream, "GraphConfidence");
+        if (given(s, c.fillColor) || given(s, c.fillTransparency)) {
+            put(p.stream, "(");
+            if (given(s, c.fillColor)) writeAttrMember(s, p.stream, {AttrKind::FillColor, c.fillColor});
+            if (statementCell(s, c.fillTransparency)->kind == OPTION_NUMBER)
+                putOption(p.stream, " Transparency=", statementCell(s, c.fillTransparency)->value.number);
+            put(p.stream, ")");
+        }
+    } else if (p.calls->cycledEllipseFill && st->autoCycleCode == 7 && p.isEllipseOrParm) {
+        char buffer[32];
+        const int32_t n = xpsstr(buffer, 32, " FillAttrs=GraphData%d", st->styleIndex);
+        put(p.stream, std::string_view(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n))));
+    }
+
+    if (p.elementClass == 3 &&
+        (given(s, c.fillPatternAttrs) || given(s, c.fillPatternColor) || given(s, c.fillPatternPattern))) {
+        put(p.stream, " FillPatternAttrs=");
+        if (given(s, c.fillPatternAttrs)) put(p.stream, textOf(s, c.fillPatternAttrs));
+        if (given(s, c.fillPatternColor) || given(s, c.fillPatternPattern)) {
+            put(p.stream, "(");
+            if (given(s, c.fillPatternColor)) writeAttrMember(s, p.stream, {AttrKind::FillColor, c.fillPatternColor});
+            if (given(s, c.fillPatternPattern)) {
+                // The pattern name is written bare, so it must be a name.
+                const std::string_view name = textOf(s, c.fillPatternPattern);
+                if (!isPlainName(name)) return notAName(name, "PATTERN=");
+                put(p.stream, " Pattern=");
+                put(p.stream, name);
+            }
+            put(p.stream, ")");
+        }
+    }
+
+    if (p.isEllipse) {
+        const bool mean = given(s, c.ellipseType) && codeOf(s, c.ellipseType) == 1;
+        put(p.stream, mean ? " Type=Mean" : " Type=Predicted");
+        const MessageRef& name = mean ? p.calls->messages.meanEllipseName : p.calls->messages.predictedEllipseName;
+        p.legendLabelText += catalogueText(name.set, name.number, 32);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t writeDisplayTransparencyAndFill(PlotSection& p) {
+    writeDisplayList(p);
+    writeTransparencyAndAlpha(p);
+    return writeFillAndEllipseType(p);
 }
 
 }  // namespace zor

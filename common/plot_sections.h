@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "common/procedure_state.h"
@@ -45,6 +46,10 @@ struct PlotSectionCells {
         markerOutlineThicknessUnit;
     int lineAttrs, lineColor, linePattern, lineThickness, lineThicknessUnit;
     int flagMarkers, flagFilledOutlinedMarkers;
+    int flagOutline, flagNoOutline, flagFill, flagNoFill, flagFillPattern, flagValues, flagNoValues, flagLabel,
+        flagNoLabel;
+    int transparency, alpha, fillAttrs, fillColor, fillTransparency, fillPatternAttrs, fillPatternColor,
+        fillPatternPattern, ellipseType;
 };
 
 // The PlotSectionCells of a procedure from its generated cell-name namespace.
@@ -60,7 +65,13 @@ struct PlotSectionCells {
             ns::plot::cell::MARKEROUTLINEATTRS_THICKNESS_UNIT, ns::plot::cell::LINEATTRS,                            \
             ns::plot::cell::LINEATTRS_COLOR, ns::plot::cell::LINEATTRS_PATTERN, ns::plot::cell::LINEATTRS_THICKNESS, \
             ns::plot::cell::LINEATTRS_THICKNESS_UNIT, ns::plot::flag::MARKERS,                                       \
-            ns::plot::flag::FILLEDOUTLINEDMARKERS                                                                    \
+            ns::plot::flag::FILLEDOUTLINEDMARKERS, ns::plot::flag::OUTLINE, ns::plot::flag::NOOUTLINE,               \
+            ns::plot::flag::FILL, ns::plot::flag::NOFILL, ns::plot::flag::FILLPATTERN, ns::plot::flag::VALUES,       \
+            ns::plot::flag::NOVALUES, ns::plot::flag::LABEL_BLOCK, ns::plot::flag::NOLABEL,                          \
+            ns::plot::cell::TRANSPARENCY, ns::plot::cell::ALPHA, ns::plot::cell::FILLATTRS,                          \
+            ns::plot::cell::FILLATTRS_COLOR, ns::plot::cell::FILLATTRS_TRANSPARENCY,                                 \
+            ns::plot::cell::FILLPATTERNATTRS, ns::plot::cell::FILLPATTERNATTRS_COLOR,                                \
+            ns::plot::cell::FILLPATTERNATTRS_PATTERN, ns::plot::cell::TYPE_ELLIPSE                                   \
     }
 
 struct MessageRef {
@@ -75,6 +86,10 @@ struct PlotSectionMessages {
     MessageRef unknownGroupId;       // ATTRID= not among the DATTRMAP= IDs
     MessageRef otherGroupReference;  // the GROUP= variable is tied to another reference
     MessageRef markerCharWithAttrs;  // MARKERCHAR= with marker attributes
+    MessageRef blockDrawsNothing;    // BLOCK told to draw nothing: everything is drawn
+    MessageRef drawsNothing;         // NOFILL with NOOUTLINE: no display list
+    MessageRef meanEllipseName;      // catalogue texts naming the ellipse in its legend label
+    MessageRef predictedEllipseName;
 };
 
 struct PlotSectionCalls {
@@ -86,6 +101,9 @@ struct PlotSectionCalls {
     // The line section hands out the next style element itself as it names a cycled one;
     // otherwise the procedure advances styleIndex after the statement.
     bool lineSectionAdvancesStyle;
+    // An ELLIPSE or ELLIPSEPARM of a cycled set without fill attributes names the set's style
+    // element for its fill.
+    bool cycledEllipseFill;
 };
 
 // One plot statement as the shared sections see it: what the keyword dispatch found, and what
@@ -95,15 +113,23 @@ struct PlotSection {
     StatementNode* statement;
     ProcedureState* state;
     KxObject* stream;
-    int elementClass;  // 1 marker plot, 2 line plot, 3 area plot
-    bool isLineChart;  // VLINE, HLINE
-    bool isDotChart;
-    bool isDensity;
-    bool isEllipse;  // ELLIPSE or ELLIPSEPARM
-    bool isSummarisedCategory;
-    bool followsCategoryChart;
-    bool isWaterfall;
+    int elementClass = 0;  // 1 marker plot, 2 line plot, 3 area plot
+    int fillStyleKind = 1;  // 2: fill attributes without a style name take "GraphConfidence"
+    bool isLineChart = false;  // VLINE, HLINE
+    bool isDotChart = false;
+    bool isDensity = false;
+    bool isEllipse = false;        // ELLIPSE
+    bool isEllipseOrParm = false;  // ELLIPSE or ELLIPSEPARM
+    bool isHighLow = false;
+    bool isBoxPlot = false;
+    bool isBlock = false;
+    bool inInnerMargin = false;  // a BLOCK placed in an inner margin
+    bool isSummarisedCategory = false;
+    bool followsCategoryChart = false;
+    bool isWaterfall = false;
     std::string_view attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
+    double* limitsAlpha = nullptr;  // alpha of the statement's error-limit request, none without one
+    std::string legendLabelText;    // the statement's default legend label, appended to here
 
     bool groupGiven = false;
     bool markerCharGiven = false;
@@ -119,5 +145,8 @@ int32_t writeMarkerAttributes(PlotSection& p);
 void writeFilledOutlinedMarkers(PlotSection& p);
 // The line attributes with the cycled styles, and the outline of bars and TEXT.
 void writeLineAttributes(PlotSection& p);
+// The display list, TRANSPARENCY=, ALPHA=, the fill and fill-pattern attributes and the type of
+// an ELLIPSE. Returns 0, or 1 after a fill pattern that is not a name (990/27).
+int32_t writeDisplayTransparencyAndFill(PlotSection& p);
 
 }  // namespace zor

@@ -265,8 +265,11 @@ constexpr int kSectionCells[] = {
     pl::cell::MARKEROUTLINEATTRS, pl::cell::MARKEROUTLINEATTRS_COLOR, pl::cell::MARKEROUTLINEATTRS_THICKNESS,
     pl::cell::MARKEROUTLINEATTRS_THICKNESS_UNIT, pl::cell::LINEATTRS, pl::cell::LINEATTRS_COLOR,
     pl::cell::LINEATTRS_PATTERN, pl::cell::LINEATTRS_THICKNESS, pl::cell::LINEATTRS_THICKNESS_UNIT,
+    pl::cell::TRANSPARENCY, pl::cell::FILLATTRS, pl::cell::FILLATTRS_COLOR, pl::cell::FILLATTRS_TRANSPARENCY,
+    pl::cell::FILLPATTERNATTRS, pl::cell::FILLPATTERNATTRS_COLOR, pl::cell::FILLPATTERNATTRS_PATTERN,
 };
-constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS};
+constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
+                                 pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -326,6 +329,7 @@ struct PlotWork {
     bool lowerLimitConstant = false;
     std::string attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
     bool groupGiven = false;
+    std::string legendLabelText;  // the default legend label when earlier sections make one
 };
 
 // A host missing value: a double whose top 16 bits are all ones.
@@ -481,23 +485,41 @@ void writeSwitches(PlotWork& w) {
 const zor::PlotSectionCalls kSectionCalls{
     processVariable,
     ZOR_PLOT_SECTION_CELLS(cells),
-    {{kMessageSet, 68}, {kMessageSet, 89}, {kMessageSet, 23}, {kMessageSet, 73}, {kMessageSet, 74}, {kMessageSet, 32}},
+    {{kMessageSet, 68}, {kMessageSet, 89}, {kMessageSet, 23}, {kMessageSet, 73}, {kMessageSet, 74}, {kMessageSet, 32},
+     {kMessageSet, 95}, {kMessageSet, 11}, {kMessageSet, 33}, {kMessageSet, 34}},
     /*groupVarSetHoldsGroup=*/true,
     /*lineSectionAdvancesStyle=*/true,
+    /*cycledEllipseFill=*/false,
 };
+
+zor::PlotSection sectionOf(PlotWork& w) {
+    return zor::PlotSection{.calls = &kSectionCalls,
+                            .statement = w.statement,
+                            .state = w.state,
+                            .stream = w.stream,
+                            .elementClass = w.elementClass,
+                            .fillStyleKind = kindIs(w, "BAND") ? 2 : 1,
+                            .attrIdText = w.attrIdText};
+}
 
 // Group roles, then the marker, line and outline attributes.
 int32_t writeGroupsAndAttributes(PlotWork& w) {
-    zor::PlotSection p{&kSectionCalls, w.statement, w.state, w.stream, w.elementClass,
-                       /*isLineChart=*/false, /*isDotChart=*/false, /*isDensity=*/false, /*isEllipse=*/false,
-                       /*isSummarisedCategory=*/false, /*followsCategoryChart=*/false, /*isWaterfall=*/false,
-                       w.attrIdText};
+    zor::PlotSection p = sectionOf(w);
     if (int32_t rc = zor::writeGroupRoles(p); rc != 0) return rc;
     w.groupGiven = p.groupGiven;
     if (int32_t rc = zor::writeMarkerAttributes(p); rc != 0) return rc;
     zor::writeFilledOutlinedMarkers(p);
     zor::writeLineAttributes(p);
     return 0;
+}
+
+// The display list, TRANSPARENCY=, the fill and fill-pattern attributes.
+int32_t writeDisplayAndFill(PlotWork& w) {
+    zor::PlotSection p = sectionOf(w);
+    p.legendLabelText = std::move(w.legendLabelText);
+    const int32_t rc = zor::writeDisplayTransparencyAndFill(p);
+    w.legendLabelText = std::move(p.legendLabelText);
+    return rc;
 }
 
 void writeLegendLabel(PlotWork& w) {
@@ -512,6 +534,8 @@ void writeLegendLabel(PlotWork& w) {
     const zor::OptionCell& label = cellOf(s, pl::cell::LEGENDLABEL);
     if (label.kind == zor::OPTION_TEXT && label.data != nullptr && label.value.count > 0)
         zor::putEscaped(w.stream, std::string_view(static_cast<const char*>(label.data), static_cast<size_t>(label.value.count)));
+    else if (!w.legendLabelText.empty())
+        zor::putEscaped(w.stream, w.legendLabelText);
     else if (!w.yLabelText.empty())
         zor::putEscaped(w.stream, w.yLabelText);
     else
@@ -574,6 +598,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if (int32_t rc = writeRoles(w); rc != 0) return rc;
     writeSwitches(w);
     if (int32_t rc = writeGroupsAndAttributes(w); rc != 0) return rc;
+    if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
     writeLegendLabel(w);
     writePlotName(w);
     put(plotStream, ";");

@@ -40,19 +40,35 @@ namespace {
 const PlotSectionCalls kSectionCalls{
     processVariable,
     ZOR_PLOT_SECTION_CELLS(cells),
-    {{854, 61}, {854, 95}, {854, 103}, {854, 80}, {854, 81}, {854, 25}},
+    {{854, 61}, {854, 95}, {854, 103}, {854, 80}, {854, 81}, {854, 25}, {854, 106}, {854, 7}, {854, 28}, {854, 29}},
     /*groupVarSetHoldsGroup=*/false,
     /*lineSectionAdvancesStyle=*/false,
+    /*cycledEllipseFill=*/true,
 };
 
 }  // namespace
 
 zor::PlotSection sectionOf(PlotWork& w) {
     const PlotKind& k = w.kind;
-    return zor::PlotSection{&kSectionCalls,         w.statement,    w.state,         w.stream,
-                            k.elementClass,         k.isLineChart,  k.isDotChart,    k.isDensity,
-                            k.isEllipse || k.isEllipseParm, k.isSummarisedCategory, k.followsCategoryChart,
-                            k.isWaterfall,          w.attrIdText};
+    return zor::PlotSection{.calls = &kSectionCalls,
+                            .statement = w.statement,
+                            .state = w.state,
+                            .stream = w.stream,
+                            .elementClass = k.elementClass,
+                            .fillStyleKind = k.fillStyleKind,
+                            .isLineChart = k.isLineChart,
+                            .isDotChart = k.isDotChart,
+                            .isDensity = k.isDensity,
+                            .isEllipse = k.isEllipse,
+                            .isEllipseOrParm = k.isEllipse || k.isEllipseParm,
+                            .isHighLow = k.isHighLow,
+                            .isBoxPlot = k.isBoxPlot,
+                            .isBlock = k.isBlock,
+                            .inInnerMargin = k.inInnerMargin,
+                            .isSummarisedCategory = k.isSummarisedCategory,
+                            .followsCategoryChart = k.followsCategoryChart,
+                            .isWaterfall = k.isWaterfall,
+                            .attrIdText = w.attrIdText};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -104,7 +104,6 @@ int32_t writeKindRoles(PlotWork& w);            // SLOPE=, UPPER=, LOWER=, origi
 int32_t writeKindOptions(PlotWork& w);          // options after " /" that belong to plot kinds
 int32_t writeCategoryStatistics(PlotWork& w);   // STAT=, LIMITS=, error-bar roles
 int32_t writeAxesAndSwitches(PlotWork& w);      // X2AXIS, Y2AXIS, orientation, TIP=NONE ...
-int32_t writeTransparencyAndAlpha(PlotWork& w); // TRANSPARENCY=, ALPHA=
 int32_t writeUrlToLegendLabel(PlotWork& w);     // URL= ... LEGENDLABEL=
 int32_t writePlotName(PlotWork& w);             // NAME= and the legend registries
 void advanceStyleIndex(PlotWork& w);
@@ -118,8 +117,7 @@ int32_t writeMarkerOptions(PlotWork& w);
 int32_t writeLineOptions(PlotWork& w);
 int32_t writeDataLabelPlacement(PlotWork& w);
 int32_t writeLabelFormatsAndCurveLabels(PlotWork& w);
-int32_t writeDisplayAndFill(PlotWork& w);     // display list (before the transparency)
-int32_t writeFillAndEllipseType(PlotWork& w); // fill and fill-pattern attributes, ELLIPSE TYPE=
+int32_t writeDisplayTransparencyAndFill(PlotWork& w);  // display list, TRANSPARENCY=, ALPHA=, fill, ELLIPSE TYPE=
 int32_t writeWeightFreqDistribution(PlotWork& w);
 int32_t writeColourResponse(PlotWork& w);
 int32_t writeDataLabels(PlotWork& w);

@@ -308,6 +308,25 @@ const TemplateCase kGroupAndAttributeCases[] = {
               " NAME=\"LINEPARM\";",
               "DiscreteLegend \"STEP\" \"VECTOR\" \"BUBBLE\" \"LINEPARM\";"),
      {}},
+    {"DisplayListsTransparencyAndFill",
+     "proc qvpanel data=people; panelby Sex; band x=Height upper=Weight lower=Age / fillattrs=(color=red) nofill; "
+     "bubble x=Height y=Weight size=Age / nofill nooutline; "
+     "bubble x=Height y=Age size=Weight / nofill nooutline fillpattern fillpatternattrs=(pattern=L1 color=blue) "
+     "transparency=0.3; band x=Height upper=10 lower=2 / outline fillpattern fillattrs=(transparency=0.5); run;",
+     // NOFILL with NOOUTLINE and no FILLPATTERN: a note and no display list.
+     sexPanel("BandPlot X=Height LimitUpper=Weight LimitLower=Age / Display=( Outline ) FillAttrs=GraphConfidence(Color=CXFF0000)"
+              " LegendLabel=\"Band\" NAME=\"BAND\";"
+              "BubblePlot X=Height Y=Weight SIZE=Age / primary=true LegendLabel=\"Weight\" NAME=\"BUBBLE\";"
+              "BubblePlot X=Height Y=Age SIZE=Weight / Display=( FillPattern ) DataTransparency=0.3"
+              " FillPatternAttrs=(Color=CX0000FF Pattern=L1) LegendLabel=\"Age\" NAME=\"BUBBLE1\";"
+              "BandPlot X=Height LimitUpper=10 LimitLower=2 / extend=true Display=( Outline FillPattern Outline Fill )"
+              " FillAttrs=GraphConfidence( Transparency=0.5) LegendLabel=\"Band\" NAME=\"BAND1\";",
+              "DiscreteLegend \"BAND\" \"BUBBLE\" \"BUBBLE1\" \"BAND1\";"),
+     {{860, 11}}},
+    {"TransparencyOfALinePlot",
+     "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / transparency=0.25; run;",
+     sexPanel("SeriesPlot X=Height Y=Weight / primary=true DataTransparency=0.25 LegendLabel=\"Weight\" NAME=\"SERIES\";"),
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
