@@ -1,6 +1,7 @@
 // Option sections of a plot statement shared by both procedures; see plot_sections.h.
 #include "common/plot_sections.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/attr_text.h"
@@ -419,6 +420,160 @@ void writeLineAttributes(PlotSection& p) {
                                         {AttrKind::Thickness, c.markerOutlineThickness, c.markerOutlineThicknessUnit}};
     if (p.elementClass == 3 && attrGroupGiven(s, c.markerOutline, outlineMembers))
         writeAttrGroup(s, p.stream, " OutLineAttrs=", c.markerOutline, outlineMembers, ")");
+}
+
+// ---------------------------------------------------------------------------------------------
+// List cells
+// ---------------------------------------------------------------------------------------------
+
+std::string_view listItemText(const StatementNode* s, int cell, int32_t index) {
+    int32_t length = 0;
+    const char* text = zparm(statementCell(s, cell), index, &length);
+    return text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view{};
+}
+
+int32_t numberListCount(const StatementNode* s, int cell) {
+    const OptionCell* c = statementCell(s, cell);
+    if (c->kind != OPTION_NUMBER) return 0;
+    return c->data == nullptr ? 1 : c->value.count;
+}
+
+int32_t numberListItem(const StatementNode* s, int cell, int32_t index) {
+    const OptionCell* c = statementCell(s, cell);
+    if (c->kind != OPTION_NUMBER) return 0;
+    if (c->data == nullptr) return index == 0 ? static_cast<int32_t>(c->value.number) : 0;
+    return index < c->value.count ? static_cast<int32_t>(static_cast<const double*>(c->data)[index]) : 0;
+}
+
+bool isAutoItem(std::string_view item) {
+    if (item.size() != 4) return false;
+    std::string upper(item);
+    wzstrup(upper.data(), 4);
+    return upper == "AUTO";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data tips
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+std::string tipReference(int32_t role) {
+    char buffer[20];
+    const int32_t n = xpsstr(buffer, 20, " _tipvar%d_", role);
+    return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 20 ? 20 : n)));
+}
+
+std::string_view keywordItem(const PlotSectionCells& c, int cell, int32_t code) {
+    static constexpr std::string_view kBox[] = {" X", " N", " STD", " MIN", " MAX", " Q1", " Q3", " MEAN", " MEDIAN"};
+    static constexpr std::string_view kHeatMap[] = {" X", " Y", " COLORRESPONSE"};
+    static constexpr std::string_view kBasicBar[] = {" X", " Y", " GROUP"};
+    if (cell == c.tipBox) return code >= 1 && code <= 9 ? kBox[code - 1] : std::string_view{};
+    if (cell == c.tipHeatMap) return code >= 1 && code <= 3 ? kHeatMap[code - 1] : std::string_view{};
+    return code >= 1 && code <= 3 ? kBasicBar[code - 1] : std::string_view{};
+}
+
+void reportTipItem(const MessageRef& message, std::string_view value) {
+    std::string shown(value);
+    if (shown.size() == 4) wzstrup(shown.data(), 4);
+    logText(message, shown);
+}
+
+// TIPFORMAT= and TIPLABEL= for the first `roles` tip roles; reference(j) names role j.
+template <typename Reference>
+void writeTipFormatsAndLabels(PlotSection& p, int32_t roles, const MessageRef& message, Reference reference) {
+    const StatementNode* s = p.statement;
+    const PlotSectionCells& c = p.calls->cells;
+    if (given(s, c.tipFormat)) {
+        const int32_t count = std::min(zparmn(statementCell(s, c.tipFormat)), roles);
+        bool opened = false;
+        for (int32_t j = 1; j <= count; ++j) {
+            const std::string_view value = listItemText(s, c.tipFormat, j - 1);
+            if (value.find('.') != std::string_view::npos) {
+                if (!opened) put(p.stream, " tipformat=(");
+                opened = true;
+                put(p.stream, reference(j));
+                put(p.stream, "=");
+                put(p.stream, value);
+            } else if (!isAutoItem(value)) {
+                reportTipItem(message, value);
+            }
+        }
+        if (opened) put(p.stream, ")");
+    }
+    if (given(s, c.tipLabel)) {
+        const int32_t count = std::min(zparmn(statementCell(s, c.tipLabel)), roles);
+        bool opened = false;
+        for (int32_t j = 1; j <= count; ++j) {
+            const std::string_view value = listItemText(s, c.tipLabel, j - 1);
+            if (numberListItem(s, c.tipLabelKind, j - 1) != 2) {
+                if (!opened) put(p.stream, " tiplabel=(");
+                opened = true;
+                put(p.stream, reference(j));
+                put(p.stream, "=");
+                // User text inside a quoted template string is escaped.
+                putQuoted(p.stream, value);
+            } else if (!isAutoItem(value)) {
+                reportTipItem(message, value);
+            }
+        }
+        if (opened) put(p.stream, ")");
+    }
+}
+
+}  // namespace
+
+void writeDataTips(PlotSection& p) {
+    StatementNode* s = p.statement;
+    ProcedureState* st = p.state;
+    const PlotSectionCells& c = p.calls->cells;
+    const ProcessVariableFn processVariable = p.calls->processVariable;
+
+    const OptionCell* variables = statementCell(s, c.tip);
+    if (variables->kind == OPTION_NAMES && variables->value.count >= 1 && variables->data != nullptr) {
+        const int32_t n = variables->value.count;
+        const auto* numbers = static_cast<const int32_t*>(variables->data);
+        const int32_t response = p.isSummarisedCategory ? variableOf(s, c.response) : 0;
+        bool extraRole = false;
+        put(p.stream, " rolename=(");
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t variable = numbers[i - 1];
+            put(p.stream, tipReference(i));
+            put(p.stream, "=");
+            if (!p.isSummarisedCategory) {
+                processVariable(p.stream, "  ", 2, variable, st, nullptr);
+                continue;
+            }
+            if (st->tipVars == nullptr) st->tipVars = kx::createList(kx::rootOf(p.stream));
+            if (response != 0 && variable == response) {
+                put(p.stream, handleText(st->lastStatColumn));
+            } else if (st->tipVars != nullptr) {
+                processVariable(p.stream, "  ", 2, variable, st, nullptr);
+                kx::listAddInt(st->tipVars, variable);
+                if (response == 0) extraRole = true;
+            }
+        }
+        if (extraRole) {
+            put(p.stream, tipReference(n + 1));
+            put(p.stream, p.percentResponse ? "= _PERCENT_" : "= _FREQUENCY_");
+        }
+        put(p.stream, ")");
+        put(p.stream, " tip=(");
+        for (int32_t i = 1; i <= n + (extraRole ? 1 : 0); ++i) put(p.stream, tipReference(i));
+        put(p.stream, ")");
+        writeTipFormatsAndLabels(p, n, p.calls->messages.variableTipItem, [](int32_t j) { return tipReference(j); });
+        return;
+    }
+
+    for (int cell : {c.tipBox, c.tipHeatMap, c.tipBarBasic}) {
+        const int32_t m = numberListCount(s, cell);
+        if (m < 1) continue;
+        put(p.stream, " tip=(");
+        for (int32_t i = 0; i < m; ++i) put(p.stream, keywordItem(c, cell, numberListItem(s, cell, i)));
+        put(p.stream, ")");
+        writeTipFormatsAndLabels(p, m, p.calls->messages.keywordTipItem,
+                                 [&](int32_t j) { return std::string(keywordItem(c, cell, numberListItem(s, cell, j - 1))); });
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

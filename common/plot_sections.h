@@ -37,6 +37,15 @@ int32_t writeAttrGroup(const StatementNode* s, KxObject* stream, std::string_vie
 // "GraphData<index>".
 std::string styleElementName(int32_t index);
 
+// ---- list cells ----
+// Item `index` (0-based) of a text list cell, empty when none.
+std::string_view listItemText(const StatementNode* s, int cell, int32_t index);
+// Number of items of a number list cell, and item `index` truncated to an integer.
+int32_t numberListCount(const StatementNode* s, int cell);
+int32_t numberListItem(const StatementNode* s, int cell, int32_t index);
+// A four-character item that reads AUTO in any case.
+bool isAutoItem(std::string_view item);
+
 // ---- what the sections read of a procedure ----
 struct PlotSectionCells {
     int group, groupLineColor, groupLinePattern, groupMarkerColor, groupMarkerSymbol;
@@ -50,6 +59,7 @@ struct PlotSectionCells {
         flagNoLabel;
     int transparency, alpha, fillAttrs, fillColor, fillTransparency, fillPatternAttrs, fillPatternColor,
         fillPatternPattern, ellipseType;
+    int response, tip, tipBox, tipHeatMap, tipBarBasic, tipFormat, tipLabel, tipLabelKind;
 };
 
 // The PlotSectionCells of a procedure from its generated cell-name namespace.
@@ -71,7 +81,9 @@ struct PlotSectionCells {
             ns::plot::cell::TRANSPARENCY, ns::plot::cell::ALPHA, ns::plot::cell::FILLATTRS,                          \
             ns::plot::cell::FILLATTRS_COLOR, ns::plot::cell::FILLATTRS_TRANSPARENCY,                                 \
             ns::plot::cell::FILLPATTERNATTRS, ns::plot::cell::FILLPATTERNATTRS_COLOR,                                \
-            ns::plot::cell::FILLPATTERNATTRS_PATTERN, ns::plot::cell::TYPE_ELLIPSE                                   \
+            ns::plot::cell::FILLPATTERNATTRS_PATTERN, ns::plot::cell::TYPE_ELLIPSE, ns::plot::cell::Y,               \
+            ns::plot::cell::TIP, ns::plot::cell::TIP_BOX, ns::plot::cell::TIP_HEATMAP, ns::plot::cell::TIP_BARBASIC, \
+            ns::plot::cell::TIPFORMAT, ns::plot::cell::TIPLABEL, ns::plot::cell::TIPLABEL_KIND                       \
     }
 
 struct MessageRef {
@@ -90,6 +102,8 @@ struct PlotSectionMessages {
     MessageRef drawsNothing;         // NOFILL with NOOUTLINE: no display list
     MessageRef meanEllipseName;      // catalogue texts naming the ellipse in its legend label
     MessageRef predictedEllipseName;
+    MessageRef variableTipItem;  // a TIPFORMAT=/TIPLABEL= item of variable tips that is neither a value nor AUTO
+    MessageRef keywordTipItem;   // the same for keyword tips
 };
 
 struct PlotSectionCalls {
@@ -109,10 +123,10 @@ struct PlotSectionCalls {
 // One plot statement as the shared sections see it: what the keyword dispatch found, and what
 // the sections hand on to the later ones.
 struct PlotSection {
-    const PlotSectionCalls* calls;
-    StatementNode* statement;
-    ProcedureState* state;
-    KxObject* stream;
+    const PlotSectionCalls* calls = nullptr;
+    StatementNode* statement = nullptr;
+    ProcedureState* state = nullptr;
+    KxObject* stream = nullptr;
     int elementClass = 0;  // 1 marker plot, 2 line plot, 3 area plot
     int fillStyleKind = 1;  // 2: fill attributes without a style name take "GraphConfidence"
     bool isLineChart = false;  // VLINE, HLINE
@@ -128,6 +142,7 @@ struct PlotSection {
     bool followsCategoryChart = false;
     bool isWaterfall = false;
     std::string_view attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
+    bool percentResponse = false;  // a summarised statement without a response shows percents
     double* limitsAlpha = nullptr;  // alpha of the statement's error-limit request, none without one
     std::string legendLabelText;    // the statement's default legend label, appended to here
 
@@ -145,6 +160,9 @@ int32_t writeMarkerAttributes(PlotSection& p);
 void writeFilledOutlinedMarkers(PlotSection& p);
 // The line attributes with the cycled styles, and the outline of bars and TEXT.
 void writeLineAttributes(PlotSection& p);
+// The data tips: TIP= variables or keywords with TIPFORMAT= and TIPLABEL= (TIP=NONE is the
+// procedure's). Variable tips of summarised statements are recorded in tipVars.
+void writeDataTips(PlotSection& p);
 // The display list, TRANSPARENCY=, ALPHA=, the fill and fill-pattern attributes and the type of
 // an ELLIPSE. Returns 0, or 1 after a fill pattern that is not a name (990/27).
 int32_t writeDisplayTransparencyAndFill(PlotSection& p);

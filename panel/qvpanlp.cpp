@@ -267,9 +267,10 @@ constexpr int kSectionCells[] = {
     pl::cell::LINEATTRS_PATTERN, pl::cell::LINEATTRS_THICKNESS, pl::cell::LINEATTRS_THICKNESS_UNIT,
     pl::cell::TRANSPARENCY, pl::cell::FILLATTRS, pl::cell::FILLATTRS_COLOR, pl::cell::FILLATTRS_TRANSPARENCY,
     pl::cell::FILLPATTERNATTRS, pl::cell::FILLPATTERNATTRS_COLOR, pl::cell::FILLPATTERNATTRS_PATTERN,
+    pl::cell::TIP, pl::cell::TIPFORMAT, pl::cell::TIPLABEL, pl::cell::TIPLABEL_KIND,
 };
 constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
-                                 pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN};
+                                 pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -486,20 +487,30 @@ const zor::PlotSectionCalls kSectionCalls{
     processVariable,
     ZOR_PLOT_SECTION_CELLS(cells),
     {{kMessageSet, 68}, {kMessageSet, 89}, {kMessageSet, 23}, {kMessageSet, 73}, {kMessageSet, 74}, {kMessageSet, 32},
-     {kMessageSet, 95}, {kMessageSet, 11}, {kMessageSet, 33}, {kMessageSet, 34}},
+     {kMessageSet, 95}, {kMessageSet, 11}, {kMessageSet, 33}, {kMessageSet, 34},
+     {kMessageSet, 88}, {zor::kSharedMessageSet, 94}},
     /*groupVarSetHoldsGroup=*/true,
     /*lineSectionAdvancesStyle=*/true,
     /*cycledEllipseFill=*/false,
 };
 
 zor::PlotSection sectionOf(PlotWork& w) {
-    return zor::PlotSection{.calls = &kSectionCalls,
-                            .statement = w.statement,
-                            .state = w.state,
-                            .stream = w.stream,
-                            .elementClass = w.elementClass,
-                            .fillStyleKind = kindIs(w, "BAND") ? 2 : 1,
-                            .attrIdText = w.attrIdText};
+    zor::PlotSection p;
+    p.calls = &kSectionCalls;
+    p.statement = w.statement;
+    p.state = w.state;
+    p.stream = w.stream;
+    p.elementClass = w.elementClass;
+    p.fillStyleKind = kindIs(w, "BAND") ? 2 : 1;
+    p.attrIdText = w.attrIdText;
+    return p;
+}
+
+// TIP=NONE, then the data tips.
+void writeDataTips(PlotWork& w) {
+    if (zor::stateFlag(w.state, pl::flag::TIP_NONE)) put(w.stream, " tip=none");
+    zor::PlotSection p = sectionOf(w);
+    zor::writeDataTips(p);
 }
 
 // Group roles, then the marker, line and outline attributes.
@@ -580,7 +591,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     }
     if (!onlyBuiltOptions(statement, *kind)) return 1;
 
-    PlotWork w{statement, state, plotStream, isPrimary, statement->keyword, kind->elementClass, false, {}, {}};
+    PlotWork w{statement, state, plotStream, isPrimary, statement->keyword, kind->elementClass, false, {}, {}, false, false, {}, false, {}};
     if (keywordIs(statement, "SCATTER") || keywordIs(statement, "SERIES")) {
         w.scatterOrSeries = true;
         if (state->firstScatterXVar != 0) state->laterScatterSeen = 1;
@@ -597,6 +608,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
 
     if (int32_t rc = writeRoles(w); rc != 0) return rc;
     writeSwitches(w);
+    writeDataTips(w);
     if (int32_t rc = writeGroupsAndAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
     writeLegendLabel(w);

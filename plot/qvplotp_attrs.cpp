@@ -40,7 +40,8 @@ namespace {
 const PlotSectionCalls kSectionCalls{
     processVariable,
     ZOR_PLOT_SECTION_CELLS(cells),
-    {{854, 61}, {854, 95}, {854, 103}, {854, 80}, {854, 81}, {854, 25}, {854, 106}, {854, 7}, {854, 28}, {854, 29}},
+    {{854, 61}, {854, 95}, {854, 103}, {854, 80}, {854, 81}, {854, 25}, {854, 106}, {854, 7}, {854, 28}, {854, 29},
+     {854, 94}, {854, 94}},
     /*groupVarSetHoldsGroup=*/false,
     /*lineSectionAdvancesStyle=*/false,
     /*cycledEllipseFill=*/true,
@@ -50,25 +51,27 @@ const PlotSectionCalls kSectionCalls{
 
 zor::PlotSection sectionOf(PlotWork& w) {
     const PlotKind& k = w.kind;
-    return zor::PlotSection{.calls = &kSectionCalls,
-                            .statement = w.statement,
-                            .state = w.state,
-                            .stream = w.stream,
-                            .elementClass = k.elementClass,
-                            .fillStyleKind = k.fillStyleKind,
-                            .isLineChart = k.isLineChart,
-                            .isDotChart = k.isDotChart,
-                            .isDensity = k.isDensity,
-                            .isEllipse = k.isEllipse,
-                            .isEllipseOrParm = k.isEllipse || k.isEllipseParm,
-                            .isHighLow = k.isHighLow,
-                            .isBoxPlot = k.isBoxPlot,
-                            .isBlock = k.isBlock,
-                            .inInnerMargin = k.inInnerMargin,
-                            .isSummarisedCategory = k.isSummarisedCategory,
-                            .followsCategoryChart = k.followsCategoryChart,
-                            .isWaterfall = k.isWaterfall,
-                            .attrIdText = w.attrIdText};
+    zor::PlotSection p;
+    p.calls = &kSectionCalls;
+    p.statement = w.statement;
+    p.state = w.state;
+    p.stream = w.stream;
+    p.elementClass = k.elementClass;
+    p.fillStyleKind = k.fillStyleKind;
+    p.isLineChart = k.isLineChart;
+    p.isDotChart = k.isDotChart;
+    p.isDensity = k.isDensity;
+    p.isEllipse = k.isEllipse;
+    p.isEllipseOrParm = k.isEllipse || k.isEllipseParm;
+    p.isHighLow = k.isHighLow;
+    p.isBoxPlot = k.isBoxPlot;
+    p.isBlock = k.isBlock;
+    p.inInnerMargin = k.inInnerMargin;
+    p.isSummarisedCategory = k.isSummarisedCategory;
+    p.followsCategoryChart = k.followsCategoryChart;
+    p.isWaterfall = k.isWaterfall;
+    p.attrIdText = w.attrIdText;
+    return p;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -327,6 +327,21 @@ const TemplateCase kGroupAndAttributeCases[] = {
      "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / transparency=0.25; run;",
      sexPanel("SeriesPlot X=Height Y=Weight / primary=true DataTransparency=0.25 LegendLabel=\"Weight\" NAME=\"SERIES\";"),
      {}},
+    {"DataTipsWithFormatsAndLabels",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / tip=(Name Age) tipformat=(auto dollar8.2 6.1) "
+     "tiplabel=('Al\"pha' auto xyzw); series x=Height y=Age / tip=none; run;",
+     // Items beyond the tip variables are not looked at; a quote in a label stays inside its string.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true rolename=( _tipvar1_=  Name _tipvar2_=  Age)"
+              " tip=( _tipvar1_ _tipvar2_) tipformat=( _tipvar2_=dollar8.2)"
+              " tiplabel=( _tipvar1_=\"Al(*ESC*){unicode '0022'x}pha\") LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "SeriesPlot X=Height Y=Age / tip=none LegendLabel=\"Age\" NAME=\"SERIES\";",
+              "DiscreteLegend \"SCATTER\" \"SERIES\";"),
+     {}},
+    {"DataTipItemThatIsNeitherFormatNorAuto",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / tip=(Name) tipformat=(abcd) tiplabel=(auto); run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true rolename=( _tipvar1_=  Name) tip=( _tipvar1_)"
+              " LegendLabel=\"Weight\" NAME=\"SCATTER\";"),
+     {{860, 88}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
