@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/attr_text.h"
 #include "common/datetime_class.h"
 #include "common/kx_calls.h"
 #include "common/plot_sections.h"
@@ -32,6 +33,7 @@ using zor::put;
 namespace {
 
 constexpr int32_t kMsgCharacterInNumericRole = 12;
+constexpr int32_t kMsgDiscreteOffsetRange = 71;
 
 std::string_view nameOf(const zor::VariableInfo* info) {
     return info != nullptr && info->name != nullptr ? std::string_view(info->name, static_cast<size_t>(info->nameLength))
@@ -268,9 +270,11 @@ constexpr int kSectionCells[] = {
     pl::cell::TRANSPARENCY, pl::cell::FILLATTRS, pl::cell::FILLATTRS_COLOR, pl::cell::FILLATTRS_TRANSPARENCY,
     pl::cell::FILLPATTERNATTRS, pl::cell::FILLPATTERNATTRS_COLOR, pl::cell::FILLPATTERNATTRS_PATTERN,
     pl::cell::TIP, pl::cell::TIPFORMAT, pl::cell::TIPLABEL, pl::cell::TIPLABEL_KIND,
+    pl::cell::JITTERWIDTH, pl::cell::SEGPOINTS, pl::cell::COLORMODEL, pl::cell::COLORMODEL_LIST, pl::cell::DISCRETEOFFSET,
 };
 constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
-                                 pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE};
+                                 pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE,
+                                 pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -465,21 +469,82 @@ int32_t writeRoles(PlotWork& w) {
     return 0;
 }
 
-void writeSwitches(PlotWork& w) {
+// The colours of COLORMODEL= as a list; an unknown colour is reported by the colour parser and
+// written as grey.
+void writeColourModelList(PlotWork& w) {
+    zor::OptionCell* list = &w.statement->cells[pl::cell::COLORMODEL_LIST];
+    put(w.stream, " ColorModel=(");
+    const int32_t count = zor::zparmn(list);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t length = 0;
+        const char* item = zor::zparm(list, i, &length);
+        char colour[zor::kColourTextLength];
+        zor::process_color(item, length, colour);
+        put(w.stream, std::string_view(colour, zor::kColourTextLength));
+        put(w.stream, " ");
+    }
+    put(w.stream, ")");
+}
+
+// The per-kind rendering switches, clipping, DISCRETEOFFSET=, missing groups and the markers of
+// line plots. Returns 0, or 1 after 860/71 for an offset outside -0.5 to 0.5.
+int32_t writeSwitches(PlotWork& w) {
     ProcedureState* st = w.state;
+    const StatementNode* s = w.statement;
     if (keywordStarts(w.keyword, "SCATTER") && st->subpixelMode != zor::kSubpixelRequested) put(w.stream, " subpixel=off");
     if (zor::stateFlag(st, pl::flag::SMOOTHCONNECT)) put(w.stream, " smoothconnect=true");
+    const bool uniformJitter = zor::stateFlag(st, pl::flag::JITTER_SCATTER_UNIFORM);
+    if (zor::stateFlag(st, pl::flag::JITTER) || uniformJitter) put(w.stream, " jitter=auto");
+    if (zor::given(s, pl::cell::JITTERWIDTH) || uniformJitter) {
+        put(w.stream, " jitteropts=(");
+        if (zor::given(s, pl::cell::JITTERWIDTH)) {
+            put(w.stream, "width=");
+            zor::putNumber(w.stream, cellOf(s, pl::cell::JITTERWIDTH).value.number);
+            if (uniformJitter) put(w.stream, " ");
+        }
+        if (uniformJitter) put(w.stream, "uniform=true");
+        put(w.stream, ")");
+    }
+    if (zor::given(s, pl::cell::SEGPOINTS)) {
+        put(w.stream, " SplinePoints=");
+        zor::putNumber(w.stream, cellOf(s, pl::cell::SEGPOINTS).value.number);
+    }
     if (keywordStarts(w.keyword, "SPLINE")) put(w.stream, " splineType=quadraticbezier");
+    if (const zor::OptionCell& model = cellOf(s, pl::cell::COLORMODEL);
+        model.kind != zor::OPTION_NOT_GIVEN && model.data != nullptr && model.value.count > 0) {
+        // The name is written bare, so it must be a plain name.
+        const std::string_view name(static_cast<const char*>(model.data), static_cast<size_t>(model.value.count));
+        if (!zor::isPlainName(name)) {
+            zor::xpmlog(990, 27, static_cast<int32_t>(name.size()), name.data(), 11, "COLORMODEL=");
+            return 1;
+        }
+        put(w.stream, " ColorModel=");
+        put(w.stream, name);
+    } else if (zor::given(s, pl::cell::COLORMODEL_LIST)) {
+        writeColourModelList(w);
+    }
     const bool constantLimits = (w.upperLimitConstant && w.lowerLimitConstant) || kindIs(w, "LINEPARM");
     if (constantLimits && !zor::stateFlag(st, pl::flag::NOEXTEND)) put(w.stream, " extend=true");
     if (zor::stateFlag(st, pl::flag::BREAK)) put(w.stream, " break=true");
     if (w.isPrimary) put(w.stream, " primary=true");
+    if (zor::given(s, pl::cell::DISCRETEOFFSET)) {
+        const double offset = cellOf(s, pl::cell::DISCRETEOFFSET).value.number;
+        if (!(offset >= -0.5 && offset <= 0.5)) {
+            zor::xpmlog(kMessageSet, kMsgDiscreteOffsetRange);
+            return 1;
+        }
+        put(w.stream, " discreteOffset=");
+        zor::putNumber(w.stream, offset);
+    }
     if (kindIs(w, "LINEPARM")) put(w.stream, zor::stateFlag(st, pl::flag::CLIP) ? " clip=true" : " clip=false");
+    if (zor::stateFlag(st, pl::flag::NOMISSINGGROUP))
+        put(w.stream, kindIs(w, "BLOCK") ? " includemissingclass=false" : " includemissinggroup=false");
     if (kindIs(w, "BAND") && cellOrdinal(w.statement, pl::cell::TYPE_BAND) == 2) put(w.stream, " type=step");
     if (zor::stateFlag(st, pl::flag::MARKERS) && !keywordStarts(w.keyword, "SCATTER")) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < zor::kSubpixelRequested) st->subpixelMode = zor::kSubpixelFirstScatter;
     }
+    return 0;
 }
 
 // QVPANEL's cells, messages and ways for the shared plot-statement sections.
@@ -607,7 +672,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     }
 
     if (int32_t rc = writeRoles(w); rc != 0) return rc;
-    writeSwitches(w);
+    if (int32_t rc = writeSwitches(w); rc != 0) return rc;
     writeDataTips(w);
     if (int32_t rc = writeGroupsAndAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;

@@ -342,6 +342,26 @@ const TemplateCase kGroupAndAttributeCases[] = {
      sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true rolename=( _tipvar1_=  Name) tip=( _tipvar1_)"
               " LegendLabel=\"Weight\" NAME=\"SCATTER\";"),
      {{860, 88}}},
+    {"PerKindSwitchesJitterColourModelAndOffset",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / jitter=uniform jitterwidth=0.5 discreteoffset=0.5 "
+     "nomissinggroup colormodel=(red blue nosuchcolour); scatter x=Height y=Age / jitter discreteoffset=-0.5; "
+     "spline x=Height y=Weight / segpoints=20 colormodel=TwoColorRamp; lineparm x=0 y=0 slope=.5; run;",
+     // An unknown colour of the list is written grey after the colour parser's message.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off jitter=auto jitteropts=(width=0.5 uniform=true)"
+              " ColorModel=(CXFF0000 CX0000FF CX808080 ) primary=true discreteOffset=0.5 includemissinggroup=false"
+              " LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "ScatterPlot X=Height Y=Age / subpixel=off jitter=auto discreteOffset=-0.5 LegendLabel=\"Age\" NAME=\"SCATTER1\";"
+              "SeriesPlot X=Height Y=Weight / SplinePoints=20 splineType=quadraticbezier ColorModel=TwoColorRamp"
+              " LegendLabel=\"Weight\" NAME=\"SPLINE\";"
+              "LineParm X=0 Y=0 slope=0.5 / extend=true clip=false LegendLabel=\"LineParm\" NAME=\"LINEPARM\";",
+              "DiscreteLegend \"SCATTER\" \"SCATTER1\" \"SPLINE\" \"LINEPARM\";",
+              " cycleattrs=true wallDisplay=(fill outline)"),
+     {{854, 79}}},
+    {"JitterWidthAlone",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / jitterwidth=0.5; run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off jitteropts=(width=0.5) primary=true LegendLabel=\"Weight\""
+              " NAME=\"SCATTER\";"),
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
@@ -385,6 +405,10 @@ const EarlyEnd kEarlyEnds[] = {
     {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
     {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;", 112,
      {{990, 26}}},
+    {"DiscreteOffsetAboveHalf",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / discreteoffset=0.51; run;", 112, {{860, 71}}},
+    {"DiscreteOffsetBelowMinusHalf",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / discreteoffset=-0.51; run;", 112, {{860, 71}}},
     {"SymbolThatIsNotAName",
      "proc qvpanel data=people; panelby Sex; needle x=Height y=Age / markers markerattrs=(symbol='a b'); run;", 112,
      {{990, 27}}},
