@@ -34,6 +34,7 @@ namespace {
 
 constexpr int32_t kMsgCharacterInNumericRole = 12;
 constexpr int32_t kMsgDiscreteOffsetRange = 71;
+constexpr int32_t kMsgDefaultCurveLabel = 2;
 
 std::string_view nameOf(const zor::VariableInfo* info) {
     return info != nullptr && info->name != nullptr ? std::string_view(info->name, static_cast<size_t>(info->nameLength))
@@ -271,10 +272,22 @@ constexpr int kSectionCells[] = {
     pl::cell::FILLPATTERNATTRS, pl::cell::FILLPATTERNATTRS_COLOR, pl::cell::FILLPATTERNATTRS_PATTERN,
     pl::cell::TIP, pl::cell::TIPFORMAT, pl::cell::TIPLABEL, pl::cell::TIPLABEL_KIND,
     pl::cell::JITTERWIDTH, pl::cell::SEGPOINTS, pl::cell::COLORMODEL, pl::cell::COLORMODEL_LIST, pl::cell::DISCRETEOFFSET,
+    pl::cell::SEGLABELFITPOLICY, pl::cell::DATALABELATTRS, pl::cell::DATALABELATTRS_COLOR, pl::cell::DATALABELATTRS_SIZE,
+    pl::cell::DATALABELATTRS_SIZE_UNIT, pl::cell::DATALABELATTRS_FAMILY, pl::cell::DATALABELATTRS_WEIGHT,
+    pl::cell::DATALABELATTRS_STYLE, pl::cell::SEGLABELATTRS, pl::cell::SEGLABELATTRS_COLOR, pl::cell::SEGLABELATTRS_SIZE,
+    pl::cell::SEGLABELATTRS_SIZE_UNIT, pl::cell::SEGLABELATTRS_FAMILY, pl::cell::SEGLABELATTRS_WEIGHT,
+    pl::cell::SEGLABELATTRS_STYLE, pl::cell::SEGLABELFORMAT, pl::cell::DATALABELFORMAT, pl::cell::YERRORUPPER,
+    pl::cell::YERRORLOWER, pl::cell::XERRORUPPER, pl::cell::XERRORLOWER, pl::cell::CURVELABEL, pl::cell::CURVELABELATTRS,
+    pl::cell::CURVELABELATTRS_COLOR, pl::cell::CURVELABELATTRS_SIZE, pl::cell::CURVELABELATTRS_SIZE_UNIT,
+    pl::cell::CURVELABELATTRS_FAMILY, pl::cell::CURVELABELATTRS_WEIGHT, pl::cell::CURVELABELATTRS_STYLE,
+    pl::cell::CURVELABELUPPER, pl::cell::CURVELABELLOWER, pl::cell::CURVELABELPOS, pl::cell::SPLITCHAR,
+    pl::cell::SPLITJUSTIFY, pl::cell::JUSTIFY,
 };
 constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
                                  pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE,
-                                 pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP};
+                                 pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP,
+                                 pl::flag::SEGLABEL, pl::flag::LABELSTRIP, pl::flag::NOERRORCAPS, pl::flag::CURVELABEL,
+                                 pl::flag::SPLITCHARNODROP};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -335,6 +348,8 @@ struct PlotWork {
     std::string attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
     bool groupGiven = false;
     std::string legendLabelText;  // the default legend label when earlier sections make one
+    bool markerCharGiven = false;
+    bool curveLabelWritten = false;
 };
 
 // A host missing value: a double whose top 16 bits are all ones.
@@ -571,6 +586,178 @@ zor::PlotSection sectionOf(PlotWork& w) {
     return p;
 }
 
+std::string_view textOf(const StatementNode* s, int cell) {
+    const zor::OptionCell& c = cellOf(s, cell);
+    if ((c.kind != zor::OPTION_TEXT && c.kind != zor::OPTION_NAMES) || c.data == nullptr || c.value.count <= 0) return {};
+    return {static_cast<const char*>(c.data), static_cast<size_t>(c.value.count)};
+}
+
+// A text label group of size, family, weight and style members.
+using zor::AttrKind;
+using zor::AttrMembers;
+
+// Segment labels, data-label (text, value) attributes, segment-label attributes, label formats
+// and the label strip.
+int32_t writeLabelAttributes(PlotWork& w) {
+    const StatementNode* s = w.statement;
+    const ProcedureState* st = w.state;
+    const bool basicBar = kindIs(w, "VBARBASIC") || kindIs(w, "HBARBASIC");
+    if (zor::stateFlag(st, pl::flag::SEGLABEL)) put(w.stream, basicBar ? " SegmentLabel=true" : " SegmentLabelType=auto");
+    if (zor::given(s, pl::cell::SEGLABELFITPOLICY)) {
+        const int32_t policy = cellOrdinal(s, pl::cell::SEGLABELFITPOLICY);
+        put(w.stream, " segmentLabelFitPolicy=");
+        put(w.stream, policy == 1 ? "Thin" : policy == 2 ? "None" : policy == 3 ? "NoClip" : "");
+    }
+    const AttrMembers labelMembers = {{AttrKind::Color, pl::cell::DATALABELATTRS_COLOR},
+                                      {AttrKind::Size, pl::cell::DATALABELATTRS_SIZE, pl::cell::DATALABELATTRS_SIZE_UNIT},
+                                      {AttrKind::Family, pl::cell::DATALABELATTRS_FAMILY},
+                                      {AttrKind::Weight, pl::cell::DATALABELATTRS_WEIGHT},
+                                      {AttrKind::Style, pl::cell::DATALABELATTRS_STYLE}};
+    if (zor::attrGroupGiven(s, pl::cell::DATALABELATTRS, labelMembers)) {
+        const std::string_view keyword = kindIs(w, "BLOCK") ? " ValueAttrs="
+                                         : kindIs(w, "TEXT") ? " TextAttrs="
+                                         : basicBar          ? " BarLabelAttrs="
+                                                             : " DataLabelAttrs=";
+        if (int32_t rc = zor::writeAttrGroup(s, w.stream, keyword, pl::cell::DATALABELATTRS, labelMembers, " )"); rc != 0)
+            return rc;
+    }
+    const AttrMembers segmentMembers = {{AttrKind::Color, pl::cell::SEGLABELATTRS_COLOR},
+                                        {AttrKind::Size, pl::cell::SEGLABELATTRS_SIZE, pl::cell::SEGLABELATTRS_SIZE_UNIT},
+                                        {AttrKind::Family, pl::cell::SEGLABELATTRS_FAMILY},
+                                        {AttrKind::Weight, pl::cell::SEGLABELATTRS_WEIGHT},
+                                        {AttrKind::Style, pl::cell::SEGLABELATTRS_STYLE}};
+    if (zor::attrGroupGiven(s, pl::cell::SEGLABELATTRS, segmentMembers))
+        if (int32_t rc = zor::writeAttrGroup(s, w.stream, " SegmentLabelAttrs=", pl::cell::SEGLABELATTRS, segmentMembers, " )");
+            rc != 0)
+            return rc;
+    // Format names are written bare: the grammar takes them as format tokens.
+    if (zor::given(s, pl::cell::SEGLABELFORMAT)) {
+        put(w.stream, " SegmentLabelFormat=");
+        put(w.stream, textOf(s, pl::cell::SEGLABELFORMAT));
+    }
+    if (zor::given(s, pl::cell::DATALABELFORMAT)) {
+        put(w.stream, " BarLabelFormat=");
+        put(w.stream, textOf(s, pl::cell::DATALABELFORMAT));
+    }
+    if (zor::stateFlag(st, pl::flag::LABELSTRIP)) {
+        if (kindIs(w, "SCATTER")) {
+            if (w.markerCharGiven || zor::stateFlag(st, pl::flag::DATALABEL)) put(w.stream, " LabelStrip=true");
+        } else if (kindIs(w, "TEXT")) {
+            put(w.stream, " strip=true");
+        }
+    }
+    return 0;
+}
+
+// Error-bar variables of SCATTER and STEP, the curve label with its attributes, BAND's curve
+// labels, the label position and splitting, and STEP's justification.
+int32_t writeErrorBarsAndCurveLabels(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const bool step = kindIs(w, "STEP");
+    struct ErrorRole {
+        int cell;
+        const char* role;
+        const char* stepRole;
+    };
+    static constexpr ErrorRole kErrorRoles[] = {{pl::cell::YERRORUPPER, " YErrorUpper=", " ErrorUpper="},
+                                                {pl::cell::YERRORLOWER, " YErrorLower=", " ErrorLower="},
+                                                {pl::cell::XERRORUPPER, " XErrorUpper=", " XErrorUpper="},
+                                                {pl::cell::XERRORLOWER, " XErrorLower=", " XErrorLower="}};
+    bool errorVariables = false;
+    for (const ErrorRole& e : kErrorRoles) {
+        const int32_t variable = variableOf(s, e.cell);
+        if (variable == 0) continue;
+        errorVariables = true;
+        const char* role = step ? e.stepRole : e.role;
+        if (int32_t rc = processVariable(w.stream, role, static_cast<int32_t>(std::strlen(role)), variable, st, nullptr);
+            rc != 0)
+            return rc;
+    }
+    if (errorVariables && zor::stateFlag(st, pl::flag::NOERRORCAPS)) put(w.stream, " ErrorBarCapShape=none");
+
+    const bool polygon = kindIs(w, "POLYGON");
+    if (zor::stateFlag(st, pl::flag::CURVELABEL) && !polygon) {
+        put(w.stream, " CurveLabel=");
+        const zor::OptionCell& slope = cellOf(s, pl::cell::SLOPE);
+        if (zor::given(s, pl::cell::CURVELABEL)) {
+            zor::putQuoted(w.stream, textOf(s, pl::cell::CURVELABEL));
+            w.curveLabelWritten = !w.groupGiven;
+        } else if (st->groupVarName != nullptr) {
+            writeVariableName(w.stream, st, zor::handleText(st->groupVarName));
+            w.curveLabelWritten = true;
+        } else if (kindIs(w, "LINEPARM") && slope.kind == zor::OPTION_NAMES) {
+            zor::VariableInfo* info = describe(st, variableOf(s, pl::cell::SLOPE));
+            if (info == nullptr) return 1;
+            writeVariableName(w.stream, st, nameOf(info));
+            w.curveLabelWritten = true;
+        } else if (kindIs(w, "LINEPARM") && slope.kind == zor::OPTION_NUMBER) {
+            put(w.stream, "\"slope=");
+            zor::putNumber(w.stream, slope.value.number);
+            put(w.stream, "\"");
+            w.curveLabelWritten = true;
+        } else if (!w.yLabelText.empty()) {
+            zor::putQuoted(w.stream, w.yLabelText);
+            w.curveLabelWritten = true;
+        } else {
+            zor::putQuoted(w.stream, zor::catalogueText(kMessageSet, kMsgDefaultCurveLabel, 256));
+            w.curveLabelWritten = true;
+        }
+    }
+
+    const AttrMembers curveMembers = {{AttrKind::Color, pl::cell::CURVELABELATTRS_COLOR},
+                                      {AttrKind::Family, pl::cell::CURVELABELATTRS_FAMILY},
+                                      {AttrKind::Size, pl::cell::CURVELABELATTRS_SIZE, pl::cell::CURVELABELATTRS_SIZE_UNIT},
+                                      {AttrKind::Weight, pl::cell::CURVELABELATTRS_WEIGHT},
+                                      {AttrKind::Style, pl::cell::CURVELABELATTRS_STYLE}};
+    if (zor::attrGroupGiven(s, pl::cell::CURVELABELATTRS, curveMembers)) {
+        const std::string_view keyword =
+            kindIs(w, "HIGHLOW") || kindIs(w, "BLOCK") || polygon ? " LabelAttrs=" : " CurveLabelAttrs=";
+        if (int32_t rc = zor::writeAttrGroup(s, w.stream, keyword, pl::cell::CURVELABELATTRS, curveMembers, " )"); rc != 0)
+            return rc;
+    }
+
+    bool bandLabel = false;
+    if (zor::given(s, pl::cell::CURVELABELUPPER)) {
+        put(w.stream, " CurveLabelUpper=");
+        zor::putQuoted(w.stream, textOf(s, pl::cell::CURVELABELUPPER));
+        bandLabel = true;
+    }
+    if (zor::given(s, pl::cell::CURVELABELLOWER)) {
+        put(w.stream, " CurveLabelLower=");
+        zor::putQuoted(w.stream, textOf(s, pl::cell::CURVELABELLOWER));
+        bandLabel = true;
+    }
+
+    if ((w.curveLabelWritten || bandLabel) && !polygon) {
+        if (zor::given(s, pl::cell::CURVELABELPOS)) {
+            static constexpr std::string_view kPositions[] = {"Auto", "Min", "Max", "Start"};
+            const int32_t position = cellOrdinal(s, pl::cell::CURVELABELPOS);
+            put(w.stream, " CurveLabelPosition=");
+            put(w.stream, position >= 1 && position <= 4 ? kPositions[position - 1] : "End");
+        } else {
+            put(w.stream, kindIs(w, "LINEPARM") ? " CurveLabelPosition=Max" : " CurveLabelPosition=End");
+        }
+        if (zor::given(s, pl::cell::SPLITCHAR)) {
+            put(w.stream, " CurveLabelSplit=true CurveLabelSplitChar=");
+            zor::putQuoted(w.stream, textOf(s, pl::cell::SPLITCHAR));
+            if (zor::stateFlag(st, pl::flag::SPLITCHARNODROP)) put(w.stream, " CurveLabelSplitCharDrop=false");
+            if (zor::given(s, pl::cell::SPLITJUSTIFY)) {
+                const int32_t justify = cellOrdinal(s, pl::cell::SPLITJUSTIFY);
+                put(w.stream, " CurveLabelSplitJustify=");
+                put(w.stream, justify == 1 ? "Left" : justify == 2 ? "Right" : justify == 3 ? "Center" : "");
+            }
+        }
+    }
+
+    if (zor::given(s, pl::cell::JUSTIFY)) {
+        const int32_t justify = cellOrdinal(s, pl::cell::JUSTIFY);
+        put(w.stream, " Justify=");
+        put(w.stream, justify == 1 ? "Left" : justify == 2 ? "Right" : "Center");
+    }
+    return 0;
+}
+
 // TIP=NONE, then the data tips.
 void writeDataTips(PlotWork& w) {
     if (zor::stateFlag(w.state, pl::flag::TIP_NONE)) put(w.stream, " tip=none");
@@ -584,6 +771,7 @@ int32_t writeGroupsAndAttributes(PlotWork& w) {
     if (int32_t rc = zor::writeGroupRoles(p); rc != 0) return rc;
     w.groupGiven = p.groupGiven;
     if (int32_t rc = zor::writeMarkerAttributes(p); rc != 0) return rc;
+    w.markerCharGiven = p.markerCharGiven;
     zor::writeFilledOutlinedMarkers(p);
     zor::writeLineAttributes(p);
     return 0;
@@ -625,6 +813,9 @@ void writePlotName(PlotWork& w) {
     const zor::OptionCell& given = cellOf(s, pl::cell::NAME);
     if (given.kind == zor::OPTION_TEXT && given.data != nullptr && given.value.count > 0) {
         name.assign(static_cast<const char*>(given.data), static_cast<size_t>(given.value.count));
+    } else if (w.curveLabelWritten) {
+        // A plot labelled by its curve label gets no generated name, so no legend entry.
+        return;
     } else {
         char field[zor::kNameFieldWidth];
         const std::string_view keyword = zor::keywordOf(s);
@@ -675,6 +866,8 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if (int32_t rc = writeSwitches(w); rc != 0) return rc;
     writeDataTips(w);
     if (int32_t rc = writeGroupsAndAttributes(w); rc != 0) return rc;
+    if (int32_t rc = writeLabelAttributes(w); rc != 0) return rc;
+    if (int32_t rc = writeErrorBarsAndCurveLabels(w); rc != 0) return rc;
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
     writeLegendLabel(w);
     writePlotName(w);

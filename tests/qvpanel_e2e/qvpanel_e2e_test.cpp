@@ -362,6 +362,35 @@ const TemplateCase kGroupAndAttributeCases[] = {
      sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off jitteropts=(width=0.5) primary=true LegendLabel=\"Weight\""
               " NAME=\"SCATTER\";"),
      {}},
+    {"LabelAttributesErrorBarsAndCurveLabels",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / yerrorupper=Age xerrorlower=Age noerrorcaps "
+     "markerchar=Name labelstrip datalabelattrs=(color=red weight=bold family='Dejavu \"x' size=10pt); "
+     "step x=Height y=Age / yerrorupper=Weight justify=right curvelabel curvelabelattrs=(size=10pt color=blue) "
+     "curvelabelpos=start splitchar='&' splitcharnodrop splitjustify=center; lineparm x=0 y=0 slope=2 / curvelabel; "
+     "band x=Height upper=Weight lower=Age / curvelabelupper='up' curvelabellower='lo'; run;",
+     // Plots labelled by a curve label get no generated name and stay out of the legend.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off MarkerCharacter=Name DataLabelAttrs=( Color=CXFF0000 Size=10pt"
+              " Family=\"Dejavu (*ESC*){unicode '0022'x}x\" Weight=bold ) LabelStrip=true YErrorUpper=Age XErrorLower=Age"
+              " ErrorBarCapShape=none LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "StepPlot X=Height Y=Age / primary=true ErrorUpper=Weight CurveLabel=\"Age\" CurveLabelAttrs=( Color=CX0000FF"
+              " Size=10pt ) CurveLabelPosition=Start CurveLabelSplit=true CurveLabelSplitChar=\"(*ESC*){unicode '0026'x}\""
+              " CurveLabelSplitCharDrop=false CurveLabelSplitJustify=Center Justify=Right LegendLabel=\"Age\";"
+              "LineParm X=0 Y=0 slope=2 / extend=true clip=false CurveLabel=\"slope=2\" CurveLabelPosition=Max"
+              " LegendLabel=\"LineParm\";"
+              "BandPlot X=Height LimitUpper=Weight LimitLower=Age / CurveLabelUpper=\"up\" CurveLabelLower=\"lo\""
+              " CurveLabelPosition=End LegendLabel=\"Band\" NAME=\"BAND\";",
+              "DiscreteLegend \"SCATTER\" \"BAND\";"),
+     {}},
+    {"CurveLabelsFromTextAndGroupVariable",
+     "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / group=Age curvelabel='A & B'; "
+     "series x=Height y=Age / curvelabel; run;",
+     // A curve label text on a grouped plot keeps the plot's name and gets no position; the next
+     // plot's curve label is the latest group variable.
+     sexPanel("SeriesPlot X=Height Y=Weight / primary=true Group=Age CurveLabel=\"A (*ESC*){unicode '0026'x} B\""
+              " LegendLabel=\"Weight\" NAME=\"SERIES\";"
+              "SeriesPlot X=Height Y=Age / CurveLabel=Age CurveLabelPosition=End LegendLabel=\"Age\";",
+              "DiscreteLegend \"SERIES\"/ title=\"Age\";", " cycleattrs=true wallDisplay=(fill outline)"),
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
@@ -401,7 +430,7 @@ const EarlyEnd kEarlyEnds[] = {
     {"NoObservations", "proc qvpanel data=empty; panelby Name; scatter x=Height y=Height; run;", 0, {{860, 31}}},
     {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
     {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
-     112, {{990, 26}}},
+     112, {{860, 12}}},
     {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
     {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;", 112,
      {{990, 26}}},
