@@ -35,6 +35,9 @@ namespace {
 constexpr int32_t kMsgCharacterInNumericRole = 12;
 constexpr int32_t kMsgDiscreteOffsetRange = 71;
 constexpr int32_t kMsgDefaultCurveLabel = 2;
+constexpr int32_t kMsgUnknownAttrId = 73;
+constexpr int32_t kMsgOtherAttrReference = 81;  // of the shared set
+constexpr int32_t kMsgCentreOutsideBox = 98;
 
 std::string_view nameOf(const zor::VariableInfo* info) {
     return info != nullptr && info->name != nullptr ? std::string_view(info->name, static_cast<size_t>(info->nameLength))
@@ -253,6 +256,29 @@ const BuiltKind kBuiltKinds[] = {
     {"BUBBLE", "BubblePlot", 3, {pl::cell::SIZE}, {}, "options other than X=, Y=, SIZE=, NAME= and LEGENDLABEL="},
     {"LINEPARM", "LineParm", 2, {pl::cell::SLOPE}, {pl::flag::NOEXTEND, pl::flag::CLIP},
      "options other than X=, Y=, SLOPE=, NOEXTEND, CLIP, NAME= and LEGENDLABEL="},
+    {"HIGHLOW", "HighLowPlot", 2, {pl::cell::HIGH, pl::cell::LOW, pl::cell::TYPE_HIGHLOW, pl::cell::INTERVALBARWIDTH,
+                                   pl::cell::INTERVALBARWIDTH_UNIT},
+     {}, "options other than the roles, TYPE=, INTERVALBARWIDTH= and the shared plot options"},
+    {"POLYGON", "PolygonPlot", 3, {pl::cell::ID, pl::cell::XOFFSET, pl::cell::YOFFSET, pl::cell::LABELPOS_POLYGON,
+                                   pl::cell::LABELLOC_POLYGON, pl::cell::LABEL_POLYGON, pl::cell::ROTATE,
+                                   pl::cell::ROTATE_VARIABLE, pl::cell::ROTATELABEL, pl::cell::BACKLIGHT},
+     {pl::flag::LABEL_POLYGON, pl::flag::BACKLIGHT}, "options other than the roles, labels, offsets and the shared plot options"},
+    {"TEXT", "TextPlot", 3, {pl::cell::TEXT, pl::cell::ROTATE, pl::cell::ROTATE_VARIABLE, pl::cell::PAD, pl::cell::PAD_LEFT,
+                             pl::cell::PAD_RIGHT, pl::cell::PAD_TOP, pl::cell::PAD_BOTTOM, pl::cell::PAD_UNIT,
+                             pl::cell::PAD_LEFT_UNIT, pl::cell::PAD_RIGHT_UNIT, pl::cell::PAD_TOP_UNIT,
+                             pl::cell::PAD_BOTTOM_UNIT, pl::cell::CONTRIBUTEOFFSETS, pl::cell::CONTRIBUTEOFFSETS_LIST,
+                             pl::cell::BACKLIGHT, pl::cell::SIZERESPONSE, pl::cell::SIZEMIN, pl::cell::SIZEMIN_UNIT,
+                             pl::cell::SIZEMAX, pl::cell::SIZEMAX_UNIT, pl::cell::SIZEMAXRESPONSE, pl::cell::POSITION_TEXT,
+                             pl::cell::SPLITWIDTH, pl::cell::VCENTER, pl::cell::SPLITPOLICY, pl::cell::CLUSTERAXIS},
+     {pl::flag::BACKLIGHT, pl::flag::STRIP}, "options other than the roles, text layout and the shared plot options"},
+    {"FRINGE", "FringePlot", 2, {pl::cell::HEIGHT, pl::cell::HEIGHT_UNIT}, {},
+     "options other than X=, HEIGHT= and the shared plot options"},
+    {"BLOCK", "BlockPlot", 3, {pl::cell::BLOCK, pl::cell::VALUEFITPOLICY, pl::cell::VALUEHALIGN, pl::cell::VALUEVALIGN,
+                               pl::cell::LABEL_BLOCK, pl::cell::BLOCKLABEL, pl::cell::CLASS, pl::cell::FILLTYPE_BLOCK,
+                               pl::cell::ALTFILLATTRS, pl::cell::ALTFILLATTRS_COLOR, pl::cell::ALTFILLATTRS_TRANSPARENCY,
+                               pl::cell::LABELPOS_BLOCK},
+     {pl::flag::VALUES, pl::flag::NOVALUES, pl::flag::LABEL_BLOCK, pl::flag::NOLABEL, pl::flag::EXTENDMISSING},
+     "options other than the block roles, values, labels, fills and the shared plot options"},
 };
 
 constexpr int kCommonCells[] = {pl::cell::X, pl::cell::Y, pl::cell::NAME, pl::cell::LEGENDLABEL};
@@ -281,13 +307,15 @@ constexpr int kSectionCells[] = {
     pl::cell::CURVELABELATTRS_COLOR, pl::cell::CURVELABELATTRS_SIZE, pl::cell::CURVELABELATTRS_SIZE_UNIT,
     pl::cell::CURVELABELATTRS_FAMILY, pl::cell::CURVELABELATTRS_WEIGHT, pl::cell::CURVELABELATTRS_STYLE,
     pl::cell::CURVELABELUPPER, pl::cell::CURVELABELLOWER, pl::cell::CURVELABELPOS, pl::cell::SPLITCHAR,
-    pl::cell::SPLITJUSTIFY, pl::cell::JUSTIFY,
+    pl::cell::SPLITJUSTIFY, pl::cell::JUSTIFY, pl::cell::BASELINEATTRS, pl::cell::BASELINEATTRS_COLOR,
+    pl::cell::BASELINEATTRS_PATTERN, pl::cell::BASELINEATTRS_THICKNESS, pl::cell::BASELINEATTRS_THICKNESS_UNIT,
+    pl::cell::THICKRESP, pl::cell::THICKMAX, pl::cell::THICKMAX_UNIT, pl::cell::THICKMAXRESP, pl::cell::DRAWORDER,
 };
 constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
                                  pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE,
                                  pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP,
                                  pl::flag::SEGLABEL, pl::flag::LABELSTRIP, pl::flag::NOERRORCAPS, pl::flag::CURVELABEL,
-                                 pl::flag::SPLITCHARNODROP};
+                                 pl::flag::SPLITCHARNODROP, pl::flag::ABSSCALE};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -350,6 +378,8 @@ struct PlotWork {
     std::string legendLabelText;  // the default legend label when earlier sections make one
     bool markerCharGiven = false;
     bool curveLabelWritten = false;
+    std::string xLabelText;   // FRINGE: the label of its X variable, or its name
+    int32_t polygonIdVar = 0;
 };
 
 // A host missing value: a double whose top 16 bits are all ones.
@@ -408,6 +438,10 @@ int32_t writeKindRoles(PlotWork& w) {
         if (int32_t rc = processVariable(w.stream, " SIZE=", 6, variableOf(s, pl::cell::SIZE), st, nullptr); rc != 0)
             return rc;
     }
+    if (const int32_t id = variableOf(s, pl::cell::ID); id != 0) {
+        if (int32_t rc = processVariable(w.stream, " ID=", 4, id, st, nullptr); rc != 0) return rc;
+        w.polygonIdVar = id;
+    }
     if (kindIs(w, "VECTOR")) {
         struct Origin {
             int cell;
@@ -430,6 +464,31 @@ int32_t writeKindRoles(PlotWork& w) {
     return 0;
 }
 
+// BLOCK's block variable, joined to the DATTRMAP= attribute map named by ATTRID= when it can be.
+int32_t writeBlockVariable(PlotWork& w, int32_t variable) {
+    ProcedureState* st = w.state;
+    if (!w.attrIdText.empty()) {
+        if (!kx::mapContains(st->discreteAttrIds, zor::textHandle(w.attrIdText))) {
+            zor::xpmlog(kMessageSet, kMsgUnknownAttrId, static_cast<int32_t>(w.attrIdText.size()), w.attrIdText.data());
+        } else if (zor::VariableInfo* info = describe(st, variable); info != nullptr) {
+            const std::string name(nameOf(info));
+            const std::string upperName = zor::upperCase(name);
+            const std::string reference = zor::attributeMapKey(st, w.attrIdText, upperName);
+            zor::TextHandle recorded = kx::mapGetHandle(st->discreteAttrRefs, zor::textHandle(upperName));
+            if (recorded != nullptr && zor::handleText(recorded) != reference) {
+                zor::xpmlog(zor::kSharedMessageSet, kMsgOtherAttrReference, static_cast<int32_t>(name.size()), name.data());
+            } else {
+                if (int32_t rc = processVariable(w.stream, " ", 1, variable, st, nullptr); rc != 0) return rc;
+                put(w.stream, " Block=");
+                put(w.stream, reference);
+                kx::mapAddHandles(st->discreteAttrRefs, zor::textHandle(upperName), zor::textHandle(reference));
+                return 0;
+            }
+        }
+    }
+    return processVariable(w.stream, " Block=", 7, variable, st, w.keyword);
+}
+
 // X and Y roles of the line and marker plots.
 int32_t writeRoles(PlotWork& w) {
     StatementNode* s = w.statement;
@@ -444,6 +503,7 @@ int32_t writeRoles(PlotWork& w) {
             st->primaryXVar = x;
         }
         if (int32_t rc = processVariable(w.stream, " X=", 3, x, st, w.keyword); rc != 0) return rc;
+        if (kindIs(w, "FRINGE") && info != nullptr) w.xLabelText = std::string(labelOrName(info));
         if (w.scatterOrSeries) {
             if (st->laterScatterSeen) laterX = x;
             else st->firstScatterXVar = x;
@@ -460,7 +520,11 @@ int32_t writeRoles(PlotWork& w) {
             if (st->laterScatterSeen) laterY = y;
             else st->firstScatterYVar = y;
         }
-        if (int32_t rc = processVariable(w.stream, " Y=", 3, y, st, w.keyword); rc != 0) return rc;
+        if (kindIs(w, "BLOCK")) {
+            if (int32_t rc = writeBlockVariable(w, y); rc != 0) return rc;
+        } else if (int32_t rc = processVariable(w.stream, " Y=", 3, y, st, w.keyword); rc != 0) {
+            return rc;
+        }
         if (info != nullptr) {
             w.yNameText = std::string(nameOf(info));
             w.yLabelText = std::string(labelOrName(info));
@@ -470,6 +534,12 @@ int32_t writeRoles(PlotWork& w) {
         zor::putNumber(w.stream, cellOf(s, pl::cell::Y).value.number);
     }
     if (int32_t rc = writeKindRoles(w); rc != 0) return rc;
+    if (const int32_t high = variableOf(s, pl::cell::HIGH); high != 0)
+        if (int32_t rc = processVariable(w.stream, w.yNameText.empty() ? "YHIGH" : "XHIGH", 5, high, st, nullptr); rc != 0)
+            return rc;
+    if (const int32_t low = variableOf(s, pl::cell::LOW); low != 0)
+        if (int32_t rc = processVariable(w.stream, w.yNameText.empty() ? "YLOW" : "XLOW", 4, low, st, nullptr); rc != 0)
+            return rc;
     // A second SCATTER or SERIES over the same pair leaves the sub-pixel choice to the renderer.
     if (st->laterScatterSeen) {
         if (laterX != 0 && laterX == st->firstScatterXVar && laterY == st->firstScatterYVar && st->subpixelMode < 2)
@@ -478,6 +548,8 @@ int32_t writeRoles(PlotWork& w) {
         st->firstScatterXVar = 0;
         st->firstScatterYVar = 0;
     }
+    if (const int32_t text = variableOf(s, pl::cell::TEXT); text != 0)
+        if (int32_t rc = processVariable(w.stream, " text=", 6, text, st, nullptr); rc != 0) return rc;
     put(w.stream, " /");
     if (st->dataSetInfo159 != 0 && kindIs(w, "BAND")) put(w.stream, " connectorder=axis");
     if (st->dataSetInfo159 != 0 && (kindIs(w, "SERIES") || kindIs(w, "STEP"))) put(w.stream, " connectorder=xaxis");
@@ -538,6 +610,10 @@ int32_t writeSwitches(PlotWork& w) {
     } else if (zor::given(s, pl::cell::COLORMODEL_LIST)) {
         writeColourModelList(w);
     }
+    if (kindIs(w, "HIGHLOW") && cellOrdinal(s, pl::cell::TYPE_HIGHLOW) == 2) {
+        put(w.stream, " type=bar");
+        w.elementClass = 3;
+    }
     const bool constantLimits = (w.upperLimitConstant && w.lowerLimitConstant) || kindIs(w, "LINEPARM");
     if (constantLimits && !zor::stateFlag(st, pl::flag::NOEXTEND)) put(w.stream, " extend=true");
     if (zor::stateFlag(st, pl::flag::BREAK)) put(w.stream, " break=true");
@@ -582,6 +658,8 @@ zor::PlotSection sectionOf(PlotWork& w) {
     p.stream = w.stream;
     p.elementClass = w.elementClass;
     p.fillStyleKind = kindIs(w, "BAND") ? 2 : 1;
+    p.isHighLow = kindIs(w, "HIGHLOW");
+    p.isBlock = kindIs(w, "BLOCK");
     p.attrIdText = w.attrIdText;
     return p;
 }
@@ -758,6 +836,245 @@ int32_t writeErrorBarsAndCurveLabels(PlotWork& w) {
     return 0;
 }
 
+void putNumberUnit(PlotWork& w, int cell, int unitCell, int32_t field = 32) {
+    zor::putNumber(w.stream, cellOf(w.statement, cell).value.number, field);
+    if (unitCell != 0 && zor::given(w.statement, unitCell)) put(w.stream, zor::unitText(cellOrdinal(w.statement, unitCell)));
+}
+
+std::string_view wordOf(int32_t code, std::initializer_list<std::string_view> words, std::string_view otherwise) {
+    if (code >= 1 && static_cast<size_t>(code) <= words.size()) return *(words.begin() + (code - 1));
+    return otherwise;
+}
+
+// HIGHLOW's interval bar width, BLOCK's value layout, labels, classes and fills, FRINGE's height.
+int32_t writeBlockAndFringeOptions(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    if (zor::given(s, pl::cell::INTERVALBARWIDTH)) {
+        put(w.stream, " Intervalbarwidth=");
+        putNumberUnit(w, pl::cell::INTERVALBARWIDTH, pl::cell::INTERVALBARWIDTH_UNIT);
+    }
+    const bool block = kindIs(w, "BLOCK");
+    if (block) {
+        put(w.stream, " valueFitPolicy=");
+        put(w.stream, zor::given(s, pl::cell::VALUEFITPOLICY)
+                          ? wordOf(cellOrdinal(s, pl::cell::VALUEFITPOLICY), {"truncate", "shrink", "split", "splitalways", "none"}, "split")
+                          : "split");
+        put(w.stream, " valueHAlign=");
+        put(w.stream, zor::given(s, pl::cell::VALUEHALIGN)
+                          ? wordOf(cellOrdinal(s, pl::cell::VALUEHALIGN), {"left", "center", "right", "start"}, "center")
+                          : "center");
+        put(w.stream, " valueVAlign=");
+        put(w.stream, zor::given(s, pl::cell::VALUEVALIGN)
+                          ? wordOf(cellOrdinal(s, pl::cell::VALUEVALIGN), {"top", "center", "bottom"}, "center")
+                          : "top");
+    }
+    if (zor::stateFlag(st, pl::flag::LABEL_BLOCK) && !textOf(s, pl::cell::LABEL_BLOCK).empty()) {
+        put(w.stream, " Label=");
+        zor::putQuoted(w.stream, textOf(s, pl::cell::LABEL_BLOCK));
+    }
+    if (const int32_t v = variableOf(s, pl::cell::BLOCKLABEL); v != 0)
+        if (int32_t rc = processVariable(w.stream, " BlockLabel=", 12, v, st, nullptr); rc != 0) return rc;
+    if (const int32_t v = variableOf(s, pl::cell::CLASS); v != 0)
+        if (int32_t rc = processVariable(w.stream, " Class=", 7, v, st, nullptr); rc != 0) return rc;
+    if (zor::given(s, pl::cell::FILLTYPE_BLOCK))
+        put(w.stream, cellOrdinal(s, pl::cell::FILLTYPE_BLOCK) == 2 ? " fillType=alternate" : " fillType=multicolor");
+    const bool altColour = zor::given(s, pl::cell::ALTFILLATTRS_COLOR);
+    const bool altTransparency = zor::given(s, pl::cell::ALTFILLATTRS_TRANSPARENCY);
+    if (w.elementClass == 3 && (zor::given(s, pl::cell::ALTFILLATTRS) || altColour || altTransparency)) {
+        put(w.stream, " AltFillAttrs=");
+        if (zor::given(s, pl::cell::ALTFILLATTRS)) put(w.stream, textOf(s, pl::cell::ALTFILLATTRS));
+        if (altColour || altTransparency) {
+            put(w.stream, "(");
+            if (altColour) zor::writeAttrMember(s, w.stream, {AttrKind::FillColor, pl::cell::ALTFILLATTRS_COLOR});
+            if (altTransparency) {
+                put(w.stream, " Transparency=");
+                zor::putNumber(w.stream, cellOf(s, pl::cell::ALTFILLATTRS_TRANSPARENCY).value.number);
+            }
+            put(w.stream, ")");
+        }
+    }
+    if (zor::given(s, pl::cell::LABELPOS_BLOCK)) {
+        put(w.stream, " labelPosition=");
+        put(w.stream, wordOf(cellOrdinal(s, pl::cell::LABELPOS_BLOCK), {"left", "right", "top", "bottom"}, "left"));
+    }
+    if (block && zor::given(s, pl::cell::SPLITCHAR)) {
+        put(w.stream, " ValueSplitChar=");
+        zor::putQuoted(w.stream, textOf(s, pl::cell::SPLITCHAR));
+    }
+    if (block && zor::stateFlag(st, pl::flag::SPLITCHARNODROP)) put(w.stream, " ValueSplitCharDrop=false");
+    if (zor::stateFlag(st, pl::flag::EXTENDMISSING)) put(w.stream, " ExtendBlockOnMissing=true");
+    if (kindIs(w, "FRINGE") && zor::given(s, pl::cell::HEIGHT)) {
+        put(w.stream, " FringeHeight=");
+        putNumberUnit(w, pl::cell::HEIGHT, pl::cell::HEIGHT_UNIT, 8);
+    }
+    return 0;
+}
+
+// POLYGON's offsets, labels and rotation, the baseline, bubble scaling and order, TEXT's pad,
+// offsets, backlight, size response, position and splitting, and the line-thickness response.
+int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const bool polygon = kindIs(w, "POLYGON");
+    const bool text = kindIs(w, "TEXT");
+    auto numberOrVariable = [&](int cell, const char* role, int32_t roleLength) -> int32_t {
+        const zor::OptionCell& c = cellOf(s, cell);
+        if (c.kind == zor::OPTION_NAMES) return processVariable(w.stream, role, roleLength, variableOf(s, cell), st, nullptr);
+        if (c.kind == zor::OPTION_NUMBER) {
+            put(w.stream, role);
+            zor::putNumber(w.stream, c.value.number);
+        }
+        return 0;
+    };
+    auto splitJustify = [&](std::string_view option) {
+        if (!zor::given(s, pl::cell::SPLITJUSTIFY)) return;
+        put(w.stream, option);
+        put(w.stream, wordOf(cellOrdinal(s, pl::cell::SPLITJUSTIFY), {"Left", "Right", "Center"}, ""));
+    };
+    if (polygon) {
+        if (int32_t rc = numberOrVariable(pl::cell::XOFFSET, " xOffset=", 9); rc != 0) return rc;
+        if (int32_t rc = numberOrVariable(pl::cell::YOFFSET, " yOffset=", 9); rc != 0) return rc;
+        bool outside = false;
+        if (zor::given(s, pl::cell::LABELLOC_POLYGON)) {
+            outside = cellOrdinal(s, pl::cell::LABELLOC_POLYGON) == 2;
+            put(w.stream, outside ? " labelLocation=outsideBBox" : " labelLocation=insideBBox");
+        }
+        if (zor::given(s, pl::cell::LABELPOS_POLYGON)) {
+            const int32_t position = cellOrdinal(s, pl::cell::LABELPOS_POLYGON);
+            if (position == 1) {
+                if (outside)
+                    zor::xpmlog(kMessageSet, kMsgCentreOutsideBox);
+                else
+                    put(w.stream, " labelPosition=Center");
+            } else {
+                put(w.stream, wordOf(position - 1, {" labelPosition=xMin", " labelPosition=xMax", " labelPosition=yMin",
+                                                    " labelPosition=yMax"}, ""));
+            }
+        }
+        if (zor::stateFlag(st, pl::flag::LABEL_POLYGON)) {
+            int32_t label = variableOf(s, pl::cell::LABEL_POLYGON);
+            if (label == 0) label = w.polygonIdVar;
+            if (int32_t rc = processVariable(w.stream, " Label=", 7, label, st, nullptr); rc != 0) return rc;
+        }
+    }
+    if (cellOf(s, pl::cell::ROTATE).kind == zor::OPTION_NUMBER) {
+        put(w.stream, " Rotate=");
+        zor::putNumber(w.stream, cellOf(s, pl::cell::ROTATE).value.number);
+    } else if (const int32_t v = variableOf(s, pl::cell::ROTATE_VARIABLE); v != 0) {
+        if (int32_t rc = processVariable(w.stream, " Rotate=", 8, v, st, nullptr); rc != 0) return rc;
+    }
+    if (polygon && zor::given(s, pl::cell::ROTATELABEL)) {
+        put(w.stream, " RotateLabel=");
+        put(w.stream, wordOf(cellOrdinal(s, pl::cell::ROTATELABEL), {"Auto", "None", "Vertical"}, "Auto"));
+    }
+    if (polygon && zor::given(s, pl::cell::SPLITCHAR)) {
+        put(w.stream, " LabelSplit=true LabelSplitChar=");
+        zor::putQuoted(w.stream, textOf(s, pl::cell::SPLITCHAR));
+        if (zor::stateFlag(st, pl::flag::SPLITCHARNODROP)) put(w.stream, " LabelSplitCharDrop=false");
+        splitJustify(" LabelSplitJustify=");
+    }
+    const AttrMembers baseline = {{AttrKind::Color, pl::cell::BASELINEATTRS_COLOR},
+                                  {AttrKind::Pattern, pl::cell::BASELINEATTRS_PATTERN},
+                                  {AttrKind::Thickness, pl::cell::BASELINEATTRS_THICKNESS, pl::cell::BASELINEATTRS_THICKNESS_UNIT}};
+    if (zor::attrGroupGiven(s, pl::cell::BASELINEATTRS, baseline))
+        if (int32_t rc = zor::writeAttrGroup(s, w.stream, " BaseLineAttrs=", pl::cell::BASELINEATTRS, baseline, ")"); rc != 0)
+            return rc;
+    if (zor::stateFlag(st, pl::flag::ABSSCALE)) put(w.stream, " RelativeScale=false");
+    if (text) {
+        const int sides[] = {pl::cell::PAD_LEFT, pl::cell::PAD_RIGHT, pl::cell::PAD_TOP, pl::cell::PAD_BOTTOM};
+        const int sideUnits[] = {pl::cell::PAD_LEFT_UNIT, pl::cell::PAD_RIGHT_UNIT, pl::cell::PAD_TOP_UNIT,
+                                 pl::cell::PAD_BOTTOM_UNIT};
+        const std::string_view sideWords[] = {" left=", " right=", " top=", " bottom="};
+        bool anySide = false;
+        for (int side : sides) anySide = anySide || zor::given(s, side);
+        if (zor::given(s, pl::cell::PAD)) {
+            put(w.stream, " pad=");
+            putNumberUnit(w, pl::cell::PAD, pl::cell::PAD_UNIT);
+        } else if (anySide) {
+            put(w.stream, " pad=(");
+            for (int i = 0; i < 4; ++i)
+                if (zor::given(s, sides[i])) {
+                    put(w.stream, sideWords[i]);
+                    putNumberUnit(w, sides[i], sideUnits[i]);
+                }
+            put(w.stream, ")");
+        }
+        if (zor::given(s, pl::cell::CONTRIBUTEOFFSETS)) {
+            put(w.stream, cellOrdinal(s, pl::cell::CONTRIBUTEOFFSETS) == 2 ? " contributeOffsets=None"
+                                                                            : " contributeOffsets=All");
+        } else if (const int32_t n = zor::numberListCount(s, pl::cell::CONTRIBUTEOFFSETS_LIST); n > 0) {
+            put(w.stream, " contributeOffsets=(");
+            for (int32_t i = 0; i < n; ++i)
+                put(w.stream, wordOf(zor::numberListItem(s, pl::cell::CONTRIBUTEOFFSETS_LIST, i),
+                                     {" XMIN", " XMAX", " YMIN", " YMAX"}, ""));
+            put(w.stream, ")");
+        }
+    }
+    if (zor::given(s, pl::cell::DRAWORDER)) {
+        put(w.stream, " DrawOrder=");
+        put(w.stream, wordOf(cellOrdinal(s, pl::cell::DRAWORDER), {"Size", "Data"}, ""));
+    }
+    if (zor::stateFlag(st, pl::flag::BACKLIGHT)) {
+        put(w.stream, " backlight=");
+        if (cellOf(s, pl::cell::BACKLIGHT).kind == zor::OPTION_NUMBER)
+            zor::putNumber(w.stream, cellOf(s, pl::cell::BACKLIGHT).value.number);
+        else
+            put(w.stream, "auto");
+    }
+    if (const int32_t v = variableOf(s, pl::cell::SIZERESPONSE); v != 0) {
+        const char* role = text ? " SizeResponse=" : " LineThicknessResponse=";
+        if (int32_t rc = processVariable(w.stream, role, static_cast<int32_t>(std::strlen(role)), v, st, nullptr); rc != 0)
+            return rc;
+    }
+    if (zor::given(s, pl::cell::SIZEMIN)) {
+        put(w.stream, " SizeMin=");
+        putNumberUnit(w, pl::cell::SIZEMIN, pl::cell::SIZEMIN_UNIT);
+    }
+    if (zor::given(s, pl::cell::SIZEMAX)) {
+        put(w.stream, text ? " SizeMax=" : " LineThicknessMax=");
+        putNumberUnit(w, pl::cell::SIZEMAX, pl::cell::SIZEMAX_UNIT);
+    }
+    if (zor::given(s, pl::cell::SIZEMAXRESPONSE)) {
+        put(w.stream, text ? " SizeMaxResponse=" : " LineThicknessMaxResponse=");
+        zor::putNumber(w.stream, cellOf(s, pl::cell::SIZEMAXRESPONSE).value.number);
+    }
+    if (text) {
+        if (const int32_t v = variableOf(s, pl::cell::POSITION_TEXT); v != 0) {
+            if (int32_t rc = processVariable(w.stream, " position=", 10, v, st, nullptr); rc != 0) return rc;
+        } else if (zor::given(s, pl::cell::POSITION_TEXT)) {
+            put(w.stream, " position=");
+            put(w.stream, wordOf(cellOrdinal(s, pl::cell::POSITION_TEXT),
+                                 {"Top", "TopRight", "Right", "BottomRight", "Bottom", "BottomLeft", "Left", "TopLeft", "Center"}, ""));
+        }
+    }
+    if (zor::given(s, pl::cell::SPLITWIDTH)) {
+        put(w.stream, " splitwidth=");
+        zor::putNumber(w.stream, cellOf(s, pl::cell::SPLITWIDTH).value.number);
+    }
+    if (zor::given(s, pl::cell::VCENTER))
+        put(w.stream, cellOrdinal(s, pl::cell::VCENTER) == 2 ? " vcenter=baseline" : " vcenter=bbox");
+    if (text && zor::given(s, pl::cell::SPLITPOLICY)) {
+        put(w.stream, " splitpolicy=");
+        put(w.stream, wordOf(cellOrdinal(s, pl::cell::SPLITPOLICY), {"none", "split", "splitalways"}, "none"));
+        if (zor::given(s, pl::cell::SPLITCHAR)) {
+            put(w.stream, " SplitChar=");
+            zor::putQuoted(w.stream, textOf(s, pl::cell::SPLITCHAR));
+        }
+        if (zor::stateFlag(st, pl::flag::SPLITCHARNODROP)) put(w.stream, " SplitCharDrop=false");
+        splitJustify(" SplitJustify=");
+    }
+    if (zor::given(s, pl::cell::CLUSTERAXIS))
+        put(w.stream, cellOrdinal(s, pl::cell::CLUSTERAXIS) == 2 ? " clusteraxis=Y" : " clusteraxis=X");
+    if (text && (zor::stateFlag(st, pl::flag::OUTLINE) || zor::stateFlag(st, pl::flag::BACKFILL))) {
+        put(w.stream, " Display=(");
+        if (zor::stateFlag(st, pl::flag::OUTLINE)) put(w.stream, " Outline");
+        if (zor::stateFlag(st, pl::flag::BACKFILL)) put(w.stream, " Fill");
+        put(w.stream, ")");
+    }
+    return 0;
+}
+
 // TIP=NONE, then the data tips.
 void writeDataTips(PlotWork& w) {
     if (zor::stateFlag(w.state, pl::flag::TIP_NONE)) put(w.stream, " tip=none");
@@ -794,16 +1111,21 @@ void writeLegendLabel(PlotWork& w) {
         put(w.stream, " modelName=");
         zor::putQuoted(w.stream, std::string_view(static_cast<const char*>(model.data), static_cast<size_t>(model.value.count)));
     }
-    put(w.stream, " LegendLabel=\"");
     const zor::OptionCell& label = cellOf(s, pl::cell::LEGENDLABEL);
-    if (label.kind == zor::OPTION_TEXT && label.data != nullptr && label.value.count > 0)
+    const bool labelGiven = label.kind == zor::OPTION_TEXT && label.data != nullptr && label.value.count > 0;
+    // A block gets a legend label only when one is given or made.
+    if (kindIs(w, "BLOCK") && !labelGiven && w.legendLabelText.empty()) return;
+    put(w.stream, " LegendLabel=\"");
+    if (labelGiven)
         zor::putEscaped(w.stream, std::string_view(static_cast<const char*>(label.data), static_cast<size_t>(label.value.count)));
     else if (!w.legendLabelText.empty())
         zor::putEscaped(w.stream, w.legendLabelText);
+    else if (!w.xLabelText.empty())
+        zor::putEscaped(w.stream, w.xLabelText);
     else if (!w.yLabelText.empty())
         zor::putEscaped(w.stream, w.yLabelText);
     else
-        put(w.stream, kindIs(w, "LINEPARM") ? "LineParm" : "Band");
+        put(w.stream, kindIs(w, "LINEPARM") ? "LineParm" : kindIs(w, "HIGHLOW") ? "HighLow" : "Band");
     put(w.stream, "\"");
 }
 
@@ -813,8 +1135,8 @@ void writePlotName(PlotWork& w) {
     const zor::OptionCell& given = cellOf(s, pl::cell::NAME);
     if (given.kind == zor::OPTION_TEXT && given.data != nullptr && given.value.count > 0) {
         name.assign(static_cast<const char*>(given.data), static_cast<size_t>(given.value.count));
-    } else if (w.curveLabelWritten) {
-        // A plot labelled by its curve label gets no generated name, so no legend entry.
+    } else if (w.curveLabelWritten || kindIs(w, "BLOCK")) {
+        // A plot labelled by its curve label, and a block, get no generated name, so no legend entry.
         return;
     } else {
         char field[zor::kNameFieldWidth];
@@ -855,6 +1177,12 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if ((keywordIs(statement, "SERIES") || keywordIs(statement, "SPLINE") || keywordIs(statement, "BAND")) &&
         state->subpixelMode == zor::kSubpixelNone)
         state->subpixelMode = zor::kSubpixelPreferred;
+    if (keywordIs(statement, "BLOCK")) {
+        // A block draws its fill, outline and values unless told otherwise.
+        if (!zor::stateFlag(state, pl::flag::NOFILL)) zor::setStateFlag(state, pl::flag::FILL);
+        if (!zor::stateFlag(state, pl::flag::NOOUTLINE)) zor::setStateFlag(state, pl::flag::OUTLINE);
+        if (!zor::stateFlag(state, pl::flag::NOVALUES)) zor::setStateFlag(state, pl::flag::VALUES);
+    }
     put(plotStream, kind->templateName);
     if (const zor::OptionCell& id = cellOf(statement, pl::cell::ATTRID);
         state->hasDiscreteAttrMap && (id.kind == zor::OPTION_TEXT || id.kind == zor::OPTION_NAMES)) {
@@ -871,6 +1199,8 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
     writeLegendLabel(w);
     writePlotName(w);
+    if (int32_t rc = writeBlockAndFringeOptions(w); rc != 0) return rc;
+    if (int32_t rc = writePolygonTextAndSizeOptions(w); rc != 0) return rc;
     put(plotStream, ";");
     return 0;
 }

@@ -391,6 +391,38 @@ const TemplateCase kGroupAndAttributeCases[] = {
               "SeriesPlot X=Height Y=Age / CurveLabel=Age CurveLabelPosition=End LegendLabel=\"Age\";",
               "DiscreteLegend \"SERIES\"/ title=\"Age\";", " cycleattrs=true wallDisplay=(fill outline)"),
      {}},
+    {"BlockWithNoOptionsWritesItsDefaults",
+     "proc qvpanel data=people; panelby Sex; block x=Height block=Age; run;",
+     // Fill, outline and values are drawn; a block gets no default legend label or generated name.
+     sexPanel("BlockPlot X=Height Block=Age / Display=( Fill Outline Values ) valueFitPolicy=split valueHAlign=center"
+              " valueVAlign=top;"),
+     {}},
+    {"HighLowFringeAndBlockOptions",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; highlow x=Height high=Weight low=Age / type=bar "
+     "intervalbarwidth=10; fringe Height / height=5px; block x=Height block=Name / label='A & B' valuehalign=start "
+     "valuefitpolicy=none altfillattrs=(color=red transparency=0.5) nofill nooutline novalues; run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "HighLowPlot X=Height High=Weight Low=Age / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\""
+              " Intervalbarwidth=10;"
+              "FringePlot Height / LegendLabel=\"Height\" NAME=\"FRINGE\" FringeHeight=5px;"
+              "BlockPlot X=Height Block=Name / Display=( Label ) valueFitPolicy=none valueHAlign=start valueVAlign=top"
+              " Label=\"A (*ESC*){unicode '0026'x} B\" AltFillAttrs=(Color=CXFF0000 Transparency=0.5);",
+              "DiscreteLegend \"SCATTER\" \"HIGHLOW\" \"FRINGE\";"),
+     {}},
+    {"PolygonTextAndBaselineOptions",
+     "proc qvpanel data=people; panelby Sex; polygon x=Height y=Weight id=Sex / label labelpos=center labelloc=outsidebbox "
+     "xoffset=2 rotate=45; text x=Height y=Weight text=Name / pad=(left=3 top=1cm) contributeoffsets=(xmin ymax) outline "
+     "backfill backlight splitchar='a' splitpolicy=split position=topright; needle x=Height y=Weight / "
+     "baselineattrs=(thickness=2px); run;",
+     // A centre label outside the bounding box is dropped with a note; LABEL alone labels by ID=.
+     sexPanel("PolygonPlot X=Height Y=Weight ID=Sex / LegendLabel=\"Weight\" NAME=\"POLYGON\" xOffset=2"
+              " labelLocation=outsideBBox Label=Sex Rotate=45;"
+              "TextPlot X=Height Y=Weight text=Name / Display=( Outline Fill ) LegendLabel=\"Weight\" NAME=\"TEXT\""
+              " pad=( left=3 top=1cm) contributeOffsets=( XMIN YMAX) backlight=auto position=TopRight splitpolicy=split"
+              " SplitChar=\"a\" Display=( Outline Fill);"
+              "NeedlePlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"NEEDLE\" BaseLineAttrs=( Thickness=2px);",
+              "DiscreteLegend \"POLYGON\" \"TEXT\" \"NEEDLE\";"),
+     {{860, 98}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
