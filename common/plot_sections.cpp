@@ -423,6 +423,98 @@ void writeLineAttributes(PlotSection& p) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Colour roles of HEATMAPPARM
+// ---------------------------------------------------------------------------------------------
+
+std::string rangeReference(ProcedureState* st, std::string_view id, std::string_view upperName,
+                           std::string_view reportedName) {
+    if (id.empty()) return {};
+    if (!kx::mapContains(st->rangeAttrIds, textHandle(id))) {
+        xpmlog(854, 122, static_cast<int32_t>(id.size()), id.data());
+        return {};
+    }
+    std::string reference = rangeReferenceText(id, upperName);
+    TextHandle recorded = kx::mapGetHandle(st->rangeAttrRefs, textHandle(upperName));
+    if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
+        xpmlog(854, 123, static_cast<int32_t>(reportedName.size()), reportedName.data());
+        return {};
+    }
+    return reference;
+}
+
+int32_t writeHeatMapColourRoles(PlotSection& p) {
+    p.colourRolesDone = false;
+    StatementNode* s = p.statement;
+    ProcedureState* st = p.state;
+    const PlotSectionCells& c = p.calls->cells;
+    auto roleOf = [&p](std::string_view roleText, int32_t variable) {
+        return p.calls->processVariable(p.stream, roleText.data(), static_cast<int32_t>(roleText.size()), variable, p.state,
+                                        nullptr);
+    };
+
+    if (const int32_t variable = variableOf(s, c.colorResponse); variable != 0) {
+        VariableInfo* info = describe(st, variable);
+        if (info == nullptr) return 1;
+        if (info->type == kVarCharacter) {
+            logText(p.calls->messages.characterColourResponse, " COLORRESPONSE");
+            return 1;
+        }
+        const std::string_view name = nameOf(info);
+        st->colorResponseName = textHandle(name);
+        st->colorResponseLabel = labelOf(info).empty() ? nullptr : textHandle(labelOf(info));
+        const std::string upper = upperCase(name);
+        const std::string reference = rangeReference(st, p.rangeAttrIdText, upper, name);
+        if (reference.empty()) {
+            if (int32_t rc = roleOf(" ColorResponse=", variable); rc != 0) return rc;
+        } else {
+            if (int32_t rc = roleOf(" ", variable); rc != 0) return rc;
+            put(p.stream, " colorResponse=");
+            put(p.stream, reference);
+            kx::mapAddHandles(st->rangeAttrRefs, textHandle(upper), textHandle(reference));
+        }
+        statementCell(s, c.colorResponse)->kind = OPTION_NOT_GIVEN;
+        p.colourRolesDone = true;
+        return 0;
+    }
+
+    const int32_t variable = variableOf(s, c.group);  // COLORGROUP=
+    if (variable == 0) return 0;
+    VariableInfo* info = describe(st, variable);
+    if (info == nullptr) return 1;
+    const std::string_view name = nameOf(info);
+    st->groupVarName = textHandle(name);
+    st->groupVarType = info->type;
+
+    const std::string upper = upperCase(name);
+    std::string reference;
+    if (const std::string_view id = p.attrIdText; !id.empty()) {
+        if (!kx::mapContains(st->discreteAttrIds, textHandle(id))) {
+            xpmlog(854, 80, static_cast<int32_t>(id.size()), id.data());
+        } else {
+            reference = rangeReferenceText(id, upper);
+            TextHandle recorded = kx::mapGetHandle(st->discreteAttrRefs, textHandle(upper));
+            if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
+                xpmlog(854, 81, static_cast<int32_t>(name.size()), name.data());
+                reference.clear();
+            }
+        }
+    }
+    if (reference.empty()) {
+        if (int32_t rc = roleOf(" colorGroup=", variable); rc != 0) return rc;
+    } else {
+        if (int32_t rc = roleOf(" ", variable); rc != 0) return rc;
+        put(p.stream, " colorGroup=");
+        put(p.stream, reference);
+        const TextHandle key = textHandle(upper);
+        kx::mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
+        kx::mapAddHandles(st->uniformClassVars, key, st->groupVarName);
+    }
+    statementCell(s, c.group)->kind = OPTION_NOT_GIVEN;
+    p.colourRolesDone = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // List cells
 // ---------------------------------------------------------------------------------------------
 

@@ -59,6 +59,7 @@ struct PlotSectionCells {
         flagNoLabel;
     int transparency, alpha, fillAttrs, fillColor, fillTransparency, fillPatternAttrs, fillPatternColor,
         fillPatternPattern, ellipseType;
+    int colorResponse;
     int response, tip, tipBox, tipHeatMap, tipBarBasic, tipFormat, tipLabel, tipLabelKind;
 };
 
@@ -81,7 +82,8 @@ struct PlotSectionCells {
             ns::plot::cell::TRANSPARENCY, ns::plot::cell::ALPHA, ns::plot::cell::FILLATTRS,                          \
             ns::plot::cell::FILLATTRS_COLOR, ns::plot::cell::FILLATTRS_TRANSPARENCY,                                 \
             ns::plot::cell::FILLPATTERNATTRS, ns::plot::cell::FILLPATTERNATTRS_COLOR,                                \
-            ns::plot::cell::FILLPATTERNATTRS_PATTERN, ns::plot::cell::TYPE_ELLIPSE, ns::plot::cell::Y,               \
+            ns::plot::cell::FILLPATTERNATTRS_PATTERN, ns::plot::cell::TYPE_ELLIPSE, ns::plot::cell::COLORRESPONSE,   \
+            ns::plot::cell::Y,                                                                                       \
             ns::plot::cell::TIP, ns::plot::cell::TIP_BOX, ns::plot::cell::TIP_HEATMAP, ns::plot::cell::TIP_BARBASIC, \
             ns::plot::cell::TIPFORMAT, ns::plot::cell::TIPLABEL, ns::plot::cell::TIPLABEL_KIND                       \
     }
@@ -104,6 +106,7 @@ struct PlotSectionMessages {
     MessageRef predictedEllipseName;
     MessageRef variableTipItem;  // a TIPFORMAT=/TIPLABEL= item of variable tips that is neither a value nor AUTO
     MessageRef keywordTipItem;   // the same for keyword tips
+    MessageRef characterColourResponse;  // a character COLORRESPONSE= (insert " COLORRESPONSE")
 };
 
 struct PlotSectionCalls {
@@ -141,7 +144,8 @@ struct PlotSection {
     bool isSummarisedCategory = false;
     bool followsCategoryChart = false;
     bool isWaterfall = false;
-    std::string_view attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
+    std::string_view attrIdText;       // ATTRID= when the DATTRMAP= data set is usable
+    std::string_view rangeAttrIdText;  // RATTRID= when the RATTRMAP= data set is usable
     bool percentResponse = false;  // a summarised statement without a response shows percents
     double* limitsAlpha = nullptr;  // alpha of the statement's error-limit request, none without one
     std::string legendLabelText;    // the statement's default legend label, appended to here
@@ -149,6 +153,7 @@ struct PlotSection {
     bool groupGiven = false;
     bool markerCharGiven = false;
     bool cycledLineStyle = false;
+    bool colourRolesDone = false;  // HEATMAPPARM wrote its colour response
 };
 
 // GROUP= (COLORGROUP=) and the per-attribute group roles. Returns 0, or 1 after a message.
@@ -160,6 +165,14 @@ int32_t writeMarkerAttributes(PlotSection& p);
 void writeFilledOutlinedMarkers(PlotSection& p);
 // The line attributes with the cycled styles, and the outline of bars and TEXT.
 void writeLineAttributes(PlotSection& p);
+// The reference of a name under the range attribute map named by id, or an empty text when the
+// role is written unbound (no id; an unknown ID, 854/122; the name already tied to another
+// reference, 854/123 with reportedName).
+std::string rangeReference(ProcedureState* st, std::string_view id, std::string_view upperName,
+                           std::string_view reportedName);
+// HEATMAPPARM's colour response or colour group, joined to an attribute map when it can be; the
+// option used is cleared in the statement so that later sections skip it. Returns 0, or 1.
+int32_t writeHeatMapColourRoles(PlotSection& p);
 // The data tips: TIP= variables or keywords with TIPFORMAT= and TIPLABEL= (TIP=NONE is the
 // procedure's). Variable tips of summarised statements are recorded in tipVars.
 void writeDataTips(PlotSection& p);

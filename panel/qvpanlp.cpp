@@ -362,13 +362,13 @@ bool onlyBuiltOptions(const StatementNode* s, const BuiltKind& kind) {
 }
 
 struct PlotWork {
-    StatementNode* statement;
-    ProcedureState* state;
-    KxObject* stream;
-    int32_t isPrimary;
-    const char* keyword;
-    int elementClass;
-    bool scatterOrSeries;
+    StatementNode* statement = nullptr;
+    ProcedureState* state = nullptr;
+    KxObject* stream = nullptr;
+    int32_t isPrimary = 0;
+    const char* keyword = nullptr;
+    int elementClass = 0;
+    bool scatterOrSeries = false;
     std::string yLabelText;
     std::string yNameText;
     bool upperLimitConstant = false;
@@ -644,7 +644,7 @@ const zor::PlotSectionCalls kSectionCalls{
     ZOR_PLOT_SECTION_CELLS(cells),
     {{kMessageSet, 68}, {kMessageSet, 89}, {kMessageSet, 23}, {kMessageSet, 73}, {kMessageSet, 74}, {kMessageSet, 32},
      {kMessageSet, 95}, {kMessageSet, 11}, {kMessageSet, 33}, {kMessageSet, 34},
-     {kMessageSet, 88}, {zor::kSharedMessageSet, 94}},
+     {kMessageSet, 88}, {zor::kSharedMessageSet, 94}, {kMessageSet, 12}},
     /*groupVarSetHoldsGroup=*/true,
     /*lineSectionAdvancesStyle=*/true,
     /*cycledEllipseFill=*/false,
@@ -1169,7 +1169,13 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     }
     if (!onlyBuiltOptions(statement, *kind)) return 1;
 
-    PlotWork w{statement, state, plotStream, isPrimary, statement->keyword, kind->elementClass, false, {}, {}, false, false, {}, false, {}};
+    PlotWork w;
+    w.statement = statement;
+    w.state = state;
+    w.stream = plotStream;
+    w.isPrimary = isPrimary;
+    w.keyword = statement->keyword;
+    w.elementClass = kind->elementClass;
     if (keywordIs(statement, "SCATTER") || keywordIs(statement, "SERIES")) {
         w.scatterOrSeries = true;
         if (state->firstScatterXVar != 0) state->laterScatterSeen = 1;

@@ -41,7 +41,7 @@ const PlotSectionCalls kSectionCalls{
     processVariable,
     ZOR_PLOT_SECTION_CELLS(cells),
     {{854, 61}, {854, 95}, {854, 103}, {854, 80}, {854, 81}, {854, 25}, {854, 106}, {854, 7}, {854, 28}, {854, 29},
-     {854, 94}, {854, 94}},
+     {854, 94}, {854, 94}, {854, 6}},
     /*groupVarSetHoldsGroup=*/false,
     /*lineSectionAdvancesStyle=*/false,
     /*cycledEllipseFill=*/true,
