@@ -273,6 +273,10 @@ const BuiltKind kBuiltKinds[] = {
      {pl::flag::BACKLIGHT, pl::flag::STRIP}, "options other than the roles, text layout and the shared plot options"},
     {"FRINGE", "FringePlot", 2, {pl::cell::HEIGHT, pl::cell::HEIGHT_UNIT}, {},
      "options other than X=, HEIGHT= and the shared plot options"},
+    {"HEATMAPPARM", "HeatMapParm", 3, {pl::cell::COLORRESPONSE, pl::cell::RATTRID, pl::cell::XVALUES, pl::cell::YVALUES},
+     {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
+      pl::flag::DISCRETEY},
+     "options other than the roles, colour roles, bin axes and the shared plot options"},
     {"BLOCK", "BlockPlot", 3, {pl::cell::BLOCK, pl::cell::VALUEFITPOLICY, pl::cell::VALUEHALIGN, pl::cell::VALUEVALIGN,
                                pl::cell::LABEL_BLOCK, pl::cell::BLOCKLABEL, pl::cell::CLASS, pl::cell::FILLTYPE_BLOCK,
                                pl::cell::ALTFILLATTRS, pl::cell::ALTFILLATTRS_COLOR, pl::cell::ALTFILLATTRS_TRANSPARENCY,
@@ -373,7 +377,9 @@ struct PlotWork {
     std::string yNameText;
     bool upperLimitConstant = false;
     bool lowerLimitConstant = false;
-    std::string attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
+    std::string attrIdText;       // ATTRID= when the DATTRMAP= data set is usable
+    std::string rangeAttrIdText;  // RATTRID= when the RATTRMAP= data set is usable
+    bool colourRolesDone = false;
     bool groupGiven = false;
     std::string legendLabelText;  // the default legend label when earlier sections make one
     bool markerCharGiven = false;
@@ -464,6 +470,17 @@ int32_t writeKindRoles(PlotWork& w) {
     return 0;
 }
 
+zor::PlotSection sectionOf(PlotWork& w);
+
+// HEATMAPPARM's colour response or colour group.
+int32_t writeHeatMapColourRoles(PlotWork& w) {
+    zor::PlotSection p = sectionOf(w);
+    p.rangeAttrIdText = w.rangeAttrIdText;
+    const int32_t rc = zor::writeHeatMapColourRoles(p);
+    w.colourRolesDone = p.colourRolesDone;
+    return rc;
+}
+
 // BLOCK's block variable, joined to the DATTRMAP= attribute map named by ATTRID= when it can be.
 int32_t writeBlockVariable(PlotWork& w, int32_t variable) {
     ProcedureState* st = w.state;
@@ -550,6 +567,8 @@ int32_t writeRoles(PlotWork& w) {
     }
     if (const int32_t text = variableOf(s, pl::cell::TEXT); text != 0)
         if (int32_t rc = processVariable(w.stream, " text=", 6, text, st, nullptr); rc != 0) return rc;
+    if (kindIs(w, "HEATMAPPARM"))
+        if (int32_t rc = writeHeatMapColourRoles(w); rc != 0) return rc;
     put(w.stream, " /");
     if (st->dataSetInfo159 != 0 && kindIs(w, "BAND")) put(w.stream, " connectorder=axis");
     if (st->dataSetInfo159 != 0 && (kindIs(w, "SERIES") || kindIs(w, "STEP"))) put(w.stream, " connectorder=xaxis");
@@ -578,6 +597,22 @@ void writeColourModelList(PlotWork& w) {
 int32_t writeSwitches(PlotWork& w) {
     ProcedureState* st = w.state;
     const StatementNode* s = w.statement;
+    if (kindIs(w, "HEATMAPPARM")) {
+        put(w.stream, zor::stateFlag(st, pl::flag::SHOWXBINS) ? " xBinAxis=true" : " xBinAxis=false");
+        if (zor::stateFlag(st, pl::flag::SHOWXBINS) && zor::stateFlag(st, pl::flag::XENDLABELS)) put(w.stream, " xEndLabels=true");
+        put(w.stream, zor::stateFlag(st, pl::flag::SHOWYBINS) ? " yBinAxis=true" : " yBinAxis=false");
+        if (zor::stateFlag(st, pl::flag::SHOWYBINS) && zor::stateFlag(st, pl::flag::YENDLABELS)) put(w.stream, " yEndLabels=true");
+        if (zor::stateFlag(st, pl::flag::NOMISSINGCOLOR)) {
+            put(w.stream, " includemissingcolor=false");
+            zor::clearStateFlag(st, pl::flag::NOMISSINGCOLOR);
+        }
+        for (const auto& [cell, option] : {std::pair{pl::cell::XVALUES, " xValues="}, std::pair{pl::cell::YVALUES, " yValues="}}) {
+            if (!zor::given(s, cell)) continue;
+            const int32_t code = cellOrdinal(s, cell);
+            put(w.stream, option);
+            put(w.stream, code == 2 ? "leftpoints" : code == 3 ? "rightpoints" : "midpoints");
+        }
+    }
     if (keywordStarts(w.keyword, "SCATTER") && st->subpixelMode != zor::kSubpixelRequested) put(w.stream, " subpixel=off");
     if (zor::stateFlag(st, pl::flag::SMOOTHCONNECT)) put(w.stream, " smoothconnect=true");
     const bool uniformJitter = zor::stateFlag(st, pl::flag::JITTER_SCATTER_UNIFORM);
@@ -635,6 +670,8 @@ int32_t writeSwitches(PlotWork& w) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < zor::kSubpixelRequested) st->subpixelMode = zor::kSubpixelFirstScatter;
     }
+    if (zor::stateFlag(st, pl::flag::DISCRETEX)) put(w.stream, " discretex=true");
+    if (zor::stateFlag(st, pl::flag::DISCRETEY)) put(w.stream, " discretey=true");
     return 0;
 }
 
@@ -1113,8 +1150,9 @@ void writeLegendLabel(PlotWork& w) {
     }
     const zor::OptionCell& label = cellOf(s, pl::cell::LEGENDLABEL);
     const bool labelGiven = label.kind == zor::OPTION_TEXT && label.data != nullptr && label.value.count > 0;
-    // A block gets a legend label only when one is given or made.
+    // A block gets a legend label only when one is given or made; a heat map never.
     if (kindIs(w, "BLOCK") && !labelGiven && w.legendLabelText.empty()) return;
+    if (kindIs(w, "HEATMAPPARM")) return;
     put(w.stream, " LegendLabel=\"");
     if (labelGiven)
         zor::putEscaped(w.stream, std::string_view(static_cast<const char*>(label.data), static_cast<size_t>(label.value.count)));
@@ -1149,8 +1187,14 @@ void writePlotName(PlotWork& w) {
     put(w.stream, " NAME=\"");
     zor::putEscaped(w.stream, name);
     put(w.stream, "\"");
-    kx::mapAddHandles(w.state->legendRegistry, zor::textHandle(name),
-                      zor::textHandle(w.groupGiven ? zor::kLegendGroup : zor::kLegendEmpty));
+    if (w.colourRolesDone) {
+        ProcedureState* st = w.state;
+        kx::mapAddHandles(st->colorRespRegistry, zor::textHandle(name),
+                          st->colorResponseLabel != nullptr ? st->colorResponseLabel : st->colorResponseName);
+    } else {
+        kx::mapAddHandles(w.state->legendRegistry, zor::textHandle(name),
+                          zor::textHandle(w.groupGiven ? zor::kLegendGroup : zor::kLegendEmpty));
+    }
 }
 
 }  // namespace
@@ -1195,6 +1239,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
         if (id.data != nullptr && id.value.count > 0)
             w.attrIdText.assign(static_cast<const char*>(id.data), static_cast<size_t>(id.value.count));
     }
+    if (state->hasRangeAttrMap) w.rangeAttrIdText = std::string(textOf(statement, pl::cell::RATTRID));
 
     if (int32_t rc = writeRoles(w); rc != 0) return rc;
     if (int32_t rc = writeSwitches(w); rc != 0) return rc;

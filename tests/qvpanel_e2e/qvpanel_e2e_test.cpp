@@ -423,6 +423,33 @@ const TemplateCase kGroupAndAttributeCases[] = {
               "NeedlePlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"NEEDLE\" BaseLineAttrs=( Thickness=2px);",
               "DiscreteLegend \"POLYGON\" \"TEXT\" \"NEEDLE\";"),
      {{860, 98}}},
+    {"HeatMapParmColourGroupIsWrittenOnce",
+     "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorgroup=B / discretex; run;",
+     // The colour group is taken off the statement, so the group section writes no second role.
+     panelTemplate(frameOf(panelHead("A"), " columns=2 rows=1",
+                           "HeatMapParm X=X Y=Y colorGroup=B / xBinAxis=false yBinAxis=false primary=true discretex=true"
+                           " NAME=\"HEATMAPPARM\";",
+                           " discreteAxisOffsetPad=false")),
+     {}},
+    {"HeatMapParmColourResponseGoesToTheGradientLegend",
+     "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=Y / showxbins xendlabels xvalues=leftpoints "
+     "nomissingcolor name='h'; scatter x=X y=Y; run;",
+     // The gradient legend of the colour response sits beside the panels.
+     [] {
+         std::string t = panelTemplate(frameOf(
+             panelHead("A"), " columns=2 rows=1",
+             "HeatMapParm X=X Y=Y ColorResponse=Y / xBinAxis=true xEndLabels=true yBinAxis=false"
+             " includemissingcolor=false xValues=leftpoints primary=true NAME=\"h\";"
+             "ScatterPlot X=X Y=Y / subpixel=off LegendLabel=\"Y\" NAME=\"SCATTER\";",
+             " discreteAxisOffsetPad=false", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+             "DiscreteLegend \"SCATTER\";endlayout;"));
+         const std::string panels = "endlayout;endlayout;";
+         t.insert(t.find(panels) + panels.size(),
+                  " Sidebar / align=right; ContinuousLegend \"h\" / title=\"Y\"; EndSideBar;endlayout;");
+         t.erase(t.find(panels) + std::string("endlayout;").size(), std::string("endlayout;").size());
+         return t;
+     }(),
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
@@ -466,6 +493,8 @@ const EarlyEnd kEarlyEnds[] = {
     {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
     {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;", 112,
      {{990, 26}}},
+    {"CharacterColourResponse", "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=B; run;", 112,
+     {{860, 12}}},
     {"DiscreteOffsetAboveHalf",
      "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / discreteoffset=0.51; run;", 112, {{860, 71}}},
     {"DiscreteOffsetBelowMinusHalf",
