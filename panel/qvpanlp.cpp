@@ -273,6 +273,9 @@ const BuiltKind kBuiltKinds[] = {
      {pl::flag::BACKLIGHT, pl::flag::STRIP}, "options other than the roles, text layout and the shared plot options"},
     {"FRINGE", "FringePlot", 2, {pl::cell::HEIGHT, pl::cell::HEIGHT_UNIT}, {},
      "options other than X=, HEIGHT= and the shared plot options"},
+    {"ELLIPSEPARM", "EllipseParm", 3, {pl::cell::SLOPE, pl::cell::SEMIMAJOR, pl::cell::SEMIMINOR, pl::cell::XORIGIN,
+                                       pl::cell::YORIGIN},
+     {}, "options other than the ellipse roles and the shared plot options"},
     {"HEATMAPPARM", "HeatMapParm", 3, {pl::cell::COLORRESPONSE, pl::cell::RATTRID, pl::cell::XVALUES, pl::cell::YVALUES},
      {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
       pl::flag::DISCRETEY},
@@ -429,7 +432,9 @@ int32_t writeKindRoles(PlotWork& w) {
         } else {
             put(w.stream, " slope=");
         }
-        putValue(w.stream, first.value.number, ".");
+        putValue(w.stream, first.value.number, kindIs(w, "ELLIPSEPARM") ? "0" : ".");
+    } else if (kindIs(w, "ELLIPSEPARM")) {
+        put(w.stream, " slope=0");
     }
     const zor::OptionCell& lower = cellOf(s, pl::cell::LOWER);
     if (lower.kind == zor::OPTION_NUMBER) {
@@ -440,6 +445,24 @@ int32_t writeKindRoles(PlotWork& w) {
         const char* role = w.yNameText.empty() ? "YLL" : "XLL";
         if (int32_t rc = processVariable(w.stream, role, 3, variableOf(s, pl::cell::LOWER), st, nullptr); rc != 0) return rc;
     }
+    struct Axis {
+        int cell;
+        const char* text;
+        const char* role;
+    };
+    for (const Axis& a : {Axis{pl::cell::SEMIMAJOR, " SemiMajor=", " SEMIMAJOR="}, Axis{pl::cell::SEMIMINOR, " SemiMinor=", " SEMIMINOR="}}) {
+        const zor::OptionCell& c = cellOf(s, a.cell);
+        if (c.kind == zor::OPTION_NUMBER) {
+            put(w.stream, a.text);
+            zor::putNumber(w.stream, c.value.number);
+            w.lowerLimitConstant = true;
+        } else if (c.kind == zor::OPTION_NAMES) {
+            if (int32_t rc = processVariable(w.stream, a.role, static_cast<int32_t>(std::strlen(a.role)), variableOf(s, a.cell), st,
+                                             nullptr);
+                rc != 0)
+                return rc;
+        }
+    }
     if (cellOf(s, pl::cell::SIZE).kind == zor::OPTION_NAMES) {
         if (int32_t rc = processVariable(w.stream, " SIZE=", 6, variableOf(s, pl::cell::SIZE), st, nullptr); rc != 0)
             return rc;
@@ -448,7 +471,7 @@ int32_t writeKindRoles(PlotWork& w) {
         if (int32_t rc = processVariable(w.stream, " ID=", 4, id, st, nullptr); rc != 0) return rc;
         w.polygonIdVar = id;
     }
-    if (kindIs(w, "VECTOR")) {
+    if (kindIs(w, "VECTOR") || kindIs(w, "ELLIPSEPARM")) {
         struct Origin {
             int cell;
             const char* role;
@@ -653,6 +676,7 @@ int32_t writeSwitches(PlotWork& w) {
     if (constantLimits && !zor::stateFlag(st, pl::flag::NOEXTEND)) put(w.stream, " extend=true");
     if (zor::stateFlag(st, pl::flag::BREAK)) put(w.stream, " break=true");
     if (w.isPrimary) put(w.stream, " primary=true");
+    if (kindIs(w, "ELLIPSE")) put(w.stream, " clip=true");
     if (zor::given(s, pl::cell::DISCRETEOFFSET)) {
         const double offset = cellOf(s, pl::cell::DISCRETEOFFSET).value.number;
         if (!(offset >= -0.5 && offset <= 0.5)) {
@@ -694,7 +718,8 @@ zor::PlotSection sectionOf(PlotWork& w) {
     p.state = w.state;
     p.stream = w.stream;
     p.elementClass = w.elementClass;
-    p.fillStyleKind = kindIs(w, "BAND") ? 2 : 1;
+    p.fillStyleKind = kindIs(w, "BAND") || kindIs(w, "ELLIPSE") ? 2 : 1;
+    p.isEllipseOrParm = kindIs(w, "ELLIPSE");
     p.isHighLow = kindIs(w, "HIGHLOW");
     p.isBlock = kindIs(w, "BLOCK");
     p.attrIdText = w.attrIdText;
@@ -1163,7 +1188,10 @@ void writeLegendLabel(PlotWork& w) {
     else if (!w.yLabelText.empty())
         zor::putEscaped(w.stream, w.yLabelText);
     else
-        put(w.stream, kindIs(w, "LINEPARM") ? "LineParm" : kindIs(w, "HIGHLOW") ? "HighLow" : "Band");
+        put(w.stream, kindIs(w, "LINEPARM")      ? "LineParm"
+                      : kindIs(w, "HIGHLOW")     ? "HighLow"
+                      : kindIs(w, "ELLIPSEPARM") ? "EllipseParm"
+                                                 : "Band");
     put(w.stream, "\"");
 }
 

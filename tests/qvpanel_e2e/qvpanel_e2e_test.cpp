@@ -450,6 +450,15 @@ const TemplateCase kGroupAndAttributeCases[] = {
          return t;
      }(),
      {}},
+    {"EllipseParmRolesClipAndConfidenceFill",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; ellipseparm semimajor=5 semiminor=2 / xorigin=60 "
+     "yorigin=100 fillattrs=(color=red); run;",
+     // Without SLOPE= the slope is 0; fill attributes without a style take the confidence style.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "EllipseParm slope=0 SemiMajor=5 SemiMinor=2 XOrigin=60 YOrigin=100 / clip=true"
+              " FillAttrs=GraphConfidence(Color=CXFF0000) LegendLabel=\"EllipseParm\" NAME=\"ELLIPSEPARM\";",
+              "DiscreteLegend \"SCATTER\" \"ELLIPSEPARM\";"),
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
