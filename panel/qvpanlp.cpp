@@ -38,6 +38,7 @@ constexpr int32_t kMsgDefaultCurveLabel = 2;
 constexpr int32_t kMsgUnknownAttrId = 73;
 constexpr int32_t kMsgOtherAttrReference = 81;  // of the shared set
 constexpr int32_t kMsgCentreOutsideBox = 98;
+constexpr int32_t kMsgClipCapShapeOnBars = 99;
 
 std::string_view nameOf(const zor::VariableInfo* info) {
     return info != nullptr && info->name != nullptr ? std::string_view(info->name, static_cast<size_t>(info->nameLength))
@@ -257,8 +258,9 @@ const BuiltKind kBuiltKinds[] = {
     {"LINEPARM", "LineParm", 2, {pl::cell::SLOPE}, {pl::flag::NOEXTEND, pl::flag::CLIP},
      "options other than X=, Y=, SLOPE=, NOEXTEND, CLIP, NAME= and LEGENDLABEL="},
     {"HIGHLOW", "HighLowPlot", 2, {pl::cell::HIGH, pl::cell::LOW, pl::cell::TYPE_HIGHLOW, pl::cell::INTERVALBARWIDTH,
-                                   pl::cell::INTERVALBARWIDTH_UNIT},
-     {}, "options other than the roles, TYPE=, INTERVALBARWIDTH= and the shared plot options"},
+                                   pl::cell::INTERVALBARWIDTH_UNIT, pl::cell::OPEN, pl::cell::CLOSE, pl::cell::HIGHLABEL,
+                                   pl::cell::LOWLABEL, pl::cell::HIGHCAP, pl::cell::LOWCAP, pl::cell::CLIPCAPSHAPE},
+     {pl::flag::CLIPCAP}, "options other than the roles, TYPE=, INTERVALBARWIDTH= and the shared plot options"},
     {"POLYGON", "PolygonPlot", 3, {pl::cell::ID, pl::cell::XOFFSET, pl::cell::YOFFSET, pl::cell::LABELPOS_POLYGON,
                                    pl::cell::LABELLOC_POLYGON, pl::cell::LABEL_POLYGON, pl::cell::ROTATE,
                                    pl::cell::ROTATE_VARIABLE, pl::cell::ROTATELABEL, pl::cell::BACKLIGHT},
@@ -317,12 +319,17 @@ constexpr int kSectionCells[] = {
     pl::cell::SPLITJUSTIFY, pl::cell::JUSTIFY, pl::cell::BASELINEATTRS, pl::cell::BASELINEATTRS_COLOR,
     pl::cell::BASELINEATTRS_PATTERN, pl::cell::BASELINEATTRS_THICKNESS, pl::cell::BASELINEATTRS_THICKNESS_UNIT,
     pl::cell::THICKRESP, pl::cell::THICKMAX, pl::cell::THICKMAX_UNIT, pl::cell::THICKMAXRESP, pl::cell::DRAWORDER,
+    pl::cell::ARROWHEADSHAPE_SERIES, pl::cell::ARROWHEADPOS, pl::cell::ERRORCAPSCALE, pl::cell::ERRORBARATTRS,
+    pl::cell::ERRORBARATTRS_COLOR, pl::cell::ERRORBARATTRS_THICKNESS, pl::cell::ERRORBARATTRS_PATTERN,
+    pl::cell::ERRORBARATTRS_THICKNESS_UNIT, pl::cell::MARKERCHARATTRS, pl::cell::MARKERCHARATTRS_COLOR,
+    pl::cell::MARKERCHARATTRS_FAMILY, pl::cell::MARKERCHARATTRS_SIZE, pl::cell::MARKERCHARATTRS_WEIGHT,
+    pl::cell::MARKERCHARATTRS_STYLE,
 };
 constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
                                  pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE,
                                  pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP,
                                  pl::flag::SEGLABEL, pl::flag::LABELSTRIP, pl::flag::NOERRORCAPS, pl::flag::CURVELABEL,
-                                 pl::flag::SPLITCHARNODROP, pl::flag::ABSSCALE};
+                                 pl::flag::SPLITCHARNODROP, pl::flag::ABSSCALE, pl::flag::NOARROWHEADS};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -1137,6 +1144,92 @@ int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
     return 0;
 }
 
+// Arrow heads, cap scale, error-bar attributes and marker-character attributes.
+int32_t writeArrowsCapsAndMarkerCharacters(PlotWork& w) {
+    const StatementNode* s = w.statement;
+    const ProcedureState* st = w.state;
+    const bool vector = kindIs(w, "VECTOR");
+    if (zor::stateFlag(st, pl::flag::NOARROWHEADS)) {
+        put(w.stream, " Arrowheads=false");
+    } else {
+        if (zor::given(s, pl::cell::ARROWHEADSHAPE_SERIES)) {
+            put(w.stream, " ArrowheadShape=");
+            put(w.stream, wordOf(cellOrdinal(s, pl::cell::ARROWHEADSHAPE_SERIES), {"open", "closed", "filled", "barbed"}, ""));
+        }
+        if (zor::given(s, pl::cell::ARROWHEADPOS)) {
+            put(w.stream, vector ? " ArrowDirection=" : " ArrowHeadPosition=");
+            put(w.stream, wordOf(cellOrdinal(s, pl::cell::ARROWHEADPOS),
+                                 vector ? std::initializer_list<std::string_view>{"in", "out", "both"}
+                                        : std::initializer_list<std::string_view>{"start", "end", "both"},
+                                 "none"));
+        }
+    }
+    if (zor::given(s, pl::cell::ERRORCAPSCALE)) {
+        put(w.stream, kindIs(w, "VBOX") || kindIs(w, "HBOX") ? " capScale=" : " errorBarCapScale=");
+        zor::putNumber(w.stream, cellOf(s, pl::cell::ERRORCAPSCALE).value.number);
+    }
+    const AttrMembers errorBar = {{AttrKind::Color, pl::cell::ERRORBARATTRS_COLOR},
+                                  {AttrKind::Pattern, pl::cell::ERRORBARATTRS_PATTERN},
+                                  {AttrKind::Thickness, pl::cell::ERRORBARATTRS_THICKNESS, pl::cell::ERRORBARATTRS_THICKNESS_UNIT}};
+    if (!kindIs(w, "VLINE") && !kindIs(w, "HLINE") && zor::attrGroupGiven(s, pl::cell::ERRORBARATTRS, errorBar))
+        if (int32_t rc = zor::writeAttrGroup(s, w.stream, " ErrorBarAttrs=", pl::cell::ERRORBARATTRS, errorBar, ")"); rc != 0)
+            return rc;
+    const AttrMembers characters = {{AttrKind::Color, pl::cell::MARKERCHARATTRS_COLOR},
+                                    {AttrKind::Family, pl::cell::MARKERCHARATTRS_FAMILY},
+                                    {AttrKind::Size, pl::cell::MARKERCHARATTRS_SIZE, pl::cell::MARKERCHARATTRS_SIZE_UNIT},
+                                    {AttrKind::Weight, pl::cell::MARKERCHARATTRS_WEIGHT},
+                                    {AttrKind::Style, pl::cell::MARKERCHARATTRS_STYLE}};
+    if (w.elementClass == 1 && w.markerCharGiven && zor::attrGroupGiven(s, pl::cell::MARKERCHARATTRS, characters))
+        if (int32_t rc = zor::writeAttrGroup(s, w.stream, " MarkerCharacterAttrs=", pl::cell::MARKERCHARATTRS, characters, ")");
+            rc != 0)
+            return rc;
+    return 0;
+}
+
+// HIGHLOW's open, close and label roles, caps and clipped caps.
+int32_t writeHighLowOptions(PlotWork& w) {
+    if (!kindIs(w, "HIGHLOW")) return 0;
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    struct Role {
+        int cell;
+        const char* role;
+    };
+    for (const Role& r : {Role{pl::cell::OPEN, " Open="}, Role{pl::cell::CLOSE, " Close="},
+                          Role{pl::cell::HIGHLABEL, " HighLabel="}, Role{pl::cell::LOWLABEL, " LowLabel="}})
+        if (const int32_t v = variableOf(s, r.cell); v != 0)
+            if (int32_t rc = processVariable(w.stream, r.role, static_cast<int32_t>(std::strlen(r.role)), v, st, nullptr); rc != 0)
+                return rc;
+    for (const Role& r : {Role{pl::cell::HIGHCAP, " highCap="}, Role{pl::cell::LOWCAP, " lowCap="}}) {
+        const zor::OptionCell& c = cellOf(s, r.cell);
+        if (c.kind == zor::OPTION_NAMES) {
+            if (int32_t rc = processVariable(w.stream, r.role, static_cast<int32_t>(std::strlen(r.role)), variableOf(s, r.cell), st,
+                                             nullptr);
+                rc != 0)
+                return rc;
+        } else if (c.kind == zor::OPTION_NUMBER) {
+            put(w.stream, r.role);
+            put(w.stream, wordOf(cellOrdinal(s, r.cell),
+                                 {"none", "serif", "barbedArrow", "filledArrow", "openArrow", "closedArrow"}, ""));
+        }
+    }
+    if (zor::stateFlag(st, pl::flag::CLIPCAP)) {
+        put(w.stream, " ClipCap=true");
+        if (zor::given(s, pl::cell::CLIPCAPSHAPE)) {
+            if (w.elementClass == 3) {
+                zor::xpmlog(kMessageSet, kMsgClipCapShapeOnBars);
+            } else {
+                put(w.stream, " ClipCapShape=");
+                put(w.stream, wordOf(cellOrdinal(s, pl::cell::CLIPCAPSHAPE),
+                                     {"DEFAULT", "SERIF", "BARBEDARROW", "FILLEDARROW", "OPENARROW", "CLOSEDARROW",
+                                      "CLIPPEDARROW"},
+                                     ""));
+            }
+        }
+    }
+    return 0;
+}
+
 // TIP=NONE, then the data tips.
 void writeDataTips(PlotWork& w) {
     if (zor::stateFlag(w.state, pl::flag::TIP_NONE)) put(w.stream, " tip=none");
@@ -1276,8 +1369,10 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if (int32_t rc = writeLabelAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeErrorBarsAndCurveLabels(w); rc != 0) return rc;
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
+    if (int32_t rc = writeArrowsCapsAndMarkerCharacters(w); rc != 0) return rc;
     writeLegendLabel(w);
     writePlotName(w);
+    if (int32_t rc = writeHighLowOptions(w); rc != 0) return rc;
     if (int32_t rc = writeBlockAndFringeOptions(w); rc != 0) return rc;
     if (int32_t rc = writePolygonTextAndSizeOptions(w); rc != 0) return rc;
     put(plotStream, ";");

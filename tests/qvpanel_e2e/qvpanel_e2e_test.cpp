@@ -459,6 +459,23 @@ const TemplateCase kGroupAndAttributeCases[] = {
               " FillAttrs=GraphConfidence(Color=CXFF0000) LegendLabel=\"EllipseParm\" NAME=\"ELLIPSEPARM\";",
               "DiscreteLegend \"SCATTER\" \"ELLIPSEPARM\";"),
      {}},
+    {"ArrowsCapsMarkerCharactersAndHighLowCaps",
+     "proc qvpanel data=people; panelby Sex; vector x=Height y=Weight / noarrowheads arrowheadshape=filled; "
+     "series x=Height y=Age / arrowheadpos=end arrowheadshape=barbed; scatter x=Height y=Weight / errorcapscale=0.5 "
+     "yerrorupper=Age errorbarattrs=(pattern=dash thickness=2px color=red) markerchar=Name markercharattrs=(weight=bold); "
+     "vector x=Height y=Age / arrowdirection=out; highlow x=Height high=Weight low=Age / type=bar clipcap clipcapshape=serif "
+     "highcap=serif lowcap=Age open=Weight; run;",
+     // NOARROWHEADS wins over the shape; a clip-cap shape on bars is dropped with a note.
+     sexPanel("VectorPlot X=Height Y=Weight XOrigin=0 YOrigin=0 / Arrowheads=false LegendLabel=\"Weight\" NAME=\"VECTOR\";"
+              "SeriesPlot X=Height Y=Age / ArrowheadShape=barbed ArrowHeadPosition=end LegendLabel=\"Age\" NAME=\"SERIES\";"
+              "ScatterPlot X=Height Y=Weight / subpixel=off MarkerCharacter=Name YErrorUpper=Age errorBarCapScale=0.5"
+              " ErrorBarAttrs=( Color=CXFF0000 Pattern=20 Thickness=2px) MarkerCharacterAttrs=( Weight=bold)"
+              " LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "VectorPlot X=Height Y=Age XOrigin=0 YOrigin=0 / ArrowDirection=out LegendLabel=\"Age\" NAME=\"VECTOR1\";"
+              "HighLowPlot X=Height High=Weight Low=Age / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\""
+              " Open=Weight highCap=serif lowCap=Age ClipCap=true;",
+              "DiscreteLegend \"VECTOR\" \"SERIES\" \"SCATTER\" \"VECTOR1\" \"HIGHLOW\";"),
+     {{860, 99}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
