@@ -36,19 +36,9 @@ void logText(const MessageRef& m, std::string_view insert) {
     xpmlog(m.set, m.number, static_cast<int32_t>(insert.size()), insert.data());
 }
 
-VariableInfo* describe(ProcedureState* state, int32_t variable) {
-    VariableInfo* info = nullptr;
-    if (variable <= 0) return nullptr;
-    xvname(state->inputDataSet, variable, &info);
-    return info;
-}
-std::string_view nameOf(const VariableInfo* info) {
-    return info->name ? std::string_view(info->name, static_cast<size_t>(info->nameLength)) : std::string_view{};
-}
-std::string_view labelOf(const VariableInfo* info) {
-    return info->label && info->labelLength > 0 ? std::string_view(info->label, static_cast<size_t>(info->labelLength))
-                                                : std::string_view{};
-}
+VariableInfo* describe(ProcedureState* state, int32_t variable) { return describeVariable(state, variable); }
+std::string_view nameOf(const VariableInfo* info) { return variableName(info); }
+std::string_view labelOf(const VariableInfo* info) { return variableLabel(info); }
 
 void putColour(KxObject* stream, std::string_view text) {
     char colour[kColourTextLength];
@@ -67,6 +57,22 @@ int32_t notAName(std::string_view value, std::string_view option) {
 }
 
 }  // namespace
+
+VariableInfo* describeVariable(ProcedureState* state, int32_t variable) {
+    VariableInfo* info = nullptr;
+    if (variable <= 0) return nullptr;
+    xvname(state->inputDataSet, variable, &info);
+    return info;
+}
+
+std::string_view variableName(const VariableInfo* info) {
+    return info->name ? std::string_view(info->name, static_cast<size_t>(info->nameLength)) : std::string_view{};
+}
+
+std::string_view variableLabel(const VariableInfo* info) {
+    return info->label && info->labelLength > 0 ? std::string_view(info->label, static_cast<size_t>(info->labelLength))
+                                                : std::string_view{};
+}
 
 // ---------------------------------------------------------------------------------------------
 // Attribute groups

@@ -16,6 +16,12 @@
 
 namespace zor {
 
+// ---- variable descriptors ----
+// The input data set's descriptor of a variable, or none.
+VariableInfo* describeVariable(ProcedureState* state, int32_t variable);
+std::string_view variableName(const VariableInfo* info);
+std::string_view variableLabel(const VariableInfo* info);  // empty when none
+
 // ---- attribute groups ----
 enum class AttrKind : uint8_t { Color, FillColor, Symbol, Size, Thickness, Pattern, Family, Weight, Style };
 struct AttrMember {
