@@ -2,6 +2,7 @@
 #include "common/plot_sections.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "common/attr_text.h"
@@ -9,6 +10,7 @@
 #include "common/template_text.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
+#include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"
 
@@ -72,6 +74,17 @@ std::string_view variableName(const VariableInfo* info) {
 std::string_view variableLabel(const VariableInfo* info) {
     return info->label && info->labelLength > 0 ? std::string_view(info->label, static_cast<size_t>(info->labelLength))
                                                 : std::string_view{};
+}
+
+void defaultCategoryFormat(KxObject* stream, VariableInfo* info, int32_t messageSet, int32_t messageNumber) {
+    if (info->type != kVarNumeric || info->formatNameLength > 0 || info->formatWidth > 0) return;
+    auto* name = static_cast<char*>(vmalcp_handler(stream->kxPool, 4, 8194));
+    if (name == nullptr) return;
+    std::memcpy(name, "BEST", 4);
+    info->formatName = name;
+    info->formatNameLength = 4;
+    info->formatWidth = 6;
+    xpmlog(messageSet, messageNumber);
 }
 
 // ---------------------------------------------------------------------------------------------

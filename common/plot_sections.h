@@ -22,6 +22,10 @@ VariableInfo* describeVariable(ProcedureState* state, int32_t variable);
 std::string_view variableName(const VariableInfo* info);
 std::string_view variableLabel(const VariableInfo* info);  // empty when none
 
+// A numeric category variable without a format is given BEST6 for the rest of the run (the
+// format name taken from the stream's pool), with the procedure's note.
+void defaultCategoryFormat(KxObject* stream, VariableInfo* info, int32_t messageSet, int32_t messageNumber);
+
 // ---- attribute groups ----
 enum class AttrKind : uint8_t { Color, FillColor, Symbol, Size, Thickness, Pattern, Family, Weight, Style };
 struct AttrMember {

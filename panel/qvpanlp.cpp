@@ -39,6 +39,7 @@ constexpr int32_t kMsgUnknownAttrId = 73;
 constexpr int32_t kMsgOtherAttrReference = 81;  // of the shared set
 constexpr int32_t kMsgCentreOutsideBox = 98;
 constexpr int32_t kMsgClipCapShapeOnBars = 99;
+constexpr int32_t kMsgDefaultBarFormat = 45;  // of the shared set
 
 std::string_view nameOf(const zor::VariableInfo* info) {
     return info != nullptr && info->name != nullptr ? std::string_view(info->name, static_cast<size_t>(info->nameLength))
@@ -275,6 +276,14 @@ const BuiltKind kBuiltKinds[] = {
      {pl::flag::BACKLIGHT, pl::flag::STRIP}, "options other than the roles, text layout and the shared plot options"},
     {"FRINGE", "FringePlot", 2, {pl::cell::HEIGHT, pl::cell::HEIGHT_UNIT}, {},
      "options other than X=, HEIGHT= and the shared plot options"},
+    {"VBARPARM", "BarChartParm", 3, {pl::cell::LIMITUPPER, pl::cell::LIMITLOWER}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
+     "options other than the roles, limits and the shared plot options"},
+    {"HBARPARM", "BarChartParm", 3, {pl::cell::LIMITUPPER, pl::cell::LIMITLOWER}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
+     "options other than the roles, limits and the shared plot options"},
+    {"VBARBASIC", "BarChart", 3, {pl::cell::STAT_BARBASIC}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
+     "options other than the roles, STAT= and the shared plot options"},
+    {"HBARBASIC", "BarChart", 3, {pl::cell::STAT_BARBASIC}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
+     "options other than the roles, STAT= and the shared plot options"},
     {"ELLIPSEPARM", "EllipseParm", 3, {pl::cell::SLOPE, pl::cell::SEMIMAJOR, pl::cell::SEMIMINOR, pl::cell::XORIGIN,
                                        pl::cell::YORIGIN},
      {}, "options other than the ellipse roles and the shared plot options"},
@@ -415,6 +424,11 @@ void putValue(KxObject* stream, double value, std::string_view missing) {
 
 bool kindIs(const PlotWork& w, std::string_view keyword) { return keywordStarts(w.keyword, keyword); }
 
+// Bars drawn from the data values: VBARPARM, HBARPARM, VBARBASIC, HBARBASIC.
+bool givenValueBar(const PlotWork& w) {
+    return kindIs(w, "VBARPARM") || kindIs(w, "HBARPARM") || kindIs(w, "VBARBASIC") || kindIs(w, "HBARBASIC");
+}
+
 int32_t variableOf(const StatementNode* s, int cell) {
     const zor::OptionCell& c = cellOf(s, cell);
     return c.kind == zor::OPTION_NAMES && c.data != nullptr && c.value.count > 0 ? static_cast<const int32_t*>(c.data)[0]
@@ -551,6 +565,13 @@ int32_t writeRoles(PlotWork& w) {
         }
         if (int32_t rc = processVariable(w.stream, " X=", 3, x, st, w.keyword); rc != 0) return rc;
         if (kindIs(w, "FRINGE") && info != nullptr) w.xLabelText = std::string(labelOrName(info));
+        if (givenValueBar(w) && info != nullptr) {
+            st->catVarNumParm = x;
+            kx::listAddInt(st->barParmCatVars, x);
+            st->catVarName = zor::textHandle(nameOf(info));
+            st->primaryXType = info->type;
+            zor::defaultCategoryFormat(w.stream, info, zor::kSharedMessageSet, kMsgDefaultBarFormat);
+        }
         if (w.scatterOrSeries) {
             if (st->laterScatterSeen) laterX = x;
             else st->firstScatterXVar = x;
@@ -567,6 +588,7 @@ int32_t writeRoles(PlotWork& w) {
             if (st->laterScatterSeen) laterY = y;
             else st->firstScatterYVar = y;
         }
+        if (givenValueBar(w)) kx::listAddInt(st->barParmCatVars, y);
         if (kindIs(w, "BLOCK")) {
             if (int32_t rc = writeBlockVariable(w, y); rc != 0) return rc;
         } else if (int32_t rc = processVariable(w.stream, " Y=", 3, y, st, w.keyword); rc != 0) {
@@ -644,6 +666,7 @@ int32_t writeSwitches(PlotWork& w) {
         }
     }
     if (keywordStarts(w.keyword, "SCATTER") && st->subpixelMode != zor::kSubpixelRequested) put(w.stream, " subpixel=off");
+    if (zor::stateFlag(st, pl::flag::NOZEROBARS)) put(w.stream, " displayZeroLengthBar=false");
     if (zor::stateFlag(st, pl::flag::SMOOTHCONNECT)) put(w.stream, " smoothconnect=true");
     const bool uniformJitter = zor::stateFlag(st, pl::flag::JITTER_SCATTER_UNIFORM);
     if (zor::stateFlag(st, pl::flag::JITTER) || uniformJitter) put(w.stream, " jitter=auto");
@@ -662,6 +685,12 @@ int32_t writeSwitches(PlotWork& w) {
         zor::putNumber(w.stream, cellOf(s, pl::cell::SEGPOINTS).value.number);
     }
     if (keywordStarts(w.keyword, "SPLINE")) put(w.stream, " splineType=quadraticbezier");
+    if (kindIs(w, "VBARPARM") || kindIs(w, "HBARPARM")) {
+        if (const int32_t v = variableOf(s, pl::cell::LIMITUPPER); v != 0)
+            if (int32_t rc = processVariable(w.stream, " ErrorUpper=", 12, v, st, nullptr); rc != 0) return rc;
+        if (const int32_t v = variableOf(s, pl::cell::LIMITLOWER); v != 0)
+            if (int32_t rc = processVariable(w.stream, " ErrorLower=", 12, v, st, nullptr); rc != 0) return rc;
+    }
     if (const zor::OptionCell& model = cellOf(s, pl::cell::COLORMODEL);
         model.kind != zor::OPTION_NOT_GIVEN && model.data != nullptr && model.value.count > 0) {
         // The name is written bare, so it must be a plain name.
@@ -697,6 +726,12 @@ int32_t writeSwitches(PlotWork& w) {
     if (zor::stateFlag(st, pl::flag::NOMISSINGGROUP))
         put(w.stream, kindIs(w, "BLOCK") ? " includemissingclass=false" : " includemissinggroup=false");
     if (kindIs(w, "BAND") && cellOrdinal(w.statement, pl::cell::TYPE_BAND) == 2) put(w.stream, " type=step");
+    if ((kindIs(w, "VBARBASIC") || kindIs(w, "HBARBASIC")) && zor::given(s, pl::cell::STAT_BARBASIC)) {
+        const int32_t stat = cellOrdinal(s, pl::cell::STAT_BARBASIC);
+        put(w.stream, " stat=");
+        put(w.stream, stat == 1 ? "sum" : stat == 2 ? "mean" : stat == 3 ? "freq" : stat == 4 ? "pct" : stat == 6 ? "proportion" : "");
+    }
+    if (kindIs(w, "HBARPARM") || kindIs(w, "HBARBASIC")) put(w.stream, " orient=horizontal");
     if (zor::stateFlag(st, pl::flag::MARKERS) && !keywordStarts(w.keyword, "SCATTER")) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < zor::kSubpixelRequested) st->subpixelMode = zor::kSubpixelFirstScatter;
@@ -728,6 +763,7 @@ zor::PlotSection sectionOf(PlotWork& w) {
     p.fillStyleKind = kindIs(w, "BAND") || kindIs(w, "ELLIPSE") ? 2 : 1;
     p.isEllipseOrParm = kindIs(w, "ELLIPSE");
     p.isHighLow = kindIs(w, "HIGHLOW");
+    p.followsCategoryChart = (kindIs(w, "VBARPARM") || kindIs(w, "HBARPARM")) && w.state->catVarNum != 0;
     p.isBlock = kindIs(w, "BLOCK");
     p.attrIdText = w.attrIdText;
     return p;

@@ -481,6 +481,58 @@ const TemplateCase kGroupAndAttributeCases[] = {
 INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
                          [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 
+// Plots whose axes the driver sets up for categories: the exact text of the prototype's plot
+// statements, the messages and a rendered step.
+struct CategoryPlotCase {
+    const char* name;
+    std::string program;
+    std::string plots;
+    std::vector<MessageId> messages;
+};
+
+class QvpanelPlotStatements : public testing::TestWithParam<CategoryPlotCase> {};
+
+TEST_P(QvpanelPlotStatements, WriteTheirExactPlotStatements) {
+    const CategoryPlotCase& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    const std::string& t = step.templates[0];
+    const std::string open = "__QVPROC wallDisplay=(fill outline);";
+    const size_t from = t.find(open);
+    ASSERT_NE(from, std::string::npos) << t;
+    const size_t start = from + open.size();
+    EXPECT_EQ(t.substr(start, t.find("endlayout;", start) - start), c.plots);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+const CategoryPlotCase kCategoryPlotCases[] = {
+    {"GivenValueBarsWithLimits",
+     "proc qvpanel data=people; panelby Sex; vbarparm category=Name response=Weight / limitupper=Age limitlower=Age "
+     "nozerobars; run;",
+     "BarChartParm X=Name Y=Weight / displayZeroLengthBar=false ErrorUpper=Age ErrorLower=Age primary=true"
+              " LegendLabel=\"Weight\" NAME=\"VBARPARM\";",
+     {}},
+    {"HorizontalGivenValueBars",
+     "proc qvpanel data=people; panelby Sex; hbarparm category=Name response=Weight; run;",
+     "BarChartParm X=Name Y=Weight / primary=true orient=horizontal LegendLabel=\"Weight\" NAME=\"HBARPARM\";",
+     {}},
+    {"BasicBarWithItsStatistic",
+     "proc qvpanel data=people; panelby Sex; vbarbasic Name / response=Weight stat=mean; run;",
+     "BarChart X=Name Y=Weight / primary=true stat=mean LegendLabel=\"Weight\" NAME=\"VBARBASIC\";",
+     {}},
+    {"NumericBarCategoryGetsADefaultFormat",
+     "proc qvpanel data=people; panelby Sex; vbarparm category=Age response=Weight; run;",
+     "BarChartParm X=Age Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBARPARM\";",
+     {{854, 45}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bars, QvpanelPlotStatements, testing::ValuesIn(kCategoryPlotCases),
+                         [](const testing::TestParamInfo<CategoryPlotCase>& info) { return info.param.name; });
+
 // Steps that end early, each with its messages and return code, and without a graph.
 struct EarlyEnd {
     const char* name;
