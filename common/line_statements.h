@@ -24,10 +24,6 @@ struct LineStatementCells {
     int flagNoClip, flagLabel, flagSplitNoDrop, flagX2Axis, flagY2Axis;  // flags 0: no such flag
 };
 
-struct MessageRef {
-    int32_t set, number;
-};
-
 // What the two translators take from the procedure that calls them.
 struct LineStatementCalls {
     ProcessVariableFn processVariable;

@@ -49,6 +49,11 @@ struct ProcedureCalls {
     SharedCells cells;
 };
 
+// A message of the host's catalogue: its set and number.
+struct MessageRef {
+    int32_t set, number;
+};
+
 // Message set of the shared graph-procedure code.
 inline constexpr int32_t kSharedMessageSet = 854;
 

@@ -49,21 +49,11 @@ bool flag(const ProcedureState* state, int n) { return stateFlag(state, n); }
 void setFlagOn(ProcedureState* state, int n) { setStateFlag(state, n); }
 void clearFlag(ProcedureState* state, int n) { clearStateFlag(state, n); }
 
-VariableInfo* variableInfo(ProcedureState* state, int32_t variable) {
-    VariableInfo* info = nullptr;
-    if (variable <= 0) return nullptr;
-    xvname(state->inputDataSet, variable, &info);
-    return info;
-}
+VariableInfo* variableInfo(ProcedureState* state, int32_t variable) { return describeVariable(state, variable); }
 
-std::string_view nameOf(const VariableInfo* info) {
-    return info->name ? std::string_view(info->name, static_cast<size_t>(info->nameLength)) : std::string_view{};
-}
+std::string_view nameOf(const VariableInfo* info) { return variableName(info); }
 
-std::string_view labelOf(const VariableInfo* info) {
-    return info->label && info->labelLength > 0 ? std::string_view(info->label, static_cast<size_t>(info->labelLength))
-                                                : std::string_view{};
-}
+std::string_view labelOf(const VariableInfo* info) { return variableLabel(info); }
 
 std::string_view labelOrName(const VariableInfo* info) {
     std::string_view label = labelOf(info);
@@ -298,9 +288,7 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
         writeLineOptions,
         writeDataLabelPlacement,
         writeLabelFormatsAndCurveLabels,
-        writeDisplayAndFill,
-        writeTransparencyAndAlpha,
-        writeFillAndEllipseType,
+        writeDisplayTransparencyAndFill,
         writeWeightFreqDistribution,
         writeUrlToLegendLabel,
         writeColourResponse,

@@ -1,8 +1,7 @@
 // Option sections of the plot-statement translator that split a plot into groups and style its
-// elements: the attribute groups shared by the marker, line, label and box options (a style
-// element name and/or a member list), the group roles with their attribute-map references, the
-// marker options, the line and outline options, and the data-label placement with the label
-// text attributes.
+// elements: the group roles, the marker options and the line and outline options through the
+// shared plot-statement sections with QVPLOT's cells and messages, and the data-label placement
+// with the label text attributes.
 #include <cctype>
 #include <string>
 
@@ -35,301 +34,74 @@ void writeVariableName(PlotWork& w, std::string_view name) {
         put(w.stream, name);
 }
 
-bool anyGiven(const StatementNode* s, AttrMembers members) {
-    for (const AttrMember& m : members)
-        if (given(s, m.cell)) return true;
-    return false;
-}
-
-bool attrGroupGiven(const StatementNode* s, int styleCell, AttrMembers members) {
-    return (styleCell != 0 && given(s, styleCell)) || anyGiven(s, members);
-}
-
 namespace {
 
-void putColour(PlotWork& w, std::string_view text) {
-    char colour[kColourTextLength];
-    process_color(text.data(), static_cast<int32_t>(text.size()), colour);
-    put(w.stream, std::string_view(colour, kColourTextLength));
-}
-
-void putSize(PlotWork& w, const AttrMember& m) {
-    putNumber(w.stream, cellNumber(w.statement, m.cell));
-    if (m.unitCell != 0 && given(w.statement, m.unitCell)) put(w.stream, unitText(cellCode(w.statement, m.unitCell)));
-}
+// QVPLOT's cells, messages and ways for the shared plot-statement sections.
+const PlotSectionCalls kSectionCalls{
+    processVariable,
+    ZOR_PLOT_SECTION_CELLS(cells),
+    {{854, 61}, {854, 95}, {854, 103}, {854, 80}, {854, 81}, {854, 25}, {854, 106}, {854, 7}, {854, 28}, {854, 29},
+     {854, 94}, {854, 94}, {854, 6}},
+    /*groupVarSetHoldsGroup=*/false,
+    /*lineSectionAdvancesStyle=*/false,
+    /*cycledEllipseFill=*/true,
+};
 
 }  // namespace
 
-int32_t writeAttrMember(PlotWork& w, const AttrMember& m) {
-    const StatementNode* s = w.statement;
-    switch (m.kind) {
-        case AttrKind::Color:
-            put(w.stream, " Color=");
-            putColour(w, cellText(s, m.cell));
-            break;
-        case AttrKind::FillColor:
-            put(w.stream, "Color=");
-            putColour(w, cellText(s, m.cell));
-            break;
-        case AttrKind::Symbol: {
-            // A quoted symbol is written bare like a named one, so it must be a name.
-            const std::string_view symbol = cellText(s, m.cell);
-            if (!isPlainName(symbol)) return notAName(symbol, "SYMBOL=");
-            put(w.stream, " Symbol=");
-            put(w.stream, symbol);
-            break;
-        }
-        case AttrKind::Size:
-            put(w.stream, " Size=");
-            putSize(w, m);
-            break;
-        case AttrKind::Thickness:
-            put(w.stream, " Thickness=");
-            putSize(w, m);
-            break;
-        case AttrKind::Pattern:
-            put(w.stream, " Pattern=");
-            put(w.stream, std::to_string(static_cast<int32_t>(cellNumber(s, m.cell))));
-            break;
-        case AttrKind::Family:
-            put(w.stream, " Family=");
-            putQuoted(w.stream, cellText(s, m.cell));
-            break;
-        case AttrKind::Weight:
-            put(w.stream, " Weight=");
-            put(w.stream, cellCode(s, m.cell) == 2 ? "bold" : "normal");
-            break;
-        case AttrKind::Style:
-            put(w.stream, " Style=");
-            put(w.stream, cellCode(s, m.cell) == 2 ? "italic" : "normal");
-            break;
-    }
-    return 0;
-}
-
-int32_t writeAttrGroup(PlotWork& w, std::string_view keyword, int styleCell, AttrMembers members, std::string_view closing,
-                       std::string_view fallbackStyle) {
-    const StatementNode* s = w.statement;
-    put(w.stream, keyword);
-    if (styleCell != 0 && given(s, styleCell))
-        put(w.stream, cellText(s, styleCell));
-    else
-        put(w.stream, fallbackStyle);
-    if (!anyGiven(s, members)) return 0;
-    put(w.stream, "(");
-    for (const AttrMember& m : members)
-        if (given(s, m.cell))
-            if (int32_t rc = writeAttrMember(w, m); rc != 0) return rc;
-    put(w.stream, closing);
-    return 0;
+zor::PlotSection sectionOf(PlotWork& w) {
+    const PlotKind& k = w.kind;
+    zor::PlotSection p;
+    p.calls = &kSectionCalls;
+    p.statement = w.statement;
+    p.state = w.state;
+    p.stream = w.stream;
+    p.elementClass = k.elementClass;
+    p.fillStyleKind = k.fillStyleKind;
+    p.isLineChart = k.isLineChart;
+    p.isDotChart = k.isDotChart;
+    p.isDensity = k.isDensity;
+    p.isEllipse = k.isEllipse;
+    p.isEllipseOrParm = k.isEllipse || k.isEllipseParm;
+    p.isHighLow = k.isHighLow;
+    p.isBoxPlot = k.isBoxPlot;
+    p.isBlock = k.isBlock;
+    p.inInnerMargin = k.inInnerMargin;
+    p.isSummarisedCategory = k.isSummarisedCategory;
+    p.followsCategoryChart = k.followsCategoryChart;
+    p.isWaterfall = k.isWaterfall;
+    p.attrIdText = w.attrIdText;
+    return p;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Group roles
 // ---------------------------------------------------------------------------------------------
-namespace {
-
-struct GroupRole {
-    int cell;
-    int idCell;                 // the role's own ID option; 0: the statement's ATTRID=
-    std::string_view roleText;  // with its leading blank and "="
-};
-
-// Messages of a role whose ID is unknown, or whose variable is tied to another reference.
-struct GroupMessages {
-    int32_t set;
-    int32_t unknownId;
-    int32_t otherReference;
-};
-
-// The reference name of a variable under a discrete attribute map: the ID, an underscore and
-// the upper-cased name. It is written bare, so in name-literal mode every character that a
-// name cannot hold (the blank first of all) becomes an underscore.
-std::string referenceName(const PlotWork& w, std::string_view id, std::string_view upperName) {
-    std::string reference = std::string(id) + "_" + std::string(upperName);
-    if (flag(w.state, zor::kFlagNameLiterals))
-        for (char& ch : reference)
-            if (!(std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_')) ch = '_';
-    return reference;
-}
-
-// Writes one group role in one of its three forms: a reference to a discrete attribute map, a
-// generated uniform attribute variable, or the plain variable reference. classValue is the
-// name handle recorded in uniformClassVars.
-int32_t writeGroupRole(PlotWork& w, int32_t variable, std::string_view name, std::string_view roleText, std::string_view id,
-                       const GroupMessages& messages, TextHandle classValue) {
-    ProcedureState* st = w.state;
-    const std::string upperName = zor::upperCase(name);
-    bool mapFound = false;
-    if (!id.empty()) {
-        if (!mapContains(st->discreteAttrIds, textHandle(id))) {
-            logText(messages.set, messages.unknownId, id);
-        } else {
-            mapFound = true;
-            TextHandle recorded = mapGetHandle(st->discreteAttrRefs, textHandle(upperName));
-            if (recorded != nullptr && !sameText(recorded, textHandle(referenceName(w, id, upperName)))) {
-                logText(messages.set, messages.otherReference, name);
-                mapFound = false;
-            }
-        }
-    }
-
-    if (!mapFound && st->uniformGroupMode != 1)
-        return processVariable(w.stream, roleText.data(), static_cast<int32_t>(roleText.size()), variable, st, nullptr);
-
-    if (int32_t rc = processVariable(w.stream, " ", 1, variable, st, nullptr); rc != 0) return rc;
-    TextHandle key = textHandle(upperName);
-    if (mapFound) {
-        const std::string reference = referenceName(w, id, upperName);
-        put(w.stream, roleText);
-        put(w.stream, reference);
-        mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
-    } else {
-        TextHandle generated = mapGetHandle(st->groupAttrVars, key);
-        if (generated == nullptr) {
-            char buffer[32];
-            const int32_t n = xpsstr(buffer, 32, "__ATTRVAR%d__", ++st->attrVarCounter);
-            generated = textHandle(std::string_view(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n))));
-            mapAddHandles(st->groupAttrVars, key, generated);
-        }
-        put(w.stream, roleText);
-        put(w.stream, handleText(generated));
-    }
-    mapAddHandles(st->uniformClassVars, key, classValue);
-    return 0;
-}
-
-std::string_view idText(const PlotWork& w, int idCell) {
-    if (idCell == 0) return w.attrIdText;
-    if (!w.state->hasDiscreteAttrMap || !given(w.statement, idCell)) return {};
-    return cellText(w.statement, idCell);
-}
-
-}  // namespace
 
 int32_t writeGroupRoles(PlotWork& w) {
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-    const PlotKind& k = w.kind;
-
-    const int32_t variable = cellVariable(s, pcell::GROUP);
-    if (variable == 0) {
-        // A category chart after a summarised one must agree about GROUP= with it.
-        if (k.followsCategoryChart && st->groupVarNum != 0) {
-            xpmlog(854, 61);
-            st->groupVarNum = 0;
-            return 1;
-        }
-    } else {
-        if (k.followsCategoryChart && st->groupVarNum == 0) {
-            xpmlog(854, 61);
-            st->groupVarNum = 0;
-            return 1;
-        }
-        if (k.isLineChart && st->groupVarNum != 0 && st->groupDisplay == kGroupDisplayStack) xpmlog(854, 95);
-        VariableInfo* info = variableInfo(st, variable);
-        if (info == nullptr) return 1;
-        const std::string name(nameOf(info));
-        st->groupVarName = textHandle(name);
-        st->groupVarType = info->type;
-        if (k.isSummarisedCategory) {
-            if (st->groupVarNum != 0 && st->groupVarNum != variable) {
-                xpmlog(854, 103);
-                return 1;
-            }
-            st->groupVarNum = variable;
-        } else if (st->groupVarNum == 0) {
-            st->groupVarNum = variable;
-        }
-        const std::string_view roleText = k.isWaterfall ? " colorGroup=" : " Group=";
-        if (int32_t rc = writeGroupRole(w, variable, name, roleText, w.attrIdText, {854, 80, 81}, st->groupVarName); rc != 0)
-            return rc;
-        if (st->groupLabel == nullptr) {
-            // The label of the descriptor looked up again: the role writer may have looked up others.
-            VariableInfo* again = variableInfo(st, variable);
-            const std::string_view label = again ? labelOf(again) : std::string_view{};
-            st->groupLabel = label.empty() ? st->groupVarName : textHandle(label);
-        }
-        w.groupRoleGiven = true;
-    }
-
-    // The per-attribute group roles of SERIES and SPLINE.
-    static constexpr GroupRole kAttributeRoles[] = {{pcell::GROUPLC, pcell::LCATTRID, " LineColorGroup="},
-                                                    {pcell::GROUPLP, pcell::LPATTRID, " LinePatternGroup="},
-                                                    {pcell::GROUPMC, pcell::MCATTRID, " MarkerColorGroup="},
-                                                    {pcell::GROUPMS, pcell::MSATTRID, " MarkerSymbolGroup="}};
-    for (const GroupRole& role : kAttributeRoles) {
-        const int32_t roleVariable = cellVariable(s, role.cell);
-        if (roleVariable == 0) continue;
-        VariableInfo* info = variableInfo(st, roleVariable);
-        if (info == nullptr) return 1;
-        const std::string name(nameOf(info));
-        TextHandle nameHandle = textHandle(name);
-        if (st->groupVarSet != nullptr) {
-            MethodArg cells[] = {argHandle(0, nameHandle), argInt(0, 1)};
-            kxCall(st->groupVarSet, M_add, cells);
-        }
-        if (int32_t rc = writeGroupRole(w, roleVariable, name, role.roleText, idText(w, role.idCell), {860, 73, 74}, nameHandle);
-            rc != 0)
-            return rc;
-    }
-    return 0;
+    zor::PlotSection p = sectionOf(w);
+    const int32_t rc = zor::writeGroupRoles(p);
+    w.groupRoleGiven = p.groupGiven;
+    return rc;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Marker options
 // ---------------------------------------------------------------------------------------------
-namespace {
-
-constexpr AttrMember kMarkerColour{AttrKind::Color, pcell::MARKERATTRS_COLOR};
-constexpr AttrMember kMarkerSymbol{AttrKind::Symbol, pcell::MARKERATTRS_SYMBOL};
-constexpr AttrMember kMarkerSize{AttrKind::Size, pcell::MARKERATTRS_SIZE, pcell::MARKERATTRS_SIZE_UNIT};
-constexpr AttrMember kOutlineColour{AttrKind::Color, pcell::MARKEROUTLINEATTRS_COLOR};
-constexpr AttrMember kOutlineThickness{AttrKind::Thickness, pcell::MARKEROUTLINEATTRS_THICKNESS,
-                                       pcell::MARKEROUTLINEATTRS_THICKNESS_UNIT};
-
-std::string styleName(int32_t index) {
-    char buffer[32];
-    const int32_t n = xpsstr(buffer, 32, "GraphData%d", index);
-    return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
-}
-
-bool cycledLineChart(const PlotWork& w) {
-    return w.state->autoCycleCode == 6 && w.kind.isLineChart && w.state->groupVarNum == 0;
-}
-
-}  // namespace
 
 int32_t writeMarkerOptions(PlotWork& w) {
     StatementNode* s = w.statement;
     ProcedureState* st = w.state;
     const PlotKind& k = w.kind;
 
-    const bool markers = flag(st, pflag::MARKERS);
-    if (markers && !k.isScatter) {
+    if (flag(st, pflag::MARKERS) && !k.isScatter) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < kSubpixelRequested) st->subpixelMode = kSubpixelFirstScatter;
     }
 
-    if (const int32_t variable = cellVariable(s, pcell::MARKERCHAR); variable != 0) {
-        if (int32_t rc = processVariable(w.stream, " MarkerCharacter=", 17, variable, st, nullptr); rc != 0) return rc;
-        w.markerCharacters = true;
-    }
-
-    const AttrMembers markerMembers = {kMarkerColour, kMarkerSymbol, kMarkerSize};
-    const bool markerAttrs = attrGroupGiven(s, pcell::MARKERATTRS, markerMembers);
-    if (k.elementClass == 3 || !markerAttrs) {
-        if (cycledLineChart(w))
-            put(w.stream, " Markerattrs=" + styleName(st->styleIndex));
-        else if (k.isDotChart && st->groupVarNum == 0 && !flag(st, zor::kFlagAttrCycling))
-            put(w.stream, " Markerattrs=(symbol=circlefilled)");
-    } else if (w.markerCharacters) {
-        xpmlog(854, 25);
-    } else {
-        const std::string cycled = cycledLineChart(w) ? styleName(st->styleIndex) : std::string();
-        if (int32_t rc = writeAttrGroup(w, " Markerattrs=", pcell::MARKERATTRS, markerMembers, ")", cycled); rc != 0)
-            return rc;
-    }
+    zor::PlotSection p = sectionOf(w);
+    if (int32_t rc = zor::writeMarkerAttributes(p); rc != 0) return rc;
+    w.markerCharacters = p.markerCharGiven;
 
     const AttrMembers charMembers = {{AttrKind::Color, pcell::MARKERCHARATTRS_COLOR},
                                      {AttrKind::Family, pcell::MARKERCHARATTRS_FAMILY},
@@ -340,15 +112,7 @@ int32_t writeMarkerOptions(PlotWork& w) {
         if (int32_t rc = writeAttrGroup(w, " MarkerCharacterAttrs=", pcell::MARKERCHARATTRS, charMembers, ")"); rc != 0)
             return rc;
 
-    if (flag(st, pflag::FILLEDOUTLINEDMARKERS) && (k.elementClass == 1 || (k.elementClass == 2 && markers))) {
-        put(w.stream, " filledOutlinedMarkers=true");
-        const AttrMembers fillMembers = {{AttrKind::FillColor, pcell::MARKERFILLATTRS_COLOR}};
-        if (attrGroupGiven(s, pcell::MARKERFILLATTRS, fillMembers))
-            writeAttrGroup(w, " MarkerFillattrs=", pcell::MARKERFILLATTRS, fillMembers, ")");
-        const AttrMembers outlineMembers = {kOutlineColour, kOutlineThickness};
-        if (attrGroupGiven(s, pcell::MARKEROUTLINEATTRS, outlineMembers))
-            writeAttrGroup(w, " MarkerOutlineattrs=", pcell::MARKEROUTLINEATTRS, outlineMembers, ")");
-    }
+    zor::writeFilledOutlinedMarkers(p);
     return 0;
 }
 
@@ -357,72 +121,9 @@ int32_t writeMarkerOptions(PlotWork& w) {
 // ---------------------------------------------------------------------------------------------
 
 int32_t writeLineOptions(PlotWork& w) {
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-    const PlotKind& k = w.kind;
-
-    // The automatic line styles, tested in this order.
-    std::string cycled;  // a "GraphData%d" style (rules 1 to 3)
-    std::string_view fit;  // "GraphFit" or "GraphFit2" (rule 4)
-    if (cycledLineChart(w)) {
-        cycled = styleName(st->styleIndex);
-    } else if (st->autoCycleCode == 7 && (k.isEllipse || k.isEllipseParm)) {
-        cycled = styleName(st->styleIndex);
-    } else if (st->autoCycleCode == 5 && k.isDensity && st->groupVarNum == 0) {
-        cycled = styleName(st->styleIndex);
-    } else if (st->autoCycleCode == 4 && k.isDensity && st->groupVarNum == 0) {
-        fit = st->styleIndex <= 1 ? "GraphFit" : "GraphFit2";
-    }
-
-    const AttrMember colour{AttrKind::Color, pcell::LINEATTRS_COLOR};
-    const AttrMember pattern{AttrKind::Pattern, pcell::LINEATTRS_PATTERN};
-    const AttrMember thickness{AttrKind::Thickness, pcell::LINEATTRS_THICKNESS, pcell::LINEATTRS_THICKNESS_UNIT};
-    const std::string_view keyword = k.elementClass == 3 ? " OutLineAttrs=" : " Lineattrs=";
-    const bool lineOptions = k.elementClass >= 2 && attrGroupGiven(s, pcell::LINEATTRS, {colour, pattern, thickness});
-
-    if (!lineOptions) {
-        if (!cycled.empty()) {
-            put(w.stream, keyword);
-            put(w.stream, cycled);
-            if (k.isDensity) put(w.stream, "(thickness=GraphFit:lineThickness)");
-            w.cycledLineStyle = k.isLineChart;
-        } else if (!fit.empty()) {
-            put(w.stream, " Lineattrs=");
-            put(w.stream, fit);
-        } else if (k.isDensity) {
-            put(w.stream, " LineAttrs=(thickness=GraphFit:lineThickness)");
-        }
-    } else {
-        put(w.stream, keyword);
-        bool densityThickness = false;
-        if (given(s, pcell::LINEATTRS)) {
-            put(w.stream, cellText(s, pcell::LINEATTRS));
-        } else if (!cycled.empty()) {
-            put(w.stream, cycled);
-            w.cycledLineStyle = k.isLineChart;
-            densityThickness = k.isDensity;
-        } else if (!fit.empty()) {
-            put(w.stream, fit);
-        } else {
-            densityThickness = k.isDensity;
-        }
-        const bool members = anyGiven(s, {colour, pattern, thickness});
-        if (members || densityThickness) {
-            put(w.stream, "(");
-            if (given(s, colour.cell)) writeAttrMember(w, colour);
-            if (given(s, pattern.cell)) writeAttrMember(w, pattern);
-            if (given(s, thickness.cell))
-                writeAttrMember(w, thickness);
-            else if (densityThickness)
-                put(w.stream, " Thickness=GraphFit:lineThickness");
-            put(w.stream, ")");
-        }
-    }
-
-    // Outline of bars and TEXT: no defaults and no pattern.
-    const AttrMembers outlineMembers = {kOutlineColour, kOutlineThickness};
-    if (k.elementClass == 3 && attrGroupGiven(s, pcell::MARKEROUTLINEATTRS, outlineMembers))
-        writeAttrGroup(w, " OutLineAttrs=", pcell::MARKEROUTLINEATTRS, outlineMembers, ")");
+    zor::PlotSection p = sectionOf(w);
+    zor::writeLineAttributes(p);
+    w.cycledLineStyle = p.cycledLineStyle;
     return 0;
 }
 

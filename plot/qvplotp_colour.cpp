@@ -20,24 +20,6 @@ using namespace zor;
 namespace {
 
 
-// The reference of a name under the range attribute map of the statement, or an empty text
-// when the role is written unbound (no RATTRID=, an unknown ID: 854/122, or the name already
-// tied to another reference: 854/123 with reportedName).
-std::string rangeReference(ProcedureState* st, std::string_view id, std::string_view upperName, std::string_view reportedName) {
-    if (id.empty()) return {};
-    if (!mapContains(st->rangeAttrIds, textHandle(id))) {
-        logText(854, 122, id);
-        return {};
-    }
-    std::string reference = rangeReferenceText(id, upperName);
-    TextHandle recorded = mapGetHandle(st->rangeAttrRefs, textHandle(upperName));
-    if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
-        logText(854, 123, reportedName);
-        return {};
-    }
-    return reference;
-}
-
 int32_t roleOf(PlotWork& w, std::string_view roleText, int32_t variable) {
     return processVariable(w.stream, roleText.data(), static_cast<int32_t>(roleText.size()), variable, w.state, nullptr);
 }
@@ -63,75 +45,17 @@ ColourStat colourStat(int32_t code) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Colour roles of HEATMAPPARM
+// Colour roles of HEATMAPPARM (the shared section)
 // ---------------------------------------------------------------------------------------------
 
 int32_t writeHeatMapColourRoles(PlotWork& w) {
     w.colorResponsePresent = false;
     if (!w.kind.isHeatMapParm) return 0;
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-
-    if (const int32_t variable = cellVariable(s, pcell::COLORRESPONSE); variable != 0) {
-        VariableInfo* info = variableInfo(st, variable);
-        if (info == nullptr) return 1;
-        if (info->type == kVarCharacter) {
-            logText(854, 6, " COLORRESPONSE");
-            return 1;
-        }
-        const std::string_view name = nameOf(info);
-        st->colorResponseName = textHandle(name);
-        st->colorResponseLabel = labelOf(info).empty() ? nullptr : textHandle(labelOf(info));
-        const std::string upper = upperCase(name);
-        const std::string reference = rangeReference(st, w.rangeAttrIdText, upper, name);
-        if (reference.empty()) {
-            if (int32_t rc = roleOf(w, " ColorResponse=", variable); rc != 0) return rc;
-        } else {
-            if (int32_t rc = roleOf(w, " ", variable); rc != 0) return rc;
-            put(w.stream, " colorResponse=");
-            put(w.stream, reference);
-            mapAddHandles(st->rangeAttrRefs, textHandle(upper), textHandle(reference));
-        }
-        drop(s, pcell::COLORRESPONSE);
-        w.colorResponsePresent = true;
-        return 0;
-    }
-
-    const int32_t variable = cellVariable(s, pcell::GROUP);  // COLORGROUP=
-    if (variable == 0) return 0;
-    VariableInfo* info = variableInfo(st, variable);
-    if (info == nullptr) return 1;
-    const std::string_view name = nameOf(info);
-    st->groupVarName = textHandle(name);
-    st->groupVarType = info->type;
-
-    const std::string upper = upperCase(name);
-    std::string reference;
-    if (const std::string_view id = w.attrIdText; !id.empty()) {
-        if (!mapContains(st->discreteAttrIds, textHandle(id))) {
-            logText(854, 80, id);
-        } else {
-            reference = rangeReferenceText(id, upper);
-            TextHandle recorded = mapGetHandle(st->discreteAttrRefs, textHandle(upper));
-            if (recorded != nullptr && !sameText(recorded, textHandle(reference))) {
-                logText(854, 81, name);
-                reference.clear();
-            }
-        }
-    }
-    if (reference.empty()) {
-        if (int32_t rc = roleOf(w, " colorGroup=", variable); rc != 0) return rc;
-    } else {
-        if (int32_t rc = roleOf(w, " ", variable); rc != 0) return rc;
-        put(w.stream, " colorGroup=");
-        put(w.stream, reference);
-        const TextHandle key = textHandle(upper);
-        mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
-        mapAddHandles(st->uniformClassVars, key, st->groupVarName);
-    }
-    drop(s, pcell::GROUP);
-    w.colorResponsePresent = false;
-    return 0;
+    zor::PlotSection p = sectionOf(w);
+    p.rangeAttrIdText = w.rangeAttrIdText;
+    const int32_t rc = zor::writeHeatMapColourRoles(p);
+    w.colorResponsePresent = p.colourRolesDone;
+    return rc;
 }
 
 // ---------------------------------------------------------------------------------------------

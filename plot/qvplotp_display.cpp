@@ -31,107 +31,16 @@ void appendFormatted(std::string& text, const char* format, double value) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Display list (box plots write theirs with the box options)
+// Display list, transparency, ALPHA=, fill attributes and the ellipse type (shared sections)
 // ---------------------------------------------------------------------------------------------
 
-int32_t writeDisplayAndFill(PlotWork& w) {
-    ProcedureState* st = w.state;
-    const PlotKind& k = w.kind;
-    if (k.isBoxPlot) return 0;
-    const bool outline = flag(st, pflag::OUTLINE), noOutline = flag(st, pflag::NOOUTLINE);
-    const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL);
-    const bool pattern = flag(st, pflag::FILLPATTERN);
-    const bool values = flag(st, pflag::VALUES), noValues = flag(st, pflag::NOVALUES);
-    const bool label = flag(st, pflag::LABEL_BLOCK), noLabel = flag(st, pflag::NOLABEL);
-    if (!(outline || noOutline || fill || noFill || pattern || values || noValues || label || noLabel)) return 0;
-
-    if (k.isBlock) {
-        if (!noFill || !noOutline || values || label) {
-            put(w.stream, " Display=(");
-            if (!noFill) put(w.stream, " Fill");
-            if (!noOutline) put(w.stream, " Outline");
-            if (values) put(w.stream, " Values");
-            if (label) put(w.stream, " Label");
-            put(w.stream, " )");
-        } else {
-            xpmlog(854, 106);
-            put(w.stream, k.inInnerMargin ? " Display=(Fill Outline Values Label)" : " Display=(Fill Outline Values)");
-        }
-        return 0;
-    }
-    if (noOutline && noFill && !pattern) {
-        xpmlog(854, 7);
-        return 0;
-    }
-    put(w.stream, " Display=(");
-    if (outline || (noFill && !pattern)) put(w.stream, k.elementClass == 3 || k.isHighLow ? " Outline" : " Line");
-    if (fill || (noOutline && !pattern)) put(w.stream, " Fill");
-    if (pattern) {
-        put(w.stream, " FillPattern");
-        if (!noOutline) put(w.stream, " Outline");
-        if (!noFill) put(w.stream, " Fill");
-    }
-    if (k.isWaterfall) put(w.stream, " Finalbar Connect");
-    put(w.stream, " )");
-    return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Fill and fill-pattern attributes, ELLIPSE TYPE= (after the transparency and ALPHA=)
-// ---------------------------------------------------------------------------------------------
-
-int32_t writeFillAndEllipseType(PlotWork& w) {
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-    const PlotKind& k = w.kind;
-
-    const bool fillAttrs = k.elementClass == 3 && attrGroupGiven(s, pcell::FILLATTRS,
-                                                                 {{AttrKind::Color, pcell::FILLATTRS_COLOR},
-                                                                  {AttrKind::Color, pcell::FILLATTRS_TRANSPARENCY}});
-    if (fillAttrs) {
-        put(w.stream, " FillAttrs=");
-        if (given(s, pcell::FILLATTRS))
-            put(w.stream, cellText(s, pcell::FILLATTRS));
-        else if (k.fillStyleKind == 2)
-            put(w.stream, "GraphConfidence");
-        if (given(s, pcell::FILLATTRS_COLOR) || given(s, pcell::FILLATTRS_TRANSPARENCY)) {
-            put(w.stream, "(");
-            if (given(s, pcell::FILLATTRS_COLOR)) writeAttrMember(w, {AttrKind::FillColor, pcell::FILLATTRS_COLOR});
-            if (given(s, pcell::FILLATTRS_TRANSPARENCY))
-                putOption(w, " Transparency=", cellNumber(s, pcell::FILLATTRS_TRANSPARENCY));
-            put(w.stream, ")");
-        }
-    } else if (st->autoCycleCode == 7 && (k.isEllipse || k.isEllipseParm)) {
-        char buffer[32];
-        const int32_t n = xpsstr(buffer, 32, " FillAttrs=GraphData%d", st->styleIndex);
-        put(w.stream, std::string_view(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n))));
-    }
-
-    if (k.elementClass == 3 && (given(s, pcell::FILLPATTERNATTRS) || given(s, pcell::FILLPATTERNATTRS_COLOR) ||
-                                given(s, pcell::FILLPATTERNATTRS_PATTERN))) {
-        put(w.stream, " FillPatternAttrs=");
-        if (given(s, pcell::FILLPATTERNATTRS)) put(w.stream, cellText(s, pcell::FILLPATTERNATTRS));
-        if (given(s, pcell::FILLPATTERNATTRS_COLOR) || given(s, pcell::FILLPATTERNATTRS_PATTERN)) {
-            put(w.stream, "(");
-            if (given(s, pcell::FILLPATTERNATTRS_COLOR))
-                writeAttrMember(w, {AttrKind::FillColor, pcell::FILLPATTERNATTRS_COLOR});
-            if (given(s, pcell::FILLPATTERNATTRS_PATTERN)) {
-                // The grammar admits only the fifteen pattern names here.
-                const std::string_view name = cellText(s, pcell::FILLPATTERNATTRS_PATTERN);
-                if (!isPlainName(name)) return notAName(name, "PATTERN=");
-                put(w.stream, " Pattern=");
-                put(w.stream, name);
-            }
-            put(w.stream, ")");
-        }
-    }
-
-    if (k.isEllipse) {
-        const bool mean = given(s, pcell::TYPE_ELLIPSE) && cellCode(s, pcell::TYPE_ELLIPSE) == 1;
-        put(w.stream, mean ? " Type=Mean" : " Type=Predicted");
-        w.legendLabelText += catalogueText(854, mean ? 28 : 29, 32);
-    }
-    return 0;
+int32_t writeDisplayTransparencyAndFill(PlotWork& w) {
+    zor::PlotSection p = sectionOf(w);
+    p.limitsAlpha = w.limits != nullptr ? &w.limits->alpha : nullptr;
+    p.legendLabelText = std::move(w.legendLabelText);
+    const int32_t rc = zor::writeDisplayTransparencyAndFill(p);
+    w.legendLabelText = std::move(p.legendLabelText);
+    return rc;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/kx_calls.h"
+#include "common/plot_sections.h"
 #include "common/template_text.h"
 #include "plot/qvplot_cells.h"
 #include "plot/qvplotp.h"
@@ -103,7 +104,6 @@ int32_t writeKindRoles(PlotWork& w);            // SLOPE=, UPPER=, LOWER=, origi
 int32_t writeKindOptions(PlotWork& w);          // options after " /" that belong to plot kinds
 int32_t writeCategoryStatistics(PlotWork& w);   // STAT=, LIMITS=, error-bar roles
 int32_t writeAxesAndSwitches(PlotWork& w);      // X2AXIS, Y2AXIS, orientation, TIP=NONE ...
-int32_t writeTransparencyAndAlpha(PlotWork& w); // TRANSPARENCY=, ALPHA=
 int32_t writeUrlToLegendLabel(PlotWork& w);     // URL= ... LEGENDLABEL=
 int32_t writePlotName(PlotWork& w);             // NAME= and the legend registries
 void advanceStyleIndex(PlotWork& w);
@@ -117,8 +117,7 @@ int32_t writeMarkerOptions(PlotWork& w);
 int32_t writeLineOptions(PlotWork& w);
 int32_t writeDataLabelPlacement(PlotWork& w);
 int32_t writeLabelFormatsAndCurveLabels(PlotWork& w);
-int32_t writeDisplayAndFill(PlotWork& w);     // display list (before the transparency)
-int32_t writeFillAndEllipseType(PlotWork& w); // fill and fill-pattern attributes, ELLIPSE TYPE=
+int32_t writeDisplayTransparencyAndFill(PlotWork& w);  // display list, TRANSPARENCY=, ALPHA=, fill, ELLIPSE TYPE=
 int32_t writeWeightFreqDistribution(PlotWork& w);
 int32_t writeColourResponse(PlotWork& w);
 int32_t writeDataLabels(PlotWork& w);
@@ -133,21 +132,23 @@ int32_t writeStatisticsTables(PlotWork& w);
 std::string limitColumnName(bool upper, int32_t position);
 
 // ---- attribute groups: an option with a style element name and/or a member list ----
-enum class AttrKind : uint8_t { Color, FillColor, Symbol, Size, Thickness, Pattern, Family, Weight, Style };
-struct AttrMember {
-    AttrKind kind;
-    int cell;
-    int unitCell = 0;  // Size and Thickness
-};
-using AttrMembers = std::initializer_list<AttrMember>;
-bool anyGiven(const StatementNode* s, AttrMembers members);
-bool attrGroupGiven(const StatementNode* s, int styleCell, AttrMembers members);
+using zor::AttrKind;
+using zor::AttrMember;
+using zor::AttrMembers;
+using zor::anyGiven;
+using zor::attrGroupGiven;
 // Writes one member with its leading text; returns 1 after reporting a symbol that is not a name.
-int32_t writeAttrMember(PlotWork& w, const AttrMember& member);
+inline int32_t writeAttrMember(PlotWork& w, const AttrMember& member) {
+    return zor::writeAttrMember(w.statement, w.stream, member);
+}
 // Writes the keyword, the style element name (or fallbackStyle when none is given), and, when a
 // member is given, "(", the given members in order and the closing text. Returns 0, or 1.
-int32_t writeAttrGroup(PlotWork& w, std::string_view keyword, int styleCell, AttrMembers members,
-                       std::string_view closing, std::string_view fallbackStyle = {});
+inline int32_t writeAttrGroup(PlotWork& w, std::string_view keyword, int styleCell, AttrMembers members,
+                              std::string_view closing, std::string_view fallbackStyle = {}) {
+    return zor::writeAttrGroup(w.statement, w.stream, keyword, styleCell, members, closing, fallbackStyle);
+}
+// The shared sections' view of the statement, with QVPLOT's cells and messages.
+zor::PlotSection sectionOf(PlotWork& w);
 // Logs 990/27 for a value that cannot be written bare; returns 1.
 int32_t notAName(std::string_view value, std::string_view option);
 // Writes a variable name bare, or as a name literal in name-literal mode (flag 55).

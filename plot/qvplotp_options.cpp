@@ -304,36 +304,6 @@ int32_t writeAxesAndSwitches(PlotWork& w) {
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Data transparency and ALPHA=
-// ---------------------------------------------------------------------------------------------
-
-int32_t writeTransparencyAndAlpha(PlotWork& w) {
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-    if (given(s, pcell::TRANSPARENCY)) putOption(w, " DataTransparency=", cellNumber(s, pcell::TRANSPARENCY));
-
-    if (w.kind.isSummarisedCategory && w.limits != nullptr) {
-        if (given(s, pcell::ALPHA)) {
-            w.limits->alpha = cellNumber(s, pcell::ALPHA);
-        } else if (!(st->limitsAlpha > 0)) {
-            w.limits->alpha = 0.05;
-            st->limitsAlpha = 0.05;
-        }
-    } else if (w.kind.isEllipse) {
-        if (given(s, pcell::ALPHA)) {
-            const double alpha = cellNumber(s, pcell::ALPHA);
-            putOption(w, " Alpha=", alpha);
-            char buffer[32];
-            const int32_t n = xpsstr(buffer, 32, "%g%% ", 100 - 100 * alpha);
-            w.legendLabelText.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
-        } else {
-            w.legendLabelText += "95% ";
-        }
-    }
-    return 0;
-}
-
 // Advances the cycled style number after a statement of a cycled set.
 void advanceStyleIndex(PlotWork& w) {
     ProcedureState* st = w.state;

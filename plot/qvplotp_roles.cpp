@@ -279,16 +279,7 @@ int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureStat
 namespace {
 
 // A numeric category variable without a format is given BEST6 for the rest of the run.
-void defaultCategoryFormat(PlotWork& w, VariableInfo* info) {
-    if (info->type != kVarNumeric || info->formatNameLength > 0 || info->formatWidth > 0) return;
-    auto* name = static_cast<char*>(vmalcp_handler(w.stream->kxPool, 4, 8194));
-    if (name == nullptr) return;
-    std::memcpy(name, "BEST", 4);
-    info->formatName = name;
-    info->formatNameLength = 4;
-    info->formatWidth = 6;
-    xpmlog(854, 45);
-}
+void defaultCategoryFormat(PlotWork& w, VariableInfo* info) { zor::defaultCategoryFormat(w.stream, info, 854, 45); }
 
 int32_t& categoryAxisType(PlotWork& w) {
     ProcedureState* st = w.state;

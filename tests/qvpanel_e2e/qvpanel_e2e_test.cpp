@@ -242,6 +242,286 @@ const TemplateCase kTemplateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Programs, QvpanelTemplates, testing::ValuesIn(kTemplateCases),
                          [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 
+// A step over people with one PANELBY Sex: its plots, and the discrete legend the driver adds
+// (none when legend is empty).
+std::string sexPanel(const std::string& plots, const std::string& legend = "",
+                     const std::string& prototype = " wallDisplay=(fill outline)") {
+    if (legend.empty()) return panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1", plots, "", prototype));
+    return panelTemplate(frameOf(panelHead("Sex"), " columns=2 rows=1", plots, "", prototype,
+                                 "layout gridded / rowgutter=5;", legend + "endlayout;"));
+}
+
+// Group roles, marker, line and outline attributes of the plot statements.
+const TemplateCase kGroupAndAttributeCases[] = {
+    {"GroupMarkerAndFilledOutlinedMarkers",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age attrid=MYID "
+     "markerattrs=(color=red size=8px symbol=circle) filledoutlinedmarkers markerfillattrs=(color=blue) "
+     "markeroutlineattrs=(thickness=2); run;",
+     // ATTRID= without a DATTRMAP= data set is ignored without a message.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true Group=Age"
+              " Markerattrs=( Color=CXFF0000 Symbol=circle Size=8px) filledOutlinedMarkers=true"
+              " MarkerFillattrs=(Color=CX0000FF) MarkerOutlineattrs=( Thickness=2) LegendLabel=\"Weight\" NAME=\"SCATTER\";",
+              "DiscreteLegend \"SCATTER\"/ title=\"Age\";"),
+     {}},
+    {"MarkerCharacterDropsMarkerAttributes",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / markerchar=Name markerattrs=(color=red); run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true MarkerCharacter=Name LegendLabel=\"Weight\""
+              " NAME=\"SCATTER\";"),
+     {{860, 32}}},
+    {"BandOutlineWithGroup",
+     "proc qvpanel data=people; panelby Sex; band x=Height upper=Weight lower=Age / lineattrs=(pattern=dash) group=Name; run;",
+     sexPanel("BandPlot X=Height LimitUpper=Weight LimitLower=Age / Group=Name OutLineAttrs=( Pattern=20)"
+              " LegendLabel=\"Band\" NAME=\"BAND\";",
+              "DiscreteLegend \"BAND\"/ title=\"Name\";"),
+     {}},
+    {"AttributeGroupRolesAndStyleNames",
+     "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / grouplc=Age lineattrs=GraphData3 markers "
+     "markerattrs=(size=8pct); series x=Height y=Age / group=Name markers filledoutlinedmarkers "
+     "markeroutlineattrs=GraphData2(color=green thickness=1.5mm); run;",
+     // GROUPLC= is no GROUP=: the first plot stays out of the grouped legend.
+     sexPanel("SeriesPlot X=Height Y=Weight / primary=true display=(markers) LineColorGroup=Age Markerattrs=( Size=8%)"
+              " Lineattrs=GraphData3 LegendLabel=\"Weight\" NAME=\"SERIES\";"
+              "SeriesPlot X=Height Y=Age / display=(markers) Group=Name filledOutlinedMarkers=true"
+              " MarkerOutlineattrs=GraphData2( Color=CX00FF00 Thickness=1.5mm) LegendLabel=\"Age\" NAME=\"SERIES1\";",
+              "DiscreteLegend \"SERIES1\"/ title=\"Name\";", " cycleattrs=true wallDisplay=(fill outline)"),
+     {}},
+    {"LineAndOutlineAttributesOfEachClass",
+     "proc qvpanel data=people; panelby Sex; step x=Height y=Weight / lineattrs=(color=red thickness=3); "
+     "vector x=Height y=Age / lineattrs=GraphFit; bubble x=Height y=Weight size=Age / lineattrs=(thickness=1in); "
+     "lineparm x=0 y=0 slope=.5 / lineattrs=(pattern=shortdash); run;",
+     sexPanel("StepPlot X=Height Y=Weight / Lineattrs=( Color=CXFF0000 Thickness=3) LegendLabel=\"Weight\" NAME=\"STEP\";"
+              "VectorPlot X=Height Y=Age XOrigin=0 YOrigin=0 / Lineattrs=GraphFit LegendLabel=\"Age\" NAME=\"VECTOR\";"
+              "BubblePlot X=Height Y=Weight SIZE=Age / primary=true OutLineAttrs=( Thickness=1in) LegendLabel=\"Weight\""
+              " NAME=\"BUBBLE\";"
+              "LineParm X=0 Y=0 slope=0.5 / extend=true clip=false Lineattrs=( Pattern=2) LegendLabel=\"LineParm\""
+              " NAME=\"LINEPARM\";",
+              "DiscreteLegend \"STEP\" \"VECTOR\" \"BUBBLE\" \"LINEPARM\";"),
+     {}},
+    {"DisplayListsTransparencyAndFill",
+     "proc qvpanel data=people; panelby Sex; band x=Height upper=Weight lower=Age / fillattrs=(color=red) nofill; "
+     "bubble x=Height y=Weight size=Age / nofill nooutline; "
+     "bubble x=Height y=Age size=Weight / nofill nooutline fillpattern fillpatternattrs=(pattern=L1 color=blue) "
+     "transparency=0.3; band x=Height upper=10 lower=2 / outline fillpattern fillattrs=(transparency=0.5); run;",
+     // NOFILL with NOOUTLINE and no FILLPATTERN: a note and no display list.
+     sexPanel("BandPlot X=Height LimitUpper=Weight LimitLower=Age / Display=( Outline ) FillAttrs=GraphConfidence(Color=CXFF0000)"
+              " LegendLabel=\"Band\" NAME=\"BAND\";"
+              "BubblePlot X=Height Y=Weight SIZE=Age / primary=true LegendLabel=\"Weight\" NAME=\"BUBBLE\";"
+              "BubblePlot X=Height Y=Age SIZE=Weight / Display=( FillPattern ) DataTransparency=0.3"
+              " FillPatternAttrs=(Color=CX0000FF Pattern=L1) LegendLabel=\"Age\" NAME=\"BUBBLE1\";"
+              "BandPlot X=Height LimitUpper=10 LimitLower=2 / extend=true Display=( Outline FillPattern Outline Fill )"
+              " FillAttrs=GraphConfidence( Transparency=0.5) LegendLabel=\"Band\" NAME=\"BAND1\";",
+              "DiscreteLegend \"BAND\" \"BUBBLE\" \"BUBBLE1\" \"BAND1\";"),
+     {{860, 11}}},
+    {"TransparencyOfALinePlot",
+     "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / transparency=0.25; run;",
+     sexPanel("SeriesPlot X=Height Y=Weight / primary=true DataTransparency=0.25 LegendLabel=\"Weight\" NAME=\"SERIES\";"),
+     {}},
+    {"DataTipsWithFormatsAndLabels",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / tip=(Name Age) tipformat=(auto dollar8.2 6.1) "
+     "tiplabel=('Al\"pha' auto xyzw); series x=Height y=Age / tip=none; run;",
+     // Items beyond the tip variables are not looked at; a quote in a label stays inside its string.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true rolename=( _tipvar1_=  Name _tipvar2_=  Age)"
+              " tip=( _tipvar1_ _tipvar2_) tipformat=( _tipvar2_=dollar8.2)"
+              " tiplabel=( _tipvar1_=\"Al(*ESC*){unicode '0022'x}pha\") LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "SeriesPlot X=Height Y=Age / tip=none LegendLabel=\"Age\" NAME=\"SERIES\";",
+              "DiscreteLegend \"SCATTER\" \"SERIES\";"),
+     {}},
+    {"DataTipItemThatIsNeitherFormatNorAuto",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / tip=(Name) tipformat=(abcd) tiplabel=(auto); run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true rolename=( _tipvar1_=  Name) tip=( _tipvar1_)"
+              " LegendLabel=\"Weight\" NAME=\"SCATTER\";"),
+     {{860, 88}}},
+    {"PerKindSwitchesJitterColourModelAndOffset",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / jitter=uniform jitterwidth=0.5 discreteoffset=0.5 "
+     "nomissinggroup colormodel=(red blue nosuchcolour); scatter x=Height y=Age / jitter discreteoffset=-0.5; "
+     "spline x=Height y=Weight / segpoints=20 colormodel=TwoColorRamp; lineparm x=0 y=0 slope=.5; run;",
+     // An unknown colour of the list is written grey after the colour parser's message.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off jitter=auto jitteropts=(width=0.5 uniform=true)"
+              " ColorModel=(CXFF0000 CX0000FF CX808080 ) primary=true discreteOffset=0.5 includemissinggroup=false"
+              " LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "ScatterPlot X=Height Y=Age / subpixel=off jitter=auto discreteOffset=-0.5 LegendLabel=\"Age\" NAME=\"SCATTER1\";"
+              "SeriesPlot X=Height Y=Weight / SplinePoints=20 splineType=quadraticbezier ColorModel=TwoColorRamp"
+              " LegendLabel=\"Weight\" NAME=\"SPLINE\";"
+              "LineParm X=0 Y=0 slope=0.5 / extend=true clip=false LegendLabel=\"LineParm\" NAME=\"LINEPARM\";",
+              "DiscreteLegend \"SCATTER\" \"SCATTER1\" \"SPLINE\" \"LINEPARM\";",
+              " cycleattrs=true wallDisplay=(fill outline)"),
+     {{854, 79}}},
+    {"JitterWidthAlone",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / jitterwidth=0.5; run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off jitteropts=(width=0.5) primary=true LegendLabel=\"Weight\""
+              " NAME=\"SCATTER\";"),
+     {}},
+    {"LabelAttributesErrorBarsAndCurveLabels",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / yerrorupper=Age xerrorlower=Age noerrorcaps "
+     "markerchar=Name labelstrip datalabelattrs=(color=red weight=bold family='Dejavu \"x' size=10pt); "
+     "step x=Height y=Age / yerrorupper=Weight justify=right curvelabel curvelabelattrs=(size=10pt color=blue) "
+     "curvelabelpos=start splitchar='&' splitcharnodrop splitjustify=center; lineparm x=0 y=0 slope=2 / curvelabel; "
+     "band x=Height upper=Weight lower=Age / curvelabelupper='up' curvelabellower='lo'; run;",
+     // Plots labelled by a curve label get no generated name and stay out of the legend.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off MarkerCharacter=Name DataLabelAttrs=( Color=CXFF0000 Size=10pt"
+              " Family=\"Dejavu (*ESC*){unicode '0022'x}x\" Weight=bold ) LabelStrip=true YErrorUpper=Age XErrorLower=Age"
+              " ErrorBarCapShape=none LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "StepPlot X=Height Y=Age / primary=true ErrorUpper=Weight CurveLabel=\"Age\" CurveLabelAttrs=( Color=CX0000FF"
+              " Size=10pt ) CurveLabelPosition=Start CurveLabelSplit=true CurveLabelSplitChar=\"(*ESC*){unicode '0026'x}\""
+              " CurveLabelSplitCharDrop=false CurveLabelSplitJustify=Center Justify=Right LegendLabel=\"Age\";"
+              "LineParm X=0 Y=0 slope=2 / extend=true clip=false CurveLabel=\"slope=2\" CurveLabelPosition=Max"
+              " LegendLabel=\"LineParm\";"
+              "BandPlot X=Height LimitUpper=Weight LimitLower=Age / CurveLabelUpper=\"up\" CurveLabelLower=\"lo\""
+              " CurveLabelPosition=End LegendLabel=\"Band\" NAME=\"BAND\";",
+              "DiscreteLegend \"SCATTER\" \"BAND\";"),
+     {}},
+    {"CurveLabelsFromTextAndGroupVariable",
+     "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / group=Age curvelabel='A & B'; "
+     "series x=Height y=Age / curvelabel; run;",
+     // A curve label text on a grouped plot keeps the plot's name and gets no position; the next
+     // plot's curve label is the latest group variable.
+     sexPanel("SeriesPlot X=Height Y=Weight / primary=true Group=Age CurveLabel=\"A (*ESC*){unicode '0026'x} B\""
+              " LegendLabel=\"Weight\" NAME=\"SERIES\";"
+              "SeriesPlot X=Height Y=Age / CurveLabel=Age CurveLabelPosition=End LegendLabel=\"Age\";",
+              "DiscreteLegend \"SERIES\"/ title=\"Age\";", " cycleattrs=true wallDisplay=(fill outline)"),
+     {}},
+    {"BlockWithNoOptionsWritesItsDefaults",
+     "proc qvpanel data=people; panelby Sex; block x=Height block=Age; run;",
+     // Fill, outline and values are drawn; a block gets no default legend label or generated name.
+     sexPanel("BlockPlot X=Height Block=Age / Display=( Fill Outline Values ) valueFitPolicy=split valueHAlign=center"
+              " valueVAlign=top;"),
+     {}},
+    {"HighLowFringeAndBlockOptions",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; highlow x=Height high=Weight low=Age / type=bar "
+     "intervalbarwidth=10; fringe Height / height=5px; block x=Height block=Name / label='A & B' valuehalign=start "
+     "valuefitpolicy=none altfillattrs=(color=red transparency=0.5) nofill nooutline novalues; run;",
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "HighLowPlot X=Height High=Weight Low=Age / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\""
+              " Intervalbarwidth=10;"
+              "FringePlot Height / LegendLabel=\"Height\" NAME=\"FRINGE\" FringeHeight=5px;"
+              "BlockPlot X=Height Block=Name / Display=( Label ) valueFitPolicy=none valueHAlign=start valueVAlign=top"
+              " Label=\"A (*ESC*){unicode '0026'x} B\" AltFillAttrs=(Color=CXFF0000 Transparency=0.5);",
+              "DiscreteLegend \"SCATTER\" \"HIGHLOW\" \"FRINGE\";"),
+     {}},
+    {"PolygonTextAndBaselineOptions",
+     "proc qvpanel data=people; panelby Sex; polygon x=Height y=Weight id=Sex / label labelpos=center labelloc=outsidebbox "
+     "xoffset=2 rotate=45; text x=Height y=Weight text=Name / pad=(left=3 top=1cm) contributeoffsets=(xmin ymax) outline "
+     "backfill backlight splitchar='a' splitpolicy=split position=topright; needle x=Height y=Weight / "
+     "baselineattrs=(thickness=2px); run;",
+     // A centre label outside the bounding box is dropped with a note; LABEL alone labels by ID=.
+     sexPanel("PolygonPlot X=Height Y=Weight ID=Sex / LegendLabel=\"Weight\" NAME=\"POLYGON\" xOffset=2"
+              " labelLocation=outsideBBox Label=Sex Rotate=45;"
+              "TextPlot X=Height Y=Weight text=Name / Display=( Outline Fill ) LegendLabel=\"Weight\" NAME=\"TEXT\""
+              " pad=( left=3 top=1cm) contributeOffsets=( XMIN YMAX) backlight=auto position=TopRight splitpolicy=split"
+              " SplitChar=\"a\" Display=( Outline Fill);"
+              "NeedlePlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"NEEDLE\" BaseLineAttrs=( Thickness=2px);",
+              "DiscreteLegend \"POLYGON\" \"TEXT\" \"NEEDLE\";"),
+     {{860, 98}}},
+    {"HeatMapParmColourGroupIsWrittenOnce",
+     "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorgroup=B / discretex; run;",
+     // The colour group is taken off the statement, so the group section writes no second role.
+     panelTemplate(frameOf(panelHead("A"), " columns=2 rows=1",
+                           "HeatMapParm X=X Y=Y colorGroup=B / xBinAxis=false yBinAxis=false primary=true discretex=true"
+                           " NAME=\"HEATMAPPARM\";",
+                           " discreteAxisOffsetPad=false")),
+     {}},
+    {"HeatMapParmColourResponseGoesToTheGradientLegend",
+     "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=Y / showxbins xendlabels xvalues=leftpoints "
+     "nomissingcolor name='h'; scatter x=X y=Y; run;",
+     // The gradient legend of the colour response sits beside the panels.
+     [] {
+         std::string t = panelTemplate(frameOf(
+             panelHead("A"), " columns=2 rows=1",
+             "HeatMapParm X=X Y=Y ColorResponse=Y / xBinAxis=true xEndLabels=true yBinAxis=false"
+             " includemissingcolor=false xValues=leftpoints primary=true NAME=\"h\";"
+             "ScatterPlot X=X Y=Y / subpixel=off LegendLabel=\"Y\" NAME=\"SCATTER\";",
+             " discreteAxisOffsetPad=false", " wallDisplay=(fill outline)", "layout gridded / rowgutter=5;",
+             "DiscreteLegend \"SCATTER\";endlayout;"));
+         const std::string panels = "endlayout;endlayout;";
+         t.insert(t.find(panels) + panels.size(),
+                  " Sidebar / align=right; ContinuousLegend \"h\" / title=\"Y\"; EndSideBar;endlayout;");
+         t.erase(t.find(panels) + std::string("endlayout;").size(), std::string("endlayout;").size());
+         return t;
+     }(),
+     {}},
+    {"EllipseParmRolesClipAndConfidenceFill",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; ellipseparm semimajor=5 semiminor=2 / xorigin=60 "
+     "yorigin=100 fillattrs=(color=red); run;",
+     // Without SLOPE= the slope is 0; fill attributes without a style take the confidence style.
+     sexPanel("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "EllipseParm slope=0 SemiMajor=5 SemiMinor=2 XOrigin=60 YOrigin=100 / clip=true"
+              " FillAttrs=GraphConfidence(Color=CXFF0000) LegendLabel=\"EllipseParm\" NAME=\"ELLIPSEPARM\";",
+              "DiscreteLegend \"SCATTER\" \"ELLIPSEPARM\";"),
+     {}},
+    {"ArrowsCapsMarkerCharactersAndHighLowCaps",
+     "proc qvpanel data=people; panelby Sex; vector x=Height y=Weight / noarrowheads arrowheadshape=filled; "
+     "series x=Height y=Age / arrowheadpos=end arrowheadshape=barbed; scatter x=Height y=Weight / errorcapscale=0.5 "
+     "yerrorupper=Age errorbarattrs=(pattern=dash thickness=2px color=red) markerchar=Name markercharattrs=(weight=bold); "
+     "vector x=Height y=Age / arrowdirection=out; highlow x=Height high=Weight low=Age / type=bar clipcap clipcapshape=serif "
+     "highcap=serif lowcap=Age open=Weight; run;",
+     // NOARROWHEADS wins over the shape; a clip-cap shape on bars is dropped with a note.
+     sexPanel("VectorPlot X=Height Y=Weight XOrigin=0 YOrigin=0 / Arrowheads=false LegendLabel=\"Weight\" NAME=\"VECTOR\";"
+              "SeriesPlot X=Height Y=Age / ArrowheadShape=barbed ArrowHeadPosition=end LegendLabel=\"Age\" NAME=\"SERIES\";"
+              "ScatterPlot X=Height Y=Weight / subpixel=off MarkerCharacter=Name YErrorUpper=Age errorBarCapScale=0.5"
+              " ErrorBarAttrs=( Color=CXFF0000 Pattern=20 Thickness=2px) MarkerCharacterAttrs=( Weight=bold)"
+              " LegendLabel=\"Weight\" NAME=\"SCATTER\";"
+              "VectorPlot X=Height Y=Age XOrigin=0 YOrigin=0 / ArrowDirection=out LegendLabel=\"Age\" NAME=\"VECTOR1\";"
+              "HighLowPlot X=Height High=Weight Low=Age / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\""
+              " Open=Weight highCap=serif lowCap=Age ClipCap=true;",
+              "DiscreteLegend \"VECTOR\" \"SERIES\" \"SCATTER\" \"VECTOR1\" \"HIGHLOW\";"),
+     {{860, 99}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(GroupsAndAttributes, QvpanelTemplates, testing::ValuesIn(kGroupAndAttributeCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+// Plots whose axes the driver sets up for categories: the exact text of the prototype's plot
+// statements, the messages and a rendered step.
+struct CategoryPlotCase {
+    const char* name;
+    std::string program;
+    std::string plots;
+    std::vector<MessageId> messages;
+};
+
+class QvpanelPlotStatements : public testing::TestWithParam<CategoryPlotCase> {};
+
+TEST_P(QvpanelPlotStatements, WriteTheirExactPlotStatements) {
+    const CategoryPlotCase& c = GetParam();
+    RunResult result = runProgram(c.program);
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    const std::string& t = step.templates[0];
+    const std::string open = "__QVPROC wallDisplay=(fill outline);";
+    const size_t from = t.find(open);
+    ASSERT_NE(from, std::string::npos) << t;
+    const size_t start = from + open.size();
+    EXPECT_EQ(t.substr(start, t.find("endlayout;", start) - start), c.plots);
+    EXPECT_GE(step.renders.size(), 1u);
+}
+
+const CategoryPlotCase kCategoryPlotCases[] = {
+    {"GivenValueBarsWithLimits",
+     "proc qvpanel data=people; panelby Sex; vbarparm category=Name response=Weight / limitupper=Age limitlower=Age "
+     "nozerobars; run;",
+     "BarChartParm X=Name Y=Weight / displayZeroLengthBar=false ErrorUpper=Age ErrorLower=Age primary=true"
+              " LegendLabel=\"Weight\" NAME=\"VBARPARM\";",
+     {}},
+    {"HorizontalGivenValueBars",
+     "proc qvpanel data=people; panelby Sex; hbarparm category=Name response=Weight; run;",
+     "BarChartParm X=Name Y=Weight / primary=true orient=horizontal LegendLabel=\"Weight\" NAME=\"HBARPARM\";",
+     {}},
+    {"BasicBarWithItsStatistic",
+     "proc qvpanel data=people; panelby Sex; vbarbasic Name / response=Weight stat=mean; run;",
+     "BarChart X=Name Y=Weight / primary=true stat=mean LegendLabel=\"Weight\" NAME=\"VBARBASIC\";",
+     {}},
+    {"NumericBarCategoryGetsADefaultFormat",
+     "proc qvpanel data=people; panelby Sex; vbarparm category=Age response=Weight; run;",
+     "BarChartParm X=Age Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBARPARM\";",
+     {{854, 45}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bars, QvpanelPlotStatements, testing::ValuesIn(kCategoryPlotCases),
+                         [](const testing::TestParamInfo<CategoryPlotCase>& info) { return info.param.name; });
+
 // Steps that end early, each with its messages and return code, and without a graph.
 struct EarlyEnd {
     const char* name;
@@ -276,10 +556,19 @@ const EarlyEnd kEarlyEnds[] = {
     {"NoObservations", "proc qvpanel data=empty; panelby Name; scatter x=Height y=Height; run;", 0, {{860, 31}}},
     {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
     {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
-     112, {{990, 26}}},
+     112, {{860, 12}}},
     {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
-    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;", 112,
+    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;", 112,
      {{990, 26}}},
+    {"CharacterColourResponse", "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=B; run;", 112,
+     {{860, 12}}},
+    {"DiscreteOffsetAboveHalf",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / discreteoffset=0.51; run;", 112, {{860, 71}}},
+    {"DiscreteOffsetBelowMinusHalf",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / discreteoffset=-0.51; run;", 112, {{860, 71}}},
+    {"SymbolThatIsNotAName",
+     "proc qvpanel data=people; panelby Sex; needle x=Height y=Age / markers markerattrs=(symbol='a b'); run;", 112,
+     {{990, 27}}},
     {"StyleAttrsSymbolThatIsNotAName",
      "proc qvpanel data=people; styleattrs datasymbols=(circle 'a b'); panelby Sex; scatter x=Height y=Weight; run;",
      112, {{990, 27}}},
@@ -295,10 +584,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnd
                          [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
 
 TEST(QvpanelSteps, NotBuiltNamesTheStatementOrOption) {
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / group=Age; run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_FALSE(result.steps[0].messages.empty());
-    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER GROUP=: not supported yet");
+    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER URL=: not supported yet");
     result = runProgram("proc qvpanel data=people; panelby Sex; vbar Sex; run;");
     EXPECT_EQ(result.steps[0].messages[0].text, "VBAR statement: not supported yet");
 }
