@@ -926,6 +926,23 @@ TEST(QvpanelSteps, SecondDiscreteOrderNamesTheStatementDropped) {
 
 // The picture of the main road: one page, two panels with their headers, each drawing its own
 // observations (three girls, three boys). A drawer that writes PNG instead gives a picture file.
+// A colour response as the only plot leaves no plot for the automatic discrete legend: only the
+// side bar with the continuous legend is written, and the template compiles.
+TEST(QvpanelMainRoad, LoneColourResponseWritesNoEmptyLegend) {
+    RunResult result = runProgram("proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u);
+    const std::string& t = step.templates[0];
+    EXPECT_EQ(t.find("DiscreteLegend"), std::string::npos) << t;
+    EXPECT_EQ(t.find(";;"), std::string::npos) << t;
+    EXPECT_NE(t.find("ContinuousLegend"), std::string::npos) << t;
+    EXPECT_FALSE(std::any_of(step.messages.begin(), step.messages.end(),
+                             [](const auto& m) { return m.set == 990 && m.number == 10; }))
+        << step.log;
+}
+
 TEST(QvpanelMainRoad, PictureShowsTwoPanelsWithTheirOwnPoints) {
     const fs::path out = fs::temp_directory_path() / ("qvpanel_e2e_picture_" + std::to_string(::getpid()));
     fs::remove_all(out);
