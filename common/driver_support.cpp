@@ -1,6 +1,7 @@
 // Driver pieces both procedures run the same way.
 #include "common/driver_support.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/attr_text.h"
@@ -250,6 +251,15 @@ void endRun(KxObject*& stringManager, KxObject*& manager, int32_t returnCode) {
     kx::release(manager);
     if (returnCode == kReturnOutOfMemory) xmemmsg(0);
     exitStep(returnCode, 0);
+}
+
+double logOf(double value, int32_t base) {
+    switch (base) {
+        case 1: return std::log(value);
+        case 2: return std::log10(value) / std::log10(2.0);
+        case 10: return std::log10(value);
+        default: return value;
+    }
 }
 
 }  // namespace zor

@@ -16,6 +16,10 @@ inline constexpr int32_t kReturnDone = 0;
 inline constexpr int32_t kReturnFailed = 112;
 inline constexpr int32_t kReturnOutOfMemory = 1016;
 
+// A view-range bound on a log axis of the given base code (1 natural, 2, 10; other codes: the
+// value itself), as the renderer's dynamic values take it.
+double logOf(double value, int32_t base);
+
 // ---- the start and the end of a run ----
 // Hands the step to the host parser with the procedure's grammar and callback. The first
 // statement (the PROC statement), or NULL when the parser could not start, the step did not

@@ -50,14 +50,7 @@ int32_t addDynamic(Run& run, zor::TextHandle name, zor::MethodArg value) {
 }
 void addNumber(Run& run, std::string_view name, double value) { addDynamic(run, text(name), zor::argDouble(0, value)); }
 
-double logOf(double value, int32_t base) {
-    switch (base) {
-        case 1: return std::log(value);
-        case 2: return std::log10(value) / std::log10(2.0);
-        case 10: return std::log10(value);
-        default: return value;
-    }
-}
+using zor::logOf;
 
 bool rangeSet(double minimum, double maximum) { return minimum < zor::kRangeStartMin && minimum != maximum; }
 

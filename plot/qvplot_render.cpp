@@ -34,14 +34,7 @@ struct Dynamics : zor::DynamicValues {
     explicit Dynamics(Run& run) : DynamicValues{run.dynamicCells, run.dynamicCapacity} {}
 };
 
-double logOf(double value, int32_t base) {
-    switch (base) {
-        case 1: return std::log(value);
-        case 2: return std::log10(value) / std::log10(2.0);
-        case 10: return std::log10(value);
-        default: return value;
-    }
-}
+using zor::logOf;
 
 void addByLine(Run& run, Dynamics& d) {
     if (zor::xoptbgt("BYLINE", nullptr) == 0) return;
