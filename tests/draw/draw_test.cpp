@@ -529,6 +529,8 @@ TEST_F(Drawing, BarValueLabelsSeriesMarkersAndWholeNumberTicks) {
                                         "", " / xaxisopts=(type=linear linearopts=(Integer=true))"));
     EXPECT_EQ(series.linesOf("plot SERIESPLOT"), 2u);
     EXPECT_EQ(series.marksOf("plot SERIESPLOT").size(), 7u);
+    // Needles carry their markers the same way.
+    EXPECT_EQ(render(graph("NeedlePlot X=Height Y=Weight / display=(markers);")).marksOf("plot NEEDLEPLOT").size(), 7u);
     EXPECT_EQ(series.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
     for (const std::string& t : series.textsOf("axis x"))
         if (t != "Height") {

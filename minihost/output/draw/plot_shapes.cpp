@@ -292,6 +292,16 @@ struct Builder {
         legendForGroups(out.lineLayers.back().groupKeys, LegendEntry::LineSwatch, attrs);
     }
 
+    // display=(markers) puts a marker on every point of a line or needle plot; the legend keeps
+    // the lines.
+    void displayedMarkers() {
+        const Value* d = s.option("display");
+        if (d == nullptr || upperText(tmpl::toText(*d)).find("MARKERS") == std::string::npos) return;
+        const std::size_t legendSize = out.legend.size();
+        points("x", "y");
+        out.legend.resize(legendSize);
+    }
+
     void needles() {
         const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
         if (xc < 0 || yc < 0) return;
@@ -1063,15 +1073,13 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.out.yLabel = b.columnTitle(yc);
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
             b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
-            // display=(markers) puts a marker on every point; the legend keeps the lines.
-            if (const Value* d = s.option("display"); d && upperText(tmpl::toText(*d)).find("MARKERS") != std::string::npos) {
-                const std::size_t legendSize = b.out.legend.size();
-                b.points("x", "y");
-                b.out.legend.resize(legendSize);
-            }
+            b.displayedMarkers();
             break;
         }
-        case Keyword::NeedlePlot: b.needles(); break;
+        case Keyword::NeedlePlot:
+            b.needles();
+            b.displayedMarkers();
+            break;
         case Keyword::BarChart: b.bars(false); break;
         case Keyword::BarChartParm: b.bars(true); break;
         case Keyword::Histogram: b.histogram(); break;
