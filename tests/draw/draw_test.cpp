@@ -778,12 +778,12 @@ TEST_F(Drawing, SameRenderGivesTheSameFiles) {
     render(t);
     EXPECT_EQ(bytes(lastFile(".png")), png);
     EXPECT_EQ(bytes(lastFile(".svg")), svg);
-    // Markers are drawings written once and referred to: every reference finds its drawing.
+    // The surfaces of the SVG are renamed in order: every reference to one finds it.
     std::set<std::string> ids, references;
     const std::regex id("id=\"(surface[0-9]+)\""), reference("href=\"#(surface[0-9]+)\"");
     for (std::sregex_iterator it(svg.begin(), svg.end(), id), end; it != end; ++it) ids.insert((*it)[1]);
     for (std::sregex_iterator it(svg.begin(), svg.end(), reference), end; it != end; ++it) references.insert((*it)[1]);
-    EXPECT_FALSE(references.empty());
+    EXPECT_TRUE(ids.count("surface1"));
     for (const std::string& r : references) EXPECT_TRUE(ids.count(r)) << r;
 }
 

@@ -399,13 +399,12 @@ private:
     std::size_t lastIndex_ = 0;
 };
 
-// Each marker look is drawn once into a small sprite that is then stamped at every marker. On an
-// image the sprite holds pixels and is stamped centred on the device pixel the marker falls on:
-// rasterising each outline anew costs far more than copying its pixels. In a vector file the
-// sprite is a recorded drawing, written once and referred to at each marker's exact place.
+// On an image, each marker look is drawn once into a small sprite that is then stamped at every
+// marker, centred on the device pixel the marker falls on: rasterising each outline anew costs
+// far more than copying its pixels.
 class SpriteStamper {
 public:
-    SpriteStamper(cairo_t* cr, double scale, bool vector) : cr_(cr), scale_(vector ? 1 : scale), vector_(vector) {}
+    SpriteStamper(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {}
     ~SpriteStamper() {
         for (auto& [key, sprite] : sprites_) cairo_surface_destroy(sprite.surface);
     }
@@ -414,12 +413,6 @@ public:
         const double r = (size > 0 ? size : st.markerSize) / 2;
         const Sprite& sprite = spriteFor(st, r, filled, opacity);
         if (sprite.surface == nullptr) return;
-        if (vector_) {
-            const double c = sprite.centre + 0.5;
-            cairo_set_source_surface(cr_, sprite.surface, x - c, y - c);
-            cairo_paint(cr_);
-            return;
-        }
         const double ox = std::floor(x * scale_) - sprite.centre, oy = std::floor(y * scale_) - sprite.centre;
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
@@ -446,12 +439,7 @@ private:
         // The outline reaches r plus half its one-pixel stroke from the centre.
         sprite.centre = static_cast<int>(std::ceil((r + 1) * scale_)) + 1;
         sprite.side = 2 * sprite.centre + 1;
-        if (vector_) {
-            const cairo_rectangle_t extents{0, 0, static_cast<double>(sprite.side), static_cast<double>(sprite.side)};
-            sprite.surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        } else {
-            sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
-        }
+        sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
         cairo_t* cr = cairo_create(sprite.surface);
         cairo_scale(cr, scale_, scale_);
         {
@@ -465,18 +453,25 @@ private:
 
     cairo_t* cr_;
     double scale_;
-    bool vector_;
     std::unordered_map<std::string, Sprite> sprites_;
 };
 
 void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig,
                      bool vector) {
-    SpriteStamper sprites(cr, scale, vector);
+    // A vector file keeps markers of one look in long paths; an image stamps sprites. (Drawings
+    // recorded once and referred to would make smaller SVG files, but cairo's SVG surface does
+    // not give back what it keeps for each such reference.)
+    MarkerBatch batch(cr, vector ? 4096 : 1);
+    SpriteStamper sprites(cr, scale);
     std::vector<std::pair<Point, int64_t>> labels;
     forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
-        sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+        if (vector)
+            batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+        else
+            sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
         if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
     });
+    batch.flush();
     // Data labels sit above their markers.
     const StyleElement text = *styleElement("GraphDataText");
     for (const auto& [p, r] : labels) {
