@@ -82,6 +82,7 @@ inline constexpr const char kLegendEmpty[] = "<Empty>";
 inline constexpr int kFlagUniformScaling = 7;      // HISTOGRAM, DENSITY, ELLIPSE: uniform scaling across BY groups
 inline constexpr int kFlagForceGrid = 17;          // Y-axis statement of a step with a DOT statement
 inline constexpr int kFlagManyVbarVline = 34;      // VBAR, VLINE: more than one VBAR/VLINE statement
+inline constexpr int kFlagAxisOffsets = 32;         // QVPANEL axes: offsets from the _offsetmin_/_offsetmax_ dynamics
 inline constexpr int kFlagIntegerResponse = 40;    // axis statements on the response side
 inline constexpr int kFlagHiddenHistogram = 52;    // DENSITY needs the hidden histogram
 inline constexpr int kFlagReverseToggled = 54;     // category axis statement of horizontal charts

@@ -247,13 +247,13 @@ void writeAxisOptions(Assembly& a) {
             if (axis.number == 1 && c.hasDot) zor::setStateFlag(&st, zor::kFlagForceGrid);
         }
         if (axis.integer) zor::setStateFlag(&st, zor::kFlagIntegerResponse);
-        if (axis.offsets) zor::setStateFlag(&st, 32);
+        if (axis.offsets) zor::setStateFlag(&st, zor::kFlagAxisOffsets);
         if (axis.statement != nullptr)
             parseAxes(axis.statement, &st, a.out, c.horizontal);
         else
             setDefaultAxis(axis.number, &st, a.out, axis.kind);
         if (axis.integer) zor::clearStateFlag(&st, zor::kFlagIntegerResponse);
-        if (axis.offsets) zor::clearStateFlag(&st, 32);
+        if (axis.offsets) zor::clearStateFlag(&st, zor::kFlagAxisOffsets);
     }
 }
 
@@ -381,7 +381,7 @@ int32_t setDefaultAxis(int32_t axis, zor::ProcedureState* state, KxObject* strea
         if (state->catOrder > 3) zor::put(stream, " discreteOpts=(sortOrder=_InternalData)");
         if (kind == 3) zor::put(stream, " discreteopts=(tickvaluefitpolicy=SplitRotate)");
     }
-    if (zor::stateFlag(state, 32)) zor::put(stream, " offsetmin=_offsetmin_ offsetmax=_offsetmax_");
+    if (zor::stateFlag(state, zor::kFlagAxisOffsets)) zor::put(stream, " offsetmin=_offsetmin_ offsetmax=_offsetmax_");
     zor::put(stream, " display=all altdisplay=all");
     if (kind == 0) {
         zor::put(stream, " linearOpts=(");

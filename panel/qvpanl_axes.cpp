@@ -128,13 +128,13 @@ void writeDirectOptions(AxisWork& w) {
     if (given(s, ac::OFFSETMIN)) {
         put(out, " offsetmin=");
         putNumber(out, cellNumber(s, ac::OFFSETMIN));
-    } else if (flagOn(w, 32)) {
+    } else if (flagOn(w, zor::kFlagAxisOffsets)) {
         put(out, " offsetmin=_offsetmin_");
     }
     if (given(s, ac::OFFSETMAX)) {
         put(out, " offsetmax=");
         putNumber(out, cellNumber(s, ac::OFFSETMAX));
-    } else if (flagOn(w, 32)) {
+    } else if (flagOn(w, zor::kFlagAxisOffsets)) {
         put(out, " offsetmax=_offsetmax_");
     }
 
