@@ -19,6 +19,7 @@
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanl_entry.h"
+#include "panel_steps.h"
 
 namespace {
 
@@ -26,26 +27,11 @@ using nlohmann::json;
 
 using minihost::RunResult;
 using minihost::StepResult;
-using MessageId = std::pair<int, int>;
+using qvpanel_e2e::ids;
+using qvpanel_e2e::MessageId;
+using qvpanel_e2e::runProgram;
 
 namespace fs = std::filesystem;
-
-RunResult runProgram(const std::string& program, const fs::path& out = {}) {
-    minihost::output::registerOutputClasses();
-    minihost::Runner runner;
-    runner.registerModule("QVPANEL", &qvpanel::mcn_main);
-    runner.setData(QVPANEL_E2E_DATA);
-    runner.setClock("2024-05-01T10:00:00");
-    if (!out.empty()) runner.setOut(out);
-    return runner.run(program);
-}
-
-std::vector<MessageId> ids(const StepResult& step) {
-    std::vector<MessageId> result;
-    for (const auto& m : step.messages)
-        if (m.set != 990 || (m.number != 1 && m.number != 16)) result.emplace_back(m.set, m.number);
-    return result;
-}
 
 // The head of a data panel over one class variable with no options.
 std::string panelHead(const std::string& classVar) {

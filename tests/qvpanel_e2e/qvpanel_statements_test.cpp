@@ -17,29 +17,15 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
+#include "panel_steps.h"
 
 namespace {
 
 using minihost::RunResult;
 using minihost::StepResult;
-using MessageId = std::pair<int, int>;
-
-RunResult run(const std::string& program, const std::filesystem::path& out = {}) {
-    minihost::output::registerOutputClasses();
-    minihost::Runner runner;
-    runner.registerModule("QVPANEL", &qvpanel::mcn_main);
-    runner.setData(QVPANEL_E2E_DATA);
-    runner.setClock("2024-05-01T10:00:00");
-    if (!out.empty()) runner.setOut(out);
-    return runner.run(program);
-}
-
-std::vector<MessageId> ids(const StepResult& step) {
-    std::vector<MessageId> result;
-    for (const auto& m : step.messages)
-        if (m.set != 990 || (m.number != 1 && m.number != 16)) result.emplace_back(m.set, m.number);
-    return result;
-}
+using qvpanel_e2e::ids;
+using qvpanel_e2e::MessageId;
+using qvpanel_e2e::runProgram;
 
 // The statements of the prototype layout.
 std::string prototypeOf(const std::string& t) {
@@ -64,7 +50,7 @@ class PanelLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(PanelLines, WriteTheirStatements) {
     const LineCase& c = GetParam();
-    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -134,7 +120,7 @@ class PanelLegends : public testing::TestWithParam<LineCase> {};
 
 TEST_P(PanelLegends, WriteTheirStatements) {
     const LineCase& c = GetParam();
-    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -171,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Statements, PanelLegends, testing::ValuesIn(kLegendCase
 // A legend on the left side opens the legend grid before the panels: the legend, then the panel
 // layout, the placeholder of the other side, and the bottom legend.
 TEST(PanelLegends, LeftLegendOpensTheLegendGrid) {
-    RunResult result = run(
+    RunResult result = runProgram(
         "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; refline 90 / name='ref'; "
         "keylegend / title='T'; keylegend 'ref' / position=left; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
@@ -190,7 +176,7 @@ TEST(PanelLegends, LeftLegendOpensTheLegendGrid) {
 
 // A legend that names nothing when no plot registered a name writes nothing.
 TEST(PanelLegends, NothingRegisteredNothingNamedWritesNoLegend) {
-    RunResult result = run("proc qvpanel data=people; panelby Sex; keylegend; scatter x=Height y=Weight; run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; keylegend; scatter x=Height y=Weight; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     ASSERT_EQ(result.steps[0].templates.size(), 1u) << result.steps[0].log;
     EXPECT_EQ(legendsOf(result.steps[0].templates[0]), "");
@@ -207,7 +193,7 @@ class PanelInsets : public testing::TestWithParam<LineCase> {};
 
 TEST_P(PanelInsets, WriteTheLayoutOptions) {
     const LineCase& c = GetParam();
-    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -247,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Statements, PanelInsets, testing::ValuesIn(kInsetCases)
 
 // The inset's variables are data columns of the graph.
 TEST(PanelInsets, VariablesBecomeDataColumns) {
-    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; inset Age Name; run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; inset Age Name; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     ASSERT_FALSE(result.steps[0].renders.empty()) << result.steps[0].log;
     const std::string& record = result.steps[0].renders[0];
@@ -276,7 +262,7 @@ class PanelAxes : public testing::TestWithParam<AxisCase> {};
 
 TEST_P(PanelAxes, WriteTheirOptionGroup) {
     const AxisCase& c = GetParam();
-    RunResult result = run("proc qvpanel data=people; panelby Sex; " + c.plots + " " + c.axis + " run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + c.plots + " " + c.axis + " run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -362,7 +348,7 @@ class PanelGradientLegends : public testing::TestWithParam<LineCase> {};
 
 TEST_P(PanelGradientLegends, WriteTheirSideBars) {
     const LineCase& c = GetParam();
-    RunResult result = run("proc qvpanel data=people; panelby Sex; " + c.statements + " scatter x=Height y=Weight; run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + c.statements + " scatter x=Height y=Weight; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -422,7 +408,7 @@ TEST(PanelTitles, ByLineAndPlaceholderLines) {
          "EntryTitle \"One\";EntryTitle \"Two\" / textattrs=(size=GraphLabelText:fontsize);"},
     };
     for (const Case& c : cases) {
-        RunResult result = run(c.program);
+        RunResult result = runProgram(c.program);
         ASSERT_EQ(result.steps.size(), 1u) << result.log;
         const StepResult& step = result.steps[0];
         EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -432,7 +418,7 @@ TEST(PanelTitles, ByLineAndPlaceholderLines) {
         EXPECT_EQ(t.substr(from, t.find("layout datapanel", from) - from), c.titles) << c.program;
     }
     // Without BY a footnote's '#' is text.
-    RunResult result = run("footnote 'See #1'; proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;");
+    RunResult result = runProgram("footnote 'See #1'; proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_EQ(result.steps[0].templates.size(), 1u);
     EXPECT_NE(result.steps[0].templates[0].find("EntryFootnote \"See #1\";endgraph;"), std::string::npos)
@@ -457,7 +443,7 @@ TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
             if (op.part.find("DROPLINE") != std::string::npos && op.kind != draw::FigureOp::Text) ++dropLineOps;
         }
     });
-    RunResult result = run(
+    RunResult result = runProgram(
         "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; refline 90; refline 60 / axis=x; "
         "dropline x=64 y=105 / dropto=both; inset Age / position=ne border; colaxis label='Height (in)'; run;",
         out);
@@ -491,7 +477,7 @@ TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
                 if (op.kind == draw::FigureOp::Text) texts.push_back(op.text);
         });
         RunResult result =
-            run(std::string("proc qvpanel data=people; ") + c.panelby + " scatter x=Height y=Weight; run;", out);
+            runProgram(std::string("proc qvpanel data=people; ") + c.panelby + " scatter x=Height y=Weight; run;", out);
         draw::setFigureObserver({});
         std::filesystem::remove_all(out);
         ASSERT_EQ(result.steps.size(), 1u) << result.log;
@@ -514,7 +500,7 @@ TEST(PanelPictures, SkipEmptyCellsLeavesOutCellsWithoutData) {
             for (const draw::FigureOp& op : f.ops)
                 if (op.kind == draw::FigureOp::Text) texts.push_back(op.text);
         });
-        RunResult result = run(std::string("proc qvpanel data=grid; ") + panelby + " scatter x=X y=Y; run;", out);
+        RunResult result = runProgram(std::string("proc qvpanel data=grid; ") + panelby + " scatter x=X y=Y; run;", out);
         draw::setFigureObserver({});
         std::filesystem::remove_all(out);
         ASSERT_EQ(result.steps.size(), 1u) << result.log;
@@ -538,7 +524,7 @@ TEST(PanelRecords, DataRangesAndSkipEmptyCells) {
                           {"panelby Sex / uniscale=row;", "unionall", "union", false}};
     for (const Case& c : cases) {
         RunResult result =
-            run(std::string("proc qvpanel data=people; ") + c.panelby + " scatter x=Height y=Weight; run;");
+            runProgram(std::string("proc qvpanel data=people; ") + c.panelby + " scatter x=Height y=Weight; run;");
         ASSERT_EQ(result.steps.size(), 1u) << result.log;
         ASSERT_FALSE(result.steps[0].renders.empty()) << result.steps[0].log;
         const nlohmann::json panels = nlohmann::json::parse(result.steps[0].renders[0])["panels"];
@@ -559,7 +545,7 @@ class PanelStatementFailures : public testing::TestWithParam<Failure> {};
 
 TEST_P(PanelStatementFailures, FailTheStep) {
     const Failure& c = GetParam();
-    RunResult result = run("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, 112) << step.log;
@@ -596,7 +582,7 @@ TEST(PanelLines, NoClipValuesWidenTheViewRange) {
     };
     for (const Case& c : cases) {
         RunResult result =
-            run(std::string("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; ") + c.statements + " run;");
+            runProgram(std::string("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; ") + c.statements + " run;");
         ASSERT_EQ(result.steps.size(), 1u) << result.log;
         const StepResult& step = result.steps[0];
         ASSERT_EQ(step.returnCode, 0) << step.log;

@@ -1,0 +1,36 @@
+// Running a QVPANEL program in process for the end-to-end tests: the procedure linked into the
+// test, the test data folder, a fixed clock.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "panel/qvpanl_entry.h"
+
+namespace qvpanel_e2e {
+
+using MessageId = std::pair<int, int>;
+
+// Runs the program; `out` is the output folder (a fresh temporary one when empty).
+inline minihost::RunResult runProgram(const std::string& program, const std::filesystem::path& out = {}) {
+    minihost::output::registerOutputClasses();
+    minihost::Runner runner;
+    runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+    runner.setData(QVPANEL_E2E_DATA);
+    runner.setClock("2024-05-01T10:00:00");
+    if (!out.empty()) runner.setOut(out);
+    return runner.run(program);
+}
+
+// The messages of a step, without the step's end (990/1) and the objects note (990/16).
+inline std::vector<MessageId> ids(const minihost::StepResult& step) {
+    std::vector<MessageId> result;
+    for (const auto& m : step.messages)
+        if (m.set != 990 || (m.number != 1 && m.number != 16)) result.emplace_back(m.set, m.number);
+    return result;
+}
+
+}  // namespace qvpanel_e2e
