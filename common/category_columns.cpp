@@ -119,4 +119,12 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
     return 0;
 }
 
+std::string_view specialRole(std::string_view role) {
+    if (role == "XLU" || role == "YLU") return " LimitUpper=";
+    if (role == "XLL" || role == "YLL") return " LimitLower=";
+    if (role == "XHIGH" || role == "YHIGH") return " High=";
+    if (role == "XLOW" || role == "YLOW") return " Low=";
+    return {};
+}
+
 }  // namespace zor

@@ -61,6 +61,10 @@ inline constexpr int32_t kSharedMessageSet = 854;
 // presented with the full 8 bytes of a double (its descriptor is restored afterwards).
 void addMirroredColumn(KxObject* dataObject, VariableInfo* info);
 
+// The template role a special role name stands for (XLU/YLU limits, XHIGH/YHIGH, XLOW/YLOW);
+// empty for any other name.
+std::string_view specialRole(std::string_view role);
+
 // ---- summary columns of category charts ----
 // Statistic word of a summary column: Sum, Mean, Frequency, Percent, Median.
 std::string_view statisticWord(int32_t statCode);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "common/text_escape.h"
@@ -45,6 +47,15 @@ inline bool given(const StatementNode* s, int cell) { return statementCell(s, ce
 
 // The statement keyword without its trailing blanks (or zero bytes).
 std::string_view keywordOf(const StatementNode* s);
+// Whether a statement keyword (blank-padded, or NULL) begins with the prefix, or with one of them.
+inline bool keywordStarts(const char* keyword, std::string_view prefix) {
+    return keyword != nullptr && std::strncmp(keyword, prefix.data(), prefix.size()) == 0;
+}
+inline bool startsAny(const char* keyword, std::initializer_list<std::string_view> prefixes) {
+    for (std::string_view p : prefixes)
+        if (keywordStarts(keyword, p)) return true;
+    return false;
+}
 
 // Text of catalogue message set/number fetched into a field of `field` bytes, trailing blanks cut.
 std::string catalogueText(int32_t set, int32_t number, int32_t field);

@@ -62,24 +62,11 @@ zor::VariableInfo* describe(ProcedureState* state, int32_t variable) {
     return info;
 }
 
-bool keywordStarts(const char* keyword, std::string_view prefix) {
-    return keyword != nullptr && std::strncmp(keyword, prefix.data(), prefix.size()) == 0;
-}
-bool startsAny(const char* keyword, std::initializer_list<std::string_view> prefixes) {
-    for (std::string_view p : prefixes)
-        if (keywordStarts(keyword, p)) return true;
-    return false;
-}
+using zor::keywordStarts;
+using zor::specialRole;
+using zor::startsAny;
 
 // ---- role writer helpers ----
-
-std::string_view specialRole(std::string_view role) {
-    if (role == "XLU" || role == "YLU") return " LimitUpper=";
-    if (role == "XLL" || role == "YLL") return " LimitLower=";
-    if (role == "XHIGH" || role == "YHIGH") return " High=";
-    if (role == "XLOW" || role == "YLOW") return " Low=";
-    return {};
-}
 
 bool needsNumeric(std::string_view role, const char* keyword) {
     if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) return true;

@@ -41,10 +41,6 @@ std::string_view cellText(const StatementNode* s, int cell) {
     return {static_cast<const char*>(c->data), static_cast<size_t>(c->value.count)};
 }
 
-bool keywordStarts(const char* keyword, std::string_view prefix) {
-    return keyword != nullptr && std::strncmp(keyword, prefix.data(), prefix.size()) == 0;
-}
-
 bool flag(const ProcedureState* state, int n) { return stateFlag(state, n); }
 void setFlagOn(ProcedureState* state, int n) { setStateFlag(state, n); }
 void clearFlag(ProcedureState* state, int n) { clearStateFlag(state, n); }

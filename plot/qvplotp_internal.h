@@ -185,7 +185,7 @@ bool cellIsNumber(const StatementNode* s, int cell);
 double cellNumber(const StatementNode* s, int cell);
 int32_t cellCode(const StatementNode* s, int cell);      // an enumerated code (0 when absent)
 std::string_view cellText(const StatementNode* s, int cell);  // text or name value
-bool keywordStarts(const char* keyword, std::string_view prefix);
+using zor::keywordStarts;
 
 bool flag(const ProcedureState* state, int n);
 void setFlagOn(ProcedureState* state, int n);

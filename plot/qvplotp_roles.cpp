@@ -22,20 +22,8 @@ namespace {
 
 bool roleIs(std::string_view role, std::string_view text) { return role == text; }
 
-bool startsAny(const char* keyword, std::initializer_list<std::string_view> prefixes) {
-    for (std::string_view p : prefixes)
-        if (keywordStarts(keyword, p)) return true;
-    return false;
-}
-
-// The special role names of limits, high and low values, and the template role they stand for.
-std::string_view specialRole(std::string_view role) {
-    if (role == "XLU" || role == "YLU") return " LimitUpper=";
-    if (role == "XLL" || role == "YLL") return " LimitLower=";
-    if (role == "XHIGH" || role == "YHIGH") return " High=";
-    if (role == "XLOW" || role == "YLOW") return " Low=";
-    return {};
-}
+using zor::specialRole;
+using zor::startsAny;
 
 bool needsNumeric(std::string_view role, const char* keyword) {
     if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) return true;

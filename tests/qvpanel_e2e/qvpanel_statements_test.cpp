@@ -27,6 +27,24 @@ using qvpanel_e2e::ids;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
+// Runs a step that must end 0 with the given messages and at least one render; its template.
+std::string finishedTemplate(const std::string& program, const std::vector<MessageId>& messages) {
+    RunResult result = runProgram(program);
+    if (result.steps.size() != 1u) {
+        ADD_FAILURE() << result.log;
+        return {};
+    }
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), messages) << step.log;
+    EXPECT_GE(step.renders.size(), 1u);
+    if (step.templates.size() != 1u) {
+        ADD_FAILURE() << step.log;
+        return {};
+    }
+    return step.templates[0];
+}
+
 // The statements of the prototype layout.
 std::string prototypeOf(const std::string& t) {
     const size_t head = t.find("layout prototype / __QVPROC");
@@ -50,14 +68,8 @@ class PanelLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(PanelLines, WriteTheirStatements) {
     const LineCase& c = GetParam();
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
-    ASSERT_EQ(result.steps.size(), 1u) << result.log;
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_EQ(ids(step), c.messages) << step.log;
-    ASSERT_EQ(step.templates.size(), 1u) << step.log;
-    EXPECT_EQ(prototypeOf(step.templates[0]), kScatter + c.expected);
-    EXPECT_GE(step.renders.size(), 1u);
+    const std::string t = finishedTemplate("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;", c.messages);
+    EXPECT_EQ(prototypeOf(t), kScatter + c.expected);
 }
 
 const LineCase kLineCases[] = {
@@ -120,14 +132,8 @@ class PanelLegends : public testing::TestWithParam<LineCase> {};
 
 TEST_P(PanelLegends, WriteTheirStatements) {
     const LineCase& c = GetParam();
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
-    ASSERT_EQ(result.steps.size(), 1u) << result.log;
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_EQ(ids(step), c.messages) << step.log;
-    ASSERT_EQ(step.templates.size(), 1u) << step.log;
-    EXPECT_EQ(legendsOf(step.templates[0]), c.expected);
-    EXPECT_GE(step.renders.size(), 1u);
+    const std::string t = finishedTemplate("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;", c.messages);
+    EXPECT_EQ(legendsOf(t), c.expected);
 }
 
 const LineCase kLegendCases[] = {
@@ -193,14 +199,8 @@ class PanelInsets : public testing::TestWithParam<LineCase> {};
 
 TEST_P(PanelInsets, WriteTheLayoutOptions) {
     const LineCase& c = GetParam();
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;");
-    ASSERT_EQ(result.steps.size(), 1u) << result.log;
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_EQ(ids(step), c.messages) << step.log;
-    ASSERT_EQ(step.templates.size(), 1u) << step.log;
-    EXPECT_EQ(insetOf(step.templates[0]), c.expected);
-    EXPECT_GE(step.renders.size(), 1u);
+    const std::string t = finishedTemplate("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; " + c.statements + " run;", c.messages);
+    EXPECT_EQ(insetOf(t), c.expected);
 }
 
 const LineCase kInsetCases[] = {
@@ -262,14 +262,8 @@ class PanelAxes : public testing::TestWithParam<AxisCase> {};
 
 TEST_P(PanelAxes, WriteTheirOptionGroup) {
     const AxisCase& c = GetParam();
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + c.plots + " " + c.axis + " run;");
-    ASSERT_EQ(result.steps.size(), 1u) << result.log;
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_EQ(ids(step), c.messages) << step.log;
-    ASSERT_EQ(step.templates.size(), 1u) << step.log;
-    EXPECT_EQ(axisGroupOf(step.templates[0], c.axis.rfind("colaxis", 0) == 0), c.expected);
-    EXPECT_GE(step.renders.size(), 1u);
+    const std::string t = finishedTemplate("proc qvpanel data=people; panelby Sex; " + c.plots + " " + c.axis + " run;", c.messages);
+    EXPECT_EQ(axisGroupOf(t, c.axis.rfind("colaxis", 0) == 0), c.expected);
 }
 
 const std::string kScatterPlot = "scatter x=Height y=Weight;";
