@@ -3,8 +3,8 @@
 // statement keyword without its padding, and catalogue message texts.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <string_view>
 
