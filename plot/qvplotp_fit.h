@@ -17,22 +17,4 @@ namespace qvplot {
 // the running style index does not move).
 int32_t translateFitPlot(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
 
-// The label of a band: a 16-bit length and up to 270 characters. The translator puts the level
-// text ("95% ") in it; the band writer appends its band text.
-struct BandLabel {
-    int16_t length = 0;
-    char text[270] = {};
-};
-inline constexpr int32_t kBandLabelCapacity = 270;
-
-// Write one ModelBand statement of the fit statement: the confidence band (CLM) and the
-// prediction band (CLI). Each appends its band text to label, fills name with a new unique
-// 8-character graph name, and, unless its legend is suppressed, registers a unique legend name
-// ("MODELBAND", "MODELBAND1", ...) in legendRegistry mapped to fitName (or "<Empty>" when the
-// fit statement has no name). The result is the status of the last write.
-int32_t scriptCLM(ProcedureState* state, StatementNode* statement, KxObject* plotStream, BandLabel* label, char* name,
-                  zor::TextHandle fitName);
-int32_t scriptCLI(ProcedureState* state, StatementNode* statement, KxObject* plotStream, BandLabel* label, char* name,
-                  zor::TextHandle fitName);
-
 }  // namespace qvplot

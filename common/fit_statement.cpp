@@ -3,14 +3,13 @@
 // its group role and its curve label.
 #include <algorithm>
 
+#include "common/fit_plots_internal.h"
+#include "common/plot_sections.h"
 #include "common/text_escape.h"
 #include "host/services.h"
 #include "host/text.h"
-#include "plot/qvplotp_fit_internal.h"
 
-namespace qvplot {
-
-using namespace zor;
+namespace zor {
 
 namespace {
 
@@ -30,19 +29,20 @@ std::string defaultLineStyle(const ProcedureState* st, bool& dataStyle) {
 
 void writeLineAttributes(FitWork& w) {
     StatementNode* s = w.statement;
+    const FitPlotCells& c = *w.c;
     KxObject* out = w.stream;
     const bool grouped = w.groupVariable != 0;
-    const bool style = given(s, fcell::LINEATTRS);
-    const bool colour = given(s, fcell::LINEATTRS_COLOR);
-    const bool pattern = given(s, fcell::LINEATTRS_PATTERN);
-    const bool thickness = given(s, fcell::LINEATTRS_THICKNESS);
+    const bool style = given(s, c.lineAttrs);
+    const bool colour = given(s, c.lineColor);
+    const bool pattern = given(s, c.linePattern);
+    const bool thickness = given(s, c.lineThickness);
     bool dataStyle = false;
     const std::string fallback = grouped ? std::string() : defaultLineStyle(w.state, dataStyle);
 
     if (style || colour || pattern || thickness) {
         put(out, " Lineattrs=");
         if (style)
-            put(out, cellText(s, fcell::LINEATTRS));
+            put(out, cellText(s, c.lineAttrs));
         else
             put(out, fallback);
         const bool defaultThickness = !style && dataStyle;
@@ -50,18 +50,18 @@ void writeLineAttributes(FitWork& w) {
             put(out, "(");
             if (colour) {
                 put(out, " Color=");
-                putColour(out, cellText(s, fcell::LINEATTRS_COLOR));
+                putColour(out, cellText(s, c.lineColor));
             }
             if (pattern) {
                 char digits[16];
-                const int32_t n = wzcichr(cellCode(s, fcell::LINEATTRS_PATTERN), digits);
+                const int32_t n = wzcichr(cellCode(s, c.linePattern), digits);
                 put(out, " Pattern=");
                 put(out, std::string_view(digits, static_cast<size_t>(n)));
             }
             if (thickness) {
                 put(out, " Thickness=");
-                putNumber(out, cellNumber(s, fcell::LINEATTRS_THICKNESS));
-                put(out, unitText(cellCode(s, fcell::LINEATTRS_THICKNESS_UNIT)));
+                putNumber(out, cellNumber(s, c.lineThickness));
+                put(out, unitText(cellCode(s, c.lineThicknessUnit)));
             } else if (defaultThickness) {
                 put(out, " Thickness=GraphFit:lineThickness");
             }
@@ -79,14 +79,15 @@ void writeLineAttributes(FitWork& w) {
 void writeNameAndLegend(FitWork& w, const std::string& fitLegendLabel) {
     StatementNode* s = w.statement;
     ProcedureState* st = w.state;
+    const FitPlotCells& c = *w.c;
     KxObject* out = w.stream;
-    if (flag(st, fflag::NOLEGFIT)) return;
+    if (flag(w, c.flagNoLegFit)) return;
     const bool grouped = w.groupVariable != 0;
 
     std::string name;
     std::string_view value = kLegendEmpty;
-    if (given(s, fcell::NAME)) {
-        name = std::string(cellText(s, fcell::NAME));
+    if (given(s, c.name)) {
+        name = std::string(cellText(s, c.name));
         if (grouped) value = kLegendGroup;
     } else if (grouped) {
         name = w.generatedFitName;
@@ -102,35 +103,35 @@ void writeNameAndLegend(FitWork& w, const std::string& fitLegendLabel) {
     put(out, " NAME=\"");
     putEscaped(out, name);
     put(out, "\"");
-    mapAddHandles(st->legendRegistry, textHandle(name), textHandle(value));
+    kx::mapAddHandles(st->legendRegistry, textHandle(name), textHandle(value));
 
-    if (given(s, fcell::LEGENDLABEL)) {
+    if (given(s, c.legendLabel)) {
         put(out, " LegendLabel=\"");
-        putEscaped(out, cellText(s, fcell::LEGENDLABEL));
+        putEscaped(out, cellText(s, c.legendLabel));
         put(out, "\"");
     } else if (!fitLegendLabel.empty()) {
         put(out, " LegendLabel=\"");
         putEscaped(out, fitLegendLabel);
         put(out, "\"");
-    } else if (given(s, fcell::NAME)) {
+    } else if (given(s, c.name)) {
         put(out, " LegendLabel=\"");
-        putEscaped(out, cellText(s, fcell::NAME));
+        putEscaped(out, cellText(s, c.name));
         put(out, "\"");
     }
 }
 
 void writeCurveLabel(FitWork& w) {
     StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
+    const FitPlotCells& c = *w.c;
     KxObject* out = w.stream;
-    if (!flag(st, fflag::CURVELABEL)) return;
+    if (!flag(w, c.flagCurveLabel)) return;
 
-    if (given(s, fcell::CURVELABEL)) {
+    if (given(s, c.curveLabel)) {
         put(out, " CurveLabel=\"");
-        putEscaped(out, cellText(s, fcell::CURVELABEL));
+        putEscaped(out, cellText(s, c.curveLabel));
         put(out, "\"");
     } else if (!w.groupKeyName.empty()) {
-        xpmlog(854, 15);
+        log(w.calls->messages.groupedCurveLabel);
     } else if (!w.responseLabel.empty()) {
         // The label of the response variable is outside text like any other.
         put(out, " CurveLabel=\"");
@@ -138,30 +139,30 @@ void writeCurveLabel(FitWork& w) {
         put(out, "\"");
     }
 
-    if (given(s, fcell::SPLITCHAR)) {
+    if (given(s, c.splitChar)) {
         put(out, " CurveLabelSplit=true");
         put(out, " CurveLabelSplitChar=\"");
-        putEscaped(out, cellText(s, fcell::SPLITCHAR));
+        putEscaped(out, cellText(s, c.splitChar));
         put(out, "\"");
-        if (flag(st, fflag::SPLITCHARNODROP)) put(out, " CurveLabelSplitCharDrop=false");
-        if (given(s, fcell::SPLITJUSTIFY)) {
+        if (flag(w, c.flagSplitCharNoDrop)) put(out, " CurveLabelSplitCharDrop=false");
+        if (given(s, c.splitJustify)) {
             put(out, " CurveLabelSplitJustify=");
-            put(out, justifyWord(cellCode(s, fcell::SPLITJUSTIFY)));
+            put(out, justifyWord(cellCode(s, c.splitJustify)));
         }
     }
 
     bool inside = false;
-    if (given(s, fcell::CURVELABELLOC)) {
-        inside = cellCode(s, fcell::CURVELABELLOC) == 1;
+    if (const int location = w.calls->curveLabelLocationCell; cellGiven(s, location)) {
+        inside = cellCode(s, location) == 1;
         put(out, " CurveLabelLocation=");
         put(out, inside ? "Inside" : "Outside");
     }
-    if (given(s, fcell::CURVELABELPOS)) {
+    if (given(s, c.curveLabelPos)) {
         put(out, " CurveLabelPosition=");
-        switch (cellCode(s, fcell::CURVELABELPOS)) {
+        switch (cellCode(s, c.curveLabelPos)) {
             case 1:
                 if (inside) {
-                    logText(854, 82, "END");
+                    logText(w.calls->messages.insideAutoPosition, "END");
                     put(out, "End");
                 } else {
                     put(out, "Auto");
@@ -170,47 +171,13 @@ void writeCurveLabel(FitWork& w) {
             case 2: put(out, "Min"); break;
             case 3: put(out, "Max"); break;
             case 4: put(out, "Start"); break;
-            case 5: put(out, "End"); break;
-            default: break;
+            default: put(out, "End"); break;
         }
     }
 
-    const bool style = given(s, fcell::CURVELABELATTRS);
-    const bool colour = given(s, fcell::CURVELABELATTRS_COLOR);
-    const bool size = given(s, fcell::CURVELABELATTRS_SIZE);
-    const bool family = given(s, fcell::CURVELABELATTRS_FAMILY);
-    const bool weight = given(s, fcell::CURVELABELATTRS_WEIGHT);
-    const bool fontStyle = given(s, fcell::CURVELABELATTRS_STYLE);
-    if (style || colour || size || family || weight || fontStyle) {
-        put(out, " CurveLabelAttrs=");
-        if (style) put(out, cellText(s, fcell::CURVELABELATTRS));
-        if (colour || size || family || weight || fontStyle) {
-            put(out, "(");
-            if (colour) {
-                put(out, " Color=");
-                putColour(out, cellText(s, fcell::CURVELABELATTRS_COLOR));
-            }
-            if (size) {
-                put(out, " Size=");
-                putNumber(out, cellNumber(s, fcell::CURVELABELATTRS_SIZE));
-                put(out, unitText(cellCode(s, fcell::CURVELABELATTRS_SIZE_UNIT)));
-            }
-            if (family) {
-                put(out, " Family=\"");
-                putEscaped(out, cellText(s, fcell::CURVELABELATTRS_FAMILY));
-                put(out, "\"");
-            }
-            if (weight) {
-                put(out, " Weight=");
-                put(out, fontWeightWord(cellCode(s, fcell::CURVELABELATTRS_WEIGHT)));
-            }
-            if (fontStyle) {
-                put(out, " Style=");
-                put(out, fontStyleWord(cellCode(s, fcell::CURVELABELATTRS_STYLE)));
-            }
-            put(out, " )");
-        }
-    }
+    const stmt::TextAttrCells attrs{c.curveLabelAttrs,   c.curveLabelColor,  c.curveLabelSize, c.curveLabelSizeUnit,
+                                    c.curveLabelFamily, c.curveLabelWeight, c.curveLabelStyle};
+    stmt::writeTextAttrGroup(out, s, " CurveLabelAttrs=", attrs, " )", w.calls->curveLabelFamilyBeforeSize);
 }
 
 }  // namespace
@@ -218,95 +185,103 @@ void writeCurveLabel(FitWork& w) {
 int32_t writeFitStatement(FitWork& w) {
     StatementNode* s = w.statement;
     ProcedureState* st = w.state;
+    const FitPlotCells& c = *w.c;
+    const FitPlotMessages& m = w.calls->messages;
     KxObject* out = w.stream;
 
     std::string fitLegendLabel;
     bool isRegression = false;
     if (keywordStarts(w.keyword, "LOESS")) {
         put(out, "LoessPlot");
-        fitLegendLabel = catalogueText(854, 34, 32);
+        fitLegendLabel = catalogueText(m.loessText.set, m.loessText.number, 32);
     } else if (keywordStarts(w.keyword, "REG")) {
         put(out, "RegressionPlot");
-        fitLegendLabel = catalogueText(854, 35, 32);
+        fitLegendLabel = catalogueText(m.regressionText.set, m.regressionText.number, 32);
         isRegression = true;
     } else if (keywordStarts(w.keyword, "PBSPLINE")) {
         put(out, "PBSplinePlot");
-        fitLegendLabel = catalogueText(854, 36, 32);
+        fitLegendLabel = catalogueText(m.splineText.set, m.splineText.number, 32);
     }
 
-    if (int32_t x = cellVariable(s, fcell::X); x != 0)
-        if (int32_t rc = processVariable(out, " X=", 3, x, st, w.keyword); rc != 0) return rc;
-    if (int32_t y = cellVariable(s, fcell::Y); y != 0) {
-        if (int32_t rc = processVariable(out, " Y=", 3, y, st, w.keyword); rc != 0) return rc;
-        if (flag(st, fflag::NOMARKERS))
-            if (const VariableInfo* info = variableInfo(st, y)) {
-                w.yVarName = std::string(nameOf(info));
-                w.responseLabel = std::string(labelOrName(info));
+    if (int32_t x = cellVariable(s, c.x); x != 0) {
+        if (int32_t rc = w.role(" X=", 3, x, w.keyword); rc != 0) return rc;
+        if (w.calls->fitRecordsPrimaryVars && st->primaryXVar == 0) st->primaryXVar = x;
+    }
+    if (int32_t y = cellVariable(s, c.y); y != 0) {
+        if (int32_t rc = w.role(" Y=", 3, y, w.keyword); rc != 0) return rc;
+        if (w.calls->fitRecordsPrimaryVars && st->primaryYVar == 0) st->primaryYVar = y;
+        if (flag(w, c.flagNoMarkers))
+            if (const VariableInfo* info = describeVariable(st, y)) {
+                w.yVarName = std::string(variableName(info));
+                const std::string_view label = variableLabel(info);
+                w.responseLabel = std::string(label.empty() ? variableName(info) : label);
             }
     }
     put(out, " /");
-    if (flag(st, fflag::NOMARKERS) && w.isPrimary != 0) put(out, " primary=true");
-    if (flag(st, fflag::X2AXIS)) put(out, " xaxis=x2");
-    if (flag(st, fflag::Y2AXIS)) put(out, " yaxis=y2");
-    if (given(s, fcell::TRANSPARENCY)) {
+    if (flag(w, c.flagNoMarkers) && w.isPrimary != 0) put(out, " primary=true");
+    putAxes(w);
+    if (given(s, c.transparency)) {
         put(out, " DataTransparency=");
-        putNumber(out, cellNumber(s, fcell::TRANSPARENCY));
+        putNumber(out, cellNumber(s, c.transparency));
     }
+    const bool grouped = w.groupVariable != 0;
+    if (grouped && w.calls->groupRoleBeforeLineAttrs)
+        if (int32_t rc = writeFitGroupRole(w); rc != 0) return rc;
     writeLineAttributes(w);
-    if (given(s, fcell::SMOOTH)) {
-        const std::string smooth = formatNumber(cellNumber(s, fcell::SMOOTH));
+    if (given(s, c.smooth)) {
+        const std::string smooth = formatG(cellNumber(s, c.smooth));
         put(out, " Smooth=");
         put(out, smooth);
-        fitLegendLabel += ", " + catalogueText(860, 42, 32) + "=" + smooth;
+        fitLegendLabel += ", " + catalogueText(m.smoothText.set, m.smoothText.number, 32) + "=" + smooth;
     }
     writeNameAndLegend(w, fitLegendLabel);
-    if (flag(st, fflag::CLM)) {
+    if (flag(w, c.flagClm)) {
         put(out, " clm=\"");
         put(out, std::string_view(w.confidenceBandName, 8));
         put(out, "\"");
     }
-    if (flag(st, fflag::CLI)) {
+    if (flag(w, c.flagCli)) {
         put(out, " cli=\"");
         put(out, std::string_view(w.predictionBandName, 8));
         put(out, "\"");
     }
-    if (given(s, fcell::ALPHA)) {
+    if (given(s, c.alpha)) {
         put(out, " Alpha=");
-        putNumber(out, cellNumber(s, fcell::ALPHA));
+        putNumber(out, cellNumber(s, c.alpha));
     }
     int32_t degree = 0;
-    if (given(s, fcell::DEGREE_REG)) {
-        degree = static_cast<int32_t>(cellNumber(s, fcell::DEGREE_REG));
+    if (given(s, c.degree)) {
+        degree = static_cast<int32_t>(cellNumber(s, c.degree));
         put(out, " Degree=");
         putDecimal(out, degree);
     }
-    if (int32_t weight = cellVariable(s, fcell::WEIGHT); weight != 0)
-        if (int32_t rc = processVariable(out, " Weight=", 8, weight, st, nullptr); rc != 0) return rc;
-    if (given(s, fcell::REWEIGHT)) {
+    if (int32_t weight = cellVariable(s, c.weight); weight != 0)
+        if (int32_t rc = w.role(" Weight=", 8, weight); rc != 0) return rc;
+    if (given(s, c.reweight)) {
         put(out, " Reweight=");
-        putDecimal(out, static_cast<int64_t>(cellNumber(s, fcell::REWEIGHT)));
+        putDecimal(out, static_cast<int64_t>(cellNumber(s, c.reweight)));
     }
-    if (given(s, fcell::INTERPOLATION)) {
+    if (given(s, c.interpolation)) {
         put(out, " Interpolation=");
-        put(out, cellCode(s, fcell::INTERPOLATION) == 2 ? "Linear" : "Cubic");
+        put(out, cellCode(s, c.interpolation) == 2 ? "Linear" : "Cubic");
     }
-    if (w.groupVariable != 0)
+    if (grouped && !w.calls->groupRoleBeforeLineAttrs)
         if (int32_t rc = writeFitGroupRole(w); rc != 0) return rc;
     writeCurveLabel(w);
-    if (given(s, fcell::MAXPOINTS)) {
+    if (given(s, c.maxPoints)) {
         put(out, " Maxpoints=");
-        putDecimal(out, static_cast<int64_t>(cellNumber(s, fcell::MAXPOINTS)));
-    } else if (isRegression && degree < 2 && !flag(st, fflag::CLM) && !flag(st, fflag::CLI)) {
+        putDecimal(out, static_cast<int64_t>(cellNumber(s, c.maxPoints)));
+    } else if (isRegression && degree < 2 && !flag(w, c.flagClm) && !flag(w, c.flagCli)) {
         put(out, " Maxpoints=2");
     }
-    if (int32_t freq = cellVariable(s, fcell::FREQ); freq != 0)
-        if (int32_t rc = processVariable(out, " Freq=", 6, freq, st, nullptr); rc != 0) return rc;
-    if (given(s, fcell::NKNOTS)) {
+    if (int32_t freq = cellVariable(s, c.freq); freq != 0)
+        if (int32_t rc = w.role(" Freq=", 6, freq); rc != 0) return rc;
+    if (given(s, c.nKnots)) {
         put(out, " NKnots=");
-        putDecimal(out, static_cast<int64_t>(cellNumber(s, fcell::NKNOTS)));
+        putDecimal(out, static_cast<int64_t>(cellNumber(s, c.nKnots)));
     }
     put(out, ";");
     return 0;
 }
 
-}  // namespace qvplot
+}  // namespace zor

@@ -5,15 +5,18 @@
 // variable for the rest of the run.
 #include <algorithm>
 
+#include "common/fit_plots_internal.h"
+#include "common/plot_sections.h"
 #include "common/prepared_data.h"
 #include "common/template_text.h"
 #include "host/services.h"
 #include "host/text.h"
-#include "plot/qvplotp_fit_internal.h"
 
-namespace qvplot {
+namespace zor {
 
-using namespace zor;
+using kx::mapAddHandles;
+using kx::mapContains;
+using kx::mapGetHandle;
 
 namespace {
 
@@ -25,7 +28,7 @@ std::string referenceName(const FitWork& w, std::string_view key, bool fitForm) 
     int32_t n = xpsstr(buffer, 256, "%*s_%*s", static_cast<int32_t>(w.attrIdText.size()), w.attrIdText.data(),
                        static_cast<int32_t>(key.size()), key.data());
     n = std::clamp(n, 0, 256);
-    if (flag(w.state, zor::kFlagNameLiterals)) std::replace(buffer, buffer + n, ' ', '_');
+    if (stateFlag(w.state, kFlagNameLiterals)) std::replace(buffer, buffer + n, ' ', '_');
     if (fitForm && wzstpos(buffer, n, '(') >= 0) zname(2, buffer, n);
     return std::string(buffer, static_cast<size_t>(n));
 }
@@ -55,13 +58,13 @@ bool useMap(FitWork& w, std::string_view key, bool fitForm, std::string& referen
     ProcedureState* st = w.state;
     if (w.attrIdText.empty()) return false;
     if (!mapContains(st->discreteAttrIds, textHandle(w.attrIdText))) {
-        if (fitForm) logText(854, 80, w.attrIdText);
+        if (fitForm) logText(w.calls->messages.unknownGroupId, w.attrIdText);
         return false;
     }
     reference = referenceName(w, key, fitForm);
     if (TextHandle recorded = mapGetHandle(st->discreteAttrRefs, textHandle(key)); recorded != nullptr) {
         if (!sameText(recorded, textHandle(reference))) {
-            logText(854, 81, w.groupKeyName);
+            logText(w.calls->messages.otherGroupReference, w.groupKeyName);
             return false;
         }
     }
@@ -73,16 +76,16 @@ bool useMap(FitWork& w, std::string_view key, bool fitForm, std::string& referen
 int32_t writeScatterGroupRole(FitWork& w) {
     ProcedureState* st = w.state;
     const int32_t variable = w.groupVariable;
-    const VariableInfo* info = variableInfo(st, variable);
-    if (info == nullptr) return processVariable(w.stream, " Group=", 7, variable, st, nullptr);
-    const std::string_view name = nameOf(info);
-    w.groupKeyName = zor::upperCase(name);
+    const VariableInfo* info = describeVariable(st, variable);
+    if (info == nullptr) return w.role(" Group=", 7, variable);
+    const std::string_view name = variableName(info);
+    w.groupKeyName = upperCase(name);
 
     std::string reference;
     const bool mapped = useMap(w, w.groupKeyName, false, reference);
-    if (!mapped && st->uniformGroupMode == 0) return processVariable(w.stream, " Group=", 7, variable, st, nullptr);
+    if (!mapped && st->uniformGroupMode == 0) return w.role(" Group=", 7, variable);
 
-    if (int32_t rc = processVariable(w.stream, " ", 1, variable, st, nullptr); rc != 0) return rc;
+    if (int32_t rc = w.role(" ", 1, variable); rc != 0) return rc;
     const TextHandle key = textHandle(w.groupKeyName);
     put(w.stream, " Group=");
     if (mapped) {
@@ -98,23 +101,23 @@ int32_t writeScatterGroupRole(FitWork& w) {
 int32_t writeFitGroupRole(FitWork& w) {
     ProcedureState* st = w.state;
     const int32_t variable = w.groupVariable;
-    const VariableInfo* info = variableInfo(st, variable);
-    if (info == nullptr) return processVariable(w.stream, " Group=", 7, variable, st, nullptr);
-    const std::string_view name = nameOf(info);
+    const VariableInfo* info = describeVariable(st, variable);
+    if (info == nullptr) return w.role(" Group=", 7, variable);
+    const std::string_view name = variableName(info);
     w.groupKeyName = std::string(name);
     st->groupVarNum = variable;
-    st->fitAttrCounter = variable;
+    st->*(w.calls->fitGroupField) = variable;
     st->groupVarName = textHandle(name);
     st->groupVarType = info->type;
     const bool sorted = isGroupSorted(st, variable) != 0;
 
     // The key: the upper-cased name, or the expression that sorts the data by it.
-    const std::string upper = zor::upperCase(name);
+    const std::string upper = upperCase(name);
     std::string keyText = upper;
     if (!sorted) {
         char buffer[256];
         const char* form =
-            flag(st, zor::kFlagNameLiterals) ? "eval(sort('%*s'n, RETAIN=ALL))" : "eval(sort(%*s, RETAIN=ALL))";
+            stateFlag(st, kFlagNameLiterals) ? "eval(sort('%*s'n, RETAIN=ALL))" : "eval(sort(%*s, RETAIN=ALL))";
         const int32_t n = std::clamp(xpsstr(buffer, 256, form, static_cast<int32_t>(upper.size()), upper.data()), 0, 256);
         keyText.assign(buffer, static_cast<size_t>(n));
     }
@@ -129,14 +132,14 @@ int32_t writeFitGroupRole(FitWork& w) {
     if (!mapped && st->uniformGroupMode == 0) {
         int32_t rc = 0;
         if (sorted) {
-            rc = processVariable(w.stream, " Group=", 7, variable, st, nullptr);
+            rc = w.role(" Group=", 7, variable);
         } else {
-            rc = processVariable(w.stream, " Group=eval(sort(", 17, variable, st, nullptr);
+            rc = w.role(" Group=eval(sort(", 17, variable);
             put(w.stream, ", RETAIN=ALL))");
         }
         if (rc != 0) return rc;
     } else {
-        if (int32_t rc = processVariable(w.stream, " ", 1, variable, st, nullptr); rc != 0) return rc;
+        if (int32_t rc = w.role(" ", 1, variable); rc != 0) return rc;
         w.groupKeyName = upper;
         const TextHandle key = textHandle(keyText);
         put(w.stream, " Group=");
@@ -150,10 +153,11 @@ int32_t writeFitGroupRole(FitWork& w) {
     }
 
     if (handleText(st->groupLabel).empty()) {
-        const std::string_view label = labelOf(info);
+        const std::string_view label = variableLabel(info);
         st->groupLabel = label.empty() ? st->groupVarName : textHandle(label);
     }
+    if (w.calls->groupedFitMakesGroupsUniform && !flag(w, w.c->flagNoMarkers)) st->uniformGroupMode = kUniformGroupValues;
     return 0;
 }
 
-}  // namespace qvplot
+}  // namespace zor
