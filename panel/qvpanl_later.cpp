@@ -33,9 +33,6 @@ void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, K
                     int32_t*) {
     statementNotBuilt(statement);
 }
-int32_t parseComposite(StatementNode* statement, zor::ProcedureState*, KxObject*, int32_t) {
-    return statementNotBuilt(statement);
-}
 
 zor::DataSet* calcSortStatistics(KxObject*, zor::DataSet*, zor::ProcedureState*) {
     reportNotBuilt("PANELBY SORT=", "by a statistic");
