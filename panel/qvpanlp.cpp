@@ -23,6 +23,7 @@
 #include "panel/qvpanel_cells.h"
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanlp.h"
+#include "panel/qvpanlp_box.h"
 
 namespace qvpanel {
 
@@ -229,6 +230,21 @@ struct BuiltKind {
     std::initializer_list<int> flags;
     std::string_view builtOptions;
 };
+// The option cells and flags of the box plots (the same for VBOX and HBOX).
+#define BOX_OPTION_CELLS                                                                                              \
+    pl::cell::PERCENTILE, pl::cell::BOXWIDTH, pl::cell::INTBOXWIDTH, pl::cell::INTBOXWIDTH_UNIT, pl::cell::CONNECT,   \
+        pl::cell::DISPLAYSTATS, pl::cell::MEANATTRS, pl::cell::MEANATTRS_COLOR, pl::cell::MEANATTRS_SYMBOL,           \
+        pl::cell::MEANATTRS_SIZE, pl::cell::MEANATTRS_SIZE_UNIT, pl::cell::OUTLIERATTRS, pl::cell::OUTLIERATTRS_COLOR, \
+        pl::cell::OUTLIERATTRS_SYMBOL, pl::cell::OUTLIERATTRS_SIZE, pl::cell::OUTLIERATTRS_SIZE_UNIT,                 \
+        pl::cell::CONNECTATTRS, pl::cell::CONNECTATTRS_COLOR, pl::cell::CONNECTATTRS_THICKNESS,                       \
+        pl::cell::CONNECTATTRS_PATTERN, pl::cell::CONNECTATTRS_THICKNESS_UNIT, pl::cell::MEDIANATTRS,                 \
+        pl::cell::MEDIANATTRS_COLOR, pl::cell::MEDIANATTRS_THICKNESS, pl::cell::MEDIANATTRS_PATTERN,                  \
+        pl::cell::MEDIANATTRS_THICKNESS_UNIT, pl::cell::WHISKERPCT, pl::cell::WHISKERATTRS, pl::cell::WHISKERATTRS_COLOR, \
+        pl::cell::WHISKERATTRS_THICKNESS, pl::cell::WHISKERATTRS_PATTERN, pl::cell::WHISKERATTRS_THICKNESS_UNIT,      \
+        pl::cell::CAPSHAPE
+#define BOX_OPTION_FLAGS                                                                                              \
+    pl::flag::NOTCHES, pl::flag::EXTREME, pl::flag::SPREAD, pl::flag::MISSING, pl::flag::LABELFAR, pl::flag::NOCAPS, \
+        pl::flag::NOMEAN, pl::flag::NOMEDIAN, pl::flag::NOOUTLIERS, pl::flag::DISPLAYSTATS
 const BuiltKind kBuiltKinds[] = {
     {"SCATTER", "ScatterPlot", 1, {}, {}, "options other than X=, Y=, NAME= and LEGENDLABEL="},
     {"SERIES", "SeriesPlot", 2, {}, {pl::flag::MARKERS, pl::flag::SMOOTHCONNECT, pl::flag::BREAK},
@@ -284,7 +300,11 @@ const BuiltKind kBuiltKinds[] = {
                                pl::cell::LABELPOS_BLOCK},
      {pl::flag::VALUES, pl::flag::NOVALUES, pl::flag::LABEL_BLOCK, pl::flag::NOLABEL, pl::flag::EXTENDMISSING},
      "options other than the block roles, values, labels, fills and the shared plot options"},
+    {"VBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS}, "options other than the roles, box options and the shared plot options"},
+    {"HBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS}, "options other than the roles, box options and the shared plot options"},
 };
+#undef BOX_OPTION_CELLS
+#undef BOX_OPTION_FLAGS
 
 constexpr int kCommonCells[] = {pl::cell::X, pl::cell::Y, pl::cell::NAME, pl::cell::LEGENDLABEL};
 
@@ -718,7 +738,7 @@ int32_t writeSwitches(PlotWork& w) {
         put(w.stream, " stat=");
         put(w.stream, stat == 1 ? "sum" : stat == 2 ? "mean" : stat == 3 ? "freq" : stat == 4 ? "pct" : stat == 6 ? "proportion" : "");
     }
-    if (kindIs(w, "HBARPARM") || kindIs(w, "HBARBASIC")) put(w.stream, " orient=horizontal");
+    if (kindIs(w, "HBARPARM") || kindIs(w, "HBARBASIC") || kindIs(w, "HBOX")) put(w.stream, " orient=horizontal");
     if (zor::stateFlag(st, pl::flag::MARKERS) && !keywordStarts(w.keyword, "SCATTER")) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < zor::kSubpixelRequested) st->subpixelMode = zor::kSubpixelFirstScatter;
@@ -752,6 +772,7 @@ zor::PlotSection sectionOf(PlotWork& w) {
     p.isHighLow = kindIs(w, "HIGHLOW");
     p.followsCategoryChart = (kindIs(w, "VBARPARM") || kindIs(w, "HBARPARM")) && w.state->catVarNum != 0;
     p.isBlock = kindIs(w, "BLOCK");
+    p.isBoxPlot = kindIs(w, "VBOX") || kindIs(w, "HBOX");
     p.attrIdText = w.attrIdText;
     return p;
 }
@@ -1385,16 +1406,20 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     }
     if (state->hasRangeAttrMap) w.rangeAttrIdText = std::string(textOf(statement, pl::cell::RATTRID));
 
+    if (int32_t rc = checkBoxCategory(statement, state); rc != 0) return rc;
     if (int32_t rc = writeRoles(w); rc != 0) return rc;
+    recordBoxCategory(statement, state, plotStream);
     if (int32_t rc = writeSwitches(w); rc != 0) return rc;
     writeDataTips(w);
     if (int32_t rc = writeGroupsAndAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeLabelAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeErrorBarsAndCurveLabels(w); rc != 0) return rc;
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
+    writeBoxStatistics(statement, state, plotStream);
     if (int32_t rc = writeArrowsCapsAndMarkerCharacters(w); rc != 0) return rc;
     writeLegendLabel(w);
     writePlotName(w);
+    if (int32_t rc = writeBoxDisplay(statement, state, plotStream); rc != 0) return rc;
     if (int32_t rc = writeHighLowOptions(w); rc != 0) return rc;
     if (int32_t rc = writeBlockAndFringeOptions(w); rc != 0) return rc;
     if (int32_t rc = writePolygonTextAndSizeOptions(w); rc != 0) return rc;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/attr_text.h"
+#include "common/box_options.h"
 #include "common/text_escape.h"
 #include "host/services.h"
 #include "host/text.h"
@@ -16,6 +17,8 @@ namespace qvplot {
 using namespace zor;
 
 namespace {
+
+const zor::BoxOptionCells kBoxCells = ZOR_BOX_OPTION_CELLS(cells);
 
 void putOption(PlotWork& w, std::string_view option, double value) {
     put(w.stream, option);
@@ -98,19 +101,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
     }
 
     // Box options; MISSING also asks the category charts for missing categories.
-    if (given(s, pcell::PERCENTILE)) {
-        put(w.stream, " Percentile=");
-        put(w.stream, std::to_string(static_cast<int32_t>(cellNumber(s, pcell::PERCENTILE))));
-    }
-    if (flag(st, pflag::EXTREME)) put(w.stream, " extreme=true");
-    if (flag(st, pflag::SPREAD)) put(w.stream, " spread=true");
-    if (flag(st, pflag::MISSING)) st->catIncludeMissing = 1;
-    if (flag(st, pflag::LABELFAR)) put(w.stream, " labelFar=true");
-    if (given(s, pcell::BOXWIDTH)) putOption(w, " boxWidth=", cellNumber(s, pcell::BOXWIDTH));
-    if (given(s, pcell::INTBOXWIDTH)) {
-        putOption(w, " intervalBoxWidth=", cellNumber(s, pcell::INTBOXWIDTH));
-        if (given(s, pcell::INTBOXWIDTH_UNIT)) put(w.stream, unitText(cellCode(s, pcell::INTBOXWIDTH_UNIT)));
-    }
+    zor::writeBoxStatisticOptions(w.stream, s, st, kBoxCells);
 
     // MODELNAME= of BAND: the name of a fit plot of the step, quoted like the NAME= it refers to.
     if (given(s, pcell::MODELNAME)) {
@@ -189,85 +180,8 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
 // ---------------------------------------------------------------------------------------------
 
 int32_t writeBoxOptions(PlotWork& w) {
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
     if (!w.kind.isBoxPlot) return 0;
-
-    bool noCaps = w.boxNoCaps;
-    const bool notches = flag(st, pflag::NOTCHES), noMean = flag(st, pflag::NOMEAN),
-               noMedian = flag(st, pflag::NOMEDIAN);
-    const bool fill = flag(st, pflag::FILL), noFill = flag(st, pflag::NOFILL), pattern = flag(st, pflag::FILLPATTERN);
-    const bool noOutliers = flag(st, pflag::NOOUTLIERS);
-    if (notches || noCaps || noMean || noMedian || fill || noFill || pattern || noOutliers ||
-        given(s, pcell::CONNECT)) {
-        // A list that would show nothing keeps its caps.
-        if (!notches && !fill && !pattern && noCaps && noMean && noMedian && noFill && noOutliers) {
-            noCaps = false;
-            w.boxNoCaps = false;
-        }
-        put(w.stream, " display=(");
-        if (notches) put(w.stream, " notches");
-        if (!noCaps) put(w.stream, " caps");
-        if (!noMean) put(w.stream, " mean");
-        if (!noMedian) put(w.stream, " median");
-        if (fill || !noFill) put(w.stream, " fill");
-        if (pattern) put(w.stream, " fillpattern");
-        if (!noOutliers) put(w.stream, " outliers");
-        if (given(s, pcell::CONNECT)) put(w.stream, " connect");
-        put(w.stream, ")");
-    }
-    if (given(s, pcell::CONNECT)) {
-        static constexpr std::string_view kConnects[] = {"mean", "median", "q1", "q3", "min", "max"};
-        const int32_t connect = cellCode(s, pcell::CONNECT);
-        put(w.stream, " connect=");
-        put(w.stream, connect >= 1 && connect <= 6 ? kConnects[connect - 1] : kConnects[0]);
-    }
-
-    if (flag(st, pflag::DISPLAYSTATS)) {
-        OptionCell* items = statementCell(s, pcell::DISPLAYSTATS);
-        const int32_t count = given(s, pcell::DISPLAYSTATS) ? zparmn(items) : 0;
-        if (count < 1) {
-            put(w.stream, " DisplayStats=Standard");
-        } else {
-            put(w.stream, " DisplayStats=");
-            int32_t length = 0;
-            const char* first = zparm(items, 0, &length);
-            const bool all = first != nullptr && length == 3 && std::string_view(first, 3) == "ALL";
-            if (!all) put(w.stream, "(");
-            for (int32_t i = 0; i < count; ++i) {
-                length = 0;
-                const char* item = zparm(items, i, &length);
-                if (i > 0) put(w.stream, " ");
-                if (item != nullptr && length > 0) put(w.stream, std::string_view(item, static_cast<size_t>(length)));
-            }
-            if (!all) put(w.stream, ")");
-        }
-    }
-
-    auto markerGroup = [&](std::string_view keyword, int style) {
-        const AttrMembers members = {{AttrKind::Color, style + 1}, {AttrKind::Symbol, style + 2}, {AttrKind::Size, style + 3, style + 4}};
-        return attrGroupGiven(s, style, members) ? writeAttrGroup(w, keyword, style, members, ")") : 0;
-    };
-    // Line groups of boxes: COLOR, THICKNESS, PATTERN (the unit cell follows the pattern cell).
-    auto lineGroup = [&](std::string_view keyword, int style) {
-        const AttrMembers members = {{AttrKind::Color, style + 1}, {AttrKind::Thickness, style + 2, style + 4},
-                                     {AttrKind::Pattern, style + 3}};
-        return attrGroupGiven(s, style, members) ? writeAttrGroup(w, keyword, style, members, ")") : 0;
-    };
-    if (int32_t rc = markerGroup(" Meanattrs=", 134); rc != 0) return rc;
-    if (int32_t rc = markerGroup(" Outlierattrs=", 139); rc != 0) return rc;
-    lineGroup(" Connectattrs=", 144);
-    lineGroup(" Medianattrs=", 149);
-    if (given(s, pcell::WHISKERPCT)) putOption(w, " whiskerpercentile=", cellNumber(s, pcell::WHISKERPCT));
-    lineGroup(" Whiskerattrs=", 154);
-
-    if (given(s, pcell::CAPSHAPE)) {
-        static constexpr std::string_view kShapes[] = {"SERIF", "LINE", "BRACKET", "NONE"};
-        const int32_t shape = cellCode(s, pcell::CAPSHAPE);
-        put(w.stream, " Capshape=");
-        put(w.stream, shape >= 1 && shape <= 4 ? kShapes[shape - 1] : kShapes[0]);
-    }
-    return 0;
+    return zor::writeBoxDisplayOptions(w.stream, w.statement, w.state, kBoxCells, w.boxNoCaps);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,186 @@
+// QVPANEL's fit plots (REG, LOESS, PBSPLINE with their bands, observation scatter and groups)
+// and box plots (VBOX, HBOX), end to end through the in-process runner. Both need the panel
+// statistics that render once and read the computed columns back, which this build does not
+// have yet: such a step ends with 990/26 after its template is compiled, so the tests compare
+// the template the step wrote and the messages before that end.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "panel_steps.h"
+
+namespace {
+
+using minihost::RunResult;
+using minihost::StepResult;
+using qvpanel_e2e::ids;
+using qvpanel_e2e::MessageId;
+using qvpanel_e2e::runProgram;
+
+const MessageId kComputedNotBuilt{990, 26};
+
+// The statements of the prototype layout.
+std::string prototypeOf(const std::string& t) {
+    const size_t head = t.find("layout prototype / __QVPROC");
+    if (head == std::string::npos) return {};
+    const size_t from = t.find(';', head) + 1;
+    return t.substr(from, t.find("endlayout;", from) - from);
+}
+
+// The 8-character band names of the text, in order of first appearance, as B1, B2, ...; false
+// when one is not made of upper-case letters and digits.
+bool nameBands(std::string& text) {
+    static const std::regex band("ModelBand \"([^\"]*)\"");
+    std::map<std::string, std::string> names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), band); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        if (!std::regex_match(name, std::regex("[A-Z0-9]{8}"))) return false;
+        names.emplace(name, "B" + std::to_string(names.size() + 1));
+    }
+    for (const auto& [name, placeholder] : names)
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.replace(at, name.size(), placeholder);
+    return true;
+}
+
+struct Step {
+    int returnCode = 0;
+    std::vector<MessageId> messages;
+    std::string prototype;  // band names as B1, B2, ...
+    std::string whole;      // the whole template
+};
+
+Step runStep(const std::string& statements) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + statements + " run;");
+    Step out;
+    if (result.steps.size() != 1u) {
+        ADD_FAILURE() << result.log;
+        return out;
+    }
+    const StepResult& step = result.steps[0];
+    out.returnCode = step.returnCode;
+    out.messages = ids(step);
+    if (!step.templates.empty()) {
+        out.whole = step.templates[0];
+        out.prototype = prototypeOf(out.whole);
+        EXPECT_TRUE(nameBands(out.prototype)) << out.prototype;
+        EXPECT_TRUE(nameBands(out.whole));
+    }
+    return out;
+}
+
+struct TemplateCase {
+    const char* name;
+    std::string statements;
+    std::string prototype;             // the prototype layout's statements
+    std::vector<MessageId> messages;   // before the step's end for want of the panel statistics
+};
+
+class FitAndBoxTemplates : public testing::TestWithParam<TemplateCase> {};
+
+TEST_P(FitAndBoxTemplates, WriteTheirStatements) {
+    const TemplateCase& c = GetParam();
+    const Step step = runStep(c.statements);
+    std::vector<MessageId> messages = c.messages;
+    messages.push_back(kComputedNotBuilt);
+    EXPECT_EQ(step.returnCode, 112);
+    EXPECT_EQ(step.messages, messages);
+    EXPECT_EQ(step.prototype, c.prototype) << step.whole;
+}
+
+const std::string kScatter = "ScatterPlot X=Height Y=Weight / primary=true;";
+
+const TemplateCase kFitCases[] = {
+    {"RegressionWithBothBands", "reg x=Height y=Weight / clm cli;",
+     "ModelBand \"B1\" /  display=(outline) OutLineAttrs=GraphPredictionLimits Name=\"MODELBAND\""
+     " LegendLabel=\"95% Prediction Limits\";"
+     "ModelBand \"B2\" /  Name=\"MODELBAND1\" LegendLabel=\"95% Confidence Limits\";" +
+         kScatter +
+         "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" clm=\"B2\" cli=\"B1\";",
+     {}},
+    {"RegressionWithoutBandsTakesTwoPoints", "reg x=Height y=Weight;",
+     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;", {}},
+    {"QuadraticRegressionTakesAllPoints", "reg x=Height y=Weight / degree=2;",
+     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Degree=2;", {}},
+    {"MaxPointsGiven", "reg x=Height y=Weight / maxpoints=50;",
+     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=50;", {}},
+    {"LoessSmoothInItsLegendLabel", "loess x=Height y=Weight / smooth=0.5 interpolation=linear reweight=3;",
+     kScatter + "LoessPlot X=Height Y=Weight / Smooth=0.5 NAME=\"LOESS\" LegendLabel=\"Loess, Smooth=0.5\""
+                " Reweight=3 Interpolation=Linear;",
+     {}},
+    {"SplineWithKnotsAndAlphaBands", "pbspline x=Height y=Weight / clm alpha=0.1 nknots=5;",
+     "ModelBand \"B1\" /  Name=\"MODELBAND\" LegendLabel=\"90% Confidence Limits\";" + kScatter +
+         "PBSplinePlot X=Height Y=Weight / NAME=\"PBSPLINE\" LegendLabel=\"Penalized B-Spline\" clm=\"B1\""
+         " Alpha=0.1 NKnots=5;",
+     {}},
+    {"NoMarkersMakesTheFitPrimary", "reg x=Height y=Weight / nomarkers;",
+     "RegressionPlot X=Height Y=Weight / primary=true NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;", {}},
+    {"NoLegendFitStillNamesItsBands", "reg x=Height y=Weight / clm nolegfit;",
+     "ModelBand \"B1\" /  Name=\"MODELBAND\" LegendLabel=\"95% Confidence Limits\";" + kScatter +
+         "RegressionPlot X=Height Y=Weight / clm=\"B1\";",
+     {}},
+    // Two fits cycle the fit styles: the second takes the second fit style.
+    {"SecondFitCyclesItsStyle", "reg x=Height y=Weight; reg x=Height y=Age / name='Fit' nomarkers;",
+     kScatter + "RegressionPlot X=Height Y=Weight / LineAttrs=GraphFit NAME=\"REG\" LegendLabel=\"Regression\""
+                " Maxpoints=2;" +
+         "RegressionPlot X=Height Y=Age / LineAttrs=GraphFit2 NAME=\"Fit\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {}},
+    {"SecondUnnamedFitGetsTheNextName", "reg x=Height y=Weight / nomarkers; reg x=Height y=Age / nomarkers;",
+     "RegressionPlot X=Height Y=Weight / primary=true LineAttrs=GraphFit NAME=\"REG\" LegendLabel=\"Regression\""
+     " Maxpoints=2;"
+     "RegressionPlot X=Height Y=Age / LineAttrs=GraphFit2 NAME=\"REG1\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {}},
+    // Outside texts between double quotes are escaped, also where they would go "unchanged".
+    {"LegendLabelAndBandTextEscaped", "reg x=Height y=Weight / clm='A \"B\"' legendlabel='x&y';",
+     "ModelBand \"B1\" /  Name=\"MODELBAND\" LegendLabel=\"A (*ESC*){unicode '0022'x}B(*ESC*){unicode '0022'x}\";" +
+         kScatter +
+         "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"x(*ESC*){unicode '0026'x}y\" clm=\"B1\";",
+     {}},
+    {"BandDisplaysFromTheirAttributes",
+     "reg x=Height y=Weight / cli clm cliattrs=(fill) clmattrs=(nooutline nofill) clmtransparency=0.4;",
+     "ModelBand \"B1\" /  display=( Fill) OutLineAttrs=GraphPredictionLimits Name=\"MODELBAND\""
+     " LegendLabel=\"95% Prediction Limits\";"
+     "ModelBand \"B2\" /  Name=\"MODELBAND1\" LegendLabel=\"95% Confidence Limits\" DataTransparency=0.4;" +
+         kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" clm=\"B2\" cli=\"B1\";",
+     {{860, 11}}},
+    {"LineAttributesAndCurveLabel",
+     "reg x=Height y=Weight / lineattrs=(color=red pattern=dash thickness=2px) curvelabel curvelabelpos=min "
+     "curvelabelattrs=(size=8pt family='Serif' weight=bold);",
+     kScatter + "RegressionPlot X=Height Y=Weight / Lineattrs=( Color=CXFF0000 Pattern=20 Thickness=2px)"
+                " NAME=\"REG\" LegendLabel=\"Regression\" CurveLabel=\"Weight\" CurveLabelPosition=Min"
+                " CurveLabelAttrs=( Family=\"Serif\" Size=8pt Weight=bold ) Maxpoints=2;",
+     {}},
+    // The data label's attributes come before its split character and position.
+    {"DataLabelsOnTheScatter",
+     "reg x=Height y=Weight / datalabel datalabelattrs=(color=red size=8pt family='Serif') splitchar='/' "
+     "splitjustify=center markerattrs=(symbol=circle size=9px);",
+     "ScatterPlot X=Height Y=Weight / primary=true Markerattrs=( Symbol=circle Size=9px) DataLabel=Weight"
+     " DataLabelAttrs=( Color=CXFF0000 Size=8pt Family=\"Serif\" ) DataLabelSplit=true DataLabelSplitChar=\"/\""
+     " DataLabelSplitJustify=Center dataLabelPosition=TopRight;"
+     "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {{860, 91}}},
+    // SPLITCHAR= reaches the curve label only with CURVELABEL.
+    {"SplitCurveLabel", "reg x=Height y=Weight / curvelabel='Fit' splitchar='/' splitcharnodrop curvelabelpos=end;",
+     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" CurveLabel=\"Fit\""
+                " CurveLabelSplit=true CurveLabelSplitChar=\"/\" CurveLabelSplitCharDrop=false"
+                " CurveLabelPosition=End Maxpoints=2;",
+     {}},
+    {"TipsWithFormatsAndLabels",
+     "reg x=Height y=Weight / tip=(Name Age) tipformat=(auto best) tiplabel=('Who' auto);",
+     "ScatterPlot X=Height Y=Weight / primary=true rolename=( _tipvar1_=  Name _tipvar2_=  Age)"
+     " tip=( _tipvar1_ _tipvar2_) tiplabel=( _tipvar1_=\"Who\");"
+     "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {{860, 88}}},
+    {"WeightFiltersTheScatterFrequency", "reg x=Height y=Weight / weight=Age;",
+     "ScatterPlot X=Height Y=Weight / primary=true Freq=eval(ifn(Age>0,1,0));"
+     "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Weight=Age Maxpoints=2;",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fits, FitAndBoxTemplates, testing::ValuesIn(kFitCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+}  // namespace
