@@ -1,6 +1,6 @@
 // Routines of the QVPANEL run that belong to later parts of the procedure: the translators of
-// the axis, legend, line, inset and axis-table statements and of the fit plots, and the
-// statistics that prepare computed data. The driver calls them by these names; until each is
+// the axis, legend, line, inset and axis-table statements and of the fit plots
+// (qvpanlp_fit.cpp), and the statistics that prepare computed data. The driver calls them by these names; until each is
 // built it is a stand-in (qvpanl_later.cpp) that reports what the step asked for with message
 // 990/26, so that such a step fails with a clear error instead of drawing something made up.
 #pragma once

@@ -183,4 +183,137 @@ const TemplateCase kFitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Fits, FitAndBoxTemplates, testing::ValuesIn(kFitCases),
                          [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 
+// GROUP= of the fit statements: the scatter's and the fit's group roles, the bands of a grouped
+// fit, one group variable for all fits of the step.
+const TemplateCase kFitGroupCases[] = {
+    // A fit with markers as the primary plot makes the groups uniform across the panels: both
+    // roles name one generated attribute variable. Grouped bands come confidence first and
+    // carry no legend entries; the curve label needs a text.
+    {"GroupedFitWithBands", "reg x=Height y=Weight / group=Age clm cli curvelabel;",
+     "ModelBand \"B1\" / ;ModelBand \"B2\" /  display=(outline);"
+     "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
+     "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"REG\" LegendLabel=\"Regression\""
+     " clm=\"B1\" cli=\"B2\";",
+     {{860, 29}}},
+    // The group role comes before the line attributes.
+    {"GroupRoleBeforeLineAttributes", "reg x=Height y=Weight / group=Age lineattrs=(color=red) nomarkers;",
+     "RegressionPlot X=Height Y=Weight / primary=true Group=eval(sort(Age, RETAIN=ALL)) Lineattrs=( Color=CXFF0000)"
+     " NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {}},
+    // A later fit with another group variable loses its GROUP= and is written as ungrouped:
+    // default styles and a legend entry for its band.
+    {"LaterFitWithAnotherGroupDropsIt", "reg x=Height y=Weight / group=Age; loess x=Height y=Weight / group=Name clm;",
+     "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
+     "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;"
+     "ModelBand \"B1\" /  OutLineAttrs=GraphConfidence2 FillAttrs=GraphConfidence2 Name=\"MODELBAND\""
+     " LegendLabel=\"95% Confidence Limits\";"
+     "ScatterPlot X=Height Y=Weight / MarkerAttrs=GraphFit2;"
+     "LoessPlot X=Height Y=Weight / LineAttrs=GraphFit2 NAME=\"LOESS\" LegendLabel=\"Loess\" clm=\"B1\";",
+     {{860, 63}}},
+    {"LaterFitWithTheSameGroupKeepsItsAttributeVariable",
+     "reg x=Height y=Weight / group=Age; reg x=Height y=Age / group=Age nomarkers;",
+     "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
+     "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;"
+     "RegressionPlot X=Height Y=Age / Group=__ATTRVAR1__ NAME=\"REG1\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {}},
+    // A grouped fit without markers leaves later plots' groups as they are.
+    {"GroupedFitWithoutMarkersLeavesGroupsPlain",
+     "reg x=Height y=Weight / group=Age nomarkers; scatter x=Height y=Weight / group=Age;",
+     "RegressionPlot X=Height Y=Weight / Group=eval(sort(Age, RETAIN=ALL)) NAME=\"REG\" LegendLabel=\"Regression\""
+     " Maxpoints=2;"
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true Group=Age LegendLabel=\"Weight\" NAME=\"SCATTER\";",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FitGroups, FitAndBoxTemplates, testing::ValuesIn(kFitGroupCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+const TemplateCase kBoxCases[] = {
+    {"NoOptionsNoDisplayList", "vbox Weight;", "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";",
+     {}},
+    {"NoOutliersListsTheOtherParts", "vbox Weight / nooutliers;",
+     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\" display=( caps mean median fill);", {}},
+    {"EveryPartOffKeepsTheCaps", "vbox Weight / nocaps nomean nomedian nofill nooutliers;",
+     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\" display=( caps);", {}},
+    {"FillPatternWithoutFill", "vbox Weight / nofill fillpattern displaystats=all;",
+     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\""
+     " display=( caps mean median fillpattern outliers) DisplayStats=ALL;",
+     {}},
+    {"HorizontalWithStatisticsAndPartAttributes",
+     "hbox Weight / nocaps percentile=2 extreme boxwidth=0.4 displaystats=(mean std) meanattrs=(color=red size=9px) "
+     "medianattrs=GraphData2 whiskerattrs=(pattern=dash) capshape=bracket whiskerpct=5 connect=q1;",
+     "BoxPlot Y=Weight / primary=true orient=horizontal Percentile=2 extreme=true boxWidth=0.4 LegendLabel=\"Weight\""
+     " NAME=\"HBOX\" display=( mean median fill outliers connect) connect=q1 DisplayStats=(MEAN STD)"
+     " Meanattrs=( Color=CXFF0000 Size=9px) Medianattrs=GraphData2 whiskerpercentile=5 Whiskerattrs=( Pattern=20)"
+     " Capshape=BRACKET;",
+     {}},
+    {"CategoryGroupsAndWidths",
+     "vbox Weight / category=Name group=Age displaystats intboxwidth=12px labelfar spread missing capscale=0.5 "
+     "outlierattrs=GraphData3 connectattrs=(thickness=2px color=blue);",
+     "BoxPlot X=Name Y=Weight / primary=true Group=Age spread=true labelFar=true intervalBoxWidth=12px capScale=0.5"
+     " LegendLabel=\"Weight\" NAME=\"VBOX\" DisplayStats=Standard Outlierattrs=GraphData3"
+     " Connectattrs=( Color=CX0000FF Thickness=2px) groupdisplay=cluster;",
+     {}},
+    // A numeric category without a format is shown with BEST6.
+    {"NumericCategoryGetsADefaultFormat", "vbox Weight / category=Age;",
+     "BoxPlot X=Age Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";", {{860, 50}}},
+    {"SameCategoryOnTwoBoxes", "vbox Weight / category=Name; vbox Height / category=Name;",
+     "BoxPlot X=Name Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";"
+     "BoxPlot X=Name Y=Height / LegendLabel=\"Height\" NAME=\"VBOX1\";",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, FitAndBoxTemplates, testing::ValuesIn(kBoxCases),
+                         [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+// The bands and the fit register their legend names: the automatic legend lists them.
+TEST(FitAndBoxTemplates, BandsAndFitEnterTheLegend) {
+    const Step step = runStep("reg x=Height y=Weight / clm cli;");
+    EXPECT_NE(step.whole.find("DiscreteLegend \"MODELBAND\" \"MODELBAND1\" \"REG\";"), std::string::npos) << step.whole;
+    const Step grouped = runStep("reg x=Height y=Weight / clm cli group=Age name='Fit';");
+    EXPECT_NE(grouped.whole.find("DiscreteLegend \"Fit\"/ title=\"Age\";"), std::string::npos) << grouped.whole;
+}
+
+// NOCAPS shares its statement flag with the mark of an integer-valued response; a box plot's
+// NOCAPS must not make the response axis show integers only.
+TEST(FitAndBoxTemplates, BoxWithoutCapsKeepsItsResponseAxisContinuous) {
+    for (const char* box : {"vbox Weight / nocaps;", "hbox Weight / nocaps nomean;"}) {
+        const Step step = runStep(box);
+        ASSERT_FALSE(step.whole.empty()) << box;
+        EXPECT_EQ(step.whole.find("Integer=true"), std::string::npos) << step.whole;
+        EXPECT_NE(step.prototype.find(" display=( "), std::string::npos) << step.prototype;
+        EXPECT_EQ(step.prototype.find(" caps"), std::string::npos) << step.prototype;
+    }
+}
+
+// Statements refused before the template is made: the step ends with the error alone.
+struct RefusedCase {
+    const char* name;
+    std::string statements;
+    std::vector<MessageId> messages;
+};
+
+class FitAndBoxRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(FitAndBoxRefused, EndTheStep) {
+    const RefusedCase& c = GetParam();
+    const Step step = runStep(c.statements);
+    EXPECT_EQ(step.returnCode, 112);
+    EXPECT_EQ(step.messages, c.messages);
+    EXPECT_TRUE(step.whole.empty()) << step.whole;
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"BoxCategoryDiffersFromTheFirst", "vbox Weight / category=Name; vbox Height / category=Sex;", {{860, 75}}},
+    {"CharacterBoxAnalysisVariable", "vbox Name;", {{860, 12}}},
+    {"CharacterFitFrequency", "reg x=Height y=Weight / freq=Name;", {{860, 12}}},
+    {"CharacterFitWeight", "loess x=Height y=Weight / weight=Name nomarkers;", {{860, 12}}},
+    // A marker symbol is written bare, so it must be a name.
+    {"MarkerSymbolNotAName", "reg x=Height y=Weight / markerattrs=(symbol='a b');", {{990, 27}}},
+    {"BoxMarkerSymbolNotAName", "vbox Weight / meanattrs=(symbol='a;b');", {{990, 27}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Errors, FitAndBoxRefused, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
 }  // namespace
