@@ -71,6 +71,18 @@ bool useMap(FitWork& w, std::string_view key, bool fitForm, std::string& referen
     return true;
 }
 
+// " Group=" and the reference tied to the key: the attribute-map reference, recorded for the
+// key, or the key's generated attribute variable.
+void putBoundGroup(FitWork& w, TextHandle key, bool mapped, const std::string& reference) {
+    put(w.stream, " Group=");
+    if (mapped) {
+        put(w.stream, reference);
+        mapAddHandles(w.state->discreteAttrRefs, key, textHandle(reference));
+    } else {
+        put(w.stream, attributeVariable(w, key));
+    }
+}
+
 }  // namespace
 
 int32_t writeScatterGroupRole(FitWork& w) {
@@ -87,13 +99,7 @@ int32_t writeScatterGroupRole(FitWork& w) {
 
     if (int32_t rc = w.role(" ", 1, variable); rc != 0) return rc;
     const TextHandle key = textHandle(w.groupKeyName);
-    put(w.stream, " Group=");
-    if (mapped) {
-        put(w.stream, reference);
-        mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
-    } else {
-        put(w.stream, attributeVariable(w, key));
-    }
+    putBoundGroup(w, key, mapped, reference);
     mapAddHandles(st->uniformClassVars, key, textHandle(name));
     return 0;
 }
@@ -141,14 +147,7 @@ int32_t writeFitGroupRole(FitWork& w) {
     } else {
         if (int32_t rc = w.role(" ", 1, variable); rc != 0) return rc;
         w.groupKeyName = upper;
-        const TextHandle key = textHandle(keyText);
-        put(w.stream, " Group=");
-        if (mapped) {
-            put(w.stream, reference);
-            mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
-        } else {
-            put(w.stream, attributeVariable(w, key));
-        }
+        putBoundGroup(w, textHandle(keyText), mapped, reference);
         mapAddHandles(st->uniformClassVars, textHandle(upper), st->groupVarName);
     }
 

@@ -55,6 +55,29 @@ void putVariableName(FitWork& w, std::string_view name) {
         put(w.stream, name);
 }
 
+void putSplitOptions(FitWork& w, std::string_view label) {
+    StatementNode* s = w.statement;
+    const FitPlotCells& c = *w.c;
+    put(w.stream, " ");
+    put(w.stream, label);
+    put(w.stream, "Split=true ");
+    put(w.stream, label);
+    put(w.stream, "SplitChar=\"");
+    putEscaped(w.stream, cellText(s, c.splitChar));
+    put(w.stream, "\"");
+    if (flag(w, c.flagSplitCharNoDrop)) {
+        put(w.stream, " ");
+        put(w.stream, label);
+        put(w.stream, "SplitCharDrop=false");
+    }
+    if (given(s, c.splitJustify)) {
+        put(w.stream, " ");
+        put(w.stream, label);
+        put(w.stream, "SplitJustify=");
+        put(w.stream, justifyWord(cellCode(s, c.splitJustify)));
+    }
+}
+
 namespace {
 
 void appendLabel(BandLabel& label, std::string_view text) {

@@ -77,6 +77,9 @@ void logText(const MessageRef& m, std::string_view insert);
 void putColour(KxObject* stream, std::string_view colour);  // the 8-character colour code
 void putDecimal(KxObject* stream, int64_t value);
 std::string_view justifyWord(int32_t code);  // "Left", "Right", "Center", else empty
+// SPLITCHAR= with SPLITCHARNODROP and SPLITJUSTIFY= for the data labels or the curve label
+// (label "DataLabel" or "CurveLabel").
+void putSplitOptions(FitWork& w, std::string_view label);
 // The secondary-axis options of the procedures that have them.
 void putAxes(const FitWork& w);
 // The name of a variable as written in a role: a name literal in name-literal mode or when it

@@ -170,17 +170,7 @@ void writeDataLabelSplitAndPosition(FitWork& w) {
     const FitPlotCells& c = *w.c;
     KxObject* out = w.stream;
     const bool split = given(s, c.splitChar);
-    if (split) {
-        put(out, " DataLabelSplit=true");
-        put(out, " DataLabelSplitChar=\"");
-        putEscaped(out, cellText(s, c.splitChar));
-        put(out, "\"");
-        if (flag(w, c.flagSplitCharNoDrop)) put(out, " DataLabelSplitCharDrop=false");
-        if (given(s, c.splitJustify)) {
-            put(out, " DataLabelSplitJustify=");
-            put(out, justifyWord(cellCode(s, c.splitJustify)));
-        }
-    }
+    if (split) putSplitOptions(w, "DataLabel");
     if (given(s, c.dataLabelPos)) {
         static constexpr std::string_view kPositions[] = {"Top",      "Bottom",     "Left",        "Right", "TopLeft",
                                                           "TopRight", "BottomLeft", "BottomRight", "Center"};

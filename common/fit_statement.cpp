@@ -139,17 +139,7 @@ void writeCurveLabel(FitWork& w) {
         put(out, "\"");
     }
 
-    if (given(s, c.splitChar)) {
-        put(out, " CurveLabelSplit=true");
-        put(out, " CurveLabelSplitChar=\"");
-        putEscaped(out, cellText(s, c.splitChar));
-        put(out, "\"");
-        if (flag(w, c.flagSplitCharNoDrop)) put(out, " CurveLabelSplitCharDrop=false");
-        if (given(s, c.splitJustify)) {
-            put(out, " CurveLabelSplitJustify=");
-            put(out, justifyWord(cellCode(s, c.splitJustify)));
-        }
-    }
+    if (given(s, c.splitChar)) putSplitOptions(w, "CurveLabel");
 
     bool inside = false;
     if (const int location = w.calls->curveLabelLocationCell; cellGiven(s, location)) {
