@@ -13,8 +13,9 @@ namespace {
 const zor::FitPlotCalls kFitCalls{
     processVariable,
     ZOR_FIT_PLOT_CELLS(cells),
+    // No CURVELABELLOC=, so the curve label is never placed inside and its message is never logged.
     {{kMessageSet, 63}, {kMessageSet, 37}, {kMessageSet, 38}, {kMessageSet, 11}, {kMessageSet, 39},
-     {kMessageSet, 40}, {kMessageSet, 41}, {kMessageSet, 42}, {kMessageSet, 29}, {kMessageSet, 0},
+     {kMessageSet, 40}, {kMessageSet, 41}, {kMessageSet, 42}, {kMessageSet, 29}, {0, 0},
      {kMessageSet, 88}, {kMessageSet, 91}, {kMessageSet, 73}, {kMessageSet, 74}},
     /*curveLabelLocationCell=*/0,
     /*x2AxisFlag=*/0,
