@@ -241,7 +241,7 @@ struct BuiltKind {
         pl::cell::MEDIANATTRS_COLOR, pl::cell::MEDIANATTRS_THICKNESS, pl::cell::MEDIANATTRS_PATTERN,                  \
         pl::cell::MEDIANATTRS_THICKNESS_UNIT, pl::cell::WHISKERPCT, pl::cell::WHISKERATTRS, pl::cell::WHISKERATTRS_COLOR, \
         pl::cell::WHISKERATTRS_THICKNESS, pl::cell::WHISKERATTRS_PATTERN, pl::cell::WHISKERATTRS_THICKNESS_UNIT,      \
-        pl::cell::CAPSHAPE
+        pl::cell::CAPSHAPE, pl::cell::TIP_BOX
 #define BOX_OPTION_FLAGS                                                                                              \
     pl::flag::NOTCHES, pl::flag::EXTREME, pl::flag::SPREAD, pl::flag::MISSING, pl::flag::LABELFAR, pl::flag::NOCAPS, \
         pl::flag::NOMEAN, pl::flag::NOMEDIAN, pl::flag::NOOUTLIERS, pl::flag::DISPLAYSTATS

@@ -257,6 +257,11 @@ const TemplateCase kBoxCases[] = {
     // A numeric category without a format is shown with BEST6.
     {"NumericCategoryGetsADefaultFormat", "vbox Weight / category=Age;",
      "BoxPlot X=Age Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";", {{860, 50}}},
+    // Box tips name statistics; formats beyond the tips are ignored.
+    {"TipKeywordsWithFormats", "vbox Weight / tip=(mean max) tipformat=(5.1 6.2 7.3);",
+     "BoxPlot Y=Weight / primary=true tip=( MEAN MAX) tipformat=( MEAN=5.1 MAX=6.2) LegendLabel=\"Weight\""
+     " NAME=\"VBOX\";",
+     {}},
     {"SameCategoryOnTwoBoxes", "vbox Weight / category=Name; vbox Height / category=Name;",
      "BoxPlot X=Name Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";"
      "BoxPlot X=Name Y=Height / LegendLabel=\"Height\" NAME=\"VBOX1\";",
