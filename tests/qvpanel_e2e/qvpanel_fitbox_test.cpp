@@ -53,8 +53,8 @@ struct Step {
     std::string whole;      // the whole template
 };
 
-Step runStep(const std::string& statements) {
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + statements + " run;");
+Step runWholeStep(const std::string& program) {
+    RunResult result = runProgram(program);
     Step out;
     if (result.steps.size() != 1u) {
         ADD_FAILURE() << result.log;
@@ -70,6 +70,10 @@ Step runStep(const std::string& statements) {
         EXPECT_TRUE(nameBands(out.whole));
     }
     return out;
+}
+
+Step runStep(const std::string& statements) {
+    return runWholeStep("proc qvpanel data=people; panelby Sex; " + statements + " run;");
 }
 
 struct TemplateCase {
@@ -227,6 +231,42 @@ const TemplateCase kFitGroupCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(FitGroups, FitAndBoxTemplates, testing::ValuesIn(kFitGroupCases),
                          [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+
+// Group roles on data sorted by the group variable (bysex) and with the DATTRMAP= data set dmap,
+// which has the ID myid; the panels are the ages.
+TEST(FitAndBoxTemplates, FitGroupRolesBySortOrderAndAttributeMap) {
+    struct Case {
+        std::string program;
+        std::string prototype;
+        std::vector<MessageId> messages;
+    };
+    const std::string fit = "panelby Age; reg x=Height y=Weight / group=Sex";
+    const std::string fitTail = " NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;";
+    const Case cases[] = {
+        // Sorted data, no uniform groups: the plain role.
+        {"proc qvpanel data=bysex; " + fit + " nomarkers; run;",
+         "RegressionPlot X=Height Y=Weight / primary=true Group=Sex" + fitTail, {}},
+        // Both roles tied to the map by the same reference.
+        {"proc qvpanel data=bysex dattrmap=dmap; " + fit + " attrid=myid; run;",
+         "ScatterPlot X=Height Y=Weight / primary=true Group=myid_SEX;"
+         "RegressionPlot X=Height Y=Weight / Group=myid_SEX" + fitTail, {}},
+        // Unsorted data: the fit's reference is made of the sort expression, as a name.
+        {"proc qvpanel data=people dattrmap=dmap; " + fit + " attrid=myid; run;",
+         "ScatterPlot X=Height Y=Weight / primary=true Group=myid_SEX;"
+         "RegressionPlot X=Height Y=Weight / Group=myid_eval_sort_SEX__RETAIN_ALL__" + fitTail, {}},
+        // An ID the map lacks: noted by the fit, both roles go without the map.
+        {"proc qvpanel data=bysex dattrmap=dmap; " + fit + " attrid=other; run;",
+         "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
+         "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__" + fitTail, {{860, 73}}},
+    };
+    for (const Case& c : cases) {
+        const Step step = runWholeStep(c.program);
+        std::vector<MessageId> messages = c.messages;
+        messages.push_back(kComputedNotBuilt);
+        EXPECT_EQ(step.messages, messages) << c.program;
+        EXPECT_EQ(step.prototype, c.prototype) << c.program;
+    }
+}
 
 const TemplateCase kBoxCases[] = {
     {"NoOptionsNoDisplayList", "vbox Weight;", "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";",
