@@ -4,6 +4,7 @@
 // also asks for the data sorted by the group when the input is not, and records the group
 // variable for the rest of the run.
 #include <algorithm>
+#include <cctype>
 
 #include "common/fit_plots_internal.h"
 #include "common/plot_sections.h"
@@ -22,7 +23,9 @@ namespace {
 
 // The reference name of a key under the statement's attribute map: the ID, an underscore and
 // the key; blanks become underscores in name-literal mode; in the fit form a text holding "("
-// (a sort expression) is made a valid name by the host's name service.
+// (a sort expression) is made a valid name by the host's name service. The reference is written
+// bare, so any character a name cannot hold that is left (a name literal's) becomes an
+// underscore too.
 std::string referenceName(const FitWork& w, std::string_view key, bool fitForm) {
     char buffer[256];
     int32_t n = xpsstr(buffer, 256, "%*s_%*s", static_cast<int32_t>(w.attrIdText.size()), w.attrIdText.data(),
@@ -30,7 +33,11 @@ std::string referenceName(const FitWork& w, std::string_view key, bool fitForm) 
     n = std::clamp(n, 0, 256);
     if (stateFlag(w.state, kFlagNameLiterals)) std::replace(buffer, buffer + n, ' ', '_');
     if (fitForm && wzstpos(buffer, n, '(') >= 0) zname(2, buffer, n);
-    return std::string(buffer, static_cast<size_t>(n));
+    std::string reference(buffer, static_cast<size_t>(n));
+    if (!isPlainName(reference))
+        for (char& c : reference)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return reference;
 }
 
 // The generated attribute variable recorded for the key, or a new one. A new name takes a

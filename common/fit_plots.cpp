@@ -119,6 +119,13 @@ void chooseFitName(FitWork& w) {
     }
 }
 
+// Logs 990/27 for a value the statement would write bare that is not a plain name; returns 1.
+int32_t notAName(std::string_view value, std::string_view option) {
+    xpmlog(990, 27, static_cast<int32_t>(value.size()), value.data(), static_cast<int32_t>(option.size()),
+           option.data());
+    return 1;
+}
+
 // The ATTRID= of a usable DATTRMAP= data set; otherwise a grouped statement moves the
 // attribute-variable counter on.
 void chooseAttrId(FitWork& w) {
@@ -154,12 +161,10 @@ int32_t checkBareNames(const FitWork& w) {
     };
     const Bare bare[] = {{w.c->markerSymbol, "SYMBOL="}, {w.c->clmAttrs, "CLMATTRS="}, {w.c->cliAttrs, "CLIATTRS="}};
     for (const Bare& b : bare)
-        if (given(s, b.cell) && !isPlainName(cellText(s, b.cell))) {
-            const std::string_view value = cellText(s, b.cell);
-            xpmlog(990, 27, static_cast<int32_t>(value.size()), value.data(), static_cast<int32_t>(b.option.size()),
-                   b.option.data());
-            return 1;
-        }
+        if (given(s, b.cell) && !isPlainName(cellText(s, b.cell))) return notAName(cellText(s, b.cell), b.option);
+    // A usable ATTRID= starts the group's reference name, which is written bare too.
+    if (w.state->hasDiscreteAttrMap != 0 && given(s, w.c->attrId) && !isPlainName(cellText(s, w.c->attrId)))
+        return notAName(cellText(s, w.c->attrId), "ATTRID=");
     return 0;
 }
 

@@ -331,6 +331,27 @@ TEST(FitAndBoxTemplates, BoxWithoutCapsKeepsItsResponseAxisContinuous) {
     }
 }
 
+// A group's attribute-map reference is written bare: an ATTRID= that is not a name refuses the
+// statement, and a name literal's characters that a name cannot hold become underscores.
+TEST(FitAndBoxTemplates, AttributeMapReferencesArePlainNames) {
+    const Step refused =
+        runWholeStep("proc qvpanel data=people dattrmap=dmap; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
+    EXPECT_EQ(refused.returnCode, 112);
+    EXPECT_EQ(refused.messages, (std::vector<MessageId>{{990, 27}}));
+    EXPECT_TRUE(refused.whole.empty());
+    // Without a usable DATTRMAP= the ID is not used, so it is not checked.
+    const Step unused = runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
+    EXPECT_EQ(unused.messages, (std::vector<MessageId>{kComputedNotBuilt}));
+
+    const Step odd = runWholeStep("options namerule=any; proc qvpanel data=odd dattrmap=dmap; panelby Sex; "
+                                  "reg x=Height y=Weight / group='my;grp'n attrid=myid; run;");
+    EXPECT_EQ(odd.messages, (std::vector<MessageId>{kComputedNotBuilt}));
+    EXPECT_EQ(odd.prototype,
+              "ScatterPlot X='Height'n Y='Weight'n / primary=true Group=myid_MY_GRP;"
+              "RegressionPlot X='Height'n Y='Weight'n / Group=myid_eval_sort__MY_GRP_n__RETAIN_ALL__ NAME=\"REG\""
+              " LegendLabel=\"Regression\" Maxpoints=2;");
+}
+
 // Statements refused before the template is made: the step ends with the error alone.
 struct RefusedCase {
     const char* name;
