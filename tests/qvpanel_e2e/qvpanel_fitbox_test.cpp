@@ -20,7 +20,16 @@ using qvpanel_e2e::ids;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
-const MessageId kComputedNotBuilt{990, 26};
+// How a step whose template was made ends while the panel statistics of computed plots are not
+// built: with 990/26 and return code 112. (Once they are, the step ends with 0 and no message.)
+const std::vector<MessageId> kTemplateStepEnd{{990, 26}};
+constexpr int kTemplateStepCode = 112;
+
+// The messages of a step whose template was made: those of the statements, then the step's end.
+std::vector<MessageId> withStepEnd(std::vector<MessageId> messages) {
+    messages.insert(messages.end(), kTemplateStepEnd.begin(), kTemplateStepEnd.end());
+    return messages;
+}
 
 // The statements of the prototype layout.
 std::string prototypeOf(const std::string& t) {
@@ -88,10 +97,8 @@ class FitAndBoxTemplates : public testing::TestWithParam<TemplateCase> {};
 TEST_P(FitAndBoxTemplates, WriteTheirStatements) {
     const TemplateCase& c = GetParam();
     const Step step = runStep(c.statements);
-    std::vector<MessageId> messages = c.messages;
-    messages.push_back(kComputedNotBuilt);
-    EXPECT_EQ(step.returnCode, 112);
-    EXPECT_EQ(step.messages, messages);
+    EXPECT_EQ(step.returnCode, kTemplateStepCode);
+    EXPECT_EQ(step.messages, withStepEnd(c.messages));
     EXPECT_EQ(step.prototype, c.prototype) << step.whole;
 }
 
@@ -261,9 +268,7 @@ TEST(FitAndBoxTemplates, FitGroupRolesBySortOrderAndAttributeMap) {
     };
     for (const Case& c : cases) {
         const Step step = runWholeStep(c.program);
-        std::vector<MessageId> messages = c.messages;
-        messages.push_back(kComputedNotBuilt);
-        EXPECT_EQ(step.messages, messages) << c.program;
+        EXPECT_EQ(step.messages, withStepEnd(c.messages)) << c.program;
         EXPECT_EQ(step.prototype, c.prototype) << c.program;
     }
 }
@@ -341,11 +346,11 @@ TEST(FitAndBoxTemplates, AttributeMapReferencesArePlainNames) {
     EXPECT_TRUE(refused.whole.empty());
     // Without a usable DATTRMAP= the ID is not used, so it is not checked.
     const Step unused = runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
-    EXPECT_EQ(unused.messages, (std::vector<MessageId>{kComputedNotBuilt}));
+    EXPECT_EQ(unused.messages, withStepEnd({}));
 
     const Step odd = runWholeStep("options namerule=any; proc qvpanel data=odd dattrmap=dmap; panelby Sex; "
                                   "reg x=Height y=Weight / group='my;grp'n attrid=myid; run;");
-    EXPECT_EQ(odd.messages, (std::vector<MessageId>{kComputedNotBuilt}));
+    EXPECT_EQ(odd.messages, withStepEnd({}));
     EXPECT_EQ(odd.prototype,
               "ScatterPlot X='Height'n Y='Weight'n / primary=true Group=myid_MY_GRP;"
               "RegressionPlot X='Height'n Y='Weight'n / Group=myid_eval_sort__MY_GRP_n__RETAIN_ALL__ NAME=\"REG\""
