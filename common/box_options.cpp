@@ -31,8 +31,8 @@ void writeBoxStatisticOptions(KxObject* stream, const StatementNode* s, Procedur
     }
 }
 
-int32_t writeBoxDisplayOptions(KxObject* stream, StatementNode* s, const ProcedureState* state,
-                               const BoxOptionCells& c, bool noCaps) {
+int32_t writeBoxDisplayOptions(KxObject* stream, StatementNode* s, const ProcedureState* state, const BoxOptionCells& c,
+                               bool noCaps) {
     const bool notches = stateFlag(state, c.flagNotches), noMean = stateFlag(state, c.flagNoMean),
                noMedian = stateFlag(state, c.flagNoMedian);
     const bool fill = stateFlag(state, c.flagFill), noFill = stateFlag(state, c.flagNoFill),
@@ -76,13 +76,14 @@ int32_t writeBoxDisplayOptions(KxObject* stream, StatementNode* s, const Procedu
     }
 
     auto markerGroup = [&](std::string_view keyword, int style, int colour, int symbol, int size, int unit) {
-        const AttrMembers members = {{AttrKind::Color, colour}, {AttrKind::Symbol, symbol}, {AttrKind::Size, size, unit}};
+        const AttrMembers members = {
+            {AttrKind::Color, colour}, {AttrKind::Symbol, symbol}, {AttrKind::Size, size, unit}};
         return attrGroupGiven(s, style, members) ? writeAttrGroup(s, stream, keyword, style, members, ")") : 0;
     };
     // Line groups of boxes: COLOR, THICKNESS, PATTERN.
     auto lineGroup = [&](std::string_view keyword, int style, int colour, int thickness, int pattern, int unit) {
-        const AttrMembers members = {{AttrKind::Color, colour}, {AttrKind::Thickness, thickness, unit},
-                                     {AttrKind::Pattern, pattern}};
+        const AttrMembers members = {
+            {AttrKind::Color, colour}, {AttrKind::Thickness, thickness, unit}, {AttrKind::Pattern, pattern}};
         if (attrGroupGiven(s, style, members)) writeAttrGroup(s, stream, keyword, style, members, ")");
     };
     if (int32_t rc = markerGroup(" Meanattrs=", c.meanAttrs, c.meanColor, c.meanSymbol, c.meanSize, c.meanSizeUnit);

@@ -19,8 +19,8 @@ struct BoxOptionCells {
     int medianAttrs, medianColor, medianThickness, medianPattern, medianThicknessUnit;
     int whiskerPct, whiskerAttrs, whiskerColor, whiskerThickness, whiskerPattern, whiskerThicknessUnit;
     int capShape;
-    int flagExtreme, flagSpread, flagMissing, flagLabelFar, flagNotches, flagNoMean, flagNoMedian, flagFill,
-        flagNoFill, flagFillPattern, flagNoOutliers, flagDisplayStats;
+    int flagExtreme, flagSpread, flagMissing, flagLabelFar, flagNotches, flagNoMean, flagNoMedian, flagFill, flagNoFill,
+        flagFillPattern, flagNoOutliers, flagDisplayStats;
 };
 
 #define ZOR_BOX_OPTION_CELLS(ns)                                                                                     \
@@ -29,18 +29,18 @@ struct BoxOptionCells {
             ns::plot::cell::INTBOXWIDTH_UNIT, ns::plot::cell::CONNECT, ns::plot::cell::DISPLAYSTATS,                 \
             ns::plot::cell::MEANATTRS, ns::plot::cell::MEANATTRS_COLOR, ns::plot::cell::MEANATTRS_SYMBOL,            \
             ns::plot::cell::MEANATTRS_SIZE, ns::plot::cell::MEANATTRS_SIZE_UNIT, ns::plot::cell::OUTLIERATTRS,       \
-            ns::plot::cell::OUTLIERATTRS_COLOR, ns::plot::cell::OUTLIERATTRS_SYMBOL, ns::plot::cell::OUTLIERATTRS_SIZE, \
-            ns::plot::cell::OUTLIERATTRS_SIZE_UNIT, ns::plot::cell::CONNECTATTRS, ns::plot::cell::CONNECTATTRS_COLOR, \
-            ns::plot::cell::CONNECTATTRS_THICKNESS, ns::plot::cell::CONNECTATTRS_PATTERN,                            \
-            ns::plot::cell::CONNECTATTRS_THICKNESS_UNIT, ns::plot::cell::MEDIANATTRS, ns::plot::cell::MEDIANATTRS_COLOR, \
-            ns::plot::cell::MEDIANATTRS_THICKNESS, ns::plot::cell::MEDIANATTRS_PATTERN,                              \
-            ns::plot::cell::MEDIANATTRS_THICKNESS_UNIT, ns::plot::cell::WHISKERPCT, ns::plot::cell::WHISKERATTRS,    \
-            ns::plot::cell::WHISKERATTRS_COLOR, ns::plot::cell::WHISKERATTRS_THICKNESS,                              \
-            ns::plot::cell::WHISKERATTRS_PATTERN, ns::plot::cell::WHISKERATTRS_THICKNESS_UNIT,                       \
-            ns::plot::cell::CAPSHAPE, ns::plot::flag::EXTREME, ns::plot::flag::SPREAD, ns::plot::flag::MISSING,      \
-            ns::plot::flag::LABELFAR, ns::plot::flag::NOTCHES, ns::plot::flag::NOMEAN, ns::plot::flag::NOMEDIAN,     \
-            ns::plot::flag::FILL, ns::plot::flag::NOFILL, ns::plot::flag::FILLPATTERN, ns::plot::flag::NOOUTLIERS,   \
-            ns::plot::flag::DISPLAYSTATS                                                                             \
+            ns::plot::cell::OUTLIERATTRS_COLOR, ns::plot::cell::OUTLIERATTRS_SYMBOL,                                 \
+            ns::plot::cell::OUTLIERATTRS_SIZE, ns::plot::cell::OUTLIERATTRS_SIZE_UNIT, ns::plot::cell::CONNECTATTRS, \
+            ns::plot::cell::CONNECTATTRS_COLOR, ns::plot::cell::CONNECTATTRS_THICKNESS,                              \
+            ns::plot::cell::CONNECTATTRS_PATTERN, ns::plot::cell::CONNECTATTRS_THICKNESS_UNIT,                       \
+            ns::plot::cell::MEDIANATTRS, ns::plot::cell::MEDIANATTRS_COLOR, ns::plot::cell::MEDIANATTRS_THICKNESS,   \
+            ns::plot::cell::MEDIANATTRS_PATTERN, ns::plot::cell::MEDIANATTRS_THICKNESS_UNIT,                         \
+            ns::plot::cell::WHISKERPCT, ns::plot::cell::WHISKERATTRS, ns::plot::cell::WHISKERATTRS_COLOR,            \
+            ns::plot::cell::WHISKERATTRS_THICKNESS, ns::plot::cell::WHISKERATTRS_PATTERN,                            \
+            ns::plot::cell::WHISKERATTRS_THICKNESS_UNIT, ns::plot::cell::CAPSHAPE, ns::plot::flag::EXTREME,          \
+            ns::plot::flag::SPREAD, ns::plot::flag::MISSING, ns::plot::flag::LABELFAR, ns::plot::flag::NOTCHES,      \
+            ns::plot::flag::NOMEAN, ns::plot::flag::NOMEDIAN, ns::plot::flag::FILL, ns::plot::flag::NOFILL,          \
+            ns::plot::flag::FILLPATTERN, ns::plot::flag::NOOUTLIERS, ns::plot::flag::DISPLAYSTATS                    \
     }
 
 // PERCENTILE=, EXTREME, SPREAD, LABELFAR, BOXWIDTH= and INTBOXWIDTH=; MISSING asks the category

@@ -17,10 +17,10 @@ namespace {
 
 // What tells the two bands apart.
 struct BandKind {
-    MessageRef text;  // the band's caption
-    int textCell;     // CLM= / CLI= legend text
+    MessageRef text;                                      // the band's caption
+    int textCell;                                         // CLM= / CLI= legend text
     int styleCell, lineCell, unitCell, transparencyCell;  // handed to parseLineFillAttrs
-    int outline, noOutline, fill, noFill;                  // display flags
+    int outline, noOutline, fill, noFill;                 // display flags
     int noLegend;
     bool prediction;
 };
@@ -150,12 +150,14 @@ void writeBand(const BandKind& kind, FitWork& w, BandLabel* label, char* name) {
     const bool grouped = given(s, w.c->group);
     if (kind.prediction) {
         putAxes(w);
-        const bool wrote = parseLineFillAttrs(s, out, kind.styleCell, kind.lineCell, kind.unitCell, kind.transparencyCell) != 0;
+        const bool wrote =
+            parseLineFillAttrs(s, out, kind.styleCell, kind.lineCell, kind.unitCell, kind.transparencyCell) != 0;
         putDisplay(kind, w);
         if (!wrote && !grouped) putDefaultAttributes(kind, w.state, out);
         putLegendEntry(kind, w, *label);
     } else {
-        const bool wrote = parseLineFillAttrs(s, out, kind.styleCell, kind.lineCell, kind.unitCell, kind.transparencyCell) != 0;
+        const bool wrote =
+            parseLineFillAttrs(s, out, kind.styleCell, kind.lineCell, kind.unitCell, kind.transparencyCell) != 0;
         if (!wrote && !grouped) putDefaultAttributes(kind, w.state, out);
         putLegendEntry(kind, w, *label);
         putAxes(w);
@@ -170,12 +172,8 @@ void writeBand(const BandKind& kind, FitWork& w, BandLabel* label, char* name) {
 
 }  // namespace
 
-void writeConfidenceBand(FitWork& w) {
-    writeBand(confidenceKind(w), w, &w.confidenceBandLabel, w.confidenceBandName);
-}
+void writeConfidenceBand(FitWork& w) { writeBand(confidenceKind(w), w, &w.confidenceBandLabel, w.confidenceBandName); }
 
-void writePredictionBand(FitWork& w) {
-    writeBand(predictionKind(w), w, &w.predictionBandLabel, w.predictionBandName);
-}
+void writePredictionBand(FitWork& w) { writeBand(predictionKind(w), w, &w.predictionBandLabel, w.predictionBandName); }
 
 }  // namespace zor

@@ -131,7 +131,8 @@ int32_t writeFitGroupRole(FitWork& w) {
         char buffer[256];
         const char* form =
             stateFlag(st, kFlagNameLiterals) ? "eval(sort('%*s'n, RETAIN=ALL))" : "eval(sort(%*s, RETAIN=ALL))";
-        const int32_t n = std::clamp(xpsstr(buffer, 256, form, static_cast<int32_t>(upper.size()), upper.data()), 0, 256);
+        const int32_t n =
+            std::clamp(xpsstr(buffer, 256, form, static_cast<int32_t>(upper.size()), upper.data()), 0, 256);
         keyText.assign(buffer, static_cast<size_t>(n));
     }
 
@@ -162,7 +163,8 @@ int32_t writeFitGroupRole(FitWork& w) {
         const std::string_view label = variableLabel(info);
         st->groupLabel = label.empty() ? st->groupVarName : textHandle(label);
     }
-    if (w.calls->groupedFitMakesGroupsUniform && !flag(w, w.c->flagNoMarkers)) st->uniformGroupMode = kUniformGroupValues;
+    if (w.calls->groupedFitMakesGroupsUniform && !flag(w, w.c->flagNoMarkers))
+        st->uniformGroupMode = kUniformGroupValues;
     return 0;
 }
 

@@ -22,8 +22,8 @@ struct FitPlotCells {
     int markerFill, markerFillColor, markerOutline, markerOutlineColor, markerOutlineThickness,
         markerOutlineThicknessUnit;
     int tip, tipFormat, tipLabel, tipLabelKind;
-    int dataLabel, dataLabelAttrs, dataLabelColor, dataLabelSize, dataLabelSizeUnit, dataLabelFamily,
-        dataLabelWeight, dataLabelStyle, dataLabelPos, splitChar, splitJustify;
+    int dataLabel, dataLabelAttrs, dataLabelColor, dataLabelSize, dataLabelSizeUnit, dataLabelFamily, dataLabelWeight,
+        dataLabelStyle, dataLabelPos, splitChar, splitJustify;
     int lineAttrs, lineColor, linePattern, lineThickness, lineThicknessUnit;
     int smooth, degree, weight, reweight, interpolation, maxPoints, freq, nKnots;
     int curveLabel, curveLabelPos, curveLabelAttrs, curveLabelColor, curveLabelSize, curveLabelSizeUnit,
@@ -34,52 +34,54 @@ struct FitPlotCells {
 };
 
 // The FitPlotCells of a procedure from its generated cell-name namespace.
-#define ZOR_FIT_PLOT_CELLS(ns)                                                                                        \
-    ::zor::FitPlotCells {                                                                                             \
-        ns::plot::cell::X, ns::plot::cell::Y, ns::plot::cell::NAME, ns::plot::cell::LEGENDLABEL,                      \
-            ns::plot::cell::GROUP, ns::plot::cell::ATTRID, ns::plot::cell::ALPHA, ns::plot::cell::TRANSPARENCY,       \
-            ns::plot::cell::CLM, ns::plot::cell::CLI, ns::plot::cell::CLMATTRS, ns::plot::cell::CLIATTRS,             \
-            ns::plot::cell::CLMATTRS_CLMLINEATTRS, ns::plot::cell::CLIATTRS_CLILINEATTRS,                             \
-            ns::plot::cell::CLMATTRS_CLMLINEATTRS_THICKNESS_UNIT, ns::plot::cell::CLIATTRS_CLILINEATTRS_THICKNESS_UNIT, \
-            ns::plot::cell::CLMFILLATTRS_TRANSPARENCY, ns::plot::cell::CLIFILLATTRS_TRANSPARENCY,                     \
-            ns::plot::cell::CLMTRANSPARENCY, ns::plot::cell::MARKERATTRS, ns::plot::cell::MARKERATTRS_COLOR,          \
-            ns::plot::cell::MARKERATTRS_SYMBOL, ns::plot::cell::MARKERATTRS_SIZE, ns::plot::cell::MARKERATTRS_SIZE_UNIT, \
-            ns::plot::cell::MARKERFILLATTRS, ns::plot::cell::MARKERFILLATTRS_COLOR, ns::plot::cell::MARKEROUTLINEATTRS, \
-            ns::plot::cell::MARKEROUTLINEATTRS_COLOR, ns::plot::cell::MARKEROUTLINEATTRS_THICKNESS,                   \
-            ns::plot::cell::MARKEROUTLINEATTRS_THICKNESS_UNIT, ns::plot::cell::TIP, ns::plot::cell::TIPFORMAT,        \
-            ns::plot::cell::TIPLABEL, ns::plot::cell::TIPLABEL_KIND, ns::plot::cell::DATALABEL,                       \
+#define ZOR_FIT_PLOT_CELLS(ns)                                                                                         \
+    ::zor::FitPlotCells {                                                                                              \
+        ns::plot::cell::X, ns::plot::cell::Y, ns::plot::cell::NAME, ns::plot::cell::LEGENDLABEL,                       \
+            ns::plot::cell::GROUP, ns::plot::cell::ATTRID, ns::plot::cell::ALPHA, ns::plot::cell::TRANSPARENCY,        \
+            ns::plot::cell::CLM, ns::plot::cell::CLI, ns::plot::cell::CLMATTRS, ns::plot::cell::CLIATTRS,              \
+            ns::plot::cell::CLMATTRS_CLMLINEATTRS, ns::plot::cell::CLIATTRS_CLILINEATTRS,                              \
+            ns::plot::cell::CLMATTRS_CLMLINEATTRS_THICKNESS_UNIT,                                                      \
+            ns::plot::cell::CLIATTRS_CLILINEATTRS_THICKNESS_UNIT, ns::plot::cell::CLMFILLATTRS_TRANSPARENCY,           \
+            ns::plot::cell::CLIFILLATTRS_TRANSPARENCY, ns::plot::cell::CLMTRANSPARENCY, ns::plot::cell::MARKERATTRS,   \
+            ns::plot::cell::MARKERATTRS_COLOR, ns::plot::cell::MARKERATTRS_SYMBOL, ns::plot::cell::MARKERATTRS_SIZE,   \
+            ns::plot::cell::MARKERATTRS_SIZE_UNIT, ns::plot::cell::MARKERFILLATTRS,                                    \
+            ns::plot::cell::MARKERFILLATTRS_COLOR, ns::plot::cell::MARKEROUTLINEATTRS,                                 \
+            ns::plot::cell::MARKEROUTLINEATTRS_COLOR, ns::plot::cell::MARKEROUTLINEATTRS_THICKNESS,                    \
+            ns::plot::cell::MARKEROUTLINEATTRS_THICKNESS_UNIT, ns::plot::cell::TIP, ns::plot::cell::TIPFORMAT,         \
+            ns::plot::cell::TIPLABEL, ns::plot::cell::TIPLABEL_KIND, ns::plot::cell::DATALABEL,                        \
             ns::plot::cell::DATALABELATTRS, ns::plot::cell::DATALABELATTRS_COLOR, ns::plot::cell::DATALABELATTRS_SIZE, \
-            ns::plot::cell::DATALABELATTRS_SIZE_UNIT, ns::plot::cell::DATALABELATTRS_FAMILY,                          \
+            ns::plot::cell::DATALABELATTRS_SIZE_UNIT, ns::plot::cell::DATALABELATTRS_FAMILY,                           \
             ns::plot::cell::DATALABELATTRS_WEIGHT, ns::plot::cell::DATALABELATTRS_STYLE, ns::plot::cell::DATALABELPOS, \
-            ns::plot::cell::SPLITCHAR, ns::plot::cell::SPLITJUSTIFY, ns::plot::cell::LINEATTRS,                       \
-            ns::plot::cell::LINEATTRS_COLOR, ns::plot::cell::LINEATTRS_PATTERN, ns::plot::cell::LINEATTRS_THICKNESS,  \
-            ns::plot::cell::LINEATTRS_THICKNESS_UNIT, ns::plot::cell::SMOOTH, ns::plot::cell::DEGREE_REG,             \
-            ns::plot::cell::WEIGHT, ns::plot::cell::REWEIGHT, ns::plot::cell::INTERPOLATION, ns::plot::cell::MAXPOINTS, \
-            ns::plot::cell::FREQ, ns::plot::cell::NKNOTS, ns::plot::cell::CURVELABEL, ns::plot::cell::CURVELABELPOS,  \
-            ns::plot::cell::CURVELABELATTRS, ns::plot::cell::CURVELABELATTRS_COLOR, ns::plot::cell::CURVELABELATTRS_SIZE, \
-            ns::plot::cell::CURVELABELATTRS_SIZE_UNIT, ns::plot::cell::CURVELABELATTRS_FAMILY,                        \
-            ns::plot::cell::CURVELABELATTRS_WEIGHT, ns::plot::cell::CURVELABELATTRS_STYLE, ns::plot::flag::CLM,       \
-            ns::plot::flag::CLI, ns::plot::flag::CLMATTRS_OUTLINE, ns::plot::flag::CLMATTRS_NOOUTLINE,                \
-            ns::plot::flag::CLMATTRS_FILL, ns::plot::flag::CLMATTRS_NOFILL, ns::plot::flag::CLIATTRS_OUTLINE,         \
-            ns::plot::flag::CLIATTRS_NOOUTLINE, ns::plot::flag::CLIATTRS_FILL, ns::plot::flag::CLIATTRS_NOFILL,       \
-            ns::plot::flag::NOLEGCLM, ns::plot::flag::NOLEGCLI, ns::plot::flag::NOLEGFIT, ns::plot::flag::NOMARKERS,  \
-            ns::plot::flag::CURVELABEL, ns::plot::flag::DATALABEL, ns::plot::flag::SPLITCHARNODROP,                   \
-            ns::plot::flag::FILLEDOUTLINEDMARKERS, ns::plot::flag::JITTER                                             \
+            ns::plot::cell::SPLITCHAR, ns::plot::cell::SPLITJUSTIFY, ns::plot::cell::LINEATTRS,                        \
+            ns::plot::cell::LINEATTRS_COLOR, ns::plot::cell::LINEATTRS_PATTERN, ns::plot::cell::LINEATTRS_THICKNESS,   \
+            ns::plot::cell::LINEATTRS_THICKNESS_UNIT, ns::plot::cell::SMOOTH, ns::plot::cell::DEGREE_REG,              \
+            ns::plot::cell::WEIGHT, ns::plot::cell::REWEIGHT, ns::plot::cell::INTERPOLATION,                           \
+            ns::plot::cell::MAXPOINTS, ns::plot::cell::FREQ, ns::plot::cell::NKNOTS, ns::plot::cell::CURVELABEL,       \
+            ns::plot::cell::CURVELABELPOS, ns::plot::cell::CURVELABELATTRS, ns::plot::cell::CURVELABELATTRS_COLOR,     \
+            ns::plot::cell::CURVELABELATTRS_SIZE, ns::plot::cell::CURVELABELATTRS_SIZE_UNIT,                           \
+            ns::plot::cell::CURVELABELATTRS_FAMILY, ns::plot::cell::CURVELABELATTRS_WEIGHT,                            \
+            ns::plot::cell::CURVELABELATTRS_STYLE, ns::plot::flag::CLM, ns::plot::flag::CLI,                           \
+            ns::plot::flag::CLMATTRS_OUTLINE, ns::plot::flag::CLMATTRS_NOOUTLINE, ns::plot::flag::CLMATTRS_FILL,       \
+            ns::plot::flag::CLMATTRS_NOFILL, ns::plot::flag::CLIATTRS_OUTLINE, ns::plot::flag::CLIATTRS_NOOUTLINE,     \
+            ns::plot::flag::CLIATTRS_FILL, ns::plot::flag::CLIATTRS_NOFILL, ns::plot::flag::NOLEGCLM,                  \
+            ns::plot::flag::NOLEGCLI, ns::plot::flag::NOLEGFIT, ns::plot::flag::NOMARKERS, ns::plot::flag::CURVELABEL, \
+            ns::plot::flag::DATALABEL, ns::plot::flag::SPLITCHARNODROP, ns::plot::flag::FILLEDOUTLINEDMARKERS,         \
+            ns::plot::flag::JITTER                                                                                     \
     }
 
 struct FitPlotMessages {
-    MessageRef otherGroupVariable;    // GROUP= names another variable than an earlier grouped fit
-    MessageRef confidenceBandText;    // caption of the confidence band (CLM)
-    MessageRef predictionBandText;    // caption of the prediction band (CLI)
-    MessageRef bandDrawsNothing;      // NOOUTLINE with NOFILL in a band's attributes
+    MessageRef otherGroupVariable;                     // GROUP= names another variable than an earlier grouped fit
+    MessageRef confidenceBandText;                     // caption of the confidence band (CLM)
+    MessageRef predictionBandText;                     // caption of the prediction band (CLI)
+    MessageRef bandDrawsNothing;                       // NOOUTLINE with NOFILL in a band's attributes
     MessageRef loessText, regressionText, splineText;  // captions of the fits
-    MessageRef smoothText;            // caption of SMOOTH= in the fit's legend label
-    MessageRef groupedCurveLabel;     // CURVELABEL without a text on a grouped fit
-    MessageRef insideAutoPosition;    // CURVELABELPOS=AUTO inside the plot area (insert "END")
-    MessageRef tipItem;               // a TIPFORMAT=/TIPLABEL= item that is neither a value nor AUTO
-    MessageRef splitWithoutPosition;  // SPLITCHAR= without DATALABELPOS=
-    MessageRef unknownGroupId;        // ATTRID= not among the DATTRMAP= IDs
-    MessageRef otherGroupReference;   // the group key is tied to another reference
+    MessageRef smoothText;                             // caption of SMOOTH= in the fit's legend label
+    MessageRef groupedCurveLabel;                      // CURVELABEL without a text on a grouped fit
+    MessageRef insideAutoPosition;                     // CURVELABELPOS=AUTO inside the plot area (insert "END")
+    MessageRef tipItem;                                // a TIPFORMAT=/TIPLABEL= item that is neither a value nor AUTO
+    MessageRef splitWithoutPosition;                   // SPLITCHAR= without DATALABELPOS=
+    MessageRef unknownGroupId;                         // ATTRID= not among the DATTRMAP= IDs
+    MessageRef otherGroupReference;                    // the group key is tied to another reference
 };
 
 struct FitPlotCalls {

@@ -31,8 +31,8 @@ struct FitWork {
     const char* keyword = nullptr;  // 32 characters, blank-padded
     std::string_view keywordText;   // trimmed
 
-    int32_t groupVariable = 0;         // GROUP= after the agreement check, 0 without a group
-    TextHandle fitName = nullptr;      // NAME=, or the generated name of a grouped fit, or none
+    int32_t groupVariable = 0;     // GROUP= after the agreement check, 0 without a group
+    TextHandle fitName = nullptr;  // NAME=, or the generated name of a grouped fit, or none
     std::string generatedFitName;
     std::string attrIdText;  // ATTRID= when the DATTRMAP= data set is usable
     // The attribute counter moved on for this statement: a new generated attribute variable may

@@ -195,7 +195,7 @@ int32_t writeDataLabels(FitWork& w) {
         put(out, " DataLabel=");
         putVariableName(w, w.yVarName);
     }
-    const stmt::TextAttrCells attrs{c.dataLabelAttrs,   c.dataLabelColor,  c.dataLabelSize, c.dataLabelSizeUnit,
+    const stmt::TextAttrCells attrs{c.dataLabelAttrs,  c.dataLabelColor,  c.dataLabelSize, c.dataLabelSizeUnit,
                                     c.dataLabelFamily, c.dataLabelWeight, c.dataLabelStyle};
     const bool familyFirst = w.calls->dataLabelFamilyBeforeSize;
     if (w.calls->dataLabelAttrsFirst) {

@@ -165,7 +165,7 @@ void writeCurveLabel(FitWork& w) {
         }
     }
 
-    const stmt::TextAttrCells attrs{c.curveLabelAttrs,   c.curveLabelColor,  c.curveLabelSize, c.curveLabelSizeUnit,
+    const stmt::TextAttrCells attrs{c.curveLabelAttrs,  c.curveLabelColor,  c.curveLabelSize, c.curveLabelSizeUnit,
                                     c.curveLabelFamily, c.curveLabelWeight, c.curveLabelStyle};
     stmt::writeTextAttrGroup(out, s, " CurveLabelAttrs=", attrs, " )", w.calls->curveLabelFamilyBeforeSize);
 }

@@ -300,8 +300,10 @@ const BuiltKind kBuiltKinds[] = {
                                pl::cell::LABELPOS_BLOCK},
      {pl::flag::VALUES, pl::flag::NOVALUES, pl::flag::LABEL_BLOCK, pl::flag::NOLABEL, pl::flag::EXTENDMISSING},
      "options other than the block roles, values, labels, fills and the shared plot options"},
-    {"VBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS}, "options other than the roles, box options and the shared plot options"},
-    {"HBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS}, "options other than the roles, box options and the shared plot options"},
+    {"VBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS},
+     "options other than the roles, box options and the shared plot options"},
+    {"HBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS},
+     "options other than the roles, box options and the shared plot options"},
 };
 #undef BOX_OPTION_CELLS
 #undef BOX_OPTION_FLAGS

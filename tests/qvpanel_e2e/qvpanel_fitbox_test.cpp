@@ -88,8 +88,8 @@ Step runStep(const std::string& statements) {
 struct TemplateCase {
     const char* name;
     std::string statements;
-    std::string prototype;             // the prototype layout's statements
-    std::vector<MessageId> messages;   // before the step's end for want of the panel statistics
+    std::string prototype;            // the prototype layout's statements
+    std::vector<MessageId> messages;  // before the step's end for want of the panel statistics
 };
 
 class FitAndBoxTemplates : public testing::TestWithParam<TemplateCase> {};
@@ -105,47 +105,62 @@ TEST_P(FitAndBoxTemplates, WriteTheirStatements) {
 const std::string kScatter = "ScatterPlot X=Height Y=Weight / primary=true;";
 
 const TemplateCase kFitCases[] = {
-    {"RegressionWithBothBands", "reg x=Height y=Weight / clm cli;",
+    {"RegressionWithBothBands",
+     "reg x=Height y=Weight / clm cli;",
      "ModelBand \"B1\" /  display=(outline) OutLineAttrs=GraphPredictionLimits Name=\"MODELBAND\""
      " LegendLabel=\"95% Prediction Limits\";"
      "ModelBand \"B2\" /  Name=\"MODELBAND1\" LegendLabel=\"95% Confidence Limits\";" +
-         kScatter +
-         "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" clm=\"B2\" cli=\"B1\";",
+         kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" clm=\"B2\" cli=\"B1\";",
      {}},
-    {"RegressionWithoutBandsTakesTwoPoints", "reg x=Height y=Weight;",
-     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;", {}},
-    {"QuadraticRegressionTakesAllPoints", "reg x=Height y=Weight / degree=2;",
-     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Degree=2;", {}},
-    {"MaxPointsGiven", "reg x=Height y=Weight / maxpoints=50;",
-     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=50;", {}},
-    {"LoessSmoothInItsLegendLabel", "loess x=Height y=Weight / smooth=0.5 interpolation=linear reweight=3;",
+    {"RegressionWithoutBandsTakesTwoPoints",
+     "reg x=Height y=Weight;",
+     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {}},
+    {"QuadraticRegressionTakesAllPoints",
+     "reg x=Height y=Weight / degree=2;",
+     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Degree=2;",
+     {}},
+    {"MaxPointsGiven",
+     "reg x=Height y=Weight / maxpoints=50;",
+     kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=50;",
+     {}},
+    {"LoessSmoothInItsLegendLabel",
+     "loess x=Height y=Weight / smooth=0.5 interpolation=linear reweight=3;",
      kScatter + "LoessPlot X=Height Y=Weight / Smooth=0.5 NAME=\"LOESS\" LegendLabel=\"Loess, Smooth=0.5\""
                 " Reweight=3 Interpolation=Linear;",
      {}},
-    {"SplineWithKnotsAndAlphaBands", "pbspline x=Height y=Weight / clm alpha=0.1 nknots=5;",
+    {"SplineWithKnotsAndAlphaBands",
+     "pbspline x=Height y=Weight / clm alpha=0.1 nknots=5;",
      "ModelBand \"B1\" /  Name=\"MODELBAND\" LegendLabel=\"90% Confidence Limits\";" + kScatter +
          "PBSplinePlot X=Height Y=Weight / NAME=\"PBSPLINE\" LegendLabel=\"Penalized B-Spline\" clm=\"B1\""
          " Alpha=0.1 NKnots=5;",
      {}},
-    {"NoMarkersMakesTheFitPrimary", "reg x=Height y=Weight / nomarkers;",
-     "RegressionPlot X=Height Y=Weight / primary=true NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;", {}},
-    {"NoLegendFitStillNamesItsBands", "reg x=Height y=Weight / clm nolegfit;",
+    {"NoMarkersMakesTheFitPrimary",
+     "reg x=Height y=Weight / nomarkers;",
+     "RegressionPlot X=Height Y=Weight / primary=true NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
+     {}},
+    {"NoLegendFitStillNamesItsBands",
+     "reg x=Height y=Weight / clm nolegfit;",
      "ModelBand \"B1\" /  Name=\"MODELBAND\" LegendLabel=\"95% Confidence Limits\";" + kScatter +
          "RegressionPlot X=Height Y=Weight / clm=\"B1\";",
      {}},
     // Two fits cycle the fit styles: the second takes the second fit style.
-    {"SecondFitCyclesItsStyle", "reg x=Height y=Weight; reg x=Height y=Age / name='Fit' nomarkers;",
-     kScatter + "RegressionPlot X=Height Y=Weight / LineAttrs=GraphFit NAME=\"REG\" LegendLabel=\"Regression\""
-                " Maxpoints=2;" +
+    {"SecondFitCyclesItsStyle",
+     "reg x=Height y=Weight; reg x=Height y=Age / name='Fit' nomarkers;",
+     kScatter +
+         "RegressionPlot X=Height Y=Weight / LineAttrs=GraphFit NAME=\"REG\" LegendLabel=\"Regression\""
+         " Maxpoints=2;" +
          "RegressionPlot X=Height Y=Age / LineAttrs=GraphFit2 NAME=\"Fit\" LegendLabel=\"Regression\" Maxpoints=2;",
      {}},
-    {"SecondUnnamedFitGetsTheNextName", "reg x=Height y=Weight / nomarkers; reg x=Height y=Age / nomarkers;",
+    {"SecondUnnamedFitGetsTheNextName",
+     "reg x=Height y=Weight / nomarkers; reg x=Height y=Age / nomarkers;",
      "RegressionPlot X=Height Y=Weight / primary=true LineAttrs=GraphFit NAME=\"REG\" LegendLabel=\"Regression\""
      " Maxpoints=2;"
      "RegressionPlot X=Height Y=Age / LineAttrs=GraphFit2 NAME=\"REG1\" LegendLabel=\"Regression\" Maxpoints=2;",
      {}},
     // Outside texts between double quotes are escaped, also where they would go "unchanged".
-    {"LegendLabelAndBandTextEscaped", "reg x=Height y=Weight / clm='A \"B\"' legendlabel='x&y';",
+    {"LegendLabelAndBandTextEscaped",
+     "reg x=Height y=Weight / clm='A \"B\"' legendlabel='x&y';",
      "ModelBand \"B1\" /  Name=\"MODELBAND\" LegendLabel=\"A (*ESC*){unicode '0022'x}B(*ESC*){unicode '0022'x}\";" +
          kScatter +
          "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"x(*ESC*){unicode '0026'x}y\" clm=\"B1\";",
@@ -174,7 +189,8 @@ const TemplateCase kFitCases[] = {
      "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
      {{860, 91}}},
     // SPLITCHAR= reaches the curve label only with CURVELABEL.
-    {"SplitCurveLabel", "reg x=Height y=Weight / curvelabel='Fit' splitchar='/' splitcharnodrop curvelabelpos=end;",
+    {"SplitCurveLabel",
+     "reg x=Height y=Weight / curvelabel='Fit' splitchar='/' splitcharnodrop curvelabelpos=end;",
      kScatter + "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" CurveLabel=\"Fit\""
                 " CurveLabelSplit=true CurveLabelSplitChar=\"/\" CurveLabelSplitCharDrop=false"
                 " CurveLabelPosition=End Maxpoints=2;",
@@ -185,7 +201,8 @@ const TemplateCase kFitCases[] = {
      " tip=( _tipvar1_ _tipvar2_) tiplabel=( _tipvar1_=\"Who\");"
      "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
      {{860, 88}}},
-    {"WeightFiltersTheScatterFrequency", "reg x=Height y=Weight / weight=Age;",
+    {"WeightFiltersTheScatterFrequency",
+     "reg x=Height y=Weight / weight=Age;",
      "ScatterPlot X=Height Y=Weight / primary=true Freq=eval(ifn(Age>0,1,0));"
      "RegressionPlot X=Height Y=Weight / NAME=\"REG\" LegendLabel=\"Regression\" Weight=Age Maxpoints=2;",
      {}},
@@ -200,20 +217,23 @@ const TemplateCase kFitGroupCases[] = {
     // A fit with markers as the primary plot makes the groups uniform across the panels: both
     // roles name one generated attribute variable. Grouped bands come confidence first and
     // carry no legend entries; the curve label needs a text.
-    {"GroupedFitWithBands", "reg x=Height y=Weight / group=Age clm cli curvelabel;",
+    {"GroupedFitWithBands",
+     "reg x=Height y=Weight / group=Age clm cli curvelabel;",
      "ModelBand \"B1\" / ;ModelBand \"B2\" /  display=(outline);"
      "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
      "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"REG\" LegendLabel=\"Regression\""
      " clm=\"B1\" cli=\"B2\";",
      {{860, 29}}},
     // The group role comes before the line attributes.
-    {"GroupRoleBeforeLineAttributes", "reg x=Height y=Weight / group=Age lineattrs=(color=red) nomarkers;",
+    {"GroupRoleBeforeLineAttributes",
+     "reg x=Height y=Weight / group=Age lineattrs=(color=red) nomarkers;",
      "RegressionPlot X=Height Y=Weight / primary=true Group=eval(sort(Age, RETAIN=ALL)) Lineattrs=( Color=CXFF0000)"
      " NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;",
      {}},
     // A later fit with another group variable loses its GROUP= and is written as ungrouped:
     // default styles and a legend entry for its band.
-    {"LaterFitWithAnotherGroupDropsIt", "reg x=Height y=Weight / group=Age; loess x=Height y=Weight / group=Name clm;",
+    {"LaterFitWithAnotherGroupDropsIt",
+     "reg x=Height y=Weight / group=Age; loess x=Height y=Weight / group=Name clm;",
      "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
      "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;"
      "ModelBand \"B1\" /  OutLineAttrs=GraphConfidence2 FillAttrs=GraphConfidence2 Name=\"MODELBAND\""
@@ -252,19 +272,26 @@ TEST(FitAndBoxTemplates, FitGroupRolesBySortOrderAndAttributeMap) {
     const Case cases[] = {
         // Sorted data, no uniform groups: the plain role.
         {"proc qvpanel data=bysex; " + fit + " nomarkers; run;",
-         "RegressionPlot X=Height Y=Weight / primary=true Group=Sex" + fitTail, {}},
+         "RegressionPlot X=Height Y=Weight / primary=true Group=Sex" + fitTail,
+         {}},
         // Both roles tied to the map by the same reference.
         {"proc qvpanel data=bysex dattrmap=dmap; " + fit + " attrid=myid; run;",
          "ScatterPlot X=Height Y=Weight / primary=true Group=myid_SEX;"
-         "RegressionPlot X=Height Y=Weight / Group=myid_SEX" + fitTail, {}},
+         "RegressionPlot X=Height Y=Weight / Group=myid_SEX" +
+             fitTail,
+         {}},
         // Unsorted data: the fit's reference is made of the sort expression, as a name.
         {"proc qvpanel data=people dattrmap=dmap; " + fit + " attrid=myid; run;",
          "ScatterPlot X=Height Y=Weight / primary=true Group=myid_SEX;"
-         "RegressionPlot X=Height Y=Weight / Group=myid_eval_sort_SEX__RETAIN_ALL__" + fitTail, {}},
+         "RegressionPlot X=Height Y=Weight / Group=myid_eval_sort_SEX__RETAIN_ALL__" +
+             fitTail,
+         {}},
         // An ID the map lacks: noted by the fit, both roles go without the map.
         {"proc qvpanel data=bysex dattrmap=dmap; " + fit + " attrid=other; run;",
          "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
-         "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__" + fitTail, {{860, 73}}},
+         "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__" +
+             fitTail,
+         {{860, 73}}},
     };
     for (const Case& c : cases) {
         const Step step = runWholeStep(c.program);
@@ -274,13 +301,20 @@ TEST(FitAndBoxTemplates, FitGroupRolesBySortOrderAndAttributeMap) {
 }
 
 const TemplateCase kBoxCases[] = {
-    {"NoOptionsNoDisplayList", "vbox Weight;", "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";",
+    {"NoOptionsNoDisplayList",
+     "vbox Weight;",
+     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";",
      {}},
-    {"NoOutliersListsTheOtherParts", "vbox Weight / nooutliers;",
-     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\" display=( caps mean median fill);", {}},
-    {"EveryPartOffKeepsTheCaps", "vbox Weight / nocaps nomean nomedian nofill nooutliers;",
-     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\" display=( caps);", {}},
-    {"FillPatternWithoutFill", "vbox Weight / nofill fillpattern displaystats=all;",
+    {"NoOutliersListsTheOtherParts",
+     "vbox Weight / nooutliers;",
+     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\" display=( caps mean median fill);",
+     {}},
+    {"EveryPartOffKeepsTheCaps",
+     "vbox Weight / nocaps nomean nomedian nofill nooutliers;",
+     "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\" display=( caps);",
+     {}},
+    {"FillPatternWithoutFill",
+     "vbox Weight / nofill fillpattern displaystats=all;",
      "BoxPlot Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\""
      " display=( caps mean median fillpattern outliers) DisplayStats=ALL;",
      {}},
@@ -300,14 +334,18 @@ const TemplateCase kBoxCases[] = {
      " Connectattrs=( Color=CX0000FF Thickness=2px) groupdisplay=cluster;",
      {}},
     // A numeric category without a format is shown with BEST6.
-    {"NumericCategoryGetsADefaultFormat", "vbox Weight / category=Age;",
-     "BoxPlot X=Age Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";", {{860, 50}}},
+    {"NumericCategoryGetsADefaultFormat",
+     "vbox Weight / category=Age;",
+     "BoxPlot X=Age Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";",
+     {{860, 50}}},
     // Box tips name statistics; formats beyond the tips are ignored.
-    {"TipKeywordsWithFormats", "vbox Weight / tip=(mean max) tipformat=(5.1 6.2 7.3);",
+    {"TipKeywordsWithFormats",
+     "vbox Weight / tip=(mean max) tipformat=(5.1 6.2 7.3);",
      "BoxPlot Y=Weight / primary=true tip=( MEAN MAX) tipformat=( MEAN=5.1 MAX=6.2) LegendLabel=\"Weight\""
      " NAME=\"VBOX\";",
      {}},
-    {"SameCategoryOnTwoBoxes", "vbox Weight / category=Name; vbox Height / category=Name;",
+    {"SameCategoryOnTwoBoxes",
+     "vbox Weight / category=Name; vbox Height / category=Name;",
      "BoxPlot X=Name Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"VBOX\";"
      "BoxPlot X=Name Y=Height / LegendLabel=\"Height\" NAME=\"VBOX1\";",
      {}},
@@ -339,17 +377,19 @@ TEST(FitAndBoxTemplates, BoxWithoutCapsKeepsItsResponseAxisContinuous) {
 // A group's attribute-map reference is written bare: an ATTRID= that is not a name refuses the
 // statement, and a name literal's characters that a name cannot hold become underscores.
 TEST(FitAndBoxTemplates, AttributeMapReferencesArePlainNames) {
-    const Step refused =
-        runWholeStep("proc qvpanel data=people dattrmap=dmap; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
+    const Step refused = runWholeStep(
+        "proc qvpanel data=people dattrmap=dmap; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
     EXPECT_EQ(refused.returnCode, 112);
     EXPECT_EQ(refused.messages, (std::vector<MessageId>{{990, 27}}));
     EXPECT_TRUE(refused.whole.empty());
     // Without a usable DATTRMAP= the ID is not used, so it is not checked.
-    const Step unused = runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
+    const Step unused =
+        runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
     EXPECT_EQ(unused.messages, withStepEnd({}));
 
-    const Step odd = runWholeStep("options namerule=any; proc qvpanel data=odd dattrmap=dmap; panelby Sex; "
-                                  "reg x=Height y=Weight / group='my;grp'n attrid=myid; run;");
+    const Step odd = runWholeStep(
+        "options namerule=any; proc qvpanel data=odd dattrmap=dmap; panelby Sex; "
+        "reg x=Height y=Weight / group='my;grp'n attrid=myid; run;");
     EXPECT_EQ(odd.messages, withStepEnd({}));
     EXPECT_EQ(odd.prototype,
               "ScatterPlot X='Height'n Y='Weight'n / primary=true Group=myid_MY_GRP;"
