@@ -247,6 +247,15 @@ const TemplateCase kFitGroupCases[] = {
      "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;"
      "RegressionPlot X=Height Y=Age / Group=__ATTRVAR1__ NAME=\"REG1\" LegendLabel=\"Regression\" Maxpoints=2;",
      {}},
+    // A grouped fit that draws its observations makes the groups of later plots uniform.
+    {"GroupedFitMakesLaterGroupsUniform",
+     "scatter x=Height y=Age / group=Age; reg x=Height y=Weight / group=Age; scatter x=Height y=Weight / group=Age;",
+     "ScatterPlot X=Height Y=Age / subpixel=off primary=true Group=Age LegendLabel=\"Age\" NAME=\"SCATTER\";"
+     "ScatterPlot X=Height Y=Weight / Group=Age;"
+     "RegressionPlot X=Height Y=Weight / Group=eval(sort(Age, RETAIN=ALL)) NAME=\"REG\" LegendLabel=\"Regression\""
+     " Maxpoints=2;"
+     "ScatterPlot X=Height Y=Weight / subpixel=off Group=__ATTRVAR2__ LegendLabel=\"Weight\" NAME=\"SCATTER1\";",
+     {}},
     // A grouped fit without markers leaves later plots' groups as they are.
     {"GroupedFitWithoutMarkersLeavesGroupsPlain",
      "reg x=Height y=Weight / group=Age nomarkers; scatter x=Height y=Weight / group=Age;",
