@@ -11,7 +11,7 @@
 #include "host/services.h"
 #include "host/text.h"
 
-namespace zor {
+namespace zor::fit {
 
 namespace {
 
@@ -176,4 +176,4 @@ void writeConfidenceBand(FitWork& w) { writeBand(confidenceKind(w), w, &w.confid
 
 void writePredictionBand(FitWork& w) { writeBand(predictionKind(w), w, &w.predictionBandLabel, w.predictionBandName); }
 
-}  // namespace zor
+}  // namespace zor::fit

@@ -13,7 +13,7 @@
 #include "host/services.h"
 #include "host/text.h"
 
-namespace zor {
+namespace zor::fit {
 
 using kx::mapAddHandles;
 using kx::mapContains;
@@ -168,4 +168,4 @@ int32_t writeFitGroupRole(FitWork& w) {
     return 0;
 }
 
-}  // namespace zor
+}  // namespace zor::fit

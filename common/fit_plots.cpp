@@ -10,7 +10,7 @@
 #include "host/services.h"
 #include "host/text.h"
 
-namespace zor {
+namespace zor::fit {
 
 // ---------------------------------------------------------------------------------------------
 // Shared writers
@@ -192,12 +192,17 @@ void writeBands(FitWork& w) {
 
 }  // namespace
 
+}  // namespace zor::fit
+
+namespace zor {
+
 // ---------------------------------------------------------------------------------------------
 // Frame
 // ---------------------------------------------------------------------------------------------
 
 int32_t translateFitPlot(const FitPlotCalls& calls, StatementNode* statement, ProcedureState* state,
                          KxObject* plotStream, int32_t isPrimary) {
+    using namespace fit;
     FitWork w;
     w.calls = &calls;
     w.c = &calls.cells;

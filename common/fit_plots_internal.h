@@ -10,7 +10,7 @@
 #include "common/option_cells.h"
 #include "common/template_text.h"
 
-namespace zor {
+namespace zor::fit {
 
 // The label of a band: a 16-bit length and up to 270 characters. The translator puts the level
 // text ("95% ") in it; the band writer appends its band text.
@@ -86,4 +86,4 @@ void putAxes(const FitWork& w);
 // is not a plain name.
 void putVariableName(FitWork& w, std::string_view name);
 
-}  // namespace zor
+}  // namespace zor::fit

@@ -9,7 +9,7 @@
 #include "host/services.h"
 #include "host/text.h"
 
-namespace zor {
+namespace zor::fit {
 
 namespace {
 
@@ -262,4 +262,4 @@ int32_t writeFitScatter(FitWork& w) {
     return 0;
 }
 
-}  // namespace zor
+}  // namespace zor::fit

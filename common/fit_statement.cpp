@@ -9,7 +9,7 @@
 #include "host/services.h"
 #include "host/text.h"
 
-namespace zor {
+namespace zor::fit {
 
 namespace {
 
@@ -274,4 +274,4 @@ int32_t writeFitStatement(FitWork& w) {
     return 0;
 }
 
-}  // namespace zor
+}  // namespace zor::fit
