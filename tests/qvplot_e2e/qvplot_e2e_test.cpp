@@ -45,12 +45,6 @@ bool logged(const StepResult& step, MessageId id) {
     return std::find(all.begin(), all.end(), id) != all.end();
 }
 
-std::string messageText(const StepResult& step, MessageId id) {
-    for (const auto& m : step.messages)
-        if (m.set == id.first && m.number == id.second) return m.text;
-    return {};
-}
-
 // The frame every one-overlay template without options shares.
 std::string frame(const std::string& plots, const std::string& overlayOptions =
                                                  " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)",

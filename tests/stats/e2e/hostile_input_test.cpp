@@ -92,9 +92,10 @@ TEST_F(HostileInput, AColumnNameThatIsNotAPlainNameNeverReachesTheTemplateBare) 
         }
         ASSERT_EQ(step.templates.size(), 1u) << program << step.log;
         EXPECT_NE(step.templates[0].find(c.inTemplate), std::string::npos) << step.templates[0];
-        if (step.templates[0].find(kHostileName) != std::string::npos)
+        if (step.templates[0].find(kHostileName) != std::string::npos) {
             EXPECT_EQ(step.templates[0].find("ReferenceLine"), step.templates[0].find(kHostileName) + 7)
                 << "the statement text stays inside the name literal: " << step.templates[0];
+        }
     }
     // The message names the variable.
     const RunResult strict = run("proc qvplot data=hostile; scatter x=" + literal + " y=Weight; run;");
