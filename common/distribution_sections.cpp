@@ -37,20 +37,24 @@ void writeSharedHistogramBins(const StatementNode* s, ProcedureState* st, KxObje
     put(stream, " binaxis=false");
 }
 
+void writeHistogramScale(KxObject* stream, ProcedureState* st, int32_t code) {
+    switch (code) {
+        case 1: put(stream, " scale=percent"); break;
+        case 2:
+            put(stream, " scale=count");
+            setStateFlag(st, kFlagIntegerResponse);
+            break;
+        case 3: put(stream, " scale=proportion"); break;
+        default: break;
+    }
+}
+
 void writeScaleAndBoundary(const StatementNode* s, ProcedureState* st, KxObject* stream, bool density,
                            const DistributionCells& c, const DistributionMessages& m) {
     if (given(s, c.scale)) {
-        if (!density) {
-            switch (stmt::cellCode(s, c.scale)) {
-                case 1: put(stream, " scale=percent"); break;
-                case 2:
-                    put(stream, " scale=count");
-                    setStateFlag(st, kFlagIntegerResponse);  // the response axis holds counts
-                    break;
-                case 3: put(stream, " scale=proportion"); break;
-                default: break;
-            }
-        } else if (stateFlag(st, kFlagManyHistograms) && !stateFlag(st, kFlagHiddenHistogram)) {
+        if (!density)
+            writeHistogramScale(stream, st, stmt::cellCode(s, c.scale));
+        else if (stateFlag(st, kFlagManyHistograms) && !stateFlag(st, kFlagHiddenHistogram)) {
             xpmlog(m.densityScaleIgnored.set, m.densityScaleIgnored.number);
         }
     }

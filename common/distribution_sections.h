@@ -32,6 +32,10 @@ struct DistributionMessages {
 // (NBINS= its count; BINSTART= or BINWIDTH= -1 while no count is asked for).
 void writeSharedHistogramBins(const StatementNode* s, ProcedureState* st, KxObject* stream, const DistributionCells& c);
 
+// A histogram's SCALE= code 1 " scale=percent", 2 " scale=count" (setting the integer-response
+// flag: the response axis holds counts), 3 " scale=proportion"; nothing for other codes.
+void writeHistogramScale(KxObject* stream, ProcedureState* st, int32_t code);
+
 // SCALE= of a histogram (" scale=percent", " scale=count" with the integer-response flag,
 // " scale=proportion"), or for a DENSITY statement the note that it is ignored when the step has
 // other histograms and this one gets no hidden histogram; then BOUNDARY=.
