@@ -11,6 +11,57 @@
 
 namespace zor {
 
+int64_t addGroupRows(DataSet* dataSet, TransferList* transfer, KxObject* data) {
+    ReadHolder holder{};
+    holder.dataSet = dataSet;
+    int64_t rows = 0;
+    for (;;) {
+        const int32_t status = xybyget(&holder);
+        if (status != 0 && xofprc(&holder, status) != 1) break;
+        if (transfer != nullptr) {
+            if (transfer->deliver != nullptr)
+                transfer->deliver(transfer, 0);
+            else
+                xyvget(transfer, 0);
+        }
+        kxCall(data, M_addRow);
+        ++rows;
+    }
+    return rows;
+}
+
+TextHandle renderIntermediate(KxObject* manager, KxObject* compiledTemplate, DataSet* dataSet, KxObject* data,
+                              TransferList* transfer, KxObject* stringManager, MethodArg dynamics) {
+    TextHandle path = nullptr;
+    MethodArg begin[] = {argObjectOut(0),
+                         argObject(A_dataItem, data),
+                         argObject(A_templateRef, compiledTemplate),
+                         argHandle(A_nameText, textHandle("QVPanel")),
+                         argHandle(A_labelText, textHandle("The QVPanel Procedure")),
+                         argObject(A_stringManager, stringManager),
+                         argInt(A_intermediateOutput, 1),
+                         dynamics};
+    kxCall(manager, M_beginOutput, begin);
+    addGroupRows(dataSet, transfer, data);
+    MethodArg end[] = {argInt(A_endOfRows, 1), argInt(A_endStatus, 0)};
+    kxCall(data, M_endRows, end);
+    MethodArg finish[] = {argObject(0, cellObject(begin[0])), argHandleAt(A_outputPath, &path)};
+    kxCall(manager, M_endOutput, finish);
+    return path;
+}
+
+DataSet* openOutputDataSet(KxObject* manager, TextHandle path) {
+    MethodArg open[] = {argHandle(A_outputPath, path), argAddressOut(A_dataSet), argInt(A_openOption, 1)};
+    kxCall(manager, M_open, open);
+    return static_cast<DataSet*>(cellAddress(open[1]));
+}
+
+void closeOutputDataSet(KxObject* manager, DataSet* dataSet) {
+    if (dataSet == nullptr) return;
+    MethodArg close[] = {argData(A_dataSet, dataSet)};
+    kxCall(manager, M_close, close);
+}
+
 KxObject* outputStoreOf(OutputGlobalBlock* global) {
     if (global == nullptr || global->outputStoreHolder == nullptr) return nullptr;
     MethodArg cells[] = {argObjectOut(A_outputStore)};

@@ -1,4 +1,5 @@
-// Reading back what the renderer computed: an intermediate output found again in the output
+// Rendering for the computed data and reading back what the renderer computed: the rows of the
+// current BY group fed into a data object, one intermediate render of them, an intermediate output found again in the output
 // store by its path, its table's columns with their row counts ("___NOBS___"), the template's
 // column map, and the names by which computed columns are recognised (the column families by
 // prefix, fitted and density values, fit limits, group and box-status columns). Both procedures'
@@ -7,10 +8,24 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zor/data.h"
 #include "zor/kx.h"
 #include "zor/output.h"
 
 namespace zor {
+
+// Reads every observation of the data set's current BY group, delivers it through the transfer
+// handle (none: nothing is delivered) and adds it as a row of the data object. Returns the rows.
+int64_t addGroupRows(DataSet* dataSet, TransferList* transfer, KxObject* data);
+
+// One intermediate render of the current BY group through the compiled template, with the given
+// dynamics cell (a counted array of dynamic values, possibly empty); the output path.
+TextHandle renderIntermediate(KxObject* manager, KxObject* compiledTemplate, DataSet* dataSet, KxObject* data,
+                              TransferList* transfer, KxObject* stringManager, MethodArg dynamics);
+
+// A produced output opened as a host data set (none when it cannot be), and its closing.
+DataSet* openOutputDataSet(KxObject* manager, TextHandle path);
+void closeOutputDataSet(KxObject* manager, DataSet* dataSet);
 
 // The output store of the output-delivery global block, or none (no block, no holder).
 KxObject* outputStoreOf(OutputGlobalBlock* global);

@@ -32,10 +32,8 @@ constexpr int32_t kMsgHistogramData = 43;
 constexpr int32_t kMsgFitData = 44;
 constexpr int32_t kMsgTooManyBins = 107;
 
-zor::TextHandle text(std::string_view value) { return zor::textHandle(value); }
-
 void addDynamic(std::vector<zor::MethodArg>& cells, std::string_view name, double value) {
-    cells.push_back(zor::argHandle(zor::A_itemName, text(name)));
+    cells.push_back(zor::argHandle(zor::A_itemName, zor::textHandle(name)));
     cells.push_back(zor::argDouble(zor::A_itemValue, value));
 }
 
@@ -46,34 +44,8 @@ zor::MethodArg dynamicsCell(const std::vector<zor::MethodArg>& cells) {
 
 // One intermediate render of the current BY group of the table.
 zor::TextHandle renderPanel(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics) {
-    zor::TextHandle path = nullptr;
-    zor::MethodArg begin[] = {zor::argObjectOut(0),
-                              zor::argObject(zor::A_dataItem, table.data),
-                              zor::argObject(zor::A_templateRef, p.compiledTemplate),
-                              zor::argHandle(zor::A_nameText, text("QVPanel")),
-                              zor::argHandle(zor::A_labelText, text("The QVPanel Procedure")),
-                              zor::argObject(zor::A_stringManager, p.stringManager),
-                              zor::argInt(zor::A_intermediateOutput, 1),
-                              dynamicsCell(dynamics)};
-    zor::kxCall(p.manager, zor::M_beginOutput, begin);
-    zor::ReadHolder holder{};
-    holder.dataSet = table.dataSet;
-    for (;;) {
-        const int32_t status = zor::xybyget(&holder);
-        if (status != 0 && zor::xofprc(&holder, status) != 1) break;
-        if (zor::TransferList* transfer = table.transfer; transfer != nullptr) {
-            if (transfer->deliver != nullptr)
-                transfer->deliver(transfer, 0);
-            else
-                zor::xyvget(transfer, 0);
-        }
-        zor::kxCall(table.data, zor::M_addRow);
-    }
-    zor::MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};
-    zor::kxCall(table.data, zor::M_endRows, end);
-    zor::MethodArg finish[] = {zor::argObject(0, zor::cellObject(begin[0])), zor::argHandleAt(zor::A_outputPath, &path)};
-    zor::kxCall(p.manager, zor::M_endOutput, finish);
-    return path;
+    return zor::renderIntermediate(p.manager, p.compiledTemplate, table.dataSet, table.data, table.transfer,
+                                   p.stringManager, dynamicsCell(dynamics));
 }
 
 // Removes a rendered output the pass no longer needs from the store.
@@ -156,16 +128,13 @@ int32_t PrePass::familyMessage() const {
 bool openSplitTable(PrePass& p, zor::TextHandle path, DataTable& table) {
     table = DataTable{};
     table.split = true;
-    zor::MethodArg open[] = {zor::argHandle(zor::A_outputPath, path), zor::argAddressOut(zor::A_dataSet),
-                             zor::argInt(zor::A_openOption, 1)};
-    zor::kxCall(p.manager, zor::M_open, open);
-    table.dataSet = static_cast<zor::DataSet*>(zor::cellAddress(open[1]));
+    table.dataSet = zor::openOutputDataSet(p.manager, path);
     if (table.dataSet == nullptr) return false;
     setupPanelVars(table.dataSet, p.st);
     zor::MethodArg create[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
                                zor::argObjectOut(zor::A_createdObject), zor::argInt(zor::A_createOption, -1),
-                               zor::argHandle(zor::A_nameText, text("QVPanel  by-data")),
-                               zor::argHandle(zor::A_labelText, text("QVPanel by-data"))};
+                               zor::argHandle(zor::A_nameText, zor::textHandle("QVPanel  by-data")),
+                               zor::argHandle(zor::A_labelText, zor::textHandle("QVPanel by-data"))};
     zor::kxCall(p.manager, zor::M_create, create);
     table.data = zor::cellObject(create[2]);
     if (table.data == nullptr) return false;
@@ -190,10 +159,7 @@ bool openSplitTable(PrePass& p, zor::TextHandle path, DataTable& table) {
 void closeSplitTable(PrePass& p, DataTable& table) {
     if (!table.split) return;
     if (table.transfer != nullptr) zor::xvgett(table.transfer);
-    if (table.dataSet != nullptr) {
-        zor::MethodArg close[] = {zor::argData(zor::A_dataSet, table.dataSet)};
-        zor::kxCall(p.manager, zor::M_close, close);
-    }
+    zor::closeOutputDataSet(p.manager, table.dataSet);
     kx::release(table.data);
     table = DataTable{};
 }
@@ -209,8 +175,8 @@ void compute2DBinSize(PrePass& p, double* xBinSize, double* yBinSize) {
     double yMinimum = zor::kRangeStartMin;
     const int32_t tables = splitTableCount(p);
     const std::vector<zor::MethodArg> none;
-    const zor::TextHandle xName = text("XBIN_INCREMENT");
-    const zor::TextHandle yName = text("YBIN_INCREMENT");
+    const zor::TextHandle xName = zor::textHandle("XBIN_INCREMENT");
+    const zor::TextHandle yName = zor::textHandle("YBIN_INCREMENT");
     for (int32_t k = 1; k <= std::max(tables, 1); ++k) {
         DataTable table = inputTable(p);
         if (tables > 0 && !openSplitTable(p, splitPath(p, k), table)) {
@@ -245,10 +211,7 @@ void compute2DBinSize(PrePass& p, double* xBinSize, double* yBinSize) {
 
 int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObject* columnMap) {
     for (zor::TextHandle path : paths) {
-        zor::MethodArg open[] = {zor::argHandle(zor::A_outputPath, path), zor::argAddressOut(zor::A_dataSet),
-                                 zor::argInt(zor::A_openOption, 1)};
-        zor::kxCall(p.manager, zor::M_open, open);
-        auto* dataSet = static_cast<zor::DataSet*>(zor::cellAddress(open[1]));
+        zor::DataSet* dataSet = zor::openOutputDataSet(p.manager, path);
         if (dataSet == nullptr) continue;
         int32_t variables = 0;
         zor::xoinfo(dataSet, zor::kInfoVariableCount, &variables);
@@ -262,7 +225,7 @@ int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObj
             }
             const std::string name(info->name, static_cast<size_t>(std::max<int32_t>(info->nameLength, 0)));
             if (p.mergedColumns.count(name) != 0) continue;
-            const zor::ColumnMapEntry* entry = zor::columnMapEntry(columnMap, text(name));
+            const zor::ColumnMapEntry* entry = zor::columnMapEntry(columnMap, zor::textHandle(name));
             if (entry != nullptr && entry->mark == 0) continue;
             zor::MethodArg add[] = {zor::argAddress(zor::A_variableInfo, info)};
             zor::kxCall(p.mergedData, zor::M_addColumn, add);
@@ -271,8 +234,7 @@ int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObj
                 p.fitColumnNames.push_back(name);
         }
         zor::xvnamfr(dataSet, 1);
-        zor::MethodArg close[] = {zor::argData(zor::A_dataSet, dataSet)};
-        zor::kxCall(p.manager, zor::M_close, close);
+        zor::closeOutputDataSet(p.manager, dataSet);
         if (result != 0) return result;
     }
     return 0;
@@ -301,7 +263,7 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
     p.outputList = outputList;
     p.scaleMode = scaleMode;
     p.horizontal = horizontal;
-    p.tableTemplate = text("Base.Document.Table");
+    p.tableTemplate = zor::textHandle("Base.Document.Table");
     p.stringManager = zor::qmtgsm();
     p.nobsName = zor::qmtstxt(p.stringManager, "___NOBS___", 10);
     p.global = zor::qmtggcb(nullptr);
@@ -318,8 +280,8 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
         p.root = kx::rootOf(state->classVars != nullptr ? state->classVars : outputList);
         zor::MethodArg create[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
                                    zor::argObjectOut(zor::A_createdObject), zor::argObject(zor::A_stringManager, p.stringManager),
-                                   zor::argInt(zor::A_createOption, -1), zor::argHandle(zor::A_nameText, text("QVPanel")),
-                                   zor::argHandle(zor::A_labelText, text("The QVPanel Procedure"))};
+                                   zor::argInt(zor::A_createOption, -1), zor::argHandle(zor::A_nameText, zor::textHandle("QVPanel")),
+                                   zor::argHandle(zor::A_labelText, zor::textHandle("The QVPanel Procedure"))};
         if (p.root != nullptr) zor::kxCall(p.root, zor::M_create, create);
         p.mergedData = zor::cellObject(create[2]);
         p.tableReader = kx::create(p.root, "Qmt", "Table_helper");

@@ -96,34 +96,8 @@ struct ReadBack {
 
     // Renders the current BY group into an intermediate item; the output path.
     TextHandle render(MethodArg dynamics) {
-        TextHandle path = nullptr;
-        MethodArg begin[] = {zor::argObjectOut(0),
-                             zor::argObject(zor::A_dataItem, st->dataObject),
-                             zor::argObject(zor::A_templateRef, compiledTemplate),
-                             zor::argHandle(zor::A_nameText, text("QVPanel")),
-                             zor::argHandle(zor::A_labelText, text("The QVPanel Procedure")),
-                             zor::argObject(zor::A_stringManager, stringManager),
-                             zor::argInt(zor::A_intermediateOutput, 1),
-                             dynamics};
-        zor::kxCall(manager, zor::M_beginOutput, begin);
-        KxObject* output = zor::cellObject(begin[0]);
-        void* holder[12] = {};
-        holder[0] = st->inputDataSet;
-        for (;;) {
-            const int32_t status = zor::xybyget(holder);
-            if (status != 0 && zor::xofprc(holder, status) != 1) break;
-            zor::TransferList* transfer = st->varGetHandle;
-            if (transfer != nullptr) {
-                if (transfer->deliver != nullptr) transfer->deliver(transfer, 0);
-                else zor::xyvget(transfer, 0);
-            }
-            zor::kxCall(st->dataObject, zor::M_addRow);
-        }
-        MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};
-        zor::kxCall(st->dataObject, zor::M_endRows, end);
-        MethodArg finish[] = {zor::argObject(0, output), zor::argHandleAt(zor::A_outputPath, &path)};
-        zor::kxCall(manager, zor::M_endOutput, finish);
-        return path;
+        return zor::renderIntermediate(manager, compiledTemplate, st->inputDataSet, st->dataObject, st->varGetHandle,
+                                       stringManager, dynamics);
     }
 
     // Finds the rendered item, takes its columns and returns the observation count c; -1 when

@@ -68,6 +68,13 @@ bool objectsLeft(const StepResult& step) {
                        [](const auto& m) { return m.set == 990 && m.number == 16; });
 }
 
+// A step that ended with 0, without messages and with nothing left for the host to release.
+void expectClean(const StepResult& step) {
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_TRUE(ids(step).empty()) << step.log;
+    EXPECT_FALSE(objectsLeft(step)) << step.log;
+}
+
 // The values of a named column of a final render record, per value of a class column.
 std::map<std::string, std::set<double>> columnByClass(const json& record, const std::string& classColumn,
                                                       const std::string& column) {
@@ -90,12 +97,10 @@ const std::string kHistogram =
 // One histogram over two panels: the zero reference line comes first, the bins are dynamics, and
 // every panel is rendered with the one bin set the pre-pass chose over all the data.
 TEST(QvpanelComputed, HistogramPanelsShareOneBinSet) {
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; histogram Height; run;");
+    const RunResult result = runProgram("proc qvpanel data=people; panelby Sex; histogram Height; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_TRUE(ids(step).empty()) << step.log;
-    EXPECT_FALSE(objectsLeft(step)) << step.log;
+    expectClean(step);
     ASSERT_EQ(step.templates.size(), 1u);
     EXPECT_EQ(step.templates[0], sexPanels(kHistogram));
 
@@ -124,7 +129,7 @@ TEST(QvpanelComputed, HistogramPanelsShareOneBinSet) {
 TEST(QvpanelComputed, HistogramPictureDrawsBarsInEveryPanel) {
     const fs::path out = fs::temp_directory_path() / ("qvpanel_computed_picture_" + std::to_string(::getpid()));
     fs::remove_all(out);
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; histogram Height; run;", out);
+    const RunResult result = runProgram("proc qvpanel data=people; panelby Sex; histogram Height; run;", out);
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_EQ(result.steps[0].returnCode, 0) << result.steps[0].log;
     cairo_surface_t* png = cairo_image_surface_create_from_png((out / "step1" / "graph1.png").c_str());
@@ -146,39 +151,6 @@ TEST(QvpanelComputed, HistogramPictureDrawsBarsInEveryPanel) {
     fs::remove_all(out);
 }
 
-struct BinCase {
-    const char* name;
-    std::string program;
-    int returnCode;
-    std::vector<MessageId> messages;
-};
-
-class QvpanelBinLimit : public testing::TestWithParam<BinCase> {};
-
-// The default bin rule may not pass the output settings' bin limit; an explicit NBINS= is the
-// user's own choice and is not checked.
-TEST_P(QvpanelBinLimit, GivesItsReturnCodeAndMessages) {
-    const BinCase& c = GetParam();
-    RunResult result = runProgram(c.program);
-    ASSERT_EQ(result.steps.size(), 1u) << result.log;
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, c.returnCode) << step.log;
-    EXPECT_EQ(ids(step), c.messages) << step.log;
-    EXPECT_FALSE(objectsLeft(step)) << step.log;
-    if (c.returnCode != 0) EXPECT_TRUE(step.renders.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QvpanelBinLimit,
-    testing::Values(BinCase{"TooManyBins", "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;",
-                            112, {{860, 107}}},
-                    BinCase{"GivenCountIsNotChecked",
-                            "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;",
-                            0, {}},
-                    BinCase{"WithinTheLimit",
-                            "options binlimit=4; proc qvpanel data=people; panelby Sex; histogram Height; run;", 0, {}}),
-    [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
-
 TEST(QvpanelComputed, TooManyBinsReportsTheCount) {
     RunResult result = runProgram("options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;");
     ASSERT_EQ(result.steps.size(), 1u);
@@ -193,8 +165,7 @@ TEST(QvpanelComputed, DensityWritesNormalOptionsAndLegendText) {
         runProgram("proc qvpanel data=people; panelby Sex; density Height / type=normal(mu=170 sigma=8); run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_TRUE(ids(step).empty()) << step.log;
+    expectClean(step);
     ASSERT_EQ(step.templates.size(), 1u);
     EXPECT_EQ(step.templates[0],
               sexPanels("DensityPlot Height / primary=true normal( mu=170 sigma=8) LegendLabel=\"Normal, "
@@ -267,9 +238,7 @@ TEST(QvpanelComputed, BinnedHeatMapUsesTheSmallestIncrements) {
     RunResult result = runProgram("proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_TRUE(ids(step).empty()) << step.log;
-    EXPECT_FALSE(objectsLeft(step)) << step.log;
+    expectClean(step);
     ASSERT_EQ(step.templates.size(), 1u);
     const std::string& t = step.templates[0];
     EXPECT_NE(t.find("dynamic _xbinsize_ _ybinsize_;"), std::string::npos) << t;
@@ -290,12 +259,10 @@ TEST(QvpanelComputed, BinnedHeatMapUsesTheSmallestIncrements) {
 // The BY split: each BY group's observations go into a table of their own, whose panels the
 // pre-pass renders and merges; each graph then draws its own group's panels.
 TEST(QvpanelComputed, ByGroupsSplitIntoTablesAndDrawTheirOwnPanels) {
-    RunResult result = runProgram("proc qvpanel data=bins; by G; panelby P; histogram X; run;");
+    const RunResult result = runProgram("proc qvpanel data=bins; by G; panelby P; histogram X; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_TRUE(ids(step).empty()) << step.log;
-    EXPECT_FALSE(objectsLeft(step)) << step.log;
+    expectClean(step);
 
     int splitTables = 0;
     for (const json& l : lines(step.intermediateRenders))
@@ -318,37 +285,45 @@ TEST(QvpanelComputed, ByGroupsSplitIntoTablesAndDrawTheirOwnPanels) {
     }
 }
 
-struct FailureCase {
+struct StepEnd {
     const char* name;
     std::string program;
+    int returnCode;
     std::vector<MessageId> messages;
 };
 
-class QvpanelPrePassFailure : public testing::TestWithParam<FailureCase> {};
+class QvpanelComputedSteps : public testing::TestWithParam<StepEnd> {};
 
-// A pre-pass that cannot read its renders back fails the step, also when the failure falls on
-// the last BY group's table; what it made is released.
-TEST_P(QvpanelPrePassFailure, FailsTheStep) {
-    const FailureCase& c = GetParam();
+// Every step releases what it made; a failed one draws nothing. The default bin rule may not pass
+// the output settings' bin limit (an explicit NBINS= is the user's own choice and is not
+// checked); a pre-pass that cannot read its renders back fails the step, also when the failure
+// falls on the last BY group's table.
+TEST_P(QvpanelComputedSteps, EndWithTheirCodeAndMessages) {
+    const StepEnd& c = GetParam();
     RunResult result = runProgram(c.program);
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 112) << step.log;
+    EXPECT_EQ(step.returnCode, c.returnCode) << step.log;
     EXPECT_EQ(ids(step), c.messages) << step.log;
-    EXPECT_TRUE(step.renders.empty()) << "nothing is drawn";
+    EXPECT_EQ(step.renders.empty(), c.returnCode != 0);
     EXPECT_FALSE(objectsLeft(step)) << step.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, QvpanelPrePassFailure,
-    testing::Values(FailureCase{"LastSplitTable",
-                                "options nooutputstore; proc qvpanel data=onegroup; by G; panelby P; histogram X; run;",
-                                {{860, 43}}},
-                    FailureCase{"FirstOfTwoSplitTables",
-                                "options nooutputstore; proc qvpanel data=bins; by G; panelby P; histogram X; run;",
-                                {{860, 43}}},
-                    FailureCase{"WithoutBy", "options nooutputstore; proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;",
-                                {{860, 44}, {860, 44}}}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    Cases, QvpanelComputedSteps,
+    testing::Values(
+        StepEnd{"TooManyBins", "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;", 112,
+                {{860, 107}}},
+        StepEnd{"GivenCountIsNotChecked",
+                "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0, {}},
+        StepEnd{"WithinTheLimit", "options binlimit=4; proc qvpanel data=people; panelby Sex; histogram Height; run;", 0,
+                {}},
+        StepEnd{"FailureOnTheLastSplitTable",
+                "options nooutputstore; proc qvpanel data=onegroup; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
+        StepEnd{"FailureOnTheFirstOfTwoSplitTables",
+                "options nooutputstore; proc qvpanel data=bins; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
+        StepEnd{"FailureWithoutBy", "options nooutputstore; proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;", 112,
+                {{860, 44}, {860, 44}}}),
+    [](const testing::TestParamInfo<StepEnd>& info) { return std::string(info.param.name); });
 
 }  // namespace
