@@ -225,11 +225,76 @@ INSTANTIATE_TEST_SUITE_P(
                      "ReferenceLine y=0 / lineattrs=GraphAxisLines;Histogram Height / primary=true nbins=3 binstart=50 "
                      "binwidth=_binwidth_ binaxis=false scale=proportion boundary=lower LegendLabel=\"Height\";",
                      {}},
+        // Given heat-map bin sizes leave nothing to the statistics.
+        PlotTextCase{"HeatMapGivenBinSizes", "heatmap x=Height y=Weight / xbinsize=2 ybinsize=3 showxbins;",
+                     "HeatMap X=Height Y=Weight / xBinAxis=true yBinAxis=false primary=true xbinsize=2 ybinsize=3 "
+                     "NAME=\"HEATMAP\";",
+                     {}},
         PlotTextCase{"FrequencyRole", "histogram Height / freq=Age;",
                      "ReferenceLine y=0 / lineattrs=GraphAxisLines;Histogram Height / primary=true nbins=_nbins_ "
                      "binstart=_binstart_ binwidth=_binwidth_ binaxis=false Freq=Age LegendLabel=\"Height\";",
                      {}}),
     [](const testing::TestParamInfo<PlotTextCase>& info) { return std::string(info.param.name); });
+
+struct UniscaleCase {
+    const char* name;
+    std::string uniscale;
+    std::vector<std::string> panelDynamics;  // of each panel's intermediate render
+    std::vector<std::string> pageDynamics;   // of the page render
+};
+
+class QvpanelHistogramScales : public testing::TestWithParam<UniscaleCase> {};
+
+// Histograms alone: UNISCALE=ROW shares no bins but lets the bin heights set the common Y
+// range; COLUMN shares the bins and leaves Y to each panel; ALL (the default) does both.
+TEST_P(QvpanelHistogramScales, ShareWhatTheirScaleAsks) {
+    const UniscaleCase& c = GetParam();
+    const RunResult result =
+        runProgram("proc qvpanel data=people; panelby Sex / uniscale=" + c.uniscale + "; histogram Height; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    expectClean(step);
+    auto names = [](const json& dynamics) {
+        std::vector<std::string> out;
+        for (const json& d : dynamics) out.push_back(d["name"]);
+        return out;
+    };
+    const std::vector<json> renders = panelRenders(step);
+    ASSERT_EQ(renders.size(), 2u);
+    for (const json& r : renders) EXPECT_EQ(names(r["dynamics"]), c.panelDynamics);
+    ASSERT_EQ(step.renders.size(), 1u);
+    EXPECT_EQ(names(json::parse(step.renders[0])["dynamics"]), c.pageDynamics);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QvpanelHistogramScales,
+    testing::Values(UniscaleCase{"Row", "row", {}, {"_offsetmin_", "_yviewmin_", "_yviewmax_", "_panelnum_"}},
+                    UniscaleCase{"Column", "column", {"_nbins_", "_binstart_", "_binwidth_"}, {"_offsetmin_", "_panelnum_"}},
+                    UniscaleCase{"All", "all", {"_nbins_", "_binstart_", "_binwidth_"},
+                                 {"_offsetmin_", "_yviewmin_", "_yviewmax_", "_panelnum_"}}),
+    [](const testing::TestParamInfo<UniscaleCase>& info) { return std::string(info.param.name); });
+
+// A grouped histogram: the merged rows past the family's own rows keep its last group value
+// (so every row belongs to a group), while the bins past their end are missing.
+TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
+    const RunResult result = runProgram("proc qvpanel data=bins; panelby P; histogram X / group=G nbins=3; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    expectClean(step);
+    ASSERT_EQ(step.renders.size(), 1u);
+    const json record = json::parse(step.renders[0]);
+    std::vector<std::string> names;
+    for (const json& c : record["data"]["columns"]) names.push_back(c["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"P", "X", "G", "BIN_HISTOGRAM__X", "BIN_HISTOGRAM__Y", "BIN_HISTOGRAM__GP"}));
+    // Panel "far": 20 rows, two groups of three bins.
+    const json& rows = record["data"]["rows"];
+    ASSERT_EQ(rows.size(), 40u);
+    for (size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(rows[i][0], "far");
+        EXPECT_EQ(rows[i][5], i < 3 ? "a" : "b") << i;
+        EXPECT_EQ(rows[i][3].is_null(), i >= 6) << i;
+    }
+}
 
 // A binned heat map as primary plot: its bin sizes are left to the statistics, which take the
 // smallest increments the panels' own bins have (the "near" panel's X from 0 to 10 and Y from 0
