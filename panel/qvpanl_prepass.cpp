@@ -303,6 +303,7 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
         table = inputTable(p);
         if (split) {
             if (!openSplitTable(p, splitPath(p, k), table)) {
+                zor::xpmlog(kMessageSet, p.familyMessage());
                 p.failed = true;
                 break;
             }
@@ -321,7 +322,8 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
 
         size_t next = 0;
         while (!p.failed && zor::xbynext(table.dataSet, 0) != 0) {
-            if (next >= p.renderedPaths.size()) {
+            if (next >= p.renderedPaths.size()) {  // a panel without its render
+                zor::xpmlog(kMessageSet, p.familyMessage());
                 p.failed = true;
                 break;
             }
