@@ -1336,7 +1336,8 @@ void writePlotName(PlotWork& w) {
         name.assign(static_cast<const char*>(given.data), static_cast<size_t>(given.value.count));
     } else if (w.curveLabelWritten || kindIs(w, "BLOCK") ||
                (kindIs(w, "HISTOGRAM") && !w.groupGiven && !zor::stateFlag(w.state, zor::kFlagManyHistograms))) {
-        // A plot labelled by its curve label, and a block, get no generated name, so no legend entry.
+        // A plot labelled by its curve label, a block and a lone histogram without groups get no
+        // generated name, so no legend entry.
         return;
     } else {
         char field[zor::kNameFieldWidth];
