@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/computed_readback.h"
 #include "common/kx_calls.h"
@@ -249,13 +250,49 @@ struct Merge {
         return !kx::mapContains(st.groupVarSet, c->name);
     }
 
+    // What the row loop needs of one table column, worked out once per panel.
+    struct Plan {
+        const zor::HostColumnRecord* column;
+        bool skipped;
+        MergedColumn* merged;
+        bool fitColumn;
+        bool classVariable;
+        bool heldGroup[zor::kHeldFamilyCount];
+        bool status;
+        bool boxCategory;
+        bool boxGroup;
+        int64_t rows;  // -1: the column has no attributes
+        bool rendererValue;  // past its rows the column takes the renderer's value, not its last one
+    };
+    std::vector<Plan> plans;
+
+    void planColumns() {
+        for (const zor::HostColumnRecord* c = zor::columnsOf(item.table); c != nullptr; c = c->next) {
+            const std::string_view name = nameOf(c);
+            Plan plan{};
+            plan.column = c;
+            plan.skipped = skipped(c);
+            plan.merged = merged(name);
+            plan.fitColumn = c->valueType == zor::kColumnDouble && p.isFitColumn(name);
+            plan.classVariable = p.isClassVariable(name);
+            for (int f = 0; f < zor::kHeldFamilyCount; ++f)
+                plan.heldGroup[f] = zor::startsWith(name, zor::kHeldFamilies[f]) && zor::isGroupColumn(name);
+            plan.status = zor::isStatusColumn(name);
+            plan.boxCategory = zor::startsWith(name, zor::kBoxFamily) && zor::endsWith(name, "__X", 3);
+            plan.boxGroup = zor::startsWith(name, zor::kBoxFamily) && zor::isGroupColumn(name);
+            plan.rows = c->attributes != nullptr ? static_cast<int64_t>(zor::columnRowCount(c, p.nobsName)) : -1;
+            plan.rendererValue = c->valueType == zor::kColumnDouble && takesRendererValue(c);
+            plans.push_back(plan);
+        }
+    }
+
     // One column of row i; false when the pass must end.
-    bool column(const zor::HostColumnRecord* c, int64_t i) {
-        if (skipped(c)) return true;
-        const std::string_view name = nameOf(c);
-        MergedColumn* m = merged(name);
+    bool column(const Plan& plan, int64_t i) {
+        const zor::HostColumnRecord* c = plan.column;
+        if (plan.skipped) return true;
+        MergedColumn* m = plan.merged;
         if (m == nullptr) return false;
-        if (fitWidening && c->valueType == zor::kColumnDouble && p.isFitColumn(name)) {
+        if (fitWidening && plan.fitColumn) {
             const double value = zor::storedNumber(c->currentValue, c->valueLength);
             if (zor::wzmis(value) == 0) {
                 p.r->yMin = std::min(p.r->yMin, value);
@@ -266,10 +303,10 @@ struct Merge {
             copy(*m, c);
             return true;
         }
-        if (p.isClassVariable(name)) return true;
+        if (plan.classVariable) return true;
         for (int f = 0; f < zor::kHeldFamilyCount; ++f)
-            if (exhausted[f] && zor::startsWith(name, zor::kHeldFamilies[f]) && zor::isGroupColumn(name)) return true;
-        if (zor::isStatusColumn(name)) {
+            if (exhausted[f] && plan.heldGroup[f]) return true;
+        if (plan.status) {
             if (beginsBlank(c)) {
                 markOutlier(*m);
                 outlierX = true;
@@ -280,17 +317,15 @@ struct Merge {
             }
             return true;
         }
-        if (outlierX && zor::startsWith(name, zor::kBoxFamily) && zor::endsWith(name, "__X", 3)) {
+        if (outlierX && plan.boxCategory) {
             outlierX = false;
             return true;
         }
-        if (outlierGroup && zor::startsWith(name, zor::kBoxFamily) && zor::isGroupColumn(name)) {
+        if (outlierGroup && plan.boxGroup) {
             outlierGroup = false;
             return true;
         }
-        if (c->attributes != nullptr && static_cast<int64_t>(zor::columnRowCount(c, p.nobsName)) <= i) {
-            if (c->valueType != zor::kColumnDouble || !takesRendererValue(c)) return true;
-        }
+        if (plan.rows >= 0 && plan.rows <= i && !plan.rendererValue) return true;
         copy(*m, c);
         return true;
     }
@@ -359,12 +394,13 @@ struct Merge {
                 return false;
             }
             fitWidening = present && (p.scaleMode == kScaleFitY || p.scaleMode == kScaleBinsFitY);
+            planColumns();
             for (int64_t i = 0; i < maxRows; ++i) {
                 for (int f = 0; f < zor::kHeldFamilyCount; ++f)
                     exhausted[f] = p.familyRows[1 + f] > 0 && static_cast<double>(i) >= p.familyRows[1 + f];
                 outlierX = outlierGroup = false;
-                for (const zor::HostColumnRecord* c = zor::columnsOf(item.table); c != nullptr; c = c->next) {
-                    if (column(c, i)) continue;
+                for (const Plan& plan : plans) {
+                    if (column(plan, i)) continue;
                     zor::xpmlog(kMessageSet, p.familyMessage());
                     closeReader();
                     zor::kxCall(p.mergedData, zor::M_endRows, endRows);
