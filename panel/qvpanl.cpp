@@ -132,7 +132,7 @@ void releaseLegendStreams(Run& run) {
                             &st.colorRespAttrVars, &st.groupAttrVars,     &st.rangeAttrRefs,   &st.discreteAttrRefs,
                             &st.uniformClassVars,  &st.rangeAttrIds,      &st.discreteAttrIds, &st.refValuesX,
                             &st.refValuesY,        &st.catPlotKinds,      &st.colorRespRegistry, &st.catResponseVars,
-                            &st.classFmtIndexVars};
+                            &st.classFmtIndexVars, &st.panelSplitData};
     for (KxObject** collection : cleared) kx::clearAndRelease(*collection);
 
     zor::endRun(st.stringManager, run.manager, run.returnCode);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/computed_readback.h"
 #include "common/kx_calls.h"
 #include "common/template_text.h"
 #include "host/kx_args.h"
@@ -37,8 +38,6 @@ void byDataSplit(KxObject* manager, zor::ProcedureState* state) {
     const zor::TextHandle tableTemplate = zor::textHandle("base.datastep.table");
     kx::clearAndRelease(st.panelSplitData);
     st.panelSplitData = kx::createList(kx::rootOf(manager));
-    zor::ReadHolder holder{};
-    holder.dataSet = st.inputDataSet;
     if (zor::xbynext(st.inputDataSet, 0) != 0) {
         do {
             zor::TextHandle path = nullptr;
@@ -50,17 +49,7 @@ void byDataSplit(KxObject* manager, zor::ProcedureState* state) {
                                       zor::argHandleAt(zor::A_outputPath, &path),
                                       zor::argInt(zor::A_intermediateOutput, 1)};
             zor::kxCall(manager, zor::M_beginOutput, begin);
-            for (;;) {
-                const int32_t status = zor::xybyget(&holder);
-                if (status != 0 && zor::xofprc(&holder, status) != 1) break;
-                if (zor::TransferList* transfer = st.varGetHandle; transfer != nullptr) {
-                    if (transfer->deliver != nullptr)
-                        transfer->deliver(transfer, 0);
-                    else
-                        zor::xyvget(transfer, 0);
-                }
-                zor::kxCall(st.dataObject, zor::M_addRow);
-            }
+            zor::addGroupRows(st.inputDataSet, st.varGetHandle, st.dataObject);
             zor::MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};
             zor::kxCall(st.dataObject, zor::M_endRows, end);
             zor::MethodArg finish[] = {zor::argObject(0, zor::cellObject(begin[0])),

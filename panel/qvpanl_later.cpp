@@ -38,11 +38,6 @@ zor::DataSet* calcSortStatistics(KxObject*, zor::DataSet*, zor::ProcedureState*)
     reportNotBuilt("PANELBY SORT=", "by a statistic");
     return nullptr;
 }
-void computeFunc(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count, int32_t,
-                 int32_t) {
-    *count = 0;
-    reportNotBuilt("computed plots", "statistics");
-}
 void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count) {
     *count = 0;
     reportNotBuilt("summarised plots", "statistics");

@@ -215,7 +215,7 @@ void renderComputed(Run& run, KxObject* titles) {
     const int32_t graphs = kx::elementCount(st.cellsPerGraph);
     int32_t largest = 1;
     for (int32_t g = 1; g <= graphs; ++g) largest = std::max(largest, kx::listInt(st.cellsPerGraph, g));
-    std::vector<zor::MethodArg> items(static_cast<size_t>(largest));
+    std::vector<zor::TextHandle> items(static_cast<size_t>(largest));
     int32_t position = 1;
     const int32_t intermediate = run.census.hasSummarisedCategory ? 0 : -1;
     for (int32_t g = 1; g <= graphs; ++g) {
@@ -227,12 +227,12 @@ void renderComputed(Run& run, KxObject* titles) {
             position += 1;
         } else if (n >= 2) {
             for (int32_t k = 0; k < n; ++k)
-                items[static_cast<size_t>(k)] = zor::argHandle(
-                    0, zor::cellHandle(kx::listGet(run.computedDataList, position + k, zor::argHandleOut(0))));
+                items[static_cast<size_t>(k)] =
+                    zor::cellHandle(kx::listGet(run.computedDataList, position + k, zor::argHandleOut(0)));
             position += n;
             zor::MethodArg combine[] = {zor::argHandle(zor::A_nameText, text("QVPanel")),
                                         zor::argHandle(zor::A_labelText, run.descriptionText),
-                                        zor::argCells(zor::A_groupData, items.data(), n),
+                                        zor::argValues(zor::A_groupData, items.data(), n),  // the item handles
                                         zor::argHandleOut(zor::A_outputPath),
                                         zor::argInt(zor::A_pageOption, run.census.hasFitCliWeight)};
             zor::kxCall(run.manager, zor::M_renderPages, combine);

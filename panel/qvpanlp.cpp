@@ -24,6 +24,7 @@
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanlp.h"
 #include "panel/qvpanlp_box.h"
+#include "panel/qvpanlp_hist.h"
 
 namespace qvpanel {
 
@@ -304,6 +305,17 @@ const BuiltKind kBuiltKinds[] = {
      "options other than the roles, box options and the shared plot options"},
     {"HBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS},
      "options other than the roles, box options and the shared plot options"},
+    {"HISTOGRAM", "Histogram", 3, {pl::cell::NBINS, pl::cell::BINSTART, pl::cell::BINWIDTH, pl::cell::SCALE_HISTOGRAM,
+                                   pl::cell::BOUNDARY, pl::cell::FREQ},
+     {}, "options other than X=, the bins, SCALE=, BOUNDARY=, FREQ= and the shared plot options"},
+    {"DENSITY", "DensityPlot", 2, {pl::cell::SCALE_DENSITY, pl::cell::TYPE_DENSITY_C, pl::cell::TYPE_DENSITY_WEIGHT,
+                                   pl::cell::TYPE_DENSITY_MU, pl::cell::TYPE_DENSITY_SIGMA, pl::cell::FREQ},
+     {pl::flag::KERNEL}, "options other than X=, TYPE=, SCALE=, FREQ= and the shared plot options"},
+    {"HEATMAP", "HeatMap", 3, {pl::cell::XBINSTART, pl::cell::XBINSIZE, pl::cell::YBINSTART, pl::cell::YBINSIZE,
+                               pl::cell::FREQ},
+     {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
+      pl::flag::DISCRETEY},
+     "options other than the roles, bins, bin axes, FREQ= and the shared plot options"},
 };
 #undef BOX_OPTION_CELLS
 #undef BOX_OPTION_FLAGS
@@ -438,6 +450,8 @@ bool givenValueBar(const PlotWork& w) {
     return kindIs(w, "VBARPARM") || kindIs(w, "HBARPARM") || kindIs(w, "VBARBASIC") || kindIs(w, "HBARBASIC");
 }
 
+bool distributionPlot(const PlotWork& w) { return kindIs(w, "HISTOGRAM") || kindIs(w, "DENSITY"); }
+
 int32_t variableOf(const StatementNode* s, int cell) {
     const zor::OptionCell& c = cellOf(s, cell);
     return c.kind == zor::OPTION_NAMES && c.data != nullptr && c.value.count > 0 ? static_cast<const int32_t*>(c.data)[0]
@@ -568,12 +582,14 @@ int32_t writeRoles(PlotWork& w) {
     if (cellOf(s, pl::cell::X).kind == zor::OPTION_NAMES) {
         const int32_t x = static_cast<const int32_t*>(cellOf(s, pl::cell::X).data)[0];
         zor::VariableInfo* info = describe(st, x);
-        if (w.isPrimary) {
+        if (w.isPrimary && distributionPlot(w)) {
+            st->primaryYVar = x;
+        } else if (w.isPrimary) {
             if (info != nullptr && info->type == zor::kVarCharacter) st->primaryXType = info->type;
             st->primaryXVar = x;
         }
         if (int32_t rc = processVariable(w.stream, " X=", 3, x, st, w.keyword); rc != 0) return rc;
-        if (kindIs(w, "FRINGE") && info != nullptr) w.xLabelText = std::string(labelOrName(info));
+        if ((kindIs(w, "FRINGE") || distributionPlot(w)) && info != nullptr) w.xLabelText = std::string(labelOrName(info));
         if (givenValueBar(w) && info != nullptr) {
             st->catVarNumParm = x;
             kx::listAddInt(st->barParmCatVars, x);
@@ -658,7 +674,7 @@ void writeColourModelList(PlotWork& w) {
 int32_t writeSwitches(PlotWork& w) {
     ProcedureState* st = w.state;
     const StatementNode* s = w.statement;
-    if (kindIs(w, "HEATMAPPARM")) {
+    if (kindIs(w, "HEATMAP")) {  // HEATMAP and HEATMAPPARM
         put(w.stream, zor::stateFlag(st, pl::flag::SHOWXBINS) ? " xBinAxis=true" : " xBinAxis=false");
         if (zor::stateFlag(st, pl::flag::SHOWXBINS) && zor::stateFlag(st, pl::flag::XENDLABELS)) put(w.stream, " xEndLabels=true");
         put(w.stream, zor::stateFlag(st, pl::flag::SHOWYBINS) ? " yBinAxis=true" : " yBinAxis=false");
@@ -721,6 +737,7 @@ int32_t writeSwitches(PlotWork& w) {
     if (constantLimits && !zor::stateFlag(st, pl::flag::NOEXTEND)) put(w.stream, " extend=true");
     if (zor::stateFlag(st, pl::flag::BREAK)) put(w.stream, " break=true");
     if (w.isPrimary) put(w.stream, " primary=true");
+    writeBinOptions(w.statement, st, w.stream);
     if (kindIs(w, "ELLIPSE")) put(w.stream, " clip=true");
     if (zor::given(s, pl::cell::DISCRETEOFFSET)) {
         const double offset = cellOf(s, pl::cell::DISCRETEOFFSET).value.number;
@@ -1316,7 +1333,7 @@ void writeLegendLabel(PlotWork& w) {
     const bool labelGiven = label.kind == zor::OPTION_TEXT && label.data != nullptr && label.value.count > 0;
     // A block gets a legend label only when one is given or made; a heat map never.
     if (kindIs(w, "BLOCK") && !labelGiven && w.legendLabelText.empty()) return;
-    if (kindIs(w, "HEATMAPPARM")) return;
+    if (kindIs(w, "HEATMAP")) return;  // HEATMAP and HEATMAPPARM
     put(w.stream, " LegendLabel=\"");
     if (labelGiven)
         zor::putEscaped(w.stream, std::string_view(static_cast<const char*>(label.data), static_cast<size_t>(label.value.count)));
@@ -1340,8 +1357,10 @@ void writePlotName(PlotWork& w) {
     const zor::OptionCell& given = cellOf(s, pl::cell::NAME);
     if (given.kind == zor::OPTION_TEXT && given.data != nullptr && given.value.count > 0) {
         name.assign(static_cast<const char*>(given.data), static_cast<size_t>(given.value.count));
-    } else if (w.curveLabelWritten || kindIs(w, "BLOCK")) {
-        // A plot labelled by its curve label, and a block, get no generated name, so no legend entry.
+    } else if (w.curveLabelWritten || kindIs(w, "BLOCK") ||
+               (kindIs(w, "HISTOGRAM") && !w.groupGiven && !zor::stateFlag(w.state, zor::kFlagManyHistograms))) {
+        // A plot labelled by its curve label, a block and a lone histogram without groups get no
+        // generated name, so no legend entry.
         return;
     } else {
         char field[zor::kNameFieldWidth];
@@ -1400,6 +1419,10 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
         if (!zor::stateFlag(state, pl::flag::NOOUTLINE)) zor::setStateFlag(state, pl::flag::OUTLINE);
         if (!zor::stateFlag(state, pl::flag::NOVALUES)) zor::setStateFlag(state, pl::flag::VALUES);
     }
+    if (keywordIs(statement, "DENSITY") && state->subpixelMode == zor::kSubpixelNone)
+        state->subpixelMode = zor::kSubpixelPreferred;
+    if (keywordIs(statement, "HEATMAP") && !keywordIs(statement, "HEATMAPPARM")) state->hasHeatMap = 1;
+    if (int32_t rc = writeLeadingStatements(statement, state, plotStream); rc != 0) return rc;
     put(plotStream, kind->templateName);
     if (const zor::OptionCell& id = cellOf(statement, pl::cell::ATTRID);
         state->hasDiscreteAttrMap && (id.kind == zor::OPTION_TEXT || id.kind == zor::OPTION_NAMES)) {
@@ -1417,7 +1440,9 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if (int32_t rc = writeLabelAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeErrorBarsAndCurveLabels(w); rc != 0) return rc;
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
+    if (int32_t rc = writeFrequency(statement, state, plotStream); rc != 0) return rc;
     writeBoxStatistics(statement, state, plotStream);
+    writeDistributionOptions(statement, state, plotStream, w.legendLabelText);
     if (int32_t rc = writeArrowsCapsAndMarkerCharacters(w); rc != 0) return rc;
     writeLegendLabel(w);
     writePlotName(w);

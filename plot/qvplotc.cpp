@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/class_sort.h"
+#include "common/computed_readback.h"
 #include "host/pools.h"
 #include "host/text.h"
 #include "plot/qvplot_translators.h"
@@ -728,10 +729,7 @@ struct Summary {
 
     // Re-emits the group's table sorted by the category sort value and the statistic column.
     TextHandle orderByResponse(TextHandle path) {
-        MethodArg open[] = {zor::argHandle(zor::A_outputPath, path), zor::argAddressOut(zor::A_dataSet),
-                            zor::argInt(zor::A_openOption, 1)};
-        zor::kxCall(manager, zor::M_open, open);
-        auto* opened = static_cast<zor::DataSet*>(zor::cellAddress(open[1]));
+        zor::DataSet* opened = zor::openOutputDataSet(manager, path);
         if (opened == nullptr) return path;
 
         const char* chars = nullptr;
@@ -771,8 +769,7 @@ struct Summary {
                 zor::xoclose(sorted, 1);
             }
         }
-        MethodArg close[] = {zor::argData(zor::A_dataSet, opened)};
-        zor::kxCall(manager, zor::M_close, close);
+        zor::closeOutputDataSet(manager, opened);
         return path;
     }
 

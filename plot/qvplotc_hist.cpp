@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/computed_readback.h"
 #include "host/hist_bins.h"
 #include "host/ods_helpers.h"
 #include "host/pools.h"
@@ -31,9 +32,6 @@ uint32_t handleId(TextHandle handle) {
     uint32_t id;
     std::memcpy(&id, handle, sizeof id);
     return id;
-}
-bool endsWith(std::string_view name, std::string_view tail, size_t longerThan) {
-    return name.size() > longerThan && name.substr(name.size() - tail.size()) == tail;
 }
 bool isText(int32_t type) { return type == 1 || type == 6 || type == 20; }
 
@@ -94,65 +92,27 @@ struct ReadBack {
         setIntermediateMode(manager, 1);
     }
 
-    bool takesValue(std::string_view name) const {
-        if (endsWith(name, "__Y", 2)) return true;
-        return !histogram && (endsWith(name, "LL", 3) || endsWith(name, "LU", 3));
-    }
+    bool takesValue(std::string_view name) const { return zor::isFitValueColumn(name, !histogram); }
 
     // Renders the current BY group into an intermediate item; the output path.
     TextHandle render(MethodArg dynamics) {
-        TextHandle path = nullptr;
-        MethodArg begin[] = {zor::argObjectOut(0),
-                             zor::argObject(zor::A_dataItem, st->dataObject),
-                             zor::argObject(zor::A_templateRef, compiledTemplate),
-                             zor::argHandle(zor::A_nameText, text("QVPanel")),
-                             zor::argHandle(zor::A_labelText, text("The QVPanel Procedure")),
-                             zor::argObject(zor::A_stringManager, stringManager),
-                             zor::argInt(zor::A_intermediateOutput, 1),
-                             dynamics};
-        zor::kxCall(manager, zor::M_beginOutput, begin);
-        KxObject* output = zor::cellObject(begin[0]);
-        void* holder[12] = {};
-        holder[0] = st->inputDataSet;
-        for (;;) {
-            const int32_t status = zor::xybyget(holder);
-            if (status != 0 && zor::xofprc(holder, status) != 1) break;
-            zor::TransferList* transfer = st->varGetHandle;
-            if (transfer != nullptr) {
-                if (transfer->deliver != nullptr) transfer->deliver(transfer, 0);
-                else zor::xyvget(transfer, 0);
-            }
-            zor::kxCall(st->dataObject, zor::M_addRow);
-        }
-        MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};
-        zor::kxCall(st->dataObject, zor::M_endRows, end);
-        MethodArg finish[] = {zor::argObject(0, output), zor::argHandleAt(zor::A_outputPath, &path)};
-        zor::kxCall(manager, zor::M_endOutput, finish);
-        return path;
+        return zor::renderIntermediate(manager, compiledTemplate, st->inputDataSet, st->dataObject, st->varGetHandle,
+                                       stringManager, dynamics);
     }
 
     // Finds the rendered item, takes its columns and returns the observation count c; -1 when
     // there is no output store.
     double locate(TextHandle path) {
-        if (global == nullptr || global->outputStoreHolder == nullptr) return -1;
-        MethodArg storeCell[] = {zor::argObjectOut(zor::A_outputStore)};
-        zor::kxGetAttributes(global->outputStoreHolder, storeCell);
-        store = zor::cellObject(storeCell[0]);
+        store = zor::outputStoreOf(global);
         if (store == nullptr) return -1;
-        const std::string_view pathText = handleText(path);
-        MethodArg find[] = {zor::argInt64(0, 0), zor::argObjectOut(0), zor::argText(zor::A_itemPath, pathText),
-                            zor::argObject(zor::A_stringManager, stringManager)};
-        zor::kxCall(store, zor::M_findOutputItem, find);
-        itemKey = zor::cellInt64(find[0]);
-        item = zor::cellObject(find[1]);
+        zor::RenderedItem found;
+        zor::findRenderedItem(store, path, stringManager, found);
+        itemKey = found.key;
+        item = found.item;
         if (item == nullptr) return 0;
-        MethodArg itemCells[] = {zor::argAddressOut(zor::A_itemAddress), zor::argObjectOut(zor::A_dataItem)};
-        zor::kxGetAttributes(item, itemCells);
-        void* itemAddress = zor::cellAddress(itemCells[0]);
-        itemTable = zor::cellObject(itemCells[1]);
-        MethodArg columnsCell[] = {zor::argAddressOut(zor::A_columns)};
-        if (itemTable != nullptr) zor::kxGetAttributes(itemTable, columnsCell);
-        auto* column = static_cast<HostColumnRecord*>(zor::cellAddress(columnsCell[0]));
+        void* itemAddress = found.address;
+        itemTable = found.table;
+        auto* column = zor::columnsOf(itemTable);
         MethodArg mapCell[] = {zor::argObjectOut(zor::A_columnMap)};
         zor::kxCall(compiledTemplate, zor::M_getColumnMap, mapCell);
         KxObject* columnMap = zor::cellObject(mapCell[0]);
@@ -160,9 +120,7 @@ struct ReadBack {
 
         double count = 0;
         for (; column != nullptr; column = column->next) {
-            MethodArg entryCell[] = {zor::argHandle(0, column->name), zor::argAddressOut(0)};
-            if (columnMap != nullptr) zor::kxCall(columnMap, zor::M_get, entryCell);
-            auto* entry = static_cast<const zor::ColumnMapEntry*>(zor::cellAddress(entryCell[1]));
+            const zor::ColumnMapEntry* entry = zor::columnMapEntry(columnMap, column->name);
             if (entry != nullptr && handleText(entry->role).empty()) continue;
             if (firstGroup) {
                 if (histogram) {
@@ -183,17 +141,7 @@ struct ReadBack {
                 }
                 if (takesValue(handleText(column->name))) listAdd(valueColumns, zor::argHandle(0, column->name));
             }
-            double observations = 0;
-            if (column->attributes != nullptr) {
-                MethodArg value{};
-                zor::qmtscvl(&value, column->attributes, nobs, 1);
-                switch (value.type) {
-                    case zor::MA_DOUBLE: observations = value.value.d; break;
-                    case zor::MA_INT32: observations = value.value.i32; break;
-                    case zor::MA_INT64: observations = static_cast<double>(value.value.i64); break;
-                    default: break;
-                }
-            }
+            const double observations = zor::columnRowCount(column, nobs);
             if (observations > count) count = observations;
         }
 
@@ -226,10 +174,7 @@ struct ReadBack {
     // One row of the table reader into the row buffer; values of the value columns widen Y.
     void walkRow() {
         HostColumnRecord* target = reemitColumns;
-        MethodArg tableColumns[] = {zor::argAddressOut(zor::A_columns)};
-        if (itemTable != nullptr) zor::kxGetAttributes(itemTable, tableColumns);
-        for (auto* source = static_cast<HostColumnRecord*>(zor::cellAddress(tableColumns[0]));
-             source != nullptr && target != nullptr; source = source->next) {
+        for (HostColumnRecord* source = zor::columnsOf(itemTable); source != nullptr && target != nullptr; source = source->next) {
             if (handleId(source->name) != handleId(target->name)) continue;
             const bool compatible = source->valueType == target->valueType ||
                                     (source->valueType == 20 && target->valueType == 6 &&
@@ -308,8 +253,10 @@ struct ReadBack {
                 zor::kxCall(manager, zor::M_endOutput, finish);
                 listAdd(outputList, zor::argHandle(0, reemitted));
             }
-            MethodArg remove[] = {zor::argInt64(0, itemKey)};
-            if (store != nullptr) zor::kxCall(store, zor::M_removeOutputItem, remove);
+            zor::RenderedItem rendered;
+            rendered.store = store;
+            rendered.key = itemKey;
+            zor::removeItem(rendered);
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include "common/attr_text.h"
 #include "common/box_options.h"
+#include "common/distribution_sections.h"
 #include "common/text_escape.h"
 #include "host/services.h"
 #include "host/text.h"
@@ -15,6 +16,15 @@
 namespace qvplot {
 
 using namespace zor;
+
+// QVPLOT's cells and messages of the distribution sections.
+const zor::DistributionCells kDistributionCells{pcell::NBINS,          pcell::BINSTART,       pcell::BINWIDTH,
+                                           pcell::SCALE_HISTOGRAM, pcell::BOUNDARY,       pcell::TYPE_DENSITY_C,
+                                           pcell::TYPE_DENSITY_WEIGHT, pcell::TYPE_DENSITY_MU, pcell::TYPE_DENSITY_SIGMA,
+                                           pflag::KERNEL};
+namespace {
+const DistributionMessages kDistributionMessages{{854, 30}, {854, 31}, {854, 13}, {854, 14}, {854, 10}};
+}  // namespace
 
 namespace {
 
@@ -25,11 +35,6 @@ void putOption(PlotWork& w, std::string_view option, double value) {
     putNumber(w.stream, value);
 }
 
-void appendFormatted(std::string& text, const char* format, double value) {
-    char buffer[32];
-    const int32_t n = xpsstr(buffer, 32, format, value);
-    text.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
-}
 
 }  // namespace
 
@@ -110,21 +115,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
     }
 
     // Histogram and density options.
-    if (given(s, pcell::SCALE_HISTOGRAM)) {
-        if (!k.isDensity) {
-            const int32_t scale = cellCode(s, pcell::SCALE_HISTOGRAM);
-            if (scale == 1) put(w.stream, " scale=percent");
-            if (scale == 2) {
-                put(w.stream, " scale=count");
-                setFlagOn(st, zor::kFlagIntegerResponse);
-            }
-            if (scale == 3) put(w.stream, " scale=proportion");
-        } else if (flag(st, zor::kFlagManyHistograms) && !flag(st, zor::kFlagHiddenHistogram)) {
-            xpmlog(854, 10);
-        }
-    }
-    if (given(s, pcell::BOUNDARY))
-        put(w.stream, cellCode(s, pcell::BOUNDARY) == 2 ? " boundary=lower" : " boundary=upper");
+    writeScaleAndBoundary(s, st, w.stream, k.isDensity, kDistributionCells, kDistributionMessages);
     if (k.isHistogram) {
         if (given(s, pcell::NBINS)) putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
         if (given(s, pcell::BINSTART)) putOption(w, " binstart=", cellNumber(s, pcell::BINSTART));
@@ -132,46 +123,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
     }
 
     // The density curve, described in the legend label too.
-    if (k.isDensity) {
-        if (flag(st, pflag::KERNEL)) {
-            w.legendLabelText += catalogueText(854, 30, 32);
-            put(w.stream, " kernel(");
-            if (given(s, pcell::TYPE_DENSITY_C)) {
-                const double c = cellNumber(s, pcell::TYPE_DENSITY_C);
-                if (!(c > 0) || c > 100) {
-                    xpmlog(854, 13);
-                } else {
-                    putOption(w, " c=", c);
-                    appendFormatted(w.legendLabelText, ", c=%g", c);
-                }
-            }
-            if (given(s, pcell::TYPE_DENSITY_WEIGHT)) {
-                const int32_t weight = cellCode(s, pcell::TYPE_DENSITY_WEIGHT);
-                put(w.stream, weight == 2 ? " weightFunction=quadratic"
-                              : weight == 3 ? " weightFunction=triangular"
-                                            : " weightFunction=normal");
-            }
-            put(w.stream, ")");
-        } else {
-            w.legendLabelText += catalogueText(854, 31, 32);
-            put(w.stream, " normal(");
-            if (given(s, pcell::TYPE_DENSITY_MU)) {
-                const double mu = cellNumber(s, pcell::TYPE_DENSITY_MU);
-                putOption(w, " mu=", mu);
-                appendFormatted(w.legendLabelText, ", (*ESC*){unicode mu}=%g", mu);
-            }
-            if (given(s, pcell::TYPE_DENSITY_SIGMA)) {
-                const double sigma = cellNumber(s, pcell::TYPE_DENSITY_SIGMA);
-                if (!(sigma > 0)) {
-                    xpmlog(854, 14);
-                } else {
-                    putOption(w, " sigma=", sigma);
-                    appendFormatted(w.legendLabelText, ", (*ESC*){unicode sigma}=%g", sigma);
-                }
-            }
-            put(w.stream, ")");
-        }
-    }
+    if (k.isDensity) writeDensityCurve(s, st, w.stream, kDistributionCells, kDistributionMessages, w.legendLabelText);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/kx_calls.h"
+#include "common/distribution_sections.h"
 #include "common/plot_sections.h"
 #include "common/template_text.h"
 #include "plot/qvplot_cells.h"
@@ -110,6 +111,8 @@ void advanceStyleIndex(PlotWork& w);
 
 // Sections of the later options (each acts only where its options and the plot kind apply).
 int32_t genHiddenHist(PlotWork& w);
+// QVPLOT's cells of the distribution sections shared with QVPANEL.
+extern const zor::DistributionCells kDistributionCells;
 int32_t writeHeatMapColourRoles(PlotWork& w);
 int32_t writeDataTips(PlotWork& w);
 int32_t writeGroupRoles(PlotWork& w);

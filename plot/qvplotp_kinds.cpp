@@ -79,17 +79,7 @@ int32_t genHiddenHist(PlotWork& w) {
         if (int32_t rc = roleOf(w, " Group=", variable); rc != 0) return rc;
     if (const int32_t variable = cellVariable(s, kc::FREQ); variable != 0)
         if (int32_t rc = roleOf(w, " Freq=", variable); rc != 0) return rc;
-    if (given(s, kc::SCALE_HISTOGRAM)) {
-        switch (cellCode(s, kc::SCALE_HISTOGRAM)) {
-            case 1: put(w.stream, " scale=percent"); break;
-            case 2:
-                put(w.stream, " scale=count");
-                setFlagOn(st, zor::kFlagIntegerResponse);  // the response axis holds counts
-                break;
-            case 3: put(w.stream, " scale=proportion"); break;
-            default: break;
-        }
-    }
+    if (given(s, kc::SCALE_HISTOGRAM)) zor::writeHistogramScale(w.stream, st, cellCode(s, kc::SCALE_HISTOGRAM));
     if (flag(st, pflag::X2AXIS)) put(w.stream, " xaxis=x2");
     if (flag(st, pflag::Y2AXIS)) put(w.stream, " yaxis=y2");
     put(w.stream, ";");

@@ -142,25 +142,7 @@ int32_t writeKindOptions(PlotWork& w) {
 
     if (k.isHistogram) {
         if (flag(st, zor::kFlagUniformScaling)) {
-            if (given(s, pcell::NBINS)) {
-                st->binOption = static_cast<int32_t>(cellNumber(s, pcell::NBINS));
-                putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
-            } else {
-                put(w.stream, " nbins=_nbins_");
-            }
-            if (given(s, pcell::BINSTART)) {
-                putOption(w, " binstart=", cellNumber(s, pcell::BINSTART));
-                if (st->binOption == 0) st->binOption = -1;
-            } else {
-                put(w.stream, " binstart=_binstart_");
-            }
-            if (given(s, pcell::BINWIDTH)) {
-                putOption(w, " binwidth=", cellNumber(s, pcell::BINWIDTH));
-                if (st->binOption == 0) st->binOption = -1;
-            } else {
-                put(w.stream, " binwidth=_binwidth_");
-            }
-            put(w.stream, " binaxis=false");
+            zor::writeSharedHistogramBins(s, st, w.stream, kDistributionCells);
         } else {
             put(w.stream,
                 flag(st, pflag::SHOWBINS) && !flag(st, zor::kFlagManyHistograms) ? " binaxis=true" : " binaxis=false");

@@ -20,16 +20,10 @@ using qvpanel_e2e::ids;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
-// How a step whose template was made ends while the panel statistics of computed plots are not
-// built: with 990/26 and return code 112. (Once they are, the step ends with 0 and no message.)
-const std::vector<MessageId> kTemplateStepEnd{{990, 26}};
-constexpr int kTemplateStepCode = 112;
-
-// The messages of a step whose template was made: those of the statements, then the step's end.
-std::vector<MessageId> withStepEnd(std::vector<MessageId> messages) {
-    messages.insert(messages.end(), kTemplateStepEnd.begin(), kTemplateStepEnd.end());
-    return messages;
-}
+// The renderer's note that a fit cannot be drawn for the data of a panel (990/41): the small
+// test data sets leave groups of one observation, so the panels of a grouped fit give it. The
+// template tests compare the module's messages and count these notes apart.
+bool isFitNote(const MessageId& m) { return m == MessageId{990, 41}; }
 
 // The statements of the prototype layout.
 std::string prototypeOf(const std::string& t) {
@@ -57,7 +51,8 @@ bool nameBands(std::string& text) {
 
 struct Step {
     int returnCode = 0;
-    std::vector<MessageId> messages;
+    std::vector<MessageId> messages;  // without the renderer's fit notes
+    int fitNotes = 0;
     std::string prototype;  // band names as B1, B2, ...
     std::string whole;      // the whole template
 };
@@ -71,7 +66,12 @@ Step runWholeStep(const std::string& program) {
     }
     const StepResult& step = result.steps[0];
     out.returnCode = step.returnCode;
-    out.messages = ids(step);
+    for (const MessageId& m : ids(step)) {
+        if (isFitNote(m))
+            ++out.fitNotes;
+        else
+            out.messages.push_back(m);
+    }
     if (!step.templates.empty()) {
         out.whole = step.templates[0];
         out.prototype = prototypeOf(out.whole);
@@ -97,8 +97,8 @@ class FitAndBoxTemplates : public testing::TestWithParam<TemplateCase> {};
 TEST_P(FitAndBoxTemplates, WriteTheirStatements) {
     const TemplateCase& c = GetParam();
     const Step step = runStep(c.statements);
-    EXPECT_EQ(step.returnCode, kTemplateStepCode);
-    EXPECT_EQ(step.messages, withStepEnd(c.messages));
+    EXPECT_EQ(step.returnCode, 0);
+    EXPECT_EQ(step.messages, (c.messages));
     EXPECT_EQ(step.prototype, c.prototype) << step.whole;
 }
 
@@ -304,7 +304,7 @@ TEST(FitAndBoxTemplates, FitGroupRolesBySortOrderAndAttributeMap) {
     };
     for (const Case& c : cases) {
         const Step step = runWholeStep(c.program);
-        EXPECT_EQ(step.messages, withStepEnd(c.messages)) << c.program;
+        EXPECT_EQ(step.messages, (c.messages)) << c.program;
         EXPECT_EQ(step.prototype, c.prototype) << c.program;
     }
 }
@@ -394,12 +394,12 @@ TEST(FitAndBoxTemplates, AttributeMapReferencesArePlainNames) {
     // Without a usable DATTRMAP= the ID is not used, so it is not checked.
     const Step unused =
         runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
-    EXPECT_EQ(unused.messages, withStepEnd({}));
+    EXPECT_TRUE(unused.messages.empty());
 
     const Step odd = runWholeStep(
         "options namerule=any; proc qvpanel data=odd dattrmap=dmap; panelby Sex; "
         "reg x=Height y=Weight / group='my;grp'n attrid=myid; run;");
-    EXPECT_EQ(odd.messages, withStepEnd({}));
+    EXPECT_TRUE(odd.messages.empty());
     EXPECT_EQ(odd.prototype,
               "ScatterPlot X='Height'n Y='Weight'n / primary=true Group=myid_MY_GRP;"
               "RegressionPlot X='Height'n Y='Weight'n / Group=myid_eval_sort__MY_GRP_n__RETAIN_ALL__ NAME=\"REG\""
@@ -435,5 +435,21 @@ const RefusedCase kRefusedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Errors, FitAndBoxRefused, testing::ValuesIn(kRefusedCases),
                          [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A grouped fit whose groups hold one observation in a panel: the step still ends well, and the
+// renderer notes the fit it cannot draw once for each panel's render.
+TEST(FitAndBoxTemplates, OnePointGroupsAreNotedPerPanel) {
+    const Step grouped =
+        runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / group=Age; run;");
+    EXPECT_EQ(grouped.returnCode, 0);
+    EXPECT_EQ(grouped.fitNotes, 2);
+    const Step plain = runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight; run;");
+    EXPECT_EQ(plain.returnCode, 0);
+    EXPECT_EQ(plain.fitNotes, 0);
+}
 
 }  // namespace

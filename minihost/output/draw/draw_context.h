@@ -103,6 +103,9 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
 
 // True for statements whose shapes come from computed columns.
 bool usesComputedColumns(const tmpl::Statement& s);
+// Every computed column of the plot is a column of the drawn table (precomputed, as in merged
+// per-panel tables).
+bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s);
 
 std::string upperText(std::string_view s);
 

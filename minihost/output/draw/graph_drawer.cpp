@@ -861,7 +861,9 @@ private:
             if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
                 s->keyword == Keyword::ContinuousLegend || skipped(*s))
                 continue;
-            if (!mask.empty() && usesComputedColumns(*s)) continue;  // computed over all rows
+            // Columns computed over all rows cannot be split into panels; columns the data bring
+            // (merged per panel, each row carrying its panel's values) can.
+            if (!mask.empty() && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s)) continue;
             plots.push_back(s);
         }
         // A panel whose row or column shares the range of its own cells only (rowDataRange= or

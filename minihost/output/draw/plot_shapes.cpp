@@ -138,6 +138,14 @@ std::optional<double> DrawContext::columnAttribute(int col, std::string_view nam
 
 bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty() || s.keyword == Keyword::ModelBand; }
 
+bool computedColumnsInTable(const DrawContext& ctx, const Statement& s) {
+    const std::vector<ComputedColumn> columns = computedColumns(s);
+    if (columns.empty()) return false;
+    for (const ComputedColumn& c : columns)
+        if (ctx.columnNamed(c.name) < 0) return false;
+    return true;
+}
+
 namespace {
 
 // Colour ramp of heat maps: from a pale to a deep blue.
@@ -420,7 +428,7 @@ struct Builder {
         if (xc < 0 || yc < 0) return;
         std::vector<double> mids;
         for (int64_t r = 0; r < ctx.table().rows; ++r)
-            if (!ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
+            if (rowIn(r) && !ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
         std::vector<double> sorted = mids;
         std::sort(sorted.begin(), sorted.end());
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -434,7 +442,7 @@ struct Builder {
         const auto keys = groups(gc, false);
         const Value* attrs = s.option("fillattrs");
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
             const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
             Shape bar;
             bar.kind = Shape::Rect;
@@ -463,6 +471,7 @@ struct Builder {
         };
         std::vector<Box> boxes;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r)) continue;
             std::string status = ctx.cellText(st, r);
             if (status.empty() || ctx.cellMissing(yc, r)) continue;
             const std::string cat = xc >= 0 ? ctx.cellText(xc, r) : std::string();
@@ -739,7 +748,7 @@ struct Builder {
             any = true;
         }
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
             const double x = ctx.cellNumber(xc, r), y = ctx.cellNumber(yc, r);
             const double t = hi > lo ? (ctx.cellNumber(cr, r) - lo) / (hi - lo) : 1;
             auto mix = [&](int a, int b) { return static_cast<uint32_t>(std::lround(a + (b - a) * t)); };
