@@ -46,9 +46,5 @@ void computeFunc(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, K
     *count = 0;
     reportNotBuilt("computed plots", "statistics");
 }
-void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count) {
-    *count = 0;
-    reportNotBuilt("summarised plots", "statistics");
-}
 
 }  // namespace qvpanel
