@@ -72,16 +72,6 @@ int32_t missingFlagOf(const ProcedureState* st, const ClassEntry& c) {
 
 }  // namespace
 
-std::string_view statisticWord(int32_t code) {
-    switch (code % 10) {
-        case 2: return "Mean";
-        case 3: return "Frequency";
-        case 4: return "Percent";
-        case 5: return "Median";
-        case 1: return "Sum";
-        default: return "Frequency";
-    }
-}
 int32_t statisticLabel(const Captions& captions, int32_t code) {
     switch (code % 10) {
         case 1: return captions.sumLabel;
@@ -102,11 +92,6 @@ int32_t engineStatistic(int32_t code, bool withResponse) {
 }
 int32_t sortEngineStatistic(int32_t code, bool withResponse) {
     return code >= 1 && code <= 5 ? engineStatistic(code, withResponse) : 8;
-}
-std::string statisticColumnName(int32_t code, int32_t m, std::string_view responseName) {
-    const std::string_view word = statisticWord(code);
-    if (responseName.size() > 27 - word.size()) responseName = responseName.substr(0, 27 - word.size());
-    return "_" + std::string(word) + std::to_string(m) + "_" + std::string(responseName) + "_";
 }
 int32_t categoryLevelOrder(int32_t catOrder) { return catOrder == 1 ? 1 : catOrder == 2 ? 2 : 3; }
 int32_t groupLevelOrder(int32_t groupOrder, int32_t catOrder) {

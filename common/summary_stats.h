@@ -15,6 +15,7 @@
 #include "common/kx_calls.h"
 #include "common/limits_spec.h"
 #include "common/procedure_state.h"
+#include "common/shared_statements.h"
 #include "common/template_text.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -186,16 +187,12 @@ struct Procedure {
 
 inline bool isPercent(int32_t code) { return code == 4 || code == 14; }
 inline bool isMedian(int32_t code) { return code == 5 || code == 15; }
-// The word of a statistic in its column name ("Sum", "Mean", "Frequency", "Percent", "Median").
-std::string_view statisticWord(int32_t code);
 // The catalogue message naming the statistic in column labels.
 int32_t statisticLabel(const Captions& captions, int32_t code);
 // The engine statistic of a statistic code.
 int32_t engineStatistic(int32_t code, bool withResponse);
 // The engine statistic of a category sort statistic (sortStatCode).
 int32_t sortEngineStatistic(int32_t code, bool withResponse);
-// "_<Word><m>_<name>_", the name cut to 27 minus the word's length characters.
-std::string statisticColumnName(int32_t code, int32_t m, std::string_view responseName);
 // Engine level orders of the category and the group variable.
 int32_t categoryLevelOrder(int32_t catOrder);
 int32_t groupLevelOrder(int32_t groupOrder, int32_t catOrder);

@@ -409,7 +409,7 @@ struct SummaryTable::Impl {
         VariableInfo* info = nullptr;
         xvname(dataSet, translate(response), &info);
         if (info == nullptr) return;
-        const std::string column = statisticColumnName(code, k, nameOf(info));
+        const std::string column = summaryColumnName(code, k, nameOf(info));
         std::string label = info->labelLength > 0 && info->label != nullptr
                                 ? std::string(info->label, static_cast<size_t>(info->labelLength))
                                 : std::string(nameOf(info));

@@ -37,10 +37,6 @@ int32_t parseComposite(StatementNode* statement, zor::ProcedureState*, KxObject*
     return statementNotBuilt(statement);
 }
 
-zor::DataSet* calcSortStatistics(KxObject*, zor::DataSet*, zor::ProcedureState*) {
-    reportNotBuilt("PANELBY SORT=", "by a statistic");
-    return nullptr;
-}
 void computeFunc(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count, int32_t,
                  int32_t) {
     *count = 0;

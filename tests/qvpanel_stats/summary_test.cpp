@@ -266,9 +266,9 @@ TEST_F(PanelSummary, CountsAndPercentsWithoutResponseShareTheFrequency) {
 
 TEST_F(PanelSummary, CutsLongResponseNamesToFitTheWord) {
     const std::string name32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
-    EXPECT_EQ(zor::summary::statisticColumnName(3, 1, name32), "_Frequency1_ABCDEFGHIJKLMNOPQR_");
-    EXPECT_EQ(zor::summary::statisticColumnName(2, 2, "Weight"), "_Mean2_Weight_");
-    EXPECT_EQ(zor::summary::statisticColumnName(14, 3, "Amount"), "_Percent3_Amount_");
+    EXPECT_EQ(zor::summaryColumnName(3, 1, name32), "_Frequency1_ABCDEFGHIJKLMNOPQR_");
+    EXPECT_EQ(zor::summaryColumnName(2, 2, "Weight"), "_Mean2_Weight_");
+    EXPECT_EQ(zor::summaryColumnName(14, 3, "Amount"), "_Percent3_Amount_");
 }
 
 // ---- percent levels ----
