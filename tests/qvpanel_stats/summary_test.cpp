@@ -342,6 +342,67 @@ TEST_F(PanelSummary, GroupLevelWithoutGroupFallsBackToTheGraph) {
     EXPECT_EQ(logged(860, 83), 1);
 }
 
+TEST_F(PanelSummary, EmptyPanelsKeepTheirPlaceAndTheirDenominator) {
+    // The second panel's only category value is missing: its table is empty, it still counts,
+    // the output list holds a null entry for it, and the third panel takes the third denominator.
+    open({numeric("P", {1, 1, 2, 3, 3}), numeric("Cat", {1, 2, M, 1, 2}), numeric("Y", {1, 3, 5, 2, 2})});
+    panelBy({1});
+    st_.catVarNum = 2;
+    st_.pctLevel = 3;
+    add({3, 4});
+    EXPECT_EQ(run(), 3);
+    const std::vector<zor::TextHandle> outputs = paths();
+    ASSERT_EQ(outputs.size(), 3u);
+    EXPECT_EQ(outputs[1], nullptr);
+    EXPECT_EQ(read(outputs[0]).rows, (Rows{{"1", "1", "0.25"}, {"1", "2", "0.75"}}));
+    EXPECT_EQ(read(outputs[2]).rows, (Rows{{"3", "1", "0.5"}, {"3", "2", "0.5"}}));
+}
+
+TEST_F(PanelSummary, MedianThroughThePercentileSet) {
+    open({character("Cat", 1, {"A", "A", "A", "B"}), numeric("Y", {1, 5, 2, 7})});
+    st_.catVarNum = 1;
+    add({2, 5, 2});
+    add({2, 1, 2});
+    EXPECT_EQ(run(), 1);
+    const Output out = read(paths().at(0));
+    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "_Median1_Y_", "_Sum2_Y_"}));
+    EXPECT_EQ(out.rows, (Rows{{"A", "2", "8"}, {"B", "7", "7"}}));
+}
+
+TEST_F(PanelSummary, OneAlphaPerStepAndWeightNotes) {
+    // Two confidence-limit requests with different alphas: the first stays (860/51). WEIGHT=
+    // with two statistics: 860/58, and the weight applies.
+    open({character("Cat", 1, {"A", "A"}), numeric("Y", {9, 11}), numeric("W", {1, 3})});
+    st_.catVarNum = 1;
+    st_.weightVarNum = 3;
+    const zor::LimitsSpec first{zor::kLimitsBoth, zor::kLimitStatClm, 1.0, 0.05, 0, 0, 0, 0, 0, 0};
+    const zor::LimitsSpec second{zor::kLimitsUpper, zor::kLimitStatClm, 1.0, 0.1, 0, 0, 0, 0, 0, 0};
+    add({2, 2, 2, 1, 0, &first});
+    add({2, 2, 2, 1, 0, &second});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(logged(860, 51), 1);
+    EXPECT_EQ(logged(860, 58), 1);
+    const Output out = read(paths().at(0));
+    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "_Mean1_Y_", "_ERRORUPPER1_", "_ERRORLOWER1_", "_Mean2_Y_",
+                                                     "_ERRORUPPER2_"}));
+    ASSERT_EQ(out.rows.size(), 1u);
+    EXPECT_EQ(out.rows[0][1], "10.5");  // (9 + 33) / 4
+}
+
+TEST_F(PanelSummary, DistinctCategoryValuesInFirstSeenOrder) {
+    open({character("Cat", 2, {"b", "a", "b", "c"}), numeric("Y", {1, 2, 3, 4})});
+    st_.catVarNum = 1;
+    st_.catOrder = 2;
+    add({2, 1});
+    EXPECT_EQ(run(), 1);
+    std::vector<std::string> values;
+    for (int32_t k = 1; k <= kx::elementCount(st_.catValuesChar); ++k) {
+        const MethodArg cell = kx::listGet(st_.catValuesChar, k, MethodArg{});
+        values.push_back(std::string(static_cast<const char*>(cell.pointer), static_cast<size_t>(cell.count)));
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"a ", "b ", "c "}));
+}
+
 // ---- error limits and response ranges ----
 
 TEST_F(PanelSummary, StandardErrorLimitsAroundTheMean) {
