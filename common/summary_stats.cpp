@@ -32,15 +32,6 @@ int64_t classLength(const VariableInfo* info) {
     return info->type == kVarNumeric || info->storedLength < 1 ? 8 : info->storedLength;
 }
 
-CategoryValue categoryAt(const char* row, int64_t offset, bool numeric, int32_t length) {
-    CategoryValue v;
-    v.numeric = numeric;
-    v.length = length;
-    if (numeric) v.number = readDouble(row, offset);
-    else v.bytes = row + offset;
-    return v;
-}
-
 // The class variables of a procedure's summary tables, in class order: every PANELBY class
 // variable, the category unless already there, then a distinct group variable.
 struct ClassEntry {
@@ -147,73 +138,107 @@ int32_t PercentTotals::decimals() const {
     return largestShare_ >= 0.1 ? 1 : largestShare_ >= 0.01 ? 2 : largestShare_ >= 0.001 ? 3 : 4;
 }
 
-int32_t percentDenominators(const Procedure& procedure, ProcedureState* st, DataSet* dataSet, int32_t engineCode,
-                            int32_t response, int32_t level, KxObject* list, PercentTotals& totals,
-                            CategoryRun& run) {
-    KxObject* engine = create(rootOf(list), "stat", "summary");
-    if (engine == nullptr) return -1;
-    {
-        MethodArg input[] = {argAddress(A_inputData, dataSet)};
-        kxSetAttributes(engine, input);
+namespace {
+
+// An engine over the data set with WEIGHT= and FREQ= applied and its output table holding the
+// class variables of classOrder, each in its slot; the category's slot is remembered.
+struct ClassTable {
+    KxObject* engine = nullptr;
+    int32_t table = 0;
+    int64_t offset = 0;  // the first slot after the classes
+    int64_t catOffset = 0;
+    bool catNumeric = true;
+    int32_t catLength = 8;
+};
+ClassTable classTable(const Procedure& procedure, ProcedureState* st, DataSet* dataSet, KxObject* root, bool withGroup) {
+    ClassTable t;
+    t.engine = create(root, "stat", "summary");
+    if (t.engine == nullptr) return t;
+    engineInput(t.engine, dataSet, translated(procedure, st, dataSet, st->weightVarNum),
+                translated(procedure, st, dataSet, st->freqVarNum));
+    t.table = engineAddTable(t.engine);
+    for (const ClassEntry& c : classOrder(st, withGroup)) {
+        const int32_t variable = translated(procedure, st, dataSet, c.variable);
+        VariableInfo* info = nullptr;
+        xvname(dataSet, variable, &info);
+        engineAddClass(t.engine, t.table, variable, levelOrderOf(st, c), missingFlagOf(st, c), t.offset);
+        const int64_t length = classLength(info);
+        if (c.category) {
+            t.catOffset = t.offset;
+            t.catNumeric = info == nullptr || info->type == kVarNumeric;
+            t.catLength = static_cast<int32_t>(length);
+        }
+        t.offset = slotEnd(t.offset, length);
     }
-    if (st->weightVarNum != 0) {
-        MethodArg weight[] = {argInt64(A_weightVariable, translated(procedure, st, dataSet, st->weightVarNum))};
+    return t;
+}
+
+// One statistic of one analysis variable at `offset`; the row buffer from the engine's pool.
+char* singleStatistic(KxObject* engine, int32_t table, int32_t variable, int32_t code, int64_t offset) {
+    const int32_t set = engineNewSet(engine, M_addAnalysisSet);
+    const int32_t id = engineAddVariable(engine, M_addAnalysisVariable, set, variable);
+    engineAddStatistic(engine, M_addStatistic, set, code, id, offset);
+    engineSetToTable(engine, M_addAnalysisSetToTable, table, set);
+    auto* row = static_cast<char*>(vmalcp_handler(engine->kxPool, offset + 8, kRowBufferFlags));
+    kxCall(engine, M_run);
+    return row;
+}
+
+}  // namespace
+
+CategoryValue categoryAt(const char* row, int64_t offset, bool numeric, int32_t length) {
+    CategoryValue v;
+    v.numeric = numeric;
+    v.length = length;
+    if (numeric) v.number = readDouble(row, offset);
+    else v.bytes = row + offset;
+    return v;
+}
+
+void engineInput(KxObject* engine, DataSet* dataSet, int32_t weightVariable, int32_t freqVariable) {
+    MethodArg input[] = {argAddress(A_inputData, dataSet)};
+    kxSetAttributes(engine, input);
+    if (weightVariable != 0) {
+        MethodArg weight[] = {argInt64(A_weightVariable, weightVariable)};
         kxSetAttributes(engine, weight);
         MethodArg option[] = {argInt64Int(A_weightOption, 1, 0)};
         kxSetAttributes(engine, option);
     }
-    if (st->freqVarNum != 0) {
-        MethodArg freq[] = {argInt64(A_freqVariable, translated(procedure, st, dataSet, st->freqVarNum))};
+    if (freqVariable != 0) {
+        MethodArg freq[] = {argInt64(A_freqVariable, freqVariable)};
         kxSetAttributes(engine, freq);
     }
-    const int32_t table = engineAddTable(engine);
-    int64_t offset = 0;
-    int64_t catOffset = 0;
-    bool catNumeric = true;
-    int32_t catLength = 8;
-    for (const ClassEntry& c : classOrder(st, true)) {
-        const int32_t variable = translated(procedure, st, dataSet, c.variable);
-        VariableInfo* info = nullptr;
-        xvname(dataSet, variable, &info);
-        engineAddClass(engine, table, variable, levelOrderOf(st, c), missingFlagOf(st, c), offset);
-        const int64_t length = classLength(info);
-        if (c.category) {
-            catOffset = offset;
-            catNumeric = info == nullptr || info->type == kVarNumeric;
-            catLength = static_cast<int32_t>(length);
-        }
-        offset = slotEnd(offset, length);
-    }
-    if (run.first()) run.configure(catNumeric, catLength);
-    const int32_t set = engineNewSet(engine, M_addAnalysisSet);
-    const int32_t id = engineAddVariable(engine, M_addAnalysisVariable, set, translated(procedure, st, dataSet, response));
-    const int64_t statOffset = offset;
-    engineAddStatistic(engine, M_addStatistic, set, engineCode, id, statOffset);
-    engineSetToTable(engine, M_addAnalysisSetToTable, table, set);
-    auto* row = static_cast<char*>(vmalcp_handler(engine->kxPool, statOffset + 8, kRowBufferFlags));
-    kxCall(engine, M_run);
+}
+
+int32_t percentDenominators(const Procedure& procedure, ProcedureState* st, DataSet* dataSet, int32_t engineCode,
+                            int32_t response, int32_t level, KxObject* list, PercentTotals& totals,
+                            CategoryRun& run) {
+    ClassTable t = classTable(procedure, st, dataSet, rootOf(list), true);
+    if (t.engine == nullptr) return -1;
+    if (run.first()) run.configure(t.catNumeric, t.catLength);
+    const int64_t statOffset = t.offset;
+    char* row = singleStatistic(t.engine, t.table, translated(procedure, st, dataSet, response), engineCode, statOffset);
 
     int32_t status = 0;
     while (row != nullptr && xbynext(dataSet, 0) != 0) {
-        status = kxCall(engine, M_nextGroup);
+        status = kxCall(t.engine, M_nextGroup);
         if (status < 0) break;
-        engineSelectTable(engine, table);
+        engineSelectTable(t.engine, t.table);
         double rowValue = 0;
-        if (engineRowStep(engine, M_firstRow, table, &rowValue) == 0) {
-            do {
-                engineCopyRow(engine, table, row);
-                const double v = readDouble(row, statOffset);
-                // A new category closes the previous one's denominator before this row counts.
-                if (level == 4 && run.change(categoryAt(row, catOffset, catNumeric, catLength))) totals.flush(list);
-                totals.add(v);
-            } while (engineRowStep(engine, M_nextRow, table, &rowValue) == 0);
+        for (bool more = engineRowStep(t.engine, M_firstRow, t.table, &rowValue) == 0; more;
+             more = engineRowStep(t.engine, M_nextRow, t.table, &rowValue) == 0) {
+            engineCopyRow(t.engine, t.table, row);
+            const double v = readDouble(row, statOffset);
+            // A new category closes the previous one's denominator before this row counts.
+            if (level == 4 && run.change(categoryAt(row, t.catOffset, t.catNumeric, t.catLength))) totals.flush(list);
+            totals.add(v);
         }
         if (level == procedure.groupLevel) totals.flush(list);
         if (level == 4) run.newPanel();
-        kxCall(engine, M_endGroup);
+        kxCall(t.engine, M_endGroup);
     }
     xbyrwnd(dataSet, 70);
-    release(engine);
+    release(t.engine);
     return status;
 }
 
@@ -227,73 +252,37 @@ void categorySortMaps(const Procedure& procedure, ProcedureState* st, DataSet* d
     }
     const int32_t code = sortEngineStatistic(st->sortStatCode, response != 0);
     KxObject* root = rootOf(st->catStatCodes);
-    KxObject* engine = create(root, "stat", "summary");
-    if (engine == nullptr) return;
-    MethodArg input[] = {argAddress(A_inputData, dataSet)};
-    kxSetAttributes(engine, input);
+    // The group variable stays out: each row of a BY group is one category over all its groups.
+    ClassTable t = classTable(procedure, st, dataSet, root, false);
+    if (t.engine == nullptr) return;
     if (st->catSortMaps != nullptr) kxCall(st->catSortMaps, M_clear);
     else st->catSortMaps = create(root, "collection", "list");
-    if (st->weightVarNum != 0) {
-        MethodArg weight[] = {argInt64(A_weightVariable, translated(procedure, st, dataSet, st->weightVarNum))};
-        kxSetAttributes(engine, weight);
-        MethodArg option[] = {argInt64Int(A_weightOption, 1, 0)};
-        kxSetAttributes(engine, option);
-    }
-    if (st->freqVarNum != 0) {
-        MethodArg freq[] = {argInt64(A_freqVariable, translated(procedure, st, dataSet, st->freqVarNum))};
-        kxSetAttributes(engine, freq);
-    }
-
-    // The group variable stays out: each row of a BY group is one category over all its groups.
-    const int32_t table = engineAddTable(engine);
-    int64_t offset = 0;
-    int64_t catOffset = 0;
-    bool numeric = true;
-    int32_t catLength = 8;
-    for (const ClassEntry& c : classOrder(st, false)) {
-        const int32_t variable = translated(procedure, st, dataSet, c.variable);
-        VariableInfo* info = nullptr;
-        xvname(dataSet, variable, &info);
-        engineAddClass(engine, table, variable, levelOrderOf(st, c), missingFlagOf(st, c), offset);
-        const int64_t length = classLength(info);
-        if (c.category) {
-            catOffset = offset;
-            numeric = info == nullptr || info->type == kVarNumeric;
-            catLength = static_cast<int32_t>(length);
-        }
-        offset = slotEnd(offset, length);
-    }
-    const int32_t set = engineNewSet(engine, M_addAnalysisSet);
-    const int32_t id = engineAddVariable(engine, M_addAnalysisVariable, set, response);
-    const int64_t statOffset = offset;
-    engineAddStatistic(engine, M_addStatistic, set, code, id, statOffset);
-    engineSetToTable(engine, M_addAnalysisSetToTable, table, set);
-    auto* row = static_cast<char*>(vmalcp_handler(engine->kxPool, statOffset + 8, kRowBufferFlags));
-    kxCall(engine, M_run);
+    const int64_t statOffset = t.offset;
+    char* row = singleStatistic(t.engine, t.table, response, code, statOffset);
 
     const bool perRowValue = st->panelMissingClass != 0 && (code == 1 || st->primaryYVar == 0);
     while (row != nullptr && xbynext(dataSet, 0) != 0) {
         // One map per BY group, even when the group yields nothing.
         KxObject* map = create(root, "collection", "associativearray");
         listAdd(st->catSortMaps, argObject(0, map));
-        if (kxCall(engine, M_nextGroup) < 0) break;
-        engineSelectTable(engine, table);
+        if (kxCall(t.engine, M_nextGroup) < 0) break;
+        engineSelectTable(t.engine, t.table);
         double rowValue = 0;
-        if (engineRowStep(engine, M_firstRow, table, &rowValue) == 0) {
-            do {
-                engineCopyRow(engine, table, row);
-                const double value = perRowValue ? rowValue : readDouble(row, statOffset);
-                if (isMissing(value)) continue;
-                MethodArg key = numeric ? argDouble(0, readDouble(row, catOffset))
-                                        : argHandle(0, qmttxt(row + catOffset, wzstrip(row + catOffset, catLength)));
-                MethodArg cells[] = {key, argDouble(0, value)};
-                kxCall(map, M_add, cells);
-            } while (engineRowStep(engine, M_nextRow, table, &rowValue) == 0);
+        for (bool more = engineRowStep(t.engine, M_firstRow, t.table, &rowValue) == 0; more;
+             more = engineRowStep(t.engine, M_nextRow, t.table, &rowValue) == 0) {
+            engineCopyRow(t.engine, t.table, row);
+            const double value = perRowValue ? rowValue : readDouble(row, statOffset);
+            if (isMissing(value)) continue;
+            MethodArg key = t.catNumeric
+                                ? argDouble(0, readDouble(row, t.catOffset))
+                                : argHandle(0, qmttxt(row + t.catOffset, wzstrip(row + t.catOffset, t.catLength)));
+            MethodArg cells[] = {key, argDouble(0, value)};
+            kxCall(map, M_add, cells);
         }
-        kxCall(engine, M_endGroup);
+        kxCall(t.engine, M_endGroup);
     }
     xbyrwnd(dataSet, 70);
-    release(engine);
+    release(t.engine);
 }
 
 }  // namespace zor::summary

@@ -121,21 +121,8 @@ inline void engineSelectTable(KxObject* engine, int32_t table) {
     zor::kxCall(engine, zor::M_selectTable, cells);
 }
 
-// Engine attributes shared by the passes: the input data and WEIGHT=/FREQ= variables.
-inline void engineInput(KxObject* engine, const zor::ProcedureState* state) {
-    MethodArg input[] = {zor::argAddress(zor::A_inputData, state->inputDataSet)};
-    zor::kxSetAttributes(engine, input);
-    if (state->weightVarNum != 0) {
-        MethodArg weight[] = {zor::argInt64(zor::A_weightVariable, state->weightVarNum)};
-        zor::kxSetAttributes(engine, weight);
-        MethodArg option[] = {zor::argInt64Int(zor::A_weightOption, 1, 0)};
-        zor::kxSetAttributes(engine, option);
-    }
-    if (state->freqVarNum != 0) {
-        MethodArg freq[] = {zor::argInt64(zor::A_freqVariable, state->freqVarNum)};
-        zor::kxSetAttributes(engine, freq);
-    }
-}
+// The engine's input data set and its WEIGHT= and FREQ= variables (0: none).
+void engineInput(KxObject* engine, DataSet* dataSet, int32_t weightVariable, int32_t freqVariable);
 
 // A category value of the current row, for run and stacking comparisons.
 struct CategoryValue {
@@ -153,6 +140,9 @@ inline bool sameCategory(const CategoryValue& a, const CategoryValue& b) {
     return a.length == b.length && (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
 }
 
+
+// The category value stored at `offset` of a row.
+CategoryValue categoryAt(const char* row, int64_t offset, bool numeric, int32_t length);
 
 // ---- statistics of the summarised entries ----
 
@@ -260,10 +250,11 @@ public:
 
     // Resets the four range pairs; lowers PCTLEVEL=BY without split tables and PCTLEVEL=GROUP
     // without a group variable (with their messages); then for every percent statistic makes its
-    // denominator list and has `denominators` fill it (engine statistic, response or 0, list).
-    void prepare(bool splitTables, void (*denominators)(void* context, int32_t engineCode, int32_t response,
-                                                        KxObject* list),
-                 void* context);
+    // denominator list and has `denominators` fill it (engine statistic 8 with a response, 1
+    // without; the response or 0; the percent level; the list).
+    using Denominators = int32_t (*)(KxObject* manager, ProcedureState* st, int32_t engineCode, int32_t response,
+                                     int32_t level, KxObject* list);
+    void prepare(bool splitTables, Denominators denominators);
     // Category sort statistics of the next pass (computed over `dataSet` when they apply).
     void sortStatistics(DataSet* dataSet);
     // Makes the pass's engine, data object and row layout over `dataSet`, whose BY groups are the

@@ -238,7 +238,7 @@ struct SummaryTable::Impl {
     }
 
     // ---- before the passes ----
-    void prepare(bool splitTables, void (*compute)(void*, int32_t, int32_t, KxObject*), void* context) {
+    void prepare(bool splitTables, SummaryTable::Denominators compute) {
         startRange(r->xMin, r->xMax);
         startRange(r->yMin, r->yMax);
         startRange(r->x2Min, r->x2Max);
@@ -260,10 +260,10 @@ struct SummaryTable::Impl {
             kxCall(denominators, M_add, add);
             const int32_t response = listInt(st->catResponseVars, k);
             if (response > 0) {
-                compute(context, 8, response, list);
+                compute(manager, st, 8, response, st->pctLevel, list);
                 percentWithResponse = true;
             } else {
-                compute(context, 1, 0, list);
+                compute(manager, st, 1, 0, st->pctLevel, list);
                 percentWithoutResponse = true;
             }
             if (st->pctLevel == 1) denominatorPosition = 1;
@@ -305,20 +305,10 @@ struct SummaryTable::Impl {
         statSlots = create(root, "collection", "list");
         if (engine == nullptr || data == nullptr || statSlots == nullptr) return false;
 
-        MethodArg input[] = {argAddress(A_inputData, dataSet)};
-        kxSetAttributes(engine, input);
-        if (st->weightVarNum != 0) {
-            MethodArg weight[] = {argInt64(A_weightVariable, translate(st->weightVarNum))};
-            kxSetAttributes(engine, weight);
-            if (entries > 1) xpmlog(captions().set, captions().weightWithSeveral);
-            MethodArg option[] = {argInt64Int(A_weightOption, 1, 0)};
-            kxSetAttributes(engine, option);
-        }
-        if (st->freqVarNum != 0) {
-            MethodArg freq[] = {argInt64(A_freqVariable, translate(st->freqVarNum))};
-            kxSetAttributes(engine, freq);
-            if (entries > 1) xpmlog(captions().set, captions().freqWithSeveral);
-        }
+        engineInput(engine, dataSet, translate(st->weightVarNum), translate(st->freqVarNum));
+        // Every statistic of the step takes the one weight and frequency.
+        if (st->weightVarNum != 0 && entries > 1) xpmlog(captions().set, captions().weightWithSeveral);
+        if (st->freqVarNum != 0 && entries > 1) xpmlog(captions().set, captions().freqWithSeveral);
 
         table = engineAddTable(engine);
         // Class order: the PANELBY class variables, the category, a distinct group variable.
@@ -508,14 +498,7 @@ struct SummaryTable::Impl {
     // ---- rows ----
     int64_t statSlot(int32_t k) { return cellInt64(listGet(statSlots, k, argInt64(0, 0))); }
 
-    CategoryValue category() const {
-        CategoryValue v;
-        v.numeric = catNumeric;
-        v.length = catLength;
-        if (catNumeric) v.number = readDouble(row, catOffset);
-        else v.bytes = row + catOffset;
-        return v;
-    }
+    CategoryValue category() const { return categoryAt(row, catOffset, catNumeric, catLength); }
 
     double* sumsOf(int32_t k) { return sums.data() + 4 * k; }
     void restartSums(int32_t k) {
@@ -600,44 +583,35 @@ struct SummaryTable::Impl {
         }
     }
 
+    // The category value formatted with the category's format, trailing blanks removed, into
+    // a blank 256-character buffer.
+    MethodArg formatted(char (&buffer)[256], const char* value) const {
+        std::memset(buffer, ' ', sizeof buffer);
+        int32_t width = st->catFormatWidth;
+        if (width > 256) width = 256;
+        if (width < 1) width = 1;
+        if (catNumeric) xfxpn(width, st->catFormatDecimals, st->catFormat, buffer, readDouble(value, 0));
+        else xfxpc(value, catLength, st->catFormat, buffer, width);
+        return argText(0, buffer, wzstrip(buffer, width));
+    }
+
+    // Adds the row's category to the distinct values (once per formatted value when the
+    // category has a format), keeping the order in which they first appear.
     void collectCategory() {
         if (!collectCategories) return;
-        if (st->catValuesNum != nullptr && catNumeric) {
-            const double value = readDouble(row, catOffset);
-            if (formattedValues != nullptr && st->catFormat != nullptr) {
-                char buffer[256];
-                std::memset(buffer, ' ', sizeof buffer);
-                int32_t width = st->catFormatWidth;
-                if (width > 256) width = 256;
-                if (width < 1) width = 1;
-                xfxpn(width, st->catFormatDecimals, st->catFormat, buffer, value);
-                const int32_t length = wzstrip(buffer, width);
-                MethodArg shown = argText(0, buffer, length);
-                if (indexOf(formattedValues, shown) == 0) {
-                    listAdd(formattedValues, shown);
-                    listAdd(st->catValuesNum, argDouble(0, value));
-                }
-            } else if (indexOf(st->catValuesNum, argDouble(0, value)) == 0) {
-                listAdd(st->catValuesNum, argDouble(0, value));
+        KxObject* values = catNumeric ? st->catValuesNum : st->catValuesChar;
+        if (values == nullptr) return;
+        const char* value = row + catOffset;
+        const MethodArg raw = catNumeric ? argDouble(0, readDouble(value, 0)) : argText(0, value, catLength);
+        if (formattedValues != nullptr && st->catFormat != nullptr) {
+            char buffer[256];
+            const MethodArg shown = formatted(buffer, value);
+            if (indexOf(formattedValues, shown) == 0) {
+                listAdd(formattedValues, shown);
+                listAdd(values, raw);
             }
-        } else if (st->catValuesChar != nullptr && !catNumeric) {
-            const char* value = row + catOffset;
-            MethodArg raw = argText(0, value, catLength);
-            if (formattedValues != nullptr && st->catFormat != nullptr) {
-                char buffer[256];
-                std::memset(buffer, ' ', sizeof buffer);
-                int32_t width = st->catFormatWidth;
-                if (width > 256) width = 256;
-                if (width < 1) width = 1;
-                xfxpc(value, catLength, st->catFormat, buffer, width);
-                MethodArg shown = argText(0, buffer, wzstrip(buffer, width));
-                if (indexOf(formattedValues, shown) == 0) {
-                    listAdd(formattedValues, shown);
-                    listAdd(st->catValuesChar, raw);
-                }
-            } else if (indexOf(st->catValuesChar, raw) == 0) {
-                listAdd(st->catValuesChar, raw);
-            }
+        } else if (indexOf(values, raw) == 0) {
+            listAdd(values, raw);
         }
     }
 
@@ -857,9 +831,7 @@ SummaryTable::SummaryTable(const Procedure& procedure, KxObject* manager, Proced
                            KxObject* outputList, bool widenRanges)
     : impl_(new Impl(procedure, manager, st, ranges, outputList, widenRanges)) {}
 SummaryTable::~SummaryTable() { delete impl_; }
-void SummaryTable::prepare(bool splitTables, void (*denominators)(void*, int32_t, int32_t, KxObject*), void* context) {
-    impl_->prepare(splitTables, denominators, context);
-}
+void SummaryTable::prepare(bool splitTables, Denominators denominators) { impl_->prepare(splitTables, denominators); }
 void SummaryTable::sortStatistics(DataSet* dataSet) { impl_->sortStatistics(dataSet); }
 bool SummaryTable::beginPass(DataSet* dataSet, bool collectCategories) {
     return impl_->beginPass(dataSet, collectCategories);

@@ -27,15 +27,6 @@ const std::vector<KxObject* zor::ProcedureState::*> kCarried = {
 
 int32_t translate(zor::DataSet* from, zor::DataSet* to, int32_t variable) { return translateVarNum(from, to, variable); }
 
-struct DenominatorContext {
-    KxObject* manager;
-    zor::ProcedureState* st;
-};
-void denominators(void* context, int32_t engineCode, int32_t response, KxObject* list) {
-    auto* d = static_cast<DenominatorContext*>(context);
-    calcPanelStatistics(d->manager, d->st, engineCode, response, d->st->pctLevel, list);
-}
-
 }  // namespace
 
 const zor::summary::Procedure& panelSummaryProcedure() {
@@ -88,8 +79,7 @@ void computeSummary(KxObject* manager, KxObject*, zor::ProcedureState* state, zo
     zor::ProcedureState* st = state;
     const int32_t splits = kx::elementCount(st->panelSplitData);
     zor::summary::SummaryTable summary(panelSummaryProcedure(), manager, st, ranges, outputList, true);
-    DenominatorContext context{manager, st};
-    summary.prepare(splits > 0, &denominators, &context);
+    summary.prepare(splits > 0, &calcPanelStatistics);
     const bool sortStatistics = st->catOrder > 3 && st->sortStatColumn != nullptr && st->groupVarNum != 0 &&
                                 st->groupVarNum != st->catVarNum;
 

@@ -34,22 +34,10 @@ const zor::summary::Procedure& summaryProcedure() {
     return procedure;
 }
 
-namespace {
-struct Denominators {
-    KxObject* manager;
-    zor::ProcedureState* st;
-};
-void denominators(void* context, int32_t engineCode, int32_t response, KxObject* list) {
-    auto* d = static_cast<Denominators*>(context);
-    calcChartStatistics(d->manager, d->st, engineCode, response, d->st->pctLevel, list);
-}
-}  // namespace
-
 void computeSummary(KxObject* manager, KxObject*, zor::ProcedureState* state, zor::AxisRanges* ranges,
                     KxObject* outputList, int32_t rangeFlag) {
     zor::summary::SummaryTable summary(summaryProcedure(), manager, state, ranges, outputList, rangeFlag != 0);
-    Denominators context{manager, state};
-    summary.prepare(false, &denominators, &context);
+    summary.prepare(false, &calcChartStatistics);
     summary.sortStatistics(state->inputDataSet);
     if (summary.beginPass(state->inputDataSet, ranges->byGroupCount == 0)) {
         setIntermediateMode(manager, 1);

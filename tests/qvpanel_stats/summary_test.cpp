@@ -25,6 +25,7 @@
 #include "host/module_globals.h"
 #include "host/services.h"
 #include "minihost/data/data_sets.h"
+#include "tests/support/table_columns.h"
 #include "minihost/objects/kx_layer.h"
 #include "minihost/output/manager.h"
 #include "minihost/stats/summary_engine.h"
@@ -41,27 +42,8 @@ using zor::MethodArg;
 
 const double M = data::missingValue();
 
-data::Column numeric(std::string name, std::vector<double> values, std::string label = "") {
-    data::Column c;
-    c.name = std::move(name);
-    c.hasLabel = !label.empty();
-    c.label = std::move(label);
-    c.type = data::VarType::Numeric;
-    c.length = 8;
-    for (double v : values) c.numbers.push_back(v);
-    return c;
-}
-data::Column character(std::string name, int32_t length, std::vector<std::string> values) {
-    data::Column c;
-    c.name = std::move(name);
-    c.type = data::VarType::Character;
-    c.length = length;
-    for (std::string v : values) {
-        v.resize(static_cast<std::size_t>(length), ' ');
-        c.chars.insert(c.chars.end(), v.begin(), v.end());
-    }
-    return c;
-}
+using test_support::character;
+using test_support::numeric;
 
 // One summarised statistic as a plot translator registers it.
 struct Statistic {
@@ -322,24 +304,21 @@ TEST_F(PanelSummary, CellLevelPercentsUseEachPanelsDenominator) {
 }
 
 TEST_F(PanelSummary, LevelsThatCannotApplyFallBackToTheGraph) {
-    open({character("Cat", 1, {"A", "B"}), numeric("Y", {1, 3})});
-    st_.catVarNum = 1;
-    st_.pctLevel = 2;
-    add({2, 4});
-    EXPECT_EQ(run(), 1);
-    EXPECT_EQ(st_.pctLevel, 1);
-    EXPECT_EQ(logged(860, 82), 1);
-    EXPECT_EQ(read(paths().at(0)).rows, (Rows{{"A", "0.25"}, {"B", "0.75"}}));
-}
-
-TEST_F(PanelSummary, GroupLevelWithoutGroupFallsBackToTheGraph) {
-    open({character("Cat", 1, {"A", "B"}), numeric("Y", {1, 3})});
-    st_.catVarNum = 1;
-    st_.pctLevel = 4;
-    add({2, 4});
-    EXPECT_EQ(run(), 1);
-    EXPECT_EQ(st_.pctLevel, 1);
-    EXPECT_EQ(logged(860, 83), 1);
+    // PCTLEVEL=BY without a BY statement (860/82) and PCTLEVEL=GROUP without a group variable
+    // (860/83) give the percents of the whole graph.
+    for (const auto& [level, message] : {std::pair{2, 82}, std::pair{4, 83}}) {
+        SCOPED_TRACE(level);
+        TearDown();
+        SetUp();
+        open({character("Cat", 1, {"A", "B"}), numeric("Y", {1, 3})});
+        st_.catVarNum = 1;
+        st_.pctLevel = level;
+        add({2, 4});
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(st_.pctLevel, 1);
+        EXPECT_EQ(logged(860, message), 1);
+        EXPECT_EQ(read(paths().at(0)).rows, (Rows{{"A", "0.25"}, {"B", "0.75"}}));
+    }
 }
 
 TEST_F(PanelSummary, EmptyPanelsKeepTheirPlaceAndTheirDenominator) {
