@@ -384,30 +384,46 @@ TEST_F(PanelSummary, DistinctCategoryValuesInFirstSeenOrder) {
 
 // ---- error limits and response ranges ----
 
-TEST_F(PanelSummary, StandardErrorLimitsAroundTheMean) {
-    // 9 and 11: mean 10, standard error 1; NUMSTD=2 gives 12 and 8.
-    open({character("Cat", 1, {"A", "A"}), numeric("Y", {9, 11})});
+struct LimitCase {
+    const char* name;
+    std::vector<double> values;  // one category
+    zor::LimitsSpec spec;
+    std::vector<std::string> columns;
+    Rows rows;
+    double low, high;  // the response range
+};
+
+class PanelLimits : public PanelSummary, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(PanelLimits, FillTheirColumnsAndWidenTheRange) {
+    const LimitCase& c = GetParam();
+    open({character("Cat", 1, std::vector<std::string>(c.values.size(), "A")), numeric("Y", c.values)});
     st_.catVarNum = 1;
-    const zor::LimitsSpec spec{zor::kLimitsBoth, zor::kLimitStatStdErr, 2.0, 0, 0, 0, 0, 0, 0, 0};
-    add({2, 2, 2, 1, 0, &spec});
+    add({2, 2, 2, 1, 0, &c.spec});
     EXPECT_EQ(run(), 1);
     const Output out = read(paths().at(0));
-    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "_Mean1_Y_", "_ERRORUPPER1_", "_ERRORLOWER1_"}));
-    EXPECT_EQ(out.rows, (Rows{{"A", "10", "12", "8"}}));
-    EXPECT_LE(ranges_.yMin, 8);
-    EXPECT_GE(ranges_.yMax, 12);
+    EXPECT_EQ(out.columns, c.columns);
+    EXPECT_EQ(out.rows, c.rows);
+    EXPECT_EQ(ranges_.yMin, c.low);
+    EXPECT_EQ(ranges_.yMax, c.high);
 }
 
-TEST_F(PanelSummary, UpperLimitOnlyGetsOneColumn) {
-    open({character("Cat", 1, {"A", "A"}), numeric("Y", {9, 11})});
-    st_.catVarNum = 1;
-    const zor::LimitsSpec spec{zor::kLimitsUpper, zor::kLimitStatStdErr, 1.0, 0, 0, 0, 0, 0, 0, 0};
-    add({2, 2, 2, 1, 0, &spec});
-    EXPECT_EQ(run(), 1);
-    const Output out = read(paths().at(0));
-    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "_Mean1_Y_", "_ERRORUPPER1_"}));
-    EXPECT_EQ(out.rows, (Rows{{"A", "10", "11"}}));
-}
+const std::vector<std::string> kBothLimits = {"Cat", "_Mean1_Y_", "_ERRORUPPER1_", "_ERRORLOWER1_"};
+const LimitCase kLimitCases[] = {
+    // 9 and 11: mean 10, standard error 1; NUMSTD=2 gives 12 and 8.
+    {"StandardErrorTwice", {9, 11}, {zor::kLimitsBoth, zor::kLimitStatStdErr, 2.0, 0, 0, 0, 0, 0, 0, 0}, kBothLimits,
+     Rows{{"A", "10", "12", "8"}}, 8, 12},
+    {"UpperOnlyHasOneColumn", {9, 11}, {zor::kLimitsUpper, zor::kLimitStatStdErr, 1.0, 0, 0, 0, 0, 0, 0, 0},
+     {"Cat", "_Mean1_Y_", "_ERRORUPPER1_"}, Rows{{"A", "10", "11"}}, 10, 11},
+    {"LowerOnlyHasOneColumn", {9, 11}, {zor::kLimitsLower, zor::kLimitStatStdDev, 1.0, 0, 0, 0, 0, 0, 0, 0},
+     {"Cat", "_Mean1_Y_", "_ERRORLOWER1_"}, Rows{{"A", "10", "8.58579"}}, 10 - std::sqrt(2.0), 10},
+    // One observation has no standard error: both limits missing, the range is the mean's.
+    {"MissingStandardError", {10}, {zor::kLimitsBoth, zor::kLimitStatStdErr, 1.0, 0, 0, 0, 0, 0, 0, 0}, kBothLimits,
+     Rows{{"A", "10", ".", "."}}, 10, 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statistics, PanelLimits, testing::ValuesIn(kLimitCases),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 TEST_F(PanelSummary, LimitsAreRefusedOnStackedBars) {
     open({character("Cat", 1, {"A", "A"}), character("G", 1, {"x", "y"}), numeric("Y", {9, 11})});
