@@ -235,6 +235,9 @@ int32_t writeValueRole(const AxisTableProcedure& p, const AxisTable& t, KxObject
     kx::listAddInt(st->catResponseAxis, t.secondary ? 2 : 1);
     kx::listAddAddress(st->catLimits, nullptr);
     if (category) {
+        // The entry takes its place in the plot kinds too, so that the lists stay in step.
+        if (st->catPlotKinds == nullptr) st->catPlotKinds = kx::createList(kx::rootOf(out));
+        kx::listAddInt(st->catPlotKinds, kCatPlotOther);
         put(out, statistic == kStatPct ? " Value=_PERCENT_" : " Value=_FREQUENCY_");
         return 0;
     }

@@ -25,11 +25,13 @@
 #include "host/module_globals.h"
 #include "host/services.h"
 #include "minihost/data/data_sets.h"
+#include "tests/support/hand_statement.h"
 #include "tests/support/table_columns.h"
 #include "minihost/objects/kx_layer.h"
 #include "minihost/output/manager.h"
 #include "minihost/stats/summary_engine.h"
 #include "minihost/supervisor/host.h"
+#include "panel/qvpanel_cells.h"
 #include "panel/qvpanl_later.h"
 #include "panel/qvpanl_summary.h"
 
@@ -551,6 +553,56 @@ TEST_F(PanelSummary, ResponseOrderSortsByTheCategoryStatisticThenTheStatistic) {
     const Output out = read(paths().at(0));
     EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "G", "_Sum1_Y_", "_CAT_SORT_"}));
     EXPECT_EQ(out.rows, (Rows{{"B", "x", "8", "9"}, {"B", "y", "1", "9"}, {"A", "y", "4", "5"}, {"A", "x", "1", "5"}}));
+}
+
+TEST_F(PanelSummary, ResponseOrderWithoutItsColumnKeepsTheSummaryOutput) {
+    // The sort finds no statistic column, so no sorted copy is made: the panel keeps its summary
+    // output in the engine's order.
+    open({character("Cat", 1, {"A", "B"}), numeric("Y", {5, 1})});
+    st_.catVarNum = 1;
+    st_.catOrder = 4;
+    st_.sortStatColumn = zor::qmttxt("_Sum9_Y_", 8);
+    add({2, 1});
+    EXPECT_EQ(run(), 1);
+    ASSERT_NE(paths().at(0), nullptr);
+    EXPECT_EQ(read(paths().at(0)).rows, (Rows{{"A", "5"}, {"B", "1"}}));
+}
+
+TEST_F(PanelSummary, ResponseOrderWithoutGroupsSortsByTheStatistic) {
+    open({character("Cat", 1, {"A", "B", "C"}), numeric("Y", {5, 1, 3})});
+    st_.catVarNum = 1;
+    st_.catOrder = 4;
+    st_.sortStatColumn = zor::qmttxt("_Sum1_Y_", 8);
+    add({2, 1});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(read(paths().at(0)).rows, (Rows{{"B", "1"}, {"C", "3"}, {"A", "5"}}));
+}
+
+// ---- the axis-table entries of a category chart ----
+
+TEST_F(PanelSummary, CategoryAxisTableEntryKeepsTheListsInStep) {
+    // COLAXISTABLE of the category itself with STAT=MEAN: 860/111, the frequency column, and an
+    // entry in every summarised list, the plot kinds included.
+    open({character("Cat", 1, {"A", "B"}), numeric("Y", {1, 2})});
+    st_.catVarNum = 1;
+    st_.axisTableColCat = zor::qmttxt("Cat", 3);
+    st_.columnUsage = kx::create(root_, "collection", "associativearray");
+    st_.columnVarNums = kx::createList(root_);
+    st_.dataObject = zor::createNamedDataObject(manager_, 860, 64);
+    add({2, 1});
+    test_support::Statement table("COLAXISTABLE");
+    table.var(qvpanel::cells::axistable::cell::VARIABLES, 1).num(qvpanel::cells::axistable::cell::STAT, 12);
+    KxObject* stream = kx::create(root_, "qmt", "stream_memory");
+    MethodArg openCells[] = {zor::argChar(0, 'O')};
+    zor::kxCall(stream, zor::M_open, openCells);
+    int32_t left = 0, right = 0;
+    qvpanel::parseAxisTable(table.node(), &st_, stream, nullptr, 1, 0, &left, &right);
+    EXPECT_EQ(logged(860, 111), 1);
+    EXPECT_EQ(kx::elementCount(st_.catResponseVars), 2);
+    EXPECT_EQ(kx::listInt(st_.catStatCodes, 2), 13);
+    EXPECT_EQ(kx::elementCount(st_.catPlotKinds), 2);
+    EXPECT_EQ(kx::listInt(st_.catPlotKinds, 2), zor::kCatPlotOther);
+    EXPECT_EQ(kx::elementCount(st_.catLimits), 2);
 }
 
 // ---- the engine's row order ----
