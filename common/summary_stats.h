@@ -1,6 +1,6 @@
 // The statistics core of the summarised category charts, shared by both procedures: the summary
-// engine's method calls, missing values and row slots, the statistic words, engine statistics
-// and captions, the percent denominators with the choice of percent decimals, the per-category
+// engine's method calls, missing values and row slots, the engine statistics and captions of the
+// statistic codes (their column words are summaryColumnName's), the percent denominators with the choice of percent decimals, the per-category
 // sort statistics, and the summary table itself (layout, columns, rows, error limits, percents,
 // stacking and response ranges). Each procedure hands in its own record (`Procedure`): its
 // message numbers, the lists of variables its summary rows carry, and how it numbers the
@@ -23,7 +23,6 @@
 #include "zor/kx.h"
 
 namespace zor::summary {
-
 
 using zor::KxObject;
 using zor::MethodArg;
