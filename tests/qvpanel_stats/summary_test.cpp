@@ -406,8 +406,8 @@ TEST_P(PanelLimits, FillTheirColumnsAndWidenTheRange) {
     const Output out = read(paths().at(0));
     EXPECT_EQ(out.columns, c.columns);
     EXPECT_EQ(out.rows, c.rows);
-    EXPECT_EQ(ranges_.yMin, c.low);
-    EXPECT_EQ(ranges_.yMax, c.high);
+    EXPECT_NEAR(ranges_.yMin, c.low, 1e-9);
+    EXPECT_NEAR(ranges_.yMax, c.high, 1e-9);
 }
 
 const std::vector<std::string> kBothLimits = {"Cat", "_Mean1_Y_", "_ERRORUPPER1_", "_ERRORLOWER1_"};
@@ -419,6 +419,9 @@ const LimitCase kLimitCases[] = {
      {"Cat", "_Mean1_Y_", "_ERRORUPPER1_"}, Rows{{"A", "10", "11"}}, 10, 11},
     {"LowerOnlyHasOneColumn", {9, 11}, {zor::kLimitsLower, zor::kLimitStatStdDev, 1.0, 0, 0, 0, 0, 0, 0, 0},
      {"Cat", "_Mean1_Y_", "_ERRORLOWER1_"}, Rows{{"A", "10", "8.58579"}}, 10 - std::sqrt(2.0), 10},
+    // Two-sided confidence limits: t(0.975; 1) = 12.7062 standard errors either side.
+    {"ConfidenceLimitsOfTheMean", {9, 11}, {zor::kLimitsBoth, zor::kLimitStatClm, 1.0, 0, 0, 0, 0, 0, 0, 0},
+     kBothLimits, Rows{{"A", "10", "22.7062", "-2.7062"}}, 10 - 12.706204736174698, 10 + 12.706204736174698},
     // One observation has no standard error: both limits missing, the range is the mean's.
     {"MissingStandardError", {10}, {zor::kLimitsBoth, zor::kLimitStatStdErr, 1.0, 0, 0, 0, 0, 0, 0, 0}, kBothLimits,
      Rows{{"A", "10", ".", "."}}, 10, 10},
@@ -459,6 +462,16 @@ TEST_F(PanelSummary, ColourAndAxisTableStatisticsLeaveTheRangesAlone) {
     EXPECT_EQ(read(paths().at(0)).columns, (std::vector<std::string>{"Cat", "_Sum1_Y_", "_Sum2_Y_"}));
     EXPECT_EQ(ranges_.yMin, 3);
     EXPECT_EQ(ranges_.yMax, 40);
+}
+
+TEST_F(PanelSummary, SecondaryResponseAxisWidensTheY2Pair) {
+    open({character("Cat", 1, {"A", "B"}), numeric("Y", {3, 40})});
+    st_.catVarNum = 1;
+    add({2, 1, 2, 2});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ranges_.y2Min, 3);
+    EXPECT_EQ(ranges_.y2Max, 40);
+    EXPECT_TRUE(zor::rangeUnseen(ranges_.yMin, ranges_.yMax));
 }
 
 // ---- panels ----
