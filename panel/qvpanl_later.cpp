@@ -12,11 +12,6 @@ namespace qvpanel {
 
 namespace {
 bool notBuilt = false;
-
-int32_t statementNotBuilt(const StatementNode* statement) {
-    reportNotBuilt(zor::keywordOf(statement), "statement");
-    return 1;
-}
 }  // namespace
 
 void reportNotBuilt(std::string_view kind, std::string_view name) {
@@ -29,18 +24,11 @@ void reportNotBuilt(std::string_view kind, std::string_view name) {
 bool notBuiltReported() { return notBuilt; }
 void clearNotBuilt() { notBuilt = false; }
 
-void parseAxisTable(StatementNode* statement, zor::ProcedureState*, KxObject*, KxObject*, int32_t, int32_t, int32_t*,
-                    int32_t*) {
-    statementNotBuilt(statement);
-}
-
-zor::DataSet* calcSortStatistics(KxObject*, zor::DataSet*, zor::ProcedureState*) {
-    reportNotBuilt("PANELBY SORT=", "by a statistic");
-    return nullptr;
-}
-void computeSummary(KxObject*, KxObject*, zor::ProcedureState*, zor::AxisRanges*, KxObject*, int32_t* count) {
-    *count = 0;
-    reportNotBuilt("summarised plots", "statistics");
+int32_t processCatRespVariable(KxObject*, int32_t, zor::ProcedureState*, const char* keyword, int32_t, int32_t) {
+    std::string_view name(keyword != nullptr ? keyword : "", keyword != nullptr ? 32 : 0);
+    name = name.substr(0, name.find(' '));
+    reportNotBuilt(name, "statistic column");
+    return 1;
 }
 
 }  // namespace qvpanel

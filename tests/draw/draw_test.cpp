@@ -548,6 +548,22 @@ TEST_F(Drawing, CategoryOrderFromTheTickList) {
     EXPECT_EQ(ticks[1], "F");
 }
 
+TEST_F(Drawing, InternalDataOrderKeepsTheRowsOrderOverTheTickList) {
+    // Rows sorted by the response (M's 112.5 first): the tick list gives the values, the rows
+    // their order.
+    const std::vector<Col> rows = {{"Sex", std::vector<std::string>{"M", "F"}}, {"W", std::vector<double>{112.5, 84}}};
+    const Picture p = render(graph("BarChartParm X=Sex Y=W;", "",
+                                   " / xaxisopts=(type=Discrete discreteOpts=(tickValueList=_ticklist_ "
+                                   "sortOrder=_InternalData))",
+                                   "dynamic _ticklist_;"),
+                             rows, {DynamicValue{"_ticklist_", 66, "\"F\" \"M\" \"X\" ", 0}});
+    const auto ticks = p.textsOf("axis x");
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_EQ(ticks[0], "M");
+    EXPECT_EQ(ticks[1], "F");
+    EXPECT_EQ(ticks[2], "X");
+}
+
 TEST_F(Drawing, StatisticalPlotsFromTheirComputedColumns) {
     const Picture box = render(graph("BoxPlot X=Sex Y=Weight;"));
     EXPECT_EQ(box.rectsOf("plot BOXPLOT").size(), 2u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "minihost/data/data_sets.h"
+#include "tests/support/table_columns.h"
 #include "minihost/objects/kx_layer.h"
 #include "minihost/stats/statistics.h"
 #include "minihost/stats/summary_engine.h"
@@ -80,25 +81,8 @@ MethodArg text(const char* s, uint16_t id) {
     return c;
 }
 
-data::Column numeric(std::string name, std::vector<double> values) {
-    data::Column c;
-    c.name = std::move(name);
-    c.type = data::VarType::Numeric;
-    c.length = 8;
-    for (double v : values) c.numbers.push_back(v);
-    return c;
-}
-data::Column character(std::string name, int32_t length, std::vector<std::string> values) {
-    data::Column c;
-    c.name = std::move(name);
-    c.type = data::VarType::Character;
-    c.length = length;
-    for (std::string v : values) {
-        v.resize(static_cast<std::size_t>(length), ' ');
-        c.chars.insert(c.chars.end(), v.begin(), v.end());
-    }
-    return c;
-}
+using test_support::character;
+using test_support::numeric;
 
 const double M = data::missingValue();
 

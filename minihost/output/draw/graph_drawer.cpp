@@ -817,6 +817,7 @@ private:
         double base = 10;
         std::vector<std::string> order;
         bool sortAscending = false;
+        bool internalOrder = false;  // sortOrder=_InternalData: the order of the rows
         std::string label;
         bool hidden = false;
         bool reverse = false;
@@ -839,6 +840,7 @@ private:
         a.order = tickList(axisOption(opts, "tickvaluelist"));
         const std::string sort = upperText(ctx_.word(axisOption(opts, "sortorder")));
         a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
+        a.internalOrder = sort == "_INTERNALDATA";
         if (const Value* v = axisOption(opts, "label")) a.label = ctx_.word(v);
         a.hidden = upperText(ctx_.word(axisOption(opts, "display"))) == "NONE";
         a.reverse = upperText(ctx_.word(axisOption(opts, "reverse"))) == "TRUE";
@@ -969,8 +971,18 @@ private:
         if (share && share->measure) share->x.merge(sx);
         if (share && !share->measure) sx.merge(share->x);
         if (table) ax.hidden = ay.hidden = true;
-        // Categories: the tick list first, then as found (sorted when asked).
+        // Categories: the tick list first, then as found (sorted when asked). In the rows' own
+        // order (the procedure has sorted them) the values found come first, then any tick
+        // value no row holds.
         auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
+            if (t == AxisType::Discrete && a.internalOrder) {
+                Scale copy = probe;
+                copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+                std::vector<std::string> order = copy.categories();
+                for (const std::string& v : a.order)
+                    if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
+                return order;
+            }
             std::vector<std::string> order = a.order;
             if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
                 Scale copy = probe;
