@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/category_sections.h"
 #include "common/procedure_state.h"
 #include "common/shared_statements.h"
 #include "zor/kx.h"
@@ -48,41 +49,19 @@ int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureStat
 // plot flags X2AXIS and Y2AXIS.
 extern const zor::ProcedureCalls kQvplotCalls;
 
-// Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2).
-struct ColumnUsage {
-    uint8_t reserved0[2];
-    uint8_t axisBits;
-    uint8_t reserved3[5];
-};
-static_assert(sizeof(ColumnUsage) == 8);
-inline constexpr uint8_t kUsageX = 0x08;
-inline constexpr uint8_t kUsageY = 0x04;
-inline constexpr uint8_t kUsageX2 = 0x20;
-inline constexpr uint8_t kUsageY2 = 0x10;
-
-// The error-limit request of one summarised category statement, an element of state->catLimits
-// (allocated zero-filled from that list's pool). The translator fills the first four fields; the
-// summary statistics fill the offsets and the current values.
-struct LimitsSpec {
-    int32_t side;          // 1 both limits, 2 upper only, 3 lower only (LIMITS=)
-    int32_t statistic;     // 1 CLM, 2 mean +- multiplier x stderr, 3 the same with stddev (LIMITSTAT=)
-    double multiplier;     // NUMSTD=, 1.0 by default
-    double alpha;          // ALPHA= of the statement; 0: the statement asks no alpha
-    int64_t upperOffset;   // offsets in the statistics engine's output row; 0 none
-    int64_t lowerOffset;
-    int64_t statOffset;
-    int64_t meanOffset;
-    double upperValue;     // the current row's limits: values of "_ERRORUPPER%d_" and "_ERRORLOWER%d_"
-    double lowerValue;
-};
-static_assert(sizeof(LimitsSpec) == 72);
-inline constexpr int32_t kLimitsBoth = 1;
-inline constexpr int32_t kLimitsUpper = 2;
-inline constexpr int32_t kLimitsLower = 3;
-inline constexpr int32_t kLimitStatClm = 1;
-inline constexpr int32_t kLimitStatStdErr = 2;
-inline constexpr int32_t kLimitStatStdDev = 3;
-// Width of the field the limit column names "_ERRORUPPER%d_" / "_ERRORLOWER%d_" are formatted in.
-inline constexpr int32_t kLimitColumnField = 24;
+// Axis-role bits and the error-limit request: the records both procedures share.
+using zor::ColumnUsage;
+using zor::kUsageX;
+using zor::kUsageX2;
+using zor::kUsageY;
+using zor::kUsageY2;
+using zor::kLimitColumnField;
+using zor::kLimitStatClm;
+using zor::kLimitStatStdDev;
+using zor::kLimitStatStdErr;
+using zor::kLimitsBoth;
+using zor::kLimitsLower;
+using zor::kLimitsUpper;
+using zor::LimitsSpec;
 
 }  // namespace qvplot

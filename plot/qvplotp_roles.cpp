@@ -208,59 +208,6 @@ int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLeng
 const ProcedureCalls kQvplotCalls{&processVariable, pflag::X2AXIS, pflag::Y2AXIS, ZOR_SHARED_CELLS(cells)};
 
 // ---------------------------------------------------------------------------------------------
-// Summary-column role
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-void appendPlotKind(KxObject* anyObject, ProcedureState* state, const char* keyword) {
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(anyObject));
-    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
-}
-
-}  // namespace
-
-int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureState* state, const char* keyword,
-                               int32_t statCode, int32_t columnIndex) {
-    VariableInfo* info = variableInfo(state, variable);
-    if (info == nullptr) return 1;
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(stream));
-
-    const bool axisTable = startsAny(keyword, {"XAXISTABLE", "YAXISTABLE"});
-    const std::string_view role = startsAny(keyword, {"DOT", "HLIMIT"}) ? " X=" : axisTable ? " VALUE=" : " Y=";
-    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
-
-    if (info->type == kVarCharacter) {
-        logText(854, 6, axisTable ? " VALUE   " : " RESPONSE");
-        return 1;
-    }
-
-    const std::string column = summaryColumnName(statCode, columnIndex, nameOf(info));
-    const TextHandle nameHandle = textHandle(nameOf(info));
-    ColumnUsage usage = registerColumn(state, info, nameHandle, false);
-
-    const int32_t dateClass = dateClassOf(info);
-    const int32_t code = dateClass != kDateTimeNone ? kAxisTypeTime : 0;
-    if (!axisTable) {
-        markAxis(state, role == " X=" ? AxisSide::X : AxisSide::Y, usage, code, info, dateClass, true);
-        storeUsage(state, nameHandle, usage);
-    }
-
-    put(stream, role);
-    writeName(stream, state, column);
-    if (axisTable) return 0;
-
-    const TextHandle columnHandle = textHandle(column);
-    if (state->catOrder > 3 && state->sortStatColumn == nullptr) {
-        state->sortStatVarName = nameHandle;
-        state->sortStatColumn = columnHandle;
-        state->sortStatCode = statCode;
-    }
-    state->lastStatColumn = columnHandle;
-    return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Role variables of plot statements
 // ---------------------------------------------------------------------------------------------
 
@@ -391,7 +338,8 @@ void writeFrequencyResponse(PlotWork& w) {
         setFlagOn(st, zor::kFlagIntegerResponse);
     }
     w.frequencyResponse = true;
-    appendPlotKind(w.stream, st, w.keyword);
+    if (st->catPlotKinds == nullptr) st->catPlotKinds = kx::createList(kx::rootOf(w.stream));
+    listAddInt(st->catPlotKinds, catPlotKindOf(w.keyword));
     listAddInt(st->catResponseVars, 0);
     listAddInt(st->catResponseAxis, axis);
     put(w.stream, w.kind.isDotChart ? " X=" : " Y=");
