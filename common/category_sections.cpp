@@ -90,14 +90,14 @@ std::string limitColumnName(bool upper, int32_t position) {
 // ---------------------------------------------------------------------------------------------
 
 int32_t writeCategoryResponse(const CategoryCalls& calls, KxObject* stream, int32_t variable, ProcedureState* state,
-                              const char* keyword, int32_t statCode, int32_t columnIndex) {
+                              const char* keyword, int32_t statCode, int32_t columnIndex, bool recordKind) {
     VariableInfo* info = describeVariable(state, variable);
     if (info == nullptr) return 1;
     if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(stream));
 
     const bool axisTable = startsAny(keyword, {calls.xTableKeyword, calls.yTableKeyword});
     const std::string_view role = startsAny(keyword, {"DOT", "HLIMIT"}) ? " X=" : axisTable ? " VALUE=" : " Y=";
-    kx::listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
+    if (recordKind) kx::listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 
     if (info->type == kVarCharacter) {
         const std::string_view insert = axisTable ? " VALUE   " : " RESPONSE";
@@ -279,11 +279,12 @@ int32_t writeLimitScatter(CategorySection& c) {
         hlimit[32] = '\0';
         if (int32_t rc = role(" Y=", category, calls.limitScatterCategoryUnderHLimit ? hlimit : c.keyword); rc != 0)
             return rc;
-        if (int32_t rc = writeCategoryResponse(calls, c.stream, response, st, hlimit, statCode, request); rc != 0)
+        if (int32_t rc = writeCategoryResponse(calls, c.stream, response, st, hlimit, statCode, request, calls.limitScatterRecordsKind); rc != 0)
             return rc;
     } else {
         if (int32_t rc = role(" X=", category, c.keyword); rc != 0) return rc;
-        if (int32_t rc = writeCategoryResponse(calls, c.stream, response, st, c.keyword, statCode, request); rc != 0)
+        if (int32_t rc = writeCategoryResponse(calls, c.stream, response, st, c.keyword, statCode, request, calls.limitScatterRecordsKind);
+            rc != 0)
             return rc;
     }
     put(c.stream, " / markerattrs=(size=0)");
@@ -506,8 +507,14 @@ int32_t writeColourResponse(CategorySection& c) {
         const MessageRef caption = colourCaption(m, c.colorStatCode == 14 ? 14 : 13);
         if (writeColumn) put(c.stream, c.colorStatCode == 14 ? " ColorResponse=_PERCENT_" : " ColorResponse=_FREQUENCY_");
         st->colorResponseName = textHandle(catalogueText(caption.set, caption.number, 256));
-        kx::listAddInt(st->catResponseVars, 0);
-        kx::listAddInt(st->catResponseAxis, 0);
+        if (c.isSummarisedCategory) {
+            // The colour column's position in every per-request list (a basic bar coloured by
+            // frequency has no summary column).
+            kx::listAddInt(st->catResponseVars, 0);
+            kx::listAddInt(st->catResponseAxis, 0);
+            if (st->catPlotKinds == nullptr) st->catPlotKinds = kx::createList(kx::rootOf(c.stream));
+            kx::listAddInt(st->catPlotKinds, catPlotKindOf(c.keyword));
+        }
         st->colorResponseLabel = nullptr;
         c.colourResponseDone = true;
     } else if (c.isHeatMap) {

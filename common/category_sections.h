@@ -108,6 +108,9 @@ struct CategoryCalls {
     // "HLIMIT" (which makes a numeric category no discrete role of its own) rather than under
     // the statement's keyword.
     bool limitScatterCategoryUnderHLimit;
+    // The limit scatter's second role of a line chart's column appends another catPlotKinds
+    // entry (which puts the kinds of later statements one position off).
+    bool limitScatterRecordsKind;
     // The cycled line style a line chart took is styleIndex plus this (the line section may have
     // advanced styleIndex already).
     int32_t cycledStyleOffset;
@@ -157,10 +160,11 @@ struct CategorySection {
 // of the variable, with the variable registered as a data column and the column recorded for
 // response ordering (lastStatColumn, sortStat*). keyword is the blank-padded statement keyword,
 // "HLIMIT" for a horizontal limit scatter, or one of the procedure's axis-table keywords (then
-// the role is " VALUE=" and no axis is touched). Appends the plot kind to catPlotKinds. Returns
-// 0, or 1 (no descriptor; a character variable, 854/6).
+// the role is " VALUE=" and no axis is touched). Appends the plot kind to catPlotKinds unless
+// recordKind is false (a second role of a column already recorded: catPlotKinds stays aligned
+// with the other per-request lists). Returns 0, or 1 (no descriptor; a character variable, 854/6).
 int32_t writeCategoryResponse(const CategoryCalls& calls, KxObject* stream, int32_t variable, ProcedureState* state,
-                              const char* keyword, int32_t statCode, int32_t columnIndex);
+                              const char* keyword, int32_t statCode, int32_t columnIndex, bool recordKind = true);
 
 // The statistic, label flag and error-limit request of a summarised statement, with the error
 // roles of bars and dots and the default legend label of a limits request.

@@ -23,6 +23,7 @@ const zor::CategoryCalls kCategoryCalls{
     "XAXISTABLE",
     "YAXISTABLE",
     /*limitScatterCategoryUnderHLimit=*/true,
+    /*limitScatterRecordsKind=*/true,
     /*cycledStyleOffset=*/0,
     /*otherColourStatWord=*/"",
     /*freqStatIsIntegerResponse=*/false,
