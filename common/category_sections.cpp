@@ -156,6 +156,56 @@ int32_t writeCategoryResponse(const CategoryCalls& calls, KxObject* stream, int3
 }
 
 // ---------------------------------------------------------------------------------------------
+// Count column and response label
+// ---------------------------------------------------------------------------------------------
+
+std::string writeCountColumn(CategorySection& c) {
+    StatementNode* s = c.statement;
+    ProcedureState* st = c.state;
+    const CategoryMessages& m = c.calls->messages;
+    const int32_t stat = given(s, c.calls->cells.stat) ? codeOf(s, c.calls->cells.stat) : 3;
+    const bool percent = stat == 4;
+    const std::string_view column = percent ? "_PERCENT_" : "_FREQUENCY_";
+    kx::listAddInt(st->catStatCodes, percent ? 4 : 3);
+    if (!percent) setStateFlag(st, kFlagIntegerResponse);
+    c.frequencyResponse = true;
+    c.percentResponse = percent;
+    if (st->catPlotKinds == nullptr) st->catPlotKinds = kx::createList(kx::rootOf(c.stream));
+    kx::listAddInt(st->catPlotKinds, catPlotKindOf(c.keyword));
+    kx::listAddInt(st->catResponseVars, 0);
+    kx::listAddInt(st->catResponseAxis, c.onSecondaryResponseAxis ? kResponseAxisSecondary : kResponseAxisPrimary);
+    put(c.stream, c.isDotChart ? " X=" : " Y=");
+    put(c.stream, column);
+    // Ordering by response orders by the column the chart shows: the count or the percent.
+    if (st->catOrder > 3 && st->sortStatColumn == nullptr) {
+        st->sortStatColumn = textHandle(column);
+        st->sortStatCode = percent ? 4 : 3;
+    }
+    const MessageRef label = percent ? m.percentLabel : m.frequencyLabel;
+    return catalogueText(label.set, label.number, 256);
+}
+
+std::string responseLabel(CategorySection& c, const VariableInfo* info, int32_t statCode) {
+    ProcedureState* st = c.state;
+    const CategoryCells& cells = c.calls->cells;
+    const std::string_view label = variableLabel(info);
+    std::string text(label.empty() ? variableName(info) : label);
+    if (stateFlag(st, cells.flagStatLabel) || (!stateFlag(st, cells.flagNoStatLabel) && label.empty())) {
+        setStateFlag(st, cells.flagStatLabel);
+        clearStateFlag(st, cells.flagNoStatLabel);
+    } else {
+        setStateFlag(st, cells.flagNoStatLabel);
+        clearStateFlag(st, cells.flagStatLabel);
+    }
+    if (c.isSummarisedCategory && stateFlag(st, cells.flagStatLabel)) {
+        const CategoryMessages& m = c.calls->messages;
+        const MessageRef caption = statCode >= 1 && statCode <= 5 ? m.statCaptions[statCode - 1] : m.otherStatCaption;
+        text += " (" + catalogueText(caption.set, caption.number, 32) + ")";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Statistic, label flag and error-limit request
 // ---------------------------------------------------------------------------------------------
 

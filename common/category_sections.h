@@ -64,7 +64,7 @@ struct CategoryCells {
     int colorResponse, colorStatBar, colorStatHeatMap;
     int groupDisplay, baseline, displayBaseline, bubbleRadiusMin, bubbleRadiusMinUnit, bubbleRadiusMax,
         bubbleRadiusMaxUnit, dataSkin;
-    int flagNoStatLabel, flagNoLimitCaps, flagProportional;
+    int flagNoStatLabel, flagStatLabel, flagNoLimitCaps, flagProportional;
 };
 
 #define ZOR_CATEGORY_CELLS(ns)                                                                                         \
@@ -79,7 +79,7 @@ struct CategoryCells {
             ns::plot::cell::GROUPDISPLAY, ns::plot::cell::BASELINE, ns::plot::cell::DISPLAYBASELINE,                   \
             ns::plot::cell::BRADIUSMIN, ns::plot::cell::BRADIUSMIN_UNIT, ns::plot::cell::BRADIUSMAX,                   \
             ns::plot::cell::BRADIUSMAX_UNIT, ns::plot::cell::DATASKIN, ns::plot::flag::NOSTATLABEL,                    \
-            ns::plot::flag::NOLIMITCAPS, ns::plot::flag::PROPORTIONAL                                                  \
+            ns::plot::flag::STATLABEL, ns::plot::flag::NOLIMITCAPS, ns::plot::flag::PROPORTIONAL                       \
     }
 
 struct CategoryMessages {
@@ -93,6 +93,11 @@ struct CategoryMessages {
     // Captions of the colour statistics 11 SUM .. 15 MEDIAN, and of any other code.
     MessageRef colourCaptions[5];
     MessageRef otherColourCaption;
+    // Captions of the statistics 1 SUM .. 5 MEDIAN in a response label, and of any other code.
+    MessageRef statCaptions[5];
+    MessageRef otherStatCaption;
+    // Axis labels of a chart of counts and of percents.
+    MessageRef frequencyLabel, percentLabel;
 };
 
 // What the category sections take from the procedure that calls them.
@@ -143,6 +148,7 @@ struct CategorySection {
     bool groupGiven = false;       // the statement wrote a GROUP= role
     bool cycledLineStyle = false;  // a VLINE/HLINE took a cycled "GraphData%d" line style
     bool frequencyResponse = false;  // a summarised chart without RESPONSE=
+    bool percentResponse = false;    // ... showing percents
     std::string_view responseLabel;
     std::string_view rangeAttrIdText;
     bool onSecondaryResponseAxis = false;  // a baseline on the secondary response axis is not recorded
@@ -165,6 +171,16 @@ struct CategorySection {
 // with the other per-request lists). Returns 0, or 1 (no descriptor; a character variable, 854/6).
 int32_t writeCategoryResponse(const CategoryCalls& calls, KxObject* stream, int32_t variable, ProcedureState* state,
                               const char* keyword, int32_t statCode, int32_t columnIndex, bool recordKind = true);
+
+// The frequency or percent column of a summarised chart without RESPONSE= (STAT=PCT: percents):
+// its statistic, its place in the per-request lists and its role; the column recorded for
+// response ordering. Sets frequencyResponse (and percentResponse); returns the axis label.
+std::string writeCountColumn(CategorySection& c);
+// The response label of a statement with a Y variable: its label or name, for a summarised
+// chart with STATLABEL followed by the statistic's caption in parentheses. Settles the flags
+// STATLABEL and NOSTATLABEL: STATLABEL wins, and a variable without a label gets it unless
+// NOSTATLABEL is given.
+std::string responseLabel(CategorySection& c, const VariableInfo* info, int32_t statCode);
 
 // The statistic, label flag and error-limit request of a summarised statement, with the error
 // roles of bars and dots and the default legend label of a limits request.

@@ -323,32 +323,10 @@ int32_t writeBlockVariable(PlotWork& w, int32_t variable) {
 
 // A summarised category chart without RESPONSE=: its response is the frequency or percent column.
 void writeFrequencyResponse(PlotWork& w) {
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-    const int32_t axis = responseAxis(w);
-    const int32_t stat = given(s, pcell::STAT) ? cellCode(s, pcell::STAT) : 3;
-    std::string_view column;
-    if (stat == 4) {
-        column = "_PERCENT_";
-        listAddInt(st->catStatCodes, 4);
-        w.percentResponse = true;
-    } else {
-        column = "_FREQUENCY_";
-        listAddInt(st->catStatCodes, 3);
-        setFlagOn(st, zor::kFlagIntegerResponse);
-    }
-    w.frequencyResponse = true;
-    if (st->catPlotKinds == nullptr) st->catPlotKinds = kx::createList(kx::rootOf(w.stream));
-    listAddInt(st->catPlotKinds, catPlotKindOf(w.keyword));
-    listAddInt(st->catResponseVars, 0);
-    listAddInt(st->catResponseAxis, axis);
-    put(w.stream, w.kind.isDotChart ? " X=" : " Y=");
-    put(w.stream, column);
-    if (st->catOrder > 3 && st->sortStatColumn == nullptr) {
-        st->sortStatColumn = textHandle(column);
-        st->sortStatCode = stat == 4 ? 4 : 3;
-    }
-    w.responseLabel = catalogueText(854, stat == 4 ? 132 : 1, 256);
+    zor::CategorySection c = categoryOf(w);
+    w.responseLabel = zor::writeCountColumn(c);
+    w.frequencyResponse = c.frequencyResponse;
+    w.percentResponse = c.percentResponse;
 }
 
 int32_t writeYRole(PlotWork& w) {
@@ -398,26 +376,9 @@ int32_t writeYRole(PlotWork& w) {
     }
 
     w.yVarName = std::string(nameOf(info));
-    w.responseLabel = std::string(labelOrName(info));
-
-    // STATLABEL wins over NOSTATLABEL; without either, a variable without a label gets STATLABEL.
-    if (flag(st, pflag::STATLABEL) || (!flag(st, pflag::NOSTATLABEL) && labelOf(info).empty())) {
-        setFlagOn(st, pflag::STATLABEL);
-        clearFlag(st, pflag::NOSTATLABEL);
-    } else {
-        setFlagOn(st, pflag::NOSTATLABEL);
-        clearFlag(st, pflag::STATLABEL);
-    }
+    zor::CategorySection category = categoryOf(w);
+    w.responseLabel = zor::responseLabel(category, info, stat);
     if (k.isSummarisedCategory && flag(st, pflag::STATLABEL)) {
-        int32_t number = 51;
-        switch (stat) {
-            case 2: number = 52; break;
-            case 3: number = 1; break;
-            case 4: number = 89; break;
-            case 5: number = 92; break;
-            default: number = 51; break;
-        }
-        w.responseLabel += " (" + catalogueText(854, number, 32) + ")";
         if (w.isPrimary) {
             const auto length = static_cast<int32_t>(w.responseLabel.size());
             if (k.isHorizontal)
