@@ -341,6 +341,9 @@ int32_t writeYRole(PlotWork& w) {
         } else if (!given(s, pcell::Y) && k.isSummarisedCategory) {
             writeFrequencyResponse(w);
         }
+        // barParmCatVars holds a category and a response per chart; a chart without a response
+        // keeps its pair with a 0.
+        if (k.isPreSummarised) listAddInt(st->barParmCatVars, 0);
         return 0;
     }
     VariableInfo* info = variableInfo(st, variable);

@@ -543,8 +543,8 @@ const EarlyEnd kEarlyEnds[] = {
     {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
     {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
      112, {{860, 12}}},
-    {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
-    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;", 112,
+    {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;", 112, {{990, 26}}},
+    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Age; run;", 112,
      {{990, 26}}},
     {"CharacterColourResponse", "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=B; run;", 112,
      {{860, 12}}},
@@ -570,12 +570,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnd
                          [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
 
 TEST(QvpanelSteps, NotBuiltNamesTheStatementOrOption) {
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Age; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_FALSE(result.steps[0].messages.empty());
-    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER URL=: not supported yet");
-    result = runProgram("proc qvpanel data=people; panelby Sex; vbar Sex; run;");
-    EXPECT_EQ(result.steps[0].messages[0].text, "VBAR statement: not supported yet");
+    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER FREQ=: not supported yet");
+    result = runProgram("proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;");
+    EXPECT_EQ(result.steps[0].messages[0].text, "ELLIPSE statement: not supported yet");
 }
 
 TEST(QvpanelSteps, CellLimitMessageNamesThePanelCount) {
