@@ -1,8 +1,10 @@
-// The category sections both procedures' plot translators share (see category_sections.h).
+// The role writer and the category sections both procedures' plot translators share (see
+// category_sections.h).
 #include "common/category_sections.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "common/attr_text.h"
 #include "common/datetime_class.h"
@@ -83,6 +85,144 @@ std::string limitColumnName(bool upper, int32_t position) {
     char buffer[kLimitColumnField];
     const int32_t n = xpsstr(buffer, kLimitColumnField, upper ? "_ERRORUPPER%d_" : "_ERRORLOWER%d_", position);
     return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : (n > kLimitColumnField ? kLimitColumnField : n)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Role writer
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+bool startsWithAny(const char* keyword, std::span<const std::string_view> prefixes) {
+    for (std::string_view p : prefixes)
+        if (keywordStarts(keyword, p)) return true;
+    return false;
+}
+
+bool needsNumeric(const VariableRoleTable& table, std::string_view role, const char* keyword) {
+    if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) return true;
+    if (role == " Y=" && startsWithAny(keyword, table.numericResponseKeywords)) return true;
+    if (role == " Freq=" || role == " Weight=") return true;
+    for (std::string_view part : {"Error", "XError", "YError", "LU", "LL", "HIGH", "LOW", "Rotate", " XOrigin=", " YOrigin="})
+        if (role.find(part) != std::string_view::npos) return true;
+    return false;
+}
+
+// The role as the user knows it, for the refusal's message.
+std::string reportedRole(const VariableRoleTable& table, std::string_view role, const char* keyword) {
+    if (std::string_view special = specialRole(role); !special.empty()) return std::string(special);
+    for (std::string_view p : table.reportedKeywords)
+        if (keywordStarts(keyword, p)) return " " + std::string(p);
+    return std::string(role);
+}
+
+}  // namespace
+
+int32_t writeVariableRole(const VariableRoleTable& table, KxObject* stream, std::string_view role, int32_t variable,
+                          ProcedureState* state, const char* keyword) {
+    VariableInfo* info = describeVariable(state, variable);
+    if (info == nullptr) return 1;
+    const bool character = info->type == kVarCharacter;
+    if (character && needsNumeric(table, role, keyword)) {
+        const std::string reported = reportedRole(table, role, keyword);
+        logText(table.characterInNumericRole, reported);
+        return 1;
+    }
+
+    // Role text, and whether the variable makes its axis discrete: the category of a vertical
+    // box, bar or line chart on X, of a horizontal one or DOT on Y; else a character variable
+    // in any role but the response of such a chart.
+    bool discrete = false;
+    const bool blankRole = role == " ";
+    if (std::string_view special = specialRole(role); !special.empty()) {
+        put(stream, special);
+    } else if (keyword != nullptr && ((role == " X=" && startsAny(keyword, {"VBOX", "VBAR", "VLINE"})) ||
+                                      (role == " Y=" && startsAny(keyword, {"HBOX", "HBAR", "HLINE", "DOT"})))) {
+        put(stream, role);
+        discrete = true;
+    } else if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) {
+        put(stream, " ");  // the statement's positional argument
+    } else {
+        if (!blankRole) put(stream, role);
+        if (character && keyword != nullptr &&
+            !((role == " X=" && startsAny(keyword, {"HBOX", "HBAR", "HLINE"})) ||
+              (role == " Y=" && startsAny(keyword, {"VBOX", "VBAR", "VLINE"}))))
+            discrete = true;
+    }
+    if (keyword != nullptr && std::strncmp(keyword, "HEATMAP ", 8) == 0 &&
+        ((role == " X=" && flagOn(state, table.discreteXFlag)) || (role == " Y=" && flagOn(state, table.discreteYFlag))))
+        discrete = true;
+
+    // Data column and axis usage.
+    const std::string_view name = variableName(info);
+    const TextHandle nameHandle = textHandle(name);
+    ColumnUsage usage{};
+    if (kx::listIndexOf(state->columnVarNums, info->number) == 0) {
+        if (state->dataObject != nullptr) {
+            addMirroredColumn(state->dataObject, info);
+            if (variableLabel(info).empty()) {
+                MethodArg label[] = {argHandle(A_columnName, nameHandle), argHandle(A_labelText, nameHandle)};
+                kxCall(state->dataObject, M_setColumn, label);
+            }
+        }
+        kx::listAddInt(state->columnVarNums, info->number);
+    } else {
+        usage = readUsage(state, nameHandle);
+    }
+
+    const int32_t dateClass = info->formatName != nullptr && info->formatNameLength > 0
+                                  ? isDateTime(info->formatName, info->formatNameLength)
+                                  : kDateTimeNone;
+    const int32_t code =
+        discrete ? kAxisTypeDiscrete : (dateClass != kDateTimeNone ? kAxisTypeTime : table.plainAxisType);
+    const std::string_view head = role.substr(0, std::min<size_t>(role.size(), 10));
+    auto begins = [head](std::string_view p) { return head.substr(0, p.size()) == p; };
+    auto beginsAny = [&begins](std::span<const std::string_view> prefixes) {
+        for (std::string_view p : prefixes)
+            if (begins(p)) return true;
+        return false;
+    };
+    if (begins("X") || begins(" X=") || begins(" XEr") || beginsAny(table.moreXRoles)) {
+        const bool second = flagOn(state, table.x2AxisFlag);
+        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageX2 : kUsageX));
+        int32_t& type = second ? state->axisTypeX2 : state->axisTypeX;
+        if (type == 0) type = code;
+        if (code == kAxisTypeTime)
+            recordFormat(second ? state->axisFormatX2 : state->axisFormatX,
+                         second ? state->axisTimeKindX2 : state->axisTimeKindX, info, dateClass);
+        if (!character) storeUsage(state, nameHandle, usage);
+    } else if (role.size() >= 2 && (begins(" Y=") || begins(" YEr") || begins(" Err") || begins("YL") ||
+                                    begins("YHIGH") || begins("YLOW") || beginsAny(table.moreYRoles))) {
+        const bool second = flagOn(state, table.y2AxisFlag);
+        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageY2 : kUsageY));
+        int32_t& type = second ? state->axisTypeY2 : state->axisTypeY;
+        if (type == 0) type = code;
+        // A date axis on Y records its format only for quarters and years.
+        if (code == kAxisTypeTime && (dateClass == kDateTimeQuarter || dateClass == kDateTimeYear))
+            recordFormat(second ? state->axisFormatY2 : state->axisFormatY,
+                         second ? state->axisTimeKindY2 : state->axisTimeKindY, info, dateClass);
+        if (!character) storeUsage(state, nameHandle, usage);
+    }
+    if (blankRole) return 0;
+
+    // The reference, filtered by the one-shot filter variable when one is set.
+    if (state->filterVarNum != 0) {
+        put(stream, "eval(ifn(");
+        if (VariableInfo* filter = describeVariable(state, state->filterVarNum); filter != nullptr)
+            putName(stream, state, variableName(filter));
+        put(stream, ">0,");
+        if (state->filterVarNum == variable) {
+            put(stream, "1,0))");
+            state->filterVarNum = 0;
+            return 0;
+        }
+    }
+    putName(stream, state, name);
+    if (state->filterVarNum != 0) {
+        put(stream, ",.))");
+        state->filterVarNum = 0;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

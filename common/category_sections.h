@@ -1,11 +1,13 @@
-// Sections of a plot statement that both procedures write alike for summarised category charts
-// (VBAR, HBAR, VLINE, HLINE, DOT) and their neighbours: the summary-column role, the statistic
+// The role writer both procedures' translators use (each with its own table), and the sections
+// of a plot statement that both write alike for summarised category charts (VBAR, HBAR, VLINE,
+// HLINE, DOT) and their neighbours: the summary-column role, the statistic
 // and error-limit request with its default legend label, the invisible scatter that carries the
 // error bars of a line chart, the colour statistic and colour response, and the group layout,
 // baseline and bubble options. Each procedure hands its cells, messages and the few places where
 // it differs through a CategoryCalls record.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,34 @@ inline constexpr uint8_t kUsageX = 0x08;
 inline constexpr uint8_t kUsageY = 0x04;
 inline constexpr uint8_t kUsageX2 = 0x20;
 inline constexpr uint8_t kUsageY2 = 0x10;
+
+// What differs between the procedures' role writers (processVariable): the message of a
+// character variable in a numeric role, the keywords whose " Y=" must be numeric, the keyword
+// prefixes a refusal names instead of the role, the roles besides " X=", " XEr" and the X codes
+// that feed the X axis (and likewise for Y), and the plot flags of the secondary axes.
+struct VariableRoleTable {
+    MessageRef characterInNumericRole;
+    std::span<const std::string_view> numericResponseKeywords;
+    std::span<const std::string_view> reportedKeywords;
+    std::span<const std::string_view> moreXRoles;
+    std::span<const std::string_view> moreYRoles;
+    int x2AxisFlag;  // 0: the procedure has no secondary axes
+    int y2AxisFlag;
+    int discreteXFlag;  // DISCRETEX and DISCRETEY of a heat map
+    int discreteYFlag;
+    // Axis type a role that is neither discrete nor a date gives an unset axis (0 leaves it unset).
+    int32_t plainAxisType;
+};
+
+// Puts an input variable into a template role (the procedures' processVariable): checks that it
+// may play the role, writes the role text and the variable reference onto stream, registers the
+// variable as a data column with the axes it feeds, and records the first axis type, format and
+// date/time class of each axis. role is the template role with its leading blank and trailing
+// "=", one of the codes XLU YLU XLL YLL XHIGH YHIGH XLOW YLOW, or " " (register only). keyword is
+// the blank-padded statement keyword, or nullptr. Returns 0, or 1 when the variable has no
+// descriptor or was refused (the table's message for a character variable in a numeric role).
+int32_t writeVariableRole(const VariableRoleTable& table, KxObject* stream, std::string_view role, int32_t variable,
+                          ProcedureState* state, const char* keyword);
 
 // The cells and flags the category sections read, each procedure's from its generated names.
 struct CategoryCells {

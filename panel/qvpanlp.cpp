@@ -1,7 +1,7 @@
 // The QVPANEL plot-statement translator's frame: the keyword dispatch that picks the template
 // statement and the plot-kind properties, the role arguments, the per-kind switches, the legend
 // label and the plot name with its legend registry; and the role writer every QVPANEL
-// translator uses. Statements and options whose sections are not part of this build end the
+// translator uses (the shared one with QVPANEL's table). Statements and options whose sections are not part of this build end the
 // step with 990/26 before anything of the statement is written.
 #include <algorithm>
 #include <cstring>
@@ -63,65 +63,6 @@ zor::VariableInfo* describe(ProcedureState* state, int32_t variable) {
 }
 
 using zor::keywordStarts;
-using zor::specialRole;
-using zor::startsAny;
-
-// ---- role writer helpers ----
-
-bool needsNumeric(std::string_view role, const char* keyword) {
-    if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) return true;
-    if (role == " Y=" && startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR"})) return true;
-    if (role == " Freq=" || role == " Weight=") return true;
-    for (std::string_view part : {"Error", "XError", "YError", "LU", "LL", "HIGH", "LOW", "Rotate", " XOrigin=", " YOrigin="})
-        if (role.find(part) != std::string_view::npos) return true;
-    return false;
-}
-
-// The role as the user knows it, for message 860/12.
-std::string reportedRole(std::string_view role, const char* keyword) {
-    if (std::string_view special = specialRole(role); !special.empty()) return std::string(special);
-    if (startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR"})) return " " + std::string(keyword, 4);
-    if (keywordStarts(keyword, "HISTOGRAM")) return " HISTOGRAM";
-    if (keywordStarts(keyword, "DENSITY")) return " DENSITY";
-    return std::string(role);
-}
-
-ColumnUsage readUsage(ProcedureState* state, zor::TextHandle name) {
-    ColumnUsage usage{};
-    if (state->columnUsage == nullptr) return usage;
-    zor::MethodArg cells[] = {zor::argHandle(0, name), zor::argText(0, nullptr, 0)};
-    if (zor::kxCall(state->columnUsage, zor::M_get, cells) != zor::kStatusOk) return usage;
-    if (zor::cellText(cells[1]) != nullptr && zor::cellCount(cells[1]) >= static_cast<int64_t>(sizeof usage))
-        std::memcpy(&usage, zor::cellText(cells[1]), sizeof usage);
-    return usage;
-}
-
-void storeUsage(ProcedureState* state, zor::TextHandle name, const ColumnUsage& usage) {
-    if (state->columnUsage == nullptr) return;
-    zor::MethodArg cells[] = {zor::argHandle(0, name),
-                              zor::argText(0, reinterpret_cast<const char*>(&usage), sizeof usage)};
-    zor::kxCall(state->columnUsage, zor::M_add, cells);
-}
-
-// Registers the variable as a data column unless it is one already; its usage record (zero for
-// a new column).
-ColumnUsage registerColumn(ProcedureState* state, zor::VariableInfo* info, zor::TextHandle name) {
-    if (kx::listIndexOf(state->columnVarNums, info->number) != 0) return readUsage(state, name);
-    zor::addMirroredColumn(state->dataObject, info);
-    if (labelOf(info).empty()) {
-        zor::MethodArg label[] = {zor::argHandle(zor::A_columnName, name), zor::argHandle(zor::A_labelText, name)};
-        zor::kxCall(state->dataObject, zor::M_setColumn, label);
-    }
-    kx::listAddInt(state->columnVarNums, info->number);
-    return ColumnUsage{};
-}
-
-void recordFormat(zor::AxisFormatName& field, int32_t& timeKind, const zor::VariableInfo* info, int32_t dateClass) {
-    const int32_t n = std::min<int32_t>(info->formatNameLength, 256);
-    field.length = static_cast<int16_t>(n);
-    if (n > 0) std::memcpy(field.text, info->formatName, static_cast<size_t>(n));
-    timeKind = dateClass;
-}
 
 void writeVariableName(KxObject* stream, ProcedureState* state, std::string_view name) {
     // A name goes into the template bare; anything but a plain name is written as a name literal.
@@ -133,84 +74,24 @@ void writeVariableName(KxObject* stream, ProcedureState* state, std::string_view
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kNumericResponseKeywords[] = {"VBOX", "HBOX", "VBAR", "HBAR"};
+constexpr std::string_view kReportedKeywords[] = {"VBOX", "HBOX", "VBAR", "HBAR", "HISTOGRAM", "DENSITY"};
+constexpr std::string_view kMoreXRoles[] = {" CAT=", " histogram", " density"};
+constexpr std::string_view kMoreYRoles[] = {" boxplot"};
+
+const zor::VariableRoleTable kRoleTable{
+    {kMessageSet, kMsgCharacterInNumericRole}, kNumericResponseKeywords, kReportedKeywords, kMoreXRoles, kMoreYRoles,
+    /*x2AxisFlag=*/0, /*y2AxisFlag=*/0, pl::flag::DISCRETEX, pl::flag::DISCRETEY, /*plainAxisType=*/0,
+};
+
+}  // namespace
+
 int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLength, int32_t variable,
                         ProcedureState* state, const char* keyword) {
-    zor::VariableInfo* info = describe(state, variable);
-    if (info == nullptr) return 1;
-    const std::string_view role(roleText, static_cast<size_t>(roleLength));
-    const bool character = info->type == zor::kVarCharacter;
-    if (character && needsNumeric(role, keyword)) {
-        const std::string reported = reportedRole(role, keyword);
-        zor::xpmlog(kMessageSet, kMsgCharacterInNumericRole, static_cast<int32_t>(reported.size()), reported.data());
-        return 1;
-    }
-
-    bool discrete = false;
-    if (role == "YLU" || role == "XLU" || role == "YLL" || role == "XLL") {
-        put(stream, specialRole(role));
-    } else if (keyword != nullptr && ((role == " X=" && startsAny(keyword, {"VBOX", "VBAR", "VLINE"})) ||
-                                      (role == " Y=" && startsAny(keyword, {"HBOX", "HBAR", "HLINE", "DOT"})))) {
-        put(stream, role);
-        discrete = true;
-    } else if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) {
-        put(stream, " ");
-    } else if (role == "YHIGH" || role == "XHIGH" || role == "YLOW" || role == "XLOW") {
-        put(stream, specialRole(role));
-    } else {
-        if (role != " ") put(stream, role);
-        if (character && keyword != nullptr &&
-            (role.size() != 3 || (role == " X=" && !startsAny(keyword, {"HBOX", "HBAR", "HLINE"})) ||
-             (role == " Y=" && !startsAny(keyword, {"VBOX", "VBAR", "VLINE"}))))
-            discrete = true;
-    }
-    if (keyword != nullptr && std::strncmp(keyword, "HEATMAP ", 8) == 0 &&
-        ((role == " X=" && zor::stateFlag(state, pl::flag::DISCRETEX)) ||
-         (role == " Y=" && zor::stateFlag(state, pl::flag::DISCRETEY))))
-        discrete = true;
-
-    const std::string_view name = nameOf(info);
-    const zor::TextHandle nameHandle = zor::textHandle(name);
-    ColumnUsage usage = registerColumn(state, info, nameHandle);
-
-    const int32_t dateClass =
-        info->formatName != nullptr && info->formatNameLength > 0 ? zor::isDateTime(info->formatName, info->formatNameLength) : 0;
-    const int32_t code = discrete ? zor::kAxisTypeDiscrete : (dateClass != zor::kDateTimeNone ? zor::kAxisTypeTime : 0);
-
-    std::string head(role.substr(0, std::min<size_t>(role.size(), 10)));
-    head.resize(10, ' ');
-    auto begins = [&head](std::string_view p) { return std::string_view(head).substr(0, p.size()) == p; };
-    if (begins("X") || begins(" X=") || begins(" XEr") || begins(" CAT=") || begins(" histogram") ||
-        begins(" density")) {
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | kUsageX);
-        if (state->axisTypeX == 0) state->axisTypeX = code;
-        if (code == zor::kAxisTypeTime) recordFormat(state->axisFormatX, state->axisTimeKindX, info, dateClass);
-        if (!character) storeUsage(state, nameHandle, usage);
-    } else if (role.size() >= 2 && (begins("YL") || begins(" Y=") || begins(" boxplot") || begins(" YEr") ||
-                                    begins(" Err") || begins("YHIGH") || begins("YLOW"))) {
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | kUsageY);
-        if (state->axisTypeY == 0) state->axisTypeY = code;
-        if (code == zor::kAxisTypeTime && (dateClass == zor::kDateTimeQuarter || dateClass == zor::kDateTimeYear))
-            recordFormat(state->axisFormatY, state->axisTimeKindY, info, dateClass);
-        if (!character) storeUsage(state, nameHandle, usage);
-    }
-    if (role == " ") return 0;
-
-    if (state->filterVarNum != 0) {
-        put(stream, "eval(ifn(");
-        writeVariableName(stream, state, nameOf(describe(state, state->filterVarNum)));
-        put(stream, ">0,");
-        if (variable == state->filterVarNum) {
-            put(stream, "1,0))");
-            state->filterVarNum = 0;
-            return 0;
-        }
-    }
-    writeVariableName(stream, state, name);
-    if (state->filterVarNum != 0) {
-        put(stream, ",.))");
-        state->filterVarNum = 0;
-    }
-    return 0;
+    return zor::writeVariableRole(kRoleTable, stream, std::string_view(roleText, static_cast<size_t>(roleLength)), variable,
+                                  state, keyword);
 }
 
 // ---------------------------------------------------------------------------------------------
