@@ -104,6 +104,10 @@ const SectionCase kCases[] = {
      "NAME=\"DOT\";",
      {}},
     {"OtherCategoryVariable", "vbar Name; vline Sex;", "", {{860, 22}}, true},
+    {"NumericCategoryGetsBest6", "vbar Age / response=Weight;",
+     "BarChartParm X=Age Y=_Sum1_Weight_ / primary=true LegendLabel=\"Weight (Sum)\" NAME=\"VBAR\";", {{860, 50}}},
+    {"NoStatLabelKeepsThePlainLabel", "vbar Name / response=Weight nostatlabel;",
+     "BarChartParm X=Name Y=_Sum1_Weight_ / primary=true LegendLabel=\"Weight\" NAME=\"VBAR\";", {}},
     {"FrequencyStatisticWithAResponseAndLimits", "vbar Name / response=Weight stat=freq limits=both;",
      "BarChartParm X=Name Y=_Frequency1_Weight_ / primary=true LegendLabel=\"Weight (Frequency)\" NAME=\"VBAR\";",
      {{860, 5}}},
@@ -165,6 +169,26 @@ const SectionCase kCases[] = {
          "\" NAME=\"VLINE\"; Scatterplot X=Name Y=_Mean1_Weight_ / markerattrs=(size=0) ErrorBarAttrs=(color=CXFF0000) "
          "YErrorUpper=_ERRORUPPER1_ YErrorLower=_ERRORLOWER1_;",
      {}},
+
+    {"LineStyleColoursTheErrorBars", "vline Name / response=Weight stat=mean limits=both lineattrs=GraphData3;",
+     "SeriesPlot X=Name Y=_Mean1_Weight_ / primary=true Lineattrs=GraphData3 LegendLabel=\"Weight (Mean), " + kConfidence +
+         "\" NAME=\"VLINE\"; Scatterplot X=Name Y=_Mean1_Weight_ / markerattrs=(size=0) "
+         "ErrorBarAttrs=(color=GraphData3:contrastcolor) YErrorUpper=_ERRORUPPER1_ YErrorLower=_ERRORLOWER1_;",
+     {}},
+    {"CycledLinesColourTheirOwnErrorBars",
+     "vline Name / response=Weight stat=mean limits=both; vline Name / response=Height stat=mean limits=both;",
+     "SeriesPlot X=Name Y=_Mean1_Weight_ / primary=true Markerattrs=GraphData1 Lineattrs=GraphData1 "
+     "LegendLabel=\"Weight (Mean), " + kConfidence +
+         "\" NAME=\"VLINE\"; Scatterplot X=Name Y=_Mean1_Weight_ / markerattrs=(size=0) "
+         "errorBarAttrs=(color=GraphData1:contrastcolor) YErrorUpper=_ERRORUPPER1_ YErrorLower=_ERRORLOWER1_;"
+         "SeriesPlot X=Name Y=_Mean2_Height_ / Markerattrs=GraphData2 Lineattrs=GraphData2 LegendLabel=\"Height (Mean), " +
+         kConfidence +
+         "\" NAME=\"VLINE1\"; Scatterplot X=Name Y=_Mean2_Height_ / markerattrs=(size=0) "
+         "errorBarAttrs=(color=GraphData2:contrastcolor) YErrorUpper=_ERRORUPPER2_ YErrorLower=_ERRORLOWER2_;",
+     {}},
+    // A later category chart must agree with the first one's groups.
+    {"LaterChartWithoutTheGroup", "vbar Name / response=Weight group=Age; vbar Name / response=Height;", "", {{860, 68}},
+     true},
 
     // Weight.
     {"SecondWeightVariableKeepsTheFirst", "vbar Name / response=Weight weight=Age; vbar Name / response=Height weight=Height;",
