@@ -70,6 +70,49 @@ void recordFormat(AxisFormatName& field, int32_t& timeKind, const VariableInfo* 
     timeKind = dateClass;
 }
 
+// Adds the axis bit of the side (the secondary axis when its flag is on), sets an unset axis
+// type and records the format of a time axis: on Y only for quarters and years unless
+// allClasses is set.
+void markAxis(ProcedureState* state, bool xSide, int secondaryFlag, ColumnUsage& usage, int32_t code,
+              const VariableInfo* info, int32_t dateClass, bool allClasses) {
+    const bool second = flagOn(state, secondaryFlag);
+    if (xSide) {
+        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageX2 : kUsageX));
+        int32_t& type = second ? state->axisTypeX2 : state->axisTypeX;
+        if (type == 0) type = code;
+        if (code == kAxisTypeTime)
+            recordFormat(second ? state->axisFormatX2 : state->axisFormatX,
+                         second ? state->axisTimeKindX2 : state->axisTimeKindX, info, dateClass);
+    } else {
+        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageY2 : kUsageY));
+        int32_t& type = second ? state->axisTypeY2 : state->axisTypeY;
+        if (type == 0) type = code;
+        if (code == kAxisTypeTime && (allClasses || dateClass == kDateTimeQuarter || dateClass == kDateTimeYear))
+            recordFormat(second ? state->axisFormatY2 : state->axisFormatY,
+                         second ? state->axisTimeKindY2 : state->axisTimeKindY, info, dateClass);
+    }
+}
+
+// Registers the variable as a data column unless it is one already (labelled by its name when
+// it has no label and labelFromName is set); its usage record, zero for a new column.
+ColumnUsage registerColumn(ProcedureState* state, VariableInfo* info, TextHandle name, bool labelFromName) {
+    if (kx::listIndexOf(state->columnVarNums, info->number) != 0) return readUsage(state, name);
+    if (state->dataObject != nullptr) {
+        addMirroredColumn(state->dataObject, info);
+        if (labelFromName && variableLabel(info).empty()) {
+            MethodArg label[] = {argHandle(A_columnName, name), argHandle(A_labelText, name)};
+            kxCall(state->dataObject, M_setColumn, label);
+        }
+    }
+    kx::listAddInt(state->columnVarNums, info->number);
+    return ColumnUsage{};
+}
+
+int32_t dateClassOf(const VariableInfo* info) {
+    return info->formatName != nullptr && info->formatNameLength > 0 ? isDateTime(info->formatName, info->formatNameLength)
+                                                                     : kDateTimeNone;
+}
+
 // The variable reference: bare when it is a plain name, else (or in name-literal mode) as a
 // name literal.
 void putName(KxObject* stream, const ProcedureState* state, std::string_view name) {
@@ -156,23 +199,8 @@ int32_t writeVariableRole(const VariableRoleTable& table, KxObject* stream, std:
     // Data column and axis usage.
     const std::string_view name = variableName(info);
     const TextHandle nameHandle = textHandle(name);
-    ColumnUsage usage{};
-    if (kx::listIndexOf(state->columnVarNums, info->number) == 0) {
-        if (state->dataObject != nullptr) {
-            addMirroredColumn(state->dataObject, info);
-            if (variableLabel(info).empty()) {
-                MethodArg label[] = {argHandle(A_columnName, nameHandle), argHandle(A_labelText, nameHandle)};
-                kxCall(state->dataObject, M_setColumn, label);
-            }
-        }
-        kx::listAddInt(state->columnVarNums, info->number);
-    } else {
-        usage = readUsage(state, nameHandle);
-    }
-
-    const int32_t dateClass = info->formatName != nullptr && info->formatNameLength > 0
-                                  ? isDateTime(info->formatName, info->formatNameLength)
-                                  : kDateTimeNone;
+    ColumnUsage usage = registerColumn(state, info, nameHandle, true);
+    const int32_t dateClass = dateClassOf(info);
     const int32_t code =
         discrete ? kAxisTypeDiscrete : (dateClass != kDateTimeNone ? kAxisTypeTime : table.plainAxisType);
     const std::string_view head = role.substr(0, std::min<size_t>(role.size(), 10));
@@ -183,24 +211,11 @@ int32_t writeVariableRole(const VariableRoleTable& table, KxObject* stream, std:
         return false;
     };
     if (begins("X") || begins(" X=") || begins(" XEr") || beginsAny(table.moreXRoles)) {
-        const bool second = flagOn(state, table.x2AxisFlag);
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageX2 : kUsageX));
-        int32_t& type = second ? state->axisTypeX2 : state->axisTypeX;
-        if (type == 0) type = code;
-        if (code == kAxisTypeTime)
-            recordFormat(second ? state->axisFormatX2 : state->axisFormatX,
-                         second ? state->axisTimeKindX2 : state->axisTimeKindX, info, dateClass);
+        markAxis(state, true, table.x2AxisFlag, usage, code, info, dateClass, false);
         if (!character) storeUsage(state, nameHandle, usage);
     } else if (role.size() >= 2 && (begins(" Y=") || begins(" YEr") || begins(" Err") || begins("YL") ||
                                     begins("YHIGH") || begins("YLOW") || beginsAny(table.moreYRoles))) {
-        const bool second = flagOn(state, table.y2AxisFlag);
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageY2 : kUsageY));
-        int32_t& type = second ? state->axisTypeY2 : state->axisTypeY;
-        if (type == 0) type = code;
-        // A date axis on Y records its format only for quarters and years.
-        if (code == kAxisTypeTime && (dateClass == kDateTimeQuarter || dateClass == kDateTimeYear))
-            recordFormat(second ? state->axisFormatY2 : state->axisFormatY,
-                         second ? state->axisTimeKindY2 : state->axisTimeKindY, info, dateClass);
+        markAxis(state, false, table.y2AxisFlag, usage, code, info, dateClass, false);
         if (!character) storeUsage(state, nameHandle, usage);
     }
     if (blankRole) return 0;
@@ -248,36 +263,12 @@ int32_t writeCategoryResponse(const CategoryCalls& calls, KxObject* stream, int3
     const std::string_view name = variableName(info);
     const std::string column = summaryColumnName(statCode, columnIndex, name);
     const TextHandle nameHandle = textHandle(name);
-    ColumnUsage usage{};
-    if (kx::listIndexOf(state->columnVarNums, info->number) == 0) {
-        if (state->dataObject != nullptr) addMirroredColumn(state->dataObject, info);
-        kx::listAddInt(state->columnVarNums, info->number);
-    } else {
-        usage = readUsage(state, nameHandle);
-    }
-
-    const int32_t dateClass = info->formatName != nullptr && info->formatNameLength > 0
-                                  ? isDateTime(info->formatName, info->formatNameLength)
-                                  : kDateTimeNone;
+    ColumnUsage usage = registerColumn(state, info, nameHandle, false);
+    const int32_t dateClass = dateClassOf(info);
     const int32_t code = dateClass != kDateTimeNone ? kAxisTypeTime : 0;
     if (!axisTable) {
-        if (role == " X=") {
-            const bool second = flagOn(state, calls.x2AxisFlag);
-            usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageX2 : kUsageX));
-            int32_t& type = second ? state->axisTypeX2 : state->axisTypeX;
-            if (type == 0) type = code;
-            if (code == kAxisTypeTime)
-                recordFormat(second ? state->axisFormatX2 : state->axisFormatX,
-                             second ? state->axisTimeKindX2 : state->axisTimeKindX, info, dateClass);
-        } else {
-            const bool second = flagOn(state, calls.y2AxisFlag);
-            usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageY2 : kUsageY));
-            int32_t& type = second ? state->axisTypeY2 : state->axisTypeY;
-            if (type == 0) type = code;
-            if (code == kAxisTypeTime)
-                recordFormat(second ? state->axisFormatY2 : state->axisFormatY,
-                             second ? state->axisTimeKindY2 : state->axisTimeKindY, info, dateClass);
-        }
+        const bool xSide = role == " X=";
+        markAxis(state, xSide, xSide ? calls.x2AxisFlag : calls.y2AxisFlag, usage, code, info, dateClass, true);
         storeUsage(state, nameHandle, usage);
     }
 
