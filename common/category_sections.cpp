@@ -778,4 +778,20 @@ void writeGroupLayout(CategorySection& c) {
     }
 }
 
+void writeFillTypeAndEndColour(CategorySection& c) {
+    const StatementNode* s = c.statement;
+    const CategoryCells& cells = c.calls->cells;
+    if (given(s, cells.fillType)) {
+        put(c.stream, " filltype=");
+        put(c.stream, wordOf(codeOf(s, cells.fillType), {"solid", "gradient", "alphagradient"}, "solid"));
+    }
+    if (given(s, cells.fillEndColor)) {
+        const std::string_view text = textOf(s, cells.fillEndColor);
+        char colour[kColourTextLength];
+        process_color(text.data(), static_cast<int32_t>(text.size()), colour);
+        put(c.stream, " fillEndColor=");
+        put(c.stream, std::string_view(colour, kColourTextLength));
+    }
+}
+
 }  // namespace zor

@@ -93,7 +93,7 @@ struct CategoryCells {
     int limitAttrs, limitColor, limitPattern, limitThickness, limitThicknessUnit, lineAttrs, lineColor;
     int colorResponse, colorStatBar, colorStatHeatMap;
     int groupDisplay, baseline, displayBaseline, bubbleRadiusMin, bubbleRadiusMinUnit, bubbleRadiusMax,
-        bubbleRadiusMaxUnit, dataSkin;
+        bubbleRadiusMaxUnit, dataSkin, fillType, fillEndColor;
     int flagNoStatLabel, flagStatLabel, flagNoLimitCaps, flagProportional;
 };
 
@@ -108,7 +108,8 @@ struct CategoryCells {
             ns::plot::cell::COLORRESPONSE, ns::plot::cell::COLORSTAT_BAR, ns::plot::cell::COLORSTAT_HEATMAP,           \
             ns::plot::cell::GROUPDISPLAY, ns::plot::cell::BASELINE, ns::plot::cell::DISPLAYBASELINE,                   \
             ns::plot::cell::BRADIUSMIN, ns::plot::cell::BRADIUSMIN_UNIT, ns::plot::cell::BRADIUSMAX,                   \
-            ns::plot::cell::BRADIUSMAX_UNIT, ns::plot::cell::DATASKIN, ns::plot::flag::NOSTATLABEL,                    \
+            ns::plot::cell::BRADIUSMAX_UNIT, ns::plot::cell::DATASKIN, ns::plot::cell::FILLTYPE,                      \
+            ns::plot::cell::FILLENDCOLOR, ns::plot::flag::NOSTATLABEL,                                                 \
             ns::plot::flag::STATLABEL, ns::plot::flag::NOLIMITCAPS, ns::plot::flag::PROPORTIONAL                       \
     }
 
@@ -223,5 +224,7 @@ int32_t writeLimitScatter(CategorySection& c);
 int32_t writeColourResponse(CategorySection& c);
 // PROPORTIONAL, bubble radii, group display, baseline, group order, cluster width, data skin.
 void writeGroupLayout(CategorySection& c);
+// FILLTYPE= and FILLENDCOLOR= of bars and histograms.
+void writeFillTypeAndEndColour(CategorySection& c);
 
 }  // namespace zor

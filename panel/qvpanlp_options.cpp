@@ -214,17 +214,8 @@ void writeGroupLayout(PlotWork& w) {
 }
 
 void writeFillTypeAndEndColour(PlotWork& w) {
-    const StatementNode* s = w.statement;
-    if (zor::given(s, pl::cell::FILLTYPE)) {
-        put(w.stream, " filltype=");
-        put(w.stream, wordOf(zor::cellOrdinal(s, pl::cell::FILLTYPE), {"solid", "gradient", "alphagradient"}, "solid"));
-    }
-    if (const std::string_view colour = textOf(s, pl::cell::FILLENDCOLOR); !colour.empty()) {
-        char converted[zor::kColourTextLength];
-        zor::process_color(colour.data(), static_cast<int32_t>(colour.size()), converted);
-        put(w.stream, " fillEndColor=");
-        put(w.stream, std::string_view(converted, zor::kColourTextLength));
-    }
+    zor::CategorySection c = categoryOf(w);
+    zor::writeFillTypeAndEndColour(c);
 }
 
 }  // namespace qvpanel
