@@ -428,8 +428,8 @@ int32_t writeRoles(PlotWork& w) {
         const int32_t x = static_cast<const int32_t*>(cellOf(s, pl::cell::X).data)[0];
         zor::VariableInfo* info = describe(st, x);
         if (w.isPrimary) {
-            if (info != nullptr &&
-                (info->type == zor::kVarCharacter || (!w.isHorizontal && (w.isBarChart || w.isSummarised))))
+            if (info != nullptr && !w.isHorizontal &&
+                (info->type == zor::kVarCharacter || w.isBarChart || w.isSummarised || kindIs(w, "VBOX")))
                 st->primaryXType = info->type;
             st->primaryXVar = x;
         }

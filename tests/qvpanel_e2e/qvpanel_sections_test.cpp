@@ -380,6 +380,17 @@ TEST_F(PanelTranslator, PerRequestListsStayAligned) {
     EXPECT_EQ(messages(), (std::vector<std::string>{"860/102"}));
 }
 
+// A basic bar coloured by the frequency of its bars has no summary column: the lists stay as the
+// summarised charts leave them.
+TEST_F(PanelTranslator, BasicBarColouredByFrequencyAddsNoRequest) {
+    run("VBARBASIC Region / COLORSTAT=PCT; VBAR Region / RESPONSE=Sales;");
+    EXPECT_EQ(rc_, 0) << minihost::logText();
+    EXPECT_EQ(ints(state_.catResponseVars), (std::vector<int32_t>{kSales}));
+    EXPECT_EQ(ints(state_.catResponseAxis), (std::vector<int32_t>{1}));
+    EXPECT_EQ(ints(state_.catStatCodes), (std::vector<int32_t>{1}));
+    EXPECT_EQ(ints(state_.catPlotKinds), (std::vector<int32_t>{1}));
+}
+
 TEST_F(PanelTranslator, LimitsRequestFields) {
     run("DOT Region / RESPONSE=Weight STAT=MEAN LIMITSTAT=STDERR NUMSTD=2;"
         "DOT Region / RESPONSE=Height STAT=MEAN LIMITS=LOWER LIMITSTAT=STDDEV ALPHA=0.2;");
