@@ -113,6 +113,8 @@ const SectionCase kCases[] = {
      {{860, 5}}},
 
     // Statistics and error limits.
+    {"CountsTakeNoLimitsAndSayNothing", "vbar Name / limits=both;",
+     "BarChartParm X=Name Y=_FREQUENCY_ / primary=true LegendLabel=\"Frequency\" NAME=\"VBAR\";", {}},
     {"LimitsWithoutMeanAreIgnored", "vbar Name / response=Weight limits=both;",
      "BarChartParm X=Name Y=_Sum1_Weight_ / primary=true LegendLabel=\"Weight (Sum)\" NAME=\"VBAR\";", {{860, 5}}},
     {"UpperLimitOfTheThirdStatement",
