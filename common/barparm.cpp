@@ -144,6 +144,8 @@ public:
             if (status < 0) break;
             const int32_t response = listInt(st_->barParmCatVars, first + 1, status);
             if (status < 0) break;
+            // A chart of counts (a basic bar without a response) has no values to stack.
+            if (response == 0) continue;
             switch (chart(category, response, status)) {
                 case ChartEnd::OpenFailed: return 0;
                 case ChartEnd::NotDescribed: return 1;

@@ -24,11 +24,4 @@ void reportNotBuilt(std::string_view kind, std::string_view name) {
 bool notBuiltReported() { return notBuilt; }
 void clearNotBuilt() { notBuilt = false; }
 
-int32_t processCatRespVariable(KxObject*, int32_t, zor::ProcedureState*, const char* keyword, int32_t, int32_t) {
-    std::string_view name(keyword != nullptr ? keyword : "", keyword != nullptr ? 32 : 0);
-    name = name.substr(0, name.find(' '));
-    reportNotBuilt(name, "statistic column");
-    return 1;
-}
-
 }  // namespace qvpanel

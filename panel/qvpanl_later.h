@@ -19,10 +19,6 @@ int32_t parseInset(StatementNode* statement, zor::ProcedureState* state, KxObjec
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* stream, int32_t horizontal);
 void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, KxObject* cellStreams,
                     int32_t categoryChart, int32_t horizontal, int32_t* leftCount, int32_t* rightCount);
-// The statistic column role of a summarised entry (the summary column of the variable for
-// statCode at position columnIndex). Returns 0, or 1 after a message.
-int32_t processCatRespVariable(KxObject* stream, int32_t variable, zor::ProcedureState* state, const char* keyword,
-                               int32_t statCode, int32_t columnIndex);
 // Fit plots (REG, LOESS, PBSPLINE) with their bands.
 int32_t parseComposite(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
 

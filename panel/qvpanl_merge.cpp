@@ -424,7 +424,7 @@ struct Merge {
 }  // namespace
 
 bool mergePanel(PrePass& p, zor::TextHandle path, KxObject* columnMap) {
-    Merge m{p, path, columnMap, {}};
+    Merge m{.p = p, .path = path, .columnMap = columnMap};
     return m.run();
 }
 

@@ -1,7 +1,7 @@
 // The QVPANEL plot-statement translator's frame: the keyword dispatch that picks the template
 // statement and the plot-kind properties, the role arguments, the per-kind switches, the legend
 // label and the plot name with its legend registry; and the role writer every QVPANEL
-// translator uses. Statements and options whose sections are not part of this build end the
+// translator uses (the shared one with QVPANEL's table). Statements and options whose sections are not part of this build end the
 // step with 990/26 before anything of the statement is written.
 #include <algorithm>
 #include <cstring>
@@ -25,6 +25,7 @@
 #include "panel/qvpanlp.h"
 #include "panel/qvpanlp_box.h"
 #include "panel/qvpanlp_hist.h"
+#include "panel/qvpanlp_work.h"
 
 namespace qvpanel {
 
@@ -41,7 +42,6 @@ constexpr int32_t kMsgUnknownAttrId = 73;
 constexpr int32_t kMsgOtherAttrReference = 81;  // of the shared set
 constexpr int32_t kMsgCentreOutsideBox = 98;
 constexpr int32_t kMsgClipCapShapeOnBars = 99;
-constexpr int32_t kMsgDefaultBarFormat = 45;  // of the shared set
 
 std::string_view nameOf(const zor::VariableInfo* info) {
     return info != nullptr && info->name != nullptr ? std::string_view(info->name, static_cast<size_t>(info->nameLength))
@@ -65,65 +65,6 @@ zor::VariableInfo* describe(ProcedureState* state, int32_t variable) {
 }
 
 using zor::keywordStarts;
-using zor::specialRole;
-using zor::startsAny;
-
-// ---- role writer helpers ----
-
-bool needsNumeric(std::string_view role, const char* keyword) {
-    if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) return true;
-    if (role == " Y=" && startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR"})) return true;
-    if (role == " Freq=" || role == " Weight=") return true;
-    for (std::string_view part : {"Error", "XError", "YError", "LU", "LL", "HIGH", "LOW", "Rotate", " XOrigin=", " YOrigin="})
-        if (role.find(part) != std::string_view::npos) return true;
-    return false;
-}
-
-// The role as the user knows it, for message 860/12.
-std::string reportedRole(std::string_view role, const char* keyword) {
-    if (std::string_view special = specialRole(role); !special.empty()) return std::string(special);
-    if (startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR"})) return " " + std::string(keyword, 4);
-    if (keywordStarts(keyword, "HISTOGRAM")) return " HISTOGRAM";
-    if (keywordStarts(keyword, "DENSITY")) return " DENSITY";
-    return std::string(role);
-}
-
-ColumnUsage readUsage(ProcedureState* state, zor::TextHandle name) {
-    ColumnUsage usage{};
-    if (state->columnUsage == nullptr) return usage;
-    zor::MethodArg cells[] = {zor::argHandle(0, name), zor::argText(0, nullptr, 0)};
-    if (zor::kxCall(state->columnUsage, zor::M_get, cells) != zor::kStatusOk) return usage;
-    if (zor::cellText(cells[1]) != nullptr && zor::cellCount(cells[1]) >= static_cast<int64_t>(sizeof usage))
-        std::memcpy(&usage, zor::cellText(cells[1]), sizeof usage);
-    return usage;
-}
-
-void storeUsage(ProcedureState* state, zor::TextHandle name, const ColumnUsage& usage) {
-    if (state->columnUsage == nullptr) return;
-    zor::MethodArg cells[] = {zor::argHandle(0, name),
-                              zor::argText(0, reinterpret_cast<const char*>(&usage), sizeof usage)};
-    zor::kxCall(state->columnUsage, zor::M_add, cells);
-}
-
-// Registers the variable as a data column unless it is one already; its usage record (zero for
-// a new column).
-ColumnUsage registerColumn(ProcedureState* state, zor::VariableInfo* info, zor::TextHandle name) {
-    if (kx::listIndexOf(state->columnVarNums, info->number) != 0) return readUsage(state, name);
-    zor::addMirroredColumn(state->dataObject, info);
-    if (labelOf(info).empty()) {
-        zor::MethodArg label[] = {zor::argHandle(zor::A_columnName, name), zor::argHandle(zor::A_labelText, name)};
-        zor::kxCall(state->dataObject, zor::M_setColumn, label);
-    }
-    kx::listAddInt(state->columnVarNums, info->number);
-    return ColumnUsage{};
-}
-
-void recordFormat(zor::AxisFormatName& field, int32_t& timeKind, const zor::VariableInfo* info, int32_t dateClass) {
-    const int32_t n = std::min<int32_t>(info->formatNameLength, 256);
-    field.length = static_cast<int16_t>(n);
-    if (n > 0) std::memcpy(field.text, info->formatName, static_cast<size_t>(n));
-    timeKind = dateClass;
-}
 
 void writeVariableName(KxObject* stream, ProcedureState* state, std::string_view name) {
     // A name goes into the template bare; anything but a plain name is written as a name literal.
@@ -135,84 +76,24 @@ void writeVariableName(KxObject* stream, ProcedureState* state, std::string_view
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kNumericResponseKeywords[] = {"VBOX", "HBOX", "VBAR", "HBAR"};
+constexpr std::string_view kReportedKeywords[] = {"VBOX", "HBOX", "VBAR", "HBAR", "HISTOGRAM", "DENSITY"};
+constexpr std::string_view kMoreXRoles[] = {" CAT=", " histogram", " density"};
+constexpr std::string_view kMoreYRoles[] = {" boxplot"};
+
+const zor::VariableRoleTable kRoleTable{
+    {kMessageSet, kMsgCharacterInNumericRole}, kNumericResponseKeywords, kReportedKeywords, kMoreXRoles, kMoreYRoles,
+    /*x2AxisFlag=*/0, /*y2AxisFlag=*/0, pl::flag::DISCRETEX, pl::flag::DISCRETEY, /*plainAxisType=*/0,
+};
+
+}  // namespace
+
 int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLength, int32_t variable,
                         ProcedureState* state, const char* keyword) {
-    zor::VariableInfo* info = describe(state, variable);
-    if (info == nullptr) return 1;
-    const std::string_view role(roleText, static_cast<size_t>(roleLength));
-    const bool character = info->type == zor::kVarCharacter;
-    if (character && needsNumeric(role, keyword)) {
-        const std::string reported = reportedRole(role, keyword);
-        zor::xpmlog(kMessageSet, kMsgCharacterInNumericRole, static_cast<int32_t>(reported.size()), reported.data());
-        return 1;
-    }
-
-    bool discrete = false;
-    if (role == "YLU" || role == "XLU" || role == "YLL" || role == "XLL") {
-        put(stream, specialRole(role));
-    } else if (keyword != nullptr && ((role == " X=" && startsAny(keyword, {"VBOX", "VBAR", "VLINE"})) ||
-                                      (role == " Y=" && startsAny(keyword, {"HBOX", "HBAR", "HLINE", "DOT"})))) {
-        put(stream, role);
-        discrete = true;
-    } else if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) {
-        put(stream, " ");
-    } else if (role == "YHIGH" || role == "XHIGH" || role == "YLOW" || role == "XLOW") {
-        put(stream, specialRole(role));
-    } else {
-        if (role != " ") put(stream, role);
-        if (character && keyword != nullptr &&
-            (role.size() != 3 || (role == " X=" && !startsAny(keyword, {"HBOX", "HBAR", "HLINE"})) ||
-             (role == " Y=" && !startsAny(keyword, {"VBOX", "VBAR", "VLINE"}))))
-            discrete = true;
-    }
-    if (keyword != nullptr && std::strncmp(keyword, "HEATMAP ", 8) == 0 &&
-        ((role == " X=" && zor::stateFlag(state, pl::flag::DISCRETEX)) ||
-         (role == " Y=" && zor::stateFlag(state, pl::flag::DISCRETEY))))
-        discrete = true;
-
-    const std::string_view name = nameOf(info);
-    const zor::TextHandle nameHandle = zor::textHandle(name);
-    ColumnUsage usage = registerColumn(state, info, nameHandle);
-
-    const int32_t dateClass =
-        info->formatName != nullptr && info->formatNameLength > 0 ? zor::isDateTime(info->formatName, info->formatNameLength) : 0;
-    const int32_t code = discrete ? zor::kAxisTypeDiscrete : (dateClass != zor::kDateTimeNone ? zor::kAxisTypeTime : 0);
-
-    std::string head(role.substr(0, std::min<size_t>(role.size(), 10)));
-    head.resize(10, ' ');
-    auto begins = [&head](std::string_view p) { return std::string_view(head).substr(0, p.size()) == p; };
-    if (begins("X") || begins(" X=") || begins(" XEr") || begins(" CAT=") || begins(" histogram") ||
-        begins(" density")) {
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | kUsageX);
-        if (state->axisTypeX == 0) state->axisTypeX = code;
-        if (code == zor::kAxisTypeTime) recordFormat(state->axisFormatX, state->axisTimeKindX, info, dateClass);
-        if (!character) storeUsage(state, nameHandle, usage);
-    } else if (role.size() >= 2 && (begins("YL") || begins(" Y=") || begins(" boxplot") || begins(" YEr") ||
-                                    begins(" Err") || begins("YHIGH") || begins("YLOW"))) {
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | kUsageY);
-        if (state->axisTypeY == 0) state->axisTypeY = code;
-        if (code == zor::kAxisTypeTime && (dateClass == zor::kDateTimeQuarter || dateClass == zor::kDateTimeYear))
-            recordFormat(state->axisFormatY, state->axisTimeKindY, info, dateClass);
-        if (!character) storeUsage(state, nameHandle, usage);
-    }
-    if (role == " ") return 0;
-
-    if (state->filterVarNum != 0) {
-        put(stream, "eval(ifn(");
-        writeVariableName(stream, state, nameOf(describe(state, state->filterVarNum)));
-        put(stream, ">0,");
-        if (variable == state->filterVarNum) {
-            put(stream, "1,0))");
-            state->filterVarNum = 0;
-            return 0;
-        }
-    }
-    writeVariableName(stream, state, name);
-    if (state->filterVarNum != 0) {
-        put(stream, ",.))");
-        state->filterVarNum = 0;
-    }
-    return 0;
+    return zor::writeVariableRole(kRoleTable, stream, std::string_view(roleText, static_cast<size_t>(roleLength)), variable,
+                                  state, keyword);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,6 +176,26 @@ const BuiltKind kBuiltKinds[] = {
      {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
       pl::flag::DISCRETEY},
      "options other than the roles, colour roles, bin axes and the shared plot options"},
+    {"VBAR", "BarChartParm", 3, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
+                                 pl::cell::CATEGORYORDER, pl::cell::COLORSTAT_BAR},
+     {pl::flag::NOZEROBARS, pl::flag::SEGLABEL, pl::flag::NOSTATLABEL, pl::flag::STATLABEL},
+     "options other than the roles, statistics, limits and the shared plot options"},
+    {"HBAR", "BarChartParm", 3, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
+                                 pl::cell::CATEGORYORDER, pl::cell::COLORSTAT_BAR},
+     {pl::flag::NOZEROBARS, pl::flag::SEGLABEL, pl::flag::NOSTATLABEL, pl::flag::STATLABEL},
+     "options other than the roles, statistics, limits and the shared plot options"},
+    {"VLINE", "SeriesPlot", 2, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
+                                pl::cell::CATEGORYORDER},
+     {pl::flag::MARKERS, pl::flag::BREAK, pl::flag::NOSTATLABEL, pl::flag::STATLABEL, pl::flag::NOLIMITCAPS},
+     "options other than the roles, statistics, limits and the shared plot options"},
+    {"HLINE", "SeriesPlot", 2, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
+                                pl::cell::CATEGORYORDER},
+     {pl::flag::MARKERS, pl::flag::BREAK, pl::flag::NOSTATLABEL, pl::flag::STATLABEL, pl::flag::NOLIMITCAPS},
+     "options other than the roles, statistics, limits and the shared plot options"},
+    {"DOT", "ScatterPlot", 1, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
+                               pl::cell::CATEGORYORDER, pl::cell::COLORSTAT_BAR},
+     {pl::flag::NOSTATLABEL, pl::flag::STATLABEL, pl::flag::NOLIMITCAPS},
+     "options other than the roles, statistics, limits and the shared plot options"},
     {"BLOCK", "BlockPlot", 3, {pl::cell::BLOCK, pl::cell::VALUEFITPOLICY, pl::cell::VALUEHALIGN, pl::cell::VALUEVALIGN,
                                pl::cell::LABEL_BLOCK, pl::cell::BLOCKLABEL, pl::cell::CLASS, pl::cell::FILLTYPE_BLOCK,
                                pl::cell::ALTFILLATTRS, pl::cell::ALTFILLATTRS_COLOR, pl::cell::ALTFILLATTRS_TRANSPARENCY,
@@ -354,12 +255,20 @@ constexpr int kSectionCells[] = {
     pl::cell::ERRORBARATTRS_THICKNESS_UNIT, pl::cell::MARKERCHARATTRS, pl::cell::MARKERCHARATTRS_COLOR,
     pl::cell::MARKERCHARATTRS_FAMILY, pl::cell::MARKERCHARATTRS_SIZE, pl::cell::MARKERCHARATTRS_WEIGHT,
     pl::cell::MARKERCHARATTRS_STYLE,
+    // Weight, URL=, bar width, colour statistic and response, data labels, group layout, baseline,
+    // fill type and end colour.
+    pl::cell::WEIGHT, pl::cell::URL, pl::cell::BARWIDTH, pl::cell::COLORRESPONSE, pl::cell::RATTRID,
+    pl::cell::COLORSTAT_HEATMAP, pl::cell::DATALABEL, pl::cell::DATALABEL_HISTOGRAM, pl::cell::DATALABELFITPOLICY_VBAR,
+    pl::cell::DATALABELPOS, pl::cell::BRADIUSMIN, pl::cell::BRADIUSMIN_UNIT, pl::cell::BRADIUSMAX,
+    pl::cell::BRADIUSMAX_UNIT, pl::cell::GROUPDISPLAY, pl::cell::BASELINE, pl::cell::DISPLAYBASELINE,
+    pl::cell::GROUPORDER, pl::cell::CLUSTERWIDTH, pl::cell::DATASKIN, pl::cell::FILLTYPE, pl::cell::FILLENDCOLOR,
 };
 constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
                                  pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE,
                                  pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP,
                                  pl::flag::SEGLABEL, pl::flag::LABELSTRIP, pl::flag::NOERRORCAPS, pl::flag::CURVELABEL,
-                                 pl::flag::SPLITCHARNODROP, pl::flag::ABSSCALE, pl::flag::NOARROWHEADS};
+                                 pl::flag::SPLITCHARNODROP, pl::flag::ABSSCALE, pl::flag::NOARROWHEADS,
+                                 pl::flag::DATALABEL_FLAG, pl::flag::PROPORTIONAL};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -405,28 +314,6 @@ bool onlyBuiltOptions(const StatementNode* s, const BuiltKind& kind) {
     return true;
 }
 
-struct PlotWork {
-    StatementNode* statement = nullptr;
-    ProcedureState* state = nullptr;
-    KxObject* stream = nullptr;
-    int32_t isPrimary = 0;
-    const char* keyword = nullptr;
-    int elementClass = 0;
-    bool scatterOrSeries = false;
-    std::string yLabelText;
-    std::string yNameText;
-    bool upperLimitConstant = false;
-    bool lowerLimitConstant = false;
-    std::string attrIdText;       // ATTRID= when the DATTRMAP= data set is usable
-    std::string rangeAttrIdText;  // RATTRID= when the RATTRMAP= data set is usable
-    bool colourRolesDone = false;
-    bool groupGiven = false;
-    std::string legendLabelText;  // the default legend label when earlier sections make one
-    bool markerCharGiven = false;
-    bool curveLabelWritten = false;
-    std::string xLabelText;   // FRINGE: the label of its X variable, or its name
-    int32_t polygonIdVar = 0;
-};
 
 // A host missing value: a double whose top 16 bits are all ones.
 bool isMissingValue(double value) {
@@ -443,7 +330,6 @@ void putValue(KxObject* stream, double value, std::string_view missing) {
         zor::putNumber(stream, value);
 }
 
-bool kindIs(const PlotWork& w, std::string_view keyword) { return keywordStarts(w.keyword, keyword); }
 
 // Bars drawn from the data values: VBARPARM, HBARPARM, VBARBASIC, HBARBASIC.
 bool givenValueBar(const PlotWork& w) {
@@ -451,12 +337,6 @@ bool givenValueBar(const PlotWork& w) {
 }
 
 bool distributionPlot(const PlotWork& w) { return kindIs(w, "HISTOGRAM") || kindIs(w, "DENSITY"); }
-
-int32_t variableOf(const StatementNode* s, int cell) {
-    const zor::OptionCell& c = cellOf(s, cell);
-    return c.kind == zor::OPTION_NAMES && c.data != nullptr && c.value.count > 0 ? static_cast<const int32_t*>(c.data)[0]
-                                                                               : 0;
-}
 
 // The roles after X and Y: SLOPE= or UPPER=, LOWER=, SIZE=, and the origins of VECTOR.
 int32_t writeKindRoles(PlotWork& w) {
@@ -585,18 +465,16 @@ int32_t writeRoles(PlotWork& w) {
         if (w.isPrimary && distributionPlot(w)) {
             st->primaryYVar = x;
         } else if (w.isPrimary) {
-            if (info != nullptr && info->type == zor::kVarCharacter) st->primaryXType = info->type;
+            if (info != nullptr && !w.isHorizontal &&
+                (info->type == zor::kVarCharacter || w.isBarChart || w.isSummarised || kindIs(w, "VBOX")))
+                st->primaryXType = info->type;
             st->primaryXVar = x;
         }
-        if (int32_t rc = processVariable(w.stream, " X=", 3, x, st, w.keyword); rc != 0) return rc;
+        const char* role = w.isDotChart ? " Y=" : " X=";
+        if (int32_t rc = processVariable(w.stream, role, 3, x, st, w.keyword); rc != 0) return rc;
         if ((kindIs(w, "FRINGE") || distributionPlot(w)) && info != nullptr) w.xLabelText = std::string(labelOrName(info));
-        if (givenValueBar(w) && info != nullptr) {
-            st->catVarNumParm = x;
-            kx::listAddInt(st->barParmCatVars, x);
-            st->catVarName = zor::textHandle(nameOf(info));
-            st->primaryXType = info->type;
-            zor::defaultCategoryFormat(w.stream, info, zor::kSharedMessageSet, kMsgDefaultBarFormat);
-        }
+        if (info != nullptr)
+            if (int32_t rc = recordCategory(w, info, x); rc != 0) return rc;
         if (w.scatterOrSeries) {
             if (st->laterScatterSeen) laterX = x;
             else st->firstScatterXVar = x;
@@ -608,24 +486,33 @@ int32_t writeRoles(PlotWork& w) {
     if (cellOf(s, pl::cell::Y).kind == zor::OPTION_NAMES) {
         const int32_t y = static_cast<const int32_t*>(cellOf(s, pl::cell::Y).data)[0];
         zor::VariableInfo* info = describe(st, y);
-        if (w.isPrimary) st->primaryYVar = y;
+        if (w.isPrimary) {
+            if (w.isHorizontal && info != nullptr && info->type == zor::kVarCharacter) st->primaryXType = zor::kVarCharacter;
+            st->primaryYVar = y;
+        }
         if (w.scatterOrSeries) {
             if (st->laterScatterSeen) laterY = y;
             else st->firstScatterYVar = y;
         }
         if (givenValueBar(w)) kx::listAddInt(st->barParmCatVars, y);
-        if (kindIs(w, "BLOCK")) {
+        if (w.isSummarised) {
+            if (int32_t rc = writeSummaryResponse(w, y); rc != 0) return rc;
+        } else if (kindIs(w, "BLOCK")) {
             if (int32_t rc = writeBlockVariable(w, y); rc != 0) return rc;
         } else if (int32_t rc = processVariable(w.stream, " Y=", 3, y, st, w.keyword); rc != 0) {
             return rc;
         }
-        if (info != nullptr) {
-            w.yNameText = std::string(nameOf(info));
-            w.yLabelText = std::string(labelOrName(info));
+        if (info != nullptr) settleResponseLabel(w, info);
+    } else {
+        if (cellOf(s, pl::cell::Y).kind == zor::OPTION_NUMBER) {
+            put(w.stream, " Y=");
+            zor::putNumber(w.stream, cellOf(s, pl::cell::Y).value.number);
+        } else if (w.isSummarised) {
+            writeCountResponse(w);
         }
-    } else if (cellOf(s, pl::cell::Y).kind == zor::OPTION_NUMBER) {
-        put(w.stream, " Y=");
-        zor::putNumber(w.stream, cellOf(s, pl::cell::Y).value.number);
+        // barParmCatVars holds a category and a response per chart; a chart without a response
+        // keeps its pair with a 0.
+        if (givenValueBar(w)) kx::listAddInt(st->barParmCatVars, 0);
     }
     if (int32_t rc = writeKindRoles(w); rc != 0) return rc;
     if (const int32_t high = variableOf(s, pl::cell::HIGH); high != 0)
@@ -649,6 +536,7 @@ int32_t writeRoles(PlotWork& w) {
     put(w.stream, " /");
     if (st->dataSetInfo159 != 0 && kindIs(w, "BAND")) put(w.stream, " connectorder=axis");
     if (st->dataSetInfo159 != 0 && (kindIs(w, "SERIES") || kindIs(w, "STEP"))) put(w.stream, " connectorder=xaxis");
+    if (st->dataSetInfo159 != 0 && kindIs(w, "HLINE")) put(w.stream, " connectorder=yaxis");
     return 0;
 }
 
@@ -757,14 +645,20 @@ int32_t writeSwitches(PlotWork& w) {
         put(w.stream, " stat=");
         put(w.stream, stat == 1 ? "sum" : stat == 2 ? "mean" : stat == 3 ? "freq" : stat == 4 ? "pct" : stat == 6 ? "proportion" : "");
     }
-    if (kindIs(w, "HBARPARM") || kindIs(w, "HBARBASIC") || kindIs(w, "HBOX")) put(w.stream, " orient=horizontal");
+    return 0;
+}
+
+// The orientation of horizontal bar, box and line charts, markers of line plots and the discrete
+// heat-map axes.
+void writeOrientationAndMarkers(PlotWork& w) {
+    ProcedureState* st = w.state;
+    if (w.isHorizontal && !w.isDotChart) put(w.stream, " orient=horizontal");
     if (zor::stateFlag(st, pl::flag::MARKERS) && !keywordStarts(w.keyword, "SCATTER")) {
         put(w.stream, " display=(markers)");
         if (st->subpixelMode < zor::kSubpixelRequested) st->subpixelMode = zor::kSubpixelFirstScatter;
     }
     if (zor::stateFlag(st, pl::flag::DISCRETEX)) put(w.stream, " discretex=true");
     if (zor::stateFlag(st, pl::flag::DISCRETEY)) put(w.stream, " discretey=true");
-    return 0;
 }
 
 // QVPANEL's cells, messages and ways for the shared plot-statement sections.
@@ -789,18 +683,17 @@ zor::PlotSection sectionOf(PlotWork& w) {
     p.fillStyleKind = kindIs(w, "BAND") || kindIs(w, "ELLIPSE") ? 2 : 1;
     p.isEllipseOrParm = kindIs(w, "ELLIPSE");
     p.isHighLow = kindIs(w, "HIGHLOW");
-    p.followsCategoryChart = (kindIs(w, "VBARPARM") || kindIs(w, "HBARPARM")) && w.state->catVarNum != 0;
+    p.followsCategoryChart = w.followsCategoryChart;
+    p.isLineChart = w.isLineChart;
+    p.isDotChart = w.isDotChart;
+    p.isSummarisedCategory = w.isSummarised;
+    p.percentResponse = w.percentPlot;
     p.isBlock = kindIs(w, "BLOCK");
     p.isBoxPlot = kindIs(w, "VBOX") || kindIs(w, "HBOX");
     p.attrIdText = w.attrIdText;
     return p;
 }
 
-std::string_view textOf(const StatementNode* s, int cell) {
-    const zor::OptionCell& c = cellOf(s, cell);
-    if ((c.kind != zor::OPTION_TEXT && c.kind != zor::OPTION_NAMES) || c.data == nullptr || c.value.count <= 0) return {};
-    return {static_cast<const char*>(c.data), static_cast<size_t>(c.value.count)};
-}
 
 // A text label group of size, family, weight and style members.
 using zor::AttrKind;
@@ -1309,6 +1202,7 @@ int32_t writeGroupsAndAttributes(PlotWork& w) {
     w.markerCharGiven = p.markerCharGiven;
     zor::writeFilledOutlinedMarkers(p);
     zor::writeLineAttributes(p);
+    w.cycledLineStyle = p.cycledLineStyle;
     return 0;
 }
 
@@ -1316,6 +1210,7 @@ int32_t writeGroupsAndAttributes(PlotWork& w) {
 int32_t writeDisplayAndFill(PlotWork& w) {
     zor::PlotSection p = sectionOf(w);
     p.legendLabelText = std::move(w.legendLabelText);
+    p.limitsAlpha = w.limits != nullptr ? &w.limits->alpha : nullptr;
     const int32_t rc = zor::writeDisplayTransparencyAndFill(p);
     w.legendLabelText = std::move(p.legendLabelText);
     return rc;
@@ -1413,6 +1308,19 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if ((keywordIs(statement, "SERIES") || keywordIs(statement, "SPLINE") || keywordIs(statement, "BAND")) &&
         state->subpixelMode == zor::kSubpixelNone)
         state->subpixelMode = zor::kSubpixelPreferred;
+    // The keyword itself, not a longer one beginning with it (VBAR, not VBARPARM).
+    auto exactly = [statement](std::string_view word) {
+        return keywordIs(statement, word) && (word.size() == sizeof statement->keyword || statement->keyword[word.size()] == ' ');
+    };
+    w.isBarChart = keywordIs(statement, "VBAR") || keywordIs(statement, "HBAR");
+    w.isLineChart = exactly("VLINE") || exactly("HLINE");
+    w.isDotChart = exactly("DOT");
+    w.isSummarised = exactly("VBAR") || exactly("HBAR") || w.isLineChart || w.isDotChart;
+    w.isHorizontal = kindIs(w, "HBAR") || kindIs(w, "HLINE") || kindIs(w, "HBOX") || w.isDotChart;
+    // A bar, line or dot chart after the step's first category chart must agree with its groups.
+    w.followsCategoryChart = (w.isSummarised || keywordIs(statement, "VBARPARM") || keywordIs(statement, "HBARPARM")) &&
+                             state->catVarNum != 0;
+    if (keywordIs(statement, "HLINE")) state->axisTypeY = zor::kAxisTypeDiscrete;
     if (keywordIs(statement, "BLOCK")) {
         // A block draws its fill, outline and values unless told otherwise.
         if (!zor::stateFlag(state, pl::flag::NOFILL)) zor::setStateFlag(state, pl::flag::FILL);
@@ -1435,23 +1343,31 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
     if (int32_t rc = writeRoles(w); rc != 0) return rc;
     recordBoxCategory(statement, state, plotStream);
     if (int32_t rc = writeSwitches(w); rc != 0) return rc;
+    writeCategoryStatistics(w);
+    writeOrientationAndMarkers(w);
     writeDataTips(w);
     if (int32_t rc = writeGroupsAndAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeLabelAttributes(w); rc != 0) return rc;
     if (int32_t rc = writeErrorBarsAndCurveLabels(w); rc != 0) return rc;
     if (int32_t rc = writeDisplayAndFill(w); rc != 0) return rc;
+    if (int32_t rc = writeWeight(w); rc != 0) return rc;
     if (int32_t rc = writeFrequency(statement, state, plotStream); rc != 0) return rc;
     writeBoxStatistics(statement, state, plotStream);
     writeDistributionOptions(statement, state, plotStream, w.legendLabelText);
+    if (int32_t rc = writeUrlAndBarWidth(w); rc != 0) return rc;
     if (int32_t rc = writeArrowsCapsAndMarkerCharacters(w); rc != 0) return rc;
     writeLegendLabel(w);
+    if (int32_t rc = writeColourResponse(w); rc != 0) return rc;
+    if (int32_t rc = writeDataLabels(w); rc != 0) return rc;
     writePlotName(w);
     if (int32_t rc = writeBoxDisplay(statement, state, plotStream); rc != 0) return rc;
+    writeGroupLayout(w);
     if (int32_t rc = writeHighLowOptions(w); rc != 0) return rc;
+    writeFillTypeAndEndColour(w);
     if (int32_t rc = writeBlockAndFringeOptions(w); rc != 0) return rc;
     if (int32_t rc = writePolygonTextAndSizeOptions(w); rc != 0) return rc;
     put(plotStream, ";");
-    return 0;
+    return writeLimitScatter(w);
 }
 
 }  // namespace qvpanel

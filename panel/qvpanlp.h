@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/category_sections.h"
 #include "common/procedure_state.h"
 #include "zor/kx.h"
 #include "zor/parse.h"
@@ -30,18 +31,21 @@ int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plo
 int32_t processVariable(KxObject* stream, const char* role, int32_t roleLength, int32_t variable,
                         ProcedureState* state, const char* keyword);
 
+// Writes the response role of a summarised category chart: the summary column "_<Stat><index>_
+// <name>_" of the variable (statistic statCode 1..5 or 11..15, index statementIndex), registers
+// the variable as a data column and records the column for response ordering. keyword is the
+// blank-padded statement keyword, "HLIMIT", or COLAXISTABLE/ROWAXISTABLE (role " VALUE=").
+// Returns 0, or 1 (no descriptor; a character variable, 854/6).
+int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureState* state, const char* keyword,
+                               int32_t statCode, int32_t statementIndex);
+
 // Writes the head of the panel layout statement for the PANELBY statement onto stream and
 // registers its class variables and sort requests. Returns 0, or 1 after 860/20 or 860/66.
 int32_t parsePanelBy(StatementNode* statement, ProcedureState* state, KxObject* stream);
 
-// Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2).
-struct ColumnUsage {
-    uint8_t reserved0[2];
-    uint8_t axisBits;
-    uint8_t reserved3[5];
-};
-static_assert(sizeof(ColumnUsage) == 8);
-inline constexpr uint8_t kUsageX = 0x08;
-inline constexpr uint8_t kUsageY = 0x04;
+// Axis-role bits kept per numeric variable in state->columnUsage.
+using zor::ColumnUsage;
+using zor::kUsageX;
+using zor::kUsageY;
 
 }  // namespace qvpanel

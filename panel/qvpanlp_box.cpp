@@ -54,10 +54,7 @@ int32_t writeBoxDisplay(zor::StatementNode* statement, zor::ProcedureState* stat
     // a box's caps say nothing about its response axis.
     const bool noCaps = zor::stateFlag(state, pl::flag::NOCAPS);
     zor::clearStateFlag(state, pl::flag::NOCAPS);
-    if (int32_t rc = zor::writeBoxDisplayOptions(stream, statement, state, kBoxCells, noCaps); rc != 0) return rc;
-    // The boxes of the groups stand side by side in their category.
-    if (zor::stmt::cellVariable(statement, pl::cell::GROUP) != 0) zor::put(stream, " groupdisplay=cluster");
-    return 0;
+    return zor::writeBoxDisplayOptions(stream, statement, state, kBoxCells, noCaps);
 }
 
 }  // namespace qvpanel

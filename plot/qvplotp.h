@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/limits_spec.h"
+#include "common/category_sections.h"
 #include "common/procedure_state.h"
 #include "common/shared_statements.h"
 #include "zor/kx.h"
@@ -49,27 +49,19 @@ int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureStat
 // plot flags X2AXIS and Y2AXIS.
 extern const zor::ProcedureCalls kQvplotCalls;
 
-// Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2).
-struct ColumnUsage {
-    uint8_t reserved0[2];
-    uint8_t axisBits;
-    uint8_t reserved3[5];
-};
-static_assert(sizeof(ColumnUsage) == 8);
-inline constexpr uint8_t kUsageX = 0x08;
-inline constexpr uint8_t kUsageY = 0x04;
-inline constexpr uint8_t kUsageX2 = 0x20;
-inline constexpr uint8_t kUsageY2 = 0x10;
-
-// The error-limit request of one summarised category statement (common/limits_spec.h).
-using zor::LimitsSpec;
-using zor::kLimitsBoth;
-using zor::kLimitsUpper;
-using zor::kLimitsLower;
+// Axis-role bits and the error-limit request: the records both procedures share.
+using zor::ColumnUsage;
+using zor::kUsageX;
+using zor::kUsageX2;
+using zor::kUsageY;
+using zor::kUsageY2;
+using zor::kLimitColumnField;
 using zor::kLimitStatClm;
-using zor::kLimitStatStdErr;
 using zor::kLimitStatStdDev;
-// Width of the field the limit column names "_ERRORUPPER%d_" / "_ERRORLOWER%d_" are formatted in.
-inline constexpr int32_t kLimitColumnField = 24;
+using zor::kLimitStatStdErr;
+using zor::kLimitsBoth;
+using zor::kLimitsLower;
+using zor::kLimitsUpper;
+using zor::LimitsSpec;
 
 }  // namespace qvplot

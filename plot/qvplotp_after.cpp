@@ -1,6 +1,6 @@
 // Template statements the plot-statement translator writes behind the plot statement itself:
-// the invisible scatter plot that carries the error bars of a summarised line chart, and the
-// statistics margin of a category chart whose data labels sit at a side of the plot area.
+// the statistics margin of a category chart whose data labels sit at a side of the plot area
+// (the limit scatter of a line chart is a shared category section).
 #include <algorithm>
 #include <string>
 
@@ -22,124 +22,7 @@ void putColour(PlotWork& w, int cell) {
     put(w.stream, std::string_view(colour, kColourTextLength));
 }
 
-std::string formatted(const char* format, int32_t value) {
-    char buffer[64];
-    const int32_t n = xpsstr(buffer, 64, format, value);
-    return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 64 ? 64 : n)));
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Error-bar overlay of summarised line charts
-// ---------------------------------------------------------------------------------------------
-
-int32_t writeErrorBarOverlay(PlotWork& w) {
-    const PlotKind& k = w.kind;
-    if (!k.isLineChart || w.limits == nullptr) return 0;
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-
-    const int32_t request = elementCount(st->catResponseVars);
-    const int32_t category = cellVariable(s, pcell::X);
-    const int32_t response = cellVariable(s, pcell::Y);
-    const int32_t statCode = given(s, pcell::STAT) ? cellCode(s, pcell::STAT) : 1;
-
-    put(w.stream, " Scatterplot");
-    if (k.isHorizontal) {
-        char hlimit[33];
-        std::string padded = "HLIMIT";
-        padded.resize(32, ' ');
-        padded.copy(hlimit, 32);
-        hlimit[32] = '\0';
-        if (int32_t rc = processVariable(w.stream, " Y=", 3, category, st, hlimit); rc != 0) return rc;
-        if (int32_t rc = processCatRespVariable(w.stream, response, st, hlimit, statCode, request); rc != 0) return rc;
-    } else {
-        if (int32_t rc = processVariable(w.stream, " X=", 3, category, st, w.keyword); rc != 0) return rc;
-        if (int32_t rc = processCatRespVariable(w.stream, response, st, w.keyword, statCode, request); rc != 0) return rc;
-    }
-    put(w.stream, " / markerattrs=(size=0)");
-
-    if (const int32_t group = cellVariable(s, pcell::GROUP); group != 0 && st->groupVarNum != 0) {
-        const TextHandle key = textHandle(upperCase(handleText(st->groupVarName)));
-        TextHandle reference = mapGetHandle(st->discreteAttrRefs, key);
-        if (reference == nullptr) reference = mapGetHandle(st->groupAttrVars, key);
-        if (reference != nullptr) {
-            put(w.stream, " Group=");
-            put(w.stream, handleText(reference));
-            if (int32_t rc = processVariable(w.stream, " ", 1, group, st, nullptr); rc != 0) return rc;
-        } else if (int32_t rc = processVariable(w.stream, " Group=", 7, group, st, nullptr); rc != 0) {
-            return rc;
-        }
-    }
-    if (st->groupDisplay >= 1 && st->groupDisplay <= 3) {
-        static constexpr std::string_view kDisplays[] = {"stack", "cluster", "overlay"};
-        put(w.stream, " groupdisplay=");
-        put(w.stream, kDisplays[st->groupDisplay - 1]);
-    }
-    if (given(s, pcell::GROUPORDER) && st->catOrder < kCatOrderRespAsc) {
-        static constexpr std::string_view kOrders[] = {"data", "ascending", "descending", "reversedata"};
-        const int32_t order = cellCode(s, pcell::GROUPORDER);
-        put(w.stream, " grouporder=");
-        put(w.stream, order >= 1 && order <= 4 ? kOrders[order - 1] : kOrders[0]);
-        st->groupOrder = order;
-    }
-    if (given(s, pcell::CLUSTERWIDTH)) {
-        put(w.stream, " clusterwidth=");
-        putNumber(w.stream, cellNumber(s, pcell::CLUSTERWIDTH));
-    }
-    if (flag(st, pflag::NOLIMITCAPS)) put(w.stream, " ErrorBarCapShape=none");
-
-    const int32_t n = elementCount(st->catLimits);
-    const AttrMembers limitMembers = {
-        {AttrKind::Color, pcell::ERRORBARATTRS_COLOR},
-        {AttrKind::Pattern, pcell::ERRORBARATTRS_PATTERN},
-        {AttrKind::Thickness, pcell::ERRORBARATTRS_THICKNESS, pcell::ERRORBARATTRS_THICKNESS_UNIT}};
-    if (attrGroupGiven(s, pcell::ERRORBARATTRS, limitMembers)) {
-        if (int32_t rc = writeAttrGroup(w, " ErrorBarAttrs=", pcell::ERRORBARATTRS, limitMembers, ")"); rc != 0)
-            return rc;
-    } else if (k.elementClass >= 2 && (given(s, pcell::LINEATTRS_COLOR) || given(s, pcell::LINEATTRS))) {
-        if (given(s, pcell::LINEATTRS_COLOR)) {
-            put(w.stream, " ErrorBarAttrs=(color=");
-            putColour(w, pcell::LINEATTRS_COLOR);
-            put(w.stream, ")");
-        } else {
-            put(w.stream, " ErrorBarAttrs=(color=");
-            put(w.stream, cellText(s, pcell::LINEATTRS));
-            put(w.stream, ":contrastcolor)");
-        }
-    } else if (w.cycledLineStyle && st->autoCycleCode == 6 && st->groupVarNum == 0) {
-        put(w.stream, " errorBarAttrs=(color=");
-        put(w.stream, formatted("GraphData%d:contrastcolor)", st->styleIndex));
-    }
-
-    const std::string_view upperRole = k.isHorizontal ? " XErrorUpper=" : " YErrorUpper=";
-    const std::string_view lowerRole = k.isHorizontal ? " XErrorLower=" : " YErrorLower=";
-    if (w.limits->side != kLimitsLower) {
-        put(w.stream, upperRole);
-        put(w.stream, limitColumnName(true, n));
-    }
-    if (w.limits->side != kLimitsUpper) {
-        put(w.stream, lowerRole);
-        put(w.stream, limitColumnName(false, n));
-    }
-    if (flag(st, pflag::X2AXIS)) put(w.stream, " xaxis=x2");
-    if (flag(st, pflag::Y2AXIS)) put(w.stream, " yaxis=y2");
-    if (given(s, pcell::TRANSPARENCY)) {
-        put(w.stream, " DataTransparency=");
-        putNumber(w.stream, cellNumber(s, pcell::TRANSPARENCY));
-    }
-    if (given(s, pcell::DISCRETEOFFSET)) {
-        put(w.stream, " discreteOffset=");
-        putNumber(w.stream, cellNumber(s, pcell::DISCRETEOFFSET));
-    }
-    if (given(s, pcell::CAPSCALE)) {
-        put(w.stream, " errorBarCapScale=");
-        putNumber(w.stream, cellNumber(s, pcell::CAPSCALE));
-    }
-    put(w.stream, ";");
-    return 0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Statistics tables in inner margins

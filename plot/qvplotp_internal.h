@@ -131,8 +131,9 @@ int32_t writeBlockFringePolygon(PlotWork& w);
 int32_t writeBaselineBubbleText(PlotWork& w);
 int32_t writeErrorBarOverlay(PlotWork& w);
 int32_t writeStatisticsTables(PlotWork& w);
-// Limit column "_ERRORUPPER<n>_" or "_ERRORLOWER<n>_".
-std::string limitColumnName(bool upper, int32_t position);
+using zor::limitColumnName;
+// The category sections' view of the statement, with QVPLOT's cells and messages.
+zor::CategorySection categoryOf(PlotWork& w);
 
 // ---- attribute groups: an option with a style element name and/or a member list ----
 using zor::AttrKind;

@@ -132,13 +132,9 @@ int32_t writeHighLowBarFillWaterfall(PlotWork& w) {
         }
     }
 
-    if (given(s, kc::FILLTYPE)) {
-        put(w.stream, " filltype=");
-        putWord(w, cellCode(s, kc::FILLTYPE), {"solid", "gradient", "alphagradient"}, "solid");
-    }
-    if (given(s, kc::FILLENDCOLOR)) {
-        put(w.stream, " fillEndColor=");
-        putColour(w, kc::FILLENDCOLOR);
+    {
+        zor::CategorySection c = categoryOf(w);
+        zor::writeFillTypeAndEndColour(c);
     }
     if (k.isHighLow && given(s, kc::INTERVALBARWIDTH)) {
         put(w.stream, " Intervalbarwidth=");

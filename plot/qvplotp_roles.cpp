@@ -1,264 +1,39 @@
-// Variable roles of the plot statements: the role writer every QVPLOT translator uses, the
-// summary-column role of summarised category charts, the two main roles of a plot statement
-// with the category bookkeeping of the category charts, and the per-kind role options.
-#include <algorithm>
-#include <cstring>
-
-#include "common/datetime_class.h"
-#include "common/text_escape.h"
-#include "host/kx_args.h"
-#include "host/kx_dispatch.h"
-#include "host/pools.h"
+// Variable roles of the plot statements: the role writer every QVPLOT translator uses (the shared
+// one with QVPLOT's table), the two main roles of a plot statement with the category bookkeeping
+// of the category charts, and the per-kind role options.
+#include "common/shared_statements.h"
 #include "host/services.h"
 #include "host/text.h"
-#include "common/shared_statements.h"
 #include "plot/qvplotp_internal.h"
 
 namespace qvplot {
 
 using namespace zor;
 
-namespace {
-
-bool roleIs(std::string_view role, std::string_view text) { return role == text; }
-
-using zor::specialRole;
-using zor::startsAny;
-
-bool needsNumeric(std::string_view role, const char* keyword) {
-    if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) return true;
-    if (keyword && role == " Y=" && startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR", "VLINE", "HLINE"})) return true;
-    if (role == " Freq=" || role == " Weight=") return true;
-    for (std::string_view part : {"Error", "XError", "YError", "HIGH", "LOW", "LU", "LL", "Rotate", " XOrigin=", " YOrigin="})
-        if (role.find(part) != std::string_view::npos) return true;
-    return false;
-}
-
-// The role as the user knows it, for message 854/6.
-std::string reportedRole(std::string_view role, const char* keyword) {
-    if (std::string_view special = specialRole(role); !special.empty()) return std::string(special);
-    if (startsAny(keyword, {"VBOX", "HBOX", "VBAR", "HBAR"})) return " " + std::string(keyword, 4);
-    if (startsAny(keyword, {"VLINE", "HLINE"})) return " " + std::string(keyword, 5);
-    return std::string(role);
-}
-
-ColumnUsage readUsage(ProcedureState* state, TextHandle name) {
-    ColumnUsage usage{};
-    if (state->columnUsage == nullptr) return usage;
-    MethodArg cells[] = {argHandle(0, name), argText(0, nullptr, 0)};
-    if (kxCall(state->columnUsage, M_get, cells) != kStatusOk) return usage;
-    if (cellText(cells[1]) != nullptr && cellCount(cells[1]) >= static_cast<int64_t>(sizeof usage))
-        std::memcpy(&usage, cellText(cells[1]), sizeof usage);
-    return usage;
-}
-
-void storeUsage(ProcedureState* state, TextHandle name, const ColumnUsage& usage) {
-    if (state->columnUsage == nullptr) return;
-    MethodArg cells[] = {argHandle(0, name), argText(0, reinterpret_cast<const char*>(&usage), sizeof usage)};
-    kxCall(state->columnUsage, M_add, cells);
-}
-
-// Registers the variable as a data column unless it is one already; returns its usage record
-// (zero for a new column or one without an entry).
-ColumnUsage registerColumn(ProcedureState* state, VariableInfo* info, TextHandle name, bool labelFromName) {
-    if (listIndexOf(state->columnVarNums, info->number) == 0) {
-        if (state->dataObject != nullptr) {
-            addMirroredColumn(state->dataObject, info);
-            if (labelFromName && labelOf(info).empty()) {
-                MethodArg label[] = {argHandle(A_columnName, name), argHandle(A_labelText, name)};
-                kxCall(state->dataObject, M_setColumn, label);
-            }
-        }
-        listAddInt(state->columnVarNums, info->number);
-        return ColumnUsage{};
-    }
-    return readUsage(state, name);
-}
-
-void recordFormat(AxisFormatName& field, int32_t& timeKind, const VariableInfo* info, int32_t dateClass) {
-    const int32_t n = std::min<int32_t>(info->formatNameLength, 256);
-    field.length = static_cast<int16_t>(n);
-    if (n > 0) std::memcpy(field.text, info->formatName, static_cast<size_t>(n));
-    timeKind = dateClass;
-}
-
-int32_t dateClassOf(const VariableInfo* info) {
-    if (info->formatName == nullptr || info->formatNameLength <= 0) return kDateTimeNone;
-    return isDateTime(info->formatName, info->formatNameLength);
-}
-
-enum class AxisSide { None, X, Y };
-
-// Adds the axis bit, sets an unset axis type and records the format of a time axis. The Y side
-// records the format only for quarter and year classes unless allClasses is set.
-void markAxis(ProcedureState* state, AxisSide side, ColumnUsage& usage, int32_t code, const VariableInfo* info,
-              int32_t dateClass, bool allClasses) {
-    if (side == AxisSide::X) {
-        const bool second = flag(state, pflag::X2AXIS);
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageX2 : kUsageX));
-        int32_t& type = second ? state->axisTypeX2 : state->axisTypeX;
-        if (type == 0) type = code;
-        if (code == kAxisTypeTime)
-            recordFormat(second ? state->axisFormatX2 : state->axisFormatX, second ? state->axisTimeKindX2 : state->axisTimeKindX,
-                         info, dateClass);
-    } else if (side == AxisSide::Y) {
-        const bool second = flag(state, pflag::Y2AXIS);
-        usage.axisBits = static_cast<uint8_t>(usage.axisBits | (second ? kUsageY2 : kUsageY));
-        int32_t& type = second ? state->axisTypeY2 : state->axisTypeY;
-        if (type == 0) type = code;
-        if (code == kAxisTypeTime && (allClasses || dateClass == kDateTimeQuarter || dateClass == kDateTimeYear))
-            recordFormat(second ? state->axisFormatY2 : state->axisFormatY, second ? state->axisTimeKindY2 : state->axisTimeKindY,
-                         info, dateClass);
-    }
-}
-
-void writeName(KxObject* stream, ProcedureState* state, std::string_view name) {
-    if (flag(state, zor::kFlagNameLiterals))
-        writeNameLiteral(stream, name.data(), static_cast<int32_t>(name.size()));
-    else
-        put(stream, name);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Role writer
 // ---------------------------------------------------------------------------------------------
 
-int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLength, int32_t variable,
-                        ProcedureState* state, const char* keyword) {
-    VariableInfo* info = variableInfo(state, variable);
-    if (info == nullptr) return 1;
-    const std::string_view role(roleText, static_cast<size_t>(roleLength));
-    const bool character = info->type == kVarCharacter;
-
-    if (character && needsNumeric(role, keyword)) {
-        const std::string reported = reportedRole(role, keyword);
-        logText(854, 6, reported);
-        return 1;
-    }
-
-    // Role text, and whether the variable makes its axis discrete.
-    bool discrete = false;
-    const bool blankRole = roleIs(role, " ");
-    if (std::string_view special = specialRole(role); !special.empty()) {
-        put(stream, special);
-    } else if (keyword && ((role == " X=" && startsAny(keyword, {"VBOX", "VBAR", "VLINE"})) ||
-                           (role == " Y=" && startsAny(keyword, {"HBOX", "HBAR", "HLINE", "DOT"})))) {
-        put(stream, role);
-        discrete = true;
-    } else if (keyword == nullptr) {
-        if (!blankRole) put(stream, role);
-    } else if (startsAny(keyword, {"HISTOGRAM", "DENSITY", "FRINGE"})) {
-        put(stream, " ");
-    } else {
-        if (!blankRole) put(stream, role);
-        // A character variable goes to a discrete axis, except as the response of a vertical or
-        // horizontal category chart (which the numeric check refuses anyway).
-        if (character && !((role == " X=" && startsAny(keyword, {"HBOX", "HBAR", "HLINE"})) ||
-                           (role == " Y=" && startsAny(keyword, {"VBOX", "VBAR", "VLINE"}))))
-            discrete = true;
-    }
-    if (keyword && std::strncmp(keyword, "HEATMAP ", 8) == 0 &&
-        ((role == " X=" && flag(state, pflag::DISCRETEX)) || (role == " Y=" && flag(state, pflag::DISCRETEY))))
-        discrete = true;
-
-    // Data column and axis usage.
-    const std::string_view name = nameOf(info);
-    const TextHandle nameHandle = textHandle(name);
-    ColumnUsage usage = registerColumn(state, info, nameHandle, true);
-
-    const int32_t dateClass = dateClassOf(info);
-    const int32_t code = discrete ? kAxisTypeDiscrete : (dateClass != kDateTimeNone ? kAxisTypeTime : kAxisTypeLinear);
-
-    const std::string_view head = role.substr(0, std::min<size_t>(role.size(), 10));
-    auto begins = [head](std::string_view p) { return head.substr(0, p.size()) == p; };
-    AxisSide side = AxisSide::None;
-    if (begins("X") || begins(" X=") || begins(" XEr"))
-        side = AxisSide::X;
-    else if (begins(" Y=") || begins(" YEr") || begins(" Err") || begins("YL") || begins("YHIGH") || begins("YLOW"))
-        side = AxisSide::Y;
-    if (side != AxisSide::None) {
-        markAxis(state, side, usage, code, info, dateClass, false);
-        if (!character) storeUsage(state, nameHandle, usage);
-    }
-
-    if (blankRole) return 0;
-
-    // The reference, filtered by the one-shot filter variable when one is set.
-    if (state->filterVarNum != 0) {
-        VariableInfo* filter = variableInfo(state, state->filterVarNum);
-        put(stream, "eval(ifn(");
-        if (filter) writeName(stream, state, nameOf(filter));
-        put(stream, ">0,");
-        if (state->filterVarNum == variable) {
-            put(stream, "1,0))");
-            state->filterVarNum = 0;
-            return 0;
-        }
-    }
-    writeName(stream, state, name);
-    if (state->filterVarNum != 0) {
-        put(stream, ",.))");
-        state->filterVarNum = 0;
-    }
-    return 0;
-}
-
-const ProcedureCalls kQvplotCalls{&processVariable, pflag::X2AXIS, pflag::Y2AXIS, ZOR_SHARED_CELLS(cells)};
-
-// ---------------------------------------------------------------------------------------------
-// Summary-column role
-// ---------------------------------------------------------------------------------------------
-
 namespace {
 
-void appendPlotKind(KxObject* anyObject, ProcedureState* state, const char* keyword) {
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(anyObject));
-    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
-}
+constexpr std::string_view kNumericResponseKeywords[] = {"VBOX", "HBOX", "VBAR", "HBAR", "VLINE", "HLINE"};
+constexpr std::string_view kReportedKeywords[] = {"VBOX", "HBOX", "VBAR", "HBAR", "VLINE", "HLINE"};
+
+const zor::VariableRoleTable kRoleTable{
+    {854, 6}, kNumericResponseKeywords, kReportedKeywords, {}, {}, pflag::X2AXIS, pflag::Y2AXIS, pflag::DISCRETEX,
+    pflag::DISCRETEY, kAxisTypeLinear,
+};
 
 }  // namespace
 
-int32_t processCatRespVariable(KxObject* stream, int32_t variable, ProcedureState* state, const char* keyword,
-                               int32_t statCode, int32_t columnIndex) {
-    VariableInfo* info = variableInfo(state, variable);
-    if (info == nullptr) return 1;
-    if (state->catPlotKinds == nullptr) state->catPlotKinds = kx::createList(kx::rootOf(stream));
-
-    const bool axisTable = startsAny(keyword, {"XAXISTABLE", "YAXISTABLE"});
-    const std::string_view role = startsAny(keyword, {"DOT", "HLIMIT"}) ? " X=" : axisTable ? " VALUE=" : " Y=";
-    listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
-
-    if (info->type == kVarCharacter) {
-        logText(854, 6, axisTable ? " VALUE   " : " RESPONSE");
-        return 1;
-    }
-
-    const std::string column = summaryColumnName(statCode, columnIndex, nameOf(info));
-    const TextHandle nameHandle = textHandle(nameOf(info));
-    ColumnUsage usage = registerColumn(state, info, nameHandle, false);
-
-    const int32_t dateClass = dateClassOf(info);
-    const int32_t code = dateClass != kDateTimeNone ? kAxisTypeTime : 0;
-    if (!axisTable) {
-        markAxis(state, role == " X=" ? AxisSide::X : AxisSide::Y, usage, code, info, dateClass, true);
-        storeUsage(state, nameHandle, usage);
-    }
-
-    put(stream, role);
-    writeName(stream, state, column);
-    if (axisTable) return 0;
-
-    const TextHandle columnHandle = textHandle(column);
-    if (state->catOrder > 3 && state->sortStatColumn == nullptr) {
-        state->sortStatVarName = nameHandle;
-        state->sortStatColumn = columnHandle;
-        state->sortStatCode = statCode;
-    }
-    state->lastStatColumn = columnHandle;
-    return 0;
+int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLength, int32_t variable,
+                        ProcedureState* state, const char* keyword) {
+    return zor::writeVariableRole(kRoleTable, stream, std::string_view(roleText, static_cast<size_t>(roleLength)), variable,
+                                  state, keyword);
 }
+
+const ProcedureCalls kQvplotCalls{&processVariable, pflag::X2AXIS, pflag::Y2AXIS, ZOR_SHARED_CELLS(cells)};
 
 // ---------------------------------------------------------------------------------------------
 // Role variables of plot statements
@@ -376,31 +151,10 @@ int32_t writeBlockVariable(PlotWork& w, int32_t variable) {
 
 // A summarised category chart without RESPONSE=: its response is the frequency or percent column.
 void writeFrequencyResponse(PlotWork& w) {
-    StatementNode* s = w.statement;
-    ProcedureState* st = w.state;
-    const int32_t axis = responseAxis(w);
-    const int32_t stat = given(s, pcell::STAT) ? cellCode(s, pcell::STAT) : 3;
-    std::string_view column;
-    if (stat == 4) {
-        column = "_PERCENT_";
-        listAddInt(st->catStatCodes, 4);
-        w.percentResponse = true;
-    } else {
-        column = "_FREQUENCY_";
-        listAddInt(st->catStatCodes, 3);
-        setFlagOn(st, zor::kFlagIntegerResponse);
-    }
-    w.frequencyResponse = true;
-    appendPlotKind(w.stream, st, w.keyword);
-    listAddInt(st->catResponseVars, 0);
-    listAddInt(st->catResponseAxis, axis);
-    put(w.stream, w.kind.isDotChart ? " X=" : " Y=");
-    put(w.stream, column);
-    if (st->catOrder > 3 && st->sortStatColumn == nullptr) {
-        st->sortStatColumn = textHandle(column);
-        st->sortStatCode = stat == 4 ? 4 : 3;
-    }
-    w.responseLabel = catalogueText(854, stat == 4 ? 132 : 1, 256);
+    zor::CategorySection c = categoryOf(w);
+    w.responseLabel = zor::writeCountColumn(c);
+    w.frequencyResponse = c.frequencyResponse;
+    w.percentResponse = c.percentResponse;
 }
 
 int32_t writeYRole(PlotWork& w) {
@@ -415,6 +169,9 @@ int32_t writeYRole(PlotWork& w) {
         } else if (!given(s, pcell::Y) && k.isSummarisedCategory) {
             writeFrequencyResponse(w);
         }
+        // barParmCatVars holds a category and a response per chart; a chart without a response
+        // keeps its pair with a 0.
+        if (k.isPreSummarised) listAddInt(st->barParmCatVars, 0);
         return 0;
     }
     VariableInfo* info = variableInfo(st, variable);
@@ -450,26 +207,9 @@ int32_t writeYRole(PlotWork& w) {
     }
 
     w.yVarName = std::string(nameOf(info));
-    w.responseLabel = std::string(labelOrName(info));
-
-    // STATLABEL wins over NOSTATLABEL; without either, a variable without a label gets STATLABEL.
-    if (flag(st, pflag::STATLABEL) || (!flag(st, pflag::NOSTATLABEL) && labelOf(info).empty())) {
-        setFlagOn(st, pflag::STATLABEL);
-        clearFlag(st, pflag::NOSTATLABEL);
-    } else {
-        setFlagOn(st, pflag::NOSTATLABEL);
-        clearFlag(st, pflag::STATLABEL);
-    }
+    zor::CategorySection category = categoryOf(w);
+    w.responseLabel = zor::responseLabel(category, info, stat);
     if (k.isSummarisedCategory && flag(st, pflag::STATLABEL)) {
-        int32_t number = 51;
-        switch (stat) {
-            case 2: number = 52; break;
-            case 3: number = 1; break;
-            case 4: number = 89; break;
-            case 5: number = 92; break;
-            default: number = 51; break;
-        }
-        w.responseLabel += " (" + catalogueText(854, number, 32) + ")";
         if (w.isPrimary) {
             const auto length = static_cast<int32_t>(w.responseLabel.size());
             if (k.isHorizontal)

@@ -543,8 +543,8 @@ const EarlyEnd kEarlyEnds[] = {
     {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
     {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
      112, {{860, 12}}},
-    {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; vbar Sex; run;", 112, {{990, 26}}},
-    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;", 112,
+    {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;", 112, {{990, 26}}},
+    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Age; run;", 112,
      {{990, 26}}},
     {"CharacterColourResponse", "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=B; run;", 112,
      {{860, 12}}},
@@ -558,10 +558,6 @@ const EarlyEnd kEarlyEnds[] = {
     {"StyleAttrsSymbolThatIsNotAName",
      "proc qvpanel data=people; styleattrs datasymbols=(circle 'a b'); panelby Sex; scatter x=Height y=Weight; run;",
      112, {{990, 27}}},
-    {"SecondCategoryOrderNotedOnceAndUniscaleForced",
-     "proc qvpanel data=people; panelby Sex; vbar Name / categoryorder=respasc; vbar Name / categoryorder=respdesc; "
-     "vline Name / categoryorder=respasc; run;",
-     112, {{860, 76}, {860, 77}, {990, 26}}},
     {"CellLimit", "options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;", 112,
      {{860, 109}}},
 };
@@ -570,12 +566,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnd
                          [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
 
 TEST(QvpanelSteps, NotBuiltNamesTheStatementOrOption) {
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / url=Name; run;");
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Age; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_FALSE(result.steps[0].messages.empty());
-    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER URL=: not supported yet");
-    result = runProgram("proc qvpanel data=people; panelby Sex; vbar Sex; run;");
-    EXPECT_EQ(result.steps[0].messages[0].text, "VBAR statement: not supported yet");
+    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER FREQ=: not supported yet");
+    result = runProgram("proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;");
+    EXPECT_EQ(result.steps[0].messages[0].text, "ELLIPSE statement: not supported yet");
 }
 
 TEST(QvpanelSteps, CellLimitMessageNamesThePanelCount) {
@@ -888,15 +884,28 @@ TEST(QvpanelSteps, CharacterBandLimitIsRefused) {
     EXPECT_TRUE(step.renders.empty());
 }
 
+// Category orders by response on several charts: the second one is noted once, the panels keep
+// one scale per row, and the step draws its graph.
+TEST(QvpanelSteps, SecondCategoryOrderNotedOnceAndUniscaleForced) {
+    RunResult result = runProgram(
+        "proc qvpanel data=people; panelby Sex; vbar Name / categoryorder=respasc; vbar Name / categoryorder=respdesc; "
+        "vline Name / categoryorder=respasc; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<MessageId>{{860, 76}, {860, 77}}));
+    EXPECT_EQ(step.renders.size(), 1u);
+}
+
 // A second DISCRETEORDER= names the statement whose order is dropped: the later one on a vertical
 // chart, the earlier one when the later one sits on the category axis of a horizontal chart.
 TEST(QvpanelSteps, SecondDiscreteOrderNamesTheStatementDropped) {
     struct Case {
         std::string plot, text;
-        int returnCode;  // the category charts are still to come
+        int returnCode;
     };
     const Case cases[] = {{"scatter x=Height y=Weight;", "DISCRETEORDER= of the ROWAXIS statement is ignored.", 0},
-                          {"hbar Name;", "DISCRETEORDER= of the COLAXIS statement is ignored.", 112}};
+                          {"hbar Name;", "DISCRETEORDER= of the COLAXIS statement is ignored.", 0}};
     for (const auto& [plot, text, returnCode] : cases) {
         RunResult result = runProgram("proc qvpanel data=people; panelby Sex; " + plot +
                                       " colaxis discreteorder=data; rowaxis discreteorder=formatted; run;");

@@ -84,6 +84,20 @@ TEST_F(BarParm, TwoChartsWidenTheirOwnPairs) {
     EXPECT_EQ(r.y2Max, 30);
 }
 
+// A chart of counts (a basic bar without a response) keeps its pair with a 0 response: it is
+// passed over, and the chart after it still widens its own pair.
+TEST_F(BarParm, AChartWithoutAResponseIsPassedOver) {
+    write("counts.csv", "c,r\nA,1\nA,2\nB,4\n");
+    ProcedureState* state = newState();
+    state->inputDataSet = open("counts");
+    state->barParmCatVars = list();
+    for (int32_t v : {1, 0, 1, 2}) addInt(state->barParmCatVars, v);
+    usage(state, "r", 0x04);
+    AxisRanges r{};
+    EXPECT_EQ(calcBarParmRange(state, &r, kBarParmByGroups), 0);
+    EXPECT_EQ(y(r), (std::pair<double, double>{3, 4}));
+}
+
 TEST_F(BarParm, PanelModeNeedsSortKeys) {
     ProcedureState* state = chart("1,A,3\n", false);
     AxisRanges r{};
