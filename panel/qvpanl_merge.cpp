@@ -53,6 +53,8 @@ void forEachOriginAttribute(KxObject* attributes, Visit visit) {
 }
 
 struct Merge {
+    Merge(PrePass& prePass, zor::TextHandle tablePath, KxObject* map) : p(prePass), path(tablePath), columnMap(map) {}
+
     PrePass& p;
     zor::TextHandle path;
     KxObject* columnMap;
@@ -424,7 +426,7 @@ struct Merge {
 }  // namespace
 
 bool mergePanel(PrePass& p, zor::TextHandle path, KxObject* columnMap) {
-    Merge m{.p = p, .path = path, .columnMap = columnMap};
+    Merge m(p, path, columnMap);
     return m.run();
 }
 
