@@ -167,9 +167,11 @@ DataSet* addTagColumns(ProcedureState* state, int32_t nClass) {
     KxObject* output = nullptr;
     KxObject* tagData = nullptr;
     std::vector<ClassColumn> columns;
+    // The tag data object only feeds the work table written here: it goes with the key lists.
     auto finish = [&]() {
         for (ClassColumn& c : columns)
             if (c.keys != nullptr) kxRelease(c.keys);
+        if (tagData != nullptr) kxRelease(tagData);
         scratch.release();
         return result;
     };

@@ -129,4 +129,17 @@ TEST(PanelCharts, FitPanelsCarryTheirCurvesAndLimits) {
     EXPECT_EQ(panelsWithLimits, (std::vector<std::string>{"A", "B"}));
 }
 
+// Panels ordered by data order or by a statistic go through a tagged work table; the step frees
+// every object it made (the host names any it had to free itself with 990/16).
+TEST(PanelCharts, OrderedPanelsLeaveNoObjectBehind) {
+    for (const char* sort : {"data", "ascmean", "descfreq"}) {
+        minihost::RunResult result = runProgram(std::string("proc qvpanel data=gains; panelby Group / sort=") + sort +
+                                                "; scatter x=Gain y=Loss; run;");
+        ASSERT_EQ(result.steps.size(), 1u);
+        const minihost::StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << sort << ": " << step.log;
+    }
+}
+
 }  // namespace
