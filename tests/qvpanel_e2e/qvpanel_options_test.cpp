@@ -238,6 +238,26 @@ TEST(PanelEllipse, EveryPanelHasItsOwnOutline) {
     }
 }
 
+// With GROUP= every group of every panel gets its own outline, its group value held beside it.
+TEST(PanelEllipse, GroupedOutlinesKeepTheirGroups) {
+    const RunResult result = runProgram(
+        "options recordrows=5000; proc qvpanel data=clouds; panelby P; scatter x=X y=Y / group=W; "
+        "ellipse x=X y=Y / type=mean group=W; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    ASSERT_EQ(step.returnCode, 0) << step.log;
+    ASSERT_EQ(step.renders.size(), 1u);
+    const json record = json::parse(step.renders[0]);
+    const int p = columnIndex(record, "P"), x = columnIndex(record, "ELLIPSE_ELLIPSE__X"),
+              g = columnIndex(record, "ELLIPSE_ELLIPSE__GP");
+    ASSERT_TRUE(p >= 0 && x >= 0 && g >= 0) << record["data"]["columns"];
+    std::map<std::pair<std::string, double>, int> points;
+    for (const json& row : record["data"]["rows"])
+        if (row[x].is_number()) ++points[{row[p].get<std::string>(), row[g].get<double>()}];
+    ASSERT_EQ(points.size(), 6u) << "three groups in each of two panels";
+    for (const auto& [key, count] : points) EXPECT_GT(count, 100) << key.first << " " << key.second;
+}
+
 // Pixels that differ between two pictures of one size, in the left and the right half.
 std::pair<long, long> changedPixels(const fs::path& a, const fs::path& b) {
     cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
