@@ -125,7 +125,7 @@ struct BuiltKind {
         pl::cell::WHISKERATTRS_THICKNESS, pl::cell::WHISKERATTRS_PATTERN, pl::cell::WHISKERATTRS_THICKNESS_UNIT,      \
         pl::cell::CAPSHAPE, pl::cell::TIP_BOX
 #define BOX_OPTION_FLAGS                                                                                              \
-    pl::flag::NOTCHES, pl::flag::EXTREME, pl::flag::SPREAD, pl::flag::MISSING, pl::flag::LABELFAR, pl::flag::NOCAPS, \
+    pl::flag::NOTCHES, pl::flag::EXTREME, pl::flag::SPREAD, pl::flag::LABELFAR, pl::flag::NOCAPS, \
         pl::flag::NOMEAN, pl::flag::NOMEDIAN, pl::flag::NOOUTLIERS, pl::flag::DISPLAYSTATS
 const BuiltKind kBuiltKinds[] = {
     {"SCATTER", "ScatterPlot", 1, {}, {}, "options other than X=, Y=, NAME= and LEGENDLABEL="},
@@ -172,6 +172,8 @@ const BuiltKind kBuiltKinds[] = {
     {"ELLIPSEPARM", "EllipseParm", 3, {pl::cell::SLOPE, pl::cell::SEMIMAJOR, pl::cell::SEMIMINOR, pl::cell::XORIGIN,
                                        pl::cell::YORIGIN},
      {}, "options other than the ellipse roles and the shared plot options"},
+    {"ELLIPSE", "Ellipse", 3, {pl::cell::ALPHA, pl::cell::TYPE_ELLIPSE}, {},
+     "options other than X=, Y=, ALPHA=, TYPE= and the shared plot options"},
     {"HEATMAPPARM", "HeatMapParm", 3, {pl::cell::COLORRESPONSE, pl::cell::RATTRID, pl::cell::XVALUES, pl::cell::YVALUES},
      {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
       pl::flag::DISCRETEY},
@@ -207,16 +209,15 @@ const BuiltKind kBuiltKinds[] = {
     {"HBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS},
      "options other than the roles, box options and the shared plot options"},
     {"HISTOGRAM", "Histogram", 3, {pl::cell::NBINS, pl::cell::BINSTART, pl::cell::BINWIDTH, pl::cell::SCALE_HISTOGRAM,
-                                   pl::cell::BOUNDARY, pl::cell::FREQ},
-     {}, "options other than X=, the bins, SCALE=, BOUNDARY=, FREQ= and the shared plot options"},
+                                   pl::cell::BOUNDARY},
+     {}, "options other than X=, the bins, SCALE=, BOUNDARY= and the shared plot options"},
     {"DENSITY", "DensityPlot", 2, {pl::cell::SCALE_DENSITY, pl::cell::TYPE_DENSITY_C, pl::cell::TYPE_DENSITY_WEIGHT,
-                                   pl::cell::TYPE_DENSITY_MU, pl::cell::TYPE_DENSITY_SIGMA, pl::cell::FREQ},
-     {pl::flag::KERNEL}, "options other than X=, TYPE=, SCALE=, FREQ= and the shared plot options"},
-    {"HEATMAP", "HeatMap", 3, {pl::cell::XBINSTART, pl::cell::XBINSIZE, pl::cell::YBINSTART, pl::cell::YBINSIZE,
-                               pl::cell::FREQ},
+                                   pl::cell::TYPE_DENSITY_MU, pl::cell::TYPE_DENSITY_SIGMA},
+     {pl::flag::KERNEL}, "options other than X=, TYPE=, SCALE= and the shared plot options"},
+    {"HEATMAP", "HeatMap", 3, {pl::cell::XBINSTART, pl::cell::XBINSIZE, pl::cell::YBINSTART, pl::cell::YBINSIZE},
      {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
       pl::flag::DISCRETEY},
-     "options other than the roles, bins, bin axes, FREQ= and the shared plot options"},
+     "options other than the roles, bins, bin axes and the shared plot options"},
 };
 #undef BOX_OPTION_CELLS
 #undef BOX_OPTION_FLAGS
@@ -236,7 +237,8 @@ constexpr int kSectionCells[] = {
     pl::cell::LINEATTRS_PATTERN, pl::cell::LINEATTRS_THICKNESS, pl::cell::LINEATTRS_THICKNESS_UNIT,
     pl::cell::TRANSPARENCY, pl::cell::FILLATTRS, pl::cell::FILLATTRS_COLOR, pl::cell::FILLATTRS_TRANSPARENCY,
     pl::cell::FILLPATTERNATTRS, pl::cell::FILLPATTERNATTRS_COLOR, pl::cell::FILLPATTERNATTRS_PATTERN,
-    pl::cell::TIP, pl::cell::TIPFORMAT, pl::cell::TIPLABEL, pl::cell::TIPLABEL_KIND,
+    pl::cell::TIP, pl::cell::TIP_HEATMAP, pl::cell::TIP_BARBASIC, pl::cell::TIPFORMAT, pl::cell::TIPLABEL,
+    pl::cell::TIPLABEL_KIND,
     pl::cell::JITTERWIDTH, pl::cell::SEGPOINTS, pl::cell::COLORMODEL, pl::cell::COLORMODEL_LIST, pl::cell::DISCRETEOFFSET,
     pl::cell::SEGLABELFITPOLICY, pl::cell::DATALABELATTRS, pl::cell::DATALABELATTRS_COLOR, pl::cell::DATALABELATTRS_SIZE,
     pl::cell::DATALABELATTRS_SIZE_UNIT, pl::cell::DATALABELATTRS_FAMILY, pl::cell::DATALABELATTRS_WEIGHT,
@@ -255,9 +257,11 @@ constexpr int kSectionCells[] = {
     pl::cell::ERRORBARATTRS_THICKNESS_UNIT, pl::cell::MARKERCHARATTRS, pl::cell::MARKERCHARATTRS_COLOR,
     pl::cell::MARKERCHARATTRS_FAMILY, pl::cell::MARKERCHARATTRS_SIZE, pl::cell::MARKERCHARATTRS_WEIGHT,
     pl::cell::MARKERCHARATTRS_STYLE,
-    // Weight, URL=, bar width, colour statistic and response, data labels, group layout, baseline,
+    // The arrow-head scale is taken and has no template text of its own.
+    pl::cell::ARROWHEADSCALE,
+    // Weight, frequency, URL=, bar width, colour statistic and response, data labels, group layout, baseline,
     // fill type and end colour.
-    pl::cell::WEIGHT, pl::cell::URL, pl::cell::BARWIDTH, pl::cell::COLORRESPONSE, pl::cell::RATTRID,
+    pl::cell::WEIGHT, pl::cell::FREQ, pl::cell::URL, pl::cell::BARWIDTH, pl::cell::COLORRESPONSE, pl::cell::RATTRID,
     pl::cell::COLORSTAT_HEATMAP, pl::cell::DATALABEL, pl::cell::DATALABEL_HISTOGRAM, pl::cell::DATALABELFITPOLICY_VBAR,
     pl::cell::DATALABELPOS, pl::cell::BRADIUSMIN, pl::cell::BRADIUSMIN_UNIT, pl::cell::BRADIUSMAX,
     pl::cell::BRADIUSMAX_UNIT, pl::cell::GROUPDISPLAY, pl::cell::BASELINE, pl::cell::DISPLAYBASELINE,
@@ -268,7 +272,7 @@ constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTL
                                  pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP,
                                  pl::flag::SEGLABEL, pl::flag::LABELSTRIP, pl::flag::NOERRORCAPS, pl::flag::CURVELABEL,
                                  pl::flag::SPLITCHARNODROP, pl::flag::ABSSCALE, pl::flag::NOARROWHEADS,
-                                 pl::flag::DATALABEL_FLAG, pl::flag::PROPORTIONAL};
+                                 pl::flag::DATALABEL_FLAG, pl::flag::PROPORTIONAL, pl::flag::MISSING};
 
 // Names of the options most often met, for the report of an option not built yet.
 struct OptionName {
@@ -681,6 +685,7 @@ zor::PlotSection sectionOf(PlotWork& w) {
     p.stream = w.stream;
     p.elementClass = w.elementClass;
     p.fillStyleKind = kindIs(w, "BAND") || kindIs(w, "ELLIPSE") ? 2 : 1;
+    p.isEllipse = kindIs(w, "ELLIPSE") && !kindIs(w, "ELLIPSEPARM");
     p.isEllipseOrParm = kindIs(w, "ELLIPSE");
     p.isHighLow = kindIs(w, "HIGHLOW");
     p.followsCategoryChart = w.followsCategoryChart;

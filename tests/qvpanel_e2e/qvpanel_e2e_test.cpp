@@ -543,9 +543,9 @@ const EarlyEnd kEarlyEnds[] = {
     {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
     {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
      112, {{860, 12}}},
-    {"PlotStatementNotBuilt", "proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;", 112, {{990, 26}}},
-    {"OptionNotBuilt", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Age; run;", 112,
-     {{990, 26}}},
+    {"OnlyEllipses", "proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;", 112, {{860, 14}}},
+    {"CharacterFrequency", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Name; run;", 112,
+     {{860, 12}}},
     {"CharacterColourResponse", "proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=B; run;", 112,
      {{860, 12}}},
     {"DiscreteOffsetAboveHalf",
@@ -565,13 +565,13 @@ const EarlyEnd kEarlyEnds[] = {
 INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnds),
                          [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
 
-TEST(QvpanelSteps, NotBuiltNamesTheStatementOrOption) {
-    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Age; run;");
+TEST(QvpanelSteps, EarlyEndsNameTheirCause) {
+    RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Name; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_FALSE(result.steps[0].messages.empty());
-    EXPECT_EQ(result.steps[0].messages[0].text, "SCATTER FREQ=: not supported yet");
+    EXPECT_EQ(result.steps[0].messages[0].text, "Variable  Freq= is character but is used in a numeric role.");
     result = runProgram("proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;");
-    EXPECT_EQ(result.steps[0].messages[0].text, "ELLIPSE statement: not supported yet");
+    EXPECT_EQ(result.steps[0].messages[0].text, "Only ELLIPSE statements are given; there is nothing to draw them on.");
 }
 
 TEST(QvpanelSteps, CellLimitMessageNamesThePanelCount) {
