@@ -377,43 +377,43 @@ void writeCategoryStatistics(CategorySection& c) {
     }
 
     // STAT=MEAN with LIMITS= or LIMITSTAT=: the error-limit request.
-    auto* spec = st->catLimits ? static_cast<LimitsSpec*>(vmalcp_handler(st->catLimits->kxPool, sizeof(LimitsSpec), 8194))
+    auto* request = st->catLimits ? static_cast<LimitsSpec*>(vmalcp_handler(st->catLimits->kxPool, sizeof(LimitsSpec), 8194))
                                : nullptr;
-    if (spec == nullptr) {
+    if (request == nullptr) {
         // Without the list or its memory there is no request to record; keep the entry.
         kx::listAddAddress(st->catLimits, nullptr);
         return;
     }
-    kx::listAddAddress(st->catLimits, spec);
-    c.limits = spec;
+    kx::listAddAddress(st->catLimits, request);
+    c.limits = request;
     c.limitsPosition = kx::elementCount(st->catLimits);
     const std::string upper = limitColumnName(true, c.limitsPosition);
     const std::string lower = limitColumnName(false, c.limitsPosition);
 
     if (c.isDotChart && stateFlag(st, cells.flagNoLimitCaps)) put(c.stream, " ErrorBarCapShape=none");
-    spec->side = given(s, cells.limits) ? codeOf(s, cells.limits) : kLimitsBoth;
+    request->side = given(s, cells.limits) ? codeOf(s, cells.limits) : kLimitsBoth;
     if (!c.isLineChart) {
         const std::string_view upperRole = c.isDotChart ? " XErrorUpper=" : " ErrorUpper=";
         const std::string_view lowerRole = c.isDotChart ? " XErrorLower=" : " ErrorLower=";
-        if (spec->side != kLimitsLower) {
+        if (request->side != kLimitsLower) {
             put(c.stream, upperRole);
             put(c.stream, upper);
         }
-        if (spec->side != kLimitsUpper) {
+        if (request->side != kLimitsUpper) {
             put(c.stream, lowerRole);
             put(c.stream, lower);
         }
     }
-    spec->statistic = given(s, cells.limitStat) ? codeOf(s, cells.limitStat) : kLimitStatClm;
-    spec->multiplier = given(s, cells.numStd) ? numberOf(s, cells.numStd) : 1.0;
+    request->statistic = given(s, cells.limitStat) ? codeOf(s, cells.limitStat) : kLimitStatClm;
+    request->multiplier = given(s, cells.numStd) ? numberOf(s, cells.numStd) : 1.0;
 
     c.legendLabelText = std::string(c.responseLabel) + ", ";
-    if (spec->statistic == kLimitStatStdErr || spec->statistic == kLimitStatStdDev) {
+    if (request->statistic == kLimitStatStdErr || request->statistic == kLimitStatStdDev) {
         char buffer[32];
-        const int32_t n = xpsstr(buffer, 32, "%g ", spec->multiplier);
+        const int32_t n = xpsstr(buffer, 32, "%g ", request->multiplier);
         c.legendLabelText.append(buffer, static_cast<size_t>(n < 0 ? 0 : (n > 32 ? 32 : n)));
-        const bool several = spec->multiplier > 1;
-        const MessageRef text = spec->statistic == kLimitStatStdErr ? (several ? m.stdErrSeveral : m.stdErrOne)
+        const bool several = request->multiplier > 1;
+        const MessageRef text = request->statistic == kLimitStatStdErr ? (several ? m.stdErrSeveral : m.stdErrOne)
                                                                     : (several ? m.stdDevSeveral : m.stdDevOne);
         c.legendLabelText += catalogueText(text.set, text.number, 32);
     } else {

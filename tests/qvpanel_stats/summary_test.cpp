@@ -119,12 +119,12 @@ protected:
         kx::listAddInt(st_.catPlotKinds, s.kind);
         kx::listAddInt(st_.catResponseAxis, s.axis);
         kx::listAddInt(st_.catLabelFlags, s.labelFlag);
-        zor::LimitsSpec* spec = nullptr;
+        zor::LimitsSpec* request = nullptr;
         if (s.limits != nullptr) {
             limits_.push_back(*s.limits);
-            spec = &limits_.back();
+            request = &limits_.back();
         }
-        MethodArg cell = zor::argData(0, spec);
+        MethodArg cell = zor::argData(0, request);
         kx::listAdd(st_.catLimits, cell);
     }
 
@@ -389,7 +389,7 @@ TEST_F(PanelSummary, DistinctCategoryValuesInFirstSeenOrder) {
 struct LimitCase {
     const char* name;
     std::vector<double> values;  // one category
-    zor::LimitsSpec spec;
+    zor::LimitsSpec request;
     std::vector<std::string> columns;
     Rows rows;
     double low, high;  // the response range
@@ -401,7 +401,7 @@ TEST_P(PanelLimits, FillTheirColumnsAndWidenTheRange) {
     const LimitCase& c = GetParam();
     open({character("Cat", 1, std::vector<std::string>(c.values.size(), "A")), numeric("Y", c.values)});
     st_.catVarNum = 1;
-    add({2, 2, 2, 1, 0, &c.spec});
+    add({2, 2, 2, 1, 0, &c.request});
     EXPECT_EQ(run(), 1);
     const Output out = read(paths().at(0));
     EXPECT_EQ(out.columns, c.columns);
@@ -434,8 +434,8 @@ TEST_F(PanelSummary, LimitsAreRefusedOnStackedBars) {
     open({character("Cat", 1, {"A", "A"}), character("G", 1, {"x", "y"}), numeric("Y", {9, 11})});
     st_.catVarNum = 1;
     st_.groupVarNum = 2;
-    const zor::LimitsSpec spec{zor::kLimitsBoth, zor::kLimitStatStdErr, 1.0, 0, 0, 0, 0, 0, 0, 0};
-    add({3, 2, 1, 1, 0, &spec});
+    const zor::LimitsSpec request{zor::kLimitsBoth, zor::kLimitStatStdErr, 1.0, 0, 0, 0, 0, 0, 0, 0};
+    add({3, 2, 1, 1, 0, &request});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(logged(860, 26), 1);
     EXPECT_EQ(read(paths().at(0)).columns, (std::vector<std::string>{"Cat", "G", "_Mean1_Y_"}));
