@@ -13,7 +13,7 @@
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanl_entry.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "panel/qvpanlg.h"
 #include "panel/qvpncst.h"
 #include "zor/status.h"
@@ -190,9 +190,7 @@ void zorqvpan() {
     run.census.autoLegendAllowed = 1;
     run.panelNumberEntry = -1;
     run.byLineEntry = -1;
-    clearNotBuilt();
     runStages(run);
-    if (notBuiltReported() && run.returnCode == kReturnDone) run.returnCode = kReturnFailed;
     cleanUpAndExit(run);
 }
 

@@ -14,7 +14,7 @@
 #include "host/services.h"
 #include "host/text.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 
@@ -351,10 +351,6 @@ bool assembleTemplate(Run& run) {
     a.copy(s.annotationStream);
     a.put("endgraph;");
     a.put("end;");
-    if (notBuiltReported()) {
-        zor::vmfree_handler(run.kxRoot->kxPool, a.buffer, a.bufferSize, zor::kFreeSized);
-        return false;
-    }
     return readTemplate(a);
 }
 

@@ -15,7 +15,7 @@
 #include "common/text_escape.h"
 #include "host/services.h"
 #include "panel/qvpanel_cells.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 

@@ -13,7 +13,7 @@
 #include "host/kx_dispatch.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 

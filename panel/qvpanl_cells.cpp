@@ -13,7 +13,7 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "common/class_sort.h"
 #include "zor/data.h"
 
@@ -80,7 +80,7 @@ bool inputInPanelOrder(Run& run, int32_t byCount, const int32_t* byVariables, in
 
 bool replaceInput(Run& run, zor::DataSet* sorted, int32_t message) {
     if (sorted == nullptr) {
-        if (!notBuiltReported()) zor::xpmlog(kMessageSet, message);
+        zor::xpmlog(kMessageSet, message);
         return false;
     }
     run.state.inputDataSet = sorted;
@@ -363,7 +363,6 @@ bool orderClassData(Run& run) {
     zor::ProcedureState& st = run.state;
     if (!orderInput(run)) return false;
     if (st.stackedBarParm != 0) zor::calcBarParmRange(&st, &run.ranges, 2);
-    if (notBuiltReported()) return false;
 
     const int32_t byFlag = statementFlag(run.procStatement, cells::proc::flag::BY) ? 1 : 0;
     const int32_t lattice = c.panelLayout == kLayoutLattice ? 1 : 0;

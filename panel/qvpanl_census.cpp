@@ -7,7 +7,7 @@
 #include "common/template_text.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "panel/qvpanl_shared.h"
 
 namespace qvpanel {

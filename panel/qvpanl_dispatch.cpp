@@ -11,7 +11,7 @@
 #include "host/kx_dispatch.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "panel/qvpanlp.h"
 #include "panel/qvpanl_shared.h"
 
@@ -145,7 +145,7 @@ bool dispatchLegend(Run& run, StatementNode* s) {
     zor::MethodArg cells[] = {zor::argObject(0, stream), zor::argInt(0, position)};
     zor::kxCall(run.legendStreams, zor::M_add, cells);
     c.autoLegendAllowed = 0;
-    return !notBuiltReported();
+    return true;
 }
 
 // One statement by the dispatch table; false when the step fails.
@@ -160,7 +160,7 @@ bool dispatchOne(Run& run, StatementNode* s, int32_t isPrimary) {
         if (c.gradLegendDispatched < 4) parseGradLegend(s, &st, streams.gradientLegendStream);
         c.gradLegendDispatched += 1;
         c.autoLegendAllowed = 0;
-        return !notBuiltReported();
+        return true;
     }
     if (isAxisTable(s)) {
         c.hasAxisTable = 1;
@@ -186,7 +186,7 @@ bool dispatchOne(Run& run, StatementNode* s, int32_t isPrimary) {
             zor::xpmlog(kMessageSet, kMsgSecondInset);
         }
         c.insetCount += 1;
-        return !notBuiltReported();
+        return true;
     }
     return dispatchPlot(run, s, isPrimary);
 }
@@ -285,7 +285,7 @@ bool dispatchStatements(Run& run) {
         if (c.nameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
         if (cycling) zor::setStateFlag(&st, zor::kFlagAttrCycling);
         const int32_t isPrimary = c.primaryLevel >= 1 && position == c.primaryPosition ? 1 : 0;
-        if (!dispatchOne(run, s, isPrimary) || notBuiltReported()) return false;
+        if (!dispatchOne(run, s, isPrimary)) return false;
         // PANELBY must come before every statement but STYLEATTRS and the axis tables.
         if (!isAxisTable(s) && !panelByChecked) {
             panelByChecked = true;
@@ -308,7 +308,6 @@ bool dispatchStatements(Run& run) {
                 int32_t right = 0;
                 parseAxisTable(s, &st, run.streams.plotStream, nullptr, 0, c.horizontal, &left, &right);
             }
-            if (notBuiltReported()) return false;
         }
     }
     if (!c.categoryOrderUsed) {

@@ -6,7 +6,6 @@
 // what was made, whatever ended the run.
 #pragma once
 #include <cstdint>
-#include <string_view>
 
 #include "common/driver_support.h"
 #include "common/procedure_state.h"
@@ -192,11 +191,5 @@ using zor::cellOf;
 using zor::cellOrdinal;
 using zor::keywordIs;
 using zor::statementFlag;
-
-// A step that reached a statement or option whose translation is not part of this build ends
-// with message 990/26 naming it; the step fails with 112.
-void reportNotBuilt(std::string_view kind, std::string_view name);
-bool notBuiltReported();
-void clearNotBuilt();
 
 }  // namespace qvpanel

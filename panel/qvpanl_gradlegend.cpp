@@ -8,7 +8,7 @@
 #include "common/option_cells.h"
 #include "common/template_text.h"
 #include "panel/qvpanel_cells.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 

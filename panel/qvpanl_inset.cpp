@@ -10,7 +10,7 @@
 #include "common/text_escape.h"
 #include "host/services.h"
 #include "panel/qvpanel_cells.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "panel/qvpanlp.h"
 
 namespace qvpanel {

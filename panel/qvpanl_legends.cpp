@@ -3,7 +3,7 @@
 // the statement itself carries no placement options.
 #include "common/legend_statements.h"
 #include "panel/qvpanel_cells.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 

@@ -3,7 +3,7 @@
 // values they recorded.
 #include "common/line_statements.h"
 #include "panel/qvpanel_cells.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "panel/qvpanlp.h"
 
 namespace qvpanel {

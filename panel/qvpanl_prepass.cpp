@@ -17,7 +17,7 @@
 #include "host/kx_dispatch.h"
 #include "host/services.h"
 #include "panel/qvpanl_computed.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 

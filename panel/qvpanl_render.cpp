@@ -17,7 +17,7 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "zor/data.h"
 
 namespace qvpanel {
@@ -108,21 +108,20 @@ bool runStatistics(Run& run) {
         byDataSplit(run.manager, &st);
     else
         setupPanelVars(st.inputDataSet, &st);
-    if (notBuiltReported()) return false;
     int32_t count = 0;
     if (c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse || c.hasHistogram) {
         const int32_t scale = c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse
                                   ? c.hasFit
                                   : (c.uniscale != 0 ? c.uniscale : 3);
         computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal);
-        if (count == 0 || notBuiltReported()) return false;
+        if (count == 0) return false;
         if (!by) kx::listSetInt(st.cellsPerGraph, 1, count);
         if (!(c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse) &&
             (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice))
             addDynamic(run, text("_offsetmin_"), zor::argInt(0, 0));
     } else if (c.hasSummarisedCategory) {
         computeSummary(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count);
-        if (count == 0 || notBuiltReported()) return false;
+        if (count == 0) return false;
         if (!by) kx::listSetInt(st.cellsPerGraph, 1, count);
     }
     return true;
@@ -368,7 +367,6 @@ bool buildDynamics(Run& run) {
     zor::ProcedureState& st = run.state;
     if (!runStatistics(run)) return false;
     if (st.refValuesX != nullptr || st.refValuesY != nullptr) evalRefValues(&st, &run.ranges);
-    if (notBuiltReported()) return false;
 
     const bool offsets = c.hasBar && c.hasBasicBar == 0 &&
                          ((!c.horizontal && (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice ||

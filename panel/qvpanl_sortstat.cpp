@@ -15,7 +15,7 @@
 #include "host/pools.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 

@@ -16,7 +16,7 @@
 #include "host/text.h"
 #include "host/titles.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 
 namespace qvpanel {
 
@@ -57,7 +57,6 @@ bool writeTitlesAndPrepareData(Run& run) {
             parseAxisTable(s, &st, run.streams.plotStream, nullptr, c.hasSummarisedCategory, c.horizontal, &left,
                            &right);
         }
-        if (notBuiltReported()) return false;
     }
 
     if (c.hasSummarisedCategory == 0 || by) {
@@ -87,7 +86,7 @@ bool writeTitlesAndPrepareData(Run& run) {
             st.pctDecimalsGiven = 1;
         }
     }
-    return !notBuiltReported();
+    return true;
 }
 
 }  // namespace qvpanel

@@ -1,8 +1,7 @@
 // The QVPANEL plot-statement translator's frame: the keyword dispatch that picks the template
 // statement and the plot-kind properties, the role arguments, the per-kind switches, the legend
 // label and the plot name with its legend registry; and the role writer every QVPANEL
-// translator uses (the shared one with QVPANEL's table). Statements and options whose sections are not part of this build end the
-// step with 990/26 before anything of the statement is written.
+// translator uses (the shared one with QVPANEL's table).
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -101,221 +100,52 @@ int32_t processVariable(KxObject* stream, const char* roleText, int32_t roleLeng
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// The plot statements whose every section is built, with their template statement, the option
-// cells and statement flags those sections read besides X=, Y=, NAME= and LEGENDLABEL=, and how
-// the step reports an option outside them.
-struct BuiltKind {
+// The plot statements parsePlot translates, with the template statement each becomes and its
+// element class (1 marker plot, 2 line plot, 3 area plot). REFLINE, DROPLINE and the fit plots
+// have translators of their own.
+struct PlotKind {
     std::string_view keyword;
     std::string_view templateName;
-    int elementClass;  // 1 marker plot, 2 line plot, 3 area plot
-    std::initializer_list<int> cells;
-    std::initializer_list<int> flags;
-    std::string_view builtOptions;
+    int elementClass;
 };
-// The option cells and flags of the box plots (the same for VBOX and HBOX).
-#define BOX_OPTION_CELLS                                                                                              \
-    pl::cell::PERCENTILE, pl::cell::BOXWIDTH, pl::cell::INTBOXWIDTH, pl::cell::INTBOXWIDTH_UNIT, pl::cell::CONNECT,   \
-        pl::cell::DISPLAYSTATS, pl::cell::MEANATTRS, pl::cell::MEANATTRS_COLOR, pl::cell::MEANATTRS_SYMBOL,           \
-        pl::cell::MEANATTRS_SIZE, pl::cell::MEANATTRS_SIZE_UNIT, pl::cell::OUTLIERATTRS, pl::cell::OUTLIERATTRS_COLOR, \
-        pl::cell::OUTLIERATTRS_SYMBOL, pl::cell::OUTLIERATTRS_SIZE, pl::cell::OUTLIERATTRS_SIZE_UNIT,                 \
-        pl::cell::CONNECTATTRS, pl::cell::CONNECTATTRS_COLOR, pl::cell::CONNECTATTRS_THICKNESS,                       \
-        pl::cell::CONNECTATTRS_PATTERN, pl::cell::CONNECTATTRS_THICKNESS_UNIT, pl::cell::MEDIANATTRS,                 \
-        pl::cell::MEDIANATTRS_COLOR, pl::cell::MEDIANATTRS_THICKNESS, pl::cell::MEDIANATTRS_PATTERN,                  \
-        pl::cell::MEDIANATTRS_THICKNESS_UNIT, pl::cell::WHISKERPCT, pl::cell::WHISKERATTRS, pl::cell::WHISKERATTRS_COLOR, \
-        pl::cell::WHISKERATTRS_THICKNESS, pl::cell::WHISKERATTRS_PATTERN, pl::cell::WHISKERATTRS_THICKNESS_UNIT,      \
-        pl::cell::CAPSHAPE, pl::cell::TIP_BOX
-#define BOX_OPTION_FLAGS                                                                                              \
-    pl::flag::NOTCHES, pl::flag::EXTREME, pl::flag::SPREAD, pl::flag::LABELFAR, pl::flag::NOCAPS, \
-        pl::flag::NOMEAN, pl::flag::NOMEDIAN, pl::flag::NOOUTLIERS, pl::flag::DISPLAYSTATS
-const BuiltKind kBuiltKinds[] = {
-    {"SCATTER", "ScatterPlot", 1, {}, {}, "options other than X=, Y=, NAME= and LEGENDLABEL="},
-    {"SERIES", "SeriesPlot", 2, {}, {pl::flag::MARKERS, pl::flag::SMOOTHCONNECT, pl::flag::BREAK},
-     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS, SMOOTHCONNECT and BREAK"},
-    {"SPLINE", "SeriesPlot", 2, {}, {pl::flag::MARKERS, pl::flag::BREAK},
-     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
-    {"NEEDLE", "NeedlePlot", 2, {}, {pl::flag::MARKERS}, "options other than X=, Y=, NAME=, LEGENDLABEL= and MARKERS"},
-    {"STEP", "StepPlot", 2, {}, {pl::flag::MARKERS, pl::flag::BREAK},
-     "options other than X=, Y=, NAME=, LEGENDLABEL=, MARKERS and BREAK"},
-    {"VECTOR", "VectorPlot", 2, {pl::cell::XORIGIN, pl::cell::YORIGIN}, {},
-     "options other than X=, Y=, XORIGIN=, YORIGIN=, NAME= and LEGENDLABEL="},
-    {"BAND", "BandPlot", 3, {pl::cell::UPPER, pl::cell::LOWER, pl::cell::TYPE_BAND, pl::cell::MODELNAME}, {pl::flag::NOEXTEND},
-     "options other than X=, Y=, UPPER=, LOWER=, TYPE=, MODELNAME=, NOEXTEND, NAME= and LEGENDLABEL="},
-    {"BUBBLE", "BubblePlot", 3, {pl::cell::SIZE}, {}, "options other than X=, Y=, SIZE=, NAME= and LEGENDLABEL="},
-    {"LINEPARM", "LineParm", 2, {pl::cell::SLOPE}, {pl::flag::NOEXTEND, pl::flag::CLIP},
-     "options other than X=, Y=, SLOPE=, NOEXTEND, CLIP, NAME= and LEGENDLABEL="},
-    {"HIGHLOW", "HighLowPlot", 2, {pl::cell::HIGH, pl::cell::LOW, pl::cell::TYPE_HIGHLOW, pl::cell::INTERVALBARWIDTH,
-                                   pl::cell::INTERVALBARWIDTH_UNIT, pl::cell::OPEN, pl::cell::CLOSE, pl::cell::HIGHLABEL,
-                                   pl::cell::LOWLABEL, pl::cell::HIGHCAP, pl::cell::LOWCAP, pl::cell::CLIPCAPSHAPE},
-     {pl::flag::CLIPCAP}, "options other than the roles, TYPE=, INTERVALBARWIDTH= and the shared plot options"},
-    {"POLYGON", "PolygonPlot", 3, {pl::cell::ID, pl::cell::XOFFSET, pl::cell::YOFFSET, pl::cell::LABELPOS_POLYGON,
-                                   pl::cell::LABELLOC_POLYGON, pl::cell::LABEL_POLYGON, pl::cell::ROTATE,
-                                   pl::cell::ROTATE_VARIABLE, pl::cell::ROTATELABEL, pl::cell::BACKLIGHT},
-     {pl::flag::LABEL_POLYGON, pl::flag::BACKLIGHT}, "options other than the roles, labels, offsets and the shared plot options"},
-    {"TEXT", "TextPlot", 3, {pl::cell::TEXT, pl::cell::ROTATE, pl::cell::ROTATE_VARIABLE, pl::cell::PAD, pl::cell::PAD_LEFT,
-                             pl::cell::PAD_RIGHT, pl::cell::PAD_TOP, pl::cell::PAD_BOTTOM, pl::cell::PAD_UNIT,
-                             pl::cell::PAD_LEFT_UNIT, pl::cell::PAD_RIGHT_UNIT, pl::cell::PAD_TOP_UNIT,
-                             pl::cell::PAD_BOTTOM_UNIT, pl::cell::CONTRIBUTEOFFSETS, pl::cell::CONTRIBUTEOFFSETS_LIST,
-                             pl::cell::BACKLIGHT, pl::cell::SIZERESPONSE, pl::cell::SIZEMIN, pl::cell::SIZEMIN_UNIT,
-                             pl::cell::SIZEMAX, pl::cell::SIZEMAX_UNIT, pl::cell::SIZEMAXRESPONSE, pl::cell::POSITION_TEXT,
-                             pl::cell::SPLITWIDTH, pl::cell::VCENTER, pl::cell::SPLITPOLICY, pl::cell::CLUSTERAXIS},
-     {pl::flag::BACKLIGHT, pl::flag::STRIP}, "options other than the roles, text layout and the shared plot options"},
-    {"FRINGE", "FringePlot", 2, {pl::cell::HEIGHT, pl::cell::HEIGHT_UNIT}, {},
-     "options other than X=, HEIGHT= and the shared plot options"},
-    {"VBARPARM", "BarChartParm", 3, {pl::cell::LIMITUPPER, pl::cell::LIMITLOWER}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
-     "options other than the roles, limits and the shared plot options"},
-    {"HBARPARM", "BarChartParm", 3, {pl::cell::LIMITUPPER, pl::cell::LIMITLOWER}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
-     "options other than the roles, limits and the shared plot options"},
-    {"VBARBASIC", "BarChart", 3, {pl::cell::STAT_BARBASIC}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
-     "options other than the roles, STAT= and the shared plot options"},
-    {"HBARBASIC", "BarChart", 3, {pl::cell::STAT_BARBASIC}, {pl::flag::NOZEROBARS, pl::flag::SEGLABEL},
-     "options other than the roles, STAT= and the shared plot options"},
-    {"ELLIPSEPARM", "EllipseParm", 3, {pl::cell::SLOPE, pl::cell::SEMIMAJOR, pl::cell::SEMIMINOR, pl::cell::XORIGIN,
-                                       pl::cell::YORIGIN},
-     {}, "options other than the ellipse roles and the shared plot options"},
-    {"ELLIPSE", "Ellipse", 3, {pl::cell::ALPHA, pl::cell::TYPE_ELLIPSE}, {},
-     "options other than X=, Y=, ALPHA=, TYPE= and the shared plot options"},
-    {"HEATMAPPARM", "HeatMapParm", 3, {pl::cell::COLORRESPONSE, pl::cell::RATTRID, pl::cell::XVALUES, pl::cell::YVALUES},
-     {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
-      pl::flag::DISCRETEY},
-     "options other than the roles, colour roles, bin axes and the shared plot options"},
-    {"VBAR", "BarChartParm", 3, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
-                                 pl::cell::CATEGORYORDER, pl::cell::COLORSTAT_BAR},
-     {pl::flag::NOZEROBARS, pl::flag::SEGLABEL, pl::flag::NOSTATLABEL, pl::flag::STATLABEL},
-     "options other than the roles, statistics, limits and the shared plot options"},
-    {"HBAR", "BarChartParm", 3, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
-                                 pl::cell::CATEGORYORDER, pl::cell::COLORSTAT_BAR},
-     {pl::flag::NOZEROBARS, pl::flag::SEGLABEL, pl::flag::NOSTATLABEL, pl::flag::STATLABEL},
-     "options other than the roles, statistics, limits and the shared plot options"},
-    {"VLINE", "SeriesPlot", 2, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
-                                pl::cell::CATEGORYORDER},
-     {pl::flag::MARKERS, pl::flag::BREAK, pl::flag::NOSTATLABEL, pl::flag::STATLABEL, pl::flag::NOLIMITCAPS},
-     "options other than the roles, statistics, limits and the shared plot options"},
-    {"HLINE", "SeriesPlot", 2, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
-                                pl::cell::CATEGORYORDER},
-     {pl::flag::MARKERS, pl::flag::BREAK, pl::flag::NOSTATLABEL, pl::flag::STATLABEL, pl::flag::NOLIMITCAPS},
-     "options other than the roles, statistics, limits and the shared plot options"},
-    {"DOT", "ScatterPlot", 1, {pl::cell::STAT, pl::cell::LIMITS, pl::cell::LIMITSTAT, pl::cell::NUMSTD, pl::cell::ALPHA,
-                               pl::cell::CATEGORYORDER, pl::cell::COLORSTAT_BAR},
-     {pl::flag::NOSTATLABEL, pl::flag::STATLABEL, pl::flag::NOLIMITCAPS},
-     "options other than the roles, statistics, limits and the shared plot options"},
-    {"BLOCK", "BlockPlot", 3, {pl::cell::BLOCK, pl::cell::VALUEFITPOLICY, pl::cell::VALUEHALIGN, pl::cell::VALUEVALIGN,
-                               pl::cell::LABEL_BLOCK, pl::cell::BLOCKLABEL, pl::cell::CLASS, pl::cell::FILLTYPE_BLOCK,
-                               pl::cell::ALTFILLATTRS, pl::cell::ALTFILLATTRS_COLOR, pl::cell::ALTFILLATTRS_TRANSPARENCY,
-                               pl::cell::LABELPOS_BLOCK},
-     {pl::flag::VALUES, pl::flag::NOVALUES, pl::flag::LABEL_BLOCK, pl::flag::NOLABEL, pl::flag::EXTENDMISSING},
-     "options other than the block roles, values, labels, fills and the shared plot options"},
-    {"VBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS},
-     "options other than the roles, box options and the shared plot options"},
-    {"HBOX", "BoxPlot", 3, {BOX_OPTION_CELLS}, {BOX_OPTION_FLAGS},
-     "options other than the roles, box options and the shared plot options"},
-    {"HISTOGRAM", "Histogram", 3, {pl::cell::NBINS, pl::cell::BINSTART, pl::cell::BINWIDTH, pl::cell::SCALE_HISTOGRAM,
-                                   pl::cell::BOUNDARY},
-     {}, "options other than X=, the bins, SCALE=, BOUNDARY= and the shared plot options"},
-    {"DENSITY", "DensityPlot", 2, {pl::cell::SCALE_DENSITY, pl::cell::TYPE_DENSITY_C, pl::cell::TYPE_DENSITY_WEIGHT,
-                                   pl::cell::TYPE_DENSITY_MU, pl::cell::TYPE_DENSITY_SIGMA},
-     {pl::flag::KERNEL}, "options other than X=, TYPE=, SCALE= and the shared plot options"},
-    {"HEATMAP", "HeatMap", 3, {pl::cell::XBINSTART, pl::cell::XBINSIZE, pl::cell::YBINSTART, pl::cell::YBINSIZE},
-     {pl::flag::SHOWXBINS, pl::flag::SHOWYBINS, pl::flag::XENDLABELS, pl::flag::YENDLABELS, pl::flag::DISCRETEX,
-      pl::flag::DISCRETEY},
-     "options other than the roles, bins, bin axes and the shared plot options"},
-};
-#undef BOX_OPTION_CELLS
-#undef BOX_OPTION_FLAGS
-
-constexpr int kCommonCells[] = {pl::cell::X, pl::cell::Y, pl::cell::NAME, pl::cell::LEGENDLABEL};
-
-// Options of the sections every built plot kind runs (the grammar decides which kinds carry them):
-// the group roles with their attribute-map IDs, the marker character, marker, line and outline
-// attributes.
-constexpr int kSectionCells[] = {
-    pl::cell::GROUP, pl::cell::ATTRID, pl::cell::GROUPLC, pl::cell::GROUPLP, pl::cell::GROUPMC, pl::cell::GROUPMS,
-    pl::cell::LCATTRID, pl::cell::LPATTRID, pl::cell::MCATTRID, pl::cell::MSATTRID, pl::cell::MARKERCHAR,
-    pl::cell::MARKERATTRS, pl::cell::MARKERATTRS_COLOR, pl::cell::MARKERATTRS_SYMBOL, pl::cell::MARKERATTRS_SIZE,
-    pl::cell::MARKERATTRS_SIZE_UNIT, pl::cell::MARKERFILLATTRS, pl::cell::MARKERFILLATTRS_COLOR,
-    pl::cell::MARKEROUTLINEATTRS, pl::cell::MARKEROUTLINEATTRS_COLOR, pl::cell::MARKEROUTLINEATTRS_THICKNESS,
-    pl::cell::MARKEROUTLINEATTRS_THICKNESS_UNIT, pl::cell::LINEATTRS, pl::cell::LINEATTRS_COLOR,
-    pl::cell::LINEATTRS_PATTERN, pl::cell::LINEATTRS_THICKNESS, pl::cell::LINEATTRS_THICKNESS_UNIT,
-    pl::cell::TRANSPARENCY, pl::cell::FILLATTRS, pl::cell::FILLATTRS_COLOR, pl::cell::FILLATTRS_TRANSPARENCY,
-    pl::cell::FILLPATTERNATTRS, pl::cell::FILLPATTERNATTRS_COLOR, pl::cell::FILLPATTERNATTRS_PATTERN,
-    pl::cell::TIP, pl::cell::TIP_HEATMAP, pl::cell::TIP_BARBASIC, pl::cell::TIPFORMAT, pl::cell::TIPLABEL,
-    pl::cell::TIPLABEL_KIND,
-    pl::cell::JITTERWIDTH, pl::cell::SEGPOINTS, pl::cell::COLORMODEL, pl::cell::COLORMODEL_LIST, pl::cell::DISCRETEOFFSET,
-    pl::cell::SEGLABELFITPOLICY, pl::cell::DATALABELATTRS, pl::cell::DATALABELATTRS_COLOR, pl::cell::DATALABELATTRS_SIZE,
-    pl::cell::DATALABELATTRS_SIZE_UNIT, pl::cell::DATALABELATTRS_FAMILY, pl::cell::DATALABELATTRS_WEIGHT,
-    pl::cell::DATALABELATTRS_STYLE, pl::cell::SEGLABELATTRS, pl::cell::SEGLABELATTRS_COLOR, pl::cell::SEGLABELATTRS_SIZE,
-    pl::cell::SEGLABELATTRS_SIZE_UNIT, pl::cell::SEGLABELATTRS_FAMILY, pl::cell::SEGLABELATTRS_WEIGHT,
-    pl::cell::SEGLABELATTRS_STYLE, pl::cell::SEGLABELFORMAT, pl::cell::DATALABELFORMAT, pl::cell::YERRORUPPER,
-    pl::cell::YERRORLOWER, pl::cell::XERRORUPPER, pl::cell::XERRORLOWER, pl::cell::CURVELABEL, pl::cell::CURVELABELATTRS,
-    pl::cell::CURVELABELATTRS_COLOR, pl::cell::CURVELABELATTRS_SIZE, pl::cell::CURVELABELATTRS_SIZE_UNIT,
-    pl::cell::CURVELABELATTRS_FAMILY, pl::cell::CURVELABELATTRS_WEIGHT, pl::cell::CURVELABELATTRS_STYLE,
-    pl::cell::CURVELABELUPPER, pl::cell::CURVELABELLOWER, pl::cell::CURVELABELPOS, pl::cell::SPLITCHAR,
-    pl::cell::SPLITJUSTIFY, pl::cell::JUSTIFY, pl::cell::BASELINEATTRS, pl::cell::BASELINEATTRS_COLOR,
-    pl::cell::BASELINEATTRS_PATTERN, pl::cell::BASELINEATTRS_THICKNESS, pl::cell::BASELINEATTRS_THICKNESS_UNIT,
-    pl::cell::THICKRESP, pl::cell::THICKMAX, pl::cell::THICKMAX_UNIT, pl::cell::THICKMAXRESP, pl::cell::DRAWORDER,
-    pl::cell::ARROWHEADSHAPE_SERIES, pl::cell::ARROWHEADPOS, pl::cell::ERRORCAPSCALE, pl::cell::ERRORBARATTRS,
-    pl::cell::ERRORBARATTRS_COLOR, pl::cell::ERRORBARATTRS_THICKNESS, pl::cell::ERRORBARATTRS_PATTERN,
-    pl::cell::ERRORBARATTRS_THICKNESS_UNIT, pl::cell::MARKERCHARATTRS, pl::cell::MARKERCHARATTRS_COLOR,
-    pl::cell::MARKERCHARATTRS_FAMILY, pl::cell::MARKERCHARATTRS_SIZE, pl::cell::MARKERCHARATTRS_WEIGHT,
-    pl::cell::MARKERCHARATTRS_STYLE,
-    // The arrow-head scale is taken and has no template text of its own.
-    pl::cell::ARROWHEADSCALE,
-    // Weight, frequency, URL=, bar width, colour statistic and response, data labels, group layout, baseline,
-    // fill type and end colour.
-    pl::cell::WEIGHT, pl::cell::FREQ, pl::cell::URL, pl::cell::BARWIDTH, pl::cell::COLORRESPONSE, pl::cell::RATTRID,
-    pl::cell::COLORSTAT_HEATMAP, pl::cell::DATALABEL, pl::cell::DATALABEL_HISTOGRAM, pl::cell::DATALABELFITPOLICY_VBAR,
-    pl::cell::DATALABELPOS, pl::cell::BRADIUSMIN, pl::cell::BRADIUSMIN_UNIT, pl::cell::BRADIUSMAX,
-    pl::cell::BRADIUSMAX_UNIT, pl::cell::GROUPDISPLAY, pl::cell::BASELINE, pl::cell::DISPLAYBASELINE,
-    pl::cell::GROUPORDER, pl::cell::CLUSTERWIDTH, pl::cell::DATASKIN, pl::cell::FILLTYPE, pl::cell::FILLENDCOLOR,
-};
-constexpr int kSectionFlags[] = {pl::flag::FILLEDOUTLINEDMARKERS, pl::flag::OUTLINE, pl::flag::NOOUTLINE,
-                                 pl::flag::FILL, pl::flag::NOFILL, pl::flag::FILLPATTERN, pl::flag::TIP_NONE,
-                                 pl::flag::JITTER, pl::flag::JITTER_SCATTER_UNIFORM, pl::flag::NOMISSINGGROUP,
-                                 pl::flag::SEGLABEL, pl::flag::LABELSTRIP, pl::flag::NOERRORCAPS, pl::flag::CURVELABEL,
-                                 pl::flag::SPLITCHARNODROP, pl::flag::ABSSCALE, pl::flag::NOARROWHEADS,
-                                 pl::flag::DATALABEL_FLAG, pl::flag::PROPORTIONAL, pl::flag::MISSING};
-
-// Names of the options most often met, for the report of an option not built yet.
-struct OptionName {
-    int cell;
-    std::string_view name;
-};
-constexpr OptionName kOptionNames[] = {
-    {pl::cell::GROUP, "GROUP="},           {pl::cell::DATALABEL, "DATALABEL="},     {pl::cell::MARKERATTRS, "MARKERATTRS="},
-    {pl::cell::MARKERATTRS_COLOR, "MARKERATTRS="}, {pl::cell::MARKERATTRS_SYMBOL, "MARKERATTRS="},
-    {pl::cell::MARKERATTRS_SIZE, "MARKERATTRS="},  {pl::cell::LINEATTRS, "LINEATTRS="}, {pl::cell::LINEATTRS_COLOR, "LINEATTRS="},
-    {pl::cell::LINEATTRS_PATTERN, "LINEATTRS="},   {pl::cell::LINEATTRS_THICKNESS, "LINEATTRS="},
-    {pl::cell::TRANSPARENCY, "TRANSPARENCY="},    {pl::cell::CURVELABEL, "CURVELABEL="}, {pl::cell::URL, "URL="},
-    {pl::cell::TIP, "TIP="},                 {pl::cell::COLORRESPONSE, "COLORRESPONSE="}, {pl::cell::MARKERCHAR, "MARKERCHAR="},
-    {pl::cell::YERRORUPPER, "YERRORUPPER="}, {pl::cell::YERRORLOWER, "YERRORLOWER="}, {pl::cell::XERRORUPPER, "XERRORUPPER="},
-    {pl::cell::XERRORLOWER, "XERRORLOWER="}, {pl::cell::DISCRETEOFFSET, "DISCRETEOFFSET="}, {pl::cell::JITTERWIDTH, "JITTERWIDTH="},
-    {pl::cell::COLORMODEL, "COLORMODEL="},   {pl::cell::ATTRID, "ATTRID="},           {pl::cell::RATTRID, "RATTRID="},
-    {pl::cell::BASELINE, "BASELINE="},       {pl::cell::FREQ, "FREQ="},               {pl::cell::WEIGHT, "WEIGHT="},
+constexpr PlotKind kPlotKinds[] = {
+    {"SCATTER", "ScatterPlot", 1},
+    {"SERIES", "SeriesPlot", 2},
+    {"SPLINE", "SeriesPlot", 2},
+    {"NEEDLE", "NeedlePlot", 2},
+    {"STEP", "StepPlot", 2},
+    {"VECTOR", "VectorPlot", 2},
+    {"BAND", "BandPlot", 3},
+    {"BUBBLE", "BubblePlot", 3},
+    {"LINEPARM", "LineParm", 2},
+    {"HIGHLOW", "HighLowPlot", 2},
+    {"POLYGON", "PolygonPlot", 3},
+    {"TEXT", "TextPlot", 3},
+    {"FRINGE", "FringePlot", 2},
+    {"VBARPARM", "BarChartParm", 3},
+    {"HBARPARM", "BarChartParm", 3},
+    {"VBARBASIC", "BarChart", 3},
+    {"HBARBASIC", "BarChart", 3},
+    {"ELLIPSEPARM", "EllipseParm", 3},
+    {"ELLIPSE", "Ellipse", 3},
+    {"HEATMAPPARM", "HeatMapParm", 3},
+    {"VBAR", "BarChartParm", 3},
+    {"HBAR", "BarChartParm", 3},
+    {"VLINE", "SeriesPlot", 2},
+    {"HLINE", "SeriesPlot", 2},
+    {"DOT", "ScatterPlot", 1},
+    {"BLOCK", "BlockPlot", 3},
+    {"VBOX", "BoxPlot", 3},
+    {"HBOX", "BoxPlot", 3},
+    {"HISTOGRAM", "Histogram", 3},
+    {"DENSITY", "DensityPlot", 2},
+    {"HEATMAP", "HeatMap", 3},
 };
 
-// 990/26 for the first option of the statement outside the built sections; false when there is one.
-bool onlyBuiltOptions(const StatementNode* s, const BuiltKind& kind) {
-    const std::string_view keyword = zor::keywordOf(s);
-    auto among = [](std::initializer_list<int> list, int n) { return std::find(list.begin(), list.end(), n) != list.end(); };
-    for (int cell = 1; cell <= pl::kCellCount; ++cell) {
-        if (cellOf(s, cell).kind == zor::OPTION_NOT_GIVEN) continue;
-        if (std::find(std::begin(kCommonCells), std::end(kCommonCells), cell) != std::end(kCommonCells) ||
-            std::find(std::begin(kSectionCells), std::end(kSectionCells), cell) != std::end(kSectionCells) ||
-            among(kind.cells, cell))
-            continue;
-        std::string name(kind.builtOptions);
-        for (const OptionName& o : kOptionNames)
-            if (o.cell == cell) name = std::string(o.name);
-        reportNotBuilt(keyword, name);
-        return false;
-    }
-    for (int n = 0; n < 256; ++n) {
-        if (!statementFlag(s, n) || among(kind.flags, n) ||
-            std::find(std::begin(kSectionFlags), std::end(kSectionFlags), n) != std::end(kSectionFlags))
-            continue;
-        reportNotBuilt(keyword, kind.builtOptions);
-        return false;
-    }
-    return true;
+const PlotKind* plotKindOf(std::string_view keyword) {
+    for (const PlotKind& kind : kPlotKinds)
+        if (kind.keyword == keyword) return &kind;
+    return nullptr;
 }
 
 
@@ -1285,19 +1115,15 @@ void writePlotName(PlotWork& w) {
 
 }  // namespace
 
+std::string_view plotTemplateStatement(std::string_view keyword) {
+    const PlotKind* kind = plotKindOf(keyword);
+    return kind != nullptr ? kind->templateName : std::string_view{};
+}
+
 int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary) {
-    const std::string_view keyword = zor::keywordOf(statement);
-    const BuiltKind* kind = nullptr;
-    for (const BuiltKind& k : kBuiltKinds)
-        if (keywordIs(statement, k.keyword)) {
-            kind = &k;
-            break;
-        }
-    if (kind == nullptr) {
-        reportNotBuilt(keyword, "statement");
-        return 1;
-    }
-    if (!onlyBuiltOptions(statement, *kind)) return 1;
+    // The driver hands over only plot statements, and the grammar admits none outside the table.
+    const PlotKind* kind = plotKindOf(zor::keywordOf(statement));
+    if (kind == nullptr) return 1;
 
     PlotWork w;
     w.statement = statement;

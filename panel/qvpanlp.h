@@ -4,6 +4,7 @@
 // recorded in the run's ProcedureState.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "common/category_sections.h"
 #include "common/procedure_state.h"
@@ -20,6 +21,11 @@ using zor::StatementNode;
 // flags plus the driver's; isPrimary is nonzero for the census's primary plot. Returns 0, or
 // nonzero after the problem was reported (the driver then fails the step).
 int32_t parsePlot(StatementNode* statement, ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
+
+// The template statement that parsePlot writes for a plot statement keyword (upper case, no
+// blanks: "VBARPARM" gives "BarChartParm"), or empty for a keyword it does not translate
+// (REFLINE, DROPLINE and the fit plots have translators of their own).
+std::string_view plotTemplateStatement(std::string_view keyword);
 
 // Puts an input variable into a template role: checks that it may play the role, writes the
 // role text and the variable's name onto stream, registers the variable as a data column with

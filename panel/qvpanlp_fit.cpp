@@ -3,7 +3,7 @@
 #include "common/fit_plots.h"
 #include "panel/qvpanel_cells.h"
 #include "panel/qvpanl_driver.h"
-#include "panel/qvpanl_later.h"
+#include "panel/qvpanl_translators.h"
 #include "panel/qvpanlp.h"
 
 namespace qvpanel {

@@ -1,8 +1,6 @@
 // QVPANEL's fit plots (REG, LOESS, PBSPLINE with their bands, observation scatter and groups)
-// and box plots (VBOX, HBOX), end to end through the in-process runner. Both need the panel
-// statistics that render once and read the computed columns back, which this build does not
-// have yet: such a step ends with 990/26 after its template is compiled, so the tests compare
-// the template the step wrote and the messages before that end.
+// and box plots (VBOX, HBOX), end to end through the in-process runner: the template each step
+// writes, its messages and its return code.
 #include <gtest/gtest.h>
 
 #include <map>

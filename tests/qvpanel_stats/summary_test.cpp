@@ -32,8 +32,8 @@
 #include "minihost/stats/summary_engine.h"
 #include "minihost/supervisor/host.h"
 #include "panel/qvpanel_cells.h"
-#include "panel/qvpanl_later.h"
 #include "panel/qvpanl_summary.h"
+#include "panel/qvpanl_translators.h"
 
 namespace {
 

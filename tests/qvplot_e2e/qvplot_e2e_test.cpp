@@ -143,8 +143,7 @@ const TemplateCase kTemplateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Programs, QvplotTemplates, testing::ValuesIn(kTemplateCases),
                          [](const testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 
-// A VBAR gets the category-axis defaults; its summary statistics are not built yet, so the
-// step ends with a clear error after the template was compiled.
+// A VBAR gets the category-axis defaults and its frequencies.
 TEST(QvplotSteps, VbarAxisDefaultsAndFrequencies) {
     RunResult result = runProgram("proc qvplot data=people; vbar Sex; run;");
     ASSERT_EQ(result.steps.size(), 1u);

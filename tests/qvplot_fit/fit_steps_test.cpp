@@ -112,11 +112,10 @@ TEST_F(FitSteps, StepsWriteTheirFitStatements) {
     }
 }
 
-// A fit with markers as the primary plot asks the driver for uniform group attributes; the
-// step runs once the driver builds them.
+// A fit with markers as the primary plot asks the driver for uniform group attributes; its
+// observation scatter becomes the primary plot.
 TEST_F(FitSteps, PrimaryFitWithMarkersWritesFourStatements) {
     const minihost::StepResult step = run("proc qvplot data=fit; reg x=Height y=Weight / clm cli; run;");
-    if (log_.find("990/26") != std::string::npos) GTEST_SKIP() << "the driver does not build this step yet:\n" << log_;
     EXPECT_EQ(step.returnCode, 0) << log_;
     const std::string t = templateOf(step);
     EXPECT_NE(t.find("ModelBand \"GI46A9HO\" /  display=(outline) OutLineAttrs=GraphPredictionLimits Name=\"MODELBAND\" "
@@ -155,8 +154,7 @@ TEST_F(FitSteps, RegressionOfLowDegreeOnALogAxisFails) {
     }
 }
 
-// Degree 2 and the other fits may use a log axis; the step runs once the driver translates the
-// axis statement.
+// Degree 2 and the other fits may use a log axis.
 TEST_F(FitSteps, OtherFitsOnALogAxisRun) {
     for (const char* program : {
              "proc qvplot data=fit; xaxis type=log; reg x=Height y=Weight / degree=2 nomarkers; run;",
@@ -164,7 +162,6 @@ TEST_F(FitSteps, OtherFitsOnALogAxisRun) {
              "proc qvplot data=fit; x2axis type=log; reg x=Height y=Weight / nomarkers; run;",
          }) {
         const minihost::StepResult step = run(program);
-        if (log_.find("990/26") != std::string::npos) GTEST_SKIP() << "the driver does not build this step yet:\n" << log_;
         EXPECT_EQ(step.returnCode, 0) << program << "\n" << log_;
     }
 }

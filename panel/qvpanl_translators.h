@@ -1,8 +1,8 @@
-// Routines of the QVPANEL run that belong to later parts of the procedure: the translators of
-// the axis, legend, line, inset and axis-table statements and of the fit plots
-// (qvpanlp_fit.cpp), and the statistics that prepare computed data. The driver calls them by these names; until each is
-// built it is a stand-in (qvpanl_later.cpp) that reports what the step asked for with message
-// 990/26, so that such a step fails with a clear error instead of drawing something made up.
+// Translators of QVPANEL's statements other than the plots of parsePlot: reference and drop
+// lines, gradient and discrete legends, the inset, the column and row axes, the axis tables, and
+// the fit plots with their bands; and the passes the driver runs before rendering: the split of
+// the data for the panels and BY groups, the statistics of computed data and of the sort by a
+// statistic, and the widening of the axis ranges by reference values.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +22,7 @@ void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObje
 // Fit plots (REG, LOESS, PBSPLINE) with their bands.
 int32_t parseComposite(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, int32_t isPrimary);
 
-// Statistics of the computed-data path and the sort by a statistic.
+// Data split, statistics of computed data and of the sort by a statistic.
 zor::DataSet* calcSortStatistics(KxObject* manager, zor::DataSet* dataSet, zor::ProcedureState* state);
 void byDataSplit(KxObject* manager, zor::ProcedureState* state);
 void setupPanelVars(zor::DataSet* dataSet, zor::ProcedureState* state);
@@ -33,6 +33,7 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
                  KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal);
 void computeSummary(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state,
                     zor::AxisRanges* ranges, KxObject* outputList, int32_t* count);
+// Widens the axis ranges to hold the reference values.
 void evalRefValues(zor::ProcedureState* state, zor::AxisRanges* ranges);
 
 }  // namespace qvpanel
