@@ -15,6 +15,8 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/marker_shape.h"
+#include "minihost/output/draw/svg_writer.h"
 
 namespace minihost::output::draw {
 
@@ -213,102 +215,39 @@ void paintPath(cairo_t* cr, const Paint& p) {
     cairo_new_path(cr);
 }
 
-// The symbol name without a "filled" ending, and whether it had one.
-std::string_view baseSymbol(std::string_view sym, bool& filled) {
-    if (sym.size() > 6 && sym.substr(sym.size() - 6) == "filled") {
-        filled = true;
-        sym.remove_suffix(6);
-    }
-    return sym;
-}
-
 // Adds the outline of a marker to the current path. Returns false for symbols made of lines
 // only (never filled).
 bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r) {
-    if (sym == "square") {
-        cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r);
-    } else if (sym == "triangle") {
-        cairo_move_to(cr, x, y - r);
-        cairo_line_to(cr, x + r, y + r * 0.8);
-        cairo_line_to(cr, x - r, y + r * 0.8);
-        cairo_close_path(cr);
-    } else if (sym == "diamond") {
-        cairo_move_to(cr, x, y - r);
-        cairo_line_to(cr, x + r, y);
-        cairo_line_to(cr, x, y + r);
-        cairo_line_to(cr, x - r, y);
-        cairo_close_path(cr);
-    } else if (sym == "plus" || sym == "x" || sym == "asterisk" || sym == "star") {
-        if (sym != "x") {
-            cairo_move_to(cr, x - r, y);
-            cairo_line_to(cr, x + r, y);
-            cairo_move_to(cr, x, y - r);
-            cairo_line_to(cr, x, y + r);
-        }
-        if (sym != "plus") {
-            const double d = r * 0.7;
-            cairo_move_to(cr, x - d, y - d);
-            cairo_line_to(cr, x + d, y + d);
-            cairo_move_to(cr, x - d, y + d);
-            cairo_line_to(cr, x + d, y - d);
-        }
-        return false;
-    } else {
+    const MarkerShape& shape = markerShape(sym);
+    if (shape.circle) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, x, y, r, 0, 2 * M_PI);
         cairo_close_path(cr);
+        return true;
     }
-    return true;
+    for (const std::vector<Point>& run : shape.runs) {
+        cairo_move_to(cr, x + run[0].x * r, y + run[0].y * r);
+        for (std::size_t i = 1; i < run.size(); ++i) cairo_line_to(cr, x + run[i].x * r, y + run[i].y * r);
+        if (shape.closed) cairo_close_path(cr);
+    }
+    return shape.closed;
 }
 
-// Markers of one look gathered into one path, painted when the look changes or the path grows
-// long (the order of markers in the picture stays the order drawn).
-class MarkerBatch {
-public:
-    // `limit`: markers per path (one path per marker rasterises fastest; long paths keep a
-    // vector file small).
-    MarkerBatch(cairo_t* cr, std::size_t limit) : cr_(cr), limit_(limit) {}
-    ~MarkerBatch() { flush(); }
-
-    void add(double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
-        bool filled = filledWanted;
-        const std::string_view sym = baseSymbol(st.symbol, filled);
-        const double r = (size > 0 ? size : st.markerSize) / 2;
-        const bool same = count_ > 0 && sym == symbol_ && st.color == colour_ && filled == filled_ && opacity == opacity_;
-        if (!same || count_ >= limit_) {
-            flush();
-            symbol_ = std::string(sym);
-            colour_ = st.color;
-            filled_ = filled;
-            opacity_ = opacity;
-        }
-        closed_ = markerPath(cr_, sym, x, y, r);
-        ++count_;
+// One marker: its outline filled (at `opacity`) when filled and closed, then stroked one pixel
+// wide in the marker's colour.
+void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
+    bool filled = filledWanted;
+    const std::string_view sym = baseSymbol(st.symbol, filled);
+    const bool closed = markerPath(cr, sym, x, y, (size > 0 ? size : st.markerSize) / 2);
+    if (filled && closed) {
+        setColour(cr, st.color, opacity);
+        cairo_fill_preserve(cr);
     }
-
-    void flush() {
-        if (count_ == 0) return;
-        if (filled_ && closed_) {
-            setColour(cr_, colour_, opacity_);
-            cairo_fill_preserve(cr_);
-        }
-        setColour(cr_, colour_, 1);
-        cairo_set_line_width(cr_, 1);
-        cairo_set_dash(cr_, nullptr, 0, 0);
-        cairo_stroke(cr_);
-        count_ = 0;
-    }
-
-private:
-    cairo_t* cr_;
-    std::size_t limit_;
-    std::string symbol_;
-    uint32_t colour_ = 0;
-    bool filled_ = false;
-    bool closed_ = true;
-    double opacity_ = 1;
-    std::size_t count_ = 0;
-};
+    setColour(cr, st.color, 1);
+    cairo_set_line_width(cr, 1);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke(cr);
+}
 
 void selectFont(cairo_t* cr, double size, bool bold) {
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -410,8 +349,15 @@ public:
     }
 
     void stamp(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
-        const double r = (size > 0 ? size : st.markerSize) / 2;
-        const Sprite& sprite = spriteFor(st, r, filled, opacity);
+        // Markers come in runs of one look: the sprite of the last one is kept at hand.
+        if (!last_ || &st != lastStyle_ || size != lastSize_ || filled != lastFilled_ || opacity != lastOpacity_) {
+            last_ = &spriteFor(st, (size > 0 ? size : st.markerSize) / 2, filled, opacity);
+            lastStyle_ = &st;
+            lastSize_ = size;
+            lastFilled_ = filled;
+            lastOpacity_ = opacity;
+        }
+        const Sprite& sprite = *last_;
         if (sprite.surface == nullptr) return;
         const double ox = std::floor(x * scale_) - sprite.centre, oy = std::floor(y * scale_) - sprite.centre;
         cairo_save(cr_);
@@ -442,11 +388,8 @@ private:
         sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
         cairo_t* cr = cairo_create(sprite.surface);
         cairo_scale(cr, scale_, scale_);
-        {
-            MarkerBatch one(cr, 1);
-            const double c = (sprite.centre + 0.5) / scale_;
-            one.add(c, c, st, 2 * r, filled, opacity);
-        }
+        const double c = (sprite.centre + 0.5) / scale_;
+        drawMarker(cr, c, c, st, 2 * r, filled, opacity);
         cairo_destroy(cr);
         return sprite;
     }
@@ -454,24 +397,67 @@ private:
     cairo_t* cr_;
     double scale_;
     std::unordered_map<std::string, Sprite> sprites_;
+    const Sprite* last_ = nullptr;
+    const StyleElement* lastStyle_ = nullptr;
+    double lastSize_ = 0, lastOpacity_ = 1;
+    bool lastFilled_ = false;
 };
 
-void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig,
-                     bool vector) {
-    // A vector file keeps markers of one look in long paths; an image stamps sprites. (Drawings
-    // recorded once and referred to would make smaller SVG files, but cairo's SVG surface does
-    // not give back what it keeps for each such reference.)
-    MarkerBatch batch(cr, vector ? 4096 : 1);
-    SpriteStamper sprites(cr, scale);
+// The mark that stands for a marker layer in cairo's SVG text (the layer itself is written by
+// SvgFileWriter in its place): a tiny even-odd filled square of a colour nothing else is drawn
+// in, inside the layer's clip (cairo leaves out what a clip hides).
+void drawStandIn(cairo_t* cr, const ClipBox& clip) {
+    const double side = std::min({0.25, clip.w / 4, clip.h / 4});
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.x + clip.w / 2 - side / 2, clip.y + clip.h / 2 - side / 2, side, side);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgba(cr, 1 / 255.0, 2 / 255.0, 3 / 255.0, 0.5);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// How the line of cairo's SVG text holding a stand-in begins (everything before its outline).
+const std::string& standInText() {
+    static const std::string text = [] {
+        std::string svg;
+        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &svg, 16, 16);
+        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+        cairo_t* cr = cairo_create(surface);
+        drawStandIn(cr, {4, 4, 8, 8});
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        const std::size_t at = svg.find("<path");
+        const std::size_t outline = at == std::string::npos ? at : svg.find(" d=\"", at);
+        return outline == std::string::npos ? std::string("<path style=\"stand-in\"") : svg.substr(at, outline - at);
+    }();
+    return text;
+}
+
+// A marker layer. An image stamps a sprite per marker; a vector file gets the layer's stand-in
+// (or nothing when none of it shows). Data labels are drawn after the markers either way.
+void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, double scale, const Figure& fig,
+                     const std::vector<std::optional<ClipBox>>* standIns) {
     std::vector<std::pair<Point, int64_t>> labels;
-    forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
-        if (vector)
-            batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
-        else
+    if (standIns) {
+        if (index >= standIns->size() || !(*standIns)[index]) return;
+        drawStandIn(cr, *(*standIns)[index]);
+        if (L.labelColumn >= 0)
+            forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
+                if (!L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
+            });
+    } else {
+        SpriteStamper sprites(cr, scale);
+        forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
             sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
-        if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
-    });
-    batch.flush();
+            if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
+        });
+    }
     // Data labels sit above their markers.
     const StyleElement text = *styleElement("GraphDataText");
     for (const auto& [p, r] : labels) {
@@ -507,7 +493,9 @@ void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& pai
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
+// Draws a figure; `standIns` (the marker layers' clips) for a vector file, null for an image.
+void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>* standIns) {
+    const bool vector = standIns != nullptr;
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     for (const FigureOp& op : fig.ops) {
@@ -530,11 +518,9 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                 if (op.kind == FigureOp::Polygon) cairo_close_path(cr);
                 paintPath(cr, op.paint);
                 break;
-            case FigureOp::Marker: {
-                MarkerBatch one(cr, 1);
-                one.add(op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
+            case FigureOp::Marker:
+                drawMarker(cr, op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
                 break;
-            }
             case FigureOp::Text: drawText(cr, op); break;
             case FigureOp::ClipBegin:
                 cairo_save(cr);
@@ -548,7 +534,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                     --clips;
                 }
                 break;
-            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, vector); break;
+            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], op.layer, scale, fig, standIns); break;
             case FigureOp::Lines: {
                 const LineLayer& L = fig.lineLayers[op.layer];
                 forEachLinePath(L, [&](std::size_t g, const std::vector<Point>& pts) {
@@ -731,7 +717,7 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    drawFigure(cr, figure, scale, false);
+    drawFigure(cr, figure, scale, nullptr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -744,60 +730,29 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     return ok;
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// Cairo names the groups of an SVG (the page and each recorded marker drawing) "surface" with a
-// number that runs on through the process. The numbers are renamed 1, 2, ... in the order they
-// first appear, in the ids and in the references to them, so that the same figure always gives
-// the same bytes.
-static void renumberSurfaces(std::string& text) {
-    static constexpr std::string_view kName = "surface";
-    std::unordered_map<std::string, std::string> names;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(kName); at != std::string::npos; at = text.find(kName, from)) {
-        const bool named = at >= 4 && (text.compare(at - 4, 4, "id=\"") == 0 || text[at - 1] == '#');
-        std::size_t end = at + kName.size();
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        if (!named || end == at + kName.size()) {
-            out.append(text, from, at + kName.size() - from);
-            from = at + kName.size();
-            continue;
-        }
-        const std::string number = text.substr(at + kName.size(), end - at - kName.size());
-        auto [it, fresh] = names.try_emplace(number, std::to_string(names.size() + 1));
-        out.append(text, from, at + kName.size() - from);
-        out += it->second;
-        from = end;
-    }
-    out.append(text, from, std::string::npos);
-    text.swap(out);
-}
-
 bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
-    // The SVG surface keeps its page until it is finished; the text is then written out once,
-    // with the surface's running number taken out so that the same figure gives the same bytes.
-    std::string text;
-    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendToString, &text, figure.width, figure.height);
-    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-    cairo_t* cr = cairo_create(surface);
     // An SVG's own resolution is its design size: markers are reduced on the design pixel grid
     // whatever resolution the image takes.
     (void)resolution;
-    drawFigure(cr, figure, 1, true);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!drawn) return false;
-    renumberSurfaces(text);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const std::vector<std::optional<ClipBox>> clips = markerLayerClips(figure);
+    SvgFileWriter writer(file, figure, standInText());
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            return static_cast<SvgFileWriter*>(closure)->take(reinterpret_cast<const char*>(data), length)
+                       ? CAIRO_STATUS_SUCCESS
+                       : CAIRO_STATUS_WRITE_ERROR;
+        },
+        &writer, figure.width, figure.height);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(surface);
+    drawFigure(cr, figure, 1, &clips);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    ok = writer.finish() && ok;
     ok = std::fclose(file) == 0 && ok;
     return ok;
 }
