@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <filesystem>
@@ -200,6 +201,107 @@ std::pair<int, int> pngSize(const fs::path& file) {
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
     cairo_surface_destroy(s);
     return size;
+}
+
+// A well-formedness check of an XML text (elements nest and close in order, attribute values
+// quoted, ids unique, every local reference "#id" found among the ids) that also collects the
+// elements with their attributes and the stack of elements they sit in.
+struct XmlElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::vector<std::string> within;  // the names of the elements around it, outermost first
+    std::string clip;                 // the clip-path of the nearest group that has one
+};
+struct XmlCheck {
+    bool wellFormed = false;
+    std::string fault;
+    std::vector<XmlElement> elements;
+};
+XmlCheck checkXml(const std::string& text) {
+    XmlCheck out;
+    std::vector<std::string> open, clips;
+    std::set<std::string> ids;
+    std::vector<std::string> references;
+    auto fail = [&](const std::string& why, std::size_t at) {
+        out.fault = why + " at " + std::to_string(at);
+        return out;
+    };
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 5, "<?xml") == 0) {
+            i = text.find("?>", i);
+            if (i == std::string::npos) return fail("unclosed declaration", i);
+            continue;
+        }
+        if (text.compare(i, 4, "<!--") == 0) {
+            i = text.find("-->", i);
+            if (i == std::string::npos) return fail("unclosed comment", i);
+            continue;
+        }
+        const bool closing = text[i + 1] == '/';
+        std::size_t p = i + (closing ? 2 : 1);
+        std::size_t nameEnd = p;
+        while (nameEnd < text.size() && (std::isalnum(static_cast<unsigned char>(text[nameEnd])) || text[nameEnd] == ':' ||
+                                         text[nameEnd] == '-' || text[nameEnd] == '_'))
+            ++nameEnd;
+        if (nameEnd == p) return fail("element without a name", i);
+        const std::string name = text.substr(p, nameEnd - p);
+        p = nameEnd;
+        if (closing) {
+            if (open.empty() || open.back() != name) return fail("</" + name + "> closes nothing open", i);
+            open.pop_back();
+            clips.pop_back();
+            i = text.find('>', p);
+            if (i == std::string::npos) return fail("unclosed tag", p);
+            continue;
+        }
+        XmlElement e;
+        e.name = name;
+        e.within = open;
+        e.clip = clips.empty() ? std::string() : clips.back();
+        while (true) {
+            while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+            if (p >= text.size()) return fail("unclosed tag", i);
+            if (text[p] == '>' || text.compare(p, 2, "/>") == 0) break;
+            const std::size_t eq = text.find('=', p);
+            if (eq == std::string::npos || eq + 1 >= text.size() || (text[eq + 1] != '"' && text[eq + 1] != '\''))
+                return fail("attribute without a quoted value", p);
+            const std::size_t close = text.find(text[eq + 1], eq + 2);
+            if (close == std::string::npos) return fail("unclosed attribute value", p);
+            const std::string key = text.substr(p, eq - p), value = text.substr(eq + 2, close - eq - 2);
+            if (value.find('<') != std::string::npos) return fail("'<' in an attribute value", p);
+            if (!e.attributes.emplace(key, value).second) return fail("attribute given twice", p);
+            if (key == "id" && !ids.insert(value).second) return fail("id " + value + " given twice", p);
+            for (std::size_t h = value.find("#"); h != std::string::npos; h = value.find('#', h + 1)) {
+                std::size_t end = h + 1;
+                while (end < value.size() && value[end] != ')' && value[end] != '"' && value[end] != ';') ++end;
+                if (key == "xlink:href" || key == "href" || value.compare(0, 4, "url(") == 0)
+                    references.push_back(value.substr(h + 1, end - h - 1));
+            }
+            p = close + 1;
+        }
+        const bool empty = text[p] == '/';
+        std::string clip = e.clip;
+        if (auto it = e.attributes.find("clip-path"); it != e.attributes.end()) clip = it->second;
+        out.elements.push_back(std::move(e));
+        if (!empty) {
+            open.push_back(name);
+            clips.push_back(clip);
+        }
+        i = p;
+    }
+    if (!open.empty()) return fail("<" + open.back() + "> never closed", text.size());
+    for (const std::string& r : references)
+        if (!ids.count(r)) return fail("reference to a missing id " + r, 0);
+    out.wellFormed = true;
+    return out;
+}
+
+std::string fileText(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 // A run and a step open around each test; renders go through the renderer with the
@@ -413,6 +515,66 @@ TEST_F(Drawing, OneMarkerPerDistinctPositionInsideThePlotArea) {
     }
     EXPECT_EQ(places.size(), 50u);
     EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
+}
+
+TEST_F(Drawing, SvgIsWellFormedWithOneMarkerReferencePerDistinctPosition) {
+    // 20000 rows on 50 distinct positions in two groups (two looks), with a title, a legend and
+    // a fit line drawn by the rest of the picture around the marker layers.
+    std::vector<double> xs, ys;
+    std::vector<std::string> gs;
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        const int k = static_cast<int>(rng() % 50);
+        xs.push_back(k % 10);
+        ys.push_back(k / 10 * 3.5);
+        gs.push_back(k < 25 ? "A" : "B");
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y / Group=g name='s';RegressionPlot X=x Y=y;"
+                                   "DiscreteLegend 's' / title='Points <&> \"rows\"';"),
+                             {{"x", xs}, {"y", ys}, {"g", gs}});
+    ASSERT_EQ(p.clip.size(), 2u);
+    const XmlCheck svg = checkXml(fileText(lastFile(".svg")));
+    ASSERT_TRUE(svg.wellFormed) << svg.fault;
+    std::set<std::pair<long, long>> places;
+    std::map<std::string, std::string> looks;  // id -> colour of the look
+    std::size_t uses = 0;
+    for (const XmlElement& e : svg.elements) {
+        if (e.name == "path" && e.attributes.count("id") && e.attributes.at("id").rfind("mk", 0) == 0)
+            looks[e.attributes.at("id")] = e.attributes.at("style");
+        if (e.name != "use" || e.attributes.at("xlink:href").rfind("#mk", 0) != 0) continue;
+        ++uses;
+        const double x = std::stod(e.attributes.at("x")), y = std::stod(e.attributes.at("y"));
+        places.insert({std::lround(x * 100), std::lround(y * 100)});
+        EXPECT_GE(x, p.clip[0].x);
+        EXPECT_LE(x, p.clip[0].x + p.clip[1].x);
+        EXPECT_GE(y, p.clip[0].y);
+        EXPECT_LE(y, p.clip[0].y + p.clip[1].y);
+        EXPECT_FALSE(e.clip.empty()) << "a marker outside the plot area's clip";
+    }
+    EXPECT_EQ(uses, 50u);
+    EXPECT_EQ(places.size(), 50u);
+    // One look per group, in the group's colour.
+    ASSERT_EQ(looks.size(), 2u);
+    std::set<uint32_t> colours;
+    for (const auto& m : p.marksOf("plot SCATTERPLOT")) colours.insert(m.colour);
+    for (uint32_t c : colours) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(c));
+        bool found = false;
+        for (const auto& [id, style] : looks) found = found || style.find(std::string("stroke:#") + hex) != std::string::npos;
+        EXPECT_TRUE(found) << hex;
+    }
+    // The markers sit over the wall and under its outline: the drawing order is kept.
+    std::size_t firstUse = 0, lastUse = 0;
+    for (std::size_t i = 0; i < svg.elements.size(); ++i)
+        if (svg.elements[i].name == "use" && svg.elements[i].attributes.at("xlink:href").rfind("#mk", 0) == 0) {
+            if (firstUse == 0) firstUse = i;
+            lastUse = i;
+        }
+    EXPECT_GT(firstUse, 0u);
+    EXPECT_LT(lastUse + 1, svg.elements.size());
+    // No stand-in is left in the file.
+    EXPECT_EQ(fileText(lastFile(".svg")).find("evenodd"), std::string::npos);
 }
 
 TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
