@@ -312,30 +312,20 @@ class GroupLookup {
 public:
     GroupLookup(const DrawContext& ctx, int column, const std::vector<std::string>& keys)
         : ctx_(ctx), column_(column), other_(keys.size()) {
-        for (std::size_t i = 0; i < keys.size(); ++i) index_.emplace(keys[i], i);
+        for (const std::string& k : keys) index_.add(k);
     }
     std::size_t find(int64_t row) {
         if (column_ < 0) return 0;
-        if (auto view = ctx_.textView(column_, row)) {
-            if (haveLast_ && *view == last_) return lastIndex_;
-            last_.assign(*view);
-            haveLast_ = true;
-            auto it = index_.find(last_);
-            lastIndex_ = it == index_.end() ? other_ : it->second;
-            return lastIndex_;
-        }
-        auto it = index_.find(ctx_.cellText(column_, row));
-        return it == index_.end() ? other_ : it->second;
+        const std::optional<std::string_view> view = ctx_.textView(column_, row);
+        const std::size_t at = view ? index_.find(*view) : index_.find(ctx_.cellText(column_, row));
+        return at == TextIndex::npos ? other_ : at;
     }
 
 private:
     const DrawContext& ctx_;
     int column_;
     std::size_t other_;
-    std::unordered_map<std::string, std::size_t> index_;
-    std::string last_;
-    bool haveLast_ = false;
-    std::size_t lastIndex_ = 0;
+    TextIndex index_;
 };
 
 // On an image, each marker look is drawn once into a small sprite that is then stamped at every
@@ -343,8 +333,21 @@ private:
 // far more than copying its pixels.
 class SpriteStamper {
 public:
-    SpriteStamper(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {}
+    // Stamps onto the image surface `cr` draws on, inside `clip` (design pixels).
+    SpriteStamper(cairo_t* cr, double scale, const ClipBox& clip) : target_(cairo_get_target(cr)), scale_(scale) {
+        cairo_surface_flush(target_);
+        data_ = cairo_image_surface_get_data(target_);
+        stride_ = cairo_image_surface_get_stride(target_);
+        const int w = cairo_image_surface_get_width(target_), h = cairo_image_surface_get_height(target_);
+        // The device pixels whose centres lie inside the clip.
+        x0_ = std::max(0, static_cast<int>(std::ceil(clip.x * scale - 0.5)));
+        y0_ = std::max(0, static_cast<int>(std::ceil(clip.y * scale - 0.5)));
+        x1_ = std::min(w, static_cast<int>(std::floor((clip.x + clip.w) * scale - 0.5)) + 1);
+        y1_ = std::min(h, static_cast<int>(std::floor((clip.y + clip.h) * scale - 0.5)) + 1);
+        if (!data_ || cairo_image_surface_get_format(target_) != CAIRO_FORMAT_ARGB32) x1_ = x0_;
+    }
     ~SpriteStamper() {
+        cairo_surface_mark_dirty(target_);
         for (auto& [key, sprite] : sprites_) cairo_surface_destroy(sprite.surface);
     }
 
@@ -358,19 +361,39 @@ public:
             lastOpacity_ = opacity;
         }
         const Sprite& sprite = *last_;
-        if (sprite.surface == nullptr) return;
-        const double ox = std::floor(x * scale_) - sprite.centre, oy = std::floor(y * scale_) - sprite.centre;
-        cairo_save(cr_);
-        cairo_identity_matrix(cr_);
-        cairo_set_source_surface(cr_, sprite.surface, ox, oy);
-        cairo_rectangle(cr_, ox, oy, sprite.side, sprite.side);
-        cairo_fill(cr_);
-        cairo_restore(cr_);
+        if (!sprite.pixels) return;
+        const double fx = std::floor(x * scale_) - sprite.centre, fy = std::floor(y * scale_) - sprite.centre;
+        if (!(fx > x0_ - sprite.side - 1 && fx < x1_ && fy > y0_ - sprite.side - 1 && fy < y1_)) return;
+        const int ox = static_cast<int>(fx), oy = static_cast<int>(fy);
+        const int fromX = std::max(x0_, ox), toX = std::min(x1_, ox + sprite.side);
+        const int fromY = std::max(y0_, oy), toY = std::min(y1_, oy + sprite.side);
+        // Premultiplied colours over the image: d = s + d * (255 - alpha of s) / 255.
+        for (int py = fromY; py < toY; ++py) {
+            const auto* src = reinterpret_cast<const uint32_t*>(sprite.pixels + (py - oy) * sprite.stride) + (fromX - ox);
+            auto* dst = reinterpret_cast<uint32_t*>(data_ + static_cast<std::ptrdiff_t>(py) * stride_) + fromX;
+            for (int px = fromX; px < toX; ++px, ++src, ++dst) {
+                const uint32_t s = *src;
+                const uint32_t keep = 255 - (s >> 24);
+                if (keep == 255) continue;
+                if (keep == 0) {
+                    *dst = s;
+                    continue;
+                }
+                const uint32_t d = *dst;
+                uint32_t rb = (d & 0x00FF00FF) * keep + 0x00800080;
+                rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+                uint32_t ag = ((d >> 8) & 0x00FF00FF) * keep + 0x00800080;
+                ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+                *dst = s + (rb | ag);
+            }
+        }
     }
 
 private:
     struct Sprite {
         cairo_surface_t* surface = nullptr;
+        const unsigned char* pixels = nullptr;
+        int stride = 0;
         int side = 0;
         int centre = 0;  // the sprite pixel holding the marker's centre
     };
@@ -391,11 +414,19 @@ private:
         const double c = (sprite.centre + 0.5) / scale_;
         drawMarker(cr, c, c, st, 2 * r, filled, opacity);
         cairo_destroy(cr);
+        cairo_surface_flush(sprite.surface);
+        if (cairo_surface_status(sprite.surface) == CAIRO_STATUS_SUCCESS) {
+            sprite.pixels = cairo_image_surface_get_data(sprite.surface);
+            sprite.stride = cairo_image_surface_get_stride(sprite.surface);
+        }
         return sprite;
     }
 
-    cairo_t* cr_;
+    cairo_surface_t* target_;
     double scale_;
+    unsigned char* data_ = nullptr;
+    int stride_ = 0;
+    int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     std::unordered_map<std::string, Sprite> sprites_;
     const Sprite* last_ = nullptr;
     const StyleElement* lastStyle_ = nullptr;
@@ -442,17 +473,17 @@ const std::string& standInText() {
 // A marker layer. An image stamps a sprite per marker; a vector file gets the layer's stand-in
 // (or nothing when none of it shows). Data labels are drawn after the markers either way.
 void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, double scale, const Figure& fig,
-                     const std::vector<std::optional<ClipBox>>* standIns) {
+                     const std::vector<std::optional<ClipBox>>& clips, bool vector) {
     std::vector<std::pair<Point, int64_t>> labels;
-    if (standIns) {
-        if (index >= standIns->size() || !(*standIns)[index]) return;
-        drawStandIn(cr, *(*standIns)[index]);
+    if (index >= clips.size() || !clips[index]) return;  // nothing of it shows
+    if (vector) {
+        drawStandIn(cr, *clips[index]);
         if (L.labelColumn >= 0)
             forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
                 if (!L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
             });
     } else {
-        SpriteStamper sprites(cr, scale);
+        SpriteStamper sprites(cr, scale, *clips[index]);
         forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
             sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
             if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
@@ -493,9 +524,8 @@ void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& pai
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-// Draws a figure; `standIns` (the marker layers' clips) for a vector file, null for an image.
-void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>* standIns) {
-    const bool vector = standIns != nullptr;
+// Draws a figure onto a vector file's surface or an image; `clips`: the marker layers' clips.
+void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>& layerClips, bool vector) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     for (const FigureOp& op : fig.ops) {
@@ -534,7 +564,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                     --clips;
                 }
                 break;
-            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], op.layer, scale, fig, standIns); break;
+            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], op.layer, scale, fig, layerClips, vector); break;
             case FigureOp::Lines: {
                 const LineLayer& L = fig.lineLayers[op.layer];
                 forEachLinePath(L, [&](std::size_t g, const std::vector<Point>& pts) {
@@ -558,8 +588,9 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const std::function<void(const PlacedMarker&)>& fn) {
     const DrawContext& ctx = *L.ctx;
     const int64_t rows = ctx.table().rows;
-    const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
-    const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
+    const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn), sizes(ctx.table(), L.sizeColumn);
+    const bool fastX = xs.numeric() && L.sx.type() != AxisType::Discrete;
+    const bool fastY = ys.numeric() && L.sy.type() != AxisType::Discrete;
     // Opaque markers of fixed size: a marker on a device pixel that already shows one of its
     // style adds nothing. Such layers are drawn group by group (each group over the earlier
     // ones, as separate layers would be), which lets a group's markers share one path.
@@ -578,7 +609,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         std::optional<double> x, y;
         if (fastX) {
-            const double v = ctx.cellNumber(L.xColumn, r);
+            const double v = xs(r);
             if (isMissing(v)) continue;
             x = L.sx.mapNumber(v);
         } else {
@@ -587,7 +618,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         }
         if (!x) continue;
         if (fastY) {
-            const double v = ctx.cellNumber(L.yColumn, r);
+            const double v = ys(r);
             if (isMissing(v)) continue;
             y = L.sy.mapNumber(v);
         } else {
@@ -599,7 +630,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         if (g >= styles) continue;
         double size = 0;
         if (L.sizeColumn >= 0) {
-            const double s = ctx.cellNumber(L.sizeColumn, r);
+            const double s = sizes(r);
             if (isMissing(s) || L.sizeMax <= 0) continue;
             size = 6 + 24 * std::sqrt(std::fabs(s) / L.sizeMax);
         }
@@ -628,8 +659,9 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
 void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, const std::vector<Point>&)>& fn) {
     const DrawContext& ctx = *L.ctx;
     const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
-    const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
-    const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
+    const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn);
+    const bool fastX = xs.numeric() && L.sx.type() != AxisType::Discrete;
+    const bool fastY = ys.numeric() && L.sy.type() != AxisType::Discrete;
     GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
     std::optional<double> base;
     if (L.needleBase) {
@@ -646,7 +678,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         std::optional<double> x, y;
         if (fastX) {
-            const double v = ctx.cellNumber(L.xColumn, r);
+            const double v = xs(r);
             if (isMissing(v)) continue;
             x = L.sx.mapNumber(v);
         } else if (!ctx.cellMissing(L.xColumn, r)) {
@@ -654,7 +686,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
         }
         if (!x) continue;
         if (fastY) {
-            const double v = ctx.cellNumber(L.yColumn, r);
+            const double v = ys(r);
             if (isMissing(v)) continue;
             y = L.sy.mapNumber(v);
         } else if (!ctx.cellMissing(L.yColumn, r)) {
@@ -717,7 +749,7 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    drawFigure(cr, figure, scale, nullptr);
+    drawFigure(cr, figure, scale, markerLayerClips(figure), false);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -747,7 +779,7 @@ bool writeSvg(const Figure& figure, const std::string& path, double resolution) 
         &writer, figure.width, figure.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(surface);
-    drawFigure(cr, figure, 1, &clips);
+    drawFigure(cr, figure, 1, clips, true);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;

@@ -1,7 +1,11 @@
 // What the drawing parts share: the render's table and dynamics, option and role lookups, and
 // the shapes a plot statement turns into (in data coordinates, placed once the axes are known).
 #pragma once
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,63 @@
 #include "minihost/output/template_compiler.h"
 
 namespace minihost::output::draw {
+
+// Reads a column's numbers row by row without looking the column up for each cell; missing for
+// text columns, rows past the end and no column.
+class NumberColumn {
+public:
+    NumberColumn(const OutputTable& table, int col)
+        : table_(table), column_(col >= 0 && static_cast<std::size_t>(col) < table.columns.size() ? &table.columns[static_cast<std::size_t>(col)] : nullptr) {
+        numeric_ = column_ && isNumericType(column_->type);
+        plain_ = numeric_ && column_->type == zor::kColumnDouble && column_->length == 8;
+    }
+    bool numeric() const { return numeric_; }
+    double operator()(int64_t row) const {
+        if (!numeric_ || row < 0 || row >= table_.rows) return missingDouble();
+        const char* cell = table_.row(row) + column_->offset;
+        if (!plain_) return numericValue(cell, column_->type, column_->length);
+        double v;
+        std::memcpy(&v, cell, sizeof v);
+        return v;
+    }
+
+private:
+    const OutputTable& table_;
+    const TableColumn* column_;
+    bool numeric_ = false, plain_ = false;
+};
+
+// Distinct texts in the order they were added, found again without making a string; rows of one
+// text often come in runs, so the text found last is tried first.
+class TextIndex {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t find(std::string_view text) {
+        if (last_ != npos && texts_[last_] == text) return last_;
+        auto it = index_.find(text);
+        if (it == index_.end()) return npos;
+        return last_ = it->second;
+    }
+    // The text's index, added at the end when new.
+    std::size_t add(std::string_view text) {
+        std::size_t at = find(text);
+        if (at != npos) return at;
+        at = texts_.size();
+        texts_.emplace_back(text);
+        index_.emplace(texts_.back(), at);
+        return last_ = at;
+    }
+    const std::vector<std::string>& texts() const { return texts_; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    std::vector<std::string> texts_;
+    std::size_t last_ = npos;
+};
 
 class DrawContext {
 public:

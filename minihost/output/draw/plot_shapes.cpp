@@ -87,12 +87,7 @@ bool DrawContext::numericColumn(int col) const {
     return col >= 0 && isNumericType(table_.columns[static_cast<std::size_t>(col)].type);
 }
 
-double DrawContext::cellNumber(int col, int64_t row) const {
-    if (col < 0 || row >= table_.rows) return missingDouble();
-    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
-    if (!isNumericType(c.type)) return missingDouble();
-    return numericValue(table_.row(row) + c.offset, c.type, c.length);
-}
+double DrawContext::cellNumber(int col, int64_t row) const { return NumberColumn(table_, col)(row); }
 
 std::string DrawContext::cellText(int col, int64_t row) const {
     if (col < 0 || row >= table_.rows) return {};
@@ -167,26 +162,18 @@ struct Builder {
 
     // Group order (first appearance) of a column over the rows taken; blank texts are no group.
     std::vector<std::string> groups(int col, bool useMask) const {
-        std::vector<std::string> keys;
-        if (col < 0) return keys;
-        std::unordered_set<std::string> seen;
-        std::string last;
-        bool haveLast = false;
+        if (col < 0) return {};
+        TextIndex keys;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (useMask && !rowIn(r)) continue;
             if (auto view = ctx.textView(col, r)) {
-                if (view->empty()) continue;
-                if (haveLast && *view == last) continue;  // runs of one group are common
-                last.assign(*view);
-                haveLast = true;
-                if (seen.insert(last).second) keys.push_back(last);
+                if (!view->empty()) keys.add(*view);
                 continue;
             }
             if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
-            std::string k = ctx.cellText(col, r);
-            if (seen.insert(k).second) keys.push_back(std::move(k));
+            keys.add(ctx.cellText(col, r));
         }
-        return keys;
+        return keys.texts();
     }
     StyleElement styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
                           bool fill = false) const {
@@ -1044,11 +1031,12 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
         int xColumn, yColumn;
     } layer{xColumn, yColumn};
     const std::vector<bool>* mask = rows && !rows->empty() ? rows : nullptr;
-    const bool numX = ctx.numericColumn(layer.xColumn), numY = ctx.numericColumn(layer.yColumn);
+    const NumberColumn xs(ctx.table(), layer.xColumn), ys(ctx.table(), layer.yColumn);
+    const bool numX = xs.numeric(), numY = ys.numeric();
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         if (numX && numY) {
-            const double x = ctx.cellNumber(layer.xColumn, r), y = ctx.cellNumber(layer.yColumn, r);
+            const double x = xs(r), y = ys(r);
             if (isMissing(x) || isMissing(y)) continue;
             sx.addNumber(x);
             sy.addNumber(y);
