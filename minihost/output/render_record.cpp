@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <optional>
 #include <regex>
@@ -700,8 +701,13 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
-    if (options.writePng && !picture.writePng(base + ".png", options.resolution)) logMessage(990, 19, {base + ".png"});
-    if (options.writeSvg && !picture.writeSvg(base + ".svg", options.resolution)) logMessage(990, 19, {base + ".svg"});
+    // The two pictures only read the figure and the table: the PNG is drawn beside the SVG.
+    std::future<bool> png;
+    if (options.writePng)
+        png = std::async(std::launch::async, [&] { return picture.writePng(base + ".png", options.resolution); });
+    const bool svgWritten = !options.writeSvg || picture.writeSvg(base + ".svg", options.resolution);
+    if (png.valid() && !png.get()) logMessage(990, 19, {base + ".png"});
+    if (!svgWritten) logMessage(990, 19, {base + ".svg"});
 }
 
 

@@ -585,7 +585,31 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
+namespace {
+
+// True when a layer's opaque markers of one size are drawn once per device pixel and style.
+bool reduced(const Figure& fig, const MarkerLayer& L, double scale) {
+    const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
+    return L.opacity >= 1 && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
+}
+
+}  // namespace
+
+void placeMarkers(Figure& fig) {
+    for (MarkerLayer& L : fig.layers) {
+        if (!reduced(fig, L, 1)) continue;
+        L.placed.reset();
+        auto placed = std::make_shared<std::vector<PlacedMarker>>();
+        forEachMarker(fig, L, 1, [&](const PlacedMarker& m) { placed->push_back(m); });
+        L.placed = std::move(placed);
+    }
+}
+
 void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const std::function<void(const PlacedMarker&)>& fn) {
+    if (L.placed && scale == 1) {
+        for (const PlacedMarker& m : *L.placed) fn(m);
+        return;
+    }
     const DrawContext& ctx = *L.ctx;
     const int64_t rows = ctx.table().rows;
     const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn), sizes(ctx.table(), L.sizeColumn);
@@ -596,7 +620,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
     // ones, as separate layers would be), which lets a group's markers share one path.
     const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
     const std::size_t styles = L.styles.size();
-    const bool reduce = L.opacity >= 1 && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
+    const bool reduce = reduced(fig, L, scale);
     const std::size_t cells = reduce ? static_cast<std::size_t>(gw * gh) : 0;
     const bool bitset = reduce && static_cast<double>(cells) * static_cast<double>(styles) <= kMaxReductionBits;
     std::vector<uint64_t> seenBits;

@@ -1568,6 +1568,7 @@ GraphPicture::GraphPicture(const GraphInput& input)
         frame.strokeColour = 0x404040;
         figure_.rect(0.5, 0.5, w - 1, h - 1, frame);
     }
+    placeMarkers(figure_);
     if (figureObserver()) figureObserver()(figure_);
 }
 
