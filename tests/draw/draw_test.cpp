@@ -120,12 +120,15 @@ struct Picture {
     std::vector<Mark> marks;
     std::vector<Rect> rects;
     std::vector<std::pair<std::string, std::vector<draw::Point>>> lines;  // lines and paths
+    std::vector<draw::Paint> linePaints;                                  // beside lines (layers: none)
+    std::vector<std::string> opParts;                                     // the part of each op, in order
     std::vector<std::pair<std::string, std::size_t>> polygons;            // part, points
     std::vector<draw::Point> clip;                                        // the last clip: corner, size
     std::vector<std::string> placeholders;
 
     explicit Picture(const draw::Figure& f) : width(f.width), height(f.height), placeholders(f.placeholders) {
         for (const draw::FigureOp& op : f.ops) {
+            opParts.push_back(op.part);
             switch (op.kind) {
                 case draw::FigureOp::Text:
                     texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y});
@@ -138,12 +141,16 @@ struct Picture {
                                      op.paint.fillColour});
                     break;
                 case draw::FigureOp::Line:
-                case draw::FigureOp::Path: lines.push_back({op.part, op.points}); break;
+                case draw::FigureOp::Path:
+                    lines.push_back({op.part, op.points});
+                    linePaints.push_back(op.paint);
+                    break;
                 case draw::FigureOp::Polygon: polygons.push_back({op.part, op.points.size()}); break;
                 case draw::FigureOp::ClipBegin: clip = op.points; break;
                 case draw::FigureOp::Lines:
                     draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
                         lines.push_back({op.part, pts});
+                        linePaints.push_back({});
                     });
                     break;
                 case draw::FigureOp::Markers: {
@@ -186,6 +193,24 @@ struct Picture {
         std::size_t n = 0;
         for (const auto& l : lines) n += l.first == part;
         return n;
+    }
+    // The lines of a part with their paints.
+    std::vector<std::pair<std::vector<draw::Point>, draw::Paint>> linesWithPaint(const std::string& part) const {
+        std::vector<std::pair<std::vector<draw::Point>, draw::Paint>> out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].first == part) out.push_back({lines[i].second, linePaints[i]});
+        return out;
+    }
+    // The tick marks along an axis: its short lines across the axis line.
+    std::size_t tickMarks(const std::string& part, bool isX) const {
+        std::size_t n = 0;
+        for (const auto& [pts, paint] : linesWithPaint(part))
+            n += pts.size() == 2 && (isX ? pts[0].x == pts[1].x : pts[0].y == pts[1].y);
+        return n;
+    }
+    // Where the first op of a part stands in the drawing order (ops.size() when none).
+    std::size_t firstOp(const std::string& part) const {
+        return static_cast<std::size_t>(std::find(opParts.begin(), opParts.end(), part) - opParts.begin());
     }
     std::size_t polygonsOf(const std::string& part) const {
         std::size_t n = 0;
@@ -302,6 +327,21 @@ std::string fileText(const fs::path& f) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The colour of a PNG pixel as 0xRRGGBB (opaque images); 0 when it does not decode.
+uint32_t pngPixel(const fs::path& file, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    uint32_t rgb = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
+        y < cairo_image_surface_get_height(s)) {
+        cairo_surface_flush(s);
+        const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        std::memcpy(&rgb, row + 4 * x, 4);
+        rgb &= 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return rgb;
 }
 
 // A run and a step open around each test; renders go through the renderer with the
@@ -874,6 +914,90 @@ TEST_F(Drawing, AnnotationsInTheirDrawingSpaces) {
     EXPECT_NEAR(boxes[0].x, 0.4 * 640, 1e-9);
     EXPECT_TRUE(boxes[0].filled);
     EXPECT_EQ(p.polygonsOf("annotation"), 2u);  // the oval and the polygon
+}
+
+TEST_F(Drawing, GridLinesAtTheTicksUnderThePlotsWhenTheAxisAsks) {
+    struct Case {
+        const char* layoutOptions;
+        bool xGrid, yGrid, yMinor;
+        uint32_t xColour;
+        double xWidth;
+    };
+    const Case cases[] = {
+        {"", false, false, false, 0, 0},
+        {" / xaxisopts=(griddisplay=off) yaxisopts=(griddisplay=auto)", false, false, false, 0, 0},
+        {" / xaxisopts=(type=linear griddisplay=on GridAttrs=(Color=CXFF0000 Thickness=2)) "
+         "yaxisopts=(type=linear linearopts=(minorgrid=true) griddisplay=on)",
+         true, true, true, 0xFF0000, 2},
+        {" / xaxisopts=(griddisplay=on display=none GridAttrs=GraphReference)", true, false, false,
+         draw::styleElement("GraphReference")->color, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layoutOptions);
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight;", "", c.layoutOptions));
+        ASSERT_EQ(p.clip.size(), 2u);
+        const draw::Point corner = p.clip[0], size = p.clip[1];
+        // The x ticks as drawn on the axis (short lines down from the plot area).
+        std::vector<double> xTicks;
+        for (const auto& [pts, paint] : p.linesWithPaint("axis x"))
+            if (pts.size() == 2 && pts[0].x == pts[1].x) xTicks.push_back(pts[0].x);
+        const auto xGrid = p.linesWithPaint("grid x");
+        const auto yGrid = p.linesWithPaint("grid y");
+        if (!c.xGrid) {
+            EXPECT_TRUE(xGrid.empty());
+        } else {
+            if (!xTicks.empty()) {
+                ASSERT_EQ(xGrid.size(), xTicks.size());
+                for (std::size_t i = 0; i < xGrid.size(); ++i) EXPECT_DOUBLE_EQ(xGrid[i].first[0].x, xTicks[i]);
+            }
+            EXPECT_GE(xGrid.size(), 2u);
+            for (const auto& [pts, paint] : xGrid) {
+                // Vertical, across the whole plot area, in the look asked for.
+                EXPECT_EQ(pts[0].x, pts[1].x);
+                EXPECT_DOUBLE_EQ(pts[0].y, corner.y);
+                EXPECT_DOUBLE_EQ(pts[1].y, corner.y + size.y);
+                EXPECT_EQ(paint.strokeColour, c.xColour);
+                EXPECT_EQ(paint.strokeWidth, c.xWidth);
+            }
+            // Over the wall's fill, under the plots.
+            EXPECT_LT(p.firstOp("wall"), p.firstOp("grid x"));
+            EXPECT_LT(p.firstOp("grid x"), p.firstOp("plot SCATTERPLOT"));
+        }
+        // Major lines at the ticks, minor ones halfway between: one fewer than the ticks.
+        const std::size_t yTicks = p.tickMarks("axis y", false);
+        EXPECT_EQ(yGrid.size(), c.yGrid ? yTicks + (c.yMinor ? yTicks - 1 : 0) : 0u);
+        for (const auto& [pts, paint] : yGrid) {
+            EXPECT_EQ(pts[0].y, pts[1].y);
+            EXPECT_DOUBLE_EQ(pts[0].x, corner.x);
+            EXPECT_DOUBLE_EQ(pts[1].x, corner.x + size.x);
+        }
+        // Both files show them: the PNG's pixel halfway down a red line is red, and the SVG
+        // strokes a path in that colour.
+        if (c.xColour == 0xFF0000) {
+            // (Between two horizontal lines: they are drawn over the vertical ones.)
+            const double x = xGrid[1].first[0].x;
+            std::vector<double> ys;
+            for (const auto& [pts, paint] : yGrid) ys.push_back(pts[0].y);
+            std::sort(ys.begin(), ys.end());
+            ASSERT_GE(ys.size(), 2u);
+            EXPECT_EQ(pngPixel(lastFile(".png"), static_cast<int>(x), static_cast<int>((ys[0] + ys[1]) / 2)), 0xFF0000u);
+            EXPECT_NE(fileText(lastFile(".svg")).find("stroke:rgb(100%,0%,0%)"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Drawing, PanelCellsDrawTheGridTheirAxesAskFor) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1 "
+        "rowAxisOpts=(display=all griddisplay=on) columnAxisOpts=(display=all griddisplay=on GridAttrs=(Color=CX00FF00));"
+        "layout prototype;ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(p.textsOf("header").size(), 2u);
+    // Every cell has a grid line at each of its ticks.
+    EXPECT_EQ(p.linesWithPaint("grid y").size(), p.tickMarks("axis y", false));
+    EXPECT_EQ(p.linesWithPaint("grid x").size(), p.tickMarks("axis x", true));
+    EXPECT_GE(p.linesWithPaint("grid x").size(), 4u);
+    for (const auto& [pts, paint] : p.linesWithPaint("grid x")) EXPECT_EQ(paint.strokeColour, 0x00FF00u);
+    EXPECT_NE(fileText(lastFile(".svg")).find("stroke:rgb(0%,100%,0%)"), std::string::npos);
 }
 
 TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
