@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <cstring>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -306,6 +308,13 @@ struct ColumnPlan {
     FormUnit isoUnit = FormUnit::None;  // date/time format: ISO texts convert
 };
 
+// A value of a numeric column: a number, or an ISO date/time text under a date/time format.
+std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
+    std::optional<double> x = parseNumber(v);
+    if (!x && plan.isoUnit != FormUnit::None) x = parseIsoValue(v, plan.isoUnit);
+    return x;
+}
+
 struct CharBuilder {
     std::string bytes;
     std::vector<size_t> ends;
@@ -450,8 +459,7 @@ private:
                 Column& col = table.columns[c];
                 if (!convert_[c]) {
                     // Checked as a converted column is (type, errors, longest value), not kept.
-                    if (col.type == VarType::Numeric && !parseNumber(v) &&
-                        !(plans_[c].isoUnit != FormUnit::None && parseIsoValue(v, plans_[c].isoUnit))) {
+                    if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
                         if (plans_[c].typeFixed)
                             fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
                                                 " is not a number");
@@ -463,9 +471,7 @@ private:
                     continue;
                 }
                 if (col.type == VarType::Numeric) {
-                    std::optional<double> x = parseNumber(v);
-                    if (!x && plans_[c].isoUnit != FormUnit::None) x = parseIsoValue(v, plans_[c].isoUnit);
-                    if (x) {
+                    if (std::optional<double> x = numberOf(v, plans_[c])) {
                         col.numbers.push_back(*x);
                         continue;
                     }
@@ -499,6 +505,9 @@ private:
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
+                // The first rows have settled the column types: the rest of a plain file is
+                // read by several threads at once (this record included).
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) break;
             }
             bool empty = fields.size() == 1 && fields[0].empty();
             if (empty) {
@@ -536,6 +545,178 @@ private:
         return result;
     }
 
+    // What one thread makes of a run of whole lines of a plain file.
+    struct PlainPiece {
+        std::vector<std::vector<double>> numbers;  // per column (converted numeric ones)
+        std::vector<CharBuilder> chars;            // per column
+        size_t rows = 0;
+        bool plain = true;
+    };
+
+    // Converts the lines in [b, e) into `out`, columns of the types given; out.plain turns false
+    // at the first thing a plain file does not hold (a quote, an empty line, a count of values
+    // other than the header's, a value its column's type rejects, an overlong text).
+    void readLines(const char* b, const char* e, const std::vector<VarType>& types, PlainPiece& out) const {
+        const size_t ncols = plans_.size();
+        out.numbers.assign(ncols, {});
+        out.chars.assign(ncols, {});
+        if (std::memchr(b, '"', static_cast<size_t>(e - b)) != nullptr) {
+            out.plain = false;
+            return;
+        }
+        while (b < e) {
+            const char* nl = static_cast<const char*>(std::memchr(b, '\n', static_cast<size_t>(e - b)));
+            const char* next = nl ? nl + 1 : e;
+            const char* stop = nl ? nl : e;
+            if (stop > b && stop[-1] == '\r') --stop;
+            if (stop == b) {
+                out.plain = false;
+                return;
+            }
+            size_t c = 0;
+            for (const char* p = b;; ++c) {
+                const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(stop - p)));
+                const std::string_view v(p, static_cast<size_t>((comma ? comma : stop) - p));
+                if (c >= ncols || !plainValue(c, types[c], v, out)) {
+                    out.plain = false;
+                    return;
+                }
+                if (!comma) break;
+                p = comma + 1;
+            }
+            if (c + 1 != ncols) {
+                out.plain = false;
+                return;
+            }
+            ++out.rows;
+            b = next;
+        }
+    }
+
+    // One value of column c into a piece, as the row-by-row reading takes it when nothing
+    // changes the column's type; false when it would.
+    bool plainValue(size_t c, VarType type, std::string_view v, PlainPiece& out) const {
+        if (type == VarType::Numeric) {
+            std::optional<double> x = numberOf(v, plans_[c]);
+            if (!x) return false;
+            if (convert_[c]) out.numbers[c].push_back(*x);
+            return true;
+        }
+        if (v.size() > kMaxCharacterLength) return false;
+        const std::string_view stored = trimTrailingBlanks(v);
+        CharBuilder& cb = out.chars[c];
+        if (convert_[c]) {
+            cb.bytes.append(stored);
+            cb.ends.push_back(cb.bytes.size());
+        }
+        cb.longest = std::max(cb.longest, stored.size());
+        return true;
+    }
+
+    // Reads the rest of a plain file, from the record the reader returned last, by several
+    // threads at once, a block of whole lines at a time, adding to the table's columns, `chars`
+    // and `rows`; the reader then has nothing more to give. False (nothing changed) when the
+    // rest is not plain: it is then read row by row, which also reports any fault with its line.
+    bool readPlain(CsvReader& reader, Table& table, std::vector<CharBuilder>& chars, size_t& rows) {
+        const size_t ncols = plans_.size();
+        std::vector<VarType> types(ncols);
+        for (size_t c = 0; c < ncols; ++c) types[c] = table.columns[c].type;
+        std::FILE* file = std::fopen(csv_.c_str(), "rb");
+        if (!file) return false;
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        struct Closer {
+            std::FILE* f;
+            ~Closer() { std::fclose(f); }
+        } closer{file};
+        if (std::fseek(file, static_cast<long>(reader.recordStart()), SEEK_SET) != 0) return false;
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads = std::min<size_t>(kPlainThreads, hardware);
+        std::vector<std::vector<double>> numbers(ncols);
+        std::vector<CharBuilder> text(ncols);
+        size_t total = 0;
+        std::vector<char> buf(kPlainBlock);
+        size_t have = 0;
+        bool atEnd = false, estimated = false;
+        uint64_t bytesDone = 0;
+        while (!atEnd || have > 0) {
+            if (!atEnd) {
+                if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the block
+                const size_t n = std::fread(buf.data() + have, 1, buf.size() - have, file);
+                if (n == 0) {
+                    if (std::ferror(file)) return false;
+                    atEnd = true;
+                }
+                have += n;
+            }
+            // Whole lines only, unless the file has ended.
+            size_t usable = have;
+            if (!atEnd) {
+                const char* last = static_cast<const char*>(memrchr(buf.data(), '\n', have));
+                if (!last) continue;
+                usable = static_cast<size_t>(last - buf.data()) + 1;
+            }
+            if (usable == 0) break;
+            // The block split at line ends into one run per thread (small blocks: one).
+            const size_t runs = usable < kPlainRunMin ? 1 : threads;
+            std::vector<const char*> cuts{buf.data()};
+            for (size_t k = 1; k < runs; ++k) {
+                const char* from = std::max<const char*>(cuts.back(), buf.data() + usable * k / runs);
+                const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(buf.data() + usable - from)));
+                cuts.push_back(nl ? nl + 1 : buf.data() + usable);
+            }
+            cuts.push_back(buf.data() + usable);
+            std::vector<PlainPiece> pieces(runs);
+            std::vector<std::thread> workers;
+            auto work = [&](size_t k) {
+                try {
+                    readLines(cuts[k], cuts[k + 1], types, pieces[k]);
+                } catch (...) {
+                    pieces[k].plain = false;
+                }
+            };
+            for (size_t k = 1; k < runs; ++k) workers.emplace_back(work, k);
+            work(0);
+            for (std::thread& w : workers) w.join();
+            for (PlainPiece& piece : pieces) {
+                if (!piece.plain) return false;
+                for (size_t c = 0; c < ncols; ++c) {
+                    numbers[c].insert(numbers[c].end(), piece.numbers[c].begin(), piece.numbers[c].end());
+                    CharBuilder& to = text[c];
+                    const CharBuilder& from = piece.chars[c];
+                    const size_t offset = to.bytes.size();
+                    to.bytes.append(from.bytes);
+                    for (size_t end : from.ends) to.ends.push_back(offset + end);
+                    to.longest = std::max(to.longest, from.longest);
+                }
+                total += piece.rows;
+            }
+            bytesDone += usable;
+            if (!estimated && total > 0) {
+                // Room for the rest of the file's rows, from the bytes per row of the first block.
+                estimated = true;
+                const double perRow = static_cast<double>(bytesDone) / static_cast<double>(total);
+                const auto estimate = static_cast<size_t>(static_cast<double>(reader.fileBytes()) / perRow * 1.02) + 16;
+                for (size_t c = 0; c < ncols; ++c)
+                    if (types[c] == VarType::Numeric && convert_[c]) numbers[c].reserve(estimate);
+            }
+            std::memmove(buf.data(), buf.data() + usable, have - usable);
+            have -= usable;
+        }
+        for (size_t c = 0; c < ncols; ++c) {
+            NumberValues& to = table.columns[c].numbers;
+            to.insert(to.end(), numbers[c].begin(), numbers[c].end());
+            std::vector<double>().swap(numbers[c]);
+            CharBuilder& cb = chars[c];
+            const size_t offset = cb.bytes.size();
+            cb.bytes.append(text[c].bytes);
+            for (size_t end : text[c].ends) cb.ends.push_back(offset + end);
+            cb.longest = std::max(cb.longest, text[c].longest);
+        }
+        rows += total;
+        reader.skipToEnd();
+        return true;
+    }
+
     void finishColumn(Column& col, CharBuilder& cb, const ColumnPlan& plan, size_t rows) {
         const SidecarVariable* sv = plan.sidecar;
         if (sv) {
@@ -571,6 +752,12 @@ private:
     std::optional<Sidecar> sidecar_;
     std::vector<ColumnPlan> plans_;
     std::vector<char> convert_;  // per column: 1 when its values are converted in this pass
+
+    // Plain files are read in blocks of this many bytes, split among at most this many threads
+    // when the block holds at least kPlainRunMin bytes.
+    static constexpr size_t kPlainBlock = size_t{8} << 20;
+    static constexpr size_t kPlainThreads = 4;
+    static constexpr size_t kPlainRunMin = size_t{1} << 20;
 };
 
 }  // namespace
