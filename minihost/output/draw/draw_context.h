@@ -104,6 +104,10 @@ public:
     AxisValue cellAxis(int col, int64_t row) const;
     // A column attribute as a number.
     std::optional<double> columnAttribute(int col, std::string_view name) const;
+    // The rows a column holds: its own row count (___NOBS___, computed columns hold a few
+    // hundred rows of a table that may have millions) or else the table's; past them every
+    // value of the column is missing.
+    int64_t rowsOf(int col) const;
 
 private:
     const OutputTable& table_;

@@ -112,6 +112,12 @@ std::optional<std::string_view> DrawContext::textView(int col, int64_t row) cons
     return data::trimTrailingBlanks(std::string_view(table_.row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
 }
 
+int64_t DrawContext::rowsOf(int col) const {
+    const std::optional<double> own = columnAttribute(col, kNobsAttribute);
+    if (!own || !(*own >= 0) || *own >= static_cast<double>(table_.rows)) return table_.rows;
+    return static_cast<int64_t>(*own);
+}
+
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
     return AxisValue::cat(cellText(col, row));
@@ -164,7 +170,8 @@ struct Builder {
     std::vector<std::string> groups(int col, bool useMask) const {
         if (col < 0) return {};
         TextIndex keys;
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        const int64_t rows = ctx.rowsOf(col);
+        for (int64_t r = 0; r < rows; ++r) {
             if (useMask && !rowIn(r)) continue;
             if (auto view = ctx.textView(col, r)) {
                 if (!view->empty()) keys.add(*view);
@@ -233,9 +240,10 @@ struct Builder {
         if (xc < 0 || yc < 0) return;
         const auto keys = groups(gc, false);
         std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+        const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
         for (const std::string& key : order) {
             std::vector<std::pair<AxisValue, AxisValue>> pts;
-            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            for (int64_t r = 0; r < rows; ++r) {
                 if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
                 if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
                 pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
@@ -552,9 +560,10 @@ struct Builder {
         if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
         const auto keys = groups(gc, false);
         const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+        const int64_t rowCount = ctx.rowsOf(xc);
         for (const std::string& key : order) {
             std::vector<std::tuple<AxisValue, double, double>> rows;
-            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            for (int64_t r = 0; r < rowCount; ++r) {
                 if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
                 if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
                 const double lo = lc >= 0 ? ctx.cellNumber(lc, r) : *lowConst;
