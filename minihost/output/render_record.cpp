@@ -190,11 +190,24 @@ bool emptyValue(const OutputTable& t, int64_t row, const TableColumn& c) {
 // The computed columns of the render's table (those after the first `dataColumns`), each as
 // {"name", "values"}: its values up to its last one that is not padding. They are few (fit
 // points, bins, box statistics) and are written whole whatever the record's row limit.
+std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
+    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
+        if (!data::equalsCaseBlind(it->name, name)) continue;
+        if (auto d = std::get_if<double>(&it->value)) return *d;
+        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
+        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
+    }
+    return std::nullopt;
+}
+
 void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& out) {
     out += '[';
     for (std::size_t k = dataColumns; k < t.columns.size(); ++k) {
         const TableColumn& c = t.columns[k];
+        // Past its own row count a computed column holds only empty values.
         int64_t count = t.rows;
+        if (const std::optional<double> own = attributeNumber(c, kNobsAttribute); own && *own >= 0 && *own < static_cast<double>(count))
+            count = static_cast<int64_t>(*own);
         while (count > 0 && emptyValue(t, count - 1, c)) --count;
         if (k > dataColumns) out += ',';
         out += "{\"name\":";
@@ -250,16 +263,6 @@ json dynamicJson(const DynamicValue& d, bool ignored) {
     else j["value"] = nullptr;
     j["ignored"] = ignored;
     return j;
-}
-
-std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
-    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
-        if (!data::equalsCaseBlind(it->name, name)) continue;
-        if (auto d = std::get_if<double>(&it->value)) return *d;
-        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
-        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
-    }
-    return std::nullopt;
 }
 
 // ---- panels ----
