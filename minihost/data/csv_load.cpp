@@ -308,6 +308,22 @@ struct ColumnPlan {
     FormUnit isoUnit = FormUnit::None;  // date/time format: ISO texts convert
 };
 
+// True for a text parsePlainDecimal takes ("[-]digits[.digits]", at most 15 digits): a number
+// for certain, told without converting it.
+bool plainDecimalText(std::string_view v) {
+    const char* p = v.data();
+    const char* e = p + v.size();
+    if (p < e && *p == '-') ++p;
+    int digits = 0;
+    bool point = false;
+    for (; p < e; ++p) {
+        if (static_cast<unsigned>(*p - '0') < 10) ++digits;
+        else if (*p == '.' && !point) point = true;
+        else return false;
+    }
+    return digits > 0 && digits <= 15;
+}
+
 // A value of a numeric column: a number, or an ISO date/time text under a date/time format.
 std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
     std::optional<double> x = parseNumber(v);
@@ -597,9 +613,10 @@ private:
     // changes the column's type; false when it would.
     bool plainValue(size_t c, VarType type, std::string_view v, PlainPiece& out) const {
         if (type == VarType::Numeric) {
+            if (!convert_[c]) return plainDecimalText(v) || numberOf(v, plans_[c]).has_value();
             std::optional<double> x = numberOf(v, plans_[c]);
             if (!x) return false;
-            if (convert_[c]) out.numbers[c].push_back(*x);
+            out.numbers[c].push_back(*x);
             return true;
         }
         if (v.size() > kMaxCharacterLength) return false;
