@@ -190,16 +190,6 @@ bool emptyValue(const OutputTable& t, int64_t row, const TableColumn& c) {
 // The computed columns of the render's table (those after the first `dataColumns`), each as
 // {"name", "values"}: its values up to its last one that is not padding. They are few (fit
 // points, bins, box statistics) and are written whole whatever the record's row limit.
-std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
-    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
-        if (!data::equalsCaseBlind(it->name, name)) continue;
-        if (auto d = std::get_if<double>(&it->value)) return *d;
-        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
-        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
-    }
-    return std::nullopt;
-}
-
 void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& out) {
     out += '[';
     for (std::size_t k = dataColumns; k < t.columns.size(); ++k) {

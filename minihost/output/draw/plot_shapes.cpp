@@ -125,14 +125,7 @@ AxisValue DrawContext::cellAxis(int col, int64_t row) const {
 
 std::optional<double> DrawContext::columnAttribute(int col, std::string_view name) const {
     if (col < 0) return std::nullopt;
-    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
-    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
-        if (!tmpl::equalsIgnoreCase(it->name, name)) continue;
-        if (auto d = std::get_if<double>(&it->value)) return *d;
-        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
-        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
-    }
-    return std::nullopt;
+    return attributeNumber(table_.columns[static_cast<std::size_t>(col)], name);
 }
 
 // ---------------------------------------------------------------- plots

@@ -148,21 +148,20 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     out_ += std::to_string(it->second);
     out_ += "\" d=\"";
     if (shape.circle) {
+        // Two half circles from (r, 0) round to (-r, 0) and back.
         out_ += 'M';
         appendNumber(out_, r);
-        out_ += " 0A";
-        appendNumber(out_, r);
-        out_ += ' ';
-        appendNumber(out_, r);
-        out_ += " 0 1 1 ";
-        appendNumber(out_, -r);
-        out_ += " 0A";
-        appendNumber(out_, r);
-        out_ += ' ';
-        appendNumber(out_, r);
-        out_ += " 0 1 1 ";
-        appendNumber(out_, r);
-        out_ += " 0Z";
+        out_ += " 0";
+        for (double to : {-r, r}) {
+            out_ += 'A';
+            appendNumber(out_, r);
+            out_ += ' ';
+            appendNumber(out_, r);
+            out_ += " 0 1 1 ";
+            appendNumber(out_, to);
+            out_ += " 0";
+        }
+        out_ += 'Z';
     } else {
         for (const std::vector<Point>& run : shape.runs) {
             for (std::size_t i = 0; i < run.size(); ++i) {
