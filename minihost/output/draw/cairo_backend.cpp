@@ -280,6 +280,21 @@ std::string cleanUtf8(std::string_view text) {
     return out;
 }
 
+// Cairo keeps a font as the first surface to use it asked for (its hinting): each picture first
+// uses the fonts the way an image does, so that text looks the same whichever picture of a run,
+// or of two drawn at the same time, comes first.
+void prepareFonts() {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    cairo_text_extents_t ext;
+    for (bool bold : {false, true}) {
+        selectFont(cr, 10, bold);
+        cairo_text_extents(cr, "0", &ext);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 cairo_t* measuringContext() {
     static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     static cairo_t* cr = cairo_create(surface);
@@ -763,6 +778,7 @@ double deviceScale(const Figure& figure, double resolution) {
 }
 
 bool writePng(const Figure& figure, const std::string& path, double resolution) {
+    prepareFonts();
     const double scale = deviceScale(figure, resolution);
     const int w = std::max(1, static_cast<int>(std::lround(figure.width * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(figure.height * scale)));
@@ -787,6 +803,7 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
 }
 
 bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
+    prepareFonts();
     // An SVG's own resolution is its design size: markers are reduced on the design pixel grid
     // whatever resolution the image takes.
     (void)resolution;
