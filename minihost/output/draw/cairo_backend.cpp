@@ -382,11 +382,15 @@ public:
         const int ox = static_cast<int>(fx), oy = static_cast<int>(fy);
         const int fromX = std::max(x0_, ox), toX = std::min(x1_, ox + sprite.side);
         const int fromY = std::max(y0_, oy), toY = std::min(y1_, oy + sprite.side);
-        // Premultiplied colours over the image: d = s + d * (255 - alpha of s) / 255.
+        // Premultiplied colours over the image: d = s + d * (255 - alpha of s) / 255, over the
+        // part of each sprite row that is not transparent.
         for (int py = fromY; py < toY; ++py) {
-            const auto* src = reinterpret_cast<const uint32_t*>(sprite.pixels + (py - oy) * sprite.stride) + (fromX - ox);
-            auto* dst = reinterpret_cast<uint32_t*>(data_ + static_cast<std::ptrdiff_t>(py) * stride_) + fromX;
-            for (int px = fromX; px < toX; ++px, ++src, ++dst) {
+            const auto [first, last] = sprite.spans[static_cast<std::size_t>(py - oy)];
+            const int left = std::max(fromX, ox + first), right = std::min(toX, ox + last);
+            if (left >= right) continue;
+            const auto* src = reinterpret_cast<const uint32_t*>(sprite.pixels + (py - oy) * sprite.stride) + (left - ox);
+            auto* dst = reinterpret_cast<uint32_t*>(data_ + static_cast<std::ptrdiff_t>(py) * stride_) + left;
+            for (int px = left; px < right; ++px, ++src, ++dst) {
                 const uint32_t s = *src;
                 const uint32_t keep = 255 - (s >> 24);
                 if (keep == 255) continue;
@@ -409,6 +413,7 @@ private:
         cairo_surface_t* surface = nullptr;
         const unsigned char* pixels = nullptr;
         int stride = 0;
+        std::vector<std::pair<int, int>> spans;  // per row: its first and past its last visible pixel
         int side = 0;
         int centre = 0;  // the sprite pixel holding the marker's centre
     };
@@ -433,6 +438,13 @@ private:
         if (cairo_surface_status(sprite.surface) == CAIRO_STATUS_SUCCESS) {
             sprite.pixels = cairo_image_surface_get_data(sprite.surface);
             sprite.stride = cairo_image_surface_get_stride(sprite.surface);
+            for (int y = 0; y < sprite.side; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(sprite.pixels + y * sprite.stride);
+                int first = 0, last = sprite.side;
+                while (first < last && row[first] == 0) ++first;
+                while (last > first && row[last - 1] == 0) --last;
+                sprite.spans.emplace_back(first, last);
+            }
         }
         return sprite;
     }

@@ -1,6 +1,7 @@
 // What the drawing parts share: the render's table and dynamics, option and role lookups, and
 // the shapes a plot statement turns into (in data coordinates, placed once the axes are known).
 #pragma once
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -50,6 +51,14 @@ public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     std::size_t find(std::string_view text) {
         if (last_ != npos && texts_[last_] == text) return last_;
+        if (packedOnly_) {
+            // A few short texts (the usual group values): compared as one number each.
+            if (text.size() > kPackable) return npos;
+            const uint64_t key = pack(text);
+            for (std::size_t i = 0; i < packed_.size(); ++i)
+                if (packed_[i] == key) return last_ = i;
+            return npos;
+        }
         auto it = index_.find(text);
         if (it == index_.end()) return npos;
         return last_ = it->second;
@@ -61,11 +70,25 @@ public:
         at = texts_.size();
         texts_.emplace_back(text);
         index_.emplace(texts_.back(), at);
+        packedOnly_ = packedOnly_ && text.size() <= kPackable && texts_.size() <= kMaxPacked;
+        if (packedOnly_) packed_.push_back(pack(text));
         return last_ = at;
     }
     const std::vector<std::string>& texts() const { return texts_; }
 
 private:
+    static constexpr std::size_t kPackable = 7, kMaxPacked = 16;
+    // Up to seven bytes and the length in one number.
+    static uint64_t pack(std::string_view text) {
+        char bytes[8] = {static_cast<char>(text.size())};
+        std::memcpy(bytes + 1, text.data(), text.size());
+        uint64_t key;
+        std::memcpy(&key, bytes, sizeof key);
+        return key;
+    }
+    std::vector<uint64_t> packed_;
+    bool packedOnly_ = true;
+
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

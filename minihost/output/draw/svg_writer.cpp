@@ -15,23 +15,20 @@ constexpr std::size_t kFlushAt = 1 << 16;
 // Marker places are written to 1/100 pixel, clamped far outside any picture.
 constexpr double kFarAway = 1e7;
 
+// A number to 1/100, without trailing zeros ("12.5", "-3", "0.07").
 void appendNumber(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
-    v = std::clamp(v, -kFarAway, kFarAway);
-    char buffer[40];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
-    if (ec != std::errc()) {
-        out += '0';
-        return;
-    }
-    char* p = end;
-    while (p > buffer && p[-1] == '0') --p;
-    if (p > buffer && p[-1] == '.') --p;
-    if (p - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {  // "-0.00" -> "0"
-        out += '0';
-        return;
-    }
-    out.append(buffer, static_cast<std::size_t>(p - buffer));
+    const long long hundredths = std::llround(std::clamp(v, -kFarAway, kFarAway) * 100);
+    const unsigned long long size = static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
+    if (hundredths < 0) out += '-';
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, size / 100);
+    out.append(digits, ec == std::errc() ? static_cast<std::size_t>(end - digits) : 0);
+    const unsigned fraction = static_cast<unsigned>(size % 100);
+    if (fraction == 0) return;
+    out += '.';
+    out += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10) out += static_cast<char>('0' + fraction % 10);
 }
 
 void appendColour(std::string& out, uint32_t rgb) {
