@@ -4,10 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -630,106 +634,129 @@ private:
         return true;
     }
 
-    // Reads the rest of a plain file, from the record the reader returned last, by several
-    // threads at once, a block of whole lines at a time, adding to the table's columns, `chars`
-    // and `rows`; the reader then has nothing more to give. False (nothing changed) when the
-    // rest is not plain: it is then read row by row, which also reports any fault with its line.
-    bool readPlain(CsvReader& reader, Table& table, std::vector<CharBuilder>& chars, size_t& rows) {
-        const size_t ncols = plans_.size();
-        std::vector<VarType> types(ncols);
-        for (size_t c = 0; c < ncols; ++c) types[c] = table.columns[c].type;
-        std::FILE* file = std::fopen(csv_.c_str(), "rb");
-        if (!file) return false;
-        std::setvbuf(file, nullptr, _IONBF, 0);
-        struct Closer {
-            std::FILE* f;
-            ~Closer() { std::fclose(f); }
-        } closer{file};
-        if (std::fseek(file, static_cast<long>(reader.recordStart()), SEEK_SET) != 0) return false;
-        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-        const size_t threads = std::min<size_t>(kPlainThreads, hardware);
-        std::vector<std::vector<double>> numbers(ncols);
-        std::vector<CharBuilder> text(ncols);
-        size_t total = 0;
-        std::vector<char> buf(kPlainBlock);
+    // Reads the bytes [from, to) of the file (whole lines) into `out` by blocks of whole lines.
+    void readRange(int fd, uint64_t from, uint64_t to, const std::vector<VarType>& types, size_t rowsHint,
+                   PlainPiece& out) const {
+        std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1);
         size_t have = 0;
-        bool atEnd = false, estimated = false;
-        uint64_t bytesDone = 0;
-        while (!atEnd || have > 0) {
-            if (!atEnd) {
+        uint64_t at = from;
+        bool first = true;
+        while (at < to || have > 0) {
+            if (at < to) {
                 if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the block
-                const size_t n = std::fread(buf.data() + have, 1, buf.size() - have, file);
-                if (n == 0) {
-                    if (std::ferror(file)) return false;
-                    atEnd = true;
+                const ssize_t n = ::pread(fd, buf.data() + have, static_cast<size_t>(std::min<uint64_t>(buf.size() - have, to - at)),
+                                          static_cast<off_t>(at));
+                if (n <= 0) {
+                    out.plain = false;
+                    return;
                 }
-                have += n;
+                at += static_cast<uint64_t>(n);
+                have += static_cast<size_t>(n);
             }
-            // Whole lines only, unless the file has ended.
             size_t usable = have;
-            if (!atEnd) {
+            if (at < to) {
                 const char* last = static_cast<const char*>(memrchr(buf.data(), '\n', have));
                 if (!last) continue;
                 usable = static_cast<size_t>(last - buf.data()) + 1;
             }
-            if (usable == 0) break;
-            // The block split at line ends into one run per thread (small blocks: one).
-            const size_t runs = usable < kPlainRunMin ? 1 : threads;
-            std::vector<const char*> cuts{buf.data()};
-            for (size_t k = 1; k < runs; ++k) {
-                const char* from = std::max<const char*>(cuts.back(), buf.data() + usable * k / runs);
-                const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(buf.data() + usable - from)));
-                cuts.push_back(nl ? nl + 1 : buf.data() + usable);
+            PlainPiece block;
+            readLines(buf.data(), buf.data() + usable, types, block);
+            if (!block.plain) {
+                out.plain = false;
+                return;
             }
-            cuts.push_back(buf.data() + usable);
-            std::vector<PlainPiece> pieces(runs);
-            std::vector<std::thread> workers;
-            auto work = [&](size_t k) {
-                try {
-                    readLines(cuts[k], cuts[k + 1], types, pieces[k]);
-                } catch (...) {
-                    pieces[k].plain = false;
-                }
-            };
-            for (size_t k = 1; k < runs; ++k) workers.emplace_back(work, k);
-            work(0);
-            for (std::thread& w : workers) w.join();
-            for (PlainPiece& piece : pieces) {
-                if (!piece.plain) return false;
-                for (size_t c = 0; c < ncols; ++c) {
-                    numbers[c].insert(numbers[c].end(), piece.numbers[c].begin(), piece.numbers[c].end());
-                    CharBuilder& to = text[c];
-                    const CharBuilder& from = piece.chars[c];
-                    const size_t offset = to.bytes.size();
-                    to.bytes.append(from.bytes);
-                    for (size_t end : from.ends) to.ends.push_back(offset + end);
-                    to.longest = std::max(to.longest, from.longest);
-                }
-                total += piece.rows;
-            }
-            bytesDone += usable;
-            if (!estimated && total > 0) {
-                // Room for the rest of the file's rows, from the bytes per row of the first block.
-                estimated = true;
-                const double perRow = static_cast<double>(bytesDone) / static_cast<double>(total);
-                const auto estimate = static_cast<size_t>(static_cast<double>(reader.fileBytes()) / perRow * 1.02) + 16;
-                for (size_t c = 0; c < ncols; ++c)
-                    if (types[c] == VarType::Numeric && convert_[c]) numbers[c].reserve(estimate);
+            if (first) {
+                out = std::move(block);
+                first = false;
+                for (size_t c = 0; c < out.numbers.size(); ++c)
+                    if (types[c] == VarType::Numeric && convert_[c]) out.numbers[c].reserve(rowsHint);
+            } else {
+                appendPiece(out, block);
             }
             std::memmove(buf.data(), buf.data() + usable, have - usable);
             have -= usable;
         }
-        for (size_t c = 0; c < ncols; ++c) {
-            NumberValues& to = table.columns[c].numbers;
-            to.insert(to.end(), numbers[c].begin(), numbers[c].end());
-            std::vector<double>().swap(numbers[c]);
-            CharBuilder& cb = chars[c];
-            const size_t offset = cb.bytes.size();
-            cb.bytes.append(text[c].bytes);
-            for (size_t end : text[c].ends) cb.ends.push_back(offset + end);
-            cb.longest = std::max(cb.longest, text[c].longest);
+    }
+
+    // Appends column c of a piece to the numbers and texts read before it.
+    template <class Numbers>
+    static void appendColumn(const PlainPiece& from, size_t c, Numbers& numbers, CharBuilder& cb) {
+        numbers.insert(numbers.end(), from.numbers[c].begin(), from.numbers[c].end());
+        const size_t offset = cb.bytes.size();
+        cb.bytes.append(from.chars[c].bytes);
+        for (size_t end : from.chars[c].ends) cb.ends.push_back(offset + end);
+        cb.longest = std::max(cb.longest, from.chars[c].longest);
+    }
+
+    static void appendPiece(PlainPiece& to, const PlainPiece& from) {
+        for (size_t c = 0; c < from.numbers.size(); ++c) appendColumn(from, c, to.numbers[c], to.chars[c]);
+        to.rows += from.rows;
+    }
+
+    // Reads the rest of a plain file, from the record the reader returned last, by several
+    // threads at once, each a stretch of whole lines read by blocks, adding to the table's
+    // columns, `chars` and `rows`; the reader then has nothing more to give. False (nothing
+    // changed) when the rest is not plain: it is then read row by row, which also reports any
+    // fault with its line.
+    bool readPlain(CsvReader& reader, Table& table, std::vector<CharBuilder>& chars, size_t& rows) {
+        const size_t ncols = plans_.size();
+        std::vector<VarType> types(ncols);
+        for (size_t c = 0; c < ncols; ++c) types[c] = table.columns[c].type;
+        const int fd = ::open(csv_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return false;
+        const uint64_t from = reader.recordStart(), to = static_cast<uint64_t>(st.st_size);
+        if (to <= from || rows == 0) return false;
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads = static_cast<size_t>(
+            std::clamp<uint64_t>((to - from) / kPlainRunMin, 1, std::min<uint64_t>(kPlainThreads, hardware)));
+        // Each thread starts at the beginning of a line.
+        std::vector<uint64_t> cuts{from};
+        for (size_t k = 1; k < threads; ++k) {
+            uint64_t at = std::max(cuts.back(), from + (to - from) * k / threads);
+            char probe[4096];
+            for (;;) {
+                const ssize_t n = ::pread(fd, probe, sizeof probe, static_cast<off_t>(at));
+                if (n <= 0) {
+                    at = to;
+                    break;
+                }
+                if (const void* nl = std::memchr(probe, '\n', static_cast<size_t>(n))) {
+                    at += static_cast<uint64_t>(static_cast<const char*>(nl) - probe) + 1;
+                    break;
+                }
+                at += static_cast<uint64_t>(n);
+            }
+            cuts.push_back(std::min(at, to));
         }
-        rows += total;
+        cuts.push_back(to);
+        // Rows to make room for, from the bytes per row of the rows read so far.
+        const double perRow = static_cast<double>(from) / static_cast<double>(rows);
+        std::vector<PlainPiece> pieces(threads);
+        std::vector<std::thread> workers;
+        auto work = [&](size_t k) {
+            try {
+                const auto hint = static_cast<size_t>(static_cast<double>(cuts[k + 1] - cuts[k]) / perRow * 1.05) + 16;
+                readRange(fd, cuts[k], cuts[k + 1], types, hint, pieces[k]);
+            } catch (...) {
+                pieces[k].plain = false;
+            }
+        };
+        for (size_t k = 1; k < threads; ++k) workers.emplace_back(work, k);
+        work(0);
+        for (std::thread& w : workers) w.join();
+        for (const PlainPiece& piece : pieces)
+            if (!piece.plain) return false;
+        for (const PlainPiece& piece : pieces) {
+            if (piece.numbers.empty()) continue;  // a stretch without lines
+            for (size_t c = 0; c < ncols; ++c) appendColumn(piece, c, table.columns[c].numbers, chars[c]);
+            rows += piece.rows;
+        }
         reader.skipToEnd();
         return true;
     }
@@ -770,9 +797,9 @@ private:
     std::vector<ColumnPlan> plans_;
     std::vector<char> convert_;  // per column: 1 when its values are converted in this pass
 
-    // Plain files are read in blocks of this many bytes, split among at most this many threads
-    // when the block holds at least kPlainRunMin bytes.
-    static constexpr size_t kPlainBlock = size_t{8} << 20;
+    // Plain files are read by at most kPlainThreads threads, each a stretch of at least
+    // kPlainRunMin bytes read in blocks of kPlainBlock bytes.
+    static constexpr size_t kPlainBlock = size_t{4} << 20;
     static constexpr size_t kPlainThreads = 4;
     static constexpr size_t kPlainRunMin = size_t{1} << 20;
 };
