@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -132,9 +134,22 @@ public:
     // value of the column is missing.
     int64_t rowsOf(int col) const;
 
+    // A text column's distinct non-empty texts over the rows it holds, in order of first
+    // appearance, with each row's index among them (kNoText for an empty one): worked out once
+    // per column, for group columns read many times. Null for other columns, or for more texts
+    // than fit the index.
+    struct TextColumnIndex {
+        static constexpr uint16_t kNoText = 0xFFFF;
+        std::vector<std::string> texts;
+        std::vector<uint16_t> rowText;
+    };
+    const TextColumnIndex* textIndex(int col) const;
+
 private:
     const OutputTable& table_;
     const std::vector<DynamicValue>& dynamics_;
+    mutable std::mutex indexLock_;  // pictures drawn at the same time may ask at once
+    mutable std::unordered_map<int, std::unique_ptr<TextColumnIndex>> textIndexes_;
 };
 
 struct Shape {

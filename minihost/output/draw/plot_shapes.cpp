@@ -118,6 +118,29 @@ int64_t DrawContext::rowsOf(int col) const {
     return static_cast<int64_t>(*own);
 }
 
+const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
+    if (col < 0 || static_cast<std::size_t>(col) >= table_.columns.size() ||
+        !isTextType(table_.columns[static_cast<std::size_t>(col)].type))
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    auto [it, fresh] = textIndexes_.try_emplace(col);
+    if (!fresh) return it->second.get();
+    auto index = std::make_unique<TextColumnIndex>();
+    TextIndex texts;
+    const int64_t rows = rowsOf(col);
+    index->rowText.resize(static_cast<std::size_t>(rows), TextColumnIndex::kNoText);
+    for (int64_t r = 0; r < rows; ++r) {
+        const std::string_view view = *textView(col, r);
+        if (view.empty()) continue;
+        const std::size_t k = texts.add(view);
+        if (k >= TextColumnIndex::kNoText) return nullptr;  // it->second stays null
+        index->rowText[static_cast<std::size_t>(r)] = static_cast<uint16_t>(k);
+    }
+    index->texts = texts.texts();
+    it->second = std::move(index);
+    return it->second.get();
+}
+
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
     return AxisValue::cat(cellText(col, row));
@@ -162,6 +185,19 @@ struct Builder {
     // Group order (first appearance) of a column over the rows taken; blank texts are no group.
     std::vector<std::string> groups(int col, bool useMask) const {
         if (col < 0) return {};
+        if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
+            if (!useMask || mask.empty()) return index->texts;
+            // The texts of the rows taken, in the order they first appear.
+            std::vector<std::string> keys;
+            std::vector<bool> seen(index->texts.size(), false);
+            for (std::size_t r = 0; r < index->rowText.size(); ++r) {
+                const uint16_t k = index->rowText[r];
+                if (k == DrawContext::TextColumnIndex::kNoText || seen[k] || !rowIn(static_cast<int64_t>(r))) continue;
+                seen[k] = true;
+                keys.push_back(index->texts[k]);
+            }
+            return keys;
+        }
         TextIndex keys;
         const int64_t rows = ctx.rowsOf(col);
         for (int64_t r = 0; r < rows; ++r) {
