@@ -1113,6 +1113,32 @@ TEST_F(Drawing, LongSeriesKeepWhatShowsAndStepsGoLevelFirst) {
         }
 }
 
+TEST_F(Drawing, ManyMarkersStampedBandByBandGiveTheSameImage) {
+    // Enough markers in two groups for the image to be stamped by several threads, a band of
+    // rows each: the pixels equal those of stamping every marker in turn.
+    std::vector<double> xs, ys;
+    std::vector<std::string> gs;
+    std::mt19937 rng(5);
+    std::normal_distribution<double> n;
+    for (int i = 0; i < 120000; ++i) {
+        xs.push_back(n(rng));
+        ys.push_back(n(rng));
+        gs.push_back(i % 3 ? "A" : "B");
+    }
+    const fs::path oneByOne = out_ / "one_by_one.png";
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        pictures_.emplace_back(f);
+        draw::Figure copy = f;
+        for (draw::MarkerLayer& layer : copy.layers) {
+            EXPECT_TRUE(layer.placed && layer.placed->size() > 20000u);
+            layer.placed.reset();
+        }
+        EXPECT_TRUE(draw::writePng(copy, oneByOne.string(), 96));
+    });
+    render(graph("ScatterPlot X=x Y=y / Group=g;"), {{"x", xs}, {"y", ys}, {"g", gs}});
+    EXPECT_EQ(fileText(lastFile(".png")), fileText(oneByOne));
+}
+
 TEST_F(Drawing, LargeScatterSvgStaysSmall) {
     // 200000 scattered points: the SVG holds at most one marker per pixel.
     std::vector<double> xs, ys;

@@ -12,6 +12,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <thread>
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kMaxReductionCells = 16e6;
 constexpr double kMaxReductionBits = 256e6;
+// Markers of a layer from which its image is stamped by several threads, a band of rows each.
+constexpr std::size_t kBandedStamps = 20000;
 
 // ---------------------------------------------------------------- figure building
 
@@ -384,7 +387,9 @@ public:
         for (auto& [key, sprite] : sprites_) cairo_surface_destroy(sprite.surface);
     }
 
-    void stamp(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
+    struct Sprite;
+    // The sprite of a marker look, drawn the first time it is asked for.
+    const Sprite& look(const StyleElement& st, double size, bool filled, double opacity) {
         // Markers come in runs of one look: the sprite of the last one is kept at hand.
         if (!last_ || &st != lastStyle_ || size != lastSize_ || filled != lastFilled_ || opacity != lastOpacity_) {
             last_ = &spriteFor(st, (size > 0 ? size : st.markerSize) / 2, filled, opacity);
@@ -393,13 +398,31 @@ public:
             lastFilled_ = filled;
             lastOpacity_ = opacity;
         }
-        const Sprite& sprite = *last_;
+        return *last_;
+    }
+
+    void stamp(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
+        blend(look(st, size, filled, opacity), x, y, y0_, y1_);
+    }
+
+    // Calls fn(first row, past the last row) for bands of the clip's rows, each on a thread of
+    // its own: stamping every marker into each band keeps the order markers meet in each pixel.
+    void inBands(const std::function<void(int, int)>& fn) const {
+        const int bands = std::clamp((y1_ - y0_) / 64, 1, static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency()))));
+        std::vector<std::thread> workers;
+        for (int k = 1; k < bands; ++k) workers.emplace_back(fn, y0_ + (y1_ - y0_) * k / bands, y0_ + (y1_ - y0_) * (k + 1) / bands);
+        fn(y0_, y0_ + (y1_ - y0_) / bands);
+        for (std::thread& w : workers) w.join();
+    }
+
+    // Stamps a sprite centred on the device pixel of (x, y), on the rows [rowFrom, rowTo) only.
+    void blend(const Sprite& sprite, double x, double y, int rowFrom, int rowTo) const {
         if (!sprite.pixels) return;
         const double fx = std::floor(x * scale_) - sprite.centre, fy = std::floor(y * scale_) - sprite.centre;
-        if (!(fx > x0_ - sprite.side - 1 && fx < x1_ && fy > y0_ - sprite.side - 1 && fy < y1_)) return;
+        if (!(fx > x0_ - sprite.side - 1 && fx < x1_ && fy > rowFrom - sprite.side - 1 && fy < rowTo)) return;
         const int ox = static_cast<int>(fx), oy = static_cast<int>(fy);
         const int fromX = std::max(x0_, ox), toX = std::min(x1_, ox + sprite.side);
-        const int fromY = std::max(y0_, oy), toY = std::min(y1_, oy + sprite.side);
+        const int fromY = std::max(rowFrom, oy), toY = std::min(rowTo, oy + sprite.side);
         // Premultiplied colours over the image: d = s + d * (255 - alpha of s) / 255, over the
         // part of each sprite row that is not transparent.
         for (int py = fromY; py < toY; ++py) {
@@ -426,7 +449,6 @@ public:
         }
     }
 
-private:
     struct Sprite {
         cairo_surface_t* surface = nullptr;
         const unsigned char* pixels = nullptr;
@@ -436,6 +458,7 @@ private:
         int centre = 0;  // the sprite pixel holding the marker's centre
     };
 
+private:
     const Sprite& spriteFor(const StyleElement& st, double r, bool filled, double opacity) {
         std::string key = st.symbol;
         key += '|' + std::to_string(st.color) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
@@ -529,10 +552,19 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, doubl
             });
     } else {
         SpriteStamper sprites(cr, scale, *clips[index]);
-        forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
-            sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
-            if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
-        });
+        if (L.placed && scale == 1 && L.placed->size() >= kBandedStamps) {
+            // Many markers placed already (of one size each style, no labels): stamped band by band.
+            std::vector<const SpriteStamper::Sprite*> looks;
+            for (const StyleElement& st : L.styles) looks.push_back(&sprites.look(st, 0, L.filled, L.opacity));
+            sprites.inBands([&](int from, int to) {
+                for (const PlacedMarker& m : *L.placed) sprites.blend(*looks[m.style], m.x, m.y, from, to);
+            });
+        } else {
+            forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
+                sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+                if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
+            });
+        }
     }
     // Data labels sit above their markers.
     const StyleElement text = *styleElement("GraphDataText");
