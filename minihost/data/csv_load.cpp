@@ -4,8 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -306,6 +312,29 @@ struct ColumnPlan {
     FormUnit isoUnit = FormUnit::None;  // date/time format: ISO texts convert
 };
 
+// True for a text parsePlainDecimal takes ("[-]digits[.digits]", at most 15 digits): a number
+// for certain, told without converting it.
+bool plainDecimalText(std::string_view v) {
+    const char* p = v.data();
+    const char* e = p + v.size();
+    if (p < e && *p == '-') ++p;
+    int digits = 0;
+    bool point = false;
+    for (; p < e; ++p) {
+        if (static_cast<unsigned>(*p - '0') < 10) ++digits;
+        else if (*p == '.' && !point) point = true;
+        else return false;
+    }
+    return digits > 0 && digits <= 15;
+}
+
+// A value of a numeric column: a number, or an ISO date/time text under a date/time format.
+std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
+    std::optional<double> x = parseNumber(v);
+    if (!x && plan.isoUnit != FormUnit::None) x = parseIsoValue(v, plan.isoUnit);
+    return x;
+}
+
 struct CharBuilder {
     std::string bytes;
     std::vector<size_t> ends;
@@ -450,8 +479,7 @@ private:
                 Column& col = table.columns[c];
                 if (!convert_[c]) {
                     // Checked as a converted column is (type, errors, longest value), not kept.
-                    if (col.type == VarType::Numeric && !parseNumber(v) &&
-                        !(plans_[c].isoUnit != FormUnit::None && parseIsoValue(v, plans_[c].isoUnit))) {
+                    if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
                         if (plans_[c].typeFixed)
                             fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
                                                 " is not a number");
@@ -463,9 +491,7 @@ private:
                     continue;
                 }
                 if (col.type == VarType::Numeric) {
-                    std::optional<double> x = parseNumber(v);
-                    if (!x && plans_[c].isoUnit != FormUnit::None) x = parseIsoValue(v, plans_[c].isoUnit);
-                    if (x) {
+                    if (std::optional<double> x = numberOf(v, plans_[c])) {
                         col.numbers.push_back(*x);
                         continue;
                     }
@@ -499,6 +525,9 @@ private:
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
+                // The first rows have settled the column types: the rest of a plain file is
+                // read by several threads at once (this record included).
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) break;
             }
             bool empty = fields.size() == 1 && fields[0].empty();
             if (empty) {
@@ -536,6 +565,202 @@ private:
         return result;
     }
 
+    // What one thread makes of a run of whole lines of a plain file.
+    struct PlainPiece {
+        std::vector<std::vector<double>> numbers;  // per column (converted numeric ones)
+        std::vector<CharBuilder> chars;            // per column
+        size_t rows = 0;
+        bool plain = true;
+    };
+
+    // Converts the lines in [b, e) into `out`, columns of the types given; out.plain turns false
+    // at the first thing a plain file does not hold (a quote, an empty line, a count of values
+    // other than the header's, a value its column's type rejects, an overlong text).
+    void readLines(const char* b, const char* e, const std::vector<VarType>& types, PlainPiece& out) const {
+        const size_t ncols = plans_.size();
+        out.numbers.assign(ncols, {});
+        out.chars.assign(ncols, {});
+        if (std::memchr(b, '"', static_cast<size_t>(e - b)) != nullptr) {
+            out.plain = false;
+            return;
+        }
+        while (b < e) {
+            const char* nl = static_cast<const char*>(std::memchr(b, '\n', static_cast<size_t>(e - b)));
+            const char* next = nl ? nl + 1 : e;
+            const char* stop = nl ? nl : e;
+            if (stop > b && stop[-1] == '\r') --stop;
+            if (stop == b) {
+                out.plain = false;
+                return;
+            }
+            size_t c = 0;
+            for (const char* p = b;; ++c) {
+                const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(stop - p)));
+                const std::string_view v(p, static_cast<size_t>((comma ? comma : stop) - p));
+                if (c >= ncols || !plainValue(c, types[c], v, out)) {
+                    out.plain = false;
+                    return;
+                }
+                if (!comma) break;
+                p = comma + 1;
+            }
+            if (c + 1 != ncols) {
+                out.plain = false;
+                return;
+            }
+            ++out.rows;
+            b = next;
+        }
+    }
+
+    // One value of column c into a piece, as the row-by-row reading takes it when nothing
+    // changes the column's type; false when it would.
+    bool plainValue(size_t c, VarType type, std::string_view v, PlainPiece& out) const {
+        if (type == VarType::Numeric) {
+            if (!convert_[c]) return plainDecimalText(v) || numberOf(v, plans_[c]).has_value();
+            std::optional<double> x = numberOf(v, plans_[c]);
+            if (!x) return false;
+            out.numbers[c].push_back(*x);
+            return true;
+        }
+        if (v.size() > kMaxCharacterLength) return false;
+        const std::string_view stored = trimTrailingBlanks(v);
+        CharBuilder& cb = out.chars[c];
+        if (convert_[c]) {
+            cb.bytes.append(stored);
+            cb.ends.push_back(cb.bytes.size());
+        }
+        cb.longest = std::max(cb.longest, stored.size());
+        return true;
+    }
+
+    // Reads the bytes [from, to) of the file (whole lines) into `out` by blocks of whole lines.
+    void readRange(int fd, uint64_t from, uint64_t to, const std::vector<VarType>& types, size_t rowsHint,
+                   PlainPiece& out) const {
+        std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1);
+        size_t have = 0;
+        uint64_t at = from;
+        bool first = true;
+        while (at < to || have > 0) {
+            if (at < to) {
+                if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the block
+                const ssize_t n = ::pread(fd, buf.data() + have, static_cast<size_t>(std::min<uint64_t>(buf.size() - have, to - at)),
+                                          static_cast<off_t>(at));
+                if (n <= 0) {
+                    out.plain = false;
+                    return;
+                }
+                at += static_cast<uint64_t>(n);
+                have += static_cast<size_t>(n);
+            }
+            size_t usable = have;
+            if (at < to) {
+                const char* last = static_cast<const char*>(memrchr(buf.data(), '\n', have));
+                if (!last) continue;
+                usable = static_cast<size_t>(last - buf.data()) + 1;
+            }
+            PlainPiece block;
+            readLines(buf.data(), buf.data() + usable, types, block);
+            if (!block.plain) {
+                out.plain = false;
+                return;
+            }
+            if (first) {
+                out = std::move(block);
+                first = false;
+                for (size_t c = 0; c < out.numbers.size(); ++c)
+                    if (types[c] == VarType::Numeric && convert_[c]) out.numbers[c].reserve(rowsHint);
+            } else {
+                appendPiece(out, block);
+            }
+            std::memmove(buf.data(), buf.data() + usable, have - usable);
+            have -= usable;
+        }
+    }
+
+    // Appends column c of a piece to the numbers and texts read before it.
+    template <class Numbers>
+    static void appendColumn(const PlainPiece& from, size_t c, Numbers& numbers, CharBuilder& cb) {
+        numbers.insert(numbers.end(), from.numbers[c].begin(), from.numbers[c].end());
+        const size_t offset = cb.bytes.size();
+        cb.bytes.append(from.chars[c].bytes);
+        for (size_t end : from.chars[c].ends) cb.ends.push_back(offset + end);
+        cb.longest = std::max(cb.longest, from.chars[c].longest);
+    }
+
+    static void appendPiece(PlainPiece& to, const PlainPiece& from) {
+        for (size_t c = 0; c < from.numbers.size(); ++c) appendColumn(from, c, to.numbers[c], to.chars[c]);
+        to.rows += from.rows;
+    }
+
+    // Reads the rest of a plain file, from the record the reader returned last, by several
+    // threads at once, each a stretch of whole lines read by blocks, adding to the table's
+    // columns, `chars` and `rows`; the reader then has nothing more to give. False (nothing
+    // changed) when the rest is not plain: it is then read row by row, which also reports any
+    // fault with its line.
+    bool readPlain(CsvReader& reader, Table& table, std::vector<CharBuilder>& chars, size_t& rows) {
+        const size_t ncols = plans_.size();
+        std::vector<VarType> types(ncols);
+        for (size_t c = 0; c < ncols; ++c) types[c] = table.columns[c].type;
+        const int fd = ::open(csv_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return false;
+        const uint64_t from = reader.recordStart(), to = static_cast<uint64_t>(st.st_size);
+        if (to <= from || rows == 0) return false;
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads = static_cast<size_t>(
+            std::clamp<uint64_t>((to - from) / kPlainRunMin, 1, std::min<uint64_t>(kPlainThreads, hardware)));
+        // Each thread starts at the beginning of a line.
+        std::vector<uint64_t> cuts{from};
+        for (size_t k = 1; k < threads; ++k) {
+            uint64_t at = std::max(cuts.back(), from + (to - from) * k / threads);
+            char probe[4096];
+            for (;;) {
+                const ssize_t n = ::pread(fd, probe, sizeof probe, static_cast<off_t>(at));
+                if (n <= 0) {
+                    at = to;
+                    break;
+                }
+                if (const void* nl = std::memchr(probe, '\n', static_cast<size_t>(n))) {
+                    at += static_cast<uint64_t>(static_cast<const char*>(nl) - probe) + 1;
+                    break;
+                }
+                at += static_cast<uint64_t>(n);
+            }
+            cuts.push_back(std::min(at, to));
+        }
+        cuts.push_back(to);
+        // Rows to make room for, from the bytes per row of the rows read so far.
+        const double perRow = static_cast<double>(from) / static_cast<double>(rows);
+        std::vector<PlainPiece> pieces(threads);
+        std::vector<std::thread> workers;
+        auto work = [&](size_t k) {
+            try {
+                const auto hint = static_cast<size_t>(static_cast<double>(cuts[k + 1] - cuts[k]) / perRow * 1.05) + 16;
+                readRange(fd, cuts[k], cuts[k + 1], types, hint, pieces[k]);
+            } catch (...) {
+                pieces[k].plain = false;
+            }
+        };
+        for (size_t k = 1; k < threads; ++k) workers.emplace_back(work, k);
+        work(0);
+        for (std::thread& w : workers) w.join();
+        for (const PlainPiece& piece : pieces)
+            if (!piece.plain) return false;
+        for (const PlainPiece& piece : pieces) {
+            if (piece.numbers.empty()) continue;  // a stretch without lines
+            for (size_t c = 0; c < ncols; ++c) appendColumn(piece, c, table.columns[c].numbers, chars[c]);
+            rows += piece.rows;
+        }
+        reader.skipToEnd();
+        return true;
+    }
+
     void finishColumn(Column& col, CharBuilder& cb, const ColumnPlan& plan, size_t rows) {
         const SidecarVariable* sv = plan.sidecar;
         if (sv) {
@@ -571,6 +796,12 @@ private:
     std::optional<Sidecar> sidecar_;
     std::vector<ColumnPlan> plans_;
     std::vector<char> convert_;  // per column: 1 when its values are converted in this pass
+
+    // Plain files are read by at most kPlainThreads threads, each a stretch of at least
+    // kPlainRunMin bytes read in blocks of kPlainBlock bytes.
+    static constexpr size_t kPlainBlock = size_t{4} << 20;
+    static constexpr size_t kPlainThreads = 4;
+    static constexpr size_t kPlainRunMin = size_t{1} << 20;
 };
 
 }  // namespace

@@ -71,6 +71,7 @@ bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
                 p = comma + 1;
             }
             size_t consumed = static_cast<size_t>(stop - start) + (nl ? 1 : 0);
+            recordStart_ = consumedBytes_;
             begin_ += consumed;
             consumedBytes_ += consumed;
             ++records_;
@@ -94,6 +95,7 @@ bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
         for (size_t i = begin_; i < pos; ++i)
             if (buf_[i] == '\n') ++line_;
         if (buf_[pos - 1] != '\n') ++line_;
+        recordStart_ = consumedBytes_;
         consumedBytes_ += pos - begin_;
         ++records_;
         begin_ = pos;

@@ -26,6 +26,14 @@ public:
     bool readError() const { return readError_; }
     // Records the whole file probably holds, from the bytes per record read so far.
     size_t estimateRecords() const;
+    // Where the record returned last starts in the file.
+    uint64_t recordStart() const { return recordStart_; }
+    uint64_t fileBytes() const { return fileBytes_; }
+    // Ends the reading: next() returns false from now on.
+    void skipToEnd() {
+        begin_ = end_ = 0;
+        eof_ = true;
+    }
 
 private:
     bool fill();  // moves the unread bytes to the front and reads more; false at the end
@@ -34,6 +42,7 @@ private:
     std::FILE* file_ = nullptr;
     uint64_t fileBytes_ = 0;
     uint64_t consumedBytes_ = 0;  // bytes of records returned
+    uint64_t recordStart_ = 0;    // where the record returned last starts
     uint64_t records_ = 0;
     std::vector<char> buf_;
     size_t begin_ = 0, end_ = 0;

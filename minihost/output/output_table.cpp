@@ -16,6 +16,16 @@ int OutputTable::findColumn(std::string_view name) const {
     return -1;
 }
 
+std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
+    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
+        if (!data::equalsCaseBlind(it->name, name)) continue;
+        if (auto d = std::get_if<double>(&it->value)) return *d;
+        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
+        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
+    }
+    return std::nullopt;
+}
+
 TableColumn& OutputTable::addColumn(TableColumn column) {
     column.offset = rowLength;
     const int32_t newLength = alignTo8(rowLength + std::max(column.length, 1));

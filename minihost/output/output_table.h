@@ -62,6 +62,10 @@ struct OutputTable {
     char* appendRow();
 };
 
+// A column attribute as a number: the last one of that name (case-blind) that holds a number;
+// nullopt when there is none.
+std::optional<double> attributeNumber(const TableColumn& column, std::string_view name);
+
 // ---- value rules ----
 
 // Bytes of a value of this type (text types: the given length).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <optional>
 #include <regex>
@@ -193,7 +194,10 @@ void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& o
     out += '[';
     for (std::size_t k = dataColumns; k < t.columns.size(); ++k) {
         const TableColumn& c = t.columns[k];
+        // Past its own row count a computed column holds only empty values.
         int64_t count = t.rows;
+        if (const std::optional<double> own = attributeNumber(c, kNobsAttribute); own && *own >= 0 && *own < static_cast<double>(count))
+            count = static_cast<int64_t>(*own);
         while (count > 0 && emptyValue(t, count - 1, c)) --count;
         if (k > dataColumns) out += ',';
         out += "{\"name\":";
@@ -249,16 +253,6 @@ json dynamicJson(const DynamicValue& d, bool ignored) {
     else j["value"] = nullptr;
     j["ignored"] = ignored;
     return j;
-}
-
-std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
-    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
-        if (!data::equalsCaseBlind(it->name, name)) continue;
-        if (auto d = std::get_if<double>(&it->value)) return *d;
-        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
-        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
-    }
-    return std::nullopt;
 }
 
 // ---- panels ----
@@ -700,8 +694,13 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
-    if (options.writePng && !picture.writePng(base + ".png", options.resolution)) logMessage(990, 19, {base + ".png"});
-    if (options.writeSvg && !picture.writeSvg(base + ".svg", options.resolution)) logMessage(990, 19, {base + ".svg"});
+    // The two pictures only read the figure and the table: the PNG is drawn beside the SVG.
+    std::future<bool> png;
+    if (options.writePng)
+        png = std::async(std::launch::async, [&] { return picture.writePng(base + ".png", options.resolution); });
+    const bool svgWritten = !options.writeSvg || picture.writeSvg(base + ".svg", options.resolution);
+    if (png.valid() && !png.get()) logMessage(990, 19, {base + ".png"});
+    if (!svgWritten) logMessage(990, 19, {base + ".svg"});
 }
 
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "minihost/data/table.h"
 #include "minihost/output/settings.h"
@@ -170,16 +171,29 @@ struct Groups {
 };
 Groups splitGroups(const OutputTable& t, const std::vector<int64_t>& rows, const Role& group) {
     Groups g;
-    std::map<std::string, std::size_t> index;
-    for (int64_t r : rows) {
-        const std::string key = group.column ? classKey(t, r, group) : std::string();
-        auto [it, added] = index.try_emplace(key, g.keys.size());
-        if (added) {
-            g.keys.push_back(key);
-            g.firstRow.push_back(r);
-            g.rows.emplace_back();
+    if (!group.column) {  // one group of every row
+        if (!rows.empty()) {
+            g.keys.emplace_back();
+            g.firstRow.push_back(rows.front());
+            g.rows.push_back(rows);
         }
-        g.rows[it->second].push_back(r);
+        return g;
+    }
+    // Rows of one group often come in runs: the group of the row before is tried first.
+    std::unordered_map<std::string, std::size_t> index;
+    std::size_t last = 0;
+    for (int64_t r : rows) {
+        std::string key = classKey(t, r, group);
+        if (g.keys.empty() || key != g.keys[last]) {
+            auto [it, added] = index.try_emplace(key, g.keys.size());
+            if (added) {
+                g.keys.push_back(std::move(key));
+                g.firstRow.push_back(r);
+                g.rows.emplace_back();
+            }
+            last = it->second;
+        }
+        g.rows[last].push_back(r);
     }
     return g;
 }

@@ -1,6 +1,7 @@
 #include "minihost/stats/statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -461,30 +462,37 @@ FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitO
     const double centre = (r.lo + r.hi) / 2, scale = r.hi > r.lo ? (r.hi - r.lo) / 2 : 1;
     // Chebyshev polynomials of x mapped onto [-1, 1]: the same space as the powers of x, far
     // better conditioned at the higher degrees.
+    using Terms = std::array<double, kMaxPolynomialDegree + 1>;
     auto row = [&](double x) {
-        std::vector<double> v(p);
+        Terms v{};
         const double t = (x - centre) / scale;
         v[0] = 1;
         if (p > 1) v[1] = t;
         for (std::size_t k = 2; k < p; ++k) v[k] = 2 * t * v[k - 1] - v[k - 2];
         return v;
     };
-    Matrix xtwx = zeros(p, p);
-    std::vector<double> xtwy(p, 0.0);
+    // The sums over the data in fixed arrays (the lower triangle, mirrored after).
+    std::array<Terms, kMaxPolynomialDegree + 1> sums{};
+    Terms xty{};
     double n = 0;
     for (const FitPoint& d : data) {
-        const std::vector<double> v = row(d.x);
+        const Terms v = row(d.x);
         for (std::size_t i = 0; i < p; ++i) {
-            xtwy[i] += d.w * v[i] * d.y;
-            for (std::size_t j = 0; j < p; ++j) xtwx[i][j] += d.w * v[i] * v[j];
+            const double wv = d.w * v[i];
+            xty[i] += wv * d.y;
+            for (std::size_t j = 0; j <= i; ++j) sums[i][j] += wv * v[j];
         }
         n += d.f;
     }
+    Matrix xtwx = zeros(p, p);
+    std::vector<double> xtwy(xty.begin(), xty.begin() + static_cast<std::ptrdiff_t>(p));
+    for (std::size_t i = 0; i < p; ++i)
+        for (std::size_t j = 0; j <= i; ++j) xtwx[i][j] = xtwx[j][i] = sums[i][j];
     Matrix inv;
     if (!invert(xtwx, inv)) return c;
     const std::vector<double> beta = multiply(inv, xtwy);
     auto predict = [&](double x) {
-        const std::vector<double> v = row(x);
+        const Terms v = row(x);
         double s = 0;
         for (std::size_t k = 0; k < p; ++k) s += beta[k] * v[k];
         return s;
@@ -500,7 +508,10 @@ FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitO
     prepareCurve(c, grid(r.lo, r.hi, options.points), options);
     for (std::size_t i = 0; i < c.x.size(); ++i) {
         c.y[i] = predict(c.x[i]);
-        if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, c.y[i], s2 * quadratic(inv, row(c.x[i])), s2, t, options);
+        if (isMissing(s2) || isMissing(t)) continue;
+        const Terms v = row(c.x[i]);
+        setLimits(c, i, c.y[i], s2 * quadratic(inv, std::vector<double>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(p))), s2, t,
+                  options);
     }
     c.ok = true;
     return c;

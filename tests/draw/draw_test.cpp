@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <filesystem>
@@ -119,12 +120,15 @@ struct Picture {
     std::vector<Mark> marks;
     std::vector<Rect> rects;
     std::vector<std::pair<std::string, std::vector<draw::Point>>> lines;  // lines and paths
+    std::vector<draw::Paint> linePaints;                                  // beside lines (layers: none)
+    std::vector<std::string> opParts;                                     // the part of each op, in order
     std::vector<std::pair<std::string, std::size_t>> polygons;            // part, points
     std::vector<draw::Point> clip;                                        // the last clip: corner, size
     std::vector<std::string> placeholders;
 
     explicit Picture(const draw::Figure& f) : width(f.width), height(f.height), placeholders(f.placeholders) {
         for (const draw::FigureOp& op : f.ops) {
+            opParts.push_back(op.part);
             switch (op.kind) {
                 case draw::FigureOp::Text:
                     texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y});
@@ -137,12 +141,16 @@ struct Picture {
                                      op.paint.fillColour});
                     break;
                 case draw::FigureOp::Line:
-                case draw::FigureOp::Path: lines.push_back({op.part, op.points}); break;
+                case draw::FigureOp::Path:
+                    lines.push_back({op.part, op.points});
+                    linePaints.push_back(op.paint);
+                    break;
                 case draw::FigureOp::Polygon: polygons.push_back({op.part, op.points.size()}); break;
                 case draw::FigureOp::ClipBegin: clip = op.points; break;
                 case draw::FigureOp::Lines:
                     draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
                         lines.push_back({op.part, pts});
+                        linePaints.push_back({});
                     });
                     break;
                 case draw::FigureOp::Markers: {
@@ -186,6 +194,24 @@ struct Picture {
         for (const auto& l : lines) n += l.first == part;
         return n;
     }
+    // The lines of a part with their paints.
+    std::vector<std::pair<std::vector<draw::Point>, draw::Paint>> linesWithPaint(const std::string& part) const {
+        std::vector<std::pair<std::vector<draw::Point>, draw::Paint>> out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].first == part) out.push_back({lines[i].second, linePaints[i]});
+        return out;
+    }
+    // The tick marks along an axis: its short lines across the axis line.
+    std::size_t tickMarks(const std::string& part, bool isX) const {
+        std::size_t n = 0;
+        for (const auto& [pts, paint] : linesWithPaint(part))
+            n += pts.size() == 2 && (isX ? pts[0].x == pts[1].x : pts[0].y == pts[1].y);
+        return n;
+    }
+    // Where the first op of a part stands in the drawing order (ops.size() when none).
+    std::size_t firstOp(const std::string& part) const {
+        return static_cast<std::size_t>(std::find(opParts.begin(), opParts.end(), part) - opParts.begin());
+    }
     std::size_t polygonsOf(const std::string& part) const {
         std::size_t n = 0;
         for (const auto& p : polygons) n += p.first == part;
@@ -200,6 +226,122 @@ std::pair<int, int> pngSize(const fs::path& file) {
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
     cairo_surface_destroy(s);
     return size;
+}
+
+// A well-formedness check of an XML text (elements nest and close in order, attribute values
+// quoted, ids unique, every local reference "#id" found among the ids) that also collects the
+// elements with their attributes and the stack of elements they sit in.
+struct XmlElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::vector<std::string> within;  // the names of the elements around it, outermost first
+    std::string clip;                 // the clip-path of the nearest group that has one
+};
+struct XmlCheck {
+    bool wellFormed = false;
+    std::string fault;
+    std::vector<XmlElement> elements;
+};
+XmlCheck checkXml(const std::string& text) {
+    XmlCheck out;
+    std::vector<std::string> open, clips;
+    std::set<std::string> ids;
+    std::vector<std::string> references;
+    auto fail = [&](const std::string& why, std::size_t at) {
+        out.fault = why + " at " + std::to_string(at);
+        return out;
+    };
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 5, "<?xml") == 0) {
+            i = text.find("?>", i);
+            if (i == std::string::npos) return fail("unclosed declaration", i);
+            continue;
+        }
+        if (text.compare(i, 4, "<!--") == 0) {
+            i = text.find("-->", i);
+            if (i == std::string::npos) return fail("unclosed comment", i);
+            continue;
+        }
+        const bool closing = text[i + 1] == '/';
+        std::size_t p = i + (closing ? 2 : 1);
+        std::size_t nameEnd = p;
+        while (nameEnd < text.size() && (std::isalnum(static_cast<unsigned char>(text[nameEnd])) || text[nameEnd] == ':' ||
+                                         text[nameEnd] == '-' || text[nameEnd] == '_'))
+            ++nameEnd;
+        if (nameEnd == p) return fail("element without a name", i);
+        const std::string name = text.substr(p, nameEnd - p);
+        p = nameEnd;
+        if (closing) {
+            if (open.empty() || open.back() != name) return fail("</" + name + "> closes nothing open", i);
+            open.pop_back();
+            clips.pop_back();
+            i = text.find('>', p);
+            if (i == std::string::npos) return fail("unclosed tag", p);
+            continue;
+        }
+        XmlElement e;
+        e.name = name;
+        e.within = open;
+        e.clip = clips.empty() ? std::string() : clips.back();
+        while (true) {
+            while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+            if (p >= text.size()) return fail("unclosed tag", i);
+            if (text[p] == '>' || text.compare(p, 2, "/>") == 0) break;
+            const std::size_t eq = text.find('=', p);
+            if (eq == std::string::npos || eq + 1 >= text.size() || (text[eq + 1] != '"' && text[eq + 1] != '\''))
+                return fail("attribute without a quoted value", p);
+            const std::size_t close = text.find(text[eq + 1], eq + 2);
+            if (close == std::string::npos) return fail("unclosed attribute value", p);
+            const std::string key = text.substr(p, eq - p), value = text.substr(eq + 2, close - eq - 2);
+            if (value.find('<') != std::string::npos) return fail("'<' in an attribute value", p);
+            if (!e.attributes.emplace(key, value).second) return fail("attribute given twice", p);
+            if (key == "id" && !ids.insert(value).second) return fail("id " + value + " given twice", p);
+            for (std::size_t h = value.find("#"); h != std::string::npos; h = value.find('#', h + 1)) {
+                std::size_t end = h + 1;
+                while (end < value.size() && value[end] != ')' && value[end] != '"' && value[end] != ';') ++end;
+                if (key == "xlink:href" || key == "href" || value.compare(0, 4, "url(") == 0)
+                    references.push_back(value.substr(h + 1, end - h - 1));
+            }
+            p = close + 1;
+        }
+        const bool empty = text[p] == '/';
+        std::string clip = e.clip;
+        if (auto it = e.attributes.find("clip-path"); it != e.attributes.end()) clip = it->second;
+        out.elements.push_back(std::move(e));
+        if (!empty) {
+            open.push_back(name);
+            clips.push_back(clip);
+        }
+        i = p;
+    }
+    if (!open.empty()) return fail("<" + open.back() + "> never closed", text.size());
+    for (const std::string& r : references)
+        if (!ids.count(r)) return fail("reference to a missing id " + r, 0);
+    out.wellFormed = true;
+    return out;
+}
+
+std::string fileText(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The colour of a PNG pixel as 0xRRGGBB (opaque images); 0 when it does not decode.
+uint32_t pngPixel(const fs::path& file, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    uint32_t rgb = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
+        y < cairo_image_surface_get_height(s)) {
+        cairo_surface_flush(s);
+        const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        std::memcpy(&rgb, row + 4 * x, 4);
+        rgb &= 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return rgb;
 }
 
 // A run and a step open around each test; renders go through the renderer with the
@@ -413,6 +555,66 @@ TEST_F(Drawing, OneMarkerPerDistinctPositionInsideThePlotArea) {
     }
     EXPECT_EQ(places.size(), 50u);
     EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480));
+}
+
+TEST_F(Drawing, SvgIsWellFormedWithOneMarkerReferencePerDistinctPosition) {
+    // 20000 rows on 50 distinct positions in two groups (two looks), with a title, a legend and
+    // a fit line drawn by the rest of the picture around the marker layers.
+    std::vector<double> xs, ys;
+    std::vector<std::string> gs;
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        const int k = static_cast<int>(rng() % 50);
+        xs.push_back(k % 10);
+        ys.push_back(k / 10 * 3.5);
+        gs.push_back(k < 25 ? "A" : "B");
+    }
+    const Picture p = render(graph("ScatterPlot X=x Y=y / Group=g name='s';RegressionPlot X=x Y=y;"
+                                   "DiscreteLegend 's' / title='Points <&> \"rows\"';"),
+                             {{"x", xs}, {"y", ys}, {"g", gs}});
+    ASSERT_EQ(p.clip.size(), 2u);
+    const XmlCheck svg = checkXml(fileText(lastFile(".svg")));
+    ASSERT_TRUE(svg.wellFormed) << svg.fault;
+    std::set<std::pair<long, long>> places;
+    std::map<std::string, std::string> looks;  // id -> colour of the look
+    std::size_t uses = 0;
+    for (const XmlElement& e : svg.elements) {
+        if (e.name == "path" && e.attributes.count("id") && e.attributes.at("id").rfind("mk", 0) == 0)
+            looks[e.attributes.at("id")] = e.attributes.at("style");
+        if (e.name != "use" || e.attributes.at("xlink:href").rfind("#mk", 0) != 0) continue;
+        ++uses;
+        const double x = std::stod(e.attributes.at("x")), y = std::stod(e.attributes.at("y"));
+        places.insert({std::lround(x * 100), std::lround(y * 100)});
+        EXPECT_GE(x, p.clip[0].x);
+        EXPECT_LE(x, p.clip[0].x + p.clip[1].x);
+        EXPECT_GE(y, p.clip[0].y);
+        EXPECT_LE(y, p.clip[0].y + p.clip[1].y);
+        EXPECT_FALSE(e.clip.empty()) << "a marker outside the plot area's clip";
+    }
+    EXPECT_EQ(uses, 50u);
+    EXPECT_EQ(places.size(), 50u);
+    // One look per group, in the group's colour.
+    ASSERT_EQ(looks.size(), 2u);
+    std::set<uint32_t> colours;
+    for (const auto& m : p.marksOf("plot SCATTERPLOT")) colours.insert(m.colour);
+    for (uint32_t c : colours) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(c));
+        bool found = false;
+        for (const auto& [id, style] : looks) found = found || style.find(std::string("stroke:#") + hex) != std::string::npos;
+        EXPECT_TRUE(found) << hex;
+    }
+    // The markers sit over the wall and under its outline: the drawing order is kept.
+    std::size_t firstUse = 0, lastUse = 0;
+    for (std::size_t i = 0; i < svg.elements.size(); ++i)
+        if (svg.elements[i].name == "use" && svg.elements[i].attributes.at("xlink:href").rfind("#mk", 0) == 0) {
+            if (firstUse == 0) firstUse = i;
+            lastUse = i;
+        }
+    EXPECT_GT(firstUse, 0u);
+    EXPECT_LT(lastUse + 1, svg.elements.size());
+    // No stand-in is left in the file.
+    EXPECT_EQ(fileText(lastFile(".svg")).find("evenodd"), std::string::npos);
 }
 
 TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
@@ -730,6 +932,90 @@ TEST_F(Drawing, AnnotationsInTheirDrawingSpaces) {
     EXPECT_EQ(p.polygonsOf("annotation"), 2u);  // the oval and the polygon
 }
 
+TEST_F(Drawing, GridLinesAtTheTicksUnderThePlotsWhenTheAxisAsks) {
+    struct Case {
+        const char* layoutOptions;
+        bool xGrid, yGrid, yMinor;
+        uint32_t xColour;
+        double xWidth;
+    };
+    const Case cases[] = {
+        {"", false, false, false, 0, 0},
+        {" / xaxisopts=(griddisplay=off) yaxisopts=(griddisplay=auto)", false, false, false, 0, 0},
+        {" / xaxisopts=(type=linear griddisplay=on GridAttrs=(Color=CXFF0000 Thickness=2)) "
+         "yaxisopts=(type=linear linearopts=(minorgrid=true) griddisplay=on)",
+         true, true, true, 0xFF0000, 2},
+        {" / xaxisopts=(griddisplay=on display=none GridAttrs=GraphReference)", true, false, false,
+         draw::styleElement("GraphReference")->color, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layoutOptions);
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight;", "", c.layoutOptions));
+        ASSERT_EQ(p.clip.size(), 2u);
+        const draw::Point corner = p.clip[0], size = p.clip[1];
+        // The x ticks as drawn on the axis (short lines down from the plot area).
+        std::vector<double> xTicks;
+        for (const auto& [pts, paint] : p.linesWithPaint("axis x"))
+            if (pts.size() == 2 && pts[0].x == pts[1].x) xTicks.push_back(pts[0].x);
+        const auto xGrid = p.linesWithPaint("grid x");
+        const auto yGrid = p.linesWithPaint("grid y");
+        if (!c.xGrid) {
+            EXPECT_TRUE(xGrid.empty());
+        } else {
+            if (!xTicks.empty()) {
+                ASSERT_EQ(xGrid.size(), xTicks.size());
+                for (std::size_t i = 0; i < xGrid.size(); ++i) EXPECT_DOUBLE_EQ(xGrid[i].first[0].x, xTicks[i]);
+            }
+            EXPECT_GE(xGrid.size(), 2u);
+            for (const auto& [pts, paint] : xGrid) {
+                // Vertical, across the whole plot area, in the look asked for.
+                EXPECT_EQ(pts[0].x, pts[1].x);
+                EXPECT_DOUBLE_EQ(pts[0].y, corner.y);
+                EXPECT_DOUBLE_EQ(pts[1].y, corner.y + size.y);
+                EXPECT_EQ(paint.strokeColour, c.xColour);
+                EXPECT_EQ(paint.strokeWidth, c.xWidth);
+            }
+            // Over the wall's fill, under the plots.
+            EXPECT_LT(p.firstOp("wall"), p.firstOp("grid x"));
+            EXPECT_LT(p.firstOp("grid x"), p.firstOp("plot SCATTERPLOT"));
+        }
+        // Major lines at the ticks, minor ones halfway between: one fewer than the ticks.
+        const std::size_t yTicks = p.tickMarks("axis y", false);
+        EXPECT_EQ(yGrid.size(), c.yGrid ? yTicks + (c.yMinor ? yTicks - 1 : 0) : 0u);
+        for (const auto& [pts, paint] : yGrid) {
+            EXPECT_EQ(pts[0].y, pts[1].y);
+            EXPECT_DOUBLE_EQ(pts[0].x, corner.x);
+            EXPECT_DOUBLE_EQ(pts[1].x, corner.x + size.x);
+        }
+        // Both files show them: the PNG's pixel halfway down a red line is red, and the SVG
+        // strokes a path in that colour.
+        if (c.xColour == 0xFF0000) {
+            // (Between two horizontal lines: they are drawn over the vertical ones.)
+            const double x = xGrid[1].first[0].x;
+            std::vector<double> ys;
+            for (const auto& [pts, paint] : yGrid) ys.push_back(pts[0].y);
+            std::sort(ys.begin(), ys.end());
+            ASSERT_GE(ys.size(), 2u);
+            EXPECT_EQ(pngPixel(lastFile(".png"), static_cast<int>(x), static_cast<int>((ys[0] + ys[1]) / 2)), 0xFF0000u);
+            EXPECT_NE(fileText(lastFile(".svg")).find("stroke:rgb(100%,0%,0%)"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Drawing, PanelCellsDrawTheGridTheirAxesAskFor) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1 "
+        "rowAxisOpts=(display=all griddisplay=on) columnAxisOpts=(display=all griddisplay=on GridAttrs=(Color=CX00FF00));"
+        "layout prototype;ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(p.textsOf("header").size(), 2u);
+    // Every cell has a grid line at each of its ticks.
+    EXPECT_EQ(p.linesWithPaint("grid y").size(), p.tickMarks("axis y", false));
+    EXPECT_EQ(p.linesWithPaint("grid x").size(), p.tickMarks("axis x", true));
+    EXPECT_GE(p.linesWithPaint("grid x").size(), 4u);
+    for (const auto& [pts, paint] : p.linesWithPaint("grid x")) EXPECT_EQ(paint.strokeColour, 0x00FF00u);
+    EXPECT_NE(fileText(lastFile(".svg")).find("stroke:rgb(0%,100%,0%)"), std::string::npos);
+}
+
 TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
     const Picture p = render(
         "define statgraph g;begingraph;layout gridded / columns=2;"
@@ -841,6 +1127,32 @@ TEST_F(Drawing, LongSeriesKeepWhatShowsAndStepsGoLevelFirst) {
             EXPECT_DOUBLE_EQ(pts[1].y, pts[0].y);  // level to the next x first
             EXPECT_DOUBLE_EQ(pts[1].x, pts[2].x);
         }
+}
+
+TEST_F(Drawing, ManyMarkersStampedBandByBandGiveTheSameImage) {
+    // Enough markers in two groups for the image to be stamped by several threads, a band of
+    // rows each: the pixels equal those of stamping every marker in turn.
+    std::vector<double> xs, ys;
+    std::vector<std::string> gs;
+    std::mt19937 rng(5);
+    std::normal_distribution<double> n;
+    for (int i = 0; i < 120000; ++i) {
+        xs.push_back(n(rng));
+        ys.push_back(n(rng));
+        gs.push_back(i % 3 ? "A" : "B");
+    }
+    const fs::path oneByOne = out_ / "one_by_one.png";
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        pictures_.emplace_back(f);
+        draw::Figure copy = f;
+        for (draw::MarkerLayer& layer : copy.layers) {
+            EXPECT_TRUE(layer.placed && layer.placed->size() > 20000u);
+            layer.placed.reset();
+        }
+        EXPECT_TRUE(draw::writePng(copy, oneByOne.string(), 96));
+    });
+    render(graph("ScatterPlot X=x Y=y / Group=g;"), {{"x", xs}, {"y", ys}, {"g", gs}});
+    EXPECT_EQ(fileText(lastFile(".png")), fileText(oneByOne));
 }
 
 TEST_F(Drawing, LargeScatterSvgStaysSmall) {

@@ -171,13 +171,8 @@ std::optional<double> Scale::map(const AxisValue& v) const {
         const double index = static_cast<double>(it - categories_.begin());
         return from_ + (to_ - from_ >= 0 ? 1 : -1) * band * (index + 0.5 + (v.category ? v.number : 0));
     }
-    if (v.category || !std::isfinite(v.number)) return std::nullopt;
-    double x = v.number;
-    if (type_ == AxisType::Log) {
-        if (!(x > 0)) return std::nullopt;
-        x = std::log(x) / std::log(logBase_);
-    }
-    return from_ + (x - lo_) / (hi_ - lo_) * (to_ - from_);
+    if (v.category) return std::nullopt;
+    return mapNumber(v.number);
 }
 
 double Scale::bandWidth() const {

@@ -1,6 +1,7 @@
 // Axes of a drawn overlay: a linear, logarithmic or discrete (category) scale from data values
 // to picture positions, with its tick positions and tick texts.
 #pragma once
+#include <cmath>
 #include <optional>
 #include <unordered_set>
 #include <string>
@@ -48,7 +49,15 @@ public:
     // Picture position; nullopt when the value is outside what the scale knows (an unknown
     // category, or a non-positive number on a log axis).
     std::optional<double> map(const AxisValue& v) const;
-    std::optional<double> mapNumber(double v) const { return map(AxisValue::num(v)); }
+    std::optional<double> mapNumber(double v) const {
+        if (type_ == AxisType::Discrete) return map(AxisValue::num(v));
+        if (!std::isfinite(v)) return std::nullopt;
+        if (type_ == AxisType::Log) {
+            if (!(v > 0)) return std::nullopt;
+            v = std::log(v) / std::log(logBase_);
+        }
+        return from_ + (v - lo_) / (hi_ - lo_) * (to_ - from_);
+    }
     // Picture width of one category (discrete) or of `span` data units (numeric).
     double bandWidth() const;
     double span(double dataWidth) const;

@@ -12,9 +12,12 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <thread>
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/marker_shape.h"
+#include "minihost/output/draw/svg_writer.h"
 
 namespace minihost::output::draw {
 
@@ -23,6 +26,8 @@ namespace {
 constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kMaxReductionCells = 16e6;
 constexpr double kMaxReductionBits = 256e6;
+// Markers of a layer from which its image is stamped by several threads, a band of rows each.
+constexpr std::size_t kBandedStamps = 20000;
 
 // ---------------------------------------------------------------- figure building
 
@@ -213,102 +218,39 @@ void paintPath(cairo_t* cr, const Paint& p) {
     cairo_new_path(cr);
 }
 
-// The symbol name without a "filled" ending, and whether it had one.
-std::string_view baseSymbol(std::string_view sym, bool& filled) {
-    if (sym.size() > 6 && sym.substr(sym.size() - 6) == "filled") {
-        filled = true;
-        sym.remove_suffix(6);
-    }
-    return sym;
-}
-
 // Adds the outline of a marker to the current path. Returns false for symbols made of lines
 // only (never filled).
 bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r) {
-    if (sym == "square") {
-        cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r);
-    } else if (sym == "triangle") {
-        cairo_move_to(cr, x, y - r);
-        cairo_line_to(cr, x + r, y + r * 0.8);
-        cairo_line_to(cr, x - r, y + r * 0.8);
-        cairo_close_path(cr);
-    } else if (sym == "diamond") {
-        cairo_move_to(cr, x, y - r);
-        cairo_line_to(cr, x + r, y);
-        cairo_line_to(cr, x, y + r);
-        cairo_line_to(cr, x - r, y);
-        cairo_close_path(cr);
-    } else if (sym == "plus" || sym == "x" || sym == "asterisk" || sym == "star") {
-        if (sym != "x") {
-            cairo_move_to(cr, x - r, y);
-            cairo_line_to(cr, x + r, y);
-            cairo_move_to(cr, x, y - r);
-            cairo_line_to(cr, x, y + r);
-        }
-        if (sym != "plus") {
-            const double d = r * 0.7;
-            cairo_move_to(cr, x - d, y - d);
-            cairo_line_to(cr, x + d, y + d);
-            cairo_move_to(cr, x - d, y + d);
-            cairo_line_to(cr, x + d, y - d);
-        }
-        return false;
-    } else {
+    const MarkerShape& shape = markerShape(sym);
+    if (shape.circle) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, x, y, r, 0, 2 * M_PI);
         cairo_close_path(cr);
+        return true;
     }
-    return true;
+    for (const std::vector<Point>& run : shape.runs) {
+        cairo_move_to(cr, x + run[0].x * r, y + run[0].y * r);
+        for (std::size_t i = 1; i < run.size(); ++i) cairo_line_to(cr, x + run[i].x * r, y + run[i].y * r);
+        if (shape.closed) cairo_close_path(cr);
+    }
+    return shape.closed;
 }
 
-// Markers of one look gathered into one path, painted when the look changes or the path grows
-// long (the order of markers in the picture stays the order drawn).
-class MarkerBatch {
-public:
-    // `limit`: markers per path (one path per marker rasterises fastest; long paths keep a
-    // vector file small).
-    MarkerBatch(cairo_t* cr, std::size_t limit) : cr_(cr), limit_(limit) {}
-    ~MarkerBatch() { flush(); }
-
-    void add(double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
-        bool filled = filledWanted;
-        const std::string_view sym = baseSymbol(st.symbol, filled);
-        const double r = (size > 0 ? size : st.markerSize) / 2;
-        const bool same = count_ > 0 && sym == symbol_ && st.color == colour_ && filled == filled_ && opacity == opacity_;
-        if (!same || count_ >= limit_) {
-            flush();
-            symbol_ = std::string(sym);
-            colour_ = st.color;
-            filled_ = filled;
-            opacity_ = opacity;
-        }
-        closed_ = markerPath(cr_, sym, x, y, r);
-        ++count_;
+// One marker: its outline filled (at `opacity`) when filled and closed, then stroked one pixel
+// wide in the marker's colour.
+void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
+    bool filled = filledWanted;
+    const std::string_view sym = baseSymbol(st.symbol, filled);
+    const bool closed = markerPath(cr, sym, x, y, (size > 0 ? size : st.markerSize) / 2);
+    if (filled && closed) {
+        setColour(cr, st.color, opacity);
+        cairo_fill_preserve(cr);
     }
-
-    void flush() {
-        if (count_ == 0) return;
-        if (filled_ && closed_) {
-            setColour(cr_, colour_, opacity_);
-            cairo_fill_preserve(cr_);
-        }
-        setColour(cr_, colour_, 1);
-        cairo_set_line_width(cr_, 1);
-        cairo_set_dash(cr_, nullptr, 0, 0);
-        cairo_stroke(cr_);
-        count_ = 0;
-    }
-
-private:
-    cairo_t* cr_;
-    std::size_t limit_;
-    std::string symbol_;
-    uint32_t colour_ = 0;
-    bool filled_ = false;
-    bool closed_ = true;
-    double opacity_ = 1;
-    std::size_t count_ = 0;
-};
+    setColour(cr, st.color, 1);
+    cairo_set_line_width(cr, 1);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke(cr);
+}
 
 void selectFont(cairo_t* cr, double size, bool bold) {
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -339,6 +281,21 @@ std::string cleanUtf8(std::string_view text) {
         i += static_cast<std::size_t>(len);
     }
     return out;
+}
+
+// Cairo keeps a font as the first surface to use it asked for (its hinting): each picture first
+// uses the fonts the way an image does, so that text looks the same whichever picture of a run,
+// or of two drawn at the same time, comes first.
+void prepareFonts() {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    cairo_text_extents_t ext;
+    for (bool bold : {false, true}) {
+        selectFont(cr, 10, bold);
+        cairo_text_extents(cr, "0", &ext);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 cairo_t* measuringContext() {
@@ -373,30 +330,38 @@ class GroupLookup {
 public:
     GroupLookup(const DrawContext& ctx, int column, const std::vector<std::string>& keys)
         : ctx_(ctx), column_(column), other_(keys.size()) {
-        for (std::size_t i = 0; i < keys.size(); ++i) index_.emplace(keys[i], i);
+        for (const std::string& k : keys) index_.add(k);
+        // A text column read through its index: each of its texts found among the keys once.
+        rows_ = column >= 0 ? ctx.textIndex(column) : nullptr;
+        if (rows_) {
+            for (const std::string& text : rows_->texts) keyOf_.push_back(lookUp(text));
+            empty_ = lookUp("");
+        }
     }
     std::size_t find(int64_t row) {
         if (column_ < 0) return 0;
-        if (auto view = ctx_.textView(column_, row)) {
-            if (haveLast_ && *view == last_) return lastIndex_;
-            last_.assign(*view);
-            haveLast_ = true;
-            auto it = index_.find(last_);
-            lastIndex_ = it == index_.end() ? other_ : it->second;
-            return lastIndex_;
+        if (rows_) {
+            if (row < 0 || static_cast<std::size_t>(row) >= rows_->rowText.size()) return empty_;
+            const uint16_t k = rows_->rowText[static_cast<std::size_t>(row)];
+            return k == DrawContext::TextColumnIndex::kNoText ? empty_ : keyOf_[k];
         }
-        auto it = index_.find(ctx_.cellText(column_, row));
-        return it == index_.end() ? other_ : it->second;
+        const std::optional<std::string_view> view = ctx_.textView(column_, row);
+        return view ? lookUp(*view) : lookUp(ctx_.cellText(column_, row));
     }
 
 private:
+    std::size_t lookUp(std::string_view text) {
+        const std::size_t at = index_.find(text);
+        return at == TextIndex::npos ? other_ : at;
+    }
+
     const DrawContext& ctx_;
     int column_;
     std::size_t other_;
-    std::unordered_map<std::string, std::size_t> index_;
-    std::string last_;
-    bool haveLast_ = false;
-    std::size_t lastIndex_ = 0;
+    TextIndex index_;
+    const DrawContext::TextColumnIndex* rows_ = nullptr;
+    std::vector<std::size_t> keyOf_;  // per text of the column's index: its key
+    std::size_t empty_ = 0;           // the key of an empty text
 };
 
 // On an image, each marker look is drawn once into a small sprite that is then stamped at every
@@ -404,31 +369,96 @@ private:
 // far more than copying its pixels.
 class SpriteStamper {
 public:
-    SpriteStamper(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {}
+    // Stamps onto the image surface `cr` draws on, inside `clip` (design pixels).
+    SpriteStamper(cairo_t* cr, double scale, const ClipBox& clip) : target_(cairo_get_target(cr)), scale_(scale) {
+        cairo_surface_flush(target_);
+        data_ = cairo_image_surface_get_data(target_);
+        stride_ = cairo_image_surface_get_stride(target_);
+        const int w = cairo_image_surface_get_width(target_), h = cairo_image_surface_get_height(target_);
+        // The device pixels whose centres lie inside the clip.
+        x0_ = std::max(0, static_cast<int>(std::ceil(clip.x * scale - 0.5)));
+        y0_ = std::max(0, static_cast<int>(std::ceil(clip.y * scale - 0.5)));
+        x1_ = std::min(w, static_cast<int>(std::floor((clip.x + clip.w) * scale - 0.5)) + 1);
+        y1_ = std::min(h, static_cast<int>(std::floor((clip.y + clip.h) * scale - 0.5)) + 1);
+        if (!data_ || cairo_image_surface_get_format(target_) != CAIRO_FORMAT_ARGB32) x1_ = x0_;
+    }
     ~SpriteStamper() {
+        cairo_surface_mark_dirty(target_);
         for (auto& [key, sprite] : sprites_) cairo_surface_destroy(sprite.surface);
     }
 
-    void stamp(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
-        const double r = (size > 0 ? size : st.markerSize) / 2;
-        const Sprite& sprite = spriteFor(st, r, filled, opacity);
-        if (sprite.surface == nullptr) return;
-        const double ox = std::floor(x * scale_) - sprite.centre, oy = std::floor(y * scale_) - sprite.centre;
-        cairo_save(cr_);
-        cairo_identity_matrix(cr_);
-        cairo_set_source_surface(cr_, sprite.surface, ox, oy);
-        cairo_rectangle(cr_, ox, oy, sprite.side, sprite.side);
-        cairo_fill(cr_);
-        cairo_restore(cr_);
+    struct Sprite;
+    // The sprite of a marker look, drawn the first time it is asked for.
+    const Sprite& look(const StyleElement& st, double size, bool filled, double opacity) {
+        // Markers come in runs of one look: the sprite of the last one is kept at hand.
+        if (!last_ || &st != lastStyle_ || size != lastSize_ || filled != lastFilled_ || opacity != lastOpacity_) {
+            last_ = &spriteFor(st, (size > 0 ? size : st.markerSize) / 2, filled, opacity);
+            lastStyle_ = &st;
+            lastSize_ = size;
+            lastFilled_ = filled;
+            lastOpacity_ = opacity;
+        }
+        return *last_;
     }
 
-private:
+    void stamp(double x, double y, const StyleElement& st, double size, bool filled, double opacity) {
+        blend(look(st, size, filled, opacity), x, y, y0_, y1_);
+    }
+
+    // Calls fn(first row, past the last row) for bands of the clip's rows, each on a thread of
+    // its own: stamping every marker into each band keeps the order markers meet in each pixel.
+    void inBands(const std::function<void(int, int)>& fn) const {
+        const int bands = std::clamp((y1_ - y0_) / 64, 1, static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency()))));
+        std::vector<std::thread> workers;
+        for (int k = 1; k < bands; ++k) workers.emplace_back(fn, y0_ + (y1_ - y0_) * k / bands, y0_ + (y1_ - y0_) * (k + 1) / bands);
+        fn(y0_, y0_ + (y1_ - y0_) / bands);
+        for (std::thread& w : workers) w.join();
+    }
+
+    // Stamps a sprite centred on the device pixel of (x, y), on the rows [rowFrom, rowTo) only.
+    void blend(const Sprite& sprite, double x, double y, int rowFrom, int rowTo) const {
+        if (!sprite.pixels) return;
+        const double fx = std::floor(x * scale_) - sprite.centre, fy = std::floor(y * scale_) - sprite.centre;
+        if (!(fx > x0_ - sprite.side - 1 && fx < x1_ && fy > rowFrom - sprite.side - 1 && fy < rowTo)) return;
+        const int ox = static_cast<int>(fx), oy = static_cast<int>(fy);
+        const int fromX = std::max(x0_, ox), toX = std::min(x1_, ox + sprite.side);
+        const int fromY = std::max(rowFrom, oy), toY = std::min(rowTo, oy + sprite.side);
+        // Premultiplied colours over the image: d = s + d * (255 - alpha of s) / 255, over the
+        // part of each sprite row that is not transparent.
+        for (int py = fromY; py < toY; ++py) {
+            const auto [first, last] = sprite.spans[static_cast<std::size_t>(py - oy)];
+            const int left = std::max(fromX, ox + first), right = std::min(toX, ox + last);
+            if (left >= right) continue;
+            const auto* src = reinterpret_cast<const uint32_t*>(sprite.pixels + (py - oy) * sprite.stride) + (left - ox);
+            auto* dst = reinterpret_cast<uint32_t*>(data_ + static_cast<std::ptrdiff_t>(py) * stride_) + left;
+            for (int px = left; px < right; ++px, ++src, ++dst) {
+                const uint32_t s = *src;
+                const uint32_t keep = 255 - (s >> 24);
+                if (keep == 255) continue;
+                if (keep == 0) {
+                    *dst = s;
+                    continue;
+                }
+                const uint32_t d = *dst;
+                uint32_t rb = (d & 0x00FF00FF) * keep + 0x00800080;
+                rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+                uint32_t ag = ((d >> 8) & 0x00FF00FF) * keep + 0x00800080;
+                ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+                *dst = s + (rb | ag);
+            }
+        }
+    }
+
     struct Sprite {
         cairo_surface_t* surface = nullptr;
+        const unsigned char* pixels = nullptr;
+        int stride = 0;
+        std::vector<std::pair<int, int>> spans;  // per row: its first and past its last visible pixel
         int side = 0;
         int centre = 0;  // the sprite pixel holding the marker's centre
     };
 
+private:
     const Sprite& spriteFor(const StyleElement& st, double r, bool filled, double opacity) {
         std::string key = st.symbol;
         key += '|' + std::to_string(st.color) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
@@ -442,36 +472,100 @@ private:
         sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
         cairo_t* cr = cairo_create(sprite.surface);
         cairo_scale(cr, scale_, scale_);
-        {
-            MarkerBatch one(cr, 1);
-            const double c = (sprite.centre + 0.5) / scale_;
-            one.add(c, c, st, 2 * r, filled, opacity);
-        }
+        const double c = (sprite.centre + 0.5) / scale_;
+        drawMarker(cr, c, c, st, 2 * r, filled, opacity);
         cairo_destroy(cr);
+        cairo_surface_flush(sprite.surface);
+        if (cairo_surface_status(sprite.surface) == CAIRO_STATUS_SUCCESS) {
+            sprite.pixels = cairo_image_surface_get_data(sprite.surface);
+            sprite.stride = cairo_image_surface_get_stride(sprite.surface);
+            for (int y = 0; y < sprite.side; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(sprite.pixels + y * sprite.stride);
+                int first = 0, last = sprite.side;
+                while (first < last && row[first] == 0) ++first;
+                while (last > first && row[last - 1] == 0) --last;
+                sprite.spans.emplace_back(first, last);
+            }
+        }
         return sprite;
     }
 
-    cairo_t* cr_;
+    cairo_surface_t* target_;
     double scale_;
+    unsigned char* data_ = nullptr;
+    int stride_ = 0;
+    int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     std::unordered_map<std::string, Sprite> sprites_;
+    const Sprite* last_ = nullptr;
+    const StyleElement* lastStyle_ = nullptr;
+    double lastSize_ = 0, lastOpacity_ = 1;
+    bool lastFilled_ = false;
 };
 
-void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, double scale, const Figure& fig,
-                     bool vector) {
-    // A vector file keeps markers of one look in long paths; an image stamps sprites. (Drawings
-    // recorded once and referred to would make smaller SVG files, but cairo's SVG surface does
-    // not give back what it keeps for each such reference.)
-    MarkerBatch batch(cr, vector ? 4096 : 1);
-    SpriteStamper sprites(cr, scale);
+// The mark that stands for a marker layer in cairo's SVG text (the layer itself is written by
+// SvgFileWriter in its place): a tiny even-odd filled square of a colour nothing else is drawn
+// in, inside the layer's clip (cairo leaves out what a clip hides).
+void drawStandIn(cairo_t* cr, const ClipBox& clip) {
+    const double side = std::min({0.25, clip.w / 4, clip.h / 4});
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.x + clip.w / 2 - side / 2, clip.y + clip.h / 2 - side / 2, side, side);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgba(cr, 1 / 255.0, 2 / 255.0, 3 / 255.0, 0.5);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// How the line of cairo's SVG text holding a stand-in begins (everything before its outline).
+const std::string& standInText() {
+    static const std::string text = [] {
+        std::string svg;
+        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &svg, 16, 16);
+        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+        cairo_t* cr = cairo_create(surface);
+        drawStandIn(cr, {4, 4, 8, 8});
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        const std::size_t at = svg.find("<path");
+        const std::size_t outline = at == std::string::npos ? at : svg.find(" d=\"", at);
+        return outline == std::string::npos ? std::string("<path style=\"stand-in\"") : svg.substr(at, outline - at);
+    }();
+    return text;
+}
+
+// A marker layer. An image stamps a sprite per marker; a vector file gets the layer's stand-in
+// (or nothing when none of it shows). Data labels are drawn after the markers either way.
+void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, double scale, const Figure& fig,
+                     const std::vector<std::optional<ClipBox>>& clips, bool vector) {
     std::vector<std::pair<Point, int64_t>> labels;
-    forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
-        if (vector)
-            batch.add(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
-        else
-            sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
-        if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
-    });
-    batch.flush();
+    if (index >= clips.size() || !clips[index]) return;  // nothing of it shows
+    if (vector) {
+        drawStandIn(cr, *clips[index]);
+        if (L.labelColumn >= 0)
+            forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
+                if (!L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
+            });
+    } else {
+        SpriteStamper sprites(cr, scale, *clips[index]);
+        if (L.placed && scale == 1 && L.placed->size() >= kBandedStamps) {
+            // Many markers placed already (of one size each style, no labels): stamped band by band.
+            std::vector<const SpriteStamper::Sprite*> looks;
+            for (const StyleElement& st : L.styles) looks.push_back(&sprites.look(st, 0, L.filled, L.opacity));
+            sprites.inBands([&](int from, int to) {
+                for (const PlacedMarker& m : *L.placed) sprites.blend(*looks[m.style], m.x, m.y, from, to);
+            });
+        } else {
+            forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
+                sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
+                if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
+            });
+        }
+    }
     // Data labels sit above their markers.
     const StyleElement text = *styleElement("GraphDataText");
     for (const auto& [p, r] : labels) {
@@ -507,7 +601,8 @@ void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& pai
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
+// Draws a figure onto a vector file's surface or an image; `clips`: the marker layers' clips.
+void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>& layerClips, bool vector) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     for (const FigureOp& op : fig.ops) {
@@ -530,11 +625,9 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                 if (op.kind == FigureOp::Polygon) cairo_close_path(cr);
                 paintPath(cr, op.paint);
                 break;
-            case FigureOp::Marker: {
-                MarkerBatch one(cr, 1);
-                one.add(op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
+            case FigureOp::Marker:
+                drawMarker(cr, op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
                 break;
-            }
             case FigureOp::Text: drawText(cr, op); break;
             case FigureOp::ClipBegin:
                 cairo_save(cr);
@@ -548,7 +641,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, bool vector) {
                     --clips;
                 }
                 break;
-            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], scale, fig, vector); break;
+            case FigureOp::Markers: drawMarkerLayer(cr, fig.layers[op.layer], op.layer, scale, fig, layerClips, vector); break;
             case FigureOp::Lines: {
                 const LineLayer& L = fig.lineLayers[op.layer];
                 forEachLinePath(L, [&](std::size_t g, const std::vector<Point>& pts) {
@@ -569,17 +662,42 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
+namespace {
+
+// True when a layer's opaque markers of one size are drawn once per device pixel and style.
+bool reduced(const Figure& fig, const MarkerLayer& L, double scale) {
+    const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
+    return L.opacity >= 1 && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
+}
+
+}  // namespace
+
+void placeMarkers(Figure& fig) {
+    for (MarkerLayer& L : fig.layers) {
+        if (!reduced(fig, L, 1)) continue;
+        L.placed.reset();
+        auto placed = std::make_shared<std::vector<PlacedMarker>>();
+        forEachMarker(fig, L, 1, [&](const PlacedMarker& m) { placed->push_back(m); });
+        L.placed = std::move(placed);
+    }
+}
+
 void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const std::function<void(const PlacedMarker&)>& fn) {
+    if (L.placed && scale == 1) {
+        for (const PlacedMarker& m : *L.placed) fn(m);
+        return;
+    }
     const DrawContext& ctx = *L.ctx;
     const int64_t rows = ctx.table().rows;
-    const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
-    const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
+    const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn), sizes(ctx.table(), L.sizeColumn);
+    const bool fastX = xs.numeric() && L.sx.type() != AxisType::Discrete;
+    const bool fastY = ys.numeric() && L.sy.type() != AxisType::Discrete;
     // Opaque markers of fixed size: a marker on a device pixel that already shows one of its
     // style adds nothing. Such layers are drawn group by group (each group over the earlier
     // ones, as separate layers would be), which lets a group's markers share one path.
     const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
     const std::size_t styles = L.styles.size();
-    const bool reduce = L.opacity >= 1 && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
+    const bool reduce = reduced(fig, L, scale);
     const std::size_t cells = reduce ? static_cast<std::size_t>(gw * gh) : 0;
     const bool bitset = reduce && static_cast<double>(cells) * static_cast<double>(styles) <= kMaxReductionBits;
     std::vector<uint64_t> seenBits;
@@ -592,7 +710,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         std::optional<double> x, y;
         if (fastX) {
-            const double v = ctx.cellNumber(L.xColumn, r);
+            const double v = xs(r);
             if (isMissing(v)) continue;
             x = L.sx.mapNumber(v);
         } else {
@@ -601,7 +719,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         }
         if (!x) continue;
         if (fastY) {
-            const double v = ctx.cellNumber(L.yColumn, r);
+            const double v = ys(r);
             if (isMissing(v)) continue;
             y = L.sy.mapNumber(v);
         } else {
@@ -613,7 +731,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         if (g >= styles) continue;
         double size = 0;
         if (L.sizeColumn >= 0) {
-            const double s = ctx.cellNumber(L.sizeColumn, r);
+            const double s = sizes(r);
             if (isMissing(s) || L.sizeMax <= 0) continue;
             size = 6 + 24 * std::sqrt(std::fabs(s) / L.sizeMax);
         }
@@ -642,8 +760,9 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
 void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, const std::vector<Point>&)>& fn) {
     const DrawContext& ctx = *L.ctx;
     const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
-    const bool fastX = ctx.numericColumn(L.xColumn) && L.sx.type() != AxisType::Discrete;
-    const bool fastY = ctx.numericColumn(L.yColumn) && L.sy.type() != AxisType::Discrete;
+    const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn);
+    const bool fastX = xs.numeric() && L.sx.type() != AxisType::Discrete;
+    const bool fastY = ys.numeric() && L.sy.type() != AxisType::Discrete;
     GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
     std::optional<double> base;
     if (L.needleBase) {
@@ -660,7 +779,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         std::optional<double> x, y;
         if (fastX) {
-            const double v = ctx.cellNumber(L.xColumn, r);
+            const double v = xs(r);
             if (isMissing(v)) continue;
             x = L.sx.mapNumber(v);
         } else if (!ctx.cellMissing(L.xColumn, r)) {
@@ -668,7 +787,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
         }
         if (!x) continue;
         if (fastY) {
-            const double v = ctx.cellNumber(L.yColumn, r);
+            const double v = ys(r);
             if (isMissing(v)) continue;
             y = L.sy.mapNumber(v);
         } else if (!ctx.cellMissing(L.yColumn, r)) {
@@ -721,6 +840,7 @@ double deviceScale(const Figure& figure, double resolution) {
 }
 
 bool writePng(const Figure& figure, const std::string& path, double resolution) {
+    prepareFonts();
     const double scale = deviceScale(figure, resolution);
     const int w = std::max(1, static_cast<int>(std::lround(figure.width * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(figure.height * scale)));
@@ -731,7 +851,7 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    drawFigure(cr, figure, scale, false);
+    drawFigure(cr, figure, scale, markerLayerClips(figure), false);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -744,60 +864,30 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     return ok;
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// Cairo names the groups of an SVG (the page and each recorded marker drawing) "surface" with a
-// number that runs on through the process. The numbers are renamed 1, 2, ... in the order they
-// first appear, in the ids and in the references to them, so that the same figure always gives
-// the same bytes.
-static void renumberSurfaces(std::string& text) {
-    static constexpr std::string_view kName = "surface";
-    std::unordered_map<std::string, std::string> names;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(kName); at != std::string::npos; at = text.find(kName, from)) {
-        const bool named = at >= 4 && (text.compare(at - 4, 4, "id=\"") == 0 || text[at - 1] == '#');
-        std::size_t end = at + kName.size();
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        if (!named || end == at + kName.size()) {
-            out.append(text, from, at + kName.size() - from);
-            from = at + kName.size();
-            continue;
-        }
-        const std::string number = text.substr(at + kName.size(), end - at - kName.size());
-        auto [it, fresh] = names.try_emplace(number, std::to_string(names.size() + 1));
-        out.append(text, from, at + kName.size() - from);
-        out += it->second;
-        from = end;
-    }
-    out.append(text, from, std::string::npos);
-    text.swap(out);
-}
-
 bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
-    // The SVG surface keeps its page until it is finished; the text is then written out once,
-    // with the surface's running number taken out so that the same figure gives the same bytes.
-    std::string text;
-    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendToString, &text, figure.width, figure.height);
-    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-    cairo_t* cr = cairo_create(surface);
+    prepareFonts();
     // An SVG's own resolution is its design size: markers are reduced on the design pixel grid
     // whatever resolution the image takes.
     (void)resolution;
-    drawFigure(cr, figure, 1, true);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!drawn) return false;
-    renumberSurfaces(text);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const std::vector<std::optional<ClipBox>> clips = markerLayerClips(figure);
+    SvgFileWriter writer(file, figure, standInText());
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            return static_cast<SvgFileWriter*>(closure)->take(reinterpret_cast<const char*>(data), length)
+                       ? CAIRO_STATUS_SUCCESS
+                       : CAIRO_STATUS_WRITE_ERROR;
+        },
+        &writer, figure.width, figure.height);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(surface);
+    drawFigure(cr, figure, 1, clips, true);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    ok = writer.finish() && ok;
     ok = std::fclose(file) == 0 && ok;
     return ok;
 }

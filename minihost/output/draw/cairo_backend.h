@@ -20,17 +20,14 @@ inline constexpr double kMaxImagePixels = 100e6;
 // as above for a figure of that design size.
 double deviceScale(const Figure& figure, double resolution);
 
-// A marker of a layer as drawn: its place, style index, size (0: the style's) and row.
-struct PlacedMarker {
-    double x = 0, y = 0;
-    std::size_t style = 0;
-    double size = 0;
-    int64_t row = 0;
-};
 // The markers a layer draws at `scale` device pixels per design pixel, in drawing order, after
 // the reduction to one opaque marker per device pixel and style.
 void forEachMarker(const Figure& figure, const MarkerLayer& layer, double scale,
                    const std::function<void(const PlacedMarker&)>& fn);
+
+// Works out once the markers of every layer that is reduced at the design scale (opaque
+// markers of one size), so that the PNG and the SVG of the figure both draw from that list.
+void placeMarkers(Figure& figure);
 
 // The polylines of a line layer, one per group that has points, in group order.
 void forEachLinePath(const LineLayer& layer, const std::function<void(std::size_t, const std::vector<Point>&)>& fn);

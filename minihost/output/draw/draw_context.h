@@ -1,7 +1,14 @@
 // What the drawing parts share: the render's table and dynamics, option and role lookups, and
 // the shapes a plot statement turns into (in data coordinates, placed once the axes are known).
 #pragma once
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -13,6 +20,85 @@
 #include "minihost/output/template_compiler.h"
 
 namespace minihost::output::draw {
+
+// Reads a column's numbers row by row without looking the column up for each cell; missing for
+// text columns, rows past the end and no column.
+class NumberColumn {
+public:
+    NumberColumn(const OutputTable& table, int col)
+        : table_(table), column_(col >= 0 && static_cast<std::size_t>(col) < table.columns.size() ? &table.columns[static_cast<std::size_t>(col)] : nullptr) {
+        numeric_ = column_ && isNumericType(column_->type);
+        plain_ = numeric_ && column_->type == zor::kColumnDouble && column_->length == 8;
+    }
+    bool numeric() const { return numeric_; }
+    double operator()(int64_t row) const {
+        if (!numeric_ || row < 0 || row >= table_.rows) return missingDouble();
+        const char* cell = table_.row(row) + column_->offset;
+        if (!plain_) return numericValue(cell, column_->type, column_->length);
+        double v;
+        std::memcpy(&v, cell, sizeof v);
+        return v;
+    }
+
+private:
+    const OutputTable& table_;
+    const TableColumn* column_;
+    bool numeric_ = false, plain_ = false;
+};
+
+// Distinct texts in the order they were added, found again without making a string; rows of one
+// text often come in runs, so the text found last is tried first.
+class TextIndex {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t find(std::string_view text) {
+        if (last_ != npos && texts_[last_] == text) return last_;
+        if (packedOnly_) {
+            // A few short texts (the usual group values): compared as one number each.
+            if (text.size() > kPackable) return npos;
+            const uint64_t key = pack(text);
+            for (std::size_t i = 0; i < packed_.size(); ++i)
+                if (packed_[i] == key) return last_ = i;
+            return npos;
+        }
+        auto it = index_.find(text);
+        if (it == index_.end()) return npos;
+        return last_ = it->second;
+    }
+    // The text's index, added at the end when new.
+    std::size_t add(std::string_view text) {
+        std::size_t at = find(text);
+        if (at != npos) return at;
+        at = texts_.size();
+        texts_.emplace_back(text);
+        index_.emplace(texts_.back(), at);
+        packedOnly_ = packedOnly_ && text.size() <= kPackable && texts_.size() <= kMaxPacked;
+        if (packedOnly_) packed_.push_back(pack(text));
+        return last_ = at;
+    }
+    const std::vector<std::string>& texts() const { return texts_; }
+
+private:
+    static constexpr std::size_t kPackable = 7, kMaxPacked = 16;
+    // Up to seven bytes and the length in one number.
+    static uint64_t pack(std::string_view text) {
+        char bytes[8] = {static_cast<char>(text.size())};
+        std::memcpy(bytes + 1, text.data(), text.size());
+        uint64_t key;
+        std::memcpy(&key, bytes, sizeof key);
+        return key;
+    }
+    std::vector<uint64_t> packed_;
+    bool packedOnly_ = true;
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    std::vector<std::string> texts_;
+    std::size_t last_ = npos;
+};
 
 class DrawContext {
 public:
@@ -43,10 +129,27 @@ public:
     AxisValue cellAxis(int col, int64_t row) const;
     // A column attribute as a number.
     std::optional<double> columnAttribute(int col, std::string_view name) const;
+    // The rows a column holds: its own row count (___NOBS___, computed columns hold a few
+    // hundred rows of a table that may have millions) or else the table's; past them every
+    // value of the column is missing.
+    int64_t rowsOf(int col) const;
+
+    // A text column's distinct non-empty texts over the rows it holds, in order of first
+    // appearance, with each row's index among them (kNoText for an empty one): worked out once
+    // per column, for group columns read many times. Null for other columns, or for more texts
+    // than fit the index.
+    struct TextColumnIndex {
+        static constexpr uint16_t kNoText = 0xFFFF;
+        std::vector<std::string> texts;
+        std::vector<uint16_t> rowText;
+    };
+    const TextColumnIndex* textIndex(int col) const;
 
 private:
     const OutputTable& table_;
     const std::vector<DynamicValue>& dynamics_;
+    mutable std::mutex indexLock_;  // pictures drawn at the same time may ask at once
+    mutable std::unordered_map<int, std::unique_ptr<TextColumnIndex>> textIndexes_;
 };
 
 struct Shape {

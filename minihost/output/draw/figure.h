@@ -59,6 +59,14 @@ struct TextStyle {
     double rotate = 0;  // degrees around the anchor point, negative turns upwards
 };
 
+// A marker of a layer as drawn: its place, style index, size (0: the style's) and row.
+struct PlacedMarker {
+    double x = 0, y = 0;
+    std::size_t style = 0;
+    double size = 0;
+    int64_t row = 0;
+};
+
 // Markers read straight from the columns: one per row taken, at (x, y) through the overlay's
 // scales, in the style of the row's group. Opaque markers of one style that fall on a device
 // pixel already holding that style are drawn once (the picture stays the same).
@@ -75,6 +83,9 @@ struct MarkerLayer {
     double opacity = 1;
     int labelColumn = -1;                // data labels above the markers
     Scale sx, sy;
+    // The markers of a reduced layer at one device pixel per design pixel, once worked out
+    // (placeMarkers): every picture at that scale draws them instead of reading the rows again.
+    std::shared_ptr<const std::vector<PlacedMarker>> placed;
 };
 
 // Lines through (x, y) read straight from the columns, one per group in row order (steps:

@@ -822,6 +822,8 @@ private:
         bool hidden = false;
         bool reverse = false;
         bool integer = false;
+        // Grid lines the axis options ask for (griddisplay=on, minorgrid=true), in their look.
+        std::optional<StyleElement> grid, minorGrid;
     };
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const {
         AxisSetup a;
@@ -845,6 +847,10 @@ private:
         a.hidden = upperText(ctx_.word(axisOption(opts, "display"))) == "NONE";
         a.reverse = upperText(ctx_.word(axisOption(opts, "reverse"))) == "TRUE";
         a.integer = upperText(ctx_.word(axisOption(opts, "integer"))) == "TRUE";
+        if (upperText(ctx_.word(axisOption(opts, "griddisplay"))) == "ON")
+            a.grid = applyAttrs(*styleElement("GraphGridLines"), axisOption(opts, "gridattrs"));
+        if (upperText(ctx_.word(axisOption(opts, "minorgrid"))) == "TRUE")
+            a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), axisOption(opts, "minorgridattrs"));
         return a;
     }
 
@@ -1084,6 +1090,8 @@ private:
             fig_.text(plot.x + plot.w / 2, box.y + 11, header, st);
         }
         if (!table) drawWall(layout, plot, true);
+        if (useX2) drawGrid(plot, sx2, ax2, true);
+        if (useY2) drawGrid(plot, sy2, ay2, false);
         drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
         if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
         if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
@@ -1176,9 +1184,30 @@ private:
         fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
     }
 
+    // Grid lines across the plot area at an axis's ticks (minor ones halfway between), under
+    // the plots; whether the axis itself is shown or not.
+    void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) {
+        if (!a.grid && !a.minorGrid) return;
+        fig_.part = isX ? "grid x" : "grid y";
+        auto line = [&](double at, const StyleElement& st) {
+            const double from = isX ? plot.x : plot.y, to = isX ? plot.x + plot.w : plot.y + plot.h;
+            if (!std::isfinite(at) || at < from - 0.5 || at > to + 0.5) return;
+            const Paint p = Paint::stroked(st.color, st.thickness, st.dash);
+            if (isX) fig_.line(at, plot.y, at, plot.y + plot.h, p);
+            else fig_.line(plot.x, at, plot.x + plot.w, at, p);
+        };
+        const std::vector<Tick>& ticks = scale.ticks();
+        if (a.minorGrid)
+            for (std::size_t i = 1; i < ticks.size(); ++i) line((ticks[i - 1].position + ticks[i].position) / 2, *a.minorGrid);
+        if (a.grid)
+            for (const Tick& t : ticks) line(t.position, *a.grid);
+    }
+
     void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                          const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
                          const Box& box) {
+        drawGrid(plot, sx, ax, true);
+        drawGrid(plot, sy, ay, false);
         const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
         TextStyle tick;
         tick.size = tickSize;
@@ -1582,6 +1611,7 @@ GraphPicture::GraphPicture(const GraphInput& input)
         frame.strokeColour = 0x404040;
         figure_.rect(0.5, 0.5, w - 1, h - 1, frame);
     }
+    placeMarkers(figure_);
     if (figureObserver()) figureObserver()(figure_);
 }
 

@@ -87,12 +87,7 @@ bool DrawContext::numericColumn(int col) const {
     return col >= 0 && isNumericType(table_.columns[static_cast<std::size_t>(col)].type);
 }
 
-double DrawContext::cellNumber(int col, int64_t row) const {
-    if (col < 0 || row >= table_.rows) return missingDouble();
-    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
-    if (!isNumericType(c.type)) return missingDouble();
-    return numericValue(table_.row(row) + c.offset, c.type, c.length);
-}
+double DrawContext::cellNumber(int col, int64_t row) const { return NumberColumn(table_, col)(row); }
 
 std::string DrawContext::cellText(int col, int64_t row) const {
     if (col < 0 || row >= table_.rows) return {};
@@ -117,6 +112,35 @@ std::optional<std::string_view> DrawContext::textView(int col, int64_t row) cons
     return data::trimTrailingBlanks(std::string_view(table_.row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
 }
 
+int64_t DrawContext::rowsOf(int col) const {
+    const std::optional<double> own = columnAttribute(col, kNobsAttribute);
+    if (!own || !(*own >= 0) || *own >= static_cast<double>(table_.rows)) return table_.rows;
+    return static_cast<int64_t>(*own);
+}
+
+const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
+    if (col < 0 || static_cast<std::size_t>(col) >= table_.columns.size() ||
+        !isTextType(table_.columns[static_cast<std::size_t>(col)].type))
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    auto [it, fresh] = textIndexes_.try_emplace(col);
+    if (!fresh) return it->second.get();
+    auto index = std::make_unique<TextColumnIndex>();
+    TextIndex texts;
+    const int64_t rows = rowsOf(col);
+    index->rowText.resize(static_cast<std::size_t>(rows), TextColumnIndex::kNoText);
+    for (int64_t r = 0; r < rows; ++r) {
+        const std::string_view view = *textView(col, r);
+        if (view.empty()) continue;
+        const std::size_t k = texts.add(view);
+        if (k >= TextColumnIndex::kNoText) return nullptr;  // it->second stays null
+        index->rowText[static_cast<std::size_t>(r)] = static_cast<uint16_t>(k);
+    }
+    index->texts = texts.texts();
+    it->second = std::move(index);
+    return it->second.get();
+}
+
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
     return AxisValue::cat(cellText(col, row));
@@ -124,14 +148,7 @@ AxisValue DrawContext::cellAxis(int col, int64_t row) const {
 
 std::optional<double> DrawContext::columnAttribute(int col, std::string_view name) const {
     if (col < 0) return std::nullopt;
-    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
-    for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
-        if (!tmpl::equalsIgnoreCase(it->name, name)) continue;
-        if (auto d = std::get_if<double>(&it->value)) return *d;
-        if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
-        if (auto i = std::get_if<int32_t>(&it->value)) return *i;
-    }
-    return std::nullopt;
+    return attributeNumber(table_.columns[static_cast<std::size_t>(col)], name);
 }
 
 // ---------------------------------------------------------------- plots
@@ -175,26 +192,32 @@ struct Builder {
 
     // Group order (first appearance) of a column over the rows taken; blank texts are no group.
     std::vector<std::string> groups(int col, bool useMask) const {
-        std::vector<std::string> keys;
-        if (col < 0) return keys;
-        std::unordered_set<std::string> seen;
-        std::string last;
-        bool haveLast = false;
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (col < 0) return {};
+        if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
+            if (!useMask || mask.empty()) return index->texts;
+            // The texts of the rows taken, in the order they first appear.
+            std::vector<std::string> keys;
+            std::vector<bool> seen(index->texts.size(), false);
+            for (std::size_t r = 0; r < index->rowText.size(); ++r) {
+                const uint16_t k = index->rowText[r];
+                if (k == DrawContext::TextColumnIndex::kNoText || seen[k] || !rowIn(static_cast<int64_t>(r))) continue;
+                seen[k] = true;
+                keys.push_back(index->texts[k]);
+            }
+            return keys;
+        }
+        TextIndex keys;
+        const int64_t rows = ctx.rowsOf(col);
+        for (int64_t r = 0; r < rows; ++r) {
             if (useMask && !rowIn(r)) continue;
             if (auto view = ctx.textView(col, r)) {
-                if (view->empty()) continue;
-                if (haveLast && *view == last) continue;  // runs of one group are common
-                last.assign(*view);
-                haveLast = true;
-                if (seen.insert(last).second) keys.push_back(last);
+                if (!view->empty()) keys.add(*view);
                 continue;
             }
             if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
-            std::string k = ctx.cellText(col, r);
-            if (seen.insert(k).second) keys.push_back(std::move(k));
+            keys.add(ctx.cellText(col, r));
         }
-        return keys;
+        return keys.texts();
     }
     StyleElement styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
                           bool fill = false) const {
@@ -254,9 +277,10 @@ struct Builder {
         if (xc < 0 || yc < 0) return;
         const auto keys = groups(gc, false);
         std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+        const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
         for (const std::string& key : order) {
             std::vector<std::pair<AxisValue, AxisValue>> pts;
-            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            for (int64_t r = 0; r < rows; ++r) {
                 if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
                 if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
                 pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
@@ -574,9 +598,10 @@ struct Builder {
         if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
         const auto keys = groups(gc, false);
         const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+        const int64_t rowCount = ctx.rowsOf(xc);
         for (const std::string& key : order) {
             std::vector<std::tuple<AxisValue, double, double>> rows;
-            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            for (int64_t r = 0; r < rowCount; ++r) {
                 if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
                 if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
                 const double lo = lc >= 0 ? ctx.cellNumber(lc, r) : *lowConst;
@@ -1053,11 +1078,12 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
         int xColumn, yColumn;
     } layer{xColumn, yColumn};
     const std::vector<bool>* mask = rows && !rows->empty() ? rows : nullptr;
-    const bool numX = ctx.numericColumn(layer.xColumn), numY = ctx.numericColumn(layer.yColumn);
+    const NumberColumn xs(ctx.table(), layer.xColumn), ys(ctx.table(), layer.yColumn);
+    const bool numX = xs.numeric(), numY = ys.numeric();
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         if (numX && numY) {
-            const double x = ctx.cellNumber(layer.xColumn, r), y = ctx.cellNumber(layer.yColumn, r);
+            const double x = xs(r), y = ys(r);
             if (isMissing(x) || isMissing(y)) continue;
             sx.addNumber(x);
             sy.addNumber(y);

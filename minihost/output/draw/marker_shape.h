@@ -1,0 +1,24 @@
+// Marker symbols as outlines: the one description of each symbol's shape that every back end
+// (image, vector file) draws from.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw {
+
+// A marker's outline centred on (0, 0) for a radius of 1.
+struct MarkerShape {
+    bool circle = false;  // a circle of radius 1 (runs empty)
+    bool closed = true;   // closed runs, filled when the marker is; false: strokes only
+    std::vector<std::vector<Point>> runs;
+};
+
+// The symbol name without a "filled" ending; `filled` is set when it had one.
+std::string_view baseSymbol(std::string_view symbol, bool& filled);
+
+// The outline of a symbol (a base name as above); unknown names are circles.
+const MarkerShape& markerShape(std::string_view base);
+
+}  // namespace minihost::output::draw

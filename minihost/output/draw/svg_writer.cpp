@@ -1,0 +1,236 @@
+#include "minihost/output/draw/svg_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/marker_shape.h"
+
+namespace minihost::output::draw {
+
+namespace {
+
+constexpr std::size_t kFlushAt = 1 << 16;
+// Marker places are written to 1/100 pixel, clamped far outside any picture.
+constexpr double kFarAway = 1e7;
+
+// A number to 1/100, without trailing zeros ("12.5", "-3", "0.07").
+void appendNumber(std::string& out, double v) {
+    if (!std::isfinite(v)) v = 0;
+    const long long hundredths = std::llround(std::clamp(v, -kFarAway, kFarAway) * 100);
+    const unsigned long long size = static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
+    if (hundredths < 0) out += '-';
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, size / 100);
+    out.append(digits, ec == std::errc() ? static_cast<std::size_t>(end - digits) : 0);
+    const unsigned fraction = static_cast<unsigned>(size % 100);
+    if (fraction == 0) return;
+    out += '.';
+    out += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10) out += static_cast<char>('0' + fraction % 10);
+}
+
+void appendColour(std::string& out, uint32_t rgb) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '#';
+    for (int shift = 20; shift >= 0; shift -= 4) out += kHex[(rgb >> shift) & 0xF];
+}
+
+std::optional<ClipBox> intersect(const std::optional<ClipBox>& a, const ClipBox& b) {
+    if (!a) return std::nullopt;
+    const double x0 = std::max(a->x, b.x), y0 = std::max(a->y, b.y);
+    const double x1 = std::min(a->x + a->w, b.x + b.w), y1 = std::min(a->y + a->h, b.y + b.h);
+    if (!(x1 > x0 && y1 > y0)) return std::nullopt;
+    return ClipBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+std::vector<std::optional<ClipBox>> markerLayerClips(const Figure& fig) {
+    std::vector<std::optional<ClipBox>> out(fig.layers.size());
+    std::vector<std::optional<ClipBox>> open{ClipBox{0, 0, fig.width, fig.height}};
+    for (const FigureOp& op : fig.ops) {
+        switch (op.kind) {
+            case FigureOp::ClipBegin:
+                open.push_back(intersect(open.back(), {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}));
+                break;
+            case FigureOp::ClipEnd:
+                if (open.size() > 1) open.pop_back();
+                break;
+            case FigureOp::Markers:
+                if (op.layer < out.size()) out[op.layer] = open.back();
+                break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+void renumberSurfaces(std::string_view text, std::unordered_map<std::string, std::string>& names, std::string& out) {
+    static constexpr std::string_view kName = "surface";
+    std::size_t from = 0;
+    for (std::size_t at = text.find(kName); at != std::string_view::npos; at = text.find(kName, from)) {
+        const bool named = at >= 4 && (text.substr(at - 4, 4) == "id=\"" || text[at - 1] == '#');
+        std::size_t end = at + kName.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        out.append(text.substr(from, at + kName.size() - from));
+        if (!named || end == at + kName.size()) {
+            from = at + kName.size();
+            continue;
+        }
+        auto [it, fresh] =
+            names.try_emplace(std::string(text.substr(at + kName.size(), end - at - kName.size())), std::string());
+        if (fresh) it->second = std::to_string(names.size());
+        out += it->second;
+        from = end;
+    }
+    out.append(text.substr(from));
+}
+
+SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn)
+    : file_(file), figure_(figure), standIn_(std::move(standIn)), clips_(markerLayerClips(figure)) {
+    for (const FigureOp& op : figure.ops)
+        if (op.kind == FigureOp::Markers && op.layer < clips_.size() && clips_[op.layer]) order_.push_back(op.layer);
+}
+
+bool SvgFileWriter::take(const char* data, std::size_t length) {
+    pending_.append(data, length);
+    std::size_t from = 0;
+    for (std::size_t nl = pending_.find('\n'); nl != std::string::npos; nl = pending_.find('\n', from)) {
+        line(std::string_view(pending_).substr(from, nl + 1 - from));
+        from = nl + 1;
+    }
+    pending_.erase(0, from);
+    return ok_;
+}
+
+bool SvgFileWriter::finish() {
+    if (!pending_.empty()) line(pending_);
+    pending_.clear();
+    flushOut();
+    return ok_;
+}
+
+void SvgFileWriter::line(std::string_view text) {
+    if (next_ < order_.size() && text.substr(0, standIn_.size()) == standIn_) {
+        writeLayer(order_[next_++]);
+        return;
+    }
+    // A stand-in cairo left out (it never should) still gets its layer, over the rest.
+    if (text.substr(0, 6) == "</svg>")
+        while (next_ < order_.size()) writeLayer(order_[next_++]);
+    renumberSurfaces(text, surfaces_, out_);
+    if (out_.size() >= kFlushAt) flushOut();
+}
+
+int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
+    const StyleElement& st = L.styles[style];
+    bool filled = L.filled;
+    const std::string_view base = baseSymbol(st.symbol, filled);
+    const MarkerShape& shape = markerShape(base);
+    filled = filled && shape.closed;
+    std::string key(base);
+    key += '|';
+    appendColour(key, st.color);
+    key += filled ? "|f|" : "|o|";
+    appendNumber(key, r);
+    key += '|';
+    appendNumber(key, L.opacity * 100);
+    auto [it, fresh] = looks_.try_emplace(std::move(key), static_cast<int>(looks_.size()) + 1);
+    if (!fresh) return it->second;
+    // The look as the image draws it: the outline filled at the layer's opacity when filled,
+    // stroked one pixel wide in the marker's colour.
+    out_ += "<defs><path id=\"mk";
+    out_ += std::to_string(it->second);
+    out_ += "\" d=\"";
+    if (shape.circle) {
+        // Two half circles from (r, 0) round to (-r, 0) and back.
+        out_ += 'M';
+        appendNumber(out_, r);
+        out_ += " 0";
+        for (double to : {-r, r}) {
+            out_ += 'A';
+            appendNumber(out_, r);
+            out_ += ' ';
+            appendNumber(out_, r);
+            out_ += " 0 1 1 ";
+            appendNumber(out_, to);
+            out_ += " 0";
+        }
+        out_ += 'Z';
+    } else {
+        for (const std::vector<Point>& run : shape.runs) {
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                out_ += i == 0 ? 'M' : 'L';
+                appendNumber(out_, run[i].x * r);
+                out_ += ' ';
+                appendNumber(out_, run[i].y * r);
+            }
+            if (shape.closed) out_ += 'Z';
+        }
+    }
+    out_ += "\" style=\"";
+    if (filled) {
+        out_ += "fill:";
+        appendColour(out_, st.color);
+        out_ += ";fill-opacity:";
+        appendNumber(out_, std::clamp(L.opacity, 0.0, 1.0));
+    } else {
+        out_ += "fill:none";
+    }
+    out_ += ";stroke:";
+    appendColour(out_, st.color);
+    out_ += ";stroke-width:1;stroke-linejoin:round\"/></defs>\n";
+    return it->second;
+}
+
+void SvgFileWriter::writeLayer(std::size_t k) {
+    const MarkerLayer& L = figure_.layers[k];
+    const ClipBox& clip = *clips_[k];
+    const std::string clipId = "mkclip" + std::to_string(++clipIds_);
+    out_ += "<defs><clipPath id=\"" + clipId + "\"><rect x=\"";
+    appendNumber(out_, clip.x);
+    out_ += "\" y=\"";
+    appendNumber(out_, clip.y);
+    out_ += "\" width=\"";
+    appendNumber(out_, clip.w);
+    out_ += "\" height=\"";
+    appendNumber(out_, clip.h);
+    out_ += "\"/></clipPath></defs>\n<g clip-path=\"url(#" + clipId + ")\">\n";
+    std::vector<int> ids(L.styles.size(), 0);
+    forEachMarker(figure_, L, 1, [&](const PlacedMarker& m) {
+        double r = (m.size > 0 ? m.size : L.styles[m.style].markerSize) / 2;
+        // A marker wholly outside the clip shows nothing.
+        if (m.x + r + 1 < clip.x || m.x - r - 1 > clip.x + clip.w || m.y + r + 1 < clip.y || m.y - r - 1 > clip.y + clip.h)
+            return;
+        int id = 0;
+        if (m.size > 0) {
+            r = std::round(r * 20) / 20;  // bubble sizes to 1/20 pixel: a bounded number of looks
+            id = lookId(L, m.style, r);
+        } else {
+            int& known = ids[m.style];
+            if (known == 0) known = lookId(L, m.style, r);
+            id = known;
+        }
+        out_ += "<use xlink:href=\"#mk";
+        char digits[16];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, id);
+        out_.append(digits, ec == std::errc() ? static_cast<std::size_t>(end - digits) : 0);
+        out_ += "\" x=\"";
+        appendNumber(out_, m.x);
+        out_ += "\" y=\"";
+        appendNumber(out_, m.y);
+        out_ += "\"/>\n";
+        if (out_.size() >= kFlushAt) flushOut();
+    });
+    out_ += "</g>\n";
+}
+
+void SvgFileWriter::flushOut() {
+    if (out_.empty()) return;
+    if (ok_ && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) ok_ = false;
+    out_.clear();
+}
+
+}  // namespace minihost::output::draw

@@ -1,0 +1,65 @@
+// The SVG file of a figure, written as it is made. Cairo's SVG surface draws everything but the
+// marker layers, each of which it only marks with a stand-in shape at its place in the drawing
+// order; the text cairo writes is passed on to the file line by line, and each stand-in is
+// replaced by its layer written here: every marker look defined once, then one reference per
+// marker at its place, clipped to the plot area. A million-point scatter thus costs a few bytes
+// per distinct marker position instead of a full outline per marker.
+#pragma once
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw {
+
+struct ClipBox {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+// For each marker layer (by index in Figure::layers): the part of the picture it shows in (the
+// clips open around it, within the page), or nullopt when that is empty (nothing of the layer
+// shows, and it gets no stand-in).
+std::vector<std::optional<ClipBox>> markerLayerClips(const Figure& figure);
+
+class SvgFileWriter {
+public:
+    // `standIn`: how a line of cairo's text that marks a marker layer begins.
+    SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn);
+    SvgFileWriter(const SvgFileWriter&) = delete;
+    SvgFileWriter& operator=(const SvgFileWriter&) = delete;
+
+    // Text from cairo, in pieces of any length.
+    bool take(const char* data, std::size_t length);
+    // The end of cairo's text: writes what is left; false when any write failed.
+    bool finish();
+
+private:
+    void line(std::string_view text);
+    void writeLayer(std::size_t layer);
+    int lookId(const MarkerLayer& layer, std::size_t style, double radius);
+    void flushOut();
+
+    std::FILE* file_;
+    const Figure& figure_;
+    std::string standIn_;
+    std::vector<std::optional<ClipBox>> clips_;
+    std::vector<std::size_t> order_;  // the layers with a stand-in, in drawing order
+    std::size_t next_ = 0;
+    std::string pending_;  // an unfinished line
+    std::string out_;      // written text not yet in the file
+    std::unordered_map<std::string, std::string> surfaces_;
+    std::unordered_map<std::string, int> looks_;
+    int clipIds_ = 0;
+    bool ok_ = true;
+};
+
+// Cairo names the groups of an SVG "surface" with a number that runs on through the process;
+// they are renamed 1, 2, ... in the order they first appear (ids and references alike, `names`
+// holding the renaming so far), so that the same figure always gives the same bytes.
+void renumberSurfaces(std::string_view text, std::unordered_map<std::string, std::string>& names, std::string& out);
+
+}  // namespace minihost::output::draw
