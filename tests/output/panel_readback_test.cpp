@@ -132,7 +132,9 @@ TEST_F(PanelReadBack, EachPanelRenderComputesItsOwnColumns) {
         zor::HostColumnRecord* fitX = nullptr;
         for (zor::HostColumnRecord* c = columns(table); c != nullptr; c = c->next) {
             const std::string name = str(c->name);
-            if (name == "BOX_B__ST") EXPECT_GE(attribute(c, "___NOBS___"), 8) << "MIN to STD and any outliers";
+            if (name == "BOX_B__ST") {
+                EXPECT_GE(attribute(c, "___NOBS___"), 8) << "MIN to STD and any outliers";
+            }
             if (name == "BIN2D_H__CR") {
                 increments[p] = attribute(c, "XBIN_INCREMENT");
                 EXPECT_GT(attribute(c, "YBIN_INCREMENT"), 0);
