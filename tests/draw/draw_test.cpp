@@ -916,3 +916,120 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- limits, bands and bins
+
+namespace {
+
+// The colour of a pixel of a PNG file (0xRRGGBB); 0xFFFFFFFF when outside or unreadable.
+uint32_t pngPixel(const fs::path& file, double x, double y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    uint32_t out = 0xFFFFFFFF;
+    const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && px >= 0 && py >= 0 && px < cairo_image_surface_get_width(s) &&
+        py < cairo_image_surface_get_height(s)) {
+        cairo_surface_flush(s);
+        const unsigned char* row = cairo_image_surface_get_data(s) + py * cairo_image_surface_get_stride(s);
+        uint32_t v;
+        std::memcpy(&v, row + 4 * px, 4);
+        out = v & 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+const std::vector<Col> kLimits = {
+    {"Sex", std::vector<std::string>{"F", "M"}},
+    {"Weight", std::vector<double>{90, 100}},
+    {"Lo", std::vector<double>{80, 95}},
+    {"Hi", std::vector<double>{110, NAN}},
+};
+
+}  // namespace
+
+TEST_F(Drawing, ErrorBarsRunFromTheBarsAndPointsToTheirLimits) {
+    struct Case {
+        const char* what;
+        std::string plot;
+        const char* part;
+        std::size_t lines;  // stems and caps
+        bool alongX;
+    };
+    const Case cases[] = {
+        {"bars", "BarChartParm X=Sex Y=Weight / ErrorUpper=Hi ErrorLower=Lo;", "plot BARCHARTPARM", 3 * 2, false},
+        {"no caps", "BarChartParm X=Sex Y=Weight / ErrorUpper=Hi ErrorLower=Lo ErrorBarCapShape=none;",
+         "plot BARCHARTPARM", 3, false},
+        {"horizontal bars", "BarChartParm X=Sex Y=Weight / orient=horizontal ErrorUpper=Hi ErrorLower=Lo;",
+         "plot BARCHARTPARM", 3 * 2, true},
+        {"grouped bars", "BarChartParm X=Sex Y=Weight / Group=Sex ErrorUpper=Hi ErrorLower=Lo;", "plot BARCHARTPARM", 3 * 2,
+         false},
+        {"invisible points", "Scatterplot X=Sex Y=Weight / markerattrs=(size=0) YErrorUpper=Hi YErrorLower=Lo;",
+         "plot SCATTERPLOT", 3 * 2, false},
+        {"x limits", "ScatterPlot X=Weight Y=Sex / XErrorUpper=Hi XErrorLower=Lo;", "plot SCATTERPLOT", 3 * 2, true},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph(c.plot), kLimits);
+        std::vector<std::vector<draw::Point>> lines;
+        for (const auto& [part, pts] : p.lines)
+            if (part == c.part) lines.push_back(pts);
+        ASSERT_EQ(lines.size(), c.lines) << c.what;
+        // Stems run along the value axis; a capped stem is followed by its cap across it.
+        const std::size_t step = c.lines == 3 ? 1 : 2;
+        for (std::size_t i = 0; i < lines.size(); i += step) {
+            const auto& stem = lines[i];
+            ASSERT_EQ(stem.size(), 2u);
+            EXPECT_NEAR(c.alongX ? stem[0].y : stem[0].x, c.alongX ? stem[1].y : stem[1].x, 1e-9) << c.what;
+            if (step == 2) {
+                const auto& cap = lines[i + 1];
+                EXPECT_NEAR(c.alongX ? cap[0].x : cap[0].y, c.alongX ? stem[1].x : stem[1].y, 1e-9) << c.what;
+                EXPECT_NEAR(std::fabs(c.alongX ? cap[1].y - cap[0].y : cap[1].x - cap[0].x), 10, 1e-9) << c.what;
+            }
+        }
+    }
+    // The bar's stem starts at its top, at its centre, and reaches above it in the colour asked.
+    const Picture p = render(graph("BarChartParm X=Sex Y=Weight / ErrorUpper=Hi ErrorLower=Lo ErrorBarAttrs=(color=CXFF0000);"),
+                             kLimits);
+    const auto bars = p.rectsOf("plot BARCHARTPARM");
+    ASSERT_EQ(bars.size(), 2u);
+    const double centre = bars[0].x + bars[0].w / 2, top = std::min(bars[0].y, bars[0].y + bars[0].h);
+    EXPECT_EQ(pngPixel(lastFile(".png"), centre, top - 5) & 0xF0F0F0, 0xF00000u);
+    EXPECT_NE(pngPixel(lastFile(".png"), centre + 8, top - 5) & 0xF0F0F0, 0xF00000u);
+}
+
+TEST_F(Drawing, PanelCellsDrawTheBandsOfTheirFit) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1;layout prototype;"
+        "ModelBand \"C\" / Name=\"MB\";ScatterPlot X=Height Y=Weight;"
+        "RegressionPlot X=Height Y=Weight / NAME=\"REG\" clm=\"C\";endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(p.polygonsOf("plot MODELBAND"), 2u);  // one filled band in each cell
+    EXPECT_EQ(p.linesOf("plot REGRESSIONPLOT"), 2u);
+}
+
+TEST_F(Drawing, BinnedHeatMapCellsInPanelsAreAsWideAsTheBins) {
+    // Bin centres merged per panel, as a panel step hands them over: no increment attributes.
+    // Without a bin size in the template the closest centres of the whole graph give it.
+    const std::vector<Col> bins = {
+        {"G", std::vector<std::string>{"a", "a", "b"}},
+        {"x", std::vector<double>{1, 2, 3}},
+        {"y", std::vector<double>{1, 2, 3}},
+        {"BIN2D_HEATMAP__X", std::vector<double>{15, 25, 45}},
+        {"BIN2D_HEATMAP__Y", std::vector<double>{105, 115, 145}},
+        {"BIN2D_HEATMAP__CR", std::vector<double>{1, 2, 3}},
+    };
+    for (const std::string options : {" / xbinsize=10 ybinsize=10", ""}) {
+        const Picture p = render(
+            "define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;layout prototype;"
+            "HeatMap X=x Y=y" + options + " NAME=\"HEATMAP\";endlayout;endlayout;endgraph;end;",
+            bins);
+        const auto cells = p.rectsOf("plot HEATMAP");
+        ASSERT_EQ(cells.size(), 3u) << options;
+        // The two cells of the first panel touch corner to corner; every cell has their size.
+        EXPECT_NEAR(cells[0].x + cells[0].w, cells[1].x, 1e-6) << options;
+        EXPECT_NEAR(cells[0].y + cells[0].h, cells[1].y, 1e-6) << options;
+        for (const auto& c : cells) {
+            EXPECT_NEAR(std::fabs(c.w), std::fabs(cells[0].w), 1e-6) << options;
+            EXPECT_NEAR(std::fabs(c.h), std::fabs(cells[0].h), 1e-6) << options;
+        }
+        EXPECT_GT(std::fabs(cells[0].w), 20) << options;
+    }
+}

@@ -54,7 +54,8 @@ struct Shape {
     // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.
     // XBand: a band from its first to its second x over the whole height, labelled with its text;
     // Slope: the line through its point rising by `slope` per x unit, across the plot area.
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope } kind = Marker;
+    // ErrorBar: a stem from its first to its second point, capped there `markerSize` wide.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar } kind = Marker;
     double slope = 0;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
@@ -104,8 +105,13 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
 // True for statements whose shapes come from computed columns.
 bool usesComputedColumns(const tmpl::Statement& s);
 // Every computed column of the plot is a column of the drawn table (precomputed, as in merged
-// per-panel tables).
-bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s);
+// per-panel tables); a band's are those of the fit among `siblings` that names it.
+bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s,
+                            const std::vector<const tmpl::Statement*>& siblings);
+// The fit plot among `siblings` naming a ModelBand by clm= or cli= (nullptr: none); `limits`
+// gets "CLM" or "CLI".
+const tmpl::Statement* bandFit(const tmpl::Statement& band, const std::vector<const tmpl::Statement*>& siblings,
+                               std::string* limits = nullptr);
 
 std::string upperText(std::string_view s);
 

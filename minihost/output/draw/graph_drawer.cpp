@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/error_bars.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
 
@@ -865,7 +866,7 @@ private:
                 continue;
             // Columns computed over all rows cannot be split into panels; columns the data bring
             // (merged per panel, each row carrying its panel's values) can.
-            if (!mask.empty() && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s)) continue;
+            if (!mask.empty() && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
             plots.push_back(s);
         }
         // A panel whose row or column shares the range of its own cells only (rowDataRange= or
@@ -1266,6 +1267,7 @@ private:
     }
 
     void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+        if (s.kind == Shape::ErrorBar) return drawErrorBar(fig_, s, sx, sy);
         if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
             Paint p;
             p.stroke = true;

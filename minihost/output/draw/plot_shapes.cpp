@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/error_bars.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 
@@ -136,9 +137,31 @@ std::optional<double> DrawContext::columnAttribute(int col, std::string_view nam
 
 // ---------------------------------------------------------------- plots
 
+const Statement* bandFit(const Statement& band, const std::vector<const Statement*>& siblings, std::string* limits) {
+    const Value* ref = band.positional(0);
+    if (!ref) return nullptr;
+    for (const Statement* fit : siblings) {
+        if (fit->keyword != Keyword::RegressionPlot && fit->keyword != Keyword::LoessPlot &&
+            fit->keyword != Keyword::PBSplinePlot)
+            continue;
+        for (const char* opt : {"clm", "cli"}) {
+            const Value* v = fit->option(opt);
+            if (!v || !tmpl::equalsIgnoreCase(v->text, ref->text)) continue;
+            if (limits) *limits = upperText(opt);
+            return fit;
+        }
+    }
+    return nullptr;
+}
+
 bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty() || s.keyword == Keyword::ModelBand; }
 
-bool computedColumnsInTable(const DrawContext& ctx, const Statement& s) {
+bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const std::vector<const Statement*>& siblings) {
+    // A band draws the limits of the fit that names it (clm="name" or cli="name").
+    if (s.keyword == Keyword::ModelBand) {
+        const Statement* fit = bandFit(s, siblings);
+        return fit && computedColumnsInTable(ctx, *fit, siblings);
+    }
     const std::vector<ComputedColumn> columns = computedColumns(s);
     if (columns.empty()) return false;
     for (const ComputedColumn& c : columns)
@@ -338,6 +361,9 @@ struct Builder {
         std::map<std::pair<std::string, std::string>, double> sums, weights;
         // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
         const bool mean = yc2 >= 0 && upperText(ctx.word(s.option("stat"))) == "MEAN";
+        // Limits of bars given by parameters: (lower, upper) of each bar's row.
+        const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
+        std::map<std::pair<std::string, std::string>, std::pair<double, double>> limits;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellMissing(cc, r)) continue;
             double v = 1;
@@ -350,6 +376,9 @@ struct Builder {
             if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
             const std::pair<std::string, std::string> key{c, gc >= 0 ? ctx.cellText(gc, r) : ""};
             sums[key] += v;
+            if (lowerCol >= 0 || upperCol >= 0)
+                limits[key] = {lowerCol >= 0 ? ctx.cellNumber(lowerCol, r) : missingDouble(),
+                               upperCol >= 0 ? ctx.cellNumber(upperCol, r) : missingDouble()};
             weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
         }
         const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
@@ -384,6 +413,9 @@ struct Builder {
                 bar.style = st;
                 bar.cssClass = "bar";
                 out.shapes.push_back(std::move(bar));
+                if (auto l = limits.find(it->first); l != limits.end())
+                    addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
+                                 AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
                 if (labels) {
                     // The value just beyond the bar's end.
                     Shape t;
@@ -624,19 +656,8 @@ struct Builder {
     }
 
     void modelBand(const std::vector<const Statement*>& siblings) {
-        const Value* ref = s.positional(0);
-        if (!ref) return;
-        const std::string name = ref->text;
-        for (const Statement* fit : siblings) {
-            if (fit->keyword != Keyword::RegressionPlot && fit->keyword != Keyword::LoessPlot &&
-                fit->keyword != Keyword::PBSplinePlot)
-                continue;
-            std::string kind;
-            for (const char* opt : {"clm", "cli"}) {
-                const Value* v = fit->option(opt);
-                if (v && tmpl::equalsIgnoreCase(v->text, name)) kind = upperText(opt);
-            }
-            if (kind.empty()) continue;
+        std::string kind;
+        if (const Statement* fit = bandFit(s, siblings, &kind)) {
             int xc = -1, lc = -1, uc = -1, gc = -1;
             for (const ComputedColumn& c : computedColumns(*fit)) {
                 const int k = ctx.columnNamed(c.name);
@@ -647,7 +668,6 @@ struct Builder {
             }
             band(xc, lc, uc, gc, displayOutlineOnly(), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
                  std::nullopt, false);
-            return;
         }
     }
 
@@ -690,10 +710,10 @@ struct Builder {
     }
 
     // The smallest gap between distinct values of a numeric column (1 without two values).
-    double smallestGap(int col) const {
+    double smallestGap(int col, bool rowsTaken = true) const {
         std::vector<double> v;
         for (int64_t r = 0; r < ctx.table().rows; ++r)
-            if (rowIn(r) && !ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
+            if ((!rowsTaken || rowIn(r)) && !ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
         std::sort(v.begin(), v.end());
         double gap = 0;
         for (std::size_t i = 1; i < v.size(); ++i)
@@ -731,10 +751,19 @@ struct Builder {
     void heatMap() {
         const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
         if (xc < 0 || yc < 0 || cr < 0) return;
-        heatCells(xc, yc, cr, ctx.columnAttribute(cr, "XBIN_INCREMENT").value_or(1),
-                  ctx.columnAttribute(cr, "YBIN_INCREMENT").value_or(1));
+        heatCells(xc, yc, cr, binIncrement(cr, xc, "XBIN_INCREMENT", "xbinsize"),
+                  binIncrement(cr, yc, "YBIN_INCREMENT", "ybinsize"));
         out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
         out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+    }
+
+    // The bin width along one axis: the count column's increment, else the bin size the template
+    // gives, else the closest two bin centres of the whole graph (tables merged per panel carry no
+    // column attributes; the cells of every panel have the one size).
+    double binIncrement(int cr, int centres, const char* attribute, const char* option) const {
+        if (auto a = ctx.columnAttribute(cr, attribute); a && *a > 0) return *a;
+        if (auto n = ctx.number(s, option); n && *n > 0) return *n;
+        return smallestGap(centres, false);
     }
 
     void heatCells(int xc, int yc, int cr, double dx, double dy) {
@@ -1074,7 +1103,10 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
     Builder b{ctx, s, mask, groupStyle(cycle ? plotIndex : 0), {}};
     switch (s.keyword) {
         case Keyword::ScatterPlot:
-        case Keyword::BubblePlot: b.points("x", "y"); break;
+        case Keyword::BubblePlot:
+            b.points("x", "y");
+            addScatterErrorBars(ctx, s, mask, b.out);
+            break;
         case Keyword::SeriesPlot:
         case Keyword::StepPlot: {
             const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");

@@ -49,6 +49,7 @@ const NamedElement* namedElements(std::size_t& count) {
         {"GRAPHWALLS", {0x404040, 0xF3F5F8, "circle", 7, 1, ""}},
         {"GRAPHOUTLINES", {0x404040, 0xFFFFFF, "circle", 7, 1, ""}},
         {"GRAPHREFERENCE", {0x808080, 0xFFFFFF, "circle", 7, 1, ""}},
+        {"GRAPHERROR", {0x202020, 0x202020, "circle", 7, 1, ""}},
     };
     count = sizeof kNamed / sizeof kNamed[0];
     return kNamed;
