@@ -25,6 +25,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/manager.h"
@@ -1031,5 +1032,54 @@ TEST_F(Drawing, BinnedHeatMapCellsInPanelsAreAsWideAsTheBins) {
             EXPECT_NEAR(std::fabs(c.h), std::fabs(cells[0].h), 1e-6) << options;
         }
         EXPECT_GT(std::fabs(cells[0].w), 20) << options;
+    }
+}
+
+TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) {
+    // Weights 83 (James) .. 112.5 (Alfred): the ends of the ramp; the others between.
+    const std::string legend = "ContinuousLegend \"p\" / title=\"W\";";
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight / MarkerColorGradient=Weight NAME=\"p\";" + legend));
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    std::set<uint32_t> distinct;
+    for (const auto& m : marks) distinct.insert(m.colour);
+    EXPECT_EQ(distinct.size(), 6u);  // Carol and Henry weigh the same
+    EXPECT_EQ(marks[5].colour, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 0));
+    EXPECT_EQ(marks[3].colour, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 1));
+    EXPECT_NE(marks[0].colour, marks[1].colour);
+    EXPECT_TRUE(p.marksOf("legend").empty());  // a ramp, not a marker entry
+    EXPECT_EQ(p.rectsOf("legend").size(), 6u);
+    EXPECT_TRUE(p.hasText("legend", "83 - 112.5"));
+
+    // Bars by their colour response, through the colours ColorModel= lists.
+    const Picture bars = render(graph("BarChartParm X=Name Y=Height / ColorResponse=Weight "
+                                      "ColorModel=(CXFF0000 CX0000FF) NAME=\"p\";" + legend));
+    const auto rects = bars.rectsOf("plot BARCHARTPARM");
+    ASSERT_EQ(rects.size(), 7u);
+    EXPECT_EQ(rects[5].fill, 0xFF0000u);  // the lightest
+    EXPECT_EQ(rects[3].fill, 0x0000FFu);  // the heaviest
+    EXPECT_EQ(bars.rectsOf("legend").size(), 6u);
+}
+
+TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {
+    const std::string body =
+        "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1;layout prototype;"
+        "ScatterPlot X=Height Y=Weight / MarkerColorGradient=Weight NAME=\"p\";endlayout;"
+        "sidebar / align=ALIGN;ContinuousLegend \"p\" / title=\"W\";endsidebar;endlayout;endgraph;end;";
+    struct Case {
+        const char* align;
+        bool above, left;  // legend above the headers / left of the first marker
+    };
+    for (const Case c : {Case{"top", true, false}, Case{"bottom", false, false}, Case{"left", false, true}}) {
+        const Picture p = render(std::regex_replace(body, std::regex("ALIGN"), c.align));
+        const auto ramp = p.rectsOf("legend");
+        ASSERT_EQ(ramp.size(), 6u) << c.align;
+        double headerY = 1e9, markX = 1e9;
+        for (const auto& t : p.texts)
+            if (t.part == "header") headerY = std::min(headerY, t.y);
+        for (const auto& m : p.marksOf("plot SCATTERPLOT")) markX = std::min(markX, m.x);
+        EXPECT_EQ(ramp[0].y < headerY, c.above) << c.align;
+        EXPECT_EQ(ramp[5].x + ramp[5].w < markX, c.left) << c.align;
+        EXPECT_TRUE(p.placeholders.empty()) << c.align;
     }
 }

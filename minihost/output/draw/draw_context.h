@@ -72,8 +72,11 @@ struct LegendEntry {
     // Title: the legend's title; Ramp: a colour ramp from style.color (low) to style.fill (high)
     // with the label giving the range.
     enum Kind { MarkerSwatch, LineSwatch, FillSwatch, Title, Ramp } kind = MarkerSwatch;
+    LegendEntry() = default;
+    LegendEntry(Kind k, std::string text, StyleElement st) : kind(k), label(std::move(text)), style(std::move(st)) {}
     std::string label;
     StyleElement style;
+    std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
 };
 
 struct PlotShapes {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
@@ -170,9 +171,6 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const st
 }
 
 namespace {
-
-// Colour ramp of heat maps: from a pale to a deep blue.
-constexpr uint32_t kRampLow = 0xC6D7EE, kRampHigh = 0x1A3A8C;
 
 struct Builder {
     const DrawContext& ctx;
@@ -364,6 +362,10 @@ struct Builder {
         // Limits of bars given by parameters: (lower, upper) of each bar's row.
         const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
         std::map<std::pair<std::string, std::string>, std::pair<double, double>> limits;
+        // A colour response: each bar's sum and count of the column (its colour the mean, or the
+        // sum under colorstat=sum).
+        const int colourCol = colourResponseColumn(ctx, s);
+        std::map<std::pair<std::string, std::string>, std::pair<double, double>> colours;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellMissing(cc, r)) continue;
             double v = 1;
@@ -376,11 +378,24 @@ struct Builder {
             if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
             const std::pair<std::string, std::string> key{c, gc >= 0 ? ctx.cellText(gc, r) : ""};
             sums[key] += v;
+            if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
+                colours[key].first += ctx.cellNumber(colourCol, r);
+                colours[key].second += 1;
+            }
             if (lowerCol >= 0 || upperCol >= 0)
                 limits[key] = {lowerCol >= 0 ? ctx.cellNumber(lowerCol, r) : missingDouble(),
                                upperCol >= 0 ? ctx.cellNumber(upperCol, r) : missingDouble()};
             weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
         }
+        const bool colourSum = upperText(ctx.word(s.option("colorstat"))) == "SUM";
+        for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
+        ColourRamp ramp;
+        ramp.colours = rampColours(ctx, s, false);
+        // Bars given by parameters share one range over every row (each panel the same).
+        if (parm && colourCol >= 0)
+            for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));
+        else
+            for (const auto& [key, c] : colours) ramp.add(c.first);
         const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
         const Value* attrs = s.option("fillattrs");
         const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
@@ -410,6 +425,7 @@ struct Builder {
                 if (horiz) bar.points = {{AxisValue::num(lo), c0}, {AxisValue::num(hi), c1}};
                 else bar.points = {{c0, AxisValue::num(lo)}, {c1, AxisValue::num(hi)}};
                 StyleElement st = styleFor(keys, gl[g], attrs, true);
+                if (auto c = colours.find(it->first); c != colours.end()) st.fill = ramp.at(c->second.first);
                 bar.style = st;
                 bar.cssClass = "bar";
                 out.shapes.push_back(std::move(bar));
@@ -437,7 +453,8 @@ struct Builder {
         const std::string valueTitle = yc2 >= 0 ? columnTitle(yc2) : "Frequency";
         out.xLabel = horiz ? valueTitle : catTitle;
         out.yLabel = horiz ? catTitle : valueTitle;
-        legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+        if (colourCol >= 0 && ramp.any) out.legend.push_back(ramp.legend());
+        else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
     }
 
     // The analysed data column: X=, or the first positional value of histograms and density plots.
@@ -767,36 +784,22 @@ struct Builder {
     }
 
     void heatCells(int xc, int yc, int cr, double dx, double dy) {
-        double lo = 0, hi = 0;
-        bool any = false;
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (ctx.cellMissing(cr, r)) continue;
-            const double v = ctx.cellNumber(cr, r);
-            lo = any ? std::min(lo, v) : v;
-            hi = any ? std::max(hi, v) : v;
-            any = true;
-        }
+        ColourRamp ramp;
+        // Binned counts take the count ramp; a colour response of the template the response ramp.
+        ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
+        for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
             const double x = ctx.cellNumber(xc, r), y = ctx.cellNumber(yc, r);
-            const double t = hi > lo ? (ctx.cellNumber(cr, r) - lo) / (hi - lo) : 1;
-            auto mix = [&](int a, int b) { return static_cast<uint32_t>(std::lround(a + (b - a) * t)); };
             Shape cell;
             cell.kind = Shape::Rect;
             cell.points = {{AxisValue::num(x - dx / 2), AxisValue::num(y - dy / 2)}, {AxisValue::num(x + dx / 2), AxisValue::num(y + dy / 2)}};
-            cell.style.fill = (mix(kRampLow >> 16, kRampHigh >> 16) << 16) |
-                              (mix((kRampLow >> 8) & 0xFF, (kRampHigh >> 8) & 0xFF) << 8) |
-                              mix(kRampLow & 0xFF, kRampHigh & 0xFF);
+            cell.style.fill = ramp.high > ramp.low ? ramp.at(ctx.cellNumber(cr, r)) : ramp.colours.back();
             cell.outlined = false;
             cell.cssClass = "heat";
             out.shapes.push_back(std::move(cell));
         }
-        if (any) {
-            StyleElement ramp;
-            ramp.color = kRampLow;
-            ramp.fill = kRampHigh;
-            out.legend.push_back({LegendEntry::Ramp, numberText(lo) + " - " + numberText(hi), ramp});
-        }
+        if (ramp.any) out.legend.push_back(ramp.legend());
     }
 
     void highLow() {
@@ -1106,6 +1109,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::BubblePlot:
             b.points("x", "y");
             addScatterErrorBars(ctx, s, mask, b.out);
+            if (s.keyword == Keyword::ScatterPlot) colourMarkersByResponse(ctx, s, mask, b.out);
             break;
         case Keyword::SeriesPlot:
         case Keyword::StepPlot: {
