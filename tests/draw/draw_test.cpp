@@ -121,6 +121,12 @@ struct Picture {
     std::vector<Rect> rects;
     std::vector<std::pair<std::string, std::vector<draw::Point>>> lines;  // lines and paths
     std::vector<std::pair<std::string, std::size_t>> polygons;            // part, points
+    struct Paint {
+        std::string part;
+        uint32_t colour;
+        double alpha, width;
+    };
+    std::vector<Paint> fills, strokes;  // polygons' fills, lines' and paths' strokes
     std::vector<draw::Point> clip;                                        // the last clip: corner, size
     std::vector<std::string> placeholders;
 
@@ -138,8 +144,14 @@ struct Picture {
                                      op.paint.fillColour});
                     break;
                 case draw::FigureOp::Line:
-                case draw::FigureOp::Path: lines.push_back({op.part, op.points}); break;
-                case draw::FigureOp::Polygon: polygons.push_back({op.part, op.points.size()}); break;
+                case draw::FigureOp::Path:
+                    lines.push_back({op.part, op.points});
+                    strokes.push_back({op.part, op.paint.strokeColour, op.paint.strokeAlpha, op.paint.strokeWidth});
+                    break;
+                case draw::FigureOp::Polygon:
+                    polygons.push_back({op.part, op.points.size()});
+                    if (op.paint.fill) fills.push_back({op.part, op.paint.fillColour, op.paint.fillAlpha, 0});
+                    break;
                 case draw::FigureOp::ClipBegin: clip = op.points; break;
                 case draw::FigureOp::Lines:
                     draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
@@ -1082,4 +1094,45 @@ TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {
         EXPECT_EQ(ramp[5].x + ramp[5].w < markX, c.left) << c.align;
         EXPECT_TRUE(p.placeholders.empty()) << c.align;
     }
+}
+
+TEST_F(Drawing, EllipsesDrawTheOutlineAndFillTheirTemplateAsks) {
+    struct Case {
+        const char* options;
+        std::size_t outlines, fills;
+        uint32_t outline, fill;  // colours asked
+        double alpha;
+    };
+    const Case cases[] = {
+        {"", 1, 0, 0x1F3A68, 0, 1},  // the fit style
+        {"OutLineAttrs=GraphData1(Color=CXFF0000 Thickness=2) Display=( Outline Fill ) DataTransparency=0.5 "
+         "FillAttrs=(Color=CX00FF00)",
+         1, 1, 0xFF0000, 0x00FF00, 0.5},
+        {"OutLineAttrs=GraphData1 Display=( Fill ) FillAttrs=(Color=CX0000FF)", 0, 1, 0, 0x0000FF, 1},
+        {"OutLineAttrs=GraphData2 FillAttrs=GraphData2", 1, 0, draw::groupStyle(1).color, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight;Ellipse X=Height Y=Weight / " + std::string(c.options) + ";"));
+        std::vector<Picture::Paint> strokes, fills;
+        for (const auto& s : p.strokes)
+            if (s.part == "plot ELLIPSE") strokes.push_back(s);
+        for (const auto& f : p.fills)
+            if (f.part == "plot ELLIPSE") fills.push_back(f);
+        ASSERT_EQ(strokes.size(), c.outlines) << c.options;
+        ASSERT_EQ(fills.size(), c.fills) << c.options;
+        for (const auto& s : strokes) {
+            EXPECT_EQ(s.colour, c.outline) << c.options;
+            EXPECT_DOUBLE_EQ(s.alpha, c.alpha) << c.options;
+        }
+        for (const auto& f : fills) {
+            EXPECT_EQ(f.colour, c.fill) << c.options;
+            EXPECT_DOUBLE_EQ(f.alpha, c.alpha) << c.options;
+        }
+    }
+    // Grouped ellipses: one outline per group in the group's colour.
+    const Picture g = render(graph("Ellipse X=Height Y=Weight / Group=Sex;"));
+    std::set<uint32_t> colours;
+    for (const auto& s : g.strokes)
+        if (s.part == "plot ELLIPSE") colours.insert(s.colour);
+    EXPECT_EQ(colours, (std::set<uint32_t>{draw::groupStyle(0).color, draw::groupStyle(1).color}));
 }

@@ -1373,6 +1373,7 @@ private:
                 p.strokeColour = s.style.color;
                 p.strokeWidth = s.style.thickness;
                 p.dash = s.style.dash;
+                p.strokeAlpha = s.opacity;
                 fig_.path(pts, p);
                 break;
             }

@@ -618,6 +618,54 @@ struct Builder {
         if (dy >= 0) out.yLabel = columnTitle(dy);
     }
 
+    // Ellipses as areas: a closed outline (OutLineAttrs=) and a fill (FillAttrs=) as Display= asks
+    // (the outline alone by default), each group in its colours, DataTransparency= on both.
+    void ellipse() {
+        const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+        if (xc < 0 || yc < 0) return;
+        const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+        const bool all = display.find("ALL") != std::string::npos;
+        const bool fill = all || display.find("FILL") != std::string::npos;
+        const bool outline = display.empty() || all || display.find("OUTLINE") != std::string::npos ||
+                             display.find("LINE") != std::string::npos;
+        const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
+        const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
+        const Value* fillAttrs = s.option("fillattrs");
+        const auto keys = groups(gc, false);
+        for (const std::string& key : keys.empty() ? std::vector<std::string>{""} : keys) {
+            std::vector<std::pair<AxisValue, AxisValue>> pts;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+                pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+            }
+            if (pts.size() < 2) continue;
+            pts.push_back(pts.front());
+            if (fill) {
+                Shape a;
+                a.kind = Shape::Area;
+                a.points = pts;
+                a.style = styleFor(keys, key, fillAttrs, true);
+                a.outlined = false;
+                a.opacity = opacity;
+                a.cssClass = "ellipse-fill";
+                out.shapes.push_back(std::move(a));
+            }
+            if (outline) {
+                Shape l;
+                l.kind = Shape::Line;
+                l.points = std::move(pts);
+                l.style = styleFor(keys, key, lineAttrs);
+                l.opacity = opacity;
+                l.cssClass = "ellipse";
+                out.shapes.push_back(std::move(l));
+            }
+        }
+        legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+        out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
+        out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+    }
+
     void band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
               std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
         if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
@@ -1141,7 +1189,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             break;
         case Keyword::Ellipse:
             b.base = *styleElement("GraphFit");
-            b.computedLine("ellipse", true);
+            b.ellipse();
             break;
         case Keyword::ModelBand:
             b.base = *styleElement("GraphConfidence");
