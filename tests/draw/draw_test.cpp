@@ -1129,6 +1129,27 @@ TEST_F(Drawing, EllipsesDrawTheOutlineAndFillTheirTemplateAsks) {
             EXPECT_DOUBLE_EQ(f.alpha, c.alpha) << c.options;
         }
     }
+    // A fill pattern alone: hatch lines of both slants in the pattern's colour, inside the
+    // outline's box, and no fill.
+    const Picture hatch = render(graph("Ellipse X=Height Y=Weight / Display=( FillPattern ) "
+                                       "FillPatternAttrs=(Color=CXFF0000 Pattern=X1);"));
+    EXPECT_TRUE(std::none_of(hatch.fills.begin(), hatch.fills.end(), [](const auto& f) { return f.part == "plot ELLIPSE"; }));
+    int rising = 0, falling = 0;
+    for (std::size_t i = 0; i < hatch.lines.size(); ++i) {
+        if (hatch.lines[i].first != "plot ELLIPSE") continue;
+        EXPECT_EQ(hatch.strokes[i].colour, 0xFF0000u);
+        const auto& l = hatch.lines[i].second;
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_NEAR(std::fabs(l[1].x - l[0].x), std::fabs(l[1].y - l[0].y), 1e-6);  // 45 degrees
+        ((l[1].x - l[0].x) * (l[1].y - l[0].y) < 0 ? rising : falling)++;
+        for (const auto& pt : l) {
+            EXPECT_GE(pt.x, hatch.clip[0].x - 1e-6);
+            EXPECT_LE(pt.x, hatch.clip[0].x + hatch.clip[1].x + 1e-6);
+        }
+    }
+    EXPECT_GT(rising, 2);
+    EXPECT_GT(falling, 2);
+
     // Grouped ellipses: one outline per group in the group's colour.
     const Picture g = render(graph("Ellipse X=Height Y=Weight / Group=Sex;"));
     std::set<uint32_t> colours;

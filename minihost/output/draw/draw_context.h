@@ -66,6 +66,7 @@ struct Shape {
     std::string text;         // Text
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
+    std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
 };
 
 struct LegendEntry {

@@ -9,6 +9,7 @@
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
 
@@ -1378,6 +1379,7 @@ private:
                 break;
             }
             case Shape::Area: {
+                if (!s.pattern.empty()) return drawFillPattern(fig_, pts, s.pattern, s.style.color);
                 Paint p;
                 p.fill = true;
                 p.fillColour = s.style.fill;

@@ -8,6 +8,7 @@
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 
@@ -623,11 +624,17 @@ struct Builder {
     void ellipse() {
         const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
         if (xc < 0 || yc < 0) return;
-        const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
-        const bool all = display.find("ALL") != std::string::npos;
-        const bool fill = all || display.find("FILL") != std::string::npos;
-        const bool outline = display.empty() || all || display.find("OUTLINE") != std::string::npos ||
-                             display.find("LINE") != std::string::npos;
+        const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
+        auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        const bool all = shows("ALL");
+        const bool fill = all || shows("FILL"), pattern = all || shows("FILLPATTERN");
+        const bool outline = words.empty() || all || shows("OUTLINE") || shows("LINE");
+        // The pattern: FillPatternAttrs=(... pattern=name); right-slanted lines by default.
+        std::string patternName = "R1";
+        const Value* patternAttrs = s.option("fillpatternattrs");
+        if (patternAttrs && patternAttrs->kind == ValueKind::List)
+            for (const tmpl::Item& item : patternAttrs->items)
+                if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "pattern")) patternName = ctx.word(&item.value);
         const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
         const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
         const Value* fillAttrs = s.option("fillattrs");
@@ -649,6 +656,15 @@ struct Builder {
                 a.outlined = false;
                 a.opacity = opacity;
                 a.cssClass = "ellipse-fill";
+                out.shapes.push_back(std::move(a));
+            }
+            if (pattern) {
+                Shape a;
+                a.kind = Shape::Area;
+                a.points = pts;
+                a.style = applyAttrs(styleFor(keys, key, lineAttrs), patternAttrs);
+                a.pattern = patternName;
+                a.cssClass = "ellipse-pattern";
                 out.shapes.push_back(std::move(a));
             }
             if (outline) {
