@@ -1071,6 +1071,23 @@ TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) 
     EXPECT_EQ(rects[5].fill, 0xFF0000u);  // the lightest
     EXPECT_EQ(rects[3].fill, 0x0000FFu);  // the heaviest
     EXPECT_EQ(bars.rectsOf("legend").size(), 6u);
+
+    // Bubbles keep their sizes; series segments take the mean response of their two ends.
+    const Picture bubbles = render(graph("BubblePlot X=Height Y=Weight Size=Height / ColorResponse=Weight "
+                                         "ColorModel=(CXFF0000 CX0000FF) NAME=\"p\";" + legend));
+    const auto balls = bubbles.marksOf("plot BUBBLEPLOT");
+    ASSERT_EQ(balls.size(), 7u);
+    EXPECT_EQ(balls[5].colour, 0xFF0000u);
+    EXPECT_EQ(balls[3].colour, 0x0000FFu);
+    const Picture series = render(graph("SeriesPlot X=Height Y=Weight / ColorResponse=Height "
+                                        "ColorModel=(CXFF0000 CX0000FF) NAME=\"p\";" + legend));
+    std::vector<uint32_t> segments;
+    for (const auto& st : series.strokes)
+        if (st.part == "plot SERIESPLOT") segments.push_back(st.colour);
+    ASSERT_EQ(segments.size(), 6u);  // seven points in row order
+    // Alice (56.5) to Barbara (65.3): the mean 60.9 lies 4.4 / 12.5 along the range 56.5 .. 69.
+    EXPECT_EQ(segments[0], draw::rampColour({0xFF0000, 0x0000FF}, 4.4 / 12.5));
+    EXPECT_EQ(series.rectsOf("legend").size(), 6u);
 }
 
 TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {

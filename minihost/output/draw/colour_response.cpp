@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace minihost::output::draw {
 
@@ -84,8 +85,55 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
         m.style.color = m.style.fill = ramp.at(ctx.cellNumber(cc, r));
         m.filled = layer.filled;
         m.opacity = layer.opacity;
+        if (layer.sizeColumn >= 0) {
+            const double size = ctx.cellNumber(layer.sizeColumn, r);
+            if (isMissing(size) || layer.sizeMax <= 0) continue;
+            m.markerSize = bubbleDiameter(size, layer.sizeMax);
+        }
         m.cssClass = "gradient";
         out.shapes.push_back(std::move(m));
+    }
+    out.legend.clear();
+    if (ramp.any) out.legend.push_back(ramp.legend());
+}
+
+}  // namespace minihost::output::draw
+
+namespace minihost::output::draw {
+
+void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+                           PlotShapes& out) {
+    const int cc = colourResponseColumn(ctx, s);
+    if (cc < 0 || out.lineLayers.empty()) return;
+    const LineLayer layer = std::move(out.lineLayers.back());
+    out.lineLayers.pop_back();
+    ColourRamp ramp;
+    ramp.colours = rampColours(ctx, s, false);
+    for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cc, r));
+    // Each group's points in row order; a segment takes the mean response of its two ends.
+    const std::size_t groups = std::max<std::size_t>(layer.groupKeys.size(), 1);
+    std::vector<std::optional<std::pair<std::pair<AxisValue, AxisValue>, double>>> last(groups);
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!mask.empty() && (r >= static_cast<int64_t>(mask.size()) || !mask[static_cast<std::size_t>(r)])) continue;
+        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
+        std::size_t g = 0;
+        if (!layer.groupKeys.empty()) {
+            const std::string key = ctx.cellText(layer.groupColumn, r);
+            g = static_cast<std::size_t>(std::find(layer.groupKeys.begin(), layer.groupKeys.end(), key) - layer.groupKeys.begin());
+            if (g >= groups) continue;
+        }
+        const std::pair<AxisValue, AxisValue> point{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)};
+        const double v = ctx.cellNumber(cc, r);
+        if (last[g]) {
+            Shape seg;
+            seg.kind = Shape::Line;
+            seg.points = {last[g]->first, point};
+            seg.style = layer.styles[std::min(g, layer.styles.size() - 1)];
+            seg.style.color = ramp.at((last[g]->second + v) / 2);
+            seg.cssClass = "gradient";
+            out.shapes.push_back(std::move(seg));
+        }
+        last[g] = {point, v};
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());

@@ -36,4 +36,9 @@ int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s);
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                              PlotShapes& out);
 
+// Lines coloured by their points' colour response: the plot's line layer becomes one segment
+// per pair of consecutive points of a group, in the ramp's colour of their mean response.
+void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+                           PlotShapes& out);
+
 }  // namespace minihost::output::draw

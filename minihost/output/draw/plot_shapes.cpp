@@ -1173,7 +1173,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::BubblePlot:
             b.points("x", "y");
             addScatterErrorBars(ctx, s, mask, b.out);
-            if (s.keyword == Keyword::ScatterPlot) colourMarkersByResponse(ctx, s, mask, b.out);
+            colourMarkersByResponse(ctx, s, mask, b.out);
             break;
         case Keyword::SeriesPlot:
         case Keyword::StepPlot: {
@@ -1182,6 +1182,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.out.yLabel = b.columnTitle(yc);
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
             b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
+            if (s.keyword == Keyword::SeriesPlot) colourLinesByResponse(ctx, s, mask, b.out);
             b.displayedMarkers();
             break;
         }
