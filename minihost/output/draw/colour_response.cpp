@@ -65,18 +65,25 @@ int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s) {
     return -1;
 }
 
+namespace {
+// The ramp of a colour response over every row, so that every panel's cells share it.
+ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column) {
+    ColourRamp ramp;
+    ramp.colours = rampColours(ctx, s, false);
+    for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(column, r));
+    return ramp;
+}
+}  // namespace
+
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                              PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
     if (cc < 0 || out.markerLayers.empty()) return;
     const MarkerLayer layer = std::move(out.markerLayers.back());
     out.markerLayers.pop_back();
-    // The range covers every row, so every panel's markers share one ramp.
-    ColourRamp ramp;
-    ramp.colours = rampColours(ctx, s, false);
-    for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cc, r));
+    const ColourRamp ramp = responseRamp(ctx, s, cc);
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!mask.empty() && (r >= static_cast<int64_t>(mask.size()) || !mask[static_cast<std::size_t>(r)])) continue;
+        if (!rowTaken(mask, r)) continue;
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
         Shape m;
         m.kind = Shape::Marker;
@@ -97,24 +104,18 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
     if (ramp.any) out.legend.push_back(ramp.legend());
 }
 
-}  // namespace minihost::output::draw
-
-namespace minihost::output::draw {
-
 void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                            PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
     if (cc < 0 || out.lineLayers.empty()) return;
     const LineLayer layer = std::move(out.lineLayers.back());
     out.lineLayers.pop_back();
-    ColourRamp ramp;
-    ramp.colours = rampColours(ctx, s, false);
-    for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cc, r));
+    const ColourRamp ramp = responseRamp(ctx, s, cc);
     // Each group's points in row order; a segment takes the mean response of its two ends.
     const std::size_t groups = std::max<std::size_t>(layer.groupKeys.size(), 1);
     std::vector<std::optional<std::pair<std::pair<AxisValue, AxisValue>, double>>> last(groups);
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!mask.empty() && (r >= static_cast<int64_t>(mask.size()) || !mask[static_cast<std::size_t>(r)])) continue;
+        if (!rowTaken(mask, r)) continue;
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
         std::size_t g = 0;
         if (!layer.groupKeys.empty()) {

@@ -49,6 +49,11 @@ private:
     const std::vector<DynamicValue>& dynamics_;
 };
 
+// Whether row r is taken by a row mask (empty: every row).
+inline bool rowTaken(const std::vector<bool>& mask, int64_t r) {
+    return mask.empty() || (r < static_cast<int64_t>(mask.size()) && mask[static_cast<std::size_t>(r)]);
+}
+
 struct Shape {
     // Arrow: a line with a head at its second point; Fringe: a short tick up from the bottom of
     // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.

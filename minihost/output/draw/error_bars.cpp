@@ -59,7 +59,7 @@ void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const
         for (const StyleElement& st : layer.styles) looks.push_back(errorBarLook(ctx, s, st));
     auto limit = [&](int col, int64_t r) { return col >= 0 ? ctx.cellNumber(col, r) : missingDouble(); };
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!mask.empty() && (r >= static_cast<int64_t>(mask.size()) || !mask[static_cast<std::size_t>(r)])) continue;
+        if (!rowTaken(mask, r)) continue;
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         std::size_t k = 0;
         if (!layer.groupKeys.empty()) {

@@ -180,7 +180,7 @@ struct Builder {
     StyleElement base;
     PlotShapes out;
 
-    bool rowIn(int64_t r) const { return mask.empty() || (r < static_cast<int64_t>(mask.size()) && mask[static_cast<std::size_t>(r)]); }
+    bool rowIn(int64_t r) const { return rowTaken(mask, r); }
 
     std::string columnTitle(int col) const {
         if (col < 0) return {};
@@ -648,25 +648,19 @@ struct Builder {
             }
             if (pts.size() < 2) continue;
             pts.push_back(pts.front());
-            if (fill) {
+            auto area = [&](StyleElement style, std::string patternShown, const char* cls) {
                 Shape a;
                 a.kind = Shape::Area;
                 a.points = pts;
-                a.style = styleFor(keys, key, fillAttrs, true);
+                a.style = std::move(style);
                 a.outlined = false;
                 a.opacity = opacity;
-                a.cssClass = "ellipse-fill";
+                a.pattern = std::move(patternShown);
+                a.cssClass = cls;
                 out.shapes.push_back(std::move(a));
-            }
-            if (pattern) {
-                Shape a;
-                a.kind = Shape::Area;
-                a.points = pts;
-                a.style = applyAttrs(styleFor(keys, key, lineAttrs), patternAttrs);
-                a.pattern = patternName;
-                a.cssClass = "ellipse-pattern";
-                out.shapes.push_back(std::move(a));
-            }
+            };
+            if (fill) area(styleFor(keys, key, fillAttrs, true), "", "ellipse-fill");
+            if (pattern) area(applyAttrs(styleFor(keys, key, lineAttrs), patternAttrs), patternName, "ellipse-pattern");
             if (outline) {
                 Shape l;
                 l.kind = Shape::Line;
