@@ -1174,3 +1174,18 @@ TEST_F(Drawing, EllipsesDrawTheOutlineAndFillTheirTemplateAsks) {
         if (s.part == "plot ELLIPSE") colours.insert(s.colour);
     EXPECT_EQ(colours, (std::set<uint32_t>{draw::groupStyle(0).color, draw::groupStyle(1).color}));
 }
+
+TEST_F(Drawing, HorizontalSeriesPutsItsCategoriesOnTheYAxis) {
+    // A horizontal line chart: the series and the limits' scatter share a discrete y axis.
+    const Picture p = render(graph("SeriesPlot X=Sex Y=Weight / orient=horizontal;"
+                                   "Scatterplot Y=Sex X=Weight / markerattrs=(size=0) XErrorUpper=Hi XErrorLower=Lo;"),
+                             kLimits);
+    EXPECT_EQ(p.textsOf("axis y"), (std::vector<std::string>{"F", "M", "Sex"}));  // ticks, then the label
+    ASSERT_EQ(p.linesOf("plot SERIESPLOT"), 1u);
+    for (const auto& [part, pts] : p.lines)
+        if (part == "plot SERIESPLOT") {
+            ASSERT_EQ(pts.size(), 2u);
+            EXPECT_LT(pts[0].x, pts[1].x);  // 90 then 100 along x
+        }
+    EXPECT_EQ(p.linesOf("plot SCATTERPLOT"), 3u * 2u);  // stems along x with their caps
+}

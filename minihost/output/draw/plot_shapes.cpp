@@ -328,7 +328,8 @@ struct Builder {
         const Value* d = s.option("display");
         if (d == nullptr || upperText(tmpl::toText(*d)).find("MARKERS") == std::string::npos) return;
         const std::size_t legendSize = out.legend.size();
-        points("x", "y");
+        if (horizontal()) points("y", "x");
+        else points("x", "y");
         out.legend.resize(legendSize);
     }
 
@@ -1171,10 +1172,13 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             break;
         case Keyword::SeriesPlot:
         case Keyword::StepPlot: {
-            const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+            // orient=horizontal: the Y= values run along x, the X= values along y.
+            int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+            if (b.horizontal()) std::swap(xc, yc);
             b.out.xLabel = b.columnTitle(xc);
             b.out.yLabel = b.columnTitle(yc);
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
+            b.out.categoryY = yc >= 0 && !ctx.numericColumn(yc);
             b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
             if (s.keyword == Keyword::SeriesPlot) colourLinesByResponse(ctx, s, mask, b.out);
             b.displayedMarkers();
