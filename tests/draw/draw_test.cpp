@@ -26,6 +26,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/manager.h"
@@ -123,6 +124,12 @@ struct Picture {
     std::vector<draw::Paint> linePaints;                                  // beside lines (layers: none)
     std::vector<std::string> opParts;                                     // the part of each op, in order
     std::vector<std::pair<std::string, std::size_t>> polygons;            // part, points
+    struct Paint {
+        std::string part;
+        uint32_t colour;
+        double alpha, width;
+    };
+    std::vector<Paint> fills, strokes;  // polygons' fills, lines' and paths' strokes
     std::vector<draw::Point> clip;                                        // the last clip: corner, size
     std::vector<std::string> placeholders;
 
@@ -144,8 +151,12 @@ struct Picture {
                 case draw::FigureOp::Path:
                     lines.push_back({op.part, op.points});
                     linePaints.push_back(op.paint);
+                    strokes.push_back({op.part, op.paint.strokeColour, op.paint.strokeAlpha, op.paint.strokeWidth});
                     break;
-                case draw::FigureOp::Polygon: polygons.push_back({op.part, op.points.size()}); break;
+                case draw::FigureOp::Polygon:
+                    polygons.push_back({op.part, op.points.size()});
+                    if (op.paint.fill) fills.push_back({op.part, op.paint.fillColour, op.paint.fillAlpha, 0});
+                    break;
                 case draw::FigureOp::ClipBegin: clip = op.points; break;
                 case draw::FigureOp::Lines:
                     draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
@@ -1228,3 +1239,263 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- limits, bands and bins
+
+namespace {
+
+// The colour of a pixel of a PNG file (0xRRGGBB); 0xFFFFFFFF when outside or unreadable.
+uint32_t pngPixel(const fs::path& file, double x, double y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    uint32_t out = 0xFFFFFFFF;
+    const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && px >= 0 && py >= 0 && px < cairo_image_surface_get_width(s) &&
+        py < cairo_image_surface_get_height(s)) {
+        cairo_surface_flush(s);
+        const unsigned char* row = cairo_image_surface_get_data(s) + py * cairo_image_surface_get_stride(s);
+        uint32_t v;
+        std::memcpy(&v, row + 4 * px, 4);
+        out = v & 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+const std::vector<Col> kLimits = {
+    {"Sex", std::vector<std::string>{"F", "M"}},
+    {"Weight", std::vector<double>{90, 100}},
+    {"Lo", std::vector<double>{80, 95}},
+    {"Hi", std::vector<double>{110, NAN}},
+};
+
+}  // namespace
+
+TEST_F(Drawing, ErrorBarsRunFromTheBarsAndPointsToTheirLimits) {
+    struct Case {
+        const char* what;
+        std::string plot;
+        const char* part;
+        std::size_t lines;  // stems and caps
+        bool alongX;
+    };
+    const Case cases[] = {
+        {"bars", "BarChartParm X=Sex Y=Weight / ErrorUpper=Hi ErrorLower=Lo;", "plot BARCHARTPARM", 3 * 2, false},
+        {"no caps", "BarChartParm X=Sex Y=Weight / ErrorUpper=Hi ErrorLower=Lo ErrorBarCapShape=none;",
+         "plot BARCHARTPARM", 3, false},
+        {"horizontal bars", "BarChartParm X=Sex Y=Weight / orient=horizontal ErrorUpper=Hi ErrorLower=Lo;",
+         "plot BARCHARTPARM", 3 * 2, true},
+        {"grouped bars", "BarChartParm X=Sex Y=Weight / Group=Sex ErrorUpper=Hi ErrorLower=Lo;", "plot BARCHARTPARM", 3 * 2,
+         false},
+        {"invisible points", "Scatterplot X=Sex Y=Weight / markerattrs=(size=0) YErrorUpper=Hi YErrorLower=Lo;",
+         "plot SCATTERPLOT", 3 * 2, false},
+        {"x limits", "ScatterPlot X=Weight Y=Sex / XErrorUpper=Hi XErrorLower=Lo;", "plot SCATTERPLOT", 3 * 2, true},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph(c.plot), kLimits);
+        std::vector<std::vector<draw::Point>> lines;
+        for (const auto& [part, pts] : p.lines)
+            if (part == c.part) lines.push_back(pts);
+        ASSERT_EQ(lines.size(), c.lines) << c.what;
+        // Stems run along the value axis; a capped stem is followed by its cap across it.
+        const std::size_t step = c.lines == 3 ? 1 : 2;
+        for (std::size_t i = 0; i < lines.size(); i += step) {
+            const auto& stem = lines[i];
+            ASSERT_EQ(stem.size(), 2u);
+            EXPECT_NEAR(c.alongX ? stem[0].y : stem[0].x, c.alongX ? stem[1].y : stem[1].x, 1e-9) << c.what;
+            if (step == 2) {
+                const auto& cap = lines[i + 1];
+                EXPECT_NEAR(c.alongX ? cap[0].x : cap[0].y, c.alongX ? stem[1].x : stem[1].y, 1e-9) << c.what;
+                EXPECT_NEAR(std::fabs(c.alongX ? cap[1].y - cap[0].y : cap[1].x - cap[0].x), 10, 1e-9) << c.what;
+            }
+        }
+    }
+    // The bar's stem starts at its top, at its centre, and reaches above it in the colour asked.
+    const Picture p = render(graph("BarChartParm X=Sex Y=Weight / ErrorUpper=Hi ErrorLower=Lo ErrorBarAttrs=(color=CXFF0000);"),
+                             kLimits);
+    const auto bars = p.rectsOf("plot BARCHARTPARM");
+    ASSERT_EQ(bars.size(), 2u);
+    const double centre = bars[0].x + bars[0].w / 2, top = std::min(bars[0].y, bars[0].y + bars[0].h);
+    EXPECT_EQ(pngPixel(lastFile(".png"), centre, top - 5) & 0xF0F0F0, 0xF00000u);
+    EXPECT_NE(pngPixel(lastFile(".png"), centre + 8, top - 5) & 0xF0F0F0, 0xF00000u);
+}
+
+TEST_F(Drawing, PanelCellsDrawTheBandsOfTheirFit) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1;layout prototype;"
+        "ModelBand \"C\" / Name=\"MB\";ScatterPlot X=Height Y=Weight;"
+        "RegressionPlot X=Height Y=Weight / NAME=\"REG\" clm=\"C\";endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(p.polygonsOf("plot MODELBAND"), 2u);  // one filled band in each cell
+    EXPECT_EQ(p.linesOf("plot REGRESSIONPLOT"), 2u);
+}
+
+TEST_F(Drawing, BinnedHeatMapCellsInPanelsAreAsWideAsTheBins) {
+    // Bin centres merged per panel, as a panel step hands them over: no increment attributes.
+    // Without a bin size in the template the closest centres of the whole graph give it.
+    const std::vector<Col> bins = {
+        {"G", std::vector<std::string>{"a", "a", "b"}},
+        {"x", std::vector<double>{1, 2, 3}},
+        {"y", std::vector<double>{1, 2, 3}},
+        {"BIN2D_HEATMAP__X", std::vector<double>{15, 25, 45}},
+        {"BIN2D_HEATMAP__Y", std::vector<double>{105, 115, 145}},
+        {"BIN2D_HEATMAP__CR", std::vector<double>{1, 2, 3}},
+    };
+    for (const std::string options : {" / xbinsize=10 ybinsize=10", ""}) {
+        const Picture p = render(
+            "define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;layout prototype;"
+            "HeatMap X=x Y=y" + options + " NAME=\"HEATMAP\";endlayout;endlayout;endgraph;end;",
+            bins);
+        const auto cells = p.rectsOf("plot HEATMAP");
+        ASSERT_EQ(cells.size(), 3u) << options;
+        // The two cells of the first panel touch corner to corner; every cell has their size.
+        EXPECT_NEAR(cells[0].x + cells[0].w, cells[1].x, 1e-6) << options;
+        EXPECT_NEAR(cells[0].y + cells[0].h, cells[1].y, 1e-6) << options;
+        for (const auto& c : cells) {
+            EXPECT_NEAR(std::fabs(c.w), std::fabs(cells[0].w), 1e-6) << options;
+            EXPECT_NEAR(std::fabs(c.h), std::fabs(cells[0].h), 1e-6) << options;
+        }
+        EXPECT_GT(std::fabs(cells[0].w), 20) << options;
+    }
+}
+
+TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) {
+    // Weights 83 (James) .. 112.5 (Alfred): the ends of the ramp; the others between.
+    const std::string legend = "ContinuousLegend \"p\" / title=\"W\";";
+    const Picture p = render(graph("ScatterPlot X=Height Y=Weight / MarkerColorGradient=Weight NAME=\"p\";" + legend));
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    std::set<uint32_t> distinct;
+    for (const auto& m : marks) distinct.insert(m.colour);
+    EXPECT_EQ(distinct.size(), 6u);  // Carol and Henry weigh the same
+    EXPECT_EQ(marks[5].colour, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 0));
+    EXPECT_EQ(marks[3].colour, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 1));
+    EXPECT_NE(marks[0].colour, marks[1].colour);
+    EXPECT_TRUE(p.marksOf("legend").empty());  // a ramp, not a marker entry
+    EXPECT_EQ(p.rectsOf("legend").size(), 6u);
+    EXPECT_TRUE(p.hasText("legend", "83 - 112.5"));
+
+    // Bars by their colour response, through the colours ColorModel= lists.
+    const Picture bars = render(graph("BarChartParm X=Name Y=Height / ColorResponse=Weight "
+                                      "ColorModel=(CXFF0000 CX0000FF) NAME=\"p\";" + legend));
+    const auto rects = bars.rectsOf("plot BARCHARTPARM");
+    ASSERT_EQ(rects.size(), 7u);
+    EXPECT_EQ(rects[5].fill, 0xFF0000u);  // the lightest
+    EXPECT_EQ(rects[3].fill, 0x0000FFu);  // the heaviest
+    EXPECT_EQ(bars.rectsOf("legend").size(), 6u);
+
+    // Bubbles keep their sizes; series segments take the mean response of their two ends.
+    const Picture bubbles = render(graph("BubblePlot X=Height Y=Weight Size=Height / ColorResponse=Weight "
+                                         "ColorModel=(CXFF0000 CX0000FF) NAME=\"p\";" + legend));
+    const auto balls = bubbles.marksOf("plot BUBBLEPLOT");
+    ASSERT_EQ(balls.size(), 7u);
+    EXPECT_EQ(balls[5].colour, 0xFF0000u);
+    EXPECT_EQ(balls[3].colour, 0x0000FFu);
+    const Picture series = render(graph("SeriesPlot X=Height Y=Weight / ColorResponse=Height "
+                                        "ColorModel=(CXFF0000 CX0000FF) NAME=\"p\";" + legend));
+    std::vector<uint32_t> segments;
+    for (const auto& st : series.strokes)
+        if (st.part == "plot SERIESPLOT") segments.push_back(st.colour);
+    ASSERT_EQ(segments.size(), 6u);  // seven points in row order
+    // Alice (56.5) to Barbara (65.3): the mean 60.9 lies 4.4 / 12.5 along the range 56.5 .. 69.
+    EXPECT_EQ(segments[0], draw::rampColour({0xFF0000, 0x0000FF}, 4.4 / 12.5));
+    EXPECT_EQ(series.rectsOf("legend").size(), 6u);
+}
+
+TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {
+    const std::string body =
+        "define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1;layout prototype;"
+        "ScatterPlot X=Height Y=Weight / MarkerColorGradient=Weight NAME=\"p\";endlayout;"
+        "sidebar / align=ALIGN;ContinuousLegend \"p\" / title=\"W\";endsidebar;endlayout;endgraph;end;";
+    struct Case {
+        const char* align;
+        bool above, left;  // legend above the headers / left of the first marker
+    };
+    for (const Case c : {Case{"top", true, false}, Case{"bottom", false, false}, Case{"left", false, true}}) {
+        const Picture p = render(std::regex_replace(body, std::regex("ALIGN"), c.align));
+        const auto ramp = p.rectsOf("legend");
+        ASSERT_EQ(ramp.size(), 6u) << c.align;
+        double headerY = 1e9, markX = 1e9;
+        for (const auto& t : p.texts)
+            if (t.part == "header") headerY = std::min(headerY, t.y);
+        for (const auto& m : p.marksOf("plot SCATTERPLOT")) markX = std::min(markX, m.x);
+        EXPECT_EQ(ramp[0].y < headerY, c.above) << c.align;
+        EXPECT_EQ(ramp[5].x + ramp[5].w < markX, c.left) << c.align;
+        EXPECT_TRUE(p.placeholders.empty()) << c.align;
+    }
+}
+
+TEST_F(Drawing, EllipsesDrawTheOutlineAndFillTheirTemplateAsks) {
+    struct Case {
+        const char* options;
+        std::size_t outlines, fills;
+        uint32_t outline, fill;  // colours asked
+        double alpha;
+    };
+    const Case cases[] = {
+        {"", 1, 0, 0x1F3A68, 0, 1},  // the fit style
+        {"OutLineAttrs=GraphData1(Color=CXFF0000 Thickness=2) Display=( Outline Fill ) DataTransparency=0.5 "
+         "FillAttrs=(Color=CX00FF00)",
+         1, 1, 0xFF0000, 0x00FF00, 0.5},
+        {"OutLineAttrs=GraphData1 Display=( Fill ) FillAttrs=(Color=CX0000FF)", 0, 1, 0, 0x0000FF, 1},
+        {"OutLineAttrs=GraphData2 FillAttrs=GraphData2", 1, 0, draw::groupStyle(1).color, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight;Ellipse X=Height Y=Weight / " + std::string(c.options) + ";"));
+        std::vector<Picture::Paint> strokes, fills;
+        for (const auto& s : p.strokes)
+            if (s.part == "plot ELLIPSE") strokes.push_back(s);
+        for (const auto& f : p.fills)
+            if (f.part == "plot ELLIPSE") fills.push_back(f);
+        ASSERT_EQ(strokes.size(), c.outlines) << c.options;
+        ASSERT_EQ(fills.size(), c.fills) << c.options;
+        for (const auto& s : strokes) {
+            EXPECT_EQ(s.colour, c.outline) << c.options;
+            EXPECT_DOUBLE_EQ(s.alpha, c.alpha) << c.options;
+        }
+        for (const auto& f : fills) {
+            EXPECT_EQ(f.colour, c.fill) << c.options;
+            EXPECT_DOUBLE_EQ(f.alpha, c.alpha) << c.options;
+        }
+    }
+    // A fill pattern alone: hatch lines of both slants in the pattern's colour, inside the
+    // outline's box, and no fill.
+    const Picture hatch = render(graph("Ellipse X=Height Y=Weight / Display=( FillPattern ) "
+                                       "FillPatternAttrs=(Color=CXFF0000 Pattern=X1);"));
+    EXPECT_TRUE(std::none_of(hatch.fills.begin(), hatch.fills.end(), [](const auto& f) { return f.part == "plot ELLIPSE"; }));
+    int rising = 0, falling = 0;
+    for (std::size_t i = 0; i < hatch.lines.size(); ++i) {
+        if (hatch.lines[i].first != "plot ELLIPSE") continue;
+        EXPECT_EQ(hatch.strokes[i].colour, 0xFF0000u);
+        const auto& l = hatch.lines[i].second;
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_NEAR(std::fabs(l[1].x - l[0].x), std::fabs(l[1].y - l[0].y), 1e-6);  // 45 degrees
+        ((l[1].x - l[0].x) * (l[1].y - l[0].y) < 0 ? rising : falling)++;
+        for (const auto& pt : l) {
+            EXPECT_GE(pt.x, hatch.clip[0].x - 1e-6);
+            EXPECT_LE(pt.x, hatch.clip[0].x + hatch.clip[1].x + 1e-6);
+        }
+    }
+    EXPECT_GT(rising, 2);
+    EXPECT_GT(falling, 2);
+
+    // Grouped ellipses: one outline per group in the group's colour.
+    const Picture g = render(graph("Ellipse X=Height Y=Weight / Group=Sex;"));
+    std::set<uint32_t> colours;
+    for (const auto& s : g.strokes)
+        if (s.part == "plot ELLIPSE") colours.insert(s.colour);
+    EXPECT_EQ(colours, (std::set<uint32_t>{draw::groupStyle(0).color, draw::groupStyle(1).color}));
+}
+
+TEST_F(Drawing, HorizontalSeriesPutsItsCategoriesOnTheYAxis) {
+    // A horizontal line chart: the series and the limits' scatter share a discrete y axis.
+    const Picture p = render(graph("SeriesPlot X=Sex Y=Weight / orient=horizontal;"
+                                   "Scatterplot Y=Sex X=Weight / markerattrs=(size=0) XErrorUpper=Hi XErrorLower=Lo;"),
+                             kLimits);
+    EXPECT_EQ(p.textsOf("axis y"), (std::vector<std::string>{"F", "M", "Sex"}));  // ticks, then the label
+    ASSERT_EQ(p.linesOf("plot SERIESPLOT"), 1u);
+    for (const auto& [part, pts] : p.lines)
+        if (part == "plot SERIESPLOT") {
+            ASSERT_EQ(pts.size(), 2u);
+            EXPECT_LT(pts[0].x, pts[1].x);  // 90 then 100 along x
+        }
+    EXPECT_EQ(p.linesOf("plot SCATTERPLOT"), 3u * 2u);  // stems along x with their caps
+}

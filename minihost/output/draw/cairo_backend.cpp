@@ -733,7 +733,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         if (L.sizeColumn >= 0) {
             const double s = sizes(r);
             if (isMissing(s) || L.sizeMax <= 0) continue;
-            size = 6 + 24 * std::sqrt(std::fabs(s) / L.sizeMax);
+            size = bubbleDiameter(s, L.sizeMax);
         }
         if (!reduce) {
             fn({*x, *y, g, size, r});

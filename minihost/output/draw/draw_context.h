@@ -152,12 +152,18 @@ private:
     mutable std::unordered_map<int, std::unique_ptr<TextColumnIndex>> textIndexes_;
 };
 
+// Whether row r is taken by a row mask (empty: every row).
+inline bool rowTaken(const std::vector<bool>& mask, int64_t r) {
+    return mask.empty() || (r < static_cast<int64_t>(mask.size()) && mask[static_cast<std::size_t>(r)]);
+}
+
 struct Shape {
     // Arrow: a line with a head at its second point; Fringe: a short tick up from the bottom of
     // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.
     // XBand: a band from its first to its second x over the whole height, labelled with its text;
     // Slope: the line through its point rising by `slope` per x unit, across the plot area.
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope } kind = Marker;
+    // ErrorBar: a stem from its first to its second point, capped there `markerSize` wide.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar } kind = Marker;
     double slope = 0;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
@@ -168,14 +174,18 @@ struct Shape {
     std::string text;         // Text
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
+    std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
 };
 
 struct LegendEntry {
     // Title: the legend's title; Ramp: a colour ramp from style.color (low) to style.fill (high)
     // with the label giving the range.
     enum Kind { MarkerSwatch, LineSwatch, FillSwatch, Title, Ramp } kind = MarkerSwatch;
+    LegendEntry() = default;
+    LegendEntry(Kind k, std::string text, StyleElement st) : kind(k), label(std::move(text)), style(std::move(st)) {}
     std::string label;
     StyleElement style;
+    std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
 };
 
 struct PlotShapes {
@@ -207,8 +217,13 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
 // True for statements whose shapes come from computed columns.
 bool usesComputedColumns(const tmpl::Statement& s);
 // Every computed column of the plot is a column of the drawn table (precomputed, as in merged
-// per-panel tables).
-bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s);
+// per-panel tables); a band's are those of the fit among `siblings` that names it.
+bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s,
+                            const std::vector<const tmpl::Statement*>& siblings);
+// The fit plot among `siblings` naming a ModelBand by clm= or cli= (nullptr: none); `limits`
+// gets "CLM" or "CLI".
+const tmpl::Statement* bandFit(const tmpl::Statement& band, const std::vector<const tmpl::Statement*>& siblings,
+                               std::string* limits = nullptr);
 
 std::string upperText(std::string_view s);
 

@@ -4,6 +4,7 @@
 // template, roles or dynamics up again. Marker layers keep no points: they name the columns
 // and the rows, and the back end reads them as it draws.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ struct PlacedMarker {
     double size = 0;
     int64_t row = 0;
 };
+
+// Diameter of a bubble of size value `v` when the largest size value is `largest`.
+inline double bubbleDiameter(double v, double largest) { return 6 + 24 * std::sqrt(std::fabs(v) / largest); }
 
 // Markers read straight from the columns: one per row taken, at (x, y) through the overlay's
 // scales, in the style of the row's group. Opaque markers of one style that fall on a device

@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
 
@@ -329,43 +332,71 @@ private:
         }
     }
 
+    // Legends go below the graph, or along the side a side bar holding them is aligned to
+    // (align=top, bottom, left or right).
     void drawLegends(Box& area) {
         fig_.part = "legend";
-        std::vector<LegendEntry> entries;
+        const char* sides[] = {"BOTTOM", "TOP", "RIGHT", "LEFT"};
+        std::vector<LegendEntry> entries[4];
         tmpl::forEachStatement(*graph_, [&](const Statement& s) {
             if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
             auto e = legendEntries(s);
             if (e.empty()) return;
+            std::size_t side = 0;
+            if (const Statement* bar = parentLayout(s); bar && bar->keyword == Keyword::Sidebar) {
+                const std::string align = upperText(ctx_.word(bar->option("align")));
+                for (std::size_t k = 0; k < 4; ++k)
+                    if (align == sides[k]) side = k;
+            }
             if (const Value* title = s.option("title"))
-                entries.push_back({LegendEntry::Title, ctx_.word(title), StyleElement{}});
-            entries.insert(entries.end(), e.begin(), e.end());
+                entries[side].push_back({LegendEntry::Title, ctx_.word(title), StyleElement{}});
+            entries[side].insert(entries[side].end(), e.begin(), e.end());
         });
-        if (entries.empty()) return;
-        // Entries flow left to right, in as many rows as they need.
+        for (std::size_t k = 0; k < 4; ++k)
+            if (!entries[k].empty()) drawLegendBlock(entries[k], area, sides[k]);
+    }
+
+    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side) {
+        // Entries flow left to right, in as many rows as they need; at the left or right one a row.
+        const bool column = side == "LEFT" || side == "RIGHT";
         const double size = 9, swatch = 14, gap = 14;
         auto entryWidth = [&](const LegendEntry& e) {
             const double mark = e.kind == LegendEntry::Title ? 0 : e.kind == LegendEntry::Ramp ? 3 * swatch + 4 : swatch + 4;
             return mark + textWidth(displayText(e.label), size) + gap;
         };
         std::vector<std::vector<std::size_t>> rows(1);
-        double used = 0;
+        double used = 0, widest = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const double w = entryWidth(entries[i]);
-            if (used + w > area.w && !rows.back().empty()) {
+            if ((column || used + w > area.w) && !rows.back().empty()) {
                 rows.emplace_back();
                 used = 0;
             }
             rows.back().push_back(i);
             used += w;
+            widest = std::max(widest, used);
         }
         const double rowHeight = 16;
         const double height = rowHeight * static_cast<double>(rows.size()) + 8;
         double y = area.y + area.h - height + 4;
-        area.h -= height + 4;
+        Box block = area;
+        if (side == "TOP") {
+            y = area.y + 4;
+            area.y += height + 4;
+            area.h -= height + 4;
+        } else if (column) {
+            y = area.y + (area.h - height) / 2 + 4;
+            block.w = widest;
+            if (side == "RIGHT") block.x = area.x + area.w - widest;
+            else area.x += widest + 4;
+            area.w -= widest + 4;
+        } else {
+            area.h -= height + 4;
+        }
         for (const auto& row : rows) {
             double rowWidth = 0;
             for (std::size_t i : row) rowWidth += entryWidth(entries[i]);
-            double x = area.x + (area.w - rowWidth + gap) / 2;
+            double x = column ? block.x : block.x + (block.w - rowWidth + gap) / 2;
             for (std::size_t i : row) {
                 const LegendEntry& e = entries[i];
                 const double cy = y + rowHeight / 2;
@@ -385,13 +416,9 @@ private:
                     markWidth = 3 * swatch;
                     for (int k = 0; k < 6; ++k) {
                         const double t = k / 5.0;
-                        auto mix = [&](int shift) {
-                            const double a = (e.style.color >> shift) & 0xFF, b = (e.style.fill >> shift) & 0xFF;
-                            return static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
-                        };
                         Paint p;
                         p.fill = true;
-                        p.fillColour = mix(16) | mix(8) | mix(0);
+                        p.fillColour = rampColour(e.ramp.empty() ? std::vector<uint32_t>{e.style.color, e.style.fill} : e.ramp, t);
                         fig_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
                     }
                 } else if (e.kind == LegendEntry::FillSwatch) {
@@ -871,7 +898,7 @@ private:
                 continue;
             // Columns computed over all rows cannot be split into panels; columns the data bring
             // (merged per panel, each row carrying its panel's values) can.
-            if (!mask.empty() && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s)) continue;
+            if (!mask.empty() && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
             plots.push_back(s);
         }
         // A panel whose row or column shares the range of its own cells only (rowDataRange= or
@@ -1295,6 +1322,7 @@ private:
     }
 
     void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+        if (s.kind == Shape::ErrorBar) return drawErrorBar(fig_, s, sx, sy);
         if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
             Paint p;
             p.stroke = true;
@@ -1375,10 +1403,12 @@ private:
                 p.strokeColour = s.style.color;
                 p.strokeWidth = s.style.thickness;
                 p.dash = s.style.dash;
+                p.strokeAlpha = s.opacity;
                 fig_.path(pts, p);
                 break;
             }
             case Shape::Area: {
+                if (!s.pattern.empty()) return drawFillPattern(fig_, pts, s.pattern, s.style.color);
                 Paint p;
                 p.fill = true;
                 p.fillColour = s.style.fill;

@@ -6,6 +6,9 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 
@@ -153,9 +156,31 @@ std::optional<double> DrawContext::columnAttribute(int col, std::string_view nam
 
 // ---------------------------------------------------------------- plots
 
+const Statement* bandFit(const Statement& band, const std::vector<const Statement*>& siblings, std::string* limits) {
+    const Value* ref = band.positional(0);
+    if (!ref) return nullptr;
+    for (const Statement* fit : siblings) {
+        if (fit->keyword != Keyword::RegressionPlot && fit->keyword != Keyword::LoessPlot &&
+            fit->keyword != Keyword::PBSplinePlot)
+            continue;
+        for (const char* opt : {"clm", "cli"}) {
+            const Value* v = fit->option(opt);
+            if (!v || !tmpl::equalsIgnoreCase(v->text, ref->text)) continue;
+            if (limits) *limits = upperText(opt);
+            return fit;
+        }
+    }
+    return nullptr;
+}
+
 bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty() || s.keyword == Keyword::ModelBand; }
 
-bool computedColumnsInTable(const DrawContext& ctx, const Statement& s) {
+bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const std::vector<const Statement*>& siblings) {
+    // A band draws the limits of the fit that names it (clm="name" or cli="name").
+    if (s.keyword == Keyword::ModelBand) {
+        const Statement* fit = bandFit(s, siblings);
+        return fit && computedColumnsInTable(ctx, *fit, siblings);
+    }
     const std::vector<ComputedColumn> columns = computedColumns(s);
     if (columns.empty()) return false;
     for (const ComputedColumn& c : columns)
@@ -165,9 +190,6 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s) {
 
 namespace {
 
-// Colour ramp of heat maps: from a pale to a deep blue.
-constexpr uint32_t kRampLow = 0xC6D7EE, kRampHigh = 0x1A3A8C;
-
 struct Builder {
     const DrawContext& ctx;
     const Statement& s;
@@ -175,7 +197,7 @@ struct Builder {
     StyleElement base;
     PlotShapes out;
 
-    bool rowIn(int64_t r) const { return mask.empty() || (r < static_cast<int64_t>(mask.size()) && mask[static_cast<std::size_t>(r)]); }
+    bool rowIn(int64_t r) const { return rowTaken(mask, r); }
 
     std::string columnTitle(int col) const {
         if (col < 0) return {};
@@ -330,7 +352,8 @@ struct Builder {
         const Value* d = s.option("display");
         if (d == nullptr || upperText(tmpl::toText(*d)).find("MARKERS") == std::string::npos) return;
         const std::size_t legendSize = out.legend.size();
-        points("x", "y");
+        if (horizontal()) points("y", "x");
+        else points("x", "y");
         out.legend.resize(legendSize);
     }
 
@@ -362,6 +385,13 @@ struct Builder {
         std::map<std::pair<std::string, std::string>, double> sums, weights;
         // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
         const bool mean = yc2 >= 0 && upperText(ctx.word(s.option("stat"))) == "MEAN";
+        // Limits of bars given by parameters: (lower, upper) of each bar's row.
+        const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
+        std::map<std::pair<std::string, std::string>, std::pair<double, double>> limits;
+        // A colour response: each bar's sum and count of the column (its colour the mean, or the
+        // sum under colorstat=sum).
+        const int colourCol = colourResponseColumn(ctx, s);
+        std::map<std::pair<std::string, std::string>, std::pair<double, double>> colours;
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellMissing(cc, r)) continue;
             double v = 1;
@@ -374,8 +404,24 @@ struct Builder {
             if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
             const std::pair<std::string, std::string> key{c, gc >= 0 ? ctx.cellText(gc, r) : ""};
             sums[key] += v;
+            if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
+                colours[key].first += ctx.cellNumber(colourCol, r);
+                colours[key].second += 1;
+            }
+            if (lowerCol >= 0 || upperCol >= 0)
+                limits[key] = {lowerCol >= 0 ? ctx.cellNumber(lowerCol, r) : missingDouble(),
+                               upperCol >= 0 ? ctx.cellNumber(upperCol, r) : missingDouble()};
             weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
         }
+        const bool colourSum = upperText(ctx.word(s.option("colorstat"))) == "SUM";
+        for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
+        ColourRamp ramp;
+        ramp.colours = rampColours(ctx, s, false);
+        // Bars given by parameters share one range over every row (each panel the same).
+        if (parm && colourCol >= 0)
+            for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));
+        else
+            for (const auto& [key, c] : colours) ramp.add(c.first);
         const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
         const Value* attrs = s.option("fillattrs");
         const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
@@ -405,9 +451,13 @@ struct Builder {
                 if (horiz) bar.points = {{AxisValue::num(lo), c0}, {AxisValue::num(hi), c1}};
                 else bar.points = {{c0, AxisValue::num(lo)}, {c1, AxisValue::num(hi)}};
                 StyleElement st = styleFor(keys, gl[g], attrs, true);
+                if (auto c = colours.find(it->first); c != colours.end()) st.fill = ramp.at(c->second.first);
                 bar.style = st;
                 bar.cssClass = "bar";
                 out.shapes.push_back(std::move(bar));
+                if (auto l = limits.find(it->first); l != limits.end())
+                    addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
+                                 AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
                 if (labels) {
                     // The value just beyond the bar's end.
                     Shape t;
@@ -429,7 +479,8 @@ struct Builder {
         const std::string valueTitle = yc2 >= 0 ? columnTitle(yc2) : "Frequency";
         out.xLabel = horiz ? valueTitle : catTitle;
         out.yLabel = horiz ? catTitle : valueTitle;
-        legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+        if (colourCol >= 0 && ramp.any) out.legend.push_back(ramp.legend());
+        else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
     }
 
     // The analysed data column: X=, or the first positional value of histograms and density plots.
@@ -593,6 +644,63 @@ struct Builder {
         if (dy >= 0) out.yLabel = columnTitle(dy);
     }
 
+    // Ellipses as areas: a closed outline (OutLineAttrs=) and a fill (FillAttrs=) as Display= asks
+    // (the outline alone by default), each group in its colours, DataTransparency= on both.
+    void ellipse() {
+        const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+        if (xc < 0 || yc < 0) return;
+        const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
+        auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        const bool all = shows("ALL");
+        const bool fill = all || shows("FILL"), pattern = all || shows("FILLPATTERN");
+        const bool outline = words.empty() || all || shows("OUTLINE") || shows("LINE");
+        // The pattern: FillPatternAttrs=(... pattern=name); right-slanted lines by default.
+        std::string patternName = "R1";
+        const Value* patternAttrs = s.option("fillpatternattrs");
+        if (patternAttrs && patternAttrs->kind == ValueKind::List)
+            for (const tmpl::Item& item : patternAttrs->items)
+                if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "pattern")) patternName = ctx.word(&item.value);
+        const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
+        const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
+        const Value* fillAttrs = s.option("fillattrs");
+        const auto keys = groups(gc, false);
+        for (const std::string& key : keys.empty() ? std::vector<std::string>{""} : keys) {
+            std::vector<std::pair<AxisValue, AxisValue>> pts;
+            for (int64_t r = 0; r < ctx.table().rows; ++r) {
+                if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+                pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+            }
+            if (pts.size() < 2) continue;
+            pts.push_back(pts.front());
+            auto area = [&](StyleElement style, std::string patternShown, const char* cls) {
+                Shape a;
+                a.kind = Shape::Area;
+                a.points = pts;
+                a.style = std::move(style);
+                a.outlined = false;
+                a.opacity = opacity;
+                a.pattern = std::move(patternShown);
+                a.cssClass = cls;
+                out.shapes.push_back(std::move(a));
+            };
+            if (fill) area(styleFor(keys, key, fillAttrs, true), "", "ellipse-fill");
+            if (pattern) area(applyAttrs(styleFor(keys, key, lineAttrs), patternAttrs), patternName, "ellipse-pattern");
+            if (outline) {
+                Shape l;
+                l.kind = Shape::Line;
+                l.points = std::move(pts);
+                l.style = styleFor(keys, key, lineAttrs);
+                l.opacity = opacity;
+                l.cssClass = "ellipse";
+                out.shapes.push_back(std::move(l));
+            }
+        }
+        legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+        out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
+        out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+    }
+
     void band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
               std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
         if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
@@ -649,19 +757,8 @@ struct Builder {
     }
 
     void modelBand(const std::vector<const Statement*>& siblings) {
-        const Value* ref = s.positional(0);
-        if (!ref) return;
-        const std::string name = ref->text;
-        for (const Statement* fit : siblings) {
-            if (fit->keyword != Keyword::RegressionPlot && fit->keyword != Keyword::LoessPlot &&
-                fit->keyword != Keyword::PBSplinePlot)
-                continue;
-            std::string kind;
-            for (const char* opt : {"clm", "cli"}) {
-                const Value* v = fit->option(opt);
-                if (v && tmpl::equalsIgnoreCase(v->text, name)) kind = upperText(opt);
-            }
-            if (kind.empty()) continue;
+        std::string kind;
+        if (const Statement* fit = bandFit(s, siblings, &kind)) {
             int xc = -1, lc = -1, uc = -1, gc = -1;
             for (const ComputedColumn& c : computedColumns(*fit)) {
                 const int k = ctx.columnNamed(c.name);
@@ -672,7 +769,6 @@ struct Builder {
             }
             band(xc, lc, uc, gc, displayOutlineOnly(), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
                  std::nullopt, false);
-            return;
         }
     }
 
@@ -715,10 +811,10 @@ struct Builder {
     }
 
     // The smallest gap between distinct values of a numeric column (1 without two values).
-    double smallestGap(int col) const {
+    double smallestGap(int col, bool rowsTaken = true) const {
         std::vector<double> v;
         for (int64_t r = 0; r < ctx.table().rows; ++r)
-            if (rowIn(r) && !ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
+            if ((!rowsTaken || rowIn(r)) && !ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
         std::sort(v.begin(), v.end());
         double gap = 0;
         for (std::size_t i = 1; i < v.size(); ++i)
@@ -756,43 +852,38 @@ struct Builder {
     void heatMap() {
         const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
         if (xc < 0 || yc < 0 || cr < 0) return;
-        heatCells(xc, yc, cr, ctx.columnAttribute(cr, "XBIN_INCREMENT").value_or(1),
-                  ctx.columnAttribute(cr, "YBIN_INCREMENT").value_or(1));
+        heatCells(xc, yc, cr, binIncrement(cr, xc, "XBIN_INCREMENT", "xbinsize"),
+                  binIncrement(cr, yc, "YBIN_INCREMENT", "ybinsize"));
         out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
         out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
     }
 
+    // The bin width along one axis: the count column's increment, else the bin size the template
+    // gives, else the closest two bin centres of the whole graph (tables merged per panel carry no
+    // column attributes; the cells of every panel have the one size).
+    double binIncrement(int cr, int centres, const char* attribute, const char* option) const {
+        if (auto a = ctx.columnAttribute(cr, attribute); a && *a > 0) return *a;
+        if (auto n = ctx.number(s, option); n && *n > 0) return *n;
+        return smallestGap(centres, false);
+    }
+
     void heatCells(int xc, int yc, int cr, double dx, double dy) {
-        double lo = 0, hi = 0;
-        bool any = false;
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (ctx.cellMissing(cr, r)) continue;
-            const double v = ctx.cellNumber(cr, r);
-            lo = any ? std::min(lo, v) : v;
-            hi = any ? std::max(hi, v) : v;
-            any = true;
-        }
+        ColourRamp ramp;
+        // Binned counts take the count ramp; a colour response of the template the response ramp.
+        ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
+        for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
             const double x = ctx.cellNumber(xc, r), y = ctx.cellNumber(yc, r);
-            const double t = hi > lo ? (ctx.cellNumber(cr, r) - lo) / (hi - lo) : 1;
-            auto mix = [&](int a, int b) { return static_cast<uint32_t>(std::lround(a + (b - a) * t)); };
             Shape cell;
             cell.kind = Shape::Rect;
             cell.points = {{AxisValue::num(x - dx / 2), AxisValue::num(y - dy / 2)}, {AxisValue::num(x + dx / 2), AxisValue::num(y + dy / 2)}};
-            cell.style.fill = (mix(kRampLow >> 16, kRampHigh >> 16) << 16) |
-                              (mix((kRampLow >> 8) & 0xFF, (kRampHigh >> 8) & 0xFF) << 8) |
-                              mix(kRampLow & 0xFF, kRampHigh & 0xFF);
+            cell.style.fill = ramp.high > ramp.low ? ramp.at(ctx.cellNumber(cr, r)) : ramp.colours.back();
             cell.outlined = false;
             cell.cssClass = "heat";
             out.shapes.push_back(std::move(cell));
         }
-        if (any) {
-            StyleElement ramp;
-            ramp.color = kRampLow;
-            ramp.fill = kRampHigh;
-            out.legend.push_back({LegendEntry::Ramp, numberText(lo) + " - " + numberText(hi), ramp});
-        }
+        if (ramp.any) out.legend.push_back(ramp.legend());
     }
 
     void highLow() {
@@ -1100,14 +1191,22 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
     Builder b{ctx, s, mask, groupStyle(cycle ? plotIndex : 0), {}};
     switch (s.keyword) {
         case Keyword::ScatterPlot:
-        case Keyword::BubblePlot: b.points("x", "y"); break;
+        case Keyword::BubblePlot:
+            b.points("x", "y");
+            addScatterErrorBars(ctx, s, mask, b.out);
+            colourMarkersByResponse(ctx, s, mask, b.out);
+            break;
         case Keyword::SeriesPlot:
         case Keyword::StepPlot: {
-            const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+            // orient=horizontal: the Y= values run along x, the X= values along y.
+            int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+            if (b.horizontal()) std::swap(xc, yc);
             b.out.xLabel = b.columnTitle(xc);
             b.out.yLabel = b.columnTitle(yc);
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
+            b.out.categoryY = yc >= 0 && !ctx.numericColumn(yc);
             b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
+            if (s.keyword == Keyword::SeriesPlot) colourLinesByResponse(ctx, s, mask, b.out);
             b.displayedMarkers();
             break;
         }
@@ -1131,7 +1230,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             break;
         case Keyword::Ellipse:
             b.base = *styleElement("GraphFit");
-            b.computedLine("ellipse", true);
+            b.ellipse();
             break;
         case Keyword::ModelBand:
             b.base = *styleElement("GraphConfidence");

@@ -51,6 +51,7 @@ const NamedElement* namedElements(std::size_t& count) {
         {"GRAPHREFERENCE", {0x808080, 0xFFFFFF, "circle", 7, 1, ""}},
         {"GRAPHGRIDLINES", {0xC9CED6, 0xFFFFFF, "circle", 7, 1, ""}},
         {"GRAPHMINORGRIDLINES", {0xE0E3E8, 0xFFFFFF, "circle", 7, 1, ""}},
+        {"GRAPHERROR", {0x202020, 0x202020, "circle", 7, 1, ""}},
     };
     count = sizeof kNamed / sizeof kNamed[0];
     return kNamed;

@@ -1,0 +1,44 @@
+// Colour response: plots that colour their markers, bars or cells by the value of a column
+// (MarkerColorGradient= on scatter plots, ColorResponse= on bars and heat maps) through a colour
+// ramp (ColorModel=: a list of colours, or our default ramp), with the ramp's legend entry.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "minihost/output/draw/draw_context.h"
+
+namespace minihost::output::draw {
+
+struct ColourRamp {
+    std::vector<uint32_t> colours;  // low to high, at least one
+    double low = 0, high = 0;
+    bool any = false;  // a value was seen
+
+    void add(double v);
+    // The colour of a value (the low end when the range is empty).
+    uint32_t at(double v) const;
+    // The legend entry: the ramp with its value range.
+    LegendEntry legend() const;
+};
+
+// The colour at t in [0, 1] along colours spaced evenly from low to high.
+uint32_t rampColour(const std::vector<uint32_t>& colours, double t);
+
+// The colours of a plot's ramp: ColorModel= as a list of colours, else our ramp for counts (heat
+// maps) or for a colour response.
+std::vector<uint32_t> rampColours(const DrawContext& ctx, const tmpl::Statement& s, bool counts);
+
+// The numeric column a plot colours its markers or bars by; -1 when none.
+int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s);
+
+// Markers coloured by their row's colour response: the plot's marker layer becomes one marker
+// per row in the ramp's colour, and its legend the ramp. No effect without a colour response.
+void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+                             PlotShapes& out);
+
+// Lines coloured by their points' colour response: the plot's line layer becomes one segment
+// per pair of consecutive points of a group, in the ramp's colour of their mean response.
+void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+                           PlotShapes& out);
+
+}  // namespace minihost::output::draw

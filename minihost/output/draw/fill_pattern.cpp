@@ -1,0 +1,64 @@
+#include "minihost/output/draw/fill_pattern.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace minihost::output::draw {
+
+std::vector<std::string> displayWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+namespace {
+
+// Lines u = c (u = x + slope * y) every `gap` across the polygon, each cut into its inside runs.
+void hatch(Figure& fig, const std::vector<Point>& poly, double slope, double gap, const Paint& paint) {
+    auto u = [&](const Point& p) { return p.x + slope * p.y; };
+    double lo = u(poly.front()), hi = lo;
+    for (const Point& p : poly) {
+        lo = std::min(lo, u(p));
+        hi = std::max(hi, u(p));
+    }
+    // A bound on the lines of one area, whatever its size.
+    if (!(hi > lo) || (hi - lo) / gap > 4000) return;
+    for (double c = std::ceil(lo / gap) * gap; c <= hi; c += gap) {
+        std::vector<Point> cuts;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point& a = poly[i];
+            const Point& b = poly[(i + 1) % poly.size()];
+            const double ua = u(a) - c, ub = u(b) - c;
+            if ((ua < 0) == (ub < 0)) continue;
+            const double t = ua / (ua - ub);
+            cuts.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+        }
+        std::sort(cuts.begin(), cuts.end(), [](const Point& a, const Point& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+        for (std::size_t i = 0; i + 1 < cuts.size(); i += 2) fig.line(cuts[i].x, cuts[i].y, cuts[i + 1].x, cuts[i + 1].y, paint);
+    }
+}
+
+}  // namespace
+
+void drawFillPattern(Figure& fig, const std::vector<Point>& polygon, std::string_view pattern, uint32_t colour) {
+    if (polygon.size() < 3) return;
+    const char kind = pattern.empty() ? 'R' : static_cast<char>(std::toupper(static_cast<unsigned char>(pattern[0])));
+    const int density = pattern.size() > 1 && pattern[1] >= '1' && pattern[1] <= '5' ? pattern[1] - '0' : 1;
+    const double gap = 12.0 - 2.0 * (density - 1);  // picture units between lines
+    const Paint paint = Paint::stroked(colour, 1);
+    // In the picture y grows downwards: lines rising to the right have x + y constant.
+    if (kind != 'L') hatch(fig, polygon, 1, gap * std::sqrt(2.0), paint);
+    if (kind == 'L' || kind == 'X') hatch(fig, polygon, -1, gap * std::sqrt(2.0), paint);
+}
+
+}  // namespace minihost::output::draw

@@ -1,0 +1,116 @@
+// QVPANEL pictures end to end: what the templates ask of error bars, fit bands, binned heat maps
+// and colour responses shows in the panel cells of the drawn figure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/graph_drawer.h"
+#include "tests/qvpanel_e2e/panel_steps.h"
+
+namespace {
+
+namespace draw = minihost::output::draw;
+
+// The ops of the last figure drawn by a program, caught while its table can be read.
+struct Drawn {
+    std::vector<draw::FigureOp> ops;
+    std::vector<uint32_t> layerColours;  // marker layers' style colours
+    int returnCode = -1;
+
+    std::vector<draw::FigureOp> of(const std::string& part, draw::FigureOp::Kind kind) const {
+        std::vector<draw::FigureOp> out;
+        for (const auto& op : ops)
+            if (op.part == part && op.kind == kind) out.push_back(op);
+        return out;
+    }
+    double headerTop() const {
+        double y = 1e9;
+        for (const auto& op : ops)
+            if (op.part == "header") y = std::min(y, op.points[0].y);
+        return y;
+    }
+};
+
+Drawn drawProgram(const std::string& program) {
+    Drawn d;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        d.ops = f.ops;
+        for (const auto& l : f.layers)
+            for (const auto& st : l.styles) d.layerColours.push_back(st.color);
+    });
+    const auto result = qvpanel_e2e::runProgram(program);
+    draw::setFigureObserver({});
+    if (!result.steps.empty()) d.returnCode = result.steps.back().returnCode;
+    return d;
+}
+
+TEST(PanelDrawing, LimitsOfSummarisedBarsAreDrawnAsCappedErrorBars) {
+    const Drawn d = drawProgram("proc qvpanel data=bysex; panelby Sex; vbar Age / response=Height stat=mean limits=both; run;");
+    ASSERT_EQ(d.returnCode, 0);
+    const auto bars = d.of("plot BARCHARTPARM", draw::FigureOp::Rect);
+    const auto lines = d.of("plot BARCHARTPARM", draw::FigureOp::Line);
+    ASSERT_FALSE(bars.empty());
+    // Each bar of two or more rows has a stem and a cap on each side; its stems start at its top.
+    EXPECT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.size() % 2, 0u);
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+        const auto& stem = lines[i].points;
+        EXPECT_NEAR(stem[0].x, stem[1].x, 1e-9);
+        const bool onABar = std::any_of(bars.begin(), bars.end(), [&](const draw::FigureOp& b) {
+            const double top = std::min(b.points[0].y, b.points[0].y + b.points[1].y);
+            return std::fabs(b.points[0].x + b.points[1].x / 2 - stem[0].x) < 1e-6 && std::fabs(top - stem[0].y) < 1e-6;
+        });
+        EXPECT_TRUE(onABar) << i;
+    }
+}
+
+TEST(PanelDrawing, FitBandsAreFilledInEveryCell) {
+    const Drawn d = drawProgram("proc qvpanel data=clouds; panelby P; reg x=X y=Y / clm cli; run;");
+    ASSERT_EQ(d.returnCode, 0);
+    const std::size_t cells = d.of("header", draw::FigureOp::Text).size();
+    ASSERT_GE(cells, 2u);
+    EXPECT_EQ(d.of("plot MODELBAND", draw::FigureOp::Polygon).size(), cells);  // confidence, filled
+    EXPECT_EQ(d.of("plot MODELBAND", draw::FigureOp::Path).size(), 2 * cells);  // prediction, outlined
+}
+
+TEST(PanelDrawing, BinnedHeatMapCellsShareTheBinSizeAcrossPanels) {
+    const Drawn d = drawProgram("proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;");
+    ASSERT_EQ(d.returnCode, 0);
+    const auto cells = d.of("plot HEATMAP", draw::FigureOp::Rect);
+    ASSERT_GE(cells.size(), 4u);
+    std::set<long> widths;
+    for (const auto& c : cells) widths.insert(std::lround(std::fabs(c.points[1].x) * 1000));
+    EXPECT_EQ(widths.size(), 1u);  // one bin width in every panel
+    // Cells side by side in a row touch and never overlap: each is as wide as a bin.
+    const double w = std::fabs(cells[0].points[1].x);
+    int touching = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        for (std::size_t j = i + 1; j < cells.size(); ++j) {
+            const auto &a = cells[i].points[0], &b = cells[j].points[0];
+            if (std::fabs(a.y - b.y) > 1e-6) continue;
+            EXPECT_GE(std::fabs(a.x - b.x), w - 1e-6);
+            touching += std::fabs(std::fabs(a.x - b.x) - w) < 1e-6;
+        }
+    EXPECT_GT(touching, 0);
+}
+
+TEST(PanelDrawing, ColourResponseMarkersAndTheirRampInTheSideBar) {
+    const Drawn d = drawProgram(
+        "proc qvpanel data=clouds; panelby P; scatter x=X y=Y / colorresponse=W name='pts'; "
+        "gradlegend 'pts' / position=top; run;");
+    ASSERT_EQ(d.returnCode, 0);
+    std::set<uint32_t> colours;
+    for (const auto& m : d.of("plot SCATTERPLOT", draw::FigureOp::Marker)) colours.insert(m.marker.color);
+    EXPECT_GT(colours.size(), 2u);
+    EXPECT_TRUE(d.layerColours.empty());  // no single-coloured marker layer
+    const auto ramp = d.of("legend", draw::FigureOp::Rect);
+    ASSERT_EQ(ramp.size(), 6u);
+    EXPECT_LT(ramp[0].points[0].y, d.headerTop());  // above the panels
+    EXPECT_NE(ramp[0].paint.fillColour, ramp[5].paint.fillColour);
+}
+
+}  // namespace
