@@ -518,6 +518,7 @@ zor::PlotSection sectionOf(PlotWork& w) {
     p.isEllipse = kindIs(w, "ELLIPSE") && !kindIs(w, "ELLIPSEPARM");
     p.isEllipseOrParm = kindIs(w, "ELLIPSE");
     p.isHighLow = kindIs(w, "HIGHLOW");
+    p.isDensity = kindIs(w, "DENSITY");
     p.followsCategoryChart = w.followsCategoryChart;
     p.isLineChart = w.isLineChart;
     p.isDotChart = w.isDotChart;

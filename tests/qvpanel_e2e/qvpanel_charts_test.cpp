@@ -142,4 +142,35 @@ TEST(PanelCharts, OrderedPanelsLeaveNoObjectBehind) {
     }
 }
 
+// Two density curves without attributes take the two fit line styles in turn, so they are told
+// apart; three take the data styles with the fit line thickness.
+TEST(PanelCharts, DensityCurvesCycleTheirLineStyles) {
+    struct Case {
+        std::string statements;
+        std::vector<std::string> styles;
+    };
+    const Case cases[] = {
+        {"density Gain; density Gain / type=kernel;", {"Lineattrs=GraphFit ", "Lineattrs=GraphFit2 "}},
+        {"density Gain; density Gain / type=kernel; density Loss;",
+         {"Lineattrs=GraphData1(thickness=GraphFit:lineThickness)", "Lineattrs=GraphData2(thickness=GraphFit:lineThickness)",
+          "Lineattrs=GraphData3(thickness=GraphFit:lineThickness)"}},
+    };
+    for (const Case& c : cases) {
+        minihost::RunResult result = runProgram("proc qvpanel data=gains; panelby Group; " + c.statements + " run;");
+        ASSERT_EQ(result.steps.size(), 1u);
+        const minihost::StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        ASSERT_EQ(step.templates.size(), 1u) << step.log;
+        size_t from = 0;
+        for (const std::string& style : c.styles) {
+            const size_t at = step.templates[0].find("DensityPlot", from);
+            ASSERT_NE(at, std::string::npos) << step.templates[0];
+            const size_t end = step.templates[0].find(';', at);
+            EXPECT_NE(step.templates[0].substr(at, end - at).find(style), std::string::npos)
+                << style << " in " << step.templates[0].substr(at, end - at);
+            from = end;
+        }
+    }
+}
+
 }  // namespace

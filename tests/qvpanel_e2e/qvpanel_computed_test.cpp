@@ -168,7 +168,7 @@ TEST(QvpanelComputed, DensityWritesNormalOptionsAndLegendText) {
     expectClean(step);
     ASSERT_EQ(step.templates.size(), 1u);
     EXPECT_EQ(step.templates[0],
-              sexPanels("DensityPlot Height / primary=true normal( mu=170 sigma=8) LegendLabel=\"Normal, "
+              sexPanels("DensityPlot Height / primary=true LineAttrs=(thickness=GraphFit:lineThickness) normal( mu=170 sigma=8) LegendLabel=\"Normal, "
                         "(*ESC*){unicode mu}=170, (*ESC*){unicode sigma}=8\" NAME=\"DENSITY\";",
                         "DiscreteLegend \"DENSITY\";endlayout;", "layout gridded / rowgutter=5;"));
     EXPECT_EQ(step.renders.size(), 1u);
@@ -206,20 +206,20 @@ INSTANTIATE_TEST_SUITE_P(
         // normal caption alone.
         PlotTextCase{"HiddenHistogram", "density Height / scale=count;",
                      "Histogram Height / dataTransparency=1 nbins=_nbins_ binstart=_binstart_ binwidth=_binwidth_ "
-                     "binaxis=false scale=count;DensityPlot Height / primary=true normal() LegendLabel=\"Normal\" "
+                     "binaxis=false scale=count;DensityPlot Height / primary=true LineAttrs=(thickness=GraphFit:lineThickness) normal() LegendLabel=\"Normal\" "
                      "NAME=\"DENSITY\";",
                      {}},
         // After a histogram the density gets no hidden histogram; its SCALE= is noted and dropped,
         // C=0 is refused.
         PlotTextCase{"KernelAfterHistogram", "histogram Height; density Height / type=kernel(c=0) scale=count;",
-                     kHistogram + "DensityPlot Height / kernel() LegendLabel=\"Kernel\" NAME=\"DENSITY\";",
+                     kHistogram + "DensityPlot Height / LineAttrs=(thickness=GraphFit:lineThickness) kernel() LegendLabel=\"Kernel\" NAME=\"DENSITY\";",
                      {{860, 13}, {860, 16}}},
         PlotTextCase{"KernelWithItsOptions", "density Height / type=kernel(c=100 weight=quadratic);",
-                     "DensityPlot Height / primary=true kernel( c=100 weightFunction=quadratic) LegendLabel=\"Kernel, "
+                     "DensityPlot Height / primary=true LineAttrs=(thickness=GraphFit:lineThickness) kernel( c=100 weightFunction=quadratic) LegendLabel=\"Kernel, "
                      "c=100\" NAME=\"DENSITY\";",
                      {}},
         PlotTextCase{"SigmaNotPositive", "density Height / type=normal(sigma=0);",
-                     "DensityPlot Height / primary=true normal() LegendLabel=\"Normal\" NAME=\"DENSITY\";", {{860, 17}}},
+                     "DensityPlot Height / primary=true LineAttrs=(thickness=GraphFit:lineThickness) normal() LegendLabel=\"Normal\" NAME=\"DENSITY\";", {{860, 17}}},
         // Given bins are written as numbers; BINSTART= alone asks for no shared bins.
         PlotTextCase{"GivenBins", "histogram Height / nbins=3 binstart=50 scale=proportion boundary=lower;",
                      "ReferenceLine y=0 / lineattrs=GraphAxisLines;Histogram Height / primary=true nbins=3 binstart=50 "
