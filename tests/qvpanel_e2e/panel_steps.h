@@ -33,4 +33,12 @@ inline std::vector<MessageId> ids(const minihost::StepResult& step) {
     return result;
 }
 
+// The statements inside the prototype layout of a panel template (after its options).
+inline std::string prototypeOf(const std::string& t) {
+    const size_t head = t.find("layout prototype / __QVPROC");
+    if (head == std::string::npos) return {};
+    const size_t from = t.find(';', head) + 1;
+    return t.substr(from, t.find("endlayout;", from) - from);
+}
+
 }  // namespace qvpanel_e2e

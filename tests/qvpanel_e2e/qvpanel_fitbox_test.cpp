@@ -15,6 +15,7 @@ namespace {
 using minihost::RunResult;
 using minihost::StepResult;
 using qvpanel_e2e::ids;
+using qvpanel_e2e::prototypeOf;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
@@ -22,14 +23,6 @@ using qvpanel_e2e::runProgram;
 // test data sets leave groups of one observation, so the panels of a grouped fit give it. The
 // template tests compare the module's messages and count these notes apart.
 bool isFitNote(const MessageId& m) { return m == MessageId{990, 41}; }
-
-// The statements of the prototype layout.
-std::string prototypeOf(const std::string& t) {
-    const size_t head = t.find("layout prototype / __QVPROC");
-    if (head == std::string::npos) return {};
-    const size_t from = t.find(';', head) + 1;
-    return t.substr(from, t.find("endlayout;", from) - from);
-}
 
 // The 8-character band names of the text, in order of first appearance, as B1, B2, ...; false
 // when one is not made of upper-case letters and digits.

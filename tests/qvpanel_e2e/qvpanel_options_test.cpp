@@ -26,19 +26,11 @@ using nlohmann::json;
 using minihost::RunResult;
 using minihost::StepResult;
 using qvpanel_e2e::ids;
+using qvpanel_e2e::prototypeOf;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
 namespace fs = std::filesystem;
-
-// The plot statements inside the prototype layout of a template.
-std::string plotStatements(const std::string& t) {
-    constexpr std::string_view kOpen = "wallDisplay=(fill outline);";
-    const size_t from = t.find(kOpen);
-    if (from == std::string::npos) return {};
-    const size_t start = from + kOpen.size();
-    return t.substr(start, t.find("endlayout;", start) - start);
-}
 
 struct OptionCase {
     const char* name;
@@ -65,7 +57,7 @@ TEST_P(PanelOptions, WriteTheirExactStatements) {
         return;
     }
     ASSERT_EQ(step.templates.size(), 1u) << step.log;
-    EXPECT_EQ(plotStatements(step.templates[0]), c.expected);
+    EXPECT_EQ(prototypeOf(step.templates[0]), c.expected);
     EXPECT_FALSE(step.renders.empty()) << step.log;
 }
 

@@ -24,6 +24,7 @@ namespace {
 using minihost::RunResult;
 using minihost::StepResult;
 using qvpanel_e2e::ids;
+using qvpanel_e2e::prototypeOf;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
@@ -43,14 +44,6 @@ std::string finishedTemplate(const std::string& program, const std::vector<Messa
         return {};
     }
     return step.templates[0];
-}
-
-// The statements of the prototype layout.
-std::string prototypeOf(const std::string& t) {
-    const size_t head = t.find("layout prototype / __QVPROC");
-    if (head == std::string::npos) return {};
-    const size_t from = t.find(';', head) + 1;
-    return t.substr(from, t.find("endlayout;", from) - from);
 }
 
 const std::string kScatter =
