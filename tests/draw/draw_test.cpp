@@ -730,6 +730,38 @@ TEST_F(Drawing, LongLayersReducedAsReadRowByRow) {
     EXPECT_GT(rows, static_cast<int64_t>(expected.size()) * 5);  // most rows share a pixel
 }
 
+TEST(Scales, CollectedInPartsAsOneByOne) {
+    // Numbers (more distinct ones than a scale keeps, a negative zero among zeros), then
+    // categories, collected one by one and in three parts added in order.
+    std::vector<double> values;
+    for (int i = 0; i < 30000; ++i) values.push_back(static_cast<double>((i * 7919) % 12007) - 6000);
+    values.insert(values.begin() + 5, {0.0, -0.0, 1e-9});
+    const std::vector<std::string> texts{"b", "a", "b", "c"};
+    draw::Scale whole;
+    for (double v : values) whole.addNumber(v);
+    for (const std::string& t : texts) whole.addCategory(t);
+    draw::Scale parts, second, third;
+    for (std::size_t i = 0; i < values.size(); ++i) (i < 1000 ? parts : i < 20000 ? second : third).addNumber(values[i]);
+    second.addCategory("b");
+    third.addCategory("a");
+    third.addCategory("b");
+    third.addCategory("c");
+    parts.addLater(second);
+    parts.addLater(third);
+    for (const draw::AxisType type : {draw::AxisType::Linear, draw::AxisType::Log, draw::AxisType::Discrete}) {
+        draw::Scale a = whole, b = parts;
+        a.fit(type, 0, 500, std::nullopt, std::nullopt);
+        b.fit(type, 0, 500, std::nullopt, std::nullopt);
+        EXPECT_EQ(a.categories(), b.categories());
+        ASSERT_EQ(a.ticks().size(), b.ticks().size());
+        for (std::size_t i = 0; i < a.ticks().size(); ++i) {
+            EXPECT_EQ(a.ticks()[i].text, b.ticks()[i].text);
+            EXPECT_EQ(a.ticks()[i].position, b.ticks()[i].position);
+        }
+        EXPECT_EQ(a.mapNumber(17), b.mapNumber(17));
+    }
+}
+
 TEST_F(Drawing, DataLabelsBesideTheMarkers) {
     const Picture p = render(graph("ScatterPlot X=Height Y=Weight / DataLabel=Name;"));
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);

@@ -15,8 +15,9 @@
 
 namespace minihost::output::draw {
 
-// Rows of a text column indexed by one thread at least.
+// Rows of a text column indexed, and of columns added to scales, by one thread at least.
 constexpr int64_t kRowsPerIndexPart = int64_t{1} << 16;
+constexpr int64_t kRowsPerScalePart = int64_t{1} << 16;
 
 using tmpl::Keyword;
 using tmpl::Statement;
@@ -1207,18 +1208,38 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
     const std::vector<bool>* mask = rows && !rows->empty() ? rows : nullptr;
     const NumberColumn xs(ctx.table(), layer.xColumn), ys(ctx.table(), layer.yColumn);
     const bool numX = xs.numeric(), numY = ys.numeric();
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
-        if (numX && numY) {
-            const double x = xs(r), y = ys(r);
-            if (isMissing(x) || isMissing(y)) continue;
-            sx.addNumber(x);
-            sy.addNumber(y);
-            continue;
+    auto collect = [&](int64_t from, int64_t to, Scale& x, Scale& y) {
+        for (int64_t r = from; r < to; ++r) {
+            if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+            if (numX && numY) {
+                const double vx = xs(r), vy = ys(r);
+                if (isMissing(vx) || isMissing(vy)) continue;
+                x.addNumber(vx);
+                y.addNumber(vy);
+                continue;
+            }
+            if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+            x.add(ctx.cellAxis(layer.xColumn, r));
+            y.add(ctx.cellAxis(layer.yColumn, r));
         }
-        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
-        sx.add(ctx.cellAxis(layer.xColumn, r));
-        sy.add(ctx.cellAxis(layer.yColumn, r));
+    };
+    const int64_t count = ctx.table().rows;
+    const int parts = partsFor(count, kRowsPerScalePart);
+    if (parts == 1) {
+        collect(0, count, sx, sy);
+        return;
+    }
+    // Long columns are collected in parts at once, each into scales of its own.
+    std::vector<Scale> partX(static_cast<std::size_t>(parts)), partY(static_cast<std::size_t>(parts));
+    inParts(0, count, parts, [&](int part, int64_t from, int64_t to) {
+        Scale x, y;  // a part's own: scales side by side would share cache lines
+        collect(from, to, x, y);
+        partX[static_cast<std::size_t>(part)] = std::move(x);
+        partY[static_cast<std::size_t>(part)] = std::move(y);
+    });
+    for (std::size_t part = 0; part < partX.size(); ++part) {
+        sx.addLater(partX[part]);
+        sy.addLater(partY[part]);
     }
 }
 
