@@ -26,6 +26,7 @@ struct Registry {
     std::map<std::string, std::shared_ptr<const Table>> loaded;  // file -> contents
     std::vector<std::unique_ptr<OpenDataSet>> open;
     std::optional<std::string> last;
+    const OpenDataSet* readLast = nullptr;  // the open data set whose next() ran last
 };
 
 Registry& registry() {
@@ -212,6 +213,13 @@ void closeDataSet(OpenDataSet* ds) {
 
 void closeStepDataSets() { registry().open.clear(); }
 
+int64_t rowsLeftToRead() {
+    const Registry& r = registry();
+    for (const auto& ds : r.open)
+        if (ds.get() == r.readLast) return ds->rowsLeft();
+    return 0;
+}
+
 void setLastDataSet(std::string name) { registry().last = std::move(name); }
 std::optional<std::string> lastDataSet() { return registry().last; }
 
@@ -264,10 +272,14 @@ int64_t OpenDataSet::observationLength() const {
     return total;
 }
 
+int64_t OpenDataSet::readEnd() const {
+    if (groupCurrent()) return group_ + 1 < groupCount() ? groupStarts_[group_ + 1] : count_;
+    return count_;
+}
+
 bool OpenDataSet::next() {
-    int64_t end = count_;
-    if (groupCurrent()) end = group_ + 1 < groupCount() ? groupStarts_[group_ + 1] : count_;
-    if (cursor_ < end) {
+    registry().readLast = this;
+    if (cursor_ < readEnd()) {
         current_ = cursor_++;
         return true;
     }

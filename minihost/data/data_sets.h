@@ -3,6 +3,7 @@
 // The runner, the parser and the output family call this API; the modules reach the same
 // objects through the data services (services_data.cpp).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -112,6 +113,8 @@ public:
     // Next observation of the current BY group (of the whole data set when no group is
     // current); false at the end.
     bool next();
+    // The observations next() can still give.
+    int64_t rowsLeft() const { return std::max<int64_t>(0, readEnd() - cursor_); }
     // Before the first observation; no BY group current.
     void rewind();
     // Table row of the current observation; -1 when none.
@@ -161,6 +164,7 @@ public:
     bool sortFrom(const OpenDataSet& input, std::span<const int32_t> entries);
 
 private:
+    int64_t readEnd() const;  // past the last observation next() gives
     friend struct DataSetAccess;
     friend OpenDataSet* openDataSet(std::string_view name, const DataSetOptions& options);
     friend OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name);
@@ -219,6 +223,9 @@ TransferListImpl* findTransferList(const zor::TransferList* handle);
 void closeDataSet(OpenDataSet* ds);
 // Closes every data set still open (end of a step).
 void closeStepDataSets();
+// The rows not read yet of the BY group (or of the whole data set when no group is current) of
+// the open data set read last; 0 when no open data set has been read.
+int64_t rowsLeftToRead();
 
 // The last DATA= of an earlier step (or OPTIONS LAST=), for a PROC without DATA=.
 void setLastDataSet(std::string name);

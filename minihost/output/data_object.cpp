@@ -208,6 +208,10 @@ int32_t DataObject::setColumn(Cells& cells) {
 
 int32_t DataObject::captureRow(const char* buffer) {
     if (!currentOutput || currentOutput->produced) return zor::HOST_BAD_STATE;
+    // Rows usually come one by one from the data set being read: room for the rest of them at
+    // once saves copying and touching fresh memory each time the buffer would grow.
+    if (currentOutput->rowCount == 0 && currentOutput->rowBytes.capacity() == 0)
+        currentOutput->rowBytes.reserve(static_cast<std::size_t>(rowLength_) * static_cast<std::size_t>(1 + data::rowsLeftToRead()));
     char* row = currentOutput->appendRow(rowLength_);
     for (const auto& r : records_) {
         char* dest = row + r.rowOffset;

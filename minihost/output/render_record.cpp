@@ -13,6 +13,7 @@
 #include "minihost/data/table.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/parallel.h"
 #include "minihost/output/json_text.h"
 #include "minihost/output/settings.h"
 #include "minihost/output/template_class.h"
@@ -27,6 +28,9 @@ using tmpl::Value;
 using tmpl::ValueKind;
 
 namespace {
+
+// Rows of the data counted by one thread at least.
+constexpr int64_t kRowsPerCountPart = int64_t{1} << 16;
 
 ComputedColumnHook& hook() {
     static ComputedColumnHook h;
@@ -893,16 +897,24 @@ RenderResult render(const RenderRequest& request) {
                     offsets.push_back(data.columns[static_cast<std::size_t>(k)].offset);
             std::sort(offsets.begin(), offsets.end());
             offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-            for (int64_t i = 0; i < data.rows; ++i) {
-                const char* row = data.row(i);
-                bool ok = true;
-                for (const int32_t offset : offsets) {
-                    double v;
-                    std::memcpy(&v, row + offset, sizeof v);
-                    if (isMissing(v)) ok = false;
+            // Long tables are counted in parts at once.
+            const int parts = draw::partsFor(data.rows, kRowsPerCountPart);
+            std::vector<int64_t> counts(static_cast<std::size_t>(parts), 0);
+            draw::inParts(0, data.rows, parts, [&](int part, int64_t from, int64_t to) {
+                int64_t count = 0;
+                for (int64_t i = from; i < to; ++i) {
+                    const char* row = data.row(i);
+                    bool ok = true;
+                    for (const int32_t offset : offsets) {
+                        double v;
+                        std::memcpy(&v, row + offset, sizeof v);
+                        if (isMissing(v)) ok = false;
+                    }
+                    if (ok) ++count;
                 }
-                if (ok) ++used;
-            }
+                counts[static_cast<std::size_t>(part)] = count;
+            });
+            for (const int64_t count : counts) used += count;
         }
         p["rowsUsed"] = used;
 

@@ -665,6 +665,103 @@ TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
     EXPECT_EQ(count(4), 4u);
 }
 
+TEST_F(Drawing, LongLayersReducedAsReadRowByRow) {
+    // Enough rows to be read in several stretches at once, groups first met in a different
+    // order in each stretch, and places met again and again across the stretches.
+    const int64_t rows = 300000;
+    std::vector<std::string> g(static_cast<std::size_t>(rows));
+    std::vector<double> x(g.size()), y(g.size());
+    const std::vector<std::string> names{"C", "A", "", "B", "D"};
+    for (int64_t r = 0; r < rows; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        // Only "C" and "A" in the first stretch; "D" first met in the last rows.
+        g[k] = r < rows / 4 ? names[k % 2] : r > rows - 10 ? names[4] : names[(k / 7 + k) % 4];
+        x[k] = static_cast<double>((r * 7919) % 1000) / 10.0;
+        y[k] = static_cast<double>((r * 104729) % 997) / 10.0;
+    }
+    const OutputTable table = makeTable({{"g", g}, {"x", x}, {"y", y}});
+    const std::vector<DynamicValue> none;
+    const draw::DrawContext ctx(table, none);
+
+    // The text index: texts in order of first appearance, each row's text among them.
+    const draw::DrawContext::TextColumnIndex* index = ctx.textIndex(0);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->texts, (std::vector<std::string>{"C", "A", "B", "D"}));
+    ASSERT_EQ(index->rowText.size(), g.size());
+    for (std::size_t r = 0; r < g.size(); ++r) {
+        const uint16_t k = index->rowText[r];
+        ASSERT_EQ(k == draw::DrawContext::TextColumnIndex::kNoText ? std::string() : index->texts[k], g[r]) << "row " << r;
+    }
+
+    draw::Figure fig;
+    fig.width = 100;
+    fig.height = 100;
+    draw::MarkerLayer layer;
+    layer.ctx = &ctx;
+    layer.groupColumn = 0;
+    layer.groupKeys = {"A", "B", "C"};  // "D" has no style: its rows are not drawn
+    layer.xColumn = 1;
+    layer.yColumn = 2;
+    layer.styles = {draw::groupStyle(0), draw::groupStyle(1), draw::groupStyle(2)};
+    for (double v : {0.0, 100.0}) {
+        layer.sx.addNumber(v);
+        layer.sy.addNumber(v);
+    }
+    layer.sx.fit(draw::AxisType::Linear, 0, 100, 0.0, 100.0);
+    layer.sy.fit(draw::AxisType::Linear, 100, 0, 0.0, 100.0);
+    // Expected: group by group in style order, the first row of the group on each pixel.
+    std::vector<int64_t> expected;
+    for (const std::string& key : layer.groupKeys) {
+        std::set<std::pair<double, double>> shown;
+        for (int64_t r = 0; r < rows; ++r) {
+            const auto k = static_cast<std::size_t>(r);
+            if (g[k] != key) continue;
+            const double px = std::floor(*layer.sx.mapNumber(x[k])), py = std::floor(*layer.sy.mapNumber(y[k]));
+            if (px >= 0 && py >= 0 && px < 100 && py < 100 && !shown.insert({px, py}).second) continue;
+            expected.push_back(r);
+        }
+    }
+    std::vector<int64_t> drawn;
+    draw::forEachMarker(fig, layer, 1, [&](const draw::PlacedMarker& m) {
+        drawn.push_back(m.row);
+        EXPECT_EQ(layer.groupKeys[m.style], g[static_cast<std::size_t>(m.row)]);
+    });
+    EXPECT_EQ(drawn, expected);
+    EXPECT_GT(rows, static_cast<int64_t>(expected.size()) * 5);  // most rows share a pixel
+}
+
+TEST(Scales, CollectedInPartsAsOneByOne) {
+    // Numbers (more distinct ones than a scale keeps, a negative zero among zeros), then
+    // categories, collected one by one and in three parts added in order.
+    std::vector<double> values;
+    for (int i = 0; i < 30000; ++i) values.push_back(static_cast<double>((i * 7919) % 12007) - 6000);
+    values.insert(values.begin() + 5, {0.0, -0.0, 1e-9});
+    const std::vector<std::string> texts{"b", "a", "b", "c"};
+    draw::Scale whole;
+    for (double v : values) whole.addNumber(v);
+    for (const std::string& t : texts) whole.addCategory(t);
+    draw::Scale parts, second, third;
+    for (std::size_t i = 0; i < values.size(); ++i) (i < 1000 ? parts : i < 20000 ? second : third).addNumber(values[i]);
+    second.addCategory("b");
+    third.addCategory("a");
+    third.addCategory("b");
+    third.addCategory("c");
+    parts.addLater(second);
+    parts.addLater(third);
+    for (const draw::AxisType type : {draw::AxisType::Linear, draw::AxisType::Log, draw::AxisType::Discrete}) {
+        draw::Scale a = whole, b = parts;
+        a.fit(type, 0, 500, std::nullopt, std::nullopt);
+        b.fit(type, 0, 500, std::nullopt, std::nullopt);
+        EXPECT_EQ(a.categories(), b.categories());
+        ASSERT_EQ(a.ticks().size(), b.ticks().size());
+        for (std::size_t i = 0; i < a.ticks().size(); ++i) {
+            EXPECT_EQ(a.ticks()[i].text, b.ticks()[i].text);
+            EXPECT_EQ(a.ticks()[i].position, b.ticks()[i].position);
+        }
+        EXPECT_EQ(a.mapNumber(17), b.mapNumber(17));
+    }
+}
+
 TEST_F(Drawing, DataLabelsBesideTheMarkers) {
     const Picture p = render(graph("ScatterPlot X=Height Y=Weight / DataLabel=Name;"));
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);

@@ -32,7 +32,27 @@ void Scale::addNumber(double v) {
         posHi_ = anyPositive_ ? std::max(posHi_, v) : v;
         anyPositive_ = true;
     }
+    addDistinct(v);
+}
+
+void Scale::addDistinct(double v) {
     if (distinct_.size() < kMaxDistinct && distinctSeen_.insert(v == 0 ? 0.0 : v).second) distinct_.push_back(v);
+}
+
+void Scale::addLater(const Scale& later) {
+    for (const std::string& c : later.seen_) addCategory(c);
+    if (later.numberCount_ == 0) return;
+    // Ranges keep the value met first among equal ones, as adding one by one does.
+    numLo_ = numberCount_ == 0 ? later.numLo_ : std::min(numLo_, later.numLo_);
+    numHi_ = numberCount_ == 0 ? later.numHi_ : std::max(numHi_, later.numHi_);
+    numberCount_ += later.numberCount_;
+    if (later.anyPositive_) {
+        posLo_ = anyPositive_ ? std::min(posLo_, later.posLo_) : later.posLo_;
+        posHi_ = anyPositive_ ? std::max(posHi_, later.posHi_) : later.posHi_;
+        anyPositive_ = true;
+    }
+    // Each scale's distinct values are its first ones in order: enough for the first of both.
+    for (double v : later.distinct_) addDistinct(v);
 }
 
 void Scale::addCategory(const std::string& text) {

@@ -35,6 +35,9 @@ public:
     void addCategory(const std::string& text);
     // Adds everything another scale has collected (axes shared between cells).
     void merge(const Scale& other);
+    // Adds what another scale collected as adding its values one by one after this one's would
+    // (a long column collected in parts at once).
+    void addLater(const Scale& later);
 
     // Settles the scale for the pixel range [from, to] (to may be below from, as for Y).
     // Numbers on a discrete axis become categories by their text.
@@ -69,6 +72,7 @@ public:
     double baseline() const;
 
 private:
+    void addDistinct(double v);
     // What fit() needs of the numbers added, kept without holding them: their range, the range
     // of the positive ones (log axes) and, for numbers shown as categories, the distinct values
     // in order of first appearance (up to kMaxDistinct).

@@ -17,6 +17,7 @@
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/marker_shape.h"
+#include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/svg_writer.h"
 
 namespace minihost::output::draw {
@@ -26,6 +27,10 @@ namespace {
 constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kMaxReductionCells = 16e6;
 constexpr double kMaxReductionBits = 256e6;
+// Layers of many rows are reduced by several threads, each with pixel bits of its own when
+// these take at most kMaxPartBits; each thread takes kRowsPerMarkerPart rows at least.
+constexpr double kMaxPartBits = 32e6;
+constexpr int64_t kRowsPerMarkerPart = int64_t{1} << 16;
 // Markers of a layer from which its image is stamped by several threads, a band of rows each.
 constexpr std::size_t kBandedStamps = 20000;
 
@@ -408,11 +413,8 @@ public:
     // Calls fn(first row, past the last row) for bands of the clip's rows, each on a thread of
     // its own: stamping every marker into each band keeps the order markers meet in each pixel.
     void inBands(const std::function<void(int, int)>& fn) const {
-        const int bands = std::clamp((y1_ - y0_) / 64, 1, static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency()))));
-        std::vector<std::thread> workers;
-        for (int k = 1; k < bands; ++k) workers.emplace_back(fn, y0_ + (y1_ - y0_) * k / bands, y0_ + (y1_ - y0_) * (k + 1) / bands);
-        fn(y0_, y0_ + (y1_ - y0_) / bands);
-        for (std::thread& w : workers) w.join();
+        inParts(y0_, y1_, partsFor(y1_ - y0_, 64),
+                [&](int, int64_t from, int64_t to) { fn(static_cast<int>(from), static_cast<int>(to)); });
     }
 
     // Stamps a sprite centred on the device pixel of (x, y), on the rows [rowFrom, rowTo) only.
@@ -672,13 +674,142 @@ bool reduced(const Figure& fig, const MarkerLayer& L, double scale) {
 
 }  // namespace
 
+namespace {
+
+// The marker of each row of a layer (rows without one: none).
+class MarkerReader {
+public:
+    explicit MarkerReader(const MarkerLayer& L)
+        : L_(L), ctx_(*L.ctx), xs_(ctx_.table(), L.xColumn), ys_(ctx_.table(), L.yColumn), sizes_(ctx_.table(), L.sizeColumn),
+          fastX_(xs_.numeric() && L.sx.type() != AxisType::Discrete), fastY_(ys_.numeric() && L.sy.type() != AxisType::Discrete),
+          mask_(L.mask && !L.mask->empty() ? L.mask.get() : nullptr) {}
+
+    int64_t rows() const { return ctx_.table().rows; }
+    // A lookup of the rows' groups, one for each thread reading rows.
+    GroupLookup groups() const { return GroupLookup(ctx_, L_.groupColumn, L_.groupKeys); }
+
+    std::optional<PlacedMarker> operator()(GroupLookup& groups, int64_t r) const {
+        if (mask_ && (r >= static_cast<int64_t>(mask_->size()) || !(*mask_)[static_cast<std::size_t>(r)])) return std::nullopt;
+        std::optional<double> x, y;
+        if (fastX_) {
+            const double v = xs_(r);
+            if (isMissing(v)) return std::nullopt;
+            x = L_.sx.mapNumber(v);
+        } else {
+            if (ctx_.cellMissing(L_.xColumn, r)) return std::nullopt;
+            x = L_.sx.map(ctx_.cellAxis(L_.xColumn, r));
+        }
+        if (!x) return std::nullopt;
+        if (fastY_) {
+            const double v = ys_(r);
+            if (isMissing(v)) return std::nullopt;
+            y = L_.sy.mapNumber(v);
+        } else {
+            if (ctx_.cellMissing(L_.yColumn, r)) return std::nullopt;
+            y = L_.sy.map(ctx_.cellAxis(L_.yColumn, r));
+        }
+        if (!y) return std::nullopt;
+        const std::size_t g = groups.find(r);
+        if (g >= L_.styles.size()) return std::nullopt;
+        double size = 0;
+        if (L_.sizeColumn >= 0) {
+            const double s = sizes_(r);
+            if (isMissing(s) || L_.sizeMax <= 0) return std::nullopt;
+            size = bubbleDiameter(s, L_.sizeMax);
+        }
+        return PlacedMarker{*x, *y, g, size, r};
+    }
+
+private:
+    const MarkerLayer& L_;
+    const DrawContext& ctx_;
+    const NumberColumn xs_, ys_, sizes_;
+    const bool fastX_, fastY_;
+    const std::vector<bool>* mask_;
+};
+
+// The markers drawn of a layer whose opaque markers of fixed size are reduced: a marker on a
+// device pixel that already shows one of its style adds nothing. They come group by group
+// (each group over the earlier ones, as separate layers would be), which lets a group's
+// markers share one path, and in row order within a group.
+std::vector<PlacedMarker> reducedMarkers(const Figure& fig, const MarkerLayer& L, double scale) {
+    const MarkerReader read(L);
+    const int64_t rows = read.rows();
+    const std::size_t styles = L.styles.size();
+    const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
+    const auto cells = static_cast<std::size_t>(gw * gh);
+    const double bits = static_cast<double>(cells) * static_cast<double>(styles);
+    const bool bitset = bits <= kMaxReductionBits;
+    // The pixels that show a marker of each style.
+    struct PixelsShown {
+        std::vector<uint64_t> bits;
+        std::unordered_set<uint64_t> keys;
+    };
+    // Whether a marker is the first of its style on its device pixel (markers off the picture
+    // always are).
+    auto firstOnPixel = [&](PixelsShown& shown, const PlacedMarker& m) {
+        const double px = std::floor(m.x * scale), py = std::floor(m.y * scale);
+        if (!(px >= 0 && py >= 0 && px < gw && py < gh)) return true;
+        const uint64_t key = static_cast<uint64_t>(m.style) * cells + static_cast<uint64_t>(py * gw + px);
+        if (!bitset) return shown.keys.insert(key).second;
+        if (shown.bits.empty()) shown.bits.assign((cells * styles + 63) / 64, 0);
+        uint64_t& word = shown.bits[key / 64];
+        const uint64_t bit = uint64_t{1} << (key % 64);
+        if (word & bit) return false;
+        word |= bit;
+        return true;
+    };
+    // Long layers are read in parts at once, each keeping the first marker of each style on
+    // each pixel among its rows; of those, the first in row order over all the parts is drawn
+    // (styles never share a pixel: each style's are sifted on a thread). Each part keeps pixels
+    // of its own, so parts are only made while these are few.
+    const int parts = bitset && bits <= kMaxPartBits ? partsFor(rows, kRowsPerMarkerPart) : 1;
+    std::vector<std::vector<std::vector<PlacedMarker>>> kept(static_cast<std::size_t>(parts));
+    inParts(0, rows, parts, [&](int part, int64_t from, int64_t to) {
+        GroupLookup groups = read.groups();
+        PixelsShown shown;
+        std::vector<std::vector<PlacedMarker>> own(styles);
+        for (int64_t r = from; r < to; ++r) {
+            const std::optional<PlacedMarker> m = read(groups, r);
+            if (m && firstOnPixel(shown, *m)) own[m->style].push_back(*m);
+        }
+        kept[static_cast<std::size_t>(part)] = std::move(own);
+    });
+    if (parts > 1) {
+        const auto count = static_cast<int64_t>(styles);
+        inParts(0, count, partsFor(count, 1), [&](int, int64_t from, int64_t to) {
+            for (auto g = static_cast<std::size_t>(from); g < static_cast<std::size_t>(to); ++g) {
+                PixelsShown shown;
+                for (auto& part : kept) {
+                    std::vector<PlacedMarker>& markers = part[g];
+                    std::size_t stay = 0;
+                    for (const PlacedMarker& m : markers)
+                        if (firstOnPixel(shown, m)) markers[stay++] = m;
+                    markers.resize(stay);
+                }
+            }
+        });
+    }
+    std::size_t total = 0;
+    for (const auto& part : kept)
+        for (const auto& markers : part) total += markers.size();
+    std::vector<PlacedMarker> out;
+    out.reserve(total);
+    for (std::size_t g = 0; g < styles; ++g)
+        for (auto& part : kept) {
+            out.insert(out.end(), part[g].begin(), part[g].end());
+            part[g] = {};
+        }
+    return out;
+}
+
+}  // namespace
+
 void placeMarkers(Figure& fig) {
     for (MarkerLayer& L : fig.layers) {
         if (!reduced(fig, L, 1)) continue;
         L.placed.reset();
-        auto placed = std::make_shared<std::vector<PlacedMarker>>();
-        forEachMarker(fig, L, 1, [&](const PlacedMarker& m) { placed->push_back(m); });
-        L.placed = std::move(placed);
+        L.placed = std::make_shared<std::vector<PlacedMarker>>(reducedMarkers(fig, L, 1));
     }
 }
 
@@ -687,74 +818,14 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
         for (const PlacedMarker& m : *L.placed) fn(m);
         return;
     }
-    const DrawContext& ctx = *L.ctx;
-    const int64_t rows = ctx.table().rows;
-    const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn), sizes(ctx.table(), L.sizeColumn);
-    const bool fastX = xs.numeric() && L.sx.type() != AxisType::Discrete;
-    const bool fastY = ys.numeric() && L.sy.type() != AxisType::Discrete;
-    // Opaque markers of fixed size: a marker on a device pixel that already shows one of its
-    // style adds nothing. Such layers are drawn group by group (each group over the earlier
-    // ones, as separate layers would be), which lets a group's markers share one path.
-    const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
-    const std::size_t styles = L.styles.size();
-    const bool reduce = reduced(fig, L, scale);
-    const std::size_t cells = reduce ? static_cast<std::size_t>(gw * gh) : 0;
-    const bool bitset = reduce && static_cast<double>(cells) * static_cast<double>(styles) <= kMaxReductionBits;
-    std::vector<uint64_t> seenBits;
-    std::unordered_set<uint64_t> seenSet;
-    if (bitset) seenBits.assign((cells * styles + 63) / 64, 0);
-    std::vector<std::vector<PlacedMarker>> kept(reduce ? styles : 0);
-    const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
-    GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
-    for (int64_t r = 0; r < rows; ++r) {
-        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
-        std::optional<double> x, y;
-        if (fastX) {
-            const double v = xs(r);
-            if (isMissing(v)) continue;
-            x = L.sx.mapNumber(v);
-        } else {
-            if (ctx.cellMissing(L.xColumn, r)) continue;
-            x = L.sx.map(ctx.cellAxis(L.xColumn, r));
-        }
-        if (!x) continue;
-        if (fastY) {
-            const double v = ys(r);
-            if (isMissing(v)) continue;
-            y = L.sy.mapNumber(v);
-        } else {
-            if (ctx.cellMissing(L.yColumn, r)) continue;
-            y = L.sy.map(ctx.cellAxis(L.yColumn, r));
-        }
-        if (!y) continue;
-        const std::size_t g = groups.find(r);
-        if (g >= styles) continue;
-        double size = 0;
-        if (L.sizeColumn >= 0) {
-            const double s = sizes(r);
-            if (isMissing(s) || L.sizeMax <= 0) continue;
-            size = bubbleDiameter(s, L.sizeMax);
-        }
-        if (!reduce) {
-            fn({*x, *y, g, size, r});
-            continue;
-        }
-        const double px = std::floor(*x * scale), py = std::floor(*y * scale);
-        if (px >= 0 && py >= 0 && px < gw && py < gh) {
-            const uint64_t key = static_cast<uint64_t>(g) * cells + static_cast<uint64_t>(py * gw + px);
-            if (bitset) {
-                uint64_t& word = seenBits[key / 64];
-                const uint64_t bit = uint64_t{1} << (key % 64);
-                if (word & bit) continue;
-                word |= bit;
-            } else if (!seenSet.insert(key).second) {
-                continue;
-            }
-        }
-        kept[g].push_back({*x, *y, g, size, r});
+    if (reduced(fig, L, scale)) {
+        for (const PlacedMarker& m : reducedMarkers(fig, L, scale)) fn(m);
+        return;
     }
-    for (const auto& group : kept)
-        for (const PlacedMarker& m : group) fn(m);
+    const MarkerReader read(L);
+    GroupLookup groups = read.groups();
+    for (int64_t r = 0; r < read.rows(); ++r)
+        if (const std::optional<PlacedMarker> m = read(groups, r)) fn(*m);
 }
 
 void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, const std::vector<Point>&)>& fn) {

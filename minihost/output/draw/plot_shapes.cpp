@@ -9,10 +9,15 @@
 #include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 
 namespace minihost::output::draw {
+
+// Rows of a text column indexed, and of columns added to scales, by one thread at least.
+constexpr int64_t kRowsPerIndexPart = int64_t{1} << 16;
+constexpr int64_t kRowsPerScalePart = int64_t{1} << 16;
 
 using tmpl::Keyword;
 using tmpl::Statement;
@@ -129,16 +134,48 @@ const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
     auto [it, fresh] = textIndexes_.try_emplace(col);
     if (!fresh) return it->second.get();
     auto index = std::make_unique<TextColumnIndex>();
-    TextIndex texts;
     const int64_t rows = rowsOf(col);
-    index->rowText.resize(static_cast<std::size_t>(rows), TextColumnIndex::kNoText);
-    for (int64_t r = 0; r < rows; ++r) {
-        const std::string_view view = *textView(col, r);
-        if (view.empty()) continue;
-        const std::size_t k = texts.add(view);
-        if (k >= TextColumnIndex::kNoText) return nullptr;  // it->second stays null
-        index->rowText[static_cast<std::size_t>(r)] = static_cast<uint16_t>(k);
+    std::vector<uint16_t>& rowText = index->rowText;
+    rowText.resize(static_cast<std::size_t>(rows), TextColumnIndex::kNoText);
+    // Long columns are read in parts at once, each part numbering the texts in the order it
+    // meets them; the parts' numbers are then mapped to the column's order of first appearance.
+    const int parts = partsFor(rows, kRowsPerIndexPart);
+    std::vector<TextIndex> found(static_cast<std::size_t>(parts));
+    std::vector<char> full(static_cast<std::size_t>(parts), 0);
+    inParts(0, rows, parts, [&](int part, int64_t from, int64_t to) {
+        TextIndex texts;  // a part's own: the parts' indexes side by side would share cache lines
+        for (int64_t r = from; r < to; ++r) {
+            const std::string_view view = *textView(col, r);
+            if (view.empty()) continue;
+            const std::size_t k = texts.add(view);
+            if (k >= TextColumnIndex::kNoText) {
+                full[static_cast<std::size_t>(part)] = 1;
+                return;
+            }
+            rowText[static_cast<std::size_t>(r)] = static_cast<uint16_t>(k);
+        }
+        found[static_cast<std::size_t>(part)] = std::move(texts);
+    });
+    if (std::find(full.begin(), full.end(), 1) != full.end()) return nullptr;  // it->second stays null
+    TextIndex texts;
+    std::vector<std::vector<uint16_t>> renumber(static_cast<std::size_t>(parts));
+    bool same = true;
+    for (std::size_t part = 0; part < found.size(); ++part) {
+        for (const std::string& text : found[part].texts()) {
+            const std::size_t k = texts.add(text);
+            if (k >= TextColumnIndex::kNoText) return nullptr;
+            same = same && k == renumber[part].size();
+            renumber[part].push_back(static_cast<uint16_t>(k));
+        }
     }
+    if (!same)
+        inParts(0, rows, parts, [&](int part, int64_t from, int64_t to) {
+            const std::vector<uint16_t>& number = renumber[static_cast<std::size_t>(part)];
+            for (int64_t r = from; r < to; ++r) {
+                uint16_t& k = rowText[static_cast<std::size_t>(r)];
+                if (k != TextColumnIndex::kNoText) k = number[k];
+            }
+        });
     index->texts = texts.texts();
     it->second = std::move(index);
     return it->second.get();
@@ -1171,18 +1208,38 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
     const std::vector<bool>* mask = rows && !rows->empty() ? rows : nullptr;
     const NumberColumn xs(ctx.table(), layer.xColumn), ys(ctx.table(), layer.yColumn);
     const bool numX = xs.numeric(), numY = ys.numeric();
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
-        if (numX && numY) {
-            const double x = xs(r), y = ys(r);
-            if (isMissing(x) || isMissing(y)) continue;
-            sx.addNumber(x);
-            sy.addNumber(y);
-            continue;
+    auto collect = [&](int64_t from, int64_t to, Scale& x, Scale& y) {
+        for (int64_t r = from; r < to; ++r) {
+            if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+            if (numX && numY) {
+                const double vx = xs(r), vy = ys(r);
+                if (isMissing(vx) || isMissing(vy)) continue;
+                x.addNumber(vx);
+                y.addNumber(vy);
+                continue;
+            }
+            if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+            x.add(ctx.cellAxis(layer.xColumn, r));
+            y.add(ctx.cellAxis(layer.yColumn, r));
         }
-        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
-        sx.add(ctx.cellAxis(layer.xColumn, r));
-        sy.add(ctx.cellAxis(layer.yColumn, r));
+    };
+    const int64_t count = ctx.table().rows;
+    const int parts = partsFor(count, kRowsPerScalePart);
+    if (parts == 1) {
+        collect(0, count, sx, sy);
+        return;
+    }
+    // Long columns are collected in parts at once, each into scales of its own.
+    std::vector<Scale> partX(static_cast<std::size_t>(parts)), partY(static_cast<std::size_t>(parts));
+    inParts(0, count, parts, [&](int part, int64_t from, int64_t to) {
+        Scale x, y;  // a part's own: scales side by side would share cache lines
+        collect(from, to, x, y);
+        partX[static_cast<std::size_t>(part)] = std::move(x);
+        partY[static_cast<std::size_t>(part)] = std::move(y);
+    });
+    for (std::size_t part = 0; part < partX.size(); ++part) {
+        sx.addLater(partX[part]);
+        sy.addLater(partY[part]);
     }
 }
 
