@@ -349,6 +349,9 @@ TEST_P(PanelGradientLegends, WriteTheirSideBars) {
 
 const LineCase kGradientLegendCases[] = {
     {"NothingRegisteredNothingNamed", "gradlegend;", "", {}},
+    // A plot coloured by a response registers its name and the response's label for the legend.
+    {"RegisteredColourResponseWithItsLabel", "scatter x=Height y=Weight / colorresponse=Age name='c'; gradlegend;",
+     " Sidebar / align=right;ContinuousLegend \"c\" / title=\"Age\"; EndSideBar;", {}},
     {"NamedUnregisteredPlotAtTheTopWithTitle", "gradlegend 's' / position=top title='T' notitle;",
      " Sidebar / align=top;ContinuousLegend \"s\" / orient=horizontal Title=\"T\" outerpad=(bottom=5px); EndSideBar;",
      {}},
