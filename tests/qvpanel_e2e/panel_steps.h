@@ -33,6 +33,13 @@ inline std::vector<MessageId> ids(const minihost::StepResult& step) {
     return result;
 }
 
+// Whether the host had to free objects the step left behind (its note 990/16).
+inline bool objectsLeft(const minihost::StepResult& step) {
+    for (const auto& m : step.messages)
+        if (m.set == 990 && m.number == 16) return true;
+    return false;
+}
+
 // The statements inside the prototype layout of a panel template (after its options).
 inline std::string prototypeOf(const std::string& t) {
     const size_t head = t.find("layout prototype / __QVPROC");

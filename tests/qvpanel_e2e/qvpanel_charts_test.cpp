@@ -13,6 +13,7 @@ namespace {
 
 using nlohmann::json;
 using qvpanel_e2e::ids;
+using qvpanel_e2e::objectsLeft;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
@@ -138,7 +139,7 @@ TEST(PanelCharts, OrderedPanelsLeaveNoObjectBehind) {
         ASSERT_EQ(result.steps.size(), 1u);
         const minihost::StepResult& step = result.steps[0];
         EXPECT_EQ(step.returnCode, 0) << step.log;
-        for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << sort << ": " << step.log;
+        EXPECT_FALSE(objectsLeft(step)) << sort << ": " << step.log;
     }
 }
 

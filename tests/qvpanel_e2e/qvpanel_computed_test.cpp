@@ -25,6 +25,7 @@ using nlohmann::json;
 using minihost::RunResult;
 using minihost::StepResult;
 using qvpanel_e2e::ids;
+using qvpanel_e2e::objectsLeft;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
@@ -61,11 +62,6 @@ std::vector<json> panelRenders(const StepResult& step) {
     for (const json& l : lines(step.intermediateRenders))
         if (l["kind"] == "render") out.push_back(l);
     return out;
-}
-
-bool objectsLeft(const StepResult& step) {
-    return std::any_of(step.messages.begin(), step.messages.end(),
-                       [](const auto& m) { return m.set == 990 && m.number == 16; });
 }
 
 // A step that ended with 0, without messages and with nothing left for the host to release.
@@ -349,46 +345,5 @@ TEST(QvpanelComputed, ByGroupsSplitIntoTablesAndDrawTheirOwnPanels) {
         EXPECT_EQ(columnByClass(record, "P", "BIN_HISTOGRAM1__X").size(), 2u);
     }
 }
-
-struct StepEnd {
-    const char* name;
-    std::string program;
-    int returnCode;
-    std::vector<MessageId> messages;
-};
-
-class QvpanelComputedSteps : public testing::TestWithParam<StepEnd> {};
-
-// Every step releases what it made; a failed one draws nothing. The default bin rule may not pass
-// the output settings' bin limit (an explicit NBINS= is the user's own choice and is not
-// checked); a pre-pass that cannot read its renders back fails the step, also when the failure
-// falls on the last BY group's table.
-TEST_P(QvpanelComputedSteps, EndWithTheirCodeAndMessages) {
-    const StepEnd& c = GetParam();
-    RunResult result = runProgram(c.program);
-    ASSERT_EQ(result.steps.size(), 1u) << result.log;
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, c.returnCode) << step.log;
-    EXPECT_EQ(ids(step), c.messages) << step.log;
-    EXPECT_EQ(step.renders.empty(), c.returnCode != 0);
-    EXPECT_FALSE(objectsLeft(step)) << step.log;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QvpanelComputedSteps,
-    testing::Values(
-        StepEnd{"TooManyBins", "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;", 112,
-                {{860, 107}}},
-        StepEnd{"GivenCountIsNotChecked",
-                "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0, {}},
-        StepEnd{"WithinTheLimit", "options binlimit=4; proc qvpanel data=people; panelby Sex; histogram Height; run;", 0,
-                {}},
-        StepEnd{"FailureOnTheLastSplitTable",
-                "options nooutputstore; proc qvpanel data=onegroup; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
-        StepEnd{"FailureOnTheFirstOfTwoSplitTables",
-                "options nooutputstore; proc qvpanel data=bins; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
-        StepEnd{"FailureWithoutBy", "options nooutputstore; proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;", 112,
-                {{860, 44}, {860, 44}}}),
-    [](const testing::TestParamInfo<StepEnd>& info) { return std::string(info.param.name); });
 
 }  // namespace

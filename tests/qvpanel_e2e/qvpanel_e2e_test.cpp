@@ -28,6 +28,7 @@ using nlohmann::json;
 using minihost::RunResult;
 using minihost::StepResult;
 using qvpanel_e2e::ids;
+using qvpanel_e2e::objectsLeft;
 using qvpanel_e2e::MessageId;
 using qvpanel_e2e::runProgram;
 
@@ -103,7 +104,7 @@ TEST(QvpanelMainRoad, PanelBySexScatterRendersOnePageOfTwoPanels) {
     // Every column carries the input's observation count.
     EXPECT_NE(r.find("\"inputNobs\":6"), std::string::npos);
     // Nothing the run made is left for the host to free.
-    for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << m.text;
+    EXPECT_FALSE(objectsLeft(step)) << step.log;
 }
 
 struct TemplateCase {
@@ -508,28 +509,33 @@ const CategoryPlotCase kCategoryPlotCases[] = {
 INSTANTIATE_TEST_SUITE_P(Bars, QvpanelPlotStatements, testing::ValuesIn(kCategoryPlotCases),
                          [](const testing::TestParamInfo<CategoryPlotCase>& info) { return info.param.name; });
 
-// Steps that end early, each with its messages and return code, and without a graph.
-struct EarlyEnd {
+// Steps that end early, each with its messages and return code, and without a graph; and steps
+// whose ending depends on the output settings or on reading renders back. Every step releases
+// what it made. The default bin rule may not pass the output settings' bin limit (an explicit
+// NBINS= is the user's own choice and is not checked); a pre-pass that cannot read its renders
+// back fails the step, also when the failure falls on the last BY group's table.
+struct StepEnd {
     const char* name;
     std::string program;
     int returnCode;
     std::vector<MessageId> messages;
+    bool drawn = false;
 };
 
-class QvpanelEarlyEnds : public testing::TestWithParam<EarlyEnd> {};
+class QvpanelStepEnds : public testing::TestWithParam<StepEnd> {};
 
-TEST_P(QvpanelEarlyEnds, StopWithTheirMessage) {
-    const EarlyEnd& c = GetParam();
+TEST_P(QvpanelStepEnds, EndWithTheirCodeAndMessages) {
+    const StepEnd& c = GetParam();
     RunResult result = runProgram(c.program);
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, c.returnCode) << step.log;
     EXPECT_EQ(ids(step), c.messages) << step.log;
-    EXPECT_TRUE(step.renders.empty());
-    for (const auto& m : step.messages) EXPECT_FALSE(m.set == 990 && m.number == 16) << m.text;
+    EXPECT_EQ(!step.renders.empty(), c.drawn);
+    EXPECT_FALSE(objectsLeft(step)) << step.log;
 }
 
-const EarlyEnd kEarlyEnds[] = {
+const StepEnd kStepEnds[] = {
     {"PlotBeforePanelBy", "proc qvpanel data=grid; scatter x=X y=Y; panelby A; run;", 112, {{860, 1}}},
     {"PanelByAfterStyleAttrsIsFirst", "proc qvpanel data=grid; styleattrs backcolor=white; panelby A; run;", 112,
      {{860, 15}}},
@@ -560,10 +566,21 @@ const EarlyEnd kEarlyEnds[] = {
      112, {{990, 27}}},
     {"CellLimit", "options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;", 112,
      {{860, 109}}},
+    {"TooManyBins", "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;", 112,
+     {{860, 107}}},
+    {"GivenCountIsNotChecked",
+     "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0, {}, true},
+    {"WithinTheLimit", "options binlimit=4; proc qvpanel data=people; panelby Sex; histogram Height; run;", 0, {}, true},
+    {"FailureOnTheLastSplitTable",
+     "options nooutputstore; proc qvpanel data=onegroup; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
+    {"FailureOnTheFirstOfTwoSplitTables",
+     "options nooutputstore; proc qvpanel data=bins; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
+    {"FailureWithoutBy", "options nooutputstore; proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;", 112,
+     {{860, 44}, {860, 44}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Programs, QvpanelEarlyEnds, testing::ValuesIn(kEarlyEnds),
-                         [](const testing::TestParamInfo<EarlyEnd>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Programs, QvpanelStepEnds, testing::ValuesIn(kStepEnds),
+                         [](const testing::TestParamInfo<StepEnd>& info) { return info.param.name; });
 
 TEST(QvpanelSteps, EarlyEndsNameTheirCause) {
     RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Name; run;");
