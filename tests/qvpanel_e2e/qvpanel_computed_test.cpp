@@ -220,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlotTextCase{"GivenBins", "histogram Height / nbins=3 binstart=50 scale=proportion boundary=lower;",
                      "ReferenceLine y=0 / lineattrs=GraphAxisLines;Histogram Height / primary=true nbins=3 binstart=50 "
                      "binwidth=_binwidth_ binaxis=false scale=proportion boundary=lower LegendLabel=\"Height\";",
-                     {}},
+                     // Three bins from 50 of the shared width reach 62.5: two heights of each panel
+                     // are left out, each panel's render says so.
+                     {{990, 57}, {990, 57}}},
         // Given heat-map bin sizes leave nothing to the statistics.
         PlotTextCase{"HeatMapGivenBinSizes", "heatmap x=Height y=Weight / xbinsize=2 ybinsize=3 showxbins;",
                      "HeatMap X=Height Y=Weight / xBinAxis=true yBinAxis=false primary=true xbinsize=2 ybinsize=3 "
@@ -276,7 +278,11 @@ TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
     const RunResult result = runProgram("proc qvpanel data=bins; panelby P; histogram X / group=G nbins=3; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    expectClean(step);
+    // Three bins of the shared start and width do not reach the panels' largest X: the values
+    // left out are noted.
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<qvpanel_e2e::MessageId>{{990, 57}})) << step.log;
+    EXPECT_FALSE(objectsLeft(step)) << step.log;
     ASSERT_EQ(step.renders.size(), 1u);
     const json record = json::parse(step.renders[0]);
     std::vector<std::string> names;
