@@ -296,9 +296,13 @@ BinLayout binRule(double n, double a, double b) {
 }
 
 BinFinder::BinFinder(const BinLayout& bins) : count_(std::max(bins.count, 0)), width_(bins.width) {
-    lower_ = bins.firstMidpoint - bins.width / 2;
-    upper_ = lower_ + bins.count * bins.width;
-    if (!(width_ > 0)) count_ = 0;
+    for (int step = 0; step < 8; ++step, scale_ *= 0.5) {
+        width_ = bins.width * scale_;
+        lower_ = bins.firstMidpoint * scale_ - width_ / 2;
+        upper_ = lower_ + bins.count * width_;
+        if (std::isfinite(upper_ - lower_)) break;
+    }
+    if (!(width_ > 0) || !std::isfinite(upper_ - lower_)) count_ = 0;
 }
 
 std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins) {

@@ -148,11 +148,16 @@ TEST_F(WeightedColumnsTest, HistogramBinCountsFromTheTemplateAreBounded) {
         EXPECT_EQ(nobs(names[0]), zor::kDefaultHistogramBinLimit) << ordinal;
         EXPECT_EQ(nobs(names[1]), zor::kDefaultHistogramBinLimit) << ordinal;
     }
-    // Values near the largest double give a bin layout, never an overflowing count.
-    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308}}) {
+    // Values near the largest double give a bin layout, never an overflowing count, and its bins
+    // hold both ends of the range (the width of 1 to 1e308 overflowed once: one bin at 1 was left).
+    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308},
+                               std::pair{1.0, 1e308}, std::pair{-1.7e308, 1.7e308}}) {
         const ms::BinLayout l = ms::binRule(5, a, b);
         EXPECT_GE(l.count, 1) << a << " " << b;
         EXPECT_LE(l.count, 1000) << a << " " << b;
+        const ms::BinFinder find(l);
+        EXPECT_GE(find(a), 0) << a << " " << b;
+        EXPECT_EQ(find(b), l.count - 1) << a << " " << b;
     }
 }
 
