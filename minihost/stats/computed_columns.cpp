@@ -450,19 +450,22 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
 
     // The rows the histogram uses: a value, a frequency and a weight. One pass gives their range
     // and count, a second their bins, each bin found by arithmetic; no row is stored.
+    auto forEachUsedRow = [&](auto&& use) {
+        for (int64_t r = 0; r < data.rows; ++r) {
+            const double v = number(data, r, xr);
+            if (isMissing(v)) continue;
+            if (const auto rw = rowWeight(data, r, freq, weight)) use(r, v, *rw);
+        }
+    };
     double lo = 0, hi = 0, n = 0;
     bool any = false;
-    for (int64_t r = 0; r < data.rows; ++r) {
-        const double v = number(data, r, xr);
-        if (isMissing(v)) continue;
-        const auto rw = rowWeight(data, r, freq, weight);
-        if (!rw) continue;
+    forEachUsedRow([&](int64_t, double v, const RowWeight& rw) {
         if (!any) lo = hi = v;
         any = true;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
-        n += rw->f;
-    }
+        n += rw.f;
+    });
     if (!any) return;
     const BinLayout bins = histogramBins(plot, n, lo, hi);
 
@@ -471,20 +474,16 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     std::vector<std::vector<double>> counts;  // per group, per bin
     std::vector<double> totals;               // per group
     int64_t outside = 0;
-    for (int64_t r = 0; r < data.rows; ++r) {
-        const double v = number(data, r, xr);
-        if (isMissing(v)) continue;
-        const auto rw = rowWeight(data, r, freq, weight);
-        if (!rw) continue;
+    forEachUsedRow([&](int64_t r, double v, const RowWeight& rw) {
         const std::size_t g = groups(r);
         if (g == counts.size()) {
             counts.emplace_back(static_cast<std::size_t>(bins.count), 0.0);
             totals.push_back(0);
         }
-        totals[g] += rw->f * rw->w;
-        if (const int64_t k = findBin(v); k >= 0) counts[g][static_cast<std::size_t>(k)] += rw->f * rw->w;
+        totals[g] += rw.f * rw.w;
+        if (const int64_t k = findBin(v); k >= 0) counts[g][static_cast<std::size_t>(k)] += rw.f * rw.w;
         else ++outside;
-    }
+    });
     if (outside > 0) logMessage(990, 57, {outside, xr.column->name, plot.statement->keywordText});
 
     NewColumn x, y;
