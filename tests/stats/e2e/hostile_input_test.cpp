@@ -39,6 +39,7 @@ protected:
         write("people.csv", "Name,Height,Weight\nA,56.5,84\nB,65.3,98\nC,62.8,102.5\nD,69,112.5\n");
         write("two.csv", "Height,Weight\n56.5,84\n65.3,98\n");
         write("huge.csv", "v\n1\n2\n1e308\n");
+        write("dropped.csv", "G,Y,F\nA,1,1\nA,2,1\nA,2.5,2\nA,3,1\nB,1.5,1\nB,2,1\nB,3,1\nB,100,0\n");
     }
     void TearDown() override { fs::remove_all(dir_); }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
@@ -203,6 +204,32 @@ TEST_F(HostileInput, HistogramBinsAreBoundedAndValuesLeftOutAreNoted) {
             if (column["name"] == "BIN_HISTOGRAM1__Y") heights = column["values"].get<std::vector<double>>();
         ASSERT_EQ(heights.size(), c.bins) << c.program;
         for (std::size_t k = 0; k < c.firstHeights.size(); ++k) EXPECT_NEAR(heights[k], c.firstHeights[k], 1e-12) << c.program << k;
+    }
+}
+
+// Bins shared by the BY groups hold only the rows the histogram uses: the row at Y=100 has
+// FREQ 0, so the bins span 1 to 3 (7 rows: width 0.6 from 1.2), not one bar per group.
+// A: 1, 2, 2.5 (twice), 3 of 5; B: 1.5 and 2, then 3, of 3.
+TEST_F(HostileInput, UniformHistogramBinsLeaveOutTheRowsFreqDrops) {
+    const RunResult result = run("proc qvplot data=dropped uniform=all; by G; histogram Y / freq=F; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_TRUE(ids(step).empty()) << step.log;
+    ASSERT_EQ(step.renders.size(), 2u) << step.log;
+    const std::vector<double> expected[] = {{20, 20, 40, 20}, {0, 200.0 / 3, 0, 100.0 / 3}};
+    for (std::size_t g = 0; g < 2; ++g) {
+        const nlohmann::json record = nlohmann::json::parse(step.renders[g]);
+        const auto& columns = record["data"]["columns"];
+        ASSERT_EQ(columns.size(), 4u) << columns;
+        ASSERT_EQ(columns[2]["name"], "BIN_HISTOGRAM1__X");
+        ASSERT_EQ(columns[3]["name"], "BIN_HISTOGRAM1__Y");
+        const auto& rows = record["data"]["rows"];
+        ASSERT_GE(rows.size(), expected[g].size());
+        for (std::size_t k = 0; k < expected[g].size(); ++k) {
+            EXPECT_NEAR(rows[k][2].get<double>(), 1.2 + 0.6 * static_cast<double>(k), 1e-9) << g << " " << k;
+            EXPECT_NEAR(rows[k][3].get<double>(), expected[g][k], 1e-9) << g << " " << k;
+        }
     }
 }
 
