@@ -451,8 +451,38 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
     std::vector<int32_t> cellOfCode(dense ? static_cast<std::size_t>(codes) : 0, -1);
     std::unordered_map<uint64_t, int32_t> cellOfHash;
     std::map<std::vector<int32_t>, int32_t> cellOfRanks;
-    std::vector<std::vector<int64_t>> levelFirstRow(nclasses);  // per class, per rank: first row in the group
-    for (std::size_t k = 0; k < nclasses; ++k) levelFirstRow[k].assign(static_cast<std::size_t>(levelsOf(k).count), -1);
+    // Per class, the first row in the group of each level met: a table by rank when the class has
+    // few levels for the group's size, else a hash (many BY groups of a class of many levels).
+    struct FirstRows {
+        std::vector<int64_t> byRank;
+        std::unordered_map<int32_t, int64_t> byHash;
+        bool dense = true;
+        void note(int32_t rank, int64_t row) {
+            if (!dense) {
+                byHash.try_emplace(rank, row);
+                return;
+            }
+            int64_t& first = byRank[static_cast<std::size_t>(rank)];
+            if (first < 0) first = row;
+        }
+        int64_t at(int32_t rank) const { return dense ? byRank[static_cast<std::size_t>(rank)] : byHash.at(rank); }
+        std::vector<int32_t> ranks() const {  // the ranks met, in order
+            std::vector<int32_t> out;
+            if (dense) {
+                for (std::size_t r = 0; r < byRank.size(); ++r)
+                    if (byRank[r] >= 0) out.push_back(static_cast<int32_t>(r));
+            } else {
+                for (const auto& [rank, row] : byHash) out.push_back(rank);
+                std::sort(out.begin(), out.end());
+            }
+            return out;
+        }
+    };
+    std::vector<FirstRows> levelFirstRow(nclasses);
+    for (std::size_t k = 0; k < nclasses; ++k) {
+        levelFirstRow[k].dense = levelsOf(k).count <= 4 * groupRows + 1024;
+        if (levelFirstRow[k].dense) levelFirstRow[k].byRank.assign(static_cast<std::size_t>(levelsOf(k).count), -1);
+    }
 
     // Per observation of the group: its cell, -1 when the row is left out; and its frequency.
     std::vector<int32_t> cellOfRow(static_cast<std::size_t>(groupRows), -1);
@@ -487,10 +517,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
         cell.rowValue += f;
         cellOfRow[static_cast<std::size_t>(row - from)] = *slot;
         if (freq) freqOfRow[static_cast<std::size_t>(row - from)] = f;
-        for (std::size_t k = 0; k < nclasses; ++k) {
-            int64_t& firstOfLevel = levelFirstRow[k][static_cast<std::size_t>(combination[k])];
-            if (firstOfLevel < 0) firstOfLevel = row;
-        }
+        for (std::size_t k = 0; k < nclasses; ++k) levelFirstRow[k].note(combination[k], row);
     }
     if (cells.empty()) return {};
 
@@ -500,9 +527,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
     std::vector<int32_t> cellOfCombination;  // -1: no observations
     if (table.everyCombination && nclasses > 0) {
         std::vector<std::vector<int32_t>> present(nclasses);
-        for (std::size_t k = 0; k < nclasses; ++k)
-            for (std::size_t rank = 0; rank < levelFirstRow[k].size(); ++rank)
-                if (levelFirstRow[k][rank] >= 0) present[k].push_back(static_cast<int32_t>(rank));
+        for (std::size_t k = 0; k < nclasses; ++k) present[k] = levelFirstRow[k].ranks();
         std::vector<std::size_t> at(nclasses, 0);
         bool more = true;
         while (more) {
@@ -617,7 +642,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
         for (std::size_t k = 0; k < nclasses; ++k) {
             const ClassVariable& c = classOf(k);
             if (c.offset < 0) continue;
-            const int64_t row = levelFirstRow[k][static_cast<std::size_t>(comb[k])];
+            const int64_t row = levelFirstRow[k].at(comb[k]);
             out.writes.push_back({c.offset, valueBytes(ds.column(c.variable), static_cast<std::size_t>(row))});
         }
         // Statistics.

@@ -434,6 +434,43 @@ TEST_F(EngineTest, ManyClassCombinationsGiveTheSameCells) {
     }
 }
 
+// Many BY groups of a class of many levels: 600 groups of two rows over a class of 1200
+// distinct values (far more levels than a group has rows). Row i is in group i / 2 with class
+// value 1199 - i and sales i: each group gives its two rows as cells, the larger i first.
+TEST_F(EngineTest, ManyByGroupsOfAClassOfManyLevels) {
+    auto t = std::make_shared<data::Table>();
+    std::vector<double> by, cls, sales;
+    for (int i = 0; i < 1200; ++i) {
+        by.push_back(i / 2);
+        cls.push_back(1199 - i);
+        sales.push_back(i);
+    }
+    t->columns.push_back(numeric("b", by));
+    t->columns.push_back(numeric("c", cls));
+    t->columns.push_back(numeric("sales", sales));
+    t->rows = 1200;
+    ds_ = data::openTable(t, "WORK.GROUPS");
+    ds_->defineBy({1}, false, true);
+    engine_ = make();
+    const int32_t table = addTable();
+    addClass(table, 2, 3, 0, 0);
+    const int32_t set = addSet();
+    addStatistic(set, ms::kStatMean, addVariable(set, 3), 8);
+    EXPECT_EQ(call(zor::M_addAnalysisSetToTable, {i32(table), i32(set)}), 0);
+    run();
+    for (int g = 0; g < 600; ++g) {
+        ASSERT_EQ(call(zor::M_nextGroup, {}), 0) << g;
+        const auto rows = readGroup(table, 16);
+        ASSERT_EQ(rows.size(), 2u) << g;
+        for (int k = 0; k < 2; ++k) {
+            const int i = 2 * g + 1 - k;
+            EXPECT_EQ(rows[static_cast<std::size_t>(k)].number(0), 1199 - i) << g;
+            EXPECT_EQ(rows[static_cast<std::size_t>(k)].number(8), i) << g;
+        }
+    }
+    EXPECT_EQ(call(zor::M_nextGroup, {}), zor::HOST_END_OF_ITERATION);
+}
+
 TEST_F(EngineTest, PercentileSetAlphaAndRunsLeaveTheByPositionAlone) {
     ds_->defineBy({1}, false, true);
     ASSERT_TRUE(ds_->nextGroup());  // the module is positioned on BY group 1
