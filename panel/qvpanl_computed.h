@@ -54,6 +54,7 @@ struct PrePass {
     zor::TextHandle tableTemplate = nullptr;
     zor::TextHandle nobsName = nullptr;
     std::vector<zor::MethodArg> dynamics;  // the shared bin values, two cells each
+    double binSizes[2] = {0, 0};           // the shared 2-D bin sizes (0: none)
 
     KxObject* mergedData = nullptr;
     std::map<std::string, MergedColumn> mergedColumns;

@@ -86,6 +86,8 @@ bool sharedBins(PrePass& p) {
         if (xSize > 0 && ySize > 0) {
             addDynamic(p.dynamics, "_xbinsize_", xSize);
             addDynamic(p.dynamics, "_ybinsize_", ySize);
+            p.binSizes[0] = xSize;
+            p.binSizes[1] = ySize;
         }
         return true;
     }
@@ -253,7 +255,7 @@ int32_t byInitColumns(PrePass& p, KxObject* columnMap) {
 }  // namespace computed
 
 void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state, zor::AxisRanges* ranges,
-                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal) {
+                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal, double* binSizes) {
     using namespace computed;
     PrePass p;
     p.manager = manager;
@@ -277,6 +279,10 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
     if (!sharedBins(p)) {
         p.failed = true;
     } else {
+        if (binSizes != nullptr && p.binSizes[0] > 0) {
+            binSizes[0] = p.binSizes[0];
+            binSizes[1] = p.binSizes[1];
+        }
         p.root = kx::rootOf(state->classVars != nullptr ? state->classVars : outputList);
         zor::MethodArg create[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
                                    zor::argObjectOut(zor::A_createdObject), zor::argObject(zor::A_stringManager, p.stringManager),

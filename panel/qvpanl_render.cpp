@@ -113,8 +113,15 @@ bool runStatistics(Run& run) {
         const int32_t scale = c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse
                                   ? c.hasFit
                                   : (c.uniscale != 0 ? c.uniscale : 3);
-        computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal);
+        double binSizes[2] = {0, 0};
+        computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal,
+                    binSizes);
         if (count == 0) return false;
+        // The graphs draw the shared bins: every bin-size dynamic the template names gets its value.
+        if (c.binnedHeatMapPrimary && binSizes[0] > 0) {
+            addNumber(run, "_xbinsize_", binSizes[0]);
+            addNumber(run, "_ybinsize_", binSizes[1]);
+        }
         if (!by) kx::listSetInt(st.cellsPerGraph, 1, count);
         if (!(c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse) &&
             (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice))

@@ -29,8 +29,10 @@ void setupPanelVars(zor::DataSet* dataSet, zor::ProcedureState* state);
 // The number in data set `to` of the variable named as variable `variable` of `from`; 0 when
 // `to` has none.
 int32_t translateVarNum(zor::DataSet* from, zor::DataSet* to, int32_t variable);
+// `binSizes` (optional) receives the X and Y sizes of the 2-D bins every panel shares; it is left
+// as it was when the pass finds none.
 void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state, zor::AxisRanges* ranges,
-                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal);
+                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal, double* binSizes = nullptr);
 void computeSummary(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state,
                     zor::AxisRanges* ranges, KxObject* outputList, int32_t* count);
 // Widens the axis ranges to hold the reference values.
