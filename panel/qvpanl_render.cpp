@@ -113,15 +113,12 @@ bool runStatistics(Run& run) {
         const int32_t scale = c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse
                                   ? c.hasFit
                                   : (c.uniscale != 0 ? c.uniscale : 3);
-        double binSizes[2] = {0, 0};
+        std::vector<std::pair<std::string, double>> shared;
         computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal,
-                    binSizes);
+                    &shared);
         if (count == 0) return false;
-        // The graphs draw the shared bins: every bin-size dynamic the template names gets its value.
-        if (c.binnedHeatMapPrimary && binSizes[0] > 0) {
-            addNumber(run, "_xbinsize_", binSizes[0]);
-            addNumber(run, "_ybinsize_", binSizes[1]);
-        }
+        // The graphs draw the shared bins: every bin dynamic the template names gets its value.
+        for (const auto& [name, value] : shared) addNumber(run, name, value);
         if (!by) kx::listSetInt(st.cellsPerGraph, 1, count);
         if (!(c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse) &&
             (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice))
