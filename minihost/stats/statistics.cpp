@@ -645,7 +645,8 @@ struct SplineBasis {
     Window at(double x) const {
         auto knot = [&](int j) { return lo + (j - degree) * step; };
         // Degree 0: the interval holding x; the right end of the range belongs to the last one.
-        int span = static_cast<int>(std::clamp(std::floor((x - lo) / step), 0.0, static_cast<double>(interior))) + degree;
+        const double cell = std::floor((x - lo) / step);  // not a number only for a value that is not finite
+        int span = static_cast<int>(std::isnan(cell) ? 0.0 : std::clamp(cell, 0.0, static_cast<double>(interior))) + degree;
         Window w;
         w.first = span - degree;
         w.values.assign(static_cast<std::size_t>(degree) + 1, 0.0);
