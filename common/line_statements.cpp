@@ -318,6 +318,12 @@ int32_t parseDropLine(const LineStatementCalls& calls, StatementNode* statement,
     return 0;
 }
 
+bool holdsRefValues(const ProcedureState* state) {
+    for (KxObject* list : {state->refValuesX, state->refValuesY, state->refValuesX2, state->refValuesY2})
+        if (list != nullptr && kx::elementCount(list) > 0) return true;
+    return false;
+}
+
 void widenByRefValues(const ProcedureState* state, AxisRanges* ranges) {
     KxObject* lists[] = {state->refValuesX, state->refValuesY, state->refValuesX2, state->refValuesY2};
     double* pairs[][2] = {{&ranges->xMin, &ranges->xMax},
@@ -326,7 +332,9 @@ void widenByRefValues(const ProcedureState* state, AxisRanges* ranges) {
                           {&ranges->y2Min, &ranges->y2Max}};
     for (int axis = 0; axis < 4; ++axis) {
         KxObject* list = lists[axis];
-        if (list == nullptr) continue;
+        // A pair without a data range stays without one: reference values widen the range of
+        // the data and never stand in for it.
+        if (list == nullptr || rangeUnseen(*pairs[axis][0], *pairs[axis][1])) continue;
         const int32_t n = kx::elementCount(list);
         for (int32_t i = 1; i <= n; ++i) {
             MethodArg get[] = {argInt(0, i), argDoubleOut(0)};
