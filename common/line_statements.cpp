@@ -117,6 +117,8 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
 
     const int32_t axis = cellCode(s, k.axis);
     const bool xSide = axis >= calls.firstXAxisCode;
+    // A value on X2 or Y2 widens the range of its own axis.
+    const bool secondaryAxis = axis != 0 && (axis == calls.x2AxisCode || axis == calls.y2AxisCode);
     const bool noClip = flagOf(state, k.flagNoClip);
     const bool labelFlag = flagOf(state, k.flagLabel);
     const bool singleLabel = statementCell(s, k.label)->kind == OPTION_NAMES;
@@ -137,7 +139,9 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
             const double value = numberItem(s, k.values, i);
             numberText = formatG(value);
             put(out, numberText);
-            KxObject* list = listField(xSide ? state->refValuesX : state->refValuesY, out);
+            KxObject* list = listField(xSide ? (secondaryAxis ? state->refValuesX2 : state->refValuesX)
+                                             : (secondaryAxis ? state->refValuesY2 : state->refValuesY),
+                                       out);
             if (noClip) listAddDouble(list, value);
         } else if (kind == Values::Texts) {
             putQuotedAfter(out, " ", textItem(s, k.values, i));
@@ -273,7 +277,10 @@ int32_t parseDropLine(const LineStatementCalls& calls, StatementNode* statement,
                 rc != 0)
                 return rc;
         } else if (c->kind == OPTION_NUMBER) {
-            KxObject* list = listField(side == 0 ? state->refValuesX : state->refValuesY, out);
+            // A value on X2 or Y2 widens the range of its own axis.
+            KxObject*& field = side == 0 ? (flagOf(state, k.flagX2Axis) ? state->refValuesX2 : state->refValuesX)
+                                         : (flagOf(state, k.flagY2Axis) ? state->refValuesY2 : state->refValuesY);
+            KxObject* list = listField(field, out);
             if (noClip) listAddDouble(list, c->value.number);
             put(out, role);
             putNumber(out, c->value.number);

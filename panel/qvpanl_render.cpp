@@ -378,7 +378,8 @@ bool buildDynamics(Run& run) {
     PanelCensus& c = run.census;
     zor::ProcedureState& st = run.state;
     if (!runStatistics(run)) return false;
-    if (st.refValuesX != nullptr || st.refValuesY != nullptr) evalRefValues(&st, &run.ranges);
+    if (st.refValuesX != nullptr || st.refValuesY != nullptr || st.refValuesX2 != nullptr || st.refValuesY2 != nullptr)
+        evalRefValues(&st, &run.ranges);
 
     const bool offsets = c.hasBar && c.hasBasicBar == 0 &&
                          ((!c.horizontal && (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice ||
