@@ -76,7 +76,7 @@ std::vector<std::string> columnNames(const std::string& record) {
 
 // Every number written into a short field: the program holds V where the value goes, the
 // expected template text T where its text goes. A field of 8 characters shortens the text to
-// fewer digits; QVPLOT's FRINGE height has a full field.
+// fewer digits; QVPLOT's FRINGE height and marker outline thickness have full fields.
 TEST(NumberFields, AreShortenedNeverCut) {
     const char* values[] = {"1234567", "-1234567", "12345678", "1.23456e-05"};
     const char* shortTexts[] = {"1.23e+06", "-1.2e+06", "1.23e+07", "1.23e-05"};
@@ -101,6 +101,27 @@ TEST(NumberFields, AreShortenedNeverCut) {
         {"PlotRefLineThickness",
          "proc qvplot data=people; scatter x=Height y=Weight; refline 60 / lineattrs=(thickness=V); run;",
          "ReferenceLine y=60 / clip=true Lineattrs=( Thickness=T);", true, false, false},
+        {"PanelMarkerOutlineThickness",
+         "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / filledoutlinedmarkers "
+         "markeroutlineattrs=(thickness=V); run;",
+         " MarkerOutlineattrs=( Thickness=T)", true, false, false},
+        {"PlotMarkerOutlineThickness",
+         "proc qvplot data=people; scatter x=Height y=Weight / filledoutlinedmarkers markeroutlineattrs=(thickness=V); "
+         "run;",
+         " MarkerOutlineattrs=( Thickness=T)", false, false, false},
+        {"PanelFitMarkerOutlineThickness",
+         "proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / filledoutlinedmarkers "
+         "markeroutlineattrs=(thickness=V); run;",
+         " MarkerOutlineattrs=( Thickness=T)", true, false, false},
+        {"PlotFitMarkerOutlineThickness",
+         "proc qvplot data=people; reg x=Height y=Weight / filledoutlinedmarkers markeroutlineattrs=(thickness=V); run;",
+         " MarkerOutlineattrs=( Thickness=T)", false, false, false},
+        {"PanelBandOutlineThickness",
+         "proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / clm clmattrs=(clmlineattrs=(thickness=V)); run;",
+         " outlineattrs= ( thickness=T)", true, false, false},
+        {"PlotBandOutlineThickness",
+         "proc qvplot data=people; reg x=Height y=Weight / clm clmattrs=(clmlineattrs=(thickness=V)); run;",
+         " outlineattrs= ( thickness=T)", true, false, false},
         {"PlotTitleHeight", "title height=V 'T'; proc qvplot data=people; scatter x=Height y=Weight; run; title;",
          "EntryTitle \"T\" / textattrs=( size=T);", true, false, true},
         {"PanelTitleHeight",
