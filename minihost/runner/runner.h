@@ -31,8 +31,9 @@ struct StepResult {
 };
 
 struct RunResult {
-    // 0 every step ended with 0; 1 a step did not; 2 the program was not run (bad program,
-    // option or module; no step ran).
+    // 0 every step ended with 0; 1 a step did not (one whose own files could not all be written
+    // ends with 112), or the run's log files could not be written; 2 the program was not run
+    // (bad program, option, module or output folder; no step ran).
     int exitStatus = 0;
     std::vector<StepResult> steps;
     std::vector<LoggedMessage> messages;  // the whole run, in order
