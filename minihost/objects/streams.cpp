@@ -138,8 +138,9 @@ int32_t FlatFileStream::open(Cells& cells) {
     if (refused()) return zor::HOST_FILE_ERROR;
     // The text goes to a new file, renamed over the old one when the stream is closed: a write
     // that fails on the way leaves the old file whole.
+    std::error_code ec;
     pending_ = std::make_unique<files::PendingFile>(path_);
-    if (!pending_->open()) {
+    if (std::filesystem::is_directory(path_, ec) || !pending_->open()) {
         fail();
         return zor::HOST_FILE_ERROR;
     }
@@ -157,9 +158,8 @@ bool FlatFileStream::onClose() {
 }
 
 void FlatFileStream::onRelease() {
-    // Released before it was closed: what was written is not a complete file.
-    if (pending_) pending_->discard();
-    pending_.reset();
+    // Release closes the file: what was written is put into place (unless a write failed).
+    onClose();
     mode_ = Mode::Closed;
 }
 

@@ -147,8 +147,8 @@ std::string stepFolder() {
 
 namespace {
 
-// The files of the current step being written: the appended ones (renders.jsonl) stay under
-// their temporary names until the step ends; and whether any of the step's files failed.
+// The files of the current step being written: the appended ones (renders.jsonl) stay open
+// until the step ends; and whether any of the step's files failed.
 struct StepFiles {
     int step = 0;
     bool failed = false;
@@ -205,7 +205,7 @@ bool writeStepFile(const std::string& fileName, std::string_view content, bool a
     StepFiles& state = stepFiles();
     auto& file = state.appended[fileName];
     if (!file) {
-        file = std::make_unique<files::PendingFile>(path);
+        file = std::make_unique<files::PendingFile>(path, files::PendingFile::Way::Grow);
         if (!file->open()) {
             stepFileFailed(path.string(), file->error());
             return false;

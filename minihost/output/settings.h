@@ -95,14 +95,15 @@ std::string stepFolder();
 // reason when it cannot be.
 std::optional<std::string> makeStepFolder(const std::filesystem::path& folder);
 // Writes a file in the step folder (made as needed) under a temporary name, renamed into place
-// when complete: at once, or for appended files (renders.jsonl) when the step ends
-// (finishStepFiles). False when it cannot be written: then nothing of it is kept, 990/45 is
-// logged and the step fails. Nothing is written when the run writes no files.
+// when complete; an appended file (renders.jsonl) is a new file made at its first line and
+// closed when the step ends (finishStepFiles). False when it cannot be written: then nothing of
+// it is kept, 990/45 is logged and the step fails. Nothing is written when the run writes no
+// files.
 bool writeStepFile(const std::string& fileName, std::string_view content, bool append = false);
 // Records that one of the step's own files (at `path`) cannot be written, for `reason`: logs
 // 990/45; the step fails.
 void stepFileFailed(const std::string& path, const std::string& reason);
-// Puts the step's appended files into place; true when every file of the step was written.
+// Closes the step's appended files; true when every file of the step was written.
 // Called once the step's procedure has ended; the next step starts afresh.
 bool finishStepFiles();
 

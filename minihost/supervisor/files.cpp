@@ -39,6 +39,21 @@ std::string reasonText(int error) {
 bool PendingFile::open() {
     discard();
     error_.clear();
+    if (way_ == Way::Grow) {
+        // A new file under the name: whatever stood there (a link, another file's second name)
+        // is not written into.
+        if (::unlink(target_.c_str()) != 0 && errno != ENOENT) {
+            error_ = reasonText(errno);
+            return false;
+        }
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0) {
+            error_ = reasonText(errno);
+            return false;
+        }
+        temporary_ = target_;
+        return true;
+    }
     const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
     const std::string name = target_.filename().string();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -90,7 +105,8 @@ bool PendingFile::commit() {
     fd_ = -1;
     if (::close(fd) != 0 && error_.empty()) error_ = reasonText(errno);
     // rename() replaces the name itself: a link there is replaced, its target not touched.
-    if (error_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = reasonText(errno);
+    if (error_.empty() && way_ == Way::Replace && std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        error_ = reasonText(errno);
     if (!error_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();

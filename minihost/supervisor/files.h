@@ -13,7 +13,16 @@ namespace minihost::files {
 
 class PendingFile {
 public:
-    explicit PendingFile(std::filesystem::path target) : target_(std::move(target)) {}
+    enum class Way {
+        Replace,  // written under a temporary name, renamed over the target when complete
+        // For files that grow while the run goes on (the log, renders.jsonl) and are read as
+        // they grow: the target's name is removed (a link there as a link, a second name of
+        // another file as that name) and a new file is made under it, written in place; a
+        // failure, or discard(), removes it.
+        Grow,
+    };
+    explicit PendingFile(std::filesystem::path target, Way way = Way::Replace)
+        : target_(std::move(target)), way_(way) {}
     ~PendingFile() { discard(); }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -25,7 +34,8 @@ public:
     // every later write fails too.
     bool write(std::string_view bytes);
     // Closes the temporary file and renames it over the target; false when any write, the close
-    // or the rename failed (error()), and then the temporary file is removed.
+    // or the rename failed (error()), and then the temporary file is removed (a growing file:
+    // closes it, removed on failure).
     bool commit();
     // Closes and removes the temporary file (nothing when none is open).
     void discard();
@@ -40,7 +50,8 @@ public:
 
 private:
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    Way way_;
+    std::filesystem::path temporary_;  // the target itself when it grows in place
     int fd_ = -1;
     std::string error_;
 };

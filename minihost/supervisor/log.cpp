@@ -21,7 +21,7 @@ namespace {
 struct LogState {
     std::vector<LoggedMessage> messages;
     std::string text;
-    // Written under temporary names and renamed into place when the run ends.
+    // Written as the run goes (new files, never written through what stood there).
     std::unique_ptr<files::PendingFile> log;
     std::unique_ptr<files::PendingFile> jsonl;
     std::filesystem::path outDir;
@@ -233,8 +233,8 @@ void open(const std::filesystem::path& outDir) {
             logMessage(990, 47, {path.string()});
         }
     }
-    s.log = std::make_unique<files::PendingFile>(outDir / "log.txt");
-    s.jsonl = std::make_unique<files::PendingFile>(outDir / "messages.jsonl");
+    s.log = std::make_unique<files::PendingFile>(outDir / "log.txt", files::PendingFile::Way::Grow);
+    s.jsonl = std::make_unique<files::PendingFile>(outDir / "messages.jsonl", files::PendingFile::Way::Grow);
     for (auto* file : {&s.log, &s.jsonl})
         if (*file && !(*file)->open()) dropLogFiles(**file);
     // What was logged before the files were open.

@@ -7,7 +7,7 @@
 namespace minihost::logstate {
 
 void open(const std::filesystem::path& outDir);  // empty path: memory only
-// Renames both files into place; on failure neither is left (990/46, failed()).
+// Closes both files; on failure neither is left (990/46, failed()).
 void close();
 // True when the log or messages file could not be written in this run.
 bool failed();

@@ -397,6 +397,8 @@ TEST_F(FilesTest, NoLinkInsideTheOutputFolderIsWrittenThrough) {
         {"the log", [](const fs::path& o, const fs::path& p) { fs::create_symlink(p, o / "log.txt"); }, "log.txt", true},
         {"the messages", [](const fs::path& o, const fs::path& p) { fs::create_symlink(p, o / "messages.jsonl"); },
          "messages.jsonl", true},
+        {"a second name of the user's file as the log",
+         [](const fs::path& o, const fs::path& p) { fs::create_hard_link(p, o / "log.txt"); }, "log.txt", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
