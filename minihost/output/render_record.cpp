@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "minihost/output/json_text.h"
 #include "minihost/output/settings.h"
 #include "minihost/output/template_class.h"
+#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output {
@@ -705,16 +707,28 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
     OutputStep& step = outputStep();
     for (const std::string& element : picture.placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (auto problem = makeStepFolder(folder)) {
+        stepFileFailed(folder, *problem);
+        return;
+    }
     const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
+    // Each picture is drawn into a temporary file, renamed into place when complete.
+    auto draw = [&picture, &options](files::PendingFile& file, bool png) {
+        if (!file.open()) return;
+        errno = 0;
+        const std::string path = file.temporary().string();
+        if (!(png ? picture.writePng(path, options.resolution) : picture.writeSvg(path, options.resolution)))
+            file.fail(errno != 0 ? files::reasonText(errno) : std::string());
+        file.commit();
+    };
+    files::PendingFile pngFile(base + ".png"), svgFile(base + ".svg");
     // The two pictures only read the figure and the table: the PNG is drawn beside the SVG.
-    std::future<bool> png;
-    if (options.writePng)
-        png = std::async(std::launch::async, [&] { return picture.writePng(base + ".png", options.resolution); });
-    const bool svgWritten = !options.writeSvg || picture.writeSvg(base + ".svg", options.resolution);
-    if (png.valid() && !png.get()) logMessage(990, 19, {base + ".png"});
-    if (!svgWritten) logMessage(990, 19, {base + ".svg"});
+    std::future<void> png;
+    if (options.writePng) png = std::async(std::launch::async, [&] { draw(pngFile, true); });
+    if (options.writeSvg) draw(svgFile, false);
+    if (png.valid()) png.get();
+    for (const files::PendingFile* file : {&pngFile, &svgFile})
+        if (file->failed()) stepFileFailed(file->target().string(), file->error());
 }
 
 
