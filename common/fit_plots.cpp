@@ -99,7 +99,7 @@ void checkGroupAgreement(FitWork& w) {
         const MessageRef& m = w.calls->messages.otherGroupVariable;
         xpmlog(m.set, m.number, static_cast<int32_t>(keyword.size()), keyword.data(),
                static_cast<int32_t>(keyword.size()), keyword.data());
-        statementCell(s, w.c->group)->kind = OPTION_NOT_GIVEN;
+        if (OptionCell* group = writableCell(s, w.c->group)) group->kind = OPTION_NOT_GIVEN;
         w.groupVariable = 0;
     }
 }

@@ -65,10 +65,7 @@ bool dispatchPanelBy(Run& run, StatementNode* s) {
             zor::xpmlog(kMessageSet, kMsgUniscaleForced, 3, "ROW");
         else if (st.catOrderAxis == zor::kCatOrderAxisY && c.horizontal && given != 2)
             zor::xpmlog(kMessageSet, kMsgUniscaleForced, 6, "COLUMN");
-        zor::OptionCell& cell = s->cells[pb::cell::UNISCALE];
-        cell.kind = zor::OPTION_NUMBER;
-        cell.value.number = c.forcedUniscale;
-        cell.data = nullptr;
+        zor::setCellNumber(s, pb::cell::UNISCALE, c.forcedUniscale);
     }
     if (parsePanelBy(s, &st, run.streams.panelLayoutStream) != 0) return false;
     c.panelBySeen = 1;

@@ -577,6 +577,12 @@ const StepEnd kStepEnds[] = {
      "options nooutputstore; proc qvpanel data=bins; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
     {"FailureWithoutBy", "options nooutputstore; proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;", 112,
      {{860, 44}, {860, 44}}},
+    // The parser's repair ends an axis statement and opens one for the keyword it then reads:
+    // each statement has the cells of its own keyword, and the clean-up reads no other.
+    {"RepairedAxisStatement", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; rowaxis label=inset; run;",
+     112, {{990, 2}, {990, 2}}},
+    {"RepairedAxisLabel", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; colaxis label= inset 'a'; run;",
+     112, {{990, 2}, {990, 2}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, QvpanelStepEnds, testing::ValuesIn(kStepEnds),

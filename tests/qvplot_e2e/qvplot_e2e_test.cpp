@@ -252,6 +252,12 @@ const EarlyEnd kEarlyEnds[] = {
     {"NoPlot", "proc qvplot data=people; xaxis; run;", 112, {{854, 12}}},
     {"BadSymbolName", "proc qvplot data=people; styleattrs datasymbols=('a;b'); scatter x=Height y=Weight; run;",
      112, {{990, 27}}},
+    // The parser's repair ends an axis statement and opens one for the keyword it then reads:
+    // each statement has the cells of its own keyword, and the clean-up reads no other.
+    {"RepairedAxisStatement", "proc qvplot data=people; scatter x=Height y=Weight; yaxis label=inset; run;", 112,
+     {{990, 2}}},
+    {"RepairedAxisLabel", "proc qvplot data=people; scatter x=Height y=Weight; xaxis label= inset 'a'; run;", 112,
+     {{990, 2}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, QvplotEarlyEnds, testing::ValuesIn(kEarlyEnds),
