@@ -201,12 +201,10 @@ void writeAutomaticLegends(Run& run) {
     if (!make) return;
     KxObject* stream = kx::createStream(run.kxRoot);
     KxObject* it = kx::iterator(st.legendRegistry);
-    // A legend statement is written only when it names a plot: a lone ";" (no plot in the legend
-    // registry, or no grouped plot among them) would not compile.
-    bool named = false;
+    // With no plot in the legend registry, or no grouped plot among them, the legend row holds
+    // only ";": an empty statement, which draws nothing.
     if (st.groupVarNum == 0) {
-        named = plots >= 1;
-        if (named) zor::put(stream, "DiscreteLegend");
+        if (plots >= 1) zor::put(stream, "DiscreteLegend");
         for (int32_t i = 0; i < plots; ++i) {
             putQuotedName(stream, zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0))));
             kx::next(it);
@@ -216,7 +214,6 @@ void writeAutomaticLegends(Run& run) {
             zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
             zor::TextHandle value = zor::cellHandle(kx::current(it, zor::A_currentValue, zor::argHandleOut(0)));
             if (zor::handleText(value) == zor::kLegendGroup) {
-                named = true;
                 zor::put(stream, "DiscreteLegend");
                 putQuotedName(stream, key);
                 if (st.groupLabel != nullptr) {
@@ -229,15 +226,11 @@ void writeAutomaticLegends(Run& run) {
         }
     }
     kx::release(it);
-    if (named) {
-        zor::put(stream, ";");
-        kx::close(stream);
-        c.legendPositions[kPositionBottom] = 1;
-        zor::MethodArg cells[] = {zor::argObject(0, stream), zor::argInt(0, kPositionBottom)};
-        zor::kxCall(run.legendStreams, zor::M_add, cells);
-    } else {
-        kx::release(stream);
-    }
+    zor::put(stream, ";");
+    kx::close(stream);
+    c.legendPositions[kPositionBottom] = 1;
+    zor::MethodArg cells[] = {zor::argObject(0, stream), zor::argInt(0, kPositionBottom)};
+    zor::kxCall(run.legendStreams, zor::M_add, cells);
 
     if (colourResponses >= 1) {
         KxObject* gradient = run.streams.gradientLegendStream;

@@ -185,7 +185,7 @@ bool runStages(Run& run) {
     if (run.census.axisTablesPending && !runAxisTableCellPass(run)) return false;
     bindData(run);
     if (!runUniformStep(run)) return false;
-    writeAttributeMapsAndAnnotation(run);
+    if (!writeAttributeMapsAndAnnotation(run)) return false;
     setPercentOptions(run);
     if (!assembleTemplate(run)) return false;
     return compileAndRender(run);

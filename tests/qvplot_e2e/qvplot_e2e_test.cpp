@@ -120,6 +120,14 @@ const TemplateCase kTemplateCases[] = {
            "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"c\";"
            "DiscreteLegend \"a(*ESC*){unicode '0026'x}b\" \"c\";",
            " / cycleattrs=true yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    // A group variable but no plot registered as grouped (the grouped one has a colour
+    // response): the automatic legend is a lone ";", an empty statement.
+    {"AutomaticLegendWithoutAGroupedPlot",
+     "proc qvplot data=people; scatter x=Height y=Weight / group=Sex colorresponse=Age; series x=Height y=Weight; run;",
+     frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true Group=Sex LegendLabel=\"Weight\""
+           " MarkerColorGradient=Age NAME=\"SCATTER\";"
+           "SeriesPlot X=Height Y=Weight / LegendLabel=\"Weight\" NAME=\"SERIES\";;"
+           "ContinuousLegend \"SCATTER\" / title=\"Age\";")},
     {"OneNamedScatterHasNoLegend", "proc qvplot data=people; scatter x=Height y=Weight / name='a'; run;",
      frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"a\";")},
     {"VboxAxisDefaults", "proc qvplot data=people; vbox Weight / category=Sex; run;",
