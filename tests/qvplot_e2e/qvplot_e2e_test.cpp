@@ -13,6 +13,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ RunResult runProgram(const std::string& program, const fs::path& out = {}) {
     runner.setData(QVPLOT_E2E_DATA);
     runner.setClock("2024-05-01T10:00:00");
     if (!out.empty()) runner.setOut(out);
-    return runner.run(program);
+    RunResult result = runner.run(program);
+    test_support::expectNoObjectsLeft(result);  // every step releases what it made
+    return result;
 }
 
 std::vector<MessageId> ids(const StepResult& step) {
