@@ -30,13 +30,13 @@ int32_t cellVariable(const StatementNode* s, int cell) {
 }
 
 int32_t textCount(const StatementNode* s, int cell) {
-    OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     if (c->kind != OPTION_TEXT && c->kind != OPTION_NAMES) return 0;
     return zparmn(c);
 }
 
 std::string_view textItem(const StatementNode* s, int cell, int32_t index) {
-    OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     int32_t length = 0;
     const char* text = zparm(c, index, &length);
     if (text == nullptr || length <= 0) return {};
@@ -44,13 +44,13 @@ std::string_view textItem(const StatementNode* s, int cell, int32_t index) {
 }
 
 int32_t numberCount(const StatementNode* s, int cell) {
-    const OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     if (c->kind != OPTION_NUMBER) return 0;
     return c->data == nullptr ? 1 : c->value.count;
 }
 
 double numberItem(const StatementNode* s, int cell, int32_t index) {
-    const OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     if (c->data == nullptr) return c->value.number;
     return static_cast<const double*>(c->data)[index];
 }

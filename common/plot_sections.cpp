@@ -492,7 +492,7 @@ int32_t writeHeatMapColourRoles(PlotSection& p) {
             put(p.stream, reference);
             kx::mapAddHandles(st->rangeAttrRefs, textHandle(upper), textHandle(reference));
         }
-        statementCell(s, c.colorResponse)->kind = OPTION_NOT_GIVEN;
+        if (OptionCell* done = writableCell(s, c.colorResponse)) done->kind = OPTION_NOT_GIVEN;
         p.colourRolesDone = true;
         return 0;
     }
@@ -529,7 +529,7 @@ int32_t writeHeatMapColourRoles(PlotSection& p) {
         kx::mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
         kx::mapAddHandles(st->uniformClassVars, key, st->groupVarName);
     }
-    statementCell(s, c.group)->kind = OPTION_NOT_GIVEN;
+    if (OptionCell* done = writableCell(s, c.group)) done->kind = OPTION_NOT_GIVEN;
     p.colourRolesDone = false;
     return 0;
 }

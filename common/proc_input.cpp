@@ -23,7 +23,7 @@ constexpr int32_t kInfoSideDataRefused = kInfoNoSideData;
 constexpr HostMessageId kObservationLimit{580, 1301};
 
 DataSet* dataSetOf(const StatementNode* statement, int k) {
-    return k == 0 || statement->cells == nullptr ? nullptr : statement->cells[k].value.dataSet;
+    return k == 0 ? nullptr : statementCell(statement, k)->value.dataSet;
 }
 
 // A data set refused as side data (information item 159) is not used; the message names the option.

@@ -68,6 +68,17 @@ bool isPlainName(std::string_view text) {
     return true;
 }
 
+std::string plainNameForm(std::string_view text) {
+    std::string name(text);
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!(letter || (digit && i > 0))) name[i] = '_';
+    }
+    return name;
+}
+
 std::string_view keywordOf(const StatementNode* s) {
     size_t length = sizeof s->keyword;
     while (length > 0 && (s->keyword[length - 1] == ' ' || s->keyword[length - 1] == '\0')) --length;

@@ -42,6 +42,9 @@ std::string_view unitText(int32_t unit);
 // A text that is written bare into the template must be a plain name: an ASCII letter or
 // underscore, then letters, digits and underscores.
 bool isPlainName(std::string_view text);
+// The text made a plain name the way attribute-map references are: every character a name
+// cannot hold, a leading digit included, becomes an underscore ("my id_SEX" gives "my_id_SEX").
+std::string plainNameForm(std::string_view text);
 
 // Whether the option cell was given in the statement.
 inline bool given(const StatementNode* s, int cell) { return statementCell(s, cell)->kind != OPTION_NOT_GIVEN; }

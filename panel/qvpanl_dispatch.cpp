@@ -71,10 +71,7 @@ bool dispatchPanelBy(Run& run, StatementNode* s) {
             zor::xpmlog(kMessageSet, kMsgUniscaleForced, 3, "ROW");
         else if (st.catOrderAxis == zor::kCatOrderAxisY && c.horizontal && given != 2)
             zor::xpmlog(kMessageSet, kMsgUniscaleForced, 6, "COLUMN");
-        zor::OptionCell& cell = s->cells[pb::cell::UNISCALE];
-        cell.kind = zor::OPTION_NUMBER;
-        cell.value.number = c.forcedUniscale;
-        cell.data = nullptr;
+        zor::setCellNumber(s, pb::cell::UNISCALE, c.forcedUniscale);
     }
     if (parsePanelBy(s, &st, run.streams.panelLayoutStream) != 0) return false;
     c.panelBySeen = 1;
@@ -211,12 +208,10 @@ void writeAutomaticLegends(Run& run) {
     if (!make) return;
     KxObject* stream = kx::createStream(run.kxRoot);
     KxObject* it = kx::iterator(st.legendRegistry);
-    // A legend statement is written only when it names a plot: a lone ";" (no plot in the legend
-    // registry, or no grouped plot among them) would not compile.
-    bool named = false;
+    // With no plot in the legend registry, or no grouped plot among them, the legend row holds
+    // only ";": an empty statement, which draws nothing.
     if (st.groupVarNum == 0) {
-        named = plots >= 1;
-        if (named) zor::put(stream, "DiscreteLegend");
+        if (plots >= 1) zor::put(stream, "DiscreteLegend");
         for (int32_t i = 0; i < plots; ++i) {
             putQuotedName(stream, zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0))));
             kx::next(it);
@@ -226,7 +221,6 @@ void writeAutomaticLegends(Run& run) {
             zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
             zor::TextHandle value = zor::cellHandle(kx::current(it, zor::A_currentValue, zor::argHandleOut(0)));
             if (zor::handleText(value) == zor::kLegendGroup) {
-                named = true;
                 zor::put(stream, "DiscreteLegend");
                 putQuotedName(stream, key);
                 if (st.groupLabel != nullptr) {
@@ -239,15 +233,11 @@ void writeAutomaticLegends(Run& run) {
         }
     }
     kx::release(it);
-    if (named) {
-        zor::put(stream, ";");
-        kx::close(stream);
-        c.legendPositions[kPositionBottom] = 1;
-        zor::MethodArg cells[] = {zor::argObject(0, stream), zor::argInt(0, kPositionBottom)};
-        zor::kxCall(run.legendStreams, zor::M_add, cells);
-    } else {
-        kx::release(stream);
-    }
+    zor::put(stream, ";");
+    kx::close(stream);
+    c.legendPositions[kPositionBottom] = 1;
+    zor::MethodArg cells[] = {zor::argObject(0, stream), zor::argInt(0, kPositionBottom)};
+    zor::kxCall(run.legendStreams, zor::M_add, cells);
 
     if (colourResponses >= 1) {
         KxObject* gradient = run.streams.gradientLegendStream;

@@ -70,15 +70,11 @@ bool writeTitlesAndPrepareData(Run& run) {
         if (const int32_t mode = prePassMode(run); mode != 0) zor::process_bygroup(run.kxRoot, &st, &run.ranges, mode);
     }
 
-    if (st.hasDiscreteAttrMap)
-        zor::processAttrMapDataSet(run.kxRoot, cellOf(proc, pc::cell::DATTRMAP).value.dataSet, &st, run.streams.attrMapStream);
-    if (st.hasRangeAttrMap)
-        zor::processRangeAttrMapDataSet(run.kxRoot, cellOf(proc, pc::cell::RATTRMAP).value.dataSet, &st,
-                                        run.streams.attrMapStream);
-    if (c.nameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
-    if (st.uniformGroupMode != 0)
-        zor::createAttrMapsFromVars(&st, run.streams.attrMapStream,
-                                    statementFlag(proc, pc::flag::CYCLEATTRS) ? 128 : 0);
+    // A map writer that could not write a reference a plot uses leaves the template broken.
+    if (!zor::writeAttributeMaps(run.kxRoot, cellOf(proc, pc::cell::DATTRMAP).value.dataSet,
+                                 cellOf(proc, pc::cell::RATTRMAP).value.dataSet, &st, run.streams.attrMapStream,
+                                 c.nameLiterals != 0, statementFlag(proc, pc::flag::CYCLEATTRS) ? 128 : 0))
+        return false;
     if (run.annotationDataSet != nullptr)
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
 

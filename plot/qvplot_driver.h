@@ -174,6 +174,6 @@ using zor::statementFlag;
 // qvplot_axisranges.cpp).
 void runLaterRangeSteps(Run& run);  // bar-parameter range
 bool runUniformStep(Run& run);      // UNIFORM= pre-pass and axis ranges; always true
-void writeAttributeMapsAndAnnotation(Run& run);
+bool writeAttributeMapsAndAnnotation(Run& run);
 
 }  // namespace qvplot

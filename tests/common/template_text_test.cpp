@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/kx_calls.h"
 #include "common/template_text.h"
@@ -36,6 +37,13 @@ TEST_F(TemplateText, UnitsPlainNamesAndKeywords) {
 
     for (const char* good : {"a", "_", "GraphData1", "x_2", "Z9"}) EXPECT_TRUE(isPlainName(good)) << good;
     for (const char* bad : {"", "1a", "a b", "a-b", "a\"", "é", "a.b"}) EXPECT_FALSE(isPlainName(bad)) << bad;
+    // The attribute-map reference rule: what a name cannot hold becomes "_", and the result is a name.
+    const std::pair<const char*, const char*> forms[] = {
+        {"my id_SEX", "my_id_SEX"}, {"1a_B", "_a_B"}, {"a1_B2", "a1_B2"}, {"x;y=(1)", "x_y__1_"}, {"é", "__"}};
+    for (const auto& [text, form] : forms) {
+        EXPECT_EQ(plainNameForm(text), form) << text;
+        EXPECT_TRUE(isPlainName(plainNameForm(text))) << text;
+    }
 
     StatementNode s{};
     std::memset(s.keyword, ' ', sizeof s.keyword);

@@ -9,12 +9,14 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace qvpanel_e2e {
 
 using MessageId = std::pair<int, int>;
 
-// Runs the program; `out` is the output folder (a fresh temporary one when empty).
+// Runs the program; `out` is the output folder (a fresh temporary one when empty). A step that
+// leaves objects to the host fails the test.
 inline minihost::RunResult runProgram(const std::string& program, const std::filesystem::path& out = {}) {
     minihost::output::registerOutputClasses();
     minihost::Runner runner;
@@ -22,7 +24,9 @@ inline minihost::RunResult runProgram(const std::string& program, const std::fil
     runner.setData(QVPANEL_E2E_DATA);
     runner.setClock("2024-05-01T10:00:00");
     if (!out.empty()) runner.setOut(out);
-    return runner.run(program);
+    minihost::RunResult result = runner.run(program);
+    test_support::expectNoObjectsLeft(result);
+    return result;
 }
 
 // The messages of a step, without the step's end (990/1) and the objects note (990/16).

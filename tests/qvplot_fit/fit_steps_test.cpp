@@ -10,6 +10,7 @@
 #include "minihost/runner/runner.h"
 #include "minihost/stats/statistics.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ protected:
         runner.setData(QVPLOT_FIT_DATA);
         runner.setClock("2024-03-05T10:20:30");
         minihost::RunResult result = runner.run(program);
+        test_support::expectNoObjectsLeft(result);  // every step releases what it made
         log_ = result.log;
         return result.steps.empty() ? minihost::StepResult{} : result.steps.front();
     }

@@ -13,6 +13,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ StepResult runStep(const std::string& program) {
     runner.setData(QVPLOT_STATS_DATA);
     runner.setClock("2024-05-01T10:00:00");
     RunResult result = runner.run(program);
+    test_support::expectNoObjectsLeft(result);  // every step releases what it made
     EXPECT_EQ(result.steps.size(), 1u) << result.log;
     return result.steps.empty() ? StepResult{} : result.steps[0];
 }

@@ -28,7 +28,10 @@ constexpr int kReverseFlag = 54;
 struct Statement {
     StatementNode node{};
     std::vector<OptionCell> cells = std::vector<OptionCell>(64);
-    Statement() { node.cells = cells.data(); }
+    Statement() {
+        node.cells = cells.data();
+        node.cellCount = static_cast<int32_t>(cells.size());
+    }
     void number(int k, double v) {
         cells[k].kind = OPTION_NUMBER;
         cells[k].value.number = v;
