@@ -300,6 +300,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
     drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &sx, &sy});
+    drawInsideLegends(statements, plot);
     for (const Statement* st : statements)
         if (st->keyword == Keyword::Layout) drawInset(*st, plot);
     if (!panelInset_.lines.empty())

@@ -71,7 +71,28 @@ private:
 
     void drawLegends(Box& area);
 
-    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side);
+    static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
+    struct LegendPlace {
+        bool cell = false, inside = false;
+        std::string side, halign, valign;
+    };
+    LegendPlace legendPlace(const Statement& legend) const;
+    std::optional<LegendEntry> legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const;
+    std::vector<LegendEntry> legendBlockEntries(const Statement& legend);
+    int across(const Statement& legend) const;
+    struct LegendLayout {
+        std::vector<LegendEntry> entries;
+        std::vector<std::vector<std::size_t>> rows;
+        double width = 0, height = 0;
+    };
+    LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
+    static double legendEntryWidth(const LegendEntry& e);
+    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
+                         const LegendPlace& place);
+    void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
+    void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot);
+    void drawLegendCell(const Statement& legend, const Box& cell);
+    std::pair<double, double> legendCellSize(const Statement& legend, double width);
 
     // ---- markers
 
