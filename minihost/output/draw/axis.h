@@ -76,6 +76,9 @@ public:
     double span(double dataWidth) const;
     const std::vector<Tick>& ticks() const { return ticks_; }
     const std::vector<std::string>& categories() const { return categories_; }
+    // The view range (log units on a log axis) once fitted.
+    double viewLow() const { return lo_; }
+    double viewHigh() const { return hi_; }
     double from() const { return from_; }
     double to() const { return to_; }
     // The value at the axis base for bars: 0 when inside the view, else the nearer end.

@@ -103,7 +103,37 @@ GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const cha
         a.grid = applyAttrs(*styleElement("GraphGridLines"), axisOption(opts, "gridattrs"));
     if (upperText(ctx_.word(axisOption(opts, "minorgrid"))) == "TRUE")
         a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), axisOption(opts, "minorgridattrs"));
+    // Offsets as parts of the axis length (0 to 1); "auto" or none: worked out from what is drawn.
+    const auto offset = [&](const char* name) -> std::optional<double> {
+        const Value* v = axisOption(opts, name);
+        const std::optional<double> n = v ? ctx_.number(*v) : std::nullopt;
+        if (!n || isMissing(*n) || !std::isfinite(*n)) return std::nullopt;
+        return std::clamp(*n, 0.0, 0.45);
+    };
+    a.offsetMin = offset("offsetmin");
+    a.offsetMax = offset("offsetmax");
+    if (const Value* v = axisOption(opts, "tickvalueformat"))
+        if (auto f = parseValueFormat(ctx_.word(v))) a.format = *f;
     return a;
+}
+
+void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
+    scale.setIntegerTicks(a.integer);
+    scale.setFormat(a.format);
+    // A tick list of numbers on a numeric axis: the ticks drawn.
+    std::vector<double> values;
+    if (a.type != AxisType::Discrete)
+        for (const std::string& t : a.order) {
+            char* end = nullptr;
+            const double v = std::strtod(t.c_str(), &end);
+            if (t.empty() || !end || *end != '\0' || !std::isfinite(v)) {
+                values.clear();
+                break;
+            }
+            values.push_back(v);
+        }
+    scale.setTickValues(std::move(values));
+    scale.setDataOrder(a.internalOrder);
 }
 
 // Grid lines across the plot area at an axis's ticks (minor ones halfway between), under

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
 
@@ -140,6 +141,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
         if (t == AxisType::Discrete && a.internalOrder) {
             Scale copy = probe;
+            copy.setDataOrder(true);
             copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
             std::vector<std::string> order = copy.categories();
             for (const std::string& v : a.order)
@@ -155,6 +157,47 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
         return order;
     };
+
+    // An axis shows the format of the variable of its first plot that has one, unless it gives
+    // its own.
+    const auto variableFormat = [&](bool isX, bool second) {
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            if ((isX ? onX2[i] : onY2[i]) != second) continue;
+            const int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
+            if (col < 0 || static_cast<std::size_t>(col) >= ctx_.table().columns.size()) continue;
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(col)];
+            if (c.format.empty() || !isNumericType(c.type)) continue;
+            if (auto f = parseValueFormat(c.format)) {
+                if (c.width > 0) f->width = c.width;
+                if (c.decimals > 0) f->decimals = c.decimals;
+                return *f;
+            }
+        }
+        return ValueFormat{};
+    };
+    for (auto [a, isX, second] : {std::tuple{&ax, true, false}, {&ay, false, false}, {&ax2, true, true}, {&ay2, false, true}})
+        if (a->format.empty() && a->type != AxisType::Discrete) a->format = variableFormat(isX, second);
+    prepareScale(sx, ax);
+    prepareScale(sy, ay);
+    prepareScale(sx2, ax2);
+    prepareScale(sy2, ay2);
+    // Room at the ends of numeric axes so that what is drawn at the ends of the data stays
+    // inside the plot area: half the largest marker (bubbles: the largest bubble), and above
+    // the data, a line for data labels.
+    double markerRoom = 6, labelRoom = 0;
+    for (const PlotShapes& p : shown) {
+        for (const MarkerLayer& l : p.markerLayers) {
+            for (const StyleElement& st : l.styles) markerRoom = std::max(markerRoom, st.markerSize / 2 + 2);
+            if (l.sizeColumn >= 0) markerRoom = std::max(markerRoom, bubbleDiameter(1, 1) / 2 + 2);
+            if (l.labelColumn >= 0) labelRoom = 12;
+        }
+        for (const Shape& sh : p.shapes) {
+            if (sh.kind == Shape::Marker)
+                markerRoom = std::max(markerRoom, (sh.markerSize > 0 ? sh.markerSize : sh.style.markerSize) / 2 + 2);
+            if (sh.kind == Shape::Text) labelRoom = 12;
+        }
+    }
+    markerRoom = std::min(markerRoom, 40.0);
 
     // Room for tick texts and labels.
     Box plot = box;
@@ -207,30 +250,37 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     if (plot.w < 10 || plot.h < 10) return;
     // reverse=true turns an axis end for end.
-    // Numeric axes without a view range or a zero base keep markers at the ends of the data
-    // clear of the wall's edge.
-    auto pad = [](const AxisSetup& a, bool zero, bool end) {
+    // Offsets: the room given by offsetmin= and offsetmax= (parts of the axis length); without
+    // them, numeric axes keep what is drawn at the ends of the data clear of the wall's edge,
+    // except at an end fixed by a view range or at a bar's zero base.
+    auto pad = [&](const AxisSetup& a, const Scale& collected, bool zero, bool end, double length, double extra) {
+        if (const std::optional<double>& given = end ? a.offsetMax : a.offsetMin) return *given * length;
         const bool fixed = end ? a.viewMax.has_value() : a.viewMin.has_value();
-        return a.type == AxisType::Discrete || zero || fixed ? 0.0 : 6.0;
+        if (a.type == AxisType::Discrete || fixed) return 0.0;
+        if (zero) {
+            Scale probe = collected;
+            probe.fit(a.type, 0, 100, a.viewMin, a.viewMax, a.base, {}, true);
+            if ((end ? probe.viewHigh() : probe.viewLow()) == 0) return 0.0;
+        }
+        return std::min(markerRoom + extra, length / 4);
     };
-    const double padL = pad(ax, zeroX, false), padR = pad(ax, zeroX, true);
-    const double padB = pad(ay, zeroY, false), padT = pad(ay, zeroY, true);
+    const double padL = pad(ax, sx, zeroX, false, plot.w, 0), padR = pad(ax, sx, zeroX, true, plot.w, 0);
+    const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, labelRoom);
     const double xFrom = ax.reverse ? plot.x + plot.w - padL : plot.x + padL, xTo = ax.reverse ? plot.x + padR : plot.x + plot.w - padR;
     const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
-    sx.setIntegerTicks(ax.integer);
-    sy.setIntegerTicks(ay.integer);
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
     sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    // The secondary axes span the same sides with offsets of their own.
     if (useX2) {
-        sx2.setIntegerTicks(ax2.integer);
-        sx2.fit(ax2.type, ax2.reverse ? xTo : xFrom, ax2.reverse ? xFrom : xTo, ax2.viewMin, ax2.viewMax, ax2.base,
-                orderOf(ax2, sx2, ax2.type), fx[1].zero);
+        const double l = pad(ax2, sx2, fx[1].zero, false, plot.w, 0), r = pad(ax2, sx2, fx[1].zero, true, plot.w, 0);
+        const double from = plot.x + (ax2.reverse ? plot.w - l : l), to = ax2.reverse ? plot.x + r : plot.x + plot.w - r;
+        sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, orderOf(ax2, sx2, ax2.type), fx[1].zero);
     }
     if (useY2) {
-        sy2.setIntegerTicks(ay2.integer);
-        sy2.fit(ay2.type, ay2.reverse ? yTo : yFrom, ay2.reverse ? yFrom : yTo, ay2.viewMin, ay2.viewMax, ay2.base,
-                orderOf(ay2, sy2, ay2.type), fy[1].zero);
+        const double b = pad(ay2, sy2, fy[1].zero, false, plot.h, 0), t = pad(ay2, sy2, fy[1].zero, true, plot.h, labelRoom);
+        const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
+        sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
     }
 
     if (!header.empty()) {

@@ -155,7 +155,12 @@ private:
         bool integer = false;
         // Grid lines the axis options ask for (griddisplay=on, minorgrid=true), in their look.
         std::optional<StyleElement> grid, minorGrid;
+        // offsetmin=, offsetmax=: room at the ends in parts of the axis length (none: worked out).
+        std::optional<double> offsetMin, offsetMax;
+        ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
     };
+    // The axis's tick values, format and category order given to its scale.
+    static void prepareScale(Scale& scale, const AxisSetup& a);
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const;
 
     using Mask = std::shared_ptr<const std::vector<bool>>;
