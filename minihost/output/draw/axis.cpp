@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace minihost::output::draw {
 
@@ -102,9 +103,23 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     ticks_.clear();
     if (type == AxisType::Discrete) {
         std::vector<std::string> all = seen_;
-        // Numbers as categories come in ascending order unless their order of arrival is asked.
+        // Numbers as categories come in ascending order unless their order of arrival is asked,
+        // numbers written as texts (the categories of summarised plots) too.
         std::vector<double> numbers = distinct_;
-        if (!dataOrder_) std::stable_sort(numbers.begin(), numbers.end());
+        if (!dataOrder_) {
+            std::stable_sort(numbers.begin(), numbers.end());
+            std::vector<std::pair<double, std::string>> written;
+            for (const std::string& t : all) {
+                char* end = nullptr;
+                const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
+                if (!std::isfinite(v) || !end || *end != '\0') break;
+                written.emplace_back(v, t);
+            }
+            if (written.size() == all.size()) {
+                std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (std::size_t i = 0; i < all.size(); ++i) all[i] = written[i].second;
+            }
+        }
         std::vector<std::pair<std::string, std::string>> shownAs;  // key, formatted text
         for (double n : numbers) {
             const std::string t = numberText(n);
