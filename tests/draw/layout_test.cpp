@@ -277,3 +277,47 @@ TEST(PageLayout, SvgHoldsItsTextsAsTextElements) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- panel headers
+
+TEST(PageLayout, LatticeHeadersStandOverColumnsAndBesideRows) {
+    const Page p = runPage("proc qvpanel data=cells; panelby Region Kind / layout=lattice columns=3 rows=2; scatter x=X y=Y; run;");
+    ASSERT_EQ(p.plots.size(), 6u);
+    std::vector<Page::Text> top, side;
+    for (const auto& t : p.textsOf("header")) (t.rotate != 0 ? side : top).push_back(t);
+    // One header a column above the first row, one a row at the right of the last column.
+    ASSERT_EQ(top.size(), 3u);
+    ASSERT_EQ(side.size(), 2u);
+    double firstRowTop = 1e9, lastColumnRight = 0;
+    for (const Box& b : p.plots) {
+        firstRowTop = std::min(firstRowTop, b.y);
+        lastColumnRight = std::max(lastColumnRight, b.x + b.w);
+    }
+    for (const auto& t : top) {
+        EXPECT_LT(t.y, firstRowTop) << t.text;
+        EXPECT_EQ(t.text.rfind("Region = ", 0), 0u) << t.text;
+    }
+    for (const auto& t : side) {
+        EXPECT_GT(t.x, lastColumnRight) << t.text;
+        EXPECT_EQ(t.text.rfind("Kind = ", 0), 0u) << t.text;
+    }
+    EXPECT_LT(side[0].y, side[1].y);
+}
+
+TEST(PageLayout, PanelHeadersShowValuesInTheirLookAndFitTheirStrip) {
+    const Page p = runPage(
+        "proc qvpanel data=cells; panelby Region Kind / novarname columns=6 rows=1 headerattrs=(color=red weight=bold) "
+        "headerbackcolor=lightyellow; scatter x=X y=Y; run;");
+    const auto headers = p.textsOf("header");
+    ASSERT_FALSE(headers.empty());
+    for (const auto& t : headers) EXPECT_EQ(t.text.find(" = "), std::string::npos) << t.text;
+    // Every header inside its strip (shortened with an ellipsis where it does not fit).
+    std::vector<Box> strips;
+    for (const auto& [part, b] : p.rects)
+        if (part == "header") strips.push_back(b);
+    ASSERT_EQ(strips.size(), headers.size());
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        EXPECT_GE(headers[i].left(), strips[i].x - 0.5) << headers[i].text;
+        EXPECT_LE(headers[i].right(), strips[i].x + strips[i].w + 0.5) << headers[i].text;
+    }
+}

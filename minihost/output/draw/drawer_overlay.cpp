@@ -283,19 +283,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
     }
 
-    if (!header.empty()) {
-        fig_.part = "header";
-        Paint strip;
-        strip.fill = true;
-        strip.fillColour = 0xE6E9EE;
-        strip.stroke = true;
-        strip.strokeColour = styleElement("GraphOutlines")->color;
-        strip.strokeWidth = 0.5;
-        fig_.rect(plot.x, box.y + 1, plot.w, 13, strip);
-        TextStyle st;
-        st.size = 9;
-        fig_.text(plot.x + plot.w / 2, box.y + 11, header, st);
-    }
+    lastPlot_ = plot;
+    if (!header.empty()) panelHeader(header, {plot.x, box.y + 1, plot.w, 13}, false);
     if (!table) drawWall(layout, plot, true);
     if (useX2) drawGrid(plot, sx2, ax2, true);
     if (useY2) drawGrid(plot, sy2, ay2, false);
@@ -390,6 +379,44 @@ void GraphDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPa
         p.strokeColour = walls.color;
     }
     fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
+}
+
+// A panel header: a strip in the header background holding the text in the header's look,
+// shortened with an ellipsis to fit (turned: read upwards along a strip at the side).
+void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned) {
+    const std::string saved = fig_.part;
+    fig_.part = "header";
+    Paint paint;
+    paint.fill = true;
+    paint.fillColour = headerFill_;
+    paint.stroke = true;
+    paint.strokeColour = styleElement("GraphOutlines")->color;
+    paint.strokeWidth = 0.5;
+    fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
+    TextStyle st = headerText_;
+    const std::string shown = fitText(text, st.size, st.bold, (turned ? strip.h : strip.w) - 4);
+    if (turned) {
+        st.rotate = 90;
+        fig_.text(strip.x + strip.w / 2 - st.size * 0.35, strip.y + strip.h / 2, shown, st);
+    } else {
+        fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
+    }
+    fig_.part = saved;
+}
+
+std::string fitText(const std::string& text, double size, bool bold, double width) {
+    if (draw::textWidth(text, size, bold) <= width) return text;
+    static const std::string kEllipsis = "\u2026";
+    std::string cut = text;
+    while (!cut.empty()) {
+        // Drop whole UTF-8 characters from the end.
+        std::size_t end = cut.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+        cut.erase(end);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        if (draw::textWidth(cut + kEllipsis, size, bold) <= width) return cut.empty() ? std::string() : cut + kEllipsis;
+    }
+    return {};
 }
 
 }  // namespace minihost::output::draw::drawer

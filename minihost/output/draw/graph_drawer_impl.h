@@ -24,6 +24,10 @@ std::string displayText(std::string_view text);
 
 inline double textWidth(std::string_view text, double size) { return static_cast<double>(text.size()) * size * 0.55; }
 
+// The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
+// that fits).
+std::string fitText(const std::string& text, double size, bool bold, double width);
+
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
     using Statement = tmpl::Statement;
@@ -193,6 +197,12 @@ private:
         bool border = false;
     };
     PanelInset panelInset_;
+    // How panel headers look (headerLabelAttrs=, headerBackgroundColor=), and the plot area of
+    // the overlay drawn last (lattice headers line up with it).
+    TextStyle headerText_;
+    uint32_t headerFill_ = 0xE6E9EE;
+    Box lastPlot_;
+    void panelHeader(const std::string& text, const Box& strip, bool turned);
 
     void drawPanels(const Statement& layout, const Box& box);
 
