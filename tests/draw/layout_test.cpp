@@ -40,10 +40,12 @@ struct Page {
         double x, y, size;
         draw::Anchor anchor;
         double rotate;
+        uint32_t colour = 0;
+        bool bold = false, italic = false;
         // Its horizontal extent as drawn (turned texts: along the turn).
         double left() const { return anchor == draw::Anchor::Start ? x : anchor == draw::Anchor::End ? x - width() : x - width() / 2; }
         double right() const { return left() + width(); }
-        double width() const { return draw::textWidth(text, size); }
+        double width() const { return draw::textWidth(text, size, bold); }
     };
     struct Mark {
         std::string part;
@@ -80,7 +82,7 @@ std::vector<Page> runPages(const std::string& program, const std::string& format
             switch (op.kind) {
                 case draw::FigureOp::Text:
                     p.texts.push_back({op.part, op.text, op.points[0].x, op.points[0].y, op.textStyle.size, op.textStyle.anchor,
-                                       op.textStyle.rotate});
+                                       op.textStyle.rotate, op.textStyle.colour, op.textStyle.bold, op.textStyle.italic});
                     break;
                 case draw::FigureOp::Rect:
                     p.rects.push_back({op.part, {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}});
@@ -320,4 +322,29 @@ TEST(PageLayout, PanelHeadersShowValuesInTheirLookAndFitTheirStrip) {
         EXPECT_GE(headers[i].left(), strips[i].x - 0.5) << headers[i].text;
         EXPECT_LE(headers[i].right(), strips[i].x + strips[i].w + 0.5) << headers[i].text;
     }
+}
+
+// ---------------------------------------------------------------- titles
+
+TEST(PageLayout, TitlesWrapAndTakeTheirAttributes) {
+    const Page p = runPage(
+        "title1 'A very long title that keeps going and going well past the width of the graph area to check wrapping'; "
+        "title2 justify=right color=red bold 'Right red bold'; footnote1 justify=left italic 'Left italic'; "
+        "proc qvplot data=people; scatter x=Weight y=Height; run;");
+    const auto titles = p.textsOf("titles");
+    ASSERT_GE(titles.size(), 3u);  // the first title in two lines or more, then the second
+    for (const auto& t : titles) {
+        EXPECT_GE(t.left(), 0) << t.text;
+        EXPECT_LE(t.right(), p.width) << t.text;
+    }
+    EXPECT_LT(titles[0].y, titles[1].y);
+    const auto& second = titles.back();
+    EXPECT_EQ(second.text, "Right red bold");
+    EXPECT_EQ(second.anchor, draw::Anchor::End);
+    EXPECT_EQ(second.colour, 0xFF0000u);
+    EXPECT_TRUE(second.bold);
+    const auto footnotes = p.textsOf("footnotes");
+    ASSERT_EQ(footnotes.size(), 1u);
+    EXPECT_EQ(footnotes[0].anchor, draw::Anchor::Start);
+    EXPECT_TRUE(footnotes[0].italic);
 }

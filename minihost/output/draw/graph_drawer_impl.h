@@ -27,6 +27,9 @@ inline double textWidth(std::string_view text, double size) { return static_cast
 // The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
 // that fits).
 std::string fitText(const std::string& text, double size, bool bold, double width);
+// The text in lines that fit `width` at that size, broken between words (a word longer than
+// the width is shortened with an ellipsis).
+std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
@@ -55,7 +58,13 @@ private:
     struct Line {
         std::string text;
         std::string halign;
+        // textattrs= of the statement: what it sets of the text's look.
+        std::optional<uint32_t> colour;
+        std::optional<bool> bold, italic;
+        std::optional<double> size;
     };
+    void lineAttrs(Line& line, const Statement& s) const;
+    TextStyle lineStyle(const Line& line, TextStyle base) const;
     std::vector<Line> recordTexts(const char* key, Keyword keyword) const;
 
     void placeText(const Line& l, const Box& area, double y, const TextStyle& base);
