@@ -255,7 +255,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     // except at an end fixed by a view range or at a bar's zero base.
     auto pad = [&](const AxisSetup& a, const Scale& collected, bool zero, bool end, double length, double extra) {
         if (const std::optional<double>& given = end ? a.offsetMax : a.offsetMin) return *given * length;
-        const bool fixed = end ? a.viewMax.has_value() : a.viewMin.has_value();
+        const bool fixed = end ? a.viewMax.has_value() && !a.offsetMaxAuto : a.viewMin.has_value() && !a.offsetMinAuto;
         if (a.type == AxisType::Discrete || fixed) return 0.0;
         if (zero) {
             Scale probe = collected;

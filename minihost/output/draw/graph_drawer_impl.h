@@ -170,6 +170,7 @@ private:
         std::optional<StyleElement> grid, minorGrid;
         // offsetmin=, offsetmax=: room at the ends in parts of the axis length (none: worked out).
         std::optional<double> offsetMin, offsetMax;
+        bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
         ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
     };
     // The axis's tick values, format and category order given to its scale.
