@@ -348,3 +348,58 @@ TEST(PageLayout, TitlesWrapAndTakeTheirAttributes) {
     EXPECT_EQ(footnotes[0].anchor, draw::Anchor::Start);
     EXPECT_TRUE(footnotes[0].italic);
 }
+
+// ---------------------------------------------------------------- crowded pages
+
+// True when two tick texts of an axis overprint: along the axis for level texts, across their
+// common turn for turned ones.
+bool overprint(const Page::Text& a, const Page::Text& b) {
+    if (a.rotate == 0 && b.rotate == 0) return a.left() < b.right() - 0.5 && b.left() < a.right() - 0.5;
+    const double apart = std::fabs(a.x - b.x) * 0.71;  // the distance between two turned lines
+    return apart < a.size * 1.1;
+}
+
+TEST(PageLayout, CrowdedTickTextsNeverOverprintOrRunOff) {
+    const std::string programs[] = {
+        "proc qvplot data=many; vbar Name / response=Value; run;",
+        "proc qvpanel data=many; panelby Grp / columns=3; vbar Name / response=Value; run;",
+        "proc qvpanel data=units; panelby Unit / onepanel; scatter x=X y=Y; run;",
+    };
+    for (const std::string& program : programs) {
+        const Page p = runPage(program);
+        ASSERT_FALSE(p.plots.empty()) << program;
+        for (const char* axis : {"axis x", "axis y"}) {
+            std::vector<Page::Text> ticks;
+            for (const auto& t : p.textsOf(axis))
+                if (t.rotate != -90) ticks.push_back(t);  // not the axis label
+            for (std::size_t i = 0; i < ticks.size(); ++i) {
+                // A turned text ends at its tick and runs down to the left.
+                const double leftmost = ticks[i].rotate != 0 ? ticks[i].x - ticks[i].width() * 0.71 : ticks[i].left();
+                EXPECT_GE(leftmost, -0.5) << program << " " << ticks[i].text;
+                for (std::size_t j = i + 1; j < ticks.size(); ++j) {
+                    const bool sameAxis = std::string(axis) == "axis x" ? std::fabs(ticks[i].y - ticks[j].y) < 0.5
+                                                                        : std::fabs(ticks[i].x - ticks[j].x) < 0.5;
+                    if (!sameAxis) continue;
+                    if (std::string(axis) == "axis y") {
+                        EXPECT_GE(std::fabs(ticks[i].y - ticks[j].y), ticks[i].size) << program << " " << ticks[i].text;
+                    } else if (std::fabs(ticks[i].x - ticks[j].x) < 400) {
+                        // Texts of one axis (texts of different cells of a row stand far apart or
+                        // are checked by their own pair).
+                        if (overprint(ticks[i], ticks[j]) && std::fabs(ticks[i].x - ticks[j].x) > 0.5)
+                            ADD_FAILURE() << program << ": " << ticks[i].text << " / " << ticks[j].text;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
+    const Page p = runPage("proc qvpanel data=units; panelby Unit / columns=16 rows=8; scatter x=X y=Y; run;");
+    ASSERT_EQ(p.plots.size(), 128u);
+    EXPECT_GT(p.width, 640);
+    for (const Box& b : p.plots) {
+        EXPECT_GE(b.w, 20) << b.x;
+        EXPECT_GE(b.h, 20) << b.y;
+    }
+}
