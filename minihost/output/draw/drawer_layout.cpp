@@ -65,8 +65,8 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                     if (legend(cells[i])) tallest = std::max(tallest, legendCellSize(*cells[i], widths[i % columns]).second);
                 }
                 if (shareX && tableOnly(*cells[r])) {
-                    heights[r] = 18;
-                    fixed += 18;
+                    heights[r] = 4 + 14 * static_cast<double>(tableLines(*cells[r]));
+                    fixed += heights[r];
                 } else if (legendsOnly) {
                     heights[r] = std::max(1.0, std::min(tallest + 4, box.h / 3));
                     fixed += heights[r];
@@ -111,6 +111,22 @@ bool GraphDrawer::tableOnly(const Statement& cell) {
         any = true;
     }
     return any;
+}
+
+std::size_t GraphDrawer::tableLines(const Statement& cell) const {
+    std::size_t lines = 1;
+    for (const Statement& c : cell.children) {
+        if (c.keyword != Keyword::AxisTable) continue;
+        const int cc = ctx_.roleColumn(c, "class");
+        if (cc < 0) continue;
+        std::vector<std::string> seen;
+        for (int64_t r = 0; r < ctx_.rowsOf(cc) && seen.size() < 20; ++r) {
+            const std::string v = ctx_.cellText(cc, r);
+            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+        lines = std::max(lines, seen.size());
+    }
+    return lines;
 }
 
 void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share) {

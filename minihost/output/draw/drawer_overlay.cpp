@@ -134,7 +134,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     if (share && share->measure) share->x.merge(sx);
     if (share && !share->measure) sx.merge(share->x);
-    if (table) ax.hidden = ay.hidden = true;
+    if (table) {
+        ax.hidden = ay.hidden = true;
+        ay.reverse = true;  // class rows from the top down
+    }
     // Categories: the tick list first, then as found (sorted when asked). In the rows' own
     // order (the procedure has sorted them) the values found come first, then any tick
     // value no row holds.
@@ -231,7 +234,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
     if (share && share->measure) {
-        share->left = std::max(share->left, left);
+        share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
         share->right = std::max(share->right, right);
         return;
     }
@@ -291,7 +294,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
     if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
     if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
-    fig_.clip(plot.x, plot.y, plot.w, plot.h);
+    // A row of table values is not cut at the ends of its row.
+    if (!table) fig_.clip(plot.x, plot.y, plot.w, plot.h);
     for (std::size_t i = 0; i < plots.size(); ++i) {
         fig_.part = "plot " + upperText(plots[i]->info().name);
         const Scale& px = onX2[i] ? sx2 : sx;
@@ -312,7 +316,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             fig_.markers(std::move(placed));
         }
     }
-    fig_.endClip();
+    if (!table) fig_.endClip();
     {
         double above = plot.y, below = plot.y + plot.h;
         for (const Margin& m : margins) {
@@ -335,6 +339,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
     }
     if (!table) drawWall(layout, plot, false);
+    if (table) drawTableLabels(plots, plot, sy);
     std::vector<const Statement*> notes;
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
@@ -417,6 +422,52 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
         if (draw::textWidth(cut + kEllipsis, size, bold) <= width) return cut.empty() ? std::string() : cut + kEllipsis;
     }
     return {};
+}
+
+// The widest row label of a row of axis tables.
+double GraphDrawer::tableLabelWidth(const std::vector<const Statement*>& plots) const {
+    double widest = 0;
+    for (const Statement* s : plots) {
+        if (s->keyword != Keyword::AxisTable || (!s->option("x") && s->option("y"))) continue;
+        const int cc = ctx_.roleColumn(*s, "class"), vc = ctx_.roleColumn(*s, "value");
+        if (cc >= 0) {
+            for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
+                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), 8));
+        } else if (vc >= 0) {
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, 8));
+        }
+    }
+    return widest;
+}
+
+// The row labels of a row of axis tables (display=(label)): beside each class's row its class
+// value, else the value's label, at the start (labelPosition=min) or the end of the row.
+void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy) {
+    const std::string saved = fig_.part;
+    fig_.part = "axis table labels";
+    TextStyle st;
+    st.size = 8;
+    st.colour = styleElement("GraphLabelText")->color;
+    for (const Statement* s : plots) {
+        if (s->keyword != Keyword::AxisTable || (!s->option("x") && s->option("y"))) continue;
+        const Value* display = s->option("display");
+        if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) continue;
+        const bool atEnd = upperText(ctx_.word(s->option("labelposition"))) == "MAX";
+        st.anchor = atEnd ? Anchor::Start : Anchor::End;
+        const double x = atEnd ? row.x + row.w + 6 : row.x - 6;
+        if (sy.type() == AxisType::Discrete) {
+            for (const std::string& c : sy.categories())
+                if (auto y = sy.map(AxisValue::cat(c))) fig_.text(x, *y + st.size * 0.35, displayText(c), st);
+        } else {
+            const int vc = ctx_.roleColumn(*s, "value");
+            if (vc < 0) continue;
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            fig_.text(x, row.y + row.h / 2 + st.size * 0.35, displayText(c.label.empty() ? c.name : c.label), st);
+        }
+        break;  // one set of labels a row
+    }
+    fig_.part = saved;
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -183,6 +183,10 @@ private:
                      const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr);
 
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
+    void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy);
+    double tableLabelWidth(const std::vector<const Statement*>& plots) const;
+    // The lines a row of axis tables needs: one, or one per class value (at most 20).
+    std::size_t tableLines(const Statement& cell) const;
 
     void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
 
