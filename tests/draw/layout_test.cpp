@@ -403,3 +403,42 @@ TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
         EXPECT_GE(b.h, 20) << b.y;
     }
 }
+
+// ---------------------------------------------------------------- axis tables
+
+TEST(PageLayout, AxisTableValuesLineUpWithTheirCategoriesUnderRowLabels) {
+    {
+        const Page p = runPage("proc qvplot data=people; vbar Sex / response=Height; xaxistable Height Weight / stat=mean; run;");
+        const auto ticks = p.textsOf("axis x");
+        std::vector<Page::Text> values;
+        for (const auto& t : p.texts)
+            if (t.part.rfind("plot AXISTABLE", 0) == 0) values.push_back(t);
+        ASSERT_EQ(values.size(), 4u);  // two rows of two categories
+        for (const auto& v : values) {
+            // Under the tick of its category.
+            bool under = false;
+            for (const auto& t : ticks) under = under || (std::fabs(t.x - v.x) < 0.5 && (t.text == "F" || t.text == "M"));
+            EXPECT_TRUE(under) << v.text << " at " << v.x;
+        }
+        const auto labels = p.textsOf("axis table labels");
+        ASSERT_EQ(labels.size(), 2u);
+        for (const auto& l : labels) {
+            EXPECT_LT(l.x, values[0].x) << l.text;
+            EXPECT_GE(l.left(), 0) << l.text;
+        }
+        EXPECT_NE(labels[0].y, labels[1].y);
+    }
+    {
+        // class=: one row per class, labelled, values not overprinted.
+        const Page p = runPage("proc qvplot data=msales; series x=Month y=Amount / group=Region; xaxistable Amount / class=Region x=Month; run;");
+        std::vector<Page::Text> values;
+        for (const auto& t : p.texts)
+            if (t.part.rfind("plot AXISTABLE", 0) == 0) values.push_back(t);
+        ASSERT_EQ(values.size(), 6u);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (std::size_t j = i + 1; j < values.size(); ++j)
+                EXPECT_FALSE(std::fabs(values[i].x - values[j].x) < 1 && std::fabs(values[i].y - values[j].y) < 1)
+                    << values[i].text << " over " << values[j].text;
+        EXPECT_EQ(p.words("axis table labels"), (std::vector<std::string>{"East", "West"}));
+    }
+}
