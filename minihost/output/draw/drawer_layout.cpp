@@ -41,8 +41,14 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                     legendsOnly = legendsOnly && legend(cells[i]);
                     if (legend(cells[i])) widest = std::max(widest, legendCellSize(*cells[i], box.w / 3).first);
                 }
+                // A column of axis tables beside the plot of a one-row lattice: as wide as a
+                // column of numbers.
+                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[c]);
                 if (legendsOnly && columns > 1) {
                     widths[c] = std::min(widest, box.w / 3);
+                    fixedWidth += widths[c];
+                } else if (tables && columns > 1) {
+                    widths[c] = std::min(80.0, box.w / 4);
                     fixedWidth += widths[c];
                 } else {
                     ++flexibleColumns;
@@ -88,7 +94,15 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 double x = box.x;
                 for (std::size_t c = 0; c < i % columns; ++c) x += widths[c];
                 const Box cell{x, y, widths[i % columns], heights[r]};
-                drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
+                if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[i]) && i > 0) {
+                    OverlayShare column;
+                    column.vertical = true;
+                    column.top = lastPlot_.y;
+                    column.height = lastPlot_.h;
+                    drawCell(layout, *cells[i], cell, &column);
+                } else {
+                    drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
+                }
                 if (i % columns == columns - 1) y += heights[r];
             }
             return;

@@ -136,7 +136,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     if (share && !share->measure) sx.merge(share->x);
     if (table) {
         ax.hidden = ay.hidden = true;
-        ay.reverse = true;  // class rows from the top down
+        if (!share->vertical) ay.reverse = true;  // class rows from the top down
     }
     // Categories: the tick list first, then as found (sorted when asked). In the rows' own
     // order (the procedure has sorted them) the values found come first, then any tick
@@ -238,7 +238,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         share->right = std::max(share->right, right);
         return;
     }
-    if (share) {
+    if (share && share->vertical) {
+        plot.x += 4;
+        plot.w -= 8;
+    } else if (share) {
         plot.x += share->left;
         plot.w -= share->left + share->right;
     } else {
@@ -247,7 +250,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     plot.y += 6 + top;
     plot.h -= bottom + 6 + top;
-    if (table) {  // a line of texts filling its row
+    if (table && share->vertical) {  // a column of texts beside the plot's area
+        plot.y = share->top;
+        plot.h = share->height;
+    } else if (table) {  // a line of texts filling its row
         plot.y = box.y;
         plot.h = box.h;
     }
@@ -450,8 +456,17 @@ void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, co
     st.size = 8;
     st.colour = styleElement("GraphLabelText")->color;
     for (const Statement* s : plots) {
-        if (s->keyword != Keyword::AxisTable || (!s->option("x") && s->option("y"))) continue;
+        if (s->keyword != Keyword::AxisTable) continue;
         const Value* display = s->option("display");
+        if (!s->option("x") && s->option("y")) {
+            // A column of values: its label above it.
+            const int vc = ctx_.roleColumn(*s, "value");
+            if (vc < 0 || (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos)) continue;
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            st.anchor = Anchor::Middle;
+            fig_.text(row.x + row.w / 2, row.y - 4, fitText(displayText(c.label.empty() ? c.name : c.label), st.size, false, row.w + 8), st);
+            break;
+        }
         if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) continue;
         const bool atEnd = upperText(ctx_.word(s->option("labelposition"))) == "MAX";
         st.anchor = atEnd ? Anchor::Start : Anchor::End;

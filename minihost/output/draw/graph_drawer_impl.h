@@ -145,6 +145,10 @@ private:
         bool measure = false;
         double left = 0, right = 0;
         Scale x;
+        // A column of axis tables beside the plot of a one-row lattice: its values at the
+        // heights of that plot's area (top, height).
+        bool vertical = false;
+        double top = 0, height = 0;
     };
 
     static bool tableOnly(const Statement& cell);
