@@ -110,26 +110,37 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     // Inner margins: strips along the top or bottom inside the wall for axis tables and
     // blocks on the overlay's x axis; the data take the rest of the height.
+    // Strips along the left or right (align=left or right) hold columns of values at their y
+    // positions, as wide as their widest text; the data take the rest of the width.
     struct Margin {
-        bool top = false;
+        bool top = false, side = false, left = false;
         std::vector<std::pair<const Statement*, PlotShapes>> plots;
-        double height = 0;
+        double height = 0, width = 0;
     };
     std::vector<Margin> margins;
-    double topStrip = 0, bottomStrip = 0;
+    double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
         Margin m;
-        m.top = upperText(ctx_.word(st->option("align"))) == "TOP";
+        const std::string align = upperText(ctx_.word(st->option("align")));
+        m.top = align == "TOP";
+        m.side = align == "LEFT" || align == "RIGHT";
+        m.left = align == "LEFT";
         for (const Statement& c : st->children) {
             if (c.info().cls != tmpl::StatementClass::Plot) continue;
             PlotShapes shapes = plotShapes(ctx_, c, mask, 0, false, statements);
-            for (const Shape& sh : shapes.shapes)
-                for (const auto& pt : sh.points) sx.add(pt.first);
+            double widest = 0;
+            for (const Shape& sh : shapes.shapes) {
+                if (m.side && sh.kind == Shape::Text) widest = std::max(widest, draw::textWidth(displayText(sh.text), 8));
+                if (!m.side)
+                    for (const auto& pt : sh.points) sx.add(pt.first);
+            }
             m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
+            m.width += widest + 8;
             m.plots.emplace_back(&c, std::move(shapes));
         }
-        (m.top ? topStrip : bottomStrip) += m.height;
+        if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
+        else (m.top ? topStrip : bottomStrip) += m.height;
         margins.push_back(std::move(m));
     }
     if (share && share->measure) share->x.merge(sx);
@@ -275,7 +286,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     };
     const double padL = pad(ax, sx, zeroX, false, plot.w, 0), padR = pad(ax, sx, zeroX, true, plot.w, 0);
     const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, labelRoom);
-    const double xFrom = ax.reverse ? plot.x + plot.w - padL : plot.x + padL, xTo = ax.reverse ? plot.x + padR : plot.x + plot.w - padR;
+    const double dataLeft = plot.x + std::min(leftStrip, plot.w / 3), dataRight = plot.x + plot.w - std::min(rightStrip, plot.w / 3);
+    const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
     const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
@@ -324,8 +336,25 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     if (!table) fig_.endClip();
     {
-        double above = plot.y, below = plot.y + plot.h;
+        double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
         for (const Margin& m : margins) {
+            if (m.side) {
+                // A column of values at their y positions, centred in its strip.
+                const double w = std::min(m.width, plot.w / 3);
+                const double x = m.left ? leftAt + w / 2 : rightAt - w / 2;
+                (m.left ? leftAt : rightAt) += m.left ? w : -w;
+                for (const auto& [statement, shapes] : m.plots) {
+                    fig_.part = "margin " + upperText(statement->info().name);
+                    for (const Shape& sh : shapes.shapes) {
+                        if (sh.kind != Shape::Text) continue;
+                        TextStyle st;
+                        st.size = 8;
+                        st.colour = sh.style.color;
+                        if (auto y = sy.map(sh.points[0].second)) fig_.text(x, *y + 3, displayText(sh.text), st);
+                    }
+                }
+                continue;
+            }
             for (const auto& [statement, shapes] : m.plots) {
                 const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
                 const Box strip{plot.x, m.top ? above : below - h, plot.w, h};
