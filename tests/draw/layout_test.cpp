@@ -442,3 +442,21 @@ TEST(PageLayout, AxisTableValuesLineUpWithTheirCategoriesUnderRowLabels) {
         EXPECT_EQ(p.words("axis table labels"), (std::vector<std::string>{"East", "West"}));
     }
 }
+
+TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
+    const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
+                           "rowaxistable Amount / stat=sum; run;");
+    ASSERT_EQ(p.plots.size(), 2u);
+    // The x axis spans the months only (no tick at 0 for the table's values).
+    for (const std::string& t : p.words("axis x")) EXPECT_NE(t, "0");
+    const auto values = p.textsOf("margin AXISTABLE");
+    ASSERT_EQ(values.size(), 6u);
+    for (const auto& v : values) {
+        const Box& cell = v.x < p.plots[1].x ? p.plots[0] : p.plots[1];
+        double lastMarker = 0;
+        for (const auto& m : p.marks)
+            if (cell.holds(m.x, m.y)) lastMarker = std::max(lastMarker, m.x);
+        EXPECT_GT(v.left(), lastMarker) << v.text;
+        EXPECT_LE(v.right(), cell.x + cell.w + 0.5) << v.text;
+    }
+}
