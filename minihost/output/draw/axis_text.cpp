@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "minihost/data/formats.h"
+#include "minihost/parser/tokenizer.h"
 
 namespace minihost::output::draw {
 
@@ -108,27 +109,6 @@ std::vector<std::string> numberTickTexts(const std::vector<double>& values) {
 
 namespace {
 
-int64_t daysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2);
-}
-
 constexpr int kMaxCalendarTicks = 200;
 
 // Ticks over a range of days.
@@ -159,15 +139,15 @@ std::vector<double> dayTicks(double lo, double hi, int wanted) {
         return out;
     }
     int64_t y;
-    int m, d;
-    civilFromDays(static_cast<int64_t>(std::floor(lo)), y, m, d);
+    unsigned m, d;
+    parser::civilFromDays(static_cast<int64_t>(std::floor(lo)), y, m, d);
     const int stepMonths = chosen.months > 0 ? chosen.months : chosen.years * 12;
-    int64_t index = y * 12 + (m - 1);
+    int64_t index = y * 12 + static_cast<int64_t>(m) - 1;
     index = (index / stepMonths) * stepMonths;
     for (int k = 0; k < kMaxCalendarTicks * 4 && static_cast<int>(out.size()) < kMaxCalendarTicks; ++k, index += stepMonths) {
         const int64_t yy = index / 12;
-        const int mm = static_cast<int>(index % 12) + 1;
-        const double day = static_cast<double>(daysFromCivil(yy, mm, 1));
+        const unsigned mm = static_cast<unsigned>(index % 12) + 1;
+        const double day = static_cast<double>(parser::daysFromCivil(yy, mm, 1));
         if (day > hi) break;
         if (day >= lo) out.push_back(day);
     }

@@ -46,6 +46,19 @@ std::optional<ClipBox> intersect(const std::optional<ClipBox>& a, const ClipBox&
     return ClipBox{x0, y0, x1 - x0, y1 - y0};
 }
 
+// A clip path of that id around the box, and a group drawn through it (left open).
+void openClip(std::string& out, const ClipBox& clip, const std::string& id) {
+    out += "<defs><clipPath id=\"" + id + "\"><rect x=\"";
+    appendNumber(out, clip.x);
+    out += "\" y=\"";
+    appendNumber(out, clip.y);
+    out += "\" width=\"";
+    appendNumber(out, clip.w);
+    out += "\" height=\"";
+    appendNumber(out, clip.h);
+    out += "\"/></clipPath></defs>\n<g clip-path=\"url(#" + id + ")\">\n";
+}
+
 }  // namespace
 
 std::vector<std::optional<ClipBox>> markerLayerClips(const Figure& fig) {
@@ -160,16 +173,7 @@ void SvgFileWriter::writeText(std::size_t k) {
         appendTextElement(out_, figure_.ops[k]);
         return;
     }
-    const std::string clipId = "txclip" + std::to_string(++clipIds_);
-    out_ += "<defs><clipPath id=\"" + clipId + "\"><rect x=\"";
-    appendNumber(out_, clip.x);
-    out_ += "\" y=\"";
-    appendNumber(out_, clip.y);
-    out_ += "\" width=\"";
-    appendNumber(out_, clip.w);
-    out_ += "\" height=\"";
-    appendNumber(out_, clip.h);
-    out_ += "\"/></clipPath></defs>\n<g clip-path=\"url(#" + clipId + ")\">\n";
+    openClip(out_, clip, "txclip" + std::to_string(++clipIds_));
     appendTextElement(out_, figure_.ops[k]);
     out_ += "</g>\n";
 }
@@ -273,16 +277,7 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
 void SvgFileWriter::writeLayer(std::size_t k) {
     const MarkerLayer& L = figure_.layers[k];
     const ClipBox& clip = *clips_[k];
-    const std::string clipId = "mkclip" + std::to_string(++clipIds_);
-    out_ += "<defs><clipPath id=\"" + clipId + "\"><rect x=\"";
-    appendNumber(out_, clip.x);
-    out_ += "\" y=\"";
-    appendNumber(out_, clip.y);
-    out_ += "\" width=\"";
-    appendNumber(out_, clip.w);
-    out_ += "\" height=\"";
-    appendNumber(out_, clip.h);
-    out_ += "\"/></clipPath></defs>\n<g clip-path=\"url(#" + clipId + ")\">\n";
+    openClip(out_, clip, "mkclip" + std::to_string(++clipIds_));
     std::vector<int> ids(L.styles.size(), 0);
     std::vector<PlacedMarker> labelled;
     forEachMarker(figure_, L, 1, [&](const PlacedMarker& m) {
