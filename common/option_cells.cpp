@@ -1,6 +1,7 @@
 // Readers of option cells and small writers shared by the statement translators.
 #include "common/option_cells.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/attr_text.h"
@@ -67,15 +68,7 @@ void putQuotedAfter(KxObject* stream, std::string_view lead, std::string_view te
     put(stream, "\"");
 }
 
-std::string formatNumberIn(double value, int field) {
-    if (field >= 32) return formatG(value);
-    char buffer[40];
-    for (int precision = 6; precision >= 1; --precision) {
-        const int n = std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (n > 0 && n <= field) return std::string(buffer, static_cast<size_t>(n));
-    }
-    return formatG(value);
-}
+std::string formatNumberIn(double value, int field) { return formatG(value, std::min(field, 32)); }
 
 void putColourOption(KxObject* stream, const StatementNode* s, int cell) {
     put(stream, " Color=");

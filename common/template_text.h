@@ -31,7 +31,8 @@ void putEscaped(KxObject* stream, std::string_view text);
 // Writes the text escaped for a quoted template string between double quotes.
 void putQuoted(KxObject* stream, std::string_view text);
 
-// "%g" of the value through the host's formatter in a field of `field` bytes (cut to the field).
+// "%g" of the value through the host's formatter in a field of `field` bytes; a text that would
+// not fit is made with fewer significant digits instead of being cut.
 std::string formatG(double value, int32_t field = 32);
 inline void putNumber(KxObject* stream, double value, int32_t field = 32) { put(stream, formatG(value, field)); }
 

@@ -131,8 +131,8 @@ void releaseLegendStreams(Run& run) {
                             &st.nameRegistry,      &st.classVars,         &st.panelSortOptions, &run.computedDataList,
                             &st.colorRespAttrVars, &st.groupAttrVars,     &st.rangeAttrRefs,   &st.discreteAttrRefs,
                             &st.uniformClassVars,  &st.rangeAttrIds,      &st.discreteAttrIds, &st.refValuesX,
-                            &st.refValuesY,        &st.catPlotKinds,      &st.colorRespRegistry, &st.catResponseVars,
-                            &st.classFmtIndexVars, &st.panelSplitData};
+                            &st.refValuesY,        &st.refValuesX2,       &st.refValuesY2,     &st.catPlotKinds,      &st.colorRespRegistry, &st.catResponseVars,
+                            &st.classFmtIndexVars, &st.panelSplitData,    &st.axisTableVars};
     for (KxObject** collection : cleared) kx::clearAndRelease(*collection);
 
     zor::endRun(st.stringManager, run.manager, run.returnCode);

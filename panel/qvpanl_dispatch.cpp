@@ -5,6 +5,7 @@
 
 #include "common/kx_calls.h"
 #include "common/legend_items.h"
+#include "common/proc_input.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
@@ -46,10 +47,15 @@ void putQuotedName(KxObject* stream, zor::TextHandle name) {
 
 bool isAxisTable(const StatementNode* s) { return keywordIs(s, "COLAXISTABLE") || keywordIs(s, "ROWAXISTABLE"); }
 
-int32_t clampedCount(const StatementNode* s, int cell) {
+// COLUMNS= or ROWS= (0 when not given). A page holds no more panels than the output cell limit
+// allows, so a larger count logs 990/40 naming the option and its range, and answers -1.
+int32_t panelCount(const Run& run, const StatementNode* s, int cell, std::string_view option) {
     if (!cellGiven(s, cell)) return 0;
     const double v = cellOf(s, cell).value.number;
-    return v > 2147483647.0 ? 2147483647 : static_cast<int32_t>(v);
+    const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
+    if (v <= limit) return static_cast<int32_t>(v);
+    zor::logOutOfRange(v, option, 1, limit);
+    return -1;
 }
 
 bool dispatchPanelBy(Run& run, StatementNode* s) {
@@ -78,8 +84,9 @@ bool dispatchPanelBy(Run& run, StatementNode* s) {
     c.sparse = statementFlag(s, pb::flag::SPARSE) ? 1 : 0;
     c.onePanel = statementFlag(s, pb::flag::ONEPANEL) ? 1 : 0;
     c.panelLayout = cellOrdinal(s, pb::cell::LAYOUT);
-    c.panelColumns = clampedCount(s, pb::cell::COLUMNS);
-    c.panelRows = clampedCount(s, pb::cell::ROWS);
+    c.panelColumns = panelCount(run, s, pb::cell::COLUMNS, "COLUMNS=");
+    c.panelRows = panelCount(run, s, pb::cell::ROWS, "ROWS=");
+    if (c.panelColumns < 0 || c.panelRows < 0) return false;
     if (c.onePanel && cellGiven(s, pb::cell::COLUMNS) && cellGiven(s, pb::cell::ROWS)) {
         c.panelRows = 0;
         if (c.panelLayout >= kLayoutLattice) c.panelColumns = 0;

@@ -258,7 +258,8 @@ struct Merge {
             ColumnUsage usage{};
             std::memcpy(&usage, zor::cellText(get[1]), sizeof usage);
             const uint8_t response = p.horizontal != 0 ? (kUsageX | kUsageX2Bit) : (kUsageY | kUsageY2Bit);
-            return (usage.axisBits & response) != 0;
+            // A record holding only row filters (FREQ=, WEIGHT=) says nothing about axes.
+            if (usage.axisBits != 0) return (usage.axisBits & response) != 0;
         }
         return !kx::mapContains(st.groupVarSet, c->name);
     }

@@ -309,8 +309,15 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
     }
 
     int32_t discovery = 0;
+    bool columnsFound = false;
     for (int32_t k = 1; !p.failed && k <= std::max(tables, 1); ++k) {
         table = inputTable(p);
+        if (split && kx::listInt(state->cellsPerGraph, k) == 0) {
+            // Every class value of this BY group is missing (without MISSING): it has no panel
+            // and keeps its count of 0, so that the render says it has nothing to draw.
+            lastReached = k == tables;
+            continue;
+        }
         if (split) {
             if (!openSplitTable(p, splitPath(p, k), table)) {
                 zor::xpmlog(kMessageSet, p.familyMessage());
@@ -328,7 +335,8 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
             p.failed = true;
             break;
         }
-        if (k == 1) discovery = split ? byInitColumns(p, columnMap) : initColumns(p, p.renderedPaths, columnMap);
+        if (!columnsFound) discovery = split ? byInitColumns(p, columnMap) : initColumns(p, p.renderedPaths, columnMap);
+        columnsFound = true;
 
         size_t next = 0;
         while (!p.failed && zor::xbynext(table.dataSet, 0) != 0) {

@@ -6,7 +6,9 @@
 #include "common/attr_maps.h"
 #include "common/bygroup.h"
 #include "common/kx_calls.h"
+#include "common/line_statements.h"
 #include "common/prepared_data.h"
+#include "common/proc_input.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
 #include "common/titles.h"
@@ -32,8 +34,11 @@ int32_t prePassMode(const Run& run) {
     if (by && c.hasBasicBar == 0) return 3;
     if (c.hasHistogram) return 2;
     if (c.hasParmBar || c.hasBox || c.hasFit) return c.hasBasicBar ? 1 : 3;
-    if (by || run.state.uniformGroupMode != 0) return 1;
-    return 0;
+    // NOCLIP reference values widen the data range of their axis, so the pass measures the
+    // data when there are any (a basic bar chart's range is its summarised responses instead).
+    const int32_t ranges = c.hasBasicBar == 0 && zor::holdsRefValues(&run.state) ? 2 : 0;
+    if (by || run.state.uniformGroupMode != 0) return 1 | ranges;
+    return ranges;
 }
 
 }  // namespace
@@ -78,15 +83,7 @@ bool writeTitlesAndPrepareData(Run& run) {
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
 
     st.pctLevel = cellGiven(proc, pc::cell::PCTLEVEL) ? cellOrdinal(proc, pc::cell::PCTLEVEL) : 1;
-    st.pctDecimals = 1;
-    if (cellGiven(proc, pc::cell::PCTNDEC)) {
-        const int32_t decimals = cellOrdinal(proc, pc::cell::PCTNDEC);
-        if (decimals >= 0) {
-            st.pctDecimals = decimals;
-            st.pctDecimalsGiven = 1;
-        }
-    }
-    return true;
+    return zor::readPercentDecimals(proc, pc::cell::PCTNDEC, &st);
 }
 
 }  // namespace qvpanel

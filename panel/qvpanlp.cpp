@@ -505,6 +505,7 @@ const zor::PlotSectionCalls kSectionCalls{
     /*groupVarSetHoldsGroup=*/true,
     /*lineSectionAdvancesStyle=*/true,
     /*cycledEllipseFill=*/false,
+    /*markerOutlineThicknessField=*/8,
 };
 
 zor::PlotSection sectionOf(PlotWork& w) {

@@ -186,7 +186,7 @@ bool runStages(Run& run) {
     bindData(run);
     if (!runUniformStep(run)) return false;
     writeAttributeMapsAndAnnotation(run);
-    setPercentOptions(run);
+    if (!setPercentOptions(run)) return false;
     if (!assembleTemplate(run)) return false;
     return compileAndRender(run);
 }

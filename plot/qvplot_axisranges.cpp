@@ -382,6 +382,9 @@ bool runUniformStep(Run& run) {
             resetPair(r.xMin, r.xMax);
             resetPair(r.x2Min, r.x2Max);
         }
+        // A view range written here as numbers holds the NOCLIP reference values too (the
+        // dynamic view ranges take them in after the statistics).
+        evalRefValues(&st, &r);
         setAxisRanges(&st, &r, &run.axes, run.streams.axisOptionStream, plan.uniformAxisMode, c.integerResponse,
                       plan.horizontalLinearBox, c.axisTableOutside);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -590,6 +591,15 @@ std::string plotId(const Statement& plot) {
         std::string id;
         for (char c : text)
             id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+        // The id is part of computed column names, which a variable descriptor holds in at most
+        // 32767 characters: a longer id keeps its head and ends in a digest of the whole.
+        constexpr size_t kLongestId = 32000;
+        if (id.size() > kLongestId) {
+            char digest[20];
+            std::snprintf(digest, sizeof digest, "_%016llX",
+                          static_cast<unsigned long long>(std::hash<std::string>{}(id)));
+            id = id.substr(0, kLongestId - 17) + digest;
+        }
         if (!id.empty()) return id;
     }
     return upper(plot.info().name) + std::to_string(plot.ordinal);

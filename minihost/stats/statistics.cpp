@@ -158,13 +158,11 @@ double percentile(std::vector<WeightedValue>& values, double p) {
     return percentileSorted(values, p);
 }
 
-Moments moments(const std::vector<Observation>& obs) {
+Moments MomentAccumulator::result() const {
     Moments m;
-    for (const Observation& o : obs) {
-        m.n += o.f;
-        m.sumWeights += o.f * o.w;
-        m.sum += o.f * o.w * o.x;
-    }
+    m.n = n_;
+    m.sumWeights = sumWeights_;
+    m.sum = sum_;
     if (!(m.sumWeights > 0)) {
         m.mean = missing();
         m.stdDev = missing();
@@ -172,14 +170,17 @@ Moments moments(const std::vector<Observation>& obs) {
         return m;
     }
     m.mean = m.sum / m.sumWeights;
-    if (m.n >= 2) {
-        double ss = 0;
-        for (const Observation& o : obs) ss += o.f * o.w * (o.x - m.mean) * (o.x - m.mean);
-        m.stdDev = std::sqrt(ss / (m.n - 1));
-    } else {
-        m.stdDev = missing();
-    }
+    m.stdDev = m.n >= 2 ? std::sqrt(squares_ / (m.n - 1)) : missing();
     return m;
+}
+
+Moments moments(const std::vector<Observation>& obs) {
+    MomentAccumulator a;
+    for (const Observation& o : obs) a.add(o.x, o.f, o.w);
+    const double mean = a.mean();
+    if (!isMissing(mean))
+        for (const Observation& o : obs) a.addSquare(o.x, o.f, o.w, mean);
+    return a.result();
 }
 
 // ---------------------------------------------------------------- box plots
@@ -229,25 +230,41 @@ BoxStatistics boxStatistics(const std::vector<Observation>& obs, const BoxOption
 
 // ---------------------------------------------------------------- histograms
 
+namespace {
+
+BinLayout singleBin(double lo) {
+    BinLayout l;
+    l.count = 1;
+    l.firstMidpoint = lo;
+    l.width = lo == 0 ? 1 : std::fabs(lo);
+    return l;
+}
+
+// The rule on half the values, the start and width doubled back (the count stays): for ranges
+// whose width, start or end is out of a double's reach.
+BinLayout halvedRange(double n, double lo, double hi) {
+    BinLayout l = binRule(n, lo * 0.5, hi * 0.5);
+    l.firstMidpoint *= 2;
+    l.width *= 2;
+    return l;
+}
+
+}  // namespace
+
 BinLayout binRule(double n, double a, double b) {
     static constexpr double kMantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10};
     constexpr double fuzz = 1.053671212772351e-8;
+    if (!std::isfinite(a) || !std::isfinite(b)) return singleBin(std::isfinite(a) ? a : (std::isfinite(b) ? b : 0));
     const double lo = std::min(a, b), hi = std::max(a, b);
     const double range = hi - lo;
-    auto degenerate = [&] {
-        BinLayout l;
-        l.count = 1;
-        l.firstMidpoint = lo;
-        l.width = lo == 0 ? 1 : std::fabs(lo);
-        return l;
-    };
-    if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * fuzz >= range) return degenerate();
+    if (!std::isfinite(range)) return halvedRange(n, lo, hi);
+    if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * fuzz >= range) return singleBin(lo);
     const double c = std::pow(2 * n, 0.3333333333333333);
     const int64_t k = c <= 214748364 ? static_cast<int64_t>(std::ceil(c - 8.881784197001256e-16)) : 214748364;
     const double h = range * fuzz;
     const double t = range / (2.0 * static_cast<double>(k)) - h;
     const double w0 = (hi - t - (t + lo)) / static_cast<double>(k - 1);
-    if (w0 == 0 || !std::isfinite(w0)) return degenerate();
+    if (w0 == 0 || !std::isfinite(w0)) return singleBin(lo);
     const double l = std::min(h, 2.3148148148148148e-6);
     double m = w0;
     while (m <= 1) m *= 10;
@@ -256,15 +273,19 @@ BinLayout binRule(double n, double a, double b) {
     int i = 10;
     while (i > 0 && kMantissas[i] > o) --i;
     double r = w0 * kMantissas[i] / m;
+    // A width that would snap to 0 (huge counts over a short range) is kept as it is.
     const double u = std::floor(r + l);
-    if (u + 2 * l >= r + l) r = u;
+    if (u > 0 && u + 2 * l >= r + l) r = u;
     const double w = 0.5 * r;
     double p = std::floor((lo + h + w) / w) * w;
     const double s = std::floor(p + l);
     if (s + 2 * l >= p + l) p = s;
     const double q = std::ceil((hi - w + h) / w) * w;
+    // A start or end out of a double's reach (ranges near the largest double, where the width
+    // overflowed): the rule on half the values.
+    if (!std::isfinite(p) || !std::isfinite(q)) return halvedRange(n, lo, hi);
     const double span = std::floor((q + (h - p)) / w);
-    if (!(std::fabs(span) < 1e15)) return degenerate();  // no bin count to convert
+    if (!(std::fabs(span) < 1e15)) return singleBin(lo);  // no bin count to convert
     const int64_t d = static_cast<int64_t>(span);
     if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
     BinLayout out;
@@ -274,17 +295,21 @@ BinLayout binRule(double n, double a, double b) {
     return out;
 }
 
+BinFinder::BinFinder(const BinLayout& bins) : count_(std::max(bins.count, 0)), width_(bins.width) {
+    for (int step = 0; step < 8; ++step, scale_ *= 0.5) {
+        width_ = bins.width * scale_;
+        lower_ = bins.firstMidpoint * scale_ - width_ / 2;
+        upper_ = lower_ + bins.count * width_;
+        if (std::isfinite(upper_ - lower_)) break;
+    }
+    if (!(width_ > 0) || !std::isfinite(upper_ - lower_)) count_ = 0;
+}
+
 std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins) {
     std::vector<double> counts(static_cast<std::size_t>(std::max(bins.count, 0)), 0.0);
-    if (counts.empty() || !(bins.width > 0)) return counts;
-    const double lower = bins.firstMidpoint - bins.width / 2;
-    const double upper = lower + bins.count * bins.width;
-    for (const Observation& o : obs) {
-        if (isMissing(o.x) || o.x < lower || o.x > upper) continue;
-        auto k = static_cast<int64_t>(std::floor((o.x - lower) / bins.width));
-        k = std::clamp<int64_t>(k, 0, bins.count - 1);
-        counts[static_cast<std::size_t>(k)] += o.f * o.w;
-    }
+    const BinFinder find(bins);
+    for (const Observation& o : obs)
+        if (const int64_t k = find(o.x); k >= 0) counts[static_cast<std::size_t>(k)] += o.f * o.w;
     return counts;
 }
 

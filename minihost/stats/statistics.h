@@ -25,6 +25,7 @@
 //   weighted quartiles and n points. Both are unchanged by a constant weight.
 // - ellipses: means and covariance with frequencies (n = sum f, divisor n - 1).
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -76,6 +77,25 @@ struct Observation {
     double w = 1;
 };
 Moments moments(const std::vector<Observation>& obs);
+// The same moments gathered value by value, for callers that hold no list of observations:
+// add() every value, then, when the standard deviation is wanted, addSquare() every value
+// again in the same order, then result(). Sums are taken in the order given, as moments() does.
+class MomentAccumulator {
+public:
+    void add(double x, double f, double w) {
+        n_ += f;
+        sumWeights_ += f * w;
+        sum_ += f * w * x;
+    }
+    // The mean of the values added so far: missing when their weights do not add up above 0.
+    double mean() const { return sumWeights_ > 0 ? sum_ / sumWeights_ : missing(); }
+    void addSquare(double x, double f, double w, double mean) { squares_ += f * w * (x - mean) * (x - mean); }
+    // The moments; the standard deviation from the squares added (missing when n < 2).
+    Moments result() const;
+
+private:
+    double n_ = 0, sumWeights_ = 0, sum_ = 0, squares_ = 0;
+};
 
 // ---- box plots ----
 
@@ -104,8 +124,27 @@ struct BinLayout {
 // The bin rule: from the count of non-missing values and the data range, a nice width and the
 // first midpoint.
 BinLayout binRule(double n, double a, double b);
-// Counts per bin: bin k covers [m - w/2, m + w/2), the last one closed; values outside are
-// not counted. Each value counts its frequency times its weight.
+// The bin of a value: bin k covers [m - w/2, m + w/2) around its midpoint m, the last one
+// closed; -1 for a value outside every bin (and a missing value). Made once, applied per row.
+// Bins spanning more than a double can hold are measured in values scaled down by a power of 2.
+class BinFinder {
+public:
+    explicit BinFinder(const BinLayout& bins);
+    int64_t operator()(double x) const {
+        if (count_ == 0 || isMissing(x)) return -1;
+        x *= scale_;
+        if (!(x >= lower_ && x <= upper_)) return -1;
+        const auto k = static_cast<int64_t>(std::floor((x - lower_) / width_));
+        return k < 0 ? 0 : (k >= count_ ? count_ - 1 : k);
+    }
+
+private:
+    int64_t count_;
+    double width_, lower_ = 0, upper_ = 0;
+    double scale_ = 1;  // exact: a power of 2
+};
+// Counts per bin (BinFinder's bins; values outside are not counted). Each value counts its
+// frequency times its weight.
 std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins);
 
 // ---- densities ----

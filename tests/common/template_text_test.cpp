@@ -13,15 +13,18 @@ namespace {
 
 using TemplateText = HostStep;
 
-TEST_F(TemplateText, FormatGCutsToTheField) {
+// A text longer than its field is written with fewer significant digits, never cut; when even
+// one digit does not fit, the whole text is written.
+TEST_F(TemplateText, FormatGShortensToTheField) {
     struct Case {
         double value;
         int32_t field;
         std::string text;
     } cases[] = {
-        {1.5, 32, "1.5"},        {100000, 32, "100000"},   {1234567, 32, "1.23457e+06"},
-        {-0.25, 32, "-0.25"},    {1234567, 8, "1.23457e"}, {12, 1, "1"},
-        {3, 0, ""},
+        {1.5, 32, "1.5"},          {100000, 32, "100000"},     {1234567, 32, "1.23457e+06"},
+        {-0.25, 32, "-0.25"},      {1234567, 8, "1.23e+06"},   {-1234567, 8, "-1.2e+06"},
+        {12345678, 8, "1.23e+07"}, {1.23456e-05, 8, "1.23e-05"}, {123456, 8, "123456"},
+        {-1.25e-300, 8, "-1e-300"}, {12, 1, "12"},              {3, 0, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(formatG(c.value, c.field), c.text) << c.value << " in " << c.field;
 }

@@ -220,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlotTextCase{"GivenBins", "histogram Height / nbins=3 binstart=50 scale=proportion boundary=lower;",
                      "ReferenceLine y=0 / lineattrs=GraphAxisLines;Histogram Height / primary=true nbins=3 binstart=50 "
                      "binwidth=_binwidth_ binaxis=false scale=proportion boundary=lower LegendLabel=\"Height\";",
-                     {}},
+                     // Three bins from 50 of the shared width reach 62.5: two heights of each panel
+                     // are left out, each panel's render says so.
+                     {{990, 57}, {990, 57}}},
         // Given heat-map bin sizes leave nothing to the statistics.
         PlotTextCase{"HeatMapGivenBinSizes", "heatmap x=Height y=Weight / xbinsize=2 ybinsize=3 showxbins;",
                      "HeatMap X=Height Y=Weight / xBinAxis=true yBinAxis=false primary=true xbinsize=2 ybinsize=3 "
@@ -276,7 +278,11 @@ TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
     const RunResult result = runProgram("proc qvpanel data=bins; panelby P; histogram X / group=G nbins=3; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    expectClean(step);
+    // Three bins of the shared start and width do not reach the panels' largest X: the values
+    // left out are noted.
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<qvpanel_e2e::MessageId>{{990, 57}})) << step.log;
+    EXPECT_FALSE(objectsLeft(step)) << step.log;
     ASSERT_EQ(step.renders.size(), 1u);
     const json record = json::parse(step.renders[0]);
     std::vector<std::string> names;
@@ -289,6 +295,47 @@ TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
         EXPECT_EQ(rows[i][0], "far");
         EXPECT_EQ(rows[i][5], i < 3 ? "a" : "b") << i;
         EXPECT_EQ(rows[i][3].is_null(), i >= 6) << i;
+    }
+}
+
+// Shared bins hold only the rows the histogram uses: the row at Y=100 has FREQ 0 (and WEIGHT
+// 0), so the bins span 1 to 3 (7 rows: width 0.6 from 1.2) and are not one bar per panel.
+// Panel A: 1, 2, 2.5 (twice), 3 of 5; panel B: 1.5 and 2, then 3, of 3.
+TEST(QvpanelComputed, SharedBinsLeaveOutTheRowsTheHistogramDrops) {
+    for (const char* option : {"freq=F", "weight=W"}) {
+        const std::string program = std::string("proc qvpanel data=dropped; panelby G; histogram Y / ") + option + "; run;";
+        const RunResult result = runProgram(program);
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        const StepResult& step = result.steps[0];
+        expectClean(step);
+        ASSERT_EQ(step.renders.size(), 1u) << program;
+        const json record = json::parse(step.renders[0]);
+        int g = -1, x = -1, y = -1;
+        for (size_t i = 0; i < record["data"]["columns"].size(); ++i) {
+            const std::string name = record["data"]["columns"][i]["name"];
+            if (name == "G") g = static_cast<int>(i);
+            if (name == "BIN_HISTOGRAM1__X") x = static_cast<int>(i);
+            if (name == "BIN_HISTOGRAM1__Y") y = static_cast<int>(i);
+        }
+        ASSERT_TRUE(g >= 0 && x >= 0 && y >= 0) << record["data"]["columns"];
+        std::map<std::string, std::vector<double>> mids, heights;
+        for (const json& row : record["data"]["rows"]) {
+            if (row[static_cast<size_t>(y)].is_null()) continue;
+            mids[row[static_cast<size_t>(g)]].push_back(row[static_cast<size_t>(x)]);
+            heights[row[static_cast<size_t>(g)]].push_back(row[static_cast<size_t>(y)]);
+        }
+        const std::string weighted = option;
+        // With WEIGHT=, A's 2.5 counts once: 1, 2, 2.5, 3 of 4.
+        const std::map<std::string, std::vector<double>> expected{
+            {"A", weighted == "freq=F" ? std::vector<double>{20, 20, 40, 20} : std::vector<double>{25, 25, 25, 25}},
+            {"B", {0, 200.0 / 3, 0, 100.0 / 3}}};
+        for (const auto& [panel, values] : expected) {
+            ASSERT_EQ(heights[panel].size(), values.size()) << program << panel;
+            for (size_t k = 0; k < values.size(); ++k) {
+                EXPECT_NEAR(heights[panel][k], values[k], 1e-9) << program << panel << k;
+                EXPECT_NEAR(mids[panel][k], 1.2 + 0.6 * static_cast<double>(k), 1e-9) << program << panel << k;
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -568,8 +569,11 @@ const StepEnd kStepEnds[] = {
      {{860, 109}}},
     {"TooManyBins", "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;", 112,
      {{860, 107}}},
+    // A given count does not fail the step; each panel's render brings it to the limit with a
+    // note, and notes the heights its two bins leave out.
     {"GivenCountIsNotChecked",
-     "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0, {}, true},
+     "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0,
+     {{990, 56}, {990, 57}, {990, 56}, {990, 57}}, true},
     {"WithinTheLimit", "options binlimit=4; proc qvpanel data=people; panelby Sex; histogram Height; run;", 0, {}, true},
     {"FailureOnTheLastSplitTable",
      "options nooutputstore; proc qvpanel data=onegroup; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
@@ -709,6 +713,36 @@ TEST(PanelsPerPage, OneCountGivenChoosesTheOther) {
         columns = 0;
         qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
         EXPECT_EQ(columns, columnsForTwoRows[cells - 1]) << cells << " cells, ROWS=2";
+    }
+}
+
+// Counts as large as an int32 holds are counted in 64 bits: the cells of a page stop at the
+// int32 maximum and the other count is chosen as for small counts.
+TEST(PanelsPerPage, CountsAtTheInt32LimitDoNotOverflow) {
+    constexpr int32_t kMost = 2147483647;
+    struct Case {
+        int32_t cells, rows, columns, wantRows, wantColumns, wantCells;
+    };
+    const Case cases[] = {{3, 0, kMost, 1, kMost, kMost},    {3, kMost, 0, kMost, 1, kMost},
+                          {7, kMost, kMost, kMost, kMost, kMost}, {2, 2, kMost, 2, kMost, kMost},
+                          {9, 3, 0, 3, 3, 9}};
+    for (const Case& c : cases) {
+        int32_t rows = c.rows;
+        int32_t columns = c.columns;
+        EXPECT_EQ(qvpanel::calcPanelCellsPerGraph(c.cells, &rows, &columns), c.wantCells) << c.rows << "x" << c.columns;
+        EXPECT_EQ(rows, c.wantRows) << c.rows << "x" << c.columns;
+        EXPECT_EQ(columns, c.wantColumns) << c.rows << "x" << c.columns;
+    }
+    int32_t rows = kMost;
+    int32_t columns = 0;
+    EXPECT_EQ(qvpanel::calcLatticeCellsPerGraph(4, 2, 3, &rows, &columns), kMost);
+    for (const auto& [columnsGiven, rowsGiven, wantDesign] :
+         {std::tuple{kMost, 0, 0}, std::tuple{0, kMost, 1}}) {
+        qvpanel::PanelCensus census{};
+        census.panelColumns = columnsGiven;
+        census.panelRows = rowsGiven;
+        qvpanel::settleOnePanelDesign(census, 5);
+        EXPECT_EQ(census.designKind, wantDesign) << columnsGiven << " " << rowsGiven;
     }
 }
 

@@ -565,10 +565,14 @@ TEST(PanelLines, NoClipValuesWidenTheViewRange) {
         const char* statements;
         nlohmann::json yMin, yMax, xMin, xMax;
     };
+    // The data span Height 56.5 to 69 and Weight 83 to 112.5: the values widen that range and
+    // never replace it, also without BY (where no other pass measures the data).
     const Case cases[] = {
-        {"refline 5 500 / noclip;", 5, 500, nullptr, nullptr},
+        {"refline 5 500 / noclip;", 5, 500, 56.5, 69},
         {"refline 5 500;", nullptr, nullptr, nullptr, nullptr},
-        {"refline 50 5 / noclip; refline 80 / axis=x noclip; dropline x=70 y=60 / noclip;", 5, 60, 70, 80},
+        {"refline 50 5 / noclip; refline 80 / axis=x noclip; dropline x=70 y=60 / noclip;", 5, 112.5, 56.5, 80},
+        {"refline 55 60 / axis=x noclip;", 83, 112.5, 55, 69},
+        {"refline 90 100 / noclip;", 83, 112.5, 56.5, 69},
     };
     for (const Case& c : cases) {
         RunResult result =

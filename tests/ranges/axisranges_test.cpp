@@ -296,8 +296,8 @@ TEST_F(Uniform, ReferenceValuesWidenThePairs) {
     qvplot::evalRefValues(state, &r);
     EXPECT_EQ(r.xMin, -2);
     EXPECT_EQ(r.xMax, 7);
-    EXPECT_EQ(r.yMin, 100);
-    EXPECT_EQ(r.yMax, 100);
+    // A pair without a data range gets none from reference values alone.
+    EXPECT_TRUE(rangeUnseen(r.yMin, r.yMax));
     EXPECT_TRUE(rangeUnseen(r.x2Min, r.x2Max));
 }
 

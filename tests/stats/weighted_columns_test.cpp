@@ -15,6 +15,7 @@
 #include "minihost/stats/computed_columns.h"
 #include "minihost/stats/statistics.h"
 #include "minihost/supervisor/host.h"
+#include "zor/output.h"
 
 namespace {
 
@@ -153,14 +154,20 @@ TEST_F(WeightedColumnsTest, HistogramBinCountsFromTheTemplateAreBounded) {
         table_ = data_;
         const auto names = compute(plot(tmpl::Keyword::Histogram, ordinal), {{"X", "x"}});
         ASSERT_EQ(names.size(), 2u) << ordinal;
-        EXPECT_EQ(nobs(names[0]), 1000000) << ordinal;
-        EXPECT_EQ(nobs(names[1]), 1000000) << ordinal;
+        // NBINS=1e20 and BINWIDTH=1e-300 get the output's bin limit, as the bin rule does.
+        EXPECT_EQ(nobs(names[0]), zor::kDefaultHistogramBinLimit) << ordinal;
+        EXPECT_EQ(nobs(names[1]), zor::kDefaultHistogramBinLimit) << ordinal;
     }
-    // Values near the largest double give a bin layout, never an overflowing count.
-    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308}}) {
+    // Values near the largest double give a bin layout, never an overflowing count, and its bins
+    // hold both ends of the range (the width of 1 to 1e308 overflowed once: one bin at 1 was left).
+    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308},
+                               std::pair{1.0, 1e308}, std::pair{-1.7e308, 1.7e308}}) {
         const ms::BinLayout l = ms::binRule(5, a, b);
         EXPECT_GE(l.count, 1) << a << " " << b;
         EXPECT_LE(l.count, 1000) << a << " " << b;
+        const ms::BinFinder find(l);
+        EXPECT_GE(find(a), 0) << a << " " << b;
+        EXPECT_EQ(find(b), l.count - 1) << a << " " << b;
     }
 }
 
