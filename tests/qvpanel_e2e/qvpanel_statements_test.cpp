@@ -454,7 +454,7 @@ TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
     struct Case {
         const char* panelby;
         long seventy;        // panels whose x axis reaches 70 (the boys' tallest is 69)
-        long hundredTwenty;  // panels whose y axis reaches 120
+        long hundredTen;  // panels whose y axis reaches 110 (the heaviest is 112.5)
     };
     const Case cases[] = {{"panelby Sex;", 2, 2}, {"panelby Sex / uniscale=row;", 1, 2}};
     for (const Case& c : cases) {
@@ -473,7 +473,7 @@ TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
         ASSERT_EQ(result.steps.size(), 1u) << result.log;
         EXPECT_EQ(result.steps[0].returnCode, 0);
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "70"), c.seventy) << c.panelby;
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), "120"), c.hundredTwenty) << c.panelby;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "110"), c.hundredTen) << c.panelby;
     }
 }
 

@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "minihost/output/draw/graph_drawer_impl.h"
+
+namespace minihost::output::draw::drawer {
+
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
+    switch (layout.layoutKind) {
+        case LayoutKind::DataPanel:
+        case LayoutKind::DataLattice: drawPanels(layout, box); return;
+        case LayoutKind::Lattice:
+        case LayoutKind::Gridded: {
+            std::vector<const Statement*> cells;
+            std::vector<const Statement*> loose;
+            for (const Statement& c : layout.children)
+                if (c.keyword == Keyword::Layout || c.info().cls == tmpl::StatementClass::Plot) cells.push_back(&c);
+            if (cells.empty()) return;
+            const std::size_t columns = static_cast<std::size_t>(
+                std::clamp(ctx_.number(layout, "columns").value_or(1), 1.0, static_cast<double>(cells.size())));
+            const std::size_t rows = (cells.size() + columns - 1) / columns;
+            // A column of legends only is as wide as its legends; the other columns share the rest.
+            const auto legend = [](const Statement* c) {
+                return c->keyword == Keyword::DiscreteLegend || c->keyword == Keyword::ContinuousLegend;
+            };
+            std::vector<double> widths(columns, 0);
+            std::size_t flexibleColumns = 0;
+            double fixedWidth = 0;
+            for (std::size_t c = 0; c < columns; ++c) {
+                bool legendsOnly = true;
+                double widest = 0;
+                for (std::size_t i = c; i < cells.size(); i += columns) {
+                    legendsOnly = legendsOnly && legend(cells[i]);
+                    if (legend(cells[i])) widest = std::max(widest, legendCellSize(*cells[i], box.w / 3).first);
+                }
+                // A column of axis tables beside the plot of a one-row lattice: as wide as a
+                // column of numbers.
+                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[c]);
+                if (legendsOnly && columns > 1) {
+                    widths[c] = std::min(widest, box.w / 3);
+                    fixedWidth += widths[c];
+                } else if (tables && columns > 1) {
+                    widths[c] = std::min(80.0, box.w / 4);
+                    fixedWidth += widths[c];
+                } else {
+                    ++flexibleColumns;
+                }
+            }
+            for (double& w : widths)
+                if (w == 0) w = std::max(0.0, box.w - fixedWidth) / static_cast<double>(std::max<std::size_t>(flexibleColumns, 1));
+            // One column of overlays shares its x axis (range and left edge); rows holding
+            // only axis tables take the height of a line of text.
+            const bool shareX = columns == 1 && layout.layoutKind == LayoutKind::Lattice;
+            std::vector<double> heights(rows, 0);
+            std::size_t flexible = 0;
+            double fixed = 0;
+            for (std::size_t r = 0; r < rows; ++r) {
+                // A row of legends only is as high as its legends.
+                bool legendsOnly = rows > 1;
+                double tallest = 0;
+                for (std::size_t i = r * columns; i < std::min(cells.size(), (r + 1) * columns); ++i) {
+                    legendsOnly = legendsOnly && legend(cells[i]);
+                    if (legend(cells[i])) tallest = std::max(tallest, legendCellSize(*cells[i], widths[i % columns]).second);
+                }
+                if (shareX && tableOnly(*cells[r])) {
+                    heights[r] = 4 + 14 * static_cast<double>(tableLines(*cells[r]));
+                    fixed += heights[r];
+                } else if (legendsOnly) {
+                    heights[r] = std::max(1.0, std::min(tallest + 4, box.h / 3));
+                    fixed += heights[r];
+                } else {
+                    ++flexible;
+                }
+            }
+            const double each = flexible ? std::max(0.0, box.h - fixed) / static_cast<double>(flexible) : 0;
+            for (double& h : heights)
+                if (h == 0) h = flexible ? each : box.h / static_cast<double>(rows);
+            OverlayShare share;
+            share.measure = true;
+            if (shareX)
+                for (const Statement* c : cells) drawCell(layout, *c, box, &share);
+            share.measure = false;
+            double y = box.y;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const std::size_t r = i / columns;
+                double x = box.x;
+                for (std::size_t c = 0; c < i % columns; ++c) x += widths[c];
+                const Box cell{x, y, widths[i % columns], heights[r]};
+                if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[i]) && i > 0) {
+                    OverlayShare column;
+                    column.vertical = true;
+                    column.top = lastPlot_.y;
+                    column.height = lastPlot_.h;
+                    drawCell(layout, *cells[i], cell, &column);
+                } else {
+                    drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
+                }
+                if (i % columns == columns - 1) y += heights[r];
+            }
+            return;
+        }
+        default: {
+            std::vector<const Statement*> plots;
+            for (const Statement& c : layout.children) plots.push_back(&c);
+            drawOverlay(layout, plots, box, nullptr, "");
+        }
+    }
+}
+
+// True for an overlay holding axis tables and nothing else drawn.
+bool GraphDrawer::tableOnly(const Statement& cell) {
+    if (cell.keyword != Keyword::Layout || cell.layoutKind != LayoutKind::Overlay) return false;
+    bool any = false;
+    for (const Statement& c : cell.children) {
+        if (c.info().cls != tmpl::StatementClass::Plot) continue;
+        if (c.keyword != Keyword::AxisTable) return false;
+        any = true;
+    }
+    return any;
+}
+
+std::size_t GraphDrawer::tableLines(const Statement& cell) const {
+    std::size_t lines = 1;
+    for (const Statement& c : cell.children) {
+        if (c.keyword != Keyword::AxisTable) continue;
+        const int cc = ctx_.roleColumn(c, "class");
+        if (cc < 0) continue;
+        std::vector<std::string> seen;
+        for (int64_t r = 0; r < ctx_.rowsOf(cc) && seen.size() < 20; ++r) {
+            const std::string v = ctx_.cellText(cc, r);
+            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+        lines = std::max(lines, seen.size());
+    }
+    return lines;
+}
+
+void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share) {
+    if (cell.keyword == Keyword::DiscreteLegend || cell.keyword == Keyword::ContinuousLegend) {
+        if (!share || !share->measure) drawLegendCell(cell, box);
+    } else if (cell.keyword == Keyword::Layout && cell.layoutKind == LayoutKind::Overlay) {
+        std::vector<const Statement*> plots;
+        for (const Statement& c : cell.children) plots.push_back(&c);
+        drawOverlay(cell, plots, box, nullptr, "", share);
+    } else if (cell.keyword == Keyword::Layout) {
+        if (!share || !share->measure) drawLayout(cell, box);
+    } else {
+        drawOverlay(lattice, {&cell}, box, nullptr, "", share);
+    }
+}
+
+}  // namespace minihost::output::draw::drawer
