@@ -114,8 +114,8 @@ for rows in "${sizes[@]}"; do
         }
     }' > "$data/big.csv"
     bytes=$(stat -c %s "$data/big.csv")
-    printf '\n%d rows, 10 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
-    printf '%-11s %8s %8s %8s %8s %10s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB status
+    printf '\n%d rows, 12 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
+    printf '%-13s %8s %8s %8s %8s %10s %8s %8s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB vs_time vs_mem status
 
     measure parse "$parse" "$data/big.csv" || { echo "the bare parse failed: $(cat "$work/parse.stdout")" >&2; exit 1; }
     base=$wall
