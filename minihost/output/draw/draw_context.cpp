@@ -1,0 +1,193 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+
+namespace minihost::output::draw {
+
+// Rows of a text column indexed by one thread at least.
+constexpr int64_t kRowsPerIndexPart = int64_t{1} << 16;
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+std::string upperText(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// ---------------------------------------------------------------- context
+
+const DynamicValue* DrawContext::dynamic(std::string_view name) const {
+    const DynamicValue* found = nullptr;
+    for (const DynamicValue& d : dynamics_)
+        if (d.hasValue() && tmpl::equalsIgnoreCase(d.name, name)) found = &d;  // the last wins
+    return found;
+}
+
+std::optional<double> DrawContext::number(const Value& v) const {
+    if (v.kind == ValueKind::Number) return v.number;
+    if (v.kind == ValueKind::Identifier && v.dynamicRef) {
+        const DynamicValue* d = dynamic(v.text);
+        if (!d) return std::nullopt;
+        if (d->type != 66) return d->number;
+        char* end = nullptr;
+        const double n = std::strtod(d->text.c_str(), &end);
+        if (!d->text.empty() && end && *end == '\0') return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> DrawContext::number(const Statement& s, std::string_view option) const {
+    const Value* v = s.option(option);
+    if (!v) return std::nullopt;
+    auto n = number(*v);
+    if (n && isMissing(*n)) return std::nullopt;
+    return n;
+}
+
+std::string DrawContext::word(const Value* v) const {
+    if (!v) return {};
+    if (v->kind == ValueKind::Identifier && v->dynamicRef) {
+        const DynamicValue* d = dynamic(v->text);
+        if (!d) return {};
+        return d->type == 66 ? d->text : numberText(d->number);
+    }
+    if (v->kind == ValueKind::List && !v->items.empty()) return word(&v->items.front().value);
+    if (v->kind == ValueKind::Number) return numberText(v->number);
+    return v->text;
+}
+
+int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
+    const Value* v = s.option(option);
+    if (!v) return -1;
+    if (v->kind == ValueKind::Eval) {
+        // eval(sort(column, ...)) orders a column: the column itself gives the values.
+        const tmpl::Expr* e = v->expression();
+        if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
+            return table_.findColumn(e->args[0].text);
+        if (e && e->kind == tmpl::ExprKind::Column) return table_.findColumn(e->text);
+        return -1;
+    }
+    if (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral || v->kind == ValueKind::String) {
+        const std::string name = v->kind == ValueKind::Identifier ? word(v) : v->text;
+        if (name.empty()) return -1;
+        return table_.findColumn(name);
+    }
+    return -1;
+}
+
+bool DrawContext::numericColumn(int col) const {
+    return col >= 0 && isNumericType(table_.columns[static_cast<std::size_t>(col)].type);
+}
+
+double DrawContext::cellNumber(int col, int64_t row) const { return NumberColumn(table_, col)(row); }
+
+std::string DrawContext::cellText(int col, int64_t row) const {
+    if (col < 0 || row >= table_.rows) return {};
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (isNumericType(c.type)) {
+        const double v = numericValue(table_.row(row) + c.offset, c.type, c.length);
+        return isMissing(v) ? std::string() : numberText(v);
+    }
+    return textValue(table_.row(row) + c.offset, c.type, c.length);
+}
+
+bool DrawContext::cellMissing(int col, int64_t row) const {
+    if (col < 0) return true;
+    if (numericColumn(col)) return isMissing(cellNumber(col, row));
+    return cellText(col, row).empty();
+}
+
+std::optional<std::string_view> DrawContext::textView(int col, int64_t row) const {
+    if (col < 0 || row >= table_.rows) return std::nullopt;
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (!isTextType(c.type)) return std::nullopt;
+    return data::trimTrailingBlanks(std::string_view(table_.row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
+}
+
+int64_t DrawContext::rowsOf(int col) const {
+    const std::optional<double> own = columnAttribute(col, kNobsAttribute);
+    if (!own || !(*own >= 0) || *own >= static_cast<double>(table_.rows)) return table_.rows;
+    return static_cast<int64_t>(*own);
+}
+
+const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
+    if (col < 0 || static_cast<std::size_t>(col) >= table_.columns.size() ||
+        !isTextType(table_.columns[static_cast<std::size_t>(col)].type))
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(indexLock_);
+    auto [it, fresh] = textIndexes_.try_emplace(col);
+    if (!fresh) return it->second.get();
+    auto index = std::make_unique<TextColumnIndex>();
+    const int64_t rows = rowsOf(col);
+    std::vector<uint16_t>& rowText = index->rowText;
+    rowText.resize(static_cast<std::size_t>(rows), TextColumnIndex::kNoText);
+    // Long columns are read in parts at once, each part numbering the texts in the order it
+    // meets them; the parts' numbers are then mapped to the column's order of first appearance.
+    const int parts = partsFor(rows, kRowsPerIndexPart);
+    std::vector<TextIndex> found(static_cast<std::size_t>(parts));
+    std::vector<char> full(static_cast<std::size_t>(parts), 0);
+    inParts(0, rows, parts, [&](int part, int64_t from, int64_t to) {
+        TextIndex texts;  // a part's own: the parts' indexes side by side would share cache lines
+        for (int64_t r = from; r < to; ++r) {
+            const std::string_view view = *textView(col, r);
+            if (view.empty()) continue;
+            const std::size_t k = texts.add(view);
+            if (k >= TextColumnIndex::kNoText) {
+                full[static_cast<std::size_t>(part)] = 1;
+                return;
+            }
+            rowText[static_cast<std::size_t>(r)] = static_cast<uint16_t>(k);
+        }
+        found[static_cast<std::size_t>(part)] = std::move(texts);
+    });
+    if (std::find(full.begin(), full.end(), 1) != full.end()) return nullptr;  // it->second stays null
+    TextIndex texts;
+    std::vector<std::vector<uint16_t>> renumber(static_cast<std::size_t>(parts));
+    bool same = true;
+    for (std::size_t part = 0; part < found.size(); ++part) {
+        for (const std::string& text : found[part].texts()) {
+            const std::size_t k = texts.add(text);
+            if (k >= TextColumnIndex::kNoText) return nullptr;
+            same = same && k == renumber[part].size();
+            renumber[part].push_back(static_cast<uint16_t>(k));
+        }
+    }
+    if (!same)
+        inParts(0, rows, parts, [&](int part, int64_t from, int64_t to) {
+            const std::vector<uint16_t>& number = renumber[static_cast<std::size_t>(part)];
+            for (int64_t r = from; r < to; ++r) {
+                uint16_t& k = rowText[static_cast<std::size_t>(r)];
+                if (k != TextColumnIndex::kNoText) k = number[k];
+            }
+        });
+    index->texts = texts.texts();
+    it->second = std::move(index);
+    return it->second.get();
+}
+
+AxisValue DrawContext::cellAxis(int col, int64_t row) const {
+    if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
+    return AxisValue::cat(cellText(col, row));
+}
+
+std::optional<double> DrawContext::columnAttribute(int col, std::string_view name) const {
+    if (col < 0) return std::nullopt;
+    return attributeNumber(table_.columns[static_cast<std::size_t>(col)], name);
+}
+
+}  // namespace minihost::output::draw

@@ -1,0 +1,219 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "minihost/output/draw/graph_drawer_impl.h"
+
+namespace minihost::output::draw::drawer {
+
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+// Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
+// The overlays of a panel's prototype take the panel layout's row and column axis options.
+const Value* GraphDrawer::axisOpts(const Statement& layout, const char* axis) const {
+    if (const Value* own = layout.option(std::string(axis) + "axisopts")) return own;
+    if (!panelLayout_ || layout.layoutKind != LayoutKind::Prototype) return nullptr;
+    const std::string a(axis);
+    const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
+    return panelLayout_->option(std::string(panelAxis) + "axisopts");
+}
+
+// Looks for an option inside an axis option list (sub-lists included); the last one wins.
+const Value* GraphDrawer::axisOption(const Value* opts, std::string_view name) const {
+    if (!opts) return nullptr;
+    const Value* found = nullptr;
+    for (const tmpl::Item& item : opts->items) {
+        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
+        else if (const Value* inner = axisOption(&item.value, name)) found = inner;
+    }
+    return found;
+}
+
+std::vector<std::string> GraphDrawer::tickList(const Value* v) const {
+    std::vector<std::string> out;
+    if (!v) return out;
+    if (v->kind == ValueKind::List) {
+        for (const tmpl::Item& i : v->items) out.push_back(ctx_.word(&i.value));
+        return out;
+    }
+    const std::string text = ctx_.word(v);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (text[i] == '"' || text[i] == '\'') {
+            const char q = text[i];
+            std::string item;
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == q) {
+                    if (i + 1 < text.size() && text[i + 1] == q) {
+                        item += q;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+            out.push_back(item);
+        } else {
+            const std::size_t end = text.find(' ', i);
+            const std::string token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+            char* stop = nullptr;
+            const double d = std::strtod(token.c_str(), &stop);
+            out.push_back(stop && *stop == '\0' ? numberText(d) : token);
+            i = end == std::string::npos ? text.size() : end;
+        }
+    }
+    return out;
+}
+
+GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const {
+    AxisSetup a;
+    const Value* opts = axisOpts(layout, axis);
+    const std::string type = upperText(ctx_.word(axisOption(opts, "type")));
+    if (type == "DISCRETE") a.type = AxisType::Discrete;
+    else if (type == "LOG") a.type = AxisType::Log;
+    else if (type == "LINEAR" || type == "TIME") a.type = AxisType::Linear;
+    else a.type = categoryWanted ? AxisType::Discrete : AxisType::Linear;
+    if (categoryWanted) a.type = AxisType::Discrete;
+    if (const Value* v = axisOption(opts, "viewmin")) a.viewMin = ctx_.number(*v);
+    if (const Value* v = axisOption(opts, "viewmax")) a.viewMax = ctx_.number(*v);
+    if (a.viewMin && isMissing(*a.viewMin)) a.viewMin.reset();
+    if (a.viewMax && isMissing(*a.viewMax)) a.viewMax.reset();
+    if (const Value* v = axisOption(opts, "base")) a.base = ctx_.number(*v).value_or(10);
+    a.order = tickList(axisOption(opts, "tickvaluelist"));
+    const std::string sort = upperText(ctx_.word(axisOption(opts, "sortorder")));
+    a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
+    a.internalOrder = sort == "_INTERNALDATA";
+    if (const Value* v = axisOption(opts, "label")) a.label = ctx_.word(v);
+    a.hidden = upperText(ctx_.word(axisOption(opts, "display"))) == "NONE";
+    a.reverse = upperText(ctx_.word(axisOption(opts, "reverse"))) == "TRUE";
+    a.integer = upperText(ctx_.word(axisOption(opts, "integer"))) == "TRUE";
+    if (upperText(ctx_.word(axisOption(opts, "griddisplay"))) == "ON")
+        a.grid = applyAttrs(*styleElement("GraphGridLines"), axisOption(opts, "gridattrs"));
+    if (upperText(ctx_.word(axisOption(opts, "minorgrid"))) == "TRUE")
+        a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), axisOption(opts, "minorgridattrs"));
+    return a;
+}
+
+// Grid lines across the plot area at an axis's ticks (minor ones halfway between), under
+// the plots; whether the axis itself is shown or not.
+void GraphDrawer::drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) {
+    if (!a.grid && !a.minorGrid) return;
+    fig_.part = isX ? "grid x" : "grid y";
+    auto line = [&](double at, const StyleElement& st) {
+        const double from = isX ? plot.x : plot.y, to = isX ? plot.x + plot.w : plot.y + plot.h;
+        if (!std::isfinite(at) || at < from - 0.5 || at > to + 0.5) return;
+        const Paint p = Paint::stroked(st.color, st.thickness, st.dash);
+        if (isX) fig_.line(at, plot.y, at, plot.y + plot.h, p);
+        else fig_.line(plot.x, at, plot.x + plot.w, at, p);
+    };
+    const std::vector<Tick>& ticks = scale.ticks();
+    if (a.minorGrid)
+        for (std::size_t i = 1; i < ticks.size(); ++i) line((ticks[i - 1].position + ticks[i].position) / 2, *a.minorGrid);
+    if (a.grid)
+        for (const Tick& t : ticks) line(t.position, *a.grid);
+}
+
+void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
+                                  const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
+                                  const Box& box) {
+    drawGrid(plot, sx, ax, true);
+    drawGrid(plot, sy, ay, false);
+    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    TextStyle tick;
+    tick.size = tickSize;
+    tick.colour = styleElement("GraphValueText")->color;
+    TextStyle label;
+    label.size = labelSize;
+    label.colour = styleElement("GraphLabelText")->color;
+    if (!ax.hidden) {
+        fig_.part = "axis x";
+        fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+        // Tick texts wider than their spacing are turned to read upwards.
+        double spacing = plot.w;
+        for (std::size_t i = 1; i < sx.ticks().size(); ++i)
+            spacing = std::min(spacing, std::fabs(sx.ticks()[i].position - sx.ticks()[i - 1].position));
+        TextStyle xt = tick;
+        for (const Tick& t : sx.ticks())
+            if (textWidth(displayText(t.text), tickSize) > spacing - 2) {
+                xt.rotate = -45;
+                xt.anchor = Anchor::End;
+            }
+        for (const Tick& t : sx.ticks()) {
+            if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
+            fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
+            fig_.text(t.position, plot.y + plot.h + 6 + tickSize, displayText(t.text), xt);
+        }
+        const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelSize + 6) : 0;
+        if (!xLabel.empty())
+            fig_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0),
+                      displayText(xLabel), label);
+    }
+    if (!ay.hidden) {
+        fig_.part = "axis y";
+        fig_.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
+        TextStyle yt = tick;
+        yt.anchor = Anchor::End;
+        for (const Tick& t : sy.ticks()) {
+            if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
+            fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
+            fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+        }
+        if (!yLabel.empty()) {
+            TextStyle yl = label;
+            yl.rotate = -90;
+            const double x = box.x + labelSize + 1;
+            fig_.text(x, plot.y + plot.h / 2, displayText(yLabel), yl);
+        }
+    }
+}
+
+// The X2 axis along the top of the plot area or the Y2 axis along its right side.
+void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
+                                    double labelSize) {
+    fig_.part = isX ? "axis x2" : "axis y2";
+    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    TextStyle tick;
+    tick.size = tickSize;
+    tick.colour = styleElement("GraphValueText")->color;
+    TextStyle title;
+    title.size = labelSize;
+    title.colour = styleElement("GraphLabelText")->color;
+    if (isX) {
+        fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
+        for (const Tick& t : scale.ticks()) {
+            if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
+            fig_.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
+            fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
+        }
+        if (!label.empty()) fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12, displayText(label), title);
+        return;
+    }
+    const double x = plot.x + plot.w;
+    fig_.line(x, plot.y, x, plot.y + plot.h, axisPaint);
+    tick.anchor = Anchor::Start;
+    double widest = 0;
+    for (const Tick& t : scale.ticks()) {
+        if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
+        fig_.line(x, t.position, x + 4, t.position, axisPaint);
+        fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
+        widest = std::max(widest, textWidth(displayText(t.text), tickSize));
+    }
+    if (!label.empty()) {
+        title.rotate = 90;
+        fig_.text(x + 10 + widest + 4, plot.y + plot.h / 2, displayText(label), title);
+    }
+}
+
+}  // namespace minihost::output::draw::drawer

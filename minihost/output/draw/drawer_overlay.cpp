@@ -1,0 +1,344 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "minihost/output/draw/graph_drawer_impl.h"
+
+namespace minihost::output::draw::drawer {
+
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
+                              const Mask& maskPtr, const std::string& header, OverlayShare* share) {
+    const bool table = share && tableOnly(layout);
+    static const std::vector<bool> kAllRows;
+    const std::vector<bool>& mask = maskPtr ? *maskPtr : kAllRows;
+    // Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of
+    // the rows drawn.
+    const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
+    std::vector<const Statement*> plots;
+    for (const Statement* s : statements) {
+        if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
+            s->keyword == Keyword::ContinuousLegend || skipped(*s))
+            continue;
+        // Columns computed over all rows cannot be split into panels; columns the data bring
+        // (merged per panel, each row carrying its panel's values) can.
+        if (!mask.empty() && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
+        plots.push_back(s);
+    }
+    // A panel whose row or column shares the range of its own cells only (rowDataRange= or
+    // columnDataRange=union) takes that axis's domain from those cells' rows.
+    std::vector<PlotShapes> domain, domainY, shown;
+    std::size_t rank = 0;
+    for (const Statement* s : plots) {
+        domain.push_back(plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
+        domainY.push_back(panelDomainX_ || panelDomainY_
+                              ? plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements)
+                              : domain.back());
+        // Marker and line layers read their rows through their own mask.
+        const auto restrict = [](PlotShapes& p, const Mask& rows) {
+            if (!rows) return;
+            for (MarkerLayer& l : p.markerLayers) l.mask = rows;
+            for (LineLayer& l : p.lineLayers) l.mask = rows;
+        };
+        restrict(domain.back(), panelDomainX_);
+        restrict(domainY.back(), panelDomainY_);
+        shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        if (isDataPlot(*s)) ++rank;
+    }
+    // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
+    // the top and the right; without a plot on a primary axis, the secondary one serves both.
+    std::vector<bool> onX2, onY2;
+    bool anyX1 = false, anyX2 = false, anyY1 = false, anyY2 = false;
+    for (const Statement* st : plots) {
+        onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
+        onY2.push_back(upperText(ctx_.word(st->option("yaxis"))) == "Y2");
+        (onX2.back() ? anyX2 : anyX1) = true;
+        (onY2.back() ? anyY2 : anyY1) = true;
+    }
+    const bool useX2 = anyX2 && anyX1, useY2 = anyY2 && anyY1;
+    if (!useX2) onX2.assign(onX2.size(), false);
+    if (!useY2) onY2.assign(onY2.size(), false);
+    struct AxisFacts {
+        bool category = false, zero = false;
+        std::string label;
+    } fx[2], fy[2];
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        const PlotShapes& p = domain[i];
+        AxisFacts& x = fx[onX2[i]];
+        AxisFacts& y = fy[onY2[i]];
+        x.category = x.category || p.categoryX;
+        y.category = y.category || p.categoryY;
+        x.zero = x.zero || p.zeroOnX;
+        y.zero = y.zero || p.zeroOnY;
+        if (x.label.empty()) x.label = p.xLabel;
+        if (y.label.empty()) y.label = p.yLabel;
+    }
+    const bool catX = fx[0].category, catY = fy[0].category, zeroX = fx[0].zero, zeroY = fy[0].zero;
+    std::string xLabel = fx[0].label, yLabel = fy[0].label;
+    AxisSetup ax = axisSetup(layout, "x", catX), ay = axisSetup(layout, "y", catY);
+    if (!ax.label.empty()) xLabel = ax.label;
+    if (!ay.label.empty()) yLabel = ay.label;
+    AxisSetup ax2 = axisSetup(layout, "x2", fx[1].category), ay2 = axisSetup(layout, "y2", fy[1].category);
+    std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
+    std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
+    Scale sx, sy, sx2, sy2;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        Scale& tx = onX2[i] ? sx2 : sx;
+        Scale& ty = onY2[i] ? sy2 : sy;
+        Scale unusedX, unusedY;
+        const bool split = panelDomainX_ || panelDomainY_;
+        for (const Shape& s : domain[i].shapes)
+            for (const auto& [x, y] : s.points) {
+                if (s.kind != Shape::RefY) tx.add(x);
+                if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+            }
+        for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
+        for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
+        if (!split) continue;
+        for (const Shape& s : domainY[i].shapes)
+            for (const auto& [x, y] : s.points)
+                if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+        for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
+        for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
+    }
+    // Inner margins: strips along the top or bottom inside the wall for axis tables and
+    // blocks on the overlay's x axis; the data take the rest of the height.
+    struct Margin {
+        bool top = false;
+        std::vector<std::pair<const Statement*, PlotShapes>> plots;
+        double height = 0;
+    };
+    std::vector<Margin> margins;
+    double topStrip = 0, bottomStrip = 0;
+    for (const Statement* st : statements) {
+        if (st->keyword != Keyword::InnerMargin) continue;
+        Margin m;
+        m.top = upperText(ctx_.word(st->option("align"))) == "TOP";
+        for (const Statement& c : st->children) {
+            if (c.info().cls != tmpl::StatementClass::Plot) continue;
+            PlotShapes shapes = plotShapes(ctx_, c, mask, 0, false, statements);
+            for (const Shape& sh : shapes.shapes)
+                for (const auto& pt : sh.points) sx.add(pt.first);
+            m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
+            m.plots.emplace_back(&c, std::move(shapes));
+        }
+        (m.top ? topStrip : bottomStrip) += m.height;
+        margins.push_back(std::move(m));
+    }
+    if (share && share->measure) share->x.merge(sx);
+    if (share && !share->measure) sx.merge(share->x);
+    if (table) ax.hidden = ay.hidden = true;
+    // Categories: the tick list first, then as found (sorted when asked). In the rows' own
+    // order (the procedure has sorted them) the values found come first, then any tick
+    // value no row holds.
+    auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
+        if (t == AxisType::Discrete && a.internalOrder) {
+            Scale copy = probe;
+            copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+            std::vector<std::string> order = copy.categories();
+            for (const std::string& v : a.order)
+                if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
+            return order;
+        }
+        std::vector<std::string> order = a.order;
+        if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
+            Scale copy = probe;
+            copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+            order = copy.categories();
+            std::sort(order.begin(), order.end());
+        }
+        return order;
+    };
+
+    // Room for tick texts and labels.
+    Box plot = box;
+    if (!header.empty()) {
+        plot.y += 14;
+        plot.h -= 14;
+    }
+    const double tickSize = 8.5, labelSize = 10;
+    Scale probeY = sy;
+    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    double yTickWidth = 0;
+    for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
+    const double left = ay.hidden ? 6 : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6);
+    double right = 10, top = 0;
+    if (useY2 && !ay2.hidden) {
+        Scale probe = sy2;
+        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
+        double widest = 0;
+        for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, tickSize));
+        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6);
+    }
+    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6);
+    // Category texts too wide for their place are turned; they then need more room below.
+    double xTurned = 0;
+    if (ax.type == AxisType::Discrete) {
+        Scale probeX = sx;
+        probeX.fit(ax.type, 0, box.w - left - 10, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type));
+        double widest = 0;
+        for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), tickSize));
+        if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
+    }
+    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
+    if (share && share->measure) {
+        share->left = std::max(share->left, left);
+        share->right = std::max(share->right, right);
+        return;
+    }
+    if (share) {
+        plot.x += share->left;
+        plot.w -= share->left + share->right;
+    } else {
+        plot.x += left;
+        plot.w -= left + right;
+    }
+    plot.y += 6 + top;
+    plot.h -= bottom + 6 + top;
+    if (table) {  // a line of texts filling its row
+        plot.y = box.y;
+        plot.h = box.h;
+    }
+    if (plot.w < 10 || plot.h < 10) return;
+    // reverse=true turns an axis end for end.
+    // Numeric axes without a view range or a zero base keep markers at the ends of the data
+    // clear of the wall's edge.
+    auto pad = [](const AxisSetup& a, bool zero, bool end) {
+        const bool fixed = end ? a.viewMax.has_value() : a.viewMin.has_value();
+        return a.type == AxisType::Discrete || zero || fixed ? 0.0 : 6.0;
+    };
+    const double padL = pad(ax, zeroX, false), padR = pad(ax, zeroX, true);
+    const double padB = pad(ay, zeroY, false), padT = pad(ay, zeroY, true);
+    const double xFrom = ax.reverse ? plot.x + plot.w - padL : plot.x + padL, xTo = ax.reverse ? plot.x + padR : plot.x + plot.w - padR;
+    const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
+    const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
+    sx.setIntegerTicks(ax.integer);
+    sy.setIntegerTicks(ay.integer);
+    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
+    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    if (useX2) {
+        sx2.setIntegerTicks(ax2.integer);
+        sx2.fit(ax2.type, ax2.reverse ? xTo : xFrom, ax2.reverse ? xFrom : xTo, ax2.viewMin, ax2.viewMax, ax2.base,
+                orderOf(ax2, sx2, ax2.type), fx[1].zero);
+    }
+    if (useY2) {
+        sy2.setIntegerTicks(ay2.integer);
+        sy2.fit(ay2.type, ay2.reverse ? yTo : yFrom, ay2.reverse ? yFrom : yTo, ay2.viewMin, ay2.viewMax, ay2.base,
+                orderOf(ay2, sy2, ay2.type), fy[1].zero);
+    }
+
+    if (!header.empty()) {
+        fig_.part = "header";
+        Paint strip;
+        strip.fill = true;
+        strip.fillColour = 0xE6E9EE;
+        strip.stroke = true;
+        strip.strokeColour = styleElement("GraphOutlines")->color;
+        strip.strokeWidth = 0.5;
+        fig_.rect(plot.x, box.y + 1, plot.w, 13, strip);
+        TextStyle st;
+        st.size = 9;
+        fig_.text(plot.x + plot.w / 2, box.y + 11, header, st);
+    }
+    if (!table) drawWall(layout, plot, true);
+    if (useX2) drawGrid(plot, sx2, ax2, true);
+    if (useY2) drawGrid(plot, sy2, ay2, false);
+    drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
+    if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
+    if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
+    fig_.clip(plot.x, plot.y, plot.w, plot.h);
+    for (std::size_t i = 0; i < plots.size(); ++i) {
+        fig_.part = "plot " + upperText(plots[i]->info().name);
+        const Scale& px = onX2[i] ? sx2 : sx;
+        const Scale& py = onY2[i] ? sy2 : sy;
+        for (const Shape& s : shown[i].shapes) drawShape(s, px, py, plot);
+        for (const LineLayer& layer : shown[i].lineLayers) {
+            LineLayer placed = layer;
+            placed.mask = maskPtr;
+            placed.sx = px;
+            placed.sy = py;
+            fig_.lines(std::move(placed));
+        }
+        for (const MarkerLayer& layer : shown[i].markerLayers) {
+            MarkerLayer placed = layer;
+            placed.mask = maskPtr;
+            placed.sx = px;
+            placed.sy = py;
+            fig_.markers(std::move(placed));
+        }
+    }
+    fig_.endClip();
+    {
+        double above = plot.y, below = plot.y + plot.h;
+        for (const Margin& m : margins) {
+            for (const auto& [statement, shapes] : m.plots) {
+                const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
+                const Box strip{plot.x, m.top ? above : below - h, plot.w, h};
+                (m.top ? above : below) += m.top ? h : -h;
+                fig_.part = "margin " + upperText(statement->info().name);
+                for (const Shape& sh : shapes.shapes) {
+                    if (sh.kind == Shape::Text) {
+                        TextStyle st;
+                        st.size = 8;
+                        st.colour = sh.style.color;
+                        if (auto x = sx.map(sh.points[0].first)) fig_.text(*x, strip.y + strip.h / 2 + 3, displayText(sh.text), st);
+                    } else {
+                        drawShape(sh, sx, sy, strip);
+                    }
+                }
+            }
+        }
+    }
+    if (!table) drawWall(layout, plot, false);
+    std::vector<const Statement*> notes;
+    for (const Statement* st : statements)
+        if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
+    drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &sx, &sy});
+    for (const Statement* st : statements)
+        if (st->keyword == Keyword::Layout) drawInset(*st, plot);
+    if (!panelInset_.lines.empty())
+        drawInsetBox(panelInset_.lines, panelInset_.halign, panelInset_.valign, panelInset_.border, plot);
+    double py = plot.y + 4;
+    for (std::size_t i = 0; i < plots.size(); ++i)
+        if (shown[i].placeholder) {
+            placeholder(std::string(plots[i]->info().name), plot.x + 4, py, false);
+            py += 16;
+        }
+}
+
+// The wall: its fill under the plots, its outline over them (walldisplay= none, (fill),
+// (outline), or both by default).
+void GraphDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPass) {
+    fig_.part = "wall";
+    bool fill = true, outline = true;
+    if (const Value* v = layout.option("walldisplay")) {
+        const std::string text = upperText(tmpl::toText(*v));
+        if (text.find("NONE") != std::string::npos) fill = outline = false;
+        else if (text.find("STANDARD") == std::string::npos) {
+            fill = text.find("FILL") != std::string::npos;
+            outline = text.find("OUTLINE") != std::string::npos;
+        }
+    }
+    const StyleElement walls = *styleElement("GraphWalls");
+    Paint p;
+    if (fillPass) {
+        if (!fill) return;
+        p.fill = true;
+        p.fillColour = walls.fill;
+        if (const Value* c = layout.option("wallcolor"))
+            if (auto rgb = colourOf(*c)) p.fillColour = *rgb;
+    } else {
+        if (!outline) return;
+        p.stroke = true;
+        p.strokeColour = walls.color;
+    }
+    fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
+}
+
+}  // namespace minihost::output::draw::drawer

@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+
+namespace minihost::output::draw::drawer {
+
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    if (s.kind == Shape::ErrorBar) return drawErrorBar(fig_, s, sx, sy);
+    if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
+        Paint p;
+        p.stroke = true;
+        p.strokeColour = s.style.color;
+        p.strokeWidth = s.style.thickness;
+        p.dash = s.style.dash;
+        TextStyle label;
+        label.size = 8;
+        label.colour = styleElement("GraphValueText")->color;
+        if (s.kind == Shape::RefX) {
+            if (auto x = sx.map(s.points[0].first)) {
+                fig_.line(*x, plot.y, *x, plot.y + plot.h, p);
+                label.anchor = Anchor::Start;
+                fig_.text(*x + 2, plot.y + 9, displayText(s.text), label);
+            }
+        } else if (auto y = sy.map(s.points[0].second)) {
+            fig_.line(plot.x, *y, plot.x + plot.w, *y, p);
+            label.anchor = Anchor::End;
+            fig_.text(plot.x + plot.w - 2, *y - 2, displayText(s.text), label);
+        }
+        return;
+    }
+    if (s.kind == Shape::XBand) {
+        auto a = sx.map(s.points[0].first), z = sx.map(s.points[1].first);
+        if (!a || !z) return;
+        Paint p = Paint::filled(s.style.fill);
+        p.stroke = true;
+        p.strokeColour = 0xC8CED8;
+        p.strokeWidth = 0.5;
+        fig_.rect(std::min(*a, *z), plot.y, std::fabs(*z - *a), plot.h, p);
+        TextStyle st;
+        st.size = 8;
+        st.colour = s.style.color;
+        if (!s.text.empty() && textWidth(displayText(s.text), 8) < std::fabs(*z - *a) + 2)
+            fig_.text((*a + *z) / 2, plot.y + 10, displayText(s.text), st);
+        return;
+    }
+    if (s.kind == Shape::Slope) {
+        auto x0 = sx.map(s.points[0].first), y0 = sy.map(s.points[0].second);
+        auto x1 = sx.map(AxisValue::num(s.points[0].first.number + 1));
+        auto y1 = sy.map(AxisValue::num(s.points[0].second.number + s.slope));
+        if (!x0 || !y0 || !x1 || !y1 || std::fabs(*x1 - *x0) < 1e-12) return;
+        // Pixels of y per pixel of x; the line runs from the left edge to the right edge.
+        const double k = (*y1 - *y0) / (*x1 - *x0);
+        const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+        fig_.line(plot.x, *y0 + k * (plot.x - *x0), plot.x + plot.w, *y0 + k * (plot.x + plot.w - *x0), p);
+        return;
+    }
+    if (s.kind == Shape::Fringe || s.kind == Shape::DropX || s.kind == Shape::DropY) {
+        const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+        auto x = sx.map(s.points[0].first);
+        if (!x) return;
+        if (s.kind == Shape::Fringe) {
+            fig_.line(*x, plot.y + plot.h, *x, plot.y + plot.h - std::min(10.0, plot.h / 20), p);
+            return;
+        }
+        auto y = sy.map(s.points[0].second);
+        if (!y) return;
+        if (s.kind == Shape::DropX) fig_.line(*x, *y, *x, sy.from(), p);
+        else fig_.line(*x, *y, sx.from(), *y, p);
+        return;
+    }
+    std::vector<Point> pts;
+    for (const auto& [x, y] : s.points) {
+        auto px = sx.map(x), py = sy.map(y);
+        if (!px || !py) {
+            if (s.kind == Shape::Line || s.kind == Shape::Area) continue;
+            return;
+        }
+        pts.push_back({*px, *py});
+    }
+    if (pts.empty()) return;
+    switch (s.kind) {
+        case Shape::Marker: marker(pts[0].x, pts[0].y, s.style, s.markerSize, s.filled, s.opacity); break;
+        case Shape::Line: {
+            Paint p;
+            p.stroke = true;
+            p.strokeColour = s.style.color;
+            p.strokeWidth = s.style.thickness;
+            p.dash = s.style.dash;
+            p.strokeAlpha = s.opacity;
+            fig_.path(pts, p);
+            break;
+        }
+        case Shape::Area: {
+            if (!s.pattern.empty()) return drawFillPattern(fig_, pts, s.pattern, s.style.color);
+            Paint p;
+            p.fill = true;
+            p.fillColour = s.style.fill;
+            p.fillAlpha = s.opacity;
+            p.stroke = s.outlined;
+            p.strokeColour = s.style.color;
+            fig_.polygon(pts, p);
+            break;
+        }
+        case Shape::Rect: {
+            if (pts.size() < 2) return;
+            Paint p;
+            p.fill = s.filled;
+            p.fillColour = s.style.fill;
+            p.fillAlpha = s.opacity;
+            p.stroke = s.outlined;
+            p.strokeColour = s.style.color;
+            fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
+            break;
+        }
+        case Shape::Arrow: {
+            if (pts.size() < 2) return;
+            const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+            fig_.line(pts[0].x, pts[0].y, pts[1].x, pts[1].y, p);
+            const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y, len = std::hypot(dx, dy);
+            if (len > 0.5) {
+                // The head: two strokes 6 px long at 25 degrees either side of the shaft.
+                const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436);
+                const double head = std::min(6.0, len / 2);
+                fig_.path({{pts[1].x - head * (ux * c - uy * sn), pts[1].y - head * (uy * c + ux * sn)},
+                           pts[1],
+                           {pts[1].x - head * (ux * c + uy * sn), pts[1].y - head * (uy * c - ux * sn)}},
+                          p);
+            }
+            break;
+        }
+        case Shape::Text: {
+            TextStyle st;
+            st.size = 8;
+            st.colour = s.style.color;
+            st.anchor = s.anchor;
+            const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
+            fig_.text(pts[0].x + dx, pts[0].y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : 0), displayText(s.text), st);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace minihost::output::draw::drawer

@@ -1,0 +1,176 @@
+// The drawer of one graph: resolves a template's statements into a figure. One class whose
+// members are defined by element across the drawer_*.cpp units beside graph_drawer.cpp.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/graph_drawer.h"
+
+namespace minihost::output::draw::drawer {
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+// Text as shown: escape groups "(*ESC*){unicode 'hhhh'x}" become their character, other
+// groups "(*ESC*){word 'text'}" their quoted text.
+std::string displayText(std::string_view text);
+
+inline double textWidth(std::string_view text, double size) { return static_cast<double>(text.size()) * size * 0.55; }
+
+class GraphDrawer {
+    using Keyword = tmpl::Keyword;
+    using Statement = tmpl::Statement;
+    using Value = tmpl::Value;
+
+public:
+    GraphDrawer(const GraphInput& in, const DrawContext& ctx, Figure& fig) : in_(in), ctx_(ctx), fig_(fig) {}
+
+    void draw(const Statement& graph, double width, double height);
+
+    static bool legendsOnly(const Statement& block);
+
+    void placeholder(const std::string& name, double x, double y, bool fromRight);
+
+private:
+    const GraphInput& in_;
+    const DrawContext& ctx_;
+    Figure& fig_;
+    const Statement* graph_ = nullptr;
+    std::vector<const Statement*> skipped_;
+
+    void mapSkips(const Statement& graph);
+    bool skipped(const Statement& s) const;
+
+    struct Line {
+        std::string text;
+        std::string halign;
+    };
+    std::vector<Line> recordTexts(const char* key, Keyword keyword) const;
+
+    void placeText(const Line& l, const Box& area, double y, const TextStyle& base);
+
+    void drawTitles(Box& area);
+
+    void drawFootnotes(Box& area);
+
+    // ---- legends
+
+    std::vector<LegendEntry> legendEntries(const Statement& legend);
+
+    const Statement* parentLayout(const Statement& plot) const;
+    bool cycles(const Statement& plot) const;
+    std::size_t plotRank(const Statement& plot) const;
+    static bool isDataPlot(const Statement& s);
+
+    void drawLegends(Box& area);
+
+    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side);
+
+    // ---- markers
+
+    void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity);
+
+    // ---- insets
+
+    void drawInset(const Statement& inset, const Box& plot);
+
+    void drawInsetBox(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& ha,
+                      const std::string& va, bool border, const Box& plot);
+
+    // ---- annotations
+
+    // The areas an annotation's coordinates can be given in.
+    struct Spaces {
+        Box graph, layout, wall;
+        const Scale* sx;  // data values (null outside an overlay)
+        const Scale* sy;
+    };
+
+    std::optional<double> coordinate(const Statement& s, const char* option, const char* spaceOption, bool isX,
+                                     const Spaces& sp) const;
+
+    double extent(const Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const;
+
+    Paint annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const;
+
+    void drawAnnotations(const std::vector<const Statement*>& notes, const Spaces& sp);
+
+    // ---- layouts
+
+    void drawLayout(const Statement& layout, const Box& box);
+
+    // What the cells of a lattice column share: the x range and the room on either side.
+    struct OverlayShare {
+        bool measure = false;
+        double left = 0, right = 0;
+        Scale x;
+    };
+
+    static bool tableOnly(const Statement& cell);
+
+    void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
+
+    const Value* axisOpts(const Statement& layout, const char* axis) const;
+    const Value* axisOption(const Value* opts, std::string_view name) const;
+    std::vector<std::string> tickList(const Value* v) const;
+
+    struct AxisSetup {
+        AxisType type = AxisType::Linear;
+        std::optional<double> viewMin, viewMax;
+        double base = 10;
+        std::vector<std::string> order;
+        bool sortAscending = false;
+        bool internalOrder = false;  // sortOrder=_InternalData: the order of the rows
+        std::string label;
+        bool hidden = false;
+        bool reverse = false;
+        bool integer = false;
+        // Grid lines the axis options ask for (griddisplay=on, minorgrid=true), in their look.
+        std::optional<StyleElement> grid, minorGrid;
+    };
+    AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const;
+
+    using Mask = std::shared_ptr<const std::vector<bool>>;
+
+    void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
+                     const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr);
+
+    void drawWall(const Statement& layout, const Box& plot, bool fillPass);
+
+    void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
+
+    void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
+                         const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
+                         const Box& box);
+
+    void drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
+                           double labelSize);
+
+    void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot);
+
+    // ---- panels
+
+    const Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
+    // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
+    std::shared_ptr<const std::vector<bool>> panelDomainX_, panelDomainY_;
+    // The inset drawn in the panel cell being drawn: lines (text, alignment) and placement.
+    struct PanelInset {
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::string halign, valign;
+        bool border = false;
+    };
+    PanelInset panelInset_;
+
+    void drawPanels(const Statement& layout, const Box& box);
+
+    PanelInset panelInset(const Statement& layout, const std::vector<bool>& mask) const;
+};
+
+}  // namespace minihost::output::draw::drawer

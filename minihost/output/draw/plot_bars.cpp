@@ -1,0 +1,205 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/draw/plot_builder.h"
+
+namespace minihost::output::draw::plots {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+// Bars: category -> (group -> value), stacked or clustered.
+void Builder::bars(bool parm) {
+    const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
+    if (cc < 0) return;
+    const int yc = ctx.roleColumn(s, parm ? "y" : "response");
+    const int yc2 = yc >= 0 ? yc : (parm ? -1 : ctx.roleColumn(s, "y"));
+    if (parm && yc2 < 0) return;
+    const int gc = ctx.roleColumn(s, "group");
+    const int fc = ctx.roleColumn(s, "freq");
+    const bool horiz = horizontal();
+    const bool cluster = upperText(ctx.word(s.option("groupdisplay"))) == "CLUSTER";
+    const auto keys = groups(gc, false);
+    std::vector<std::string> cats;
+    std::map<std::pair<std::string, std::string>, double> sums, weights;
+    // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
+    const bool mean = yc2 >= 0 && upperText(ctx.word(s.option("stat"))) == "MEAN";
+    // Limits of bars given by parameters: (lower, upper) of each bar's row.
+    const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> limits;
+    // A colour response: each bar's sum and count of the column (its colour the mean, or the
+    // sum under colorstat=sum).
+    const int colourCol = colourResponseColumn(ctx, s);
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> colours;
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(cc, r)) continue;
+        double v = 1;
+        if (yc2 >= 0) {
+            if (ctx.cellMissing(yc2, r)) continue;
+            v = ctx.cellNumber(yc2, r);
+        }
+        if (fc >= 0 && !ctx.cellMissing(fc, r)) v *= ctx.cellNumber(fc, r);
+        const std::string c = ctx.cellText(cc, r);
+        if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
+        const std::pair<std::string, std::string> key{c, gc >= 0 ? ctx.cellText(gc, r) : ""};
+        sums[key] += v;
+        if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
+            colours[key].first += ctx.cellNumber(colourCol, r);
+            colours[key].second += 1;
+        }
+        if (lowerCol >= 0 || upperCol >= 0)
+            limits[key] = {lowerCol >= 0 ? ctx.cellNumber(lowerCol, r) : missingDouble(),
+                           upperCol >= 0 ? ctx.cellNumber(upperCol, r) : missingDouble()};
+        weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
+    }
+    const bool colourSum = upperText(ctx.word(s.option("colorstat"))) == "SUM";
+    for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
+    ColourRamp ramp;
+    ramp.colours = rampColours(ctx, s, false);
+    // Bars given by parameters share one range over every row (each panel the same).
+    if (parm && colourCol >= 0)
+        for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));
+    else
+        for (const auto& [key, c] : colours) ramp.add(c.first);
+    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
+    const Value* attrs = s.option("fillattrs");
+    const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
+    const bool labels = (s.option("datalabeltype") && labelType != "NONE") ||
+                        upperText(ctx.word(s.option("datalabel"))) == "TRUE";
+    const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
+    for (const std::string& c : cats) {
+        double stack = 0;
+        for (std::size_t g = 0; g < gl.size(); ++g) {
+            auto it = sums.find({c, gl[g]});
+            if (it == sums.end()) continue;
+            if (mean) it->second = weights[it->first] > 0 ? it->second / weights[it->first] : 0;
+            double lo = 0, hi = it->second;
+            double left = -width / 2, right = width / 2;
+            if (cluster && gl.size() > 1) {
+                const double w = width / static_cast<double>(gl.size());
+                left = -width / 2 + w * static_cast<double>(g);
+                right = left + w;
+            } else if (gl.size() > 1) {
+                lo = stack;
+                hi = stack + it->second;
+                stack = hi;
+            }
+            Shape bar;
+            bar.kind = Shape::Rect;
+            AxisValue c0 = AxisValue::cat(c, left), c1 = AxisValue::cat(c, right);
+            if (horiz) bar.points = {{AxisValue::num(lo), c0}, {AxisValue::num(hi), c1}};
+            else bar.points = {{c0, AxisValue::num(lo)}, {c1, AxisValue::num(hi)}};
+            StyleElement st = styleFor(keys, gl[g], attrs, true);
+            if (auto c = colours.find(it->first); c != colours.end()) st.fill = ramp.at(c->second.first);
+            bar.style = st;
+            bar.cssClass = "bar";
+            out.shapes.push_back(std::move(bar));
+            if (auto l = limits.find(it->first); l != limits.end())
+                addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
+                             AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
+            if (labels) {
+                // The value just beyond the bar's end.
+                Shape t;
+                t.kind = Shape::Text;
+                const AxisValue mid = AxisValue::cat(c, (left + right) / 2), end = AxisValue::num(hi);
+                t.points = {horiz ? std::make_pair(end, mid) : std::make_pair(mid, end)};
+                t.text = numberText(it->second);
+                t.style = *styleElement("GraphDataText");
+                t.markerSize = horiz ? 0 : -6;
+                if (horiz) t.anchor = Anchor::Start;
+                t.cssClass = "datalabel";
+                out.shapes.push_back(std::move(t));
+            }
+        }
+    }
+    (horiz ? out.zeroOnX : out.zeroOnY) = true;
+    (horiz ? out.categoryY : out.categoryX) = true;
+    const std::string catTitle = columnTitle(cc);
+    const std::string valueTitle = yc2 >= 0 ? columnTitle(yc2) : "Frequency";
+    out.xLabel = horiz ? valueTitle : catTitle;
+    out.yLabel = horiz ? catTitle : valueTitle;
+    if (colourCol >= 0 && ramp.any) out.legend.push_back(ramp.legend());
+    else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+}
+
+void Builder::histogram() {
+    const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+    if (xc < 0 || yc < 0) return;
+    std::vector<double> mids;
+    for (int64_t r = 0; r < ctx.table().rows; ++r)
+        if (rowIn(r) && !ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
+    std::vector<double> sorted = mids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    double width = ctx.number(s, "binwidth").value_or(0);
+    if (!(width > 0)) {
+        width = 0;
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            if (width == 0 || sorted[i] - sorted[i - 1] < width) width = sorted[i] - sorted[i - 1];
+        if (!(width > 0)) width = 1;
+    }
+    const auto keys = groups(gc, false);
+    const Value* attrs = s.option("fillattrs");
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
+        Shape bar;
+        bar.kind = Shape::Rect;
+        bar.points = {{AxisValue::num(m - width / 2), AxisValue::num(0)}, {AxisValue::num(m + width / 2), AxisValue::num(h)}};
+        bar.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs, true);
+        if (!keys.empty()) bar.opacity = 0.6;
+        bar.cssClass = "bin";
+        out.shapes.push_back(std::move(bar));
+    }
+    out.zeroOnY = true;
+    out.xLabel = columnTitle(analysedColumn());
+    const std::string scale = upperText(ctx.word(s.option("scale")));
+    out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
+    legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+}
+
+// Each category's response as a bar from the running total to the new total.
+void Builder::waterfall() {
+    const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
+    if (cc < 0 || yc < 0) return;
+    out.categoryX = true;
+    out.zeroOnY = true;
+    out.xLabel = columnTitle(cc);
+    out.yLabel = columnTitle(yc);
+    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
+    const Value* attrs = s.option("fillattrs");
+    // The responses of a category are summed; categories keep their order of appearance.
+    std::vector<std::pair<std::string, double>> sums;
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
+        const std::string c = ctx.cellText(cc, r);
+        auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == c; });
+        if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
+        else it->second += ctx.cellNumber(yc, r);
+    }
+    double total = 0;
+    for (const auto& [c, v] : sums) {
+        Shape bar;
+        bar.kind = Shape::Rect;
+        bar.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(total)}, {AxisValue::cat(c, width / 2), AxisValue::num(total + v)}};
+        bar.style = applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
+        out.shapes.push_back(std::move(bar));
+        total += v;
+    }
+    out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+}
+
+}  // namespace minihost::output::draw::plots

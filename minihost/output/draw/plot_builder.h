@@ -1,0 +1,103 @@
+// The builder of one plot statement's shapes: one struct whose members are defined by plot
+// family across the plot_*.cpp units beside plot_shapes.cpp.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "minihost/output/draw/draw_context.h"
+
+namespace minihost::output::draw::plots {
+
+struct Builder {
+    using Keyword = tmpl::Keyword;
+    using Statement = tmpl::Statement;
+    using Value = tmpl::Value;
+    using ValueKind = tmpl::ValueKind;
+
+    const DrawContext& ctx;
+    const Statement& s;
+    const std::vector<bool>& mask;
+    StyleElement base;
+    PlotShapes out;
+
+    bool rowIn(int64_t r) const;
+
+    std::string columnTitle(int col) const;
+    std::string legendLabel() const;
+    bool horizontal() const;
+
+    std::vector<std::string> groups(int col, bool useMask) const;
+    StyleElement styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
+                          bool fill = false) const;
+    void legendForGroups(const std::vector<std::string>& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false);
+
+    void points(std::string_view xOpt, std::string_view yOpt);
+
+    void lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls);
+
+    void lineLayer(int xc, int yc, int gc, const Value* attrs, bool step);
+
+    void displayedMarkers();
+
+    void needles();
+
+    void bars(bool parm);
+
+    int analysedColumn() const;
+
+    int computed(const std::string& role) const;
+
+    void histogram();
+
+    void boxes();
+
+    void computedLine(const char* cls, bool closed);
+
+    void ellipse();
+
+    void band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
+              std::optional<double> lowConst, std::optional<double> highConst, bool horiz);
+
+    bool displayOutlineOnly() const;
+
+    void modelBand(const std::vector<const Statement*>& siblings);
+
+    void bandPlot();
+
+    void referenceLines();
+
+    double smallestGap(int col, bool rowsTaken = true) const;
+
+    void heatMapParm();
+
+    void ellipseParm();
+
+    void heatMap();
+
+    double binIncrement(int cr, int centres, const char* attribute, const char* option) const;
+
+    void heatCells(int xc, int yc, int cr, double dx, double dy);
+
+    void highLow();
+
+    void vectors();
+
+    void fringe();
+
+    void droplines();
+
+    void axisTable();
+
+    void blocks();
+
+    void waterfall();
+
+    void polygons();
+
+    void lineParm();
+
+    void texts();
+};
+
+}  // namespace minihost::output::draw::plots

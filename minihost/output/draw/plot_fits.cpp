@@ -1,0 +1,215 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/draw/plot_builder.h"
+
+namespace minihost::output::draw::plots {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+void Builder::computedLine(const char* cls, bool closed) {
+    const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+    if (xc < 0 || yc < 0) return;
+    const std::size_t before = out.shapes.size();
+    lines(xc, yc, gc, s.option("lineattrs"), false, !closed, cls);
+    for (std::size_t i = before; i < out.shapes.size(); ++i)
+        if (closed && !out.shapes[i].points.empty()) out.shapes[i].points.push_back(out.shapes[i].points.front());
+    const int dx = analysedColumn(), dy = ctx.roleColumn(s, "y");
+    out.xLabel = columnTitle(dx);
+    if (dy >= 0) out.yLabel = columnTitle(dy);
+}
+
+// Ellipses as areas: a closed outline (OutLineAttrs=) and a fill (FillAttrs=) as Display= asks
+// (the outline alone by default), each group in its colours, DataTransparency= on both.
+void Builder::ellipse() {
+    const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+    if (xc < 0 || yc < 0) return;
+    const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
+    auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    const bool all = shows("ALL");
+    const bool fill = all || shows("FILL"), pattern = all || shows("FILLPATTERN");
+    const bool outline = words.empty() || all || shows("OUTLINE") || shows("LINE");
+    // The pattern: FillPatternAttrs=(... pattern=name); right-slanted lines by default.
+    std::string patternName = "R1";
+    const Value* patternAttrs = s.option("fillpatternattrs");
+    if (patternAttrs && patternAttrs->kind == ValueKind::List)
+        for (const tmpl::Item& item : patternAttrs->items)
+            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "pattern")) patternName = ctx.word(&item.value);
+    const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
+    const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
+    const Value* fillAttrs = s.option("fillattrs");
+    const auto keys = groups(gc, false);
+    for (const std::string& key : keys.empty() ? std::vector<std::string>{""} : keys) {
+        std::vector<std::pair<AxisValue, AxisValue>> pts;
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+            pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+        }
+        if (pts.size() < 2) continue;
+        pts.push_back(pts.front());
+        auto area = [&](StyleElement style, std::string patternShown, const char* cls) {
+            Shape a;
+            a.kind = Shape::Area;
+            a.points = pts;
+            a.style = std::move(style);
+            a.outlined = false;
+            a.opacity = opacity;
+            a.pattern = std::move(patternShown);
+            a.cssClass = cls;
+            out.shapes.push_back(std::move(a));
+        };
+        if (fill) area(styleFor(keys, key, fillAttrs, true), "", "ellipse-fill");
+        if (pattern) area(applyAttrs(styleFor(keys, key, lineAttrs), patternAttrs), patternName, "ellipse-pattern");
+        if (outline) {
+            Shape l;
+            l.kind = Shape::Line;
+            l.points = std::move(pts);
+            l.style = styleFor(keys, key, lineAttrs);
+            l.opacity = opacity;
+            l.cssClass = "ellipse";
+            out.shapes.push_back(std::move(l));
+        }
+    }
+    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+    out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
+    out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+}
+
+void Builder::band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
+                   std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
+    if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
+    const auto keys = groups(gc, false);
+    const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+    const int64_t rowCount = ctx.rowsOf(xc);
+    for (const std::string& key : order) {
+        std::vector<std::tuple<AxisValue, double, double>> rows;
+        for (int64_t r = 0; r < rowCount; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+            if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+            const double lo = lc >= 0 ? ctx.cellNumber(lc, r) : *lowConst;
+            const double hi = uc >= 0 ? ctx.cellNumber(uc, r) : *highConst;
+            if (isMissing(lo) || isMissing(hi)) continue;
+            rows.emplace_back(ctx.cellAxis(xc, r), lo, hi);
+        }
+        if (ctx.numericColumn(xc))
+            std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a).number < std::get<0>(b).number; });
+        if (rows.empty()) continue;
+        auto pt = [&](const AxisValue& x, double v) {
+            return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));
+        };
+        if (outline) {
+            StyleElement st = applyAttrs(base, lineAttrs);
+            for (int side = 0; side < 2; ++side) {
+                Shape l;
+                l.kind = Shape::Line;
+                for (const auto& [x, lo, hi] : rows) l.points.push_back(pt(x, side == 0 ? lo : hi));
+                l.style = st;
+                l.cssClass = "band-limit";
+                out.shapes.push_back(std::move(l));
+            }
+        } else {
+            Shape a;
+            a.kind = Shape::Area;
+            for (const auto& [x, lo, hi] : rows) a.points.push_back(pt(x, hi));
+            for (auto it = rows.rbegin(); it != rows.rend(); ++it) a.points.push_back(pt(std::get<0>(*it), std::get<1>(*it)));
+            a.style = keys.empty() ? applyAttrs(base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
+            a.outlined = false;
+            a.opacity = keys.empty() ? 1 : 0.4;
+            a.cssClass = "band";
+            out.shapes.push_back(std::move(a));
+        }
+    }
+    StyleElement legendStyle = outline ? applyAttrs(base, lineAttrs) : applyAttrs(base, fillAttrs, true);
+    out.legend.push_back({outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, legendLabel(), legendStyle});
+}
+
+void Builder::modelBand(const std::vector<const Statement*>& siblings) {
+    std::string kind;
+    if (const Statement* fit = bandFit(s, siblings, &kind)) {
+        int xc = -1, lc = -1, uc = -1, gc = -1;
+        for (const ComputedColumn& c : computedColumns(*fit)) {
+            const int k = ctx.columnNamed(c.name);
+            if (c.role == "X") xc = k;
+            if (c.role == kind + "LL") lc = k;
+            if (c.role == kind + "LU") uc = k;
+            if (c.role == "GP") gc = k;
+        }
+        band(xc, lc, uc, gc, displayOutlineOnly(), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
+             std::nullopt, false);
+    }
+}
+
+void Builder::bandPlot() {
+    const bool horiz = !s.option("x") && s.option("y");
+    const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
+    const int lc = ctx.roleColumn(s, "limitlower"), uc = ctx.roleColumn(s, "limitupper");
+    band(xc, lc, uc, ctx.roleColumn(s, "group"), displayOutlineOnly(), s.option("fillattrs"),
+         s.option("outlineattrs"), lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
+         uc < 0 ? ctx.number(s, "limitupper") : std::nullopt, horiz);
+    out.xLabel = columnTitle(xc);
+}
+
+// The ellipse of semimajor=, semiminor=, slope= (of the major axis) around xorigin=, yorigin=.
+void Builder::ellipseParm() {
+    const auto a = ctx.number(s, "semimajor"), b = ctx.number(s, "semiminor");
+    if (!a || !b) return;
+    const double x0 = ctx.number(s, "xorigin").value_or(0), y0 = ctx.number(s, "yorigin").value_or(0);
+    const double angle = std::atan(ctx.number(s, "slope").value_or(0));
+    Shape l;
+    l.kind = Shape::Line;
+    for (int k = 0; k <= 72; ++k) {
+        const double t = k * 2 * M_PI / 72;
+        l.points.push_back({AxisValue::num(x0 + *a * std::cos(t) * std::cos(angle) - *b * std::sin(t) * std::sin(angle)),
+                            AxisValue::num(y0 + *a * std::cos(t) * std::sin(angle) + *b * std::sin(t) * std::cos(angle))});
+    }
+    l.style = applyAttrs(base, s.option("outlineattrs"));
+    out.shapes.push_back(std::move(l));
+    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("outlineattrs"))});
+}
+
+// A line through (x, y) with slope=, across the plot area.
+void Builder::lineParm() {
+    const Value* xv = s.option("x");
+    const Value* yv = s.option("y");
+    if (!xv || !yv) return;
+    const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+    const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
+    const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
+    const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
+    auto one = [&](double x, double y, double slope) {
+        if (isMissing(x) || isMissing(y) || isMissing(slope)) return;
+        Shape l;
+        l.kind = Shape::Slope;
+        l.points = {{AxisValue::num(x), AxisValue::num(y)}};
+        l.slope = slope;
+        l.style = st;
+        out.shapes.push_back(std::move(l));
+    };
+    if (xc < 0 && yc < 0 && sc < 0) {
+        one(*ctx.number(*xv), *ctx.number(*yv), ctx.number(s, "slope").value_or(0));
+    } else {
+        for (int64_t r = 0; r < ctx.table().rows; ++r) {
+            if (!rowIn(r)) continue;
+            one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
+                sc >= 0 ? ctx.cellNumber(sc, r) : ctx.number(s, "slope").value_or(0));
+        }
+    }
+    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+}
+
+}  // namespace minihost::output::draw::plots

@@ -1,0 +1,70 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/draw/plot_builder.h"
+
+namespace minihost::output::draw::plots {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+// Cells of a grid given by the data: one per row at (x, y), as wide as the closest values.
+void Builder::heatMapParm() {
+    const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), cr = ctx.roleColumn(s, "colorresponse");
+    if (xc < 0 || yc < 0 || cr < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc) || !ctx.numericColumn(cr)) return;
+    heatCells(xc, yc, cr, smallestGap(xc), smallestGap(yc));
+    out.xLabel = columnTitle(xc);
+    out.yLabel = columnTitle(yc);
+}
+
+void Builder::heatMap() {
+    const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
+    if (xc < 0 || yc < 0 || cr < 0) return;
+    heatCells(xc, yc, cr, binIncrement(cr, xc, "XBIN_INCREMENT", "xbinsize"),
+              binIncrement(cr, yc, "YBIN_INCREMENT", "ybinsize"));
+    out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
+    out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
+}
+
+// The bin width along one axis: the count column's increment, else the bin size the template
+// gives, else the closest two bin centres of the whole graph (tables merged per panel carry no
+// column attributes; the cells of every panel have the one size).
+double Builder::binIncrement(int cr, int centres, const char* attribute, const char* option) const {
+    if (auto a = ctx.columnAttribute(cr, attribute); a && *a > 0) return *a;
+    if (auto n = ctx.number(s, option); n && *n > 0) return *n;
+    return smallestGap(centres, false);
+}
+
+void Builder::heatCells(int xc, int yc, int cr, double dx, double dy) {
+    ColourRamp ramp;
+    // Binned counts take the count ramp; a colour response of the template the response ramp.
+    ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
+    for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
+        const double x = ctx.cellNumber(xc, r), y = ctx.cellNumber(yc, r);
+        Shape cell;
+        cell.kind = Shape::Rect;
+        cell.points = {{AxisValue::num(x - dx / 2), AxisValue::num(y - dy / 2)}, {AxisValue::num(x + dx / 2), AxisValue::num(y + dy / 2)}};
+        cell.style.fill = ramp.high > ramp.low ? ramp.at(ctx.cellNumber(cr, r)) : ramp.colours.back();
+        cell.outlined = false;
+        cell.cssClass = "heat";
+        out.shapes.push_back(std::move(cell));
+    }
+    if (ramp.any) out.legend.push_back(ramp.legend());
+}
+
+}  // namespace minihost::output::draw::plots

@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/draw/plot_builder.h"
+
+namespace minihost::output::draw::plots {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+void Builder::points(std::string_view xOpt, std::string_view yOpt) {
+    const int xc = ctx.roleColumn(s, xOpt), yc = ctx.roleColumn(s, yOpt);
+    if (xc < 0 || yc < 0) return;
+    out.xLabel = columnTitle(xc);
+    out.yLabel = columnTitle(yc);
+    out.categoryX = !ctx.numericColumn(xc);
+    out.categoryY = !ctx.numericColumn(yc);
+    MarkerLayer layer;
+    layer.ctx = &ctx;
+    layer.xColumn = xc;
+    layer.yColumn = yc;
+    layer.groupColumn = ctx.roleColumn(s, "group");
+    layer.groupKeys = groups(layer.groupColumn, false);
+    const Value* attrs = s.option("markerattrs");
+    // Rows of a group the keys lack (blank texts) take the next colour.
+    for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
+        layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
+        if (layer.groupKeys.empty()) break;
+    }
+    layer.filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
+    if (s.keyword == Keyword::BubblePlot) {
+        layer.sizeColumn = ctx.roleColumn(s, "size");
+        if (layer.sizeColumn < 0) return;
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (!ctx.cellMissing(layer.sizeColumn, r))
+                layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
+        for (StyleElement& st : layer.styles) st.symbol = "circle";
+        layer.opacity = 0.6;
+        layer.filled = true;
+    }
+    layer.labelColumn = ctx.roleColumn(s, "datalabel");
+    out.markerLayers.push_back(std::move(layer));
+    legendForGroups(out.markerLayers.back().groupKeys, LegendEntry::MarkerSwatch, attrs);
+}
+
+// Lines through (x, y) per group: series, step and fit-like lines.
+void Builder::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls) {
+    if (xc < 0 || yc < 0) return;
+    const auto keys = groups(gc, false);
+    std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+    const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
+    for (const std::string& key : order) {
+        std::vector<std::pair<AxisValue, AxisValue>> pts;
+        for (int64_t r = 0; r < rows; ++r) {
+            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+            if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+            pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+        }
+        if (sortByX && ctx.numericColumn(xc))
+            std::stable_sort(pts.begin(), pts.end(), [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
+        if (step && pts.size() > 1) {
+            std::vector<std::pair<AxisValue, AxisValue>> stepped;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                if (i > 0) stepped.push_back({pts[i].first, pts[i - 1].second});
+                stepped.push_back(pts[i]);
+            }
+            pts = std::move(stepped);
+        }
+        if (pts.empty()) continue;
+        Shape line;
+        line.kind = Shape::Line;
+        line.points = std::move(pts);
+        line.style = styleFor(keys, key, attrs);
+        line.cssClass = cls;
+        out.shapes.push_back(std::move(line));
+    }
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+}
+
+// Series and steps: lines read from the columns when drawn.
+void Builder::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
+    if (xc < 0 || yc < 0) return;
+    LineLayer layer;
+    layer.ctx = &ctx;
+    layer.xColumn = xc;
+    layer.yColumn = yc;
+    layer.groupColumn = gc;
+    layer.groupKeys = groups(gc, false);
+    layer.step = step;
+    for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
+        layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
+        if (layer.groupKeys.empty()) break;
+    }
+    out.lineLayers.push_back(std::move(layer));
+    legendForGroups(out.lineLayers.back().groupKeys, LegendEntry::LineSwatch, attrs);
+}
+
+// display=(markers) puts a marker on every point of a line or needle plot; the legend keeps
+// the lines.
+void Builder::displayedMarkers() {
+    const Value* d = s.option("display");
+    if (d == nullptr || upperText(tmpl::toText(*d)).find("MARKERS") == std::string::npos) return;
+    const std::size_t legendSize = out.legend.size();
+    if (horizontal()) points("y", "x");
+    else points("x", "y");
+    out.legend.resize(legendSize);
+}
+
+void Builder::needles() {
+    const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+    if (xc < 0 || yc < 0) return;
+    out.xLabel = columnTitle(xc);
+    out.yLabel = columnTitle(yc);
+    out.categoryX = !ctx.numericColumn(xc);
+    const std::size_t before = out.lineLayers.size();
+    lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), false);
+    if (out.lineLayers.size() > before) out.lineLayers.back().needleBase = ctx.number(s, "baseline").value_or(0);
+    out.zeroOnY = true;
+}
+
+}  // namespace minihost::output::draw::plots

@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/draw/plot_builder.h"
+
+namespace minihost::output::draw::plots {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+void Builder::referenceLines() {
+    for (const char* axis : {"x", "y"}) {
+        const Value* v = s.option(axis);
+        if (!v) continue;
+        std::vector<AxisValue> values;
+        const int col = ctx.roleColumn(s, axis);
+        if (col >= 0) {
+            for (int64_t r = 0; r < ctx.table().rows; ++r)
+                if (rowIn(r) && !ctx.cellMissing(col, r)) values.push_back(ctx.cellAxis(col, r));
+        } else if (auto n = ctx.number(*v)) {
+            values.push_back(AxisValue::num(*n));
+        } else if (v->kind == ValueKind::String) {
+            values.push_back(AxisValue::cat(v->text));
+        }
+        StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+        const std::string label = ctx.word(s.option("curvelabel"));
+        for (const AxisValue& a : values) {
+            Shape l;
+            l.text = label;
+            l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
+            l.points = {{a, a}};
+            l.style = st;
+            l.cssClass = "refline";
+            out.shapes.push_back(std::move(l));
+        }
+    }
+}
+
+// Lines from each (x, y) to the x axis (dropto=x, the default) or the y axis (dropto=y).
+void Builder::droplines() {
+    const Value* xv = s.option("x");
+    const Value* yv = s.option("y");
+    if (!xv || !yv) return;
+    const auto xn = ctx.number(*xv), yn = ctx.number(*yv);
+    const int xc = xn ? -1 : ctx.roleColumn(s, "x"), yc = yn ? -1 : ctx.roleColumn(s, "y");
+    const bool toY = upperText(ctx.word(s.option("dropto"))) == "Y";
+    const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+    auto one = [&](AxisValue x, AxisValue y) {
+        Shape l;
+        l.kind = toY ? Shape::DropY : Shape::DropX;
+        l.points = {{std::move(x), std::move(y)}};
+        l.style = st;
+        out.shapes.push_back(std::move(l));
+    };
+    if (xc < 0 && yc < 0) {
+        if (xn && yn) one(AxisValue::num(*xn), AxisValue::num(*yn));
+        return;
+    }
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || (xc >= 0 && ctx.cellMissing(xc, r)) || (yc >= 0 && ctx.cellMissing(yc, r))) continue;
+        one(xc >= 0 ? ctx.cellAxis(xc, r) : AxisValue::num(*xn), yc >= 0 ? ctx.cellAxis(yc, r) : AxisValue::num(*yn));
+    }
+}
+
+// Short ticks along the bottom of the plot area, one per x value.
+void Builder::fringe() {
+    const int xc = analysedColumn();
+    if (xc < 0) return;
+    out.xLabel = columnTitle(xc);
+    out.categoryX = !ctx.numericColumn(xc);
+    const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+        Shape l;
+        l.kind = Shape::Fringe;
+        l.points = {{ctx.cellAxis(xc, r), AxisValue::num(0)}};
+        l.style = st;
+        out.shapes.push_back(std::move(l));
+    }
+}
+
+}  // namespace minihost::output::draw::plots

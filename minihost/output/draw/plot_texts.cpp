@@ -1,0 +1,39 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/error_bars.h"
+#include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/draw/plot_builder.h"
+
+namespace minihost::output::draw::plots {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+void Builder::texts() {
+    const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");
+    if (xc < 0 || yc < 0 || tc < 0) return;
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        Shape t;
+        t.kind = Shape::Text;
+        t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
+        t.text = ctx.cellText(tc, r);
+        t.style = *styleElement("GraphDataText");
+        t.cssClass = "text";
+        out.shapes.push_back(std::move(t));
+    }
+}
+
+}  // namespace minihost::output::draw::plots
