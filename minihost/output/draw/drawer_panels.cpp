@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
 
@@ -42,25 +43,63 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     };
     std::vector<CellMask> cellMasks;
     const bool skipEmpty = panels->value("skipEmptyCells", false);
-    int64_t slot = 0;
+    // The drawn cells' tuples, and each row's cell among them in one pass over the rows. Rows of
+    // one cell come in runs (the procedure sorts by the class variables): a row whose class
+    // values have the bytes of the row before takes its cell; other rows look their bytes up,
+    // and only bytes never seen are matched against the tuples.
+    std::vector<const json*> tuples;
     for (const json& index : drawn) {
         const int64_t k = index.get<int64_t>() - 1;
-        if (k < 0 || k >= static_cast<int64_t>(cells.size())) continue;
-        const json& tuple = cells[static_cast<std::size_t>(k)];
-        auto maskOwned = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(ctx_.table().rows), false);
-        std::vector<bool>& mask = *maskOwned;
-        for (int64_t r = 0; r < ctx_.table().rows; ++r) {
-            bool match = true;
-            for (std::size_t v = 0; v < cols.size() && v < tuple.size() && match; ++v) {
-                if (cols[v] < 0) continue;
-                if (tuple[v].is_number()) match = ctx_.cellNumber(cols[v], r) == tuple[v].get<double>();
-                else if (tuple[v].is_null()) match = ctx_.cellMissing(cols[v], r);
-                else match = ctx_.cellText(cols[v], r) == tuple[v].get<std::string>();
-            }
-            mask[static_cast<std::size_t>(r)] = match;
+        if (k >= 0 && k < static_cast<int64_t>(cells.size())) tuples.push_back(&cells[static_cast<std::size_t>(k)]);
+    }
+    const OutputTable& table = ctx_.table();
+    const auto tableRows = static_cast<std::size_t>(table.rows);
+    const auto matches = [&](const json& tuple, int64_t r) {
+        bool match = true;
+        for (std::size_t v = 0; v < cols.size() && v < tuple.size() && match; ++v) {
+            if (cols[v] < 0) continue;
+            if (tuple[v].is_number()) match = ctx_.cellNumber(cols[v], r) == tuple[v].get<double>();
+            else if (tuple[v].is_null()) match = ctx_.cellMissing(cols[v], r);
+            else match = ctx_.cellText(cols[v], r) == tuple[v].get<std::string>();
         }
+        return match;
+    };
+    std::vector<std::pair<int32_t, int32_t>> classBytes;  // offset and length of each class value
+    for (int c : cols)
+        if (c >= 0) {
+            const TableColumn& column = table.columns[static_cast<std::size_t>(c)];
+            classBytes.emplace_back(column.offset, std::max(column.length, 0));
+        }
+    std::vector<std::shared_ptr<std::vector<bool>>> masks;
+    std::vector<char> rowsSeen(tuples.size(), 0);
+    for (std::size_t t = 0; t < tuples.size(); ++t) masks.push_back(std::make_shared<std::vector<bool>>(tableRows, false));
+    std::unordered_map<std::string, int64_t> cellOfBytes;
+    std::string key, lastKey;
+    int64_t cell = -1;
+    for (int64_t r = 0; r < table.rows; ++r) {
+        key.clear();
+        for (const auto& [offset, length] : classBytes) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
+        if (r == 0 || key != lastKey) {
+            auto [it, added] = cellOfBytes.try_emplace(key, -1);
+            if (added)
+                for (std::size_t t = 0; t < tuples.size(); ++t)
+                    if (matches(*tuples[t], r)) {
+                        it->second = static_cast<int64_t>(t);
+                        break;
+                    }
+            cell = it->second;
+            lastKey.swap(key);
+        }
+        if (cell >= 0) {
+            (*masks[static_cast<std::size_t>(cell)])[static_cast<std::size_t>(r)] = true;
+            rowsSeen[static_cast<std::size_t>(cell)] = 1;
+        }
+    }
+    int64_t slot = 0;
+    for (std::size_t t = 0; t < tuples.size(); ++t) {
+        const json& tuple = *tuples[t];
         // SkipEmptyCells=true: a cell without rows takes no place on the page.
-        if (skipEmpty && std::find(mask.begin(), mask.end(), true) == mask.end()) continue;
+        if (skipEmpty && !rowsSeen[t]) continue;
         std::string header;
         for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
             if (!header.empty()) header += ", ";
@@ -69,7 +108,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
                                             : tuple[v].is_string() ? tuple[v].get<std::string>() : ".");
         }
         const Box cell{box.x + w * static_cast<double>(slot % columns), box.y + h * static_cast<double>(slot / columns), w, h};
-        cellMasks.push_back({maskOwned, cell, header.empty() ? " " : header, slot});
+        cellMasks.push_back({masks[t], cell, header.empty() ? " " : header, slot});
         ++slot;
     }
     // rowDataRange=union: the cells of one row of the page share the y range of their rows;
