@@ -56,7 +56,7 @@ void Scale::addLater(const Scale& later) {
 }
 
 void Scale::addCategory(const std::string& text) {
-    if (std::find(seen_.begin(), seen_.end(), text) == seen_.end()) seen_.push_back(text);
+    if (seenIndex_.insert(text).second) seen_.push_back(text);
 }
 
 void Scale::merge(const Scale& other) {
@@ -101,16 +101,15 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     logBase_ = logBase > 1 ? logBase : 10;
     ticks_.clear();
     if (type == AxisType::Discrete) {
-        std::vector<std::string> all = seen_;
-        for (double n : distinct_) {
-            const std::string t = numberText(n);
-            if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
-        }
+        // The given order first, then the texts in the order seen, then the numbers' texts.
         categories_.clear();
-        for (const std::string& c : categoryOrder)
-            if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
-        for (const std::string& c : all)
-            if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
+        categoryIndex_.clear();
+        const auto addOnce = [&](const std::string& c) {
+            if (categoryIndex_.try_emplace(c, categories_.size()).second) categories_.push_back(c);
+        };
+        for (const std::string& c : categoryOrder) addOnce(c);
+        for (const std::string& c : seen_) addOnce(c);
+        for (double n : distinct_) addOnce(numberText(n));
         for (std::size_t i = 0; i < categories_.size(); ++i)
             ticks_.push_back({*map(AxisValue::cat(categories_[i])), categories_[i]});
         return;
@@ -184,11 +183,10 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
 
 std::optional<double> Scale::map(const AxisValue& v) const {
     if (type_ == AxisType::Discrete) {
-        const std::string key = v.category ? v.text : numberText(v.number);
-        auto it = std::find(categories_.begin(), categories_.end(), key);
-        if (it == categories_.end()) return std::nullopt;
+        auto it = categoryIndex_.find(v.category ? v.text : numberText(v.number));
+        if (it == categoryIndex_.end()) return std::nullopt;
         const double band = bandWidth();
-        const double index = static_cast<double>(it - categories_.begin());
+        const double index = static_cast<double>(it->second);
         return from_ + (to_ - from_ >= 0 ? 1 : -1) * band * (index + 0.5 + (v.category ? v.number : 0));
     }
     if (v.category) return std::nullopt;
