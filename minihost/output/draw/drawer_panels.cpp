@@ -126,6 +126,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
                     if ((*other.mask)[r]) (*shared)[r] = true;
         return shared;
     };
+    sharePanelDomain_ = true;
     for (const CellMask& c : cellMasks) {
         Mask yDomain = rowUnion ? sharedMask([&](int64_t s) { return s / columns; }, c.slot) : nullptr;
         Mask xDomain = columnUnion ? sharedMask([&](int64_t s) { return s % columns; }, c.slot) : nullptr;
@@ -137,6 +138,8 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         panelDomainX_.reset();
         panelDomainY_.reset();
     }
+    sharePanelDomain_ = false;
+    panelDomain_.reset();
     panelLayout_ = nullptr;
 }
 
