@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
@@ -70,6 +71,71 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
             const TableColumn& column = table.columns[static_cast<std::size_t>(c)];
             classBytes.emplace_back(column.offset, std::max(column.length, 0));
         }
+    // Tuples by the key a row's class values give (each value "M" missing, "N" and its bits,
+    // "T" and its text), when every tuple value has its column's kind; otherwise rows are
+    // matched against the tuples one by one.
+    const auto valueKey = [](std::string& key, bool numeric, bool missing, double number, const std::string& text) {
+        if (missing) {
+            key += numeric ? "M" : "T";
+        } else if (numeric) {
+            if (number == 0) number = 0;
+            char bits[sizeof number];
+            std::memcpy(bits, &number, sizeof number);
+            key += 'N';
+            key.append(bits, sizeof bits);
+        } else {
+            key += 'T';
+            key += text;
+        }
+        key += '\0';
+    };
+    bool keyed = !cols.empty();
+    std::unordered_map<std::string, int64_t> tupleOfKey;
+    for (std::size_t t = 0; keyed && t < tuples.size(); ++t) {
+        const json& tuple = *tuples[t];
+        std::string tupleKey;
+        bool matchable = true;
+        for (std::size_t v = 0; v < cols.size() && keyed; ++v) {
+            if (cols[v] < 0 || v >= tuple.size()) {
+                keyed = false;
+                break;
+            }
+            const bool numeric = ctx_.numericColumn(cols[v]);
+            const json& value = tuple[v];
+            if (value.is_null()) {
+                valueKey(tupleKey, numeric, true, 0, {});
+            } else if (numeric && value.is_number()) {
+                const double number = value.get<double>();
+                if (isMissing(number) || std::isnan(number)) matchable = false;  // equal to no row
+                valueKey(tupleKey, true, false, number, {});
+            } else if (!numeric && value.is_string()) {
+                const std::string& text = value.get_ref<const std::string&>();
+                valueKey(tupleKey, false, text.empty(), 0, text);
+            } else {
+                keyed = false;
+            }
+        }
+        if (keyed && matchable) tupleOfKey.try_emplace(tupleKey, static_cast<int64_t>(t));
+    }
+    const auto cellOfRow = [&](int64_t r) -> int64_t {
+        if (!keyed) {
+            for (std::size_t t = 0; t < tuples.size(); ++t)
+                if (matches(*tuples[t], r)) return static_cast<int64_t>(t);
+            return -1;
+        }
+        std::string rowKey;
+        for (int c : cols) {
+            if (ctx_.numericColumn(c)) {
+                const double number = ctx_.cellNumber(c, r);
+                valueKey(rowKey, true, isMissing(number), number, {});
+            } else {
+                const std::string text = ctx_.cellText(c, r);
+                valueKey(rowKey, false, text.empty(), 0, text);
+            }
+        }
+        auto it = tupleOfKey.find(rowKey);
+        return it == tupleOfKey.end() ? -1 : it->second;
+    };
     std::vector<std::shared_ptr<std::vector<bool>>> masks;
     std::vector<char> rowsSeen(tuples.size(), 0);
     for (std::size_t t = 0; t < tuples.size(); ++t) masks.push_back(std::make_shared<std::vector<bool>>(tableRows, false));
@@ -81,12 +147,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         for (const auto& [offset, length] : classBytes) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
         if (r == 0 || key != lastKey) {
             auto [it, added] = cellOfBytes.try_emplace(key, -1);
-            if (added)
-                for (std::size_t t = 0; t < tuples.size(); ++t)
-                    if (matches(*tuples[t], r)) {
-                        it->second = static_cast<int64_t>(t);
-                        break;
-                    }
+            if (added) it->second = cellOfRow(r);
             cell = it->second;
             lastKey.swap(key);
         }
