@@ -63,6 +63,8 @@ public:
     int32_t captureRow(const char* buffer);
 
     PendingOutput* currentOutput = nullptr;
+    // The table of the rows the last output on this object took (see collectTable).
+    std::weak_ptr<OutputTable> lastTable;
 
 private:
     zor::HostColumnRecord& newColumn(zor::TextHandle name, int32_t type, int32_t length);
