@@ -76,6 +76,7 @@ private:
     int32_t rowLength_ = 0;
     bool ended_ = false;
     std::vector<char> rowBuffer_;
+    std::vector<char> rowScratch_;  // the row being captured
     zor::KxObject* store_ = nullptr;
     data::OpenDataSet* attached_ = nullptr;
     data::TransferListImpl* transfer_ = nullptr;
