@@ -113,8 +113,12 @@ bool runStatistics(Run& run) {
         const int32_t scale = c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse
                                   ? c.hasFit
                                   : (c.uniscale != 0 ? c.uniscale : 3);
-        computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal);
+        std::vector<std::pair<std::string, double>> shared;
+        computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal,
+                    &shared);
         if (count == 0) return false;
+        // The graphs draw the shared bins: every bin dynamic the template names gets its value.
+        for (const auto& [name, value] : shared) addNumber(run, name, value);
         if (!by) kx::listSetInt(st.cellsPerGraph, 1, count);
         if (!(c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse) &&
             (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice))

@@ -543,12 +543,25 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         if (*p > kMaxCurvePoints)
             logMessage(990, 42, {numberText(*p), s.keywordText, int32_t{kMaxCurvePoints}, int32_t{kMaxCurvePoints}});
     }
-    const double degreeAsked = optionNumber(plot, "degree").value_or(1);
-    if (s.keyword == Keyword::RegressionPlot && !(degreeAsked >= 1 && degreeAsked <= kMaxPolynomialDegree)) {
-        logMessage(990, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside 1 to " +
-                                                std::to_string(kMaxPolynomialDegree)});
+    const bool spline = s.keyword == Keyword::PBSplinePlot;
+    const double degreeAsked = optionNumber(plot, "degree").value_or(spline ? 3 : 1);
+    const int lowestDegree = spline ? 0 : 1;
+    const int highestDegree = spline ? kMaxSplineDegree : kMaxPolynomialDegree;
+    if ((s.keyword == Keyword::RegressionPlot || spline) && !(degreeAsked >= lowestDegree && degreeAsked <= highestDegree)) {
+        logMessage(990, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside " +
+                                                std::to_string(lowestDegree) + " to " + std::to_string(highestDegree)});
         return;
     }
+    // The spline's smoothing value: SMOOTH= when given, else the GCV search.
+    std::optional<double> splineSmooth;
+    if (spline)
+        if (auto v = optionNumber(plot, "smooth"); v && !isMissing(*v)) {
+            if (!(*v >= 0 && std::isfinite(*v))) {
+                logMessage(990, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " is negative"});
+                return;
+            }
+            splineSmooth = *v;
+        }
 
     std::vector<int64_t> rows;
     for (int64_t r : usableRows(data, {xr, yr}))
@@ -557,7 +570,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
-    bool tooFewReported = false;
+    bool tooFewReported = false, singularReported = false;
     for (std::size_t g = 0; g < groups.keys.size(); ++g) {
         std::vector<FitPoint> points;
         for (int64_t r : groups.rows[g]) {
@@ -580,7 +593,13 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             c = loessFit(points, smooth, boundedCount(degreeAsked, 1, 2), options);
         } else {
             const double knots = optionNumber(plot, "nknots").value_or(10);
-            c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), options);
+            c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), options, boundedCount(degreeAsked, 0, kMaxSplineDegree),
+                                   splineSmooth);
+            if (c.singular && !singularReported) {  // once per plot
+                singularReported = true;
+                logMessage(990, 41, {s.keywordText, "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
+                                                        (group.column ? " in a group" : std::string())});
+            }
         }
         if (!c.ok) continue;
         for (std::size_t i = 0; i < c.x.size(); ++i) {
@@ -642,22 +661,32 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     const Role yr = role(plot, data, "Y");
     if (!xr.numeric() || !yr.numeric()) return;
     const Role colour = role(plot, data, "ColorResponse");
-    std::vector<double> xs, ys, rs;
+    const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
+    std::vector<double> xs, ys, rs, vs;
     for (int64_t r : usableRows(data, {xr, yr})) {
+        const auto rw = rowWeight(data, r, freq, weight);
+        if (!rw) continue;
         xs.push_back(number(data, r, xr));
         ys.push_back(number(data, r, yr));
+        vs.push_back(rw->f * rw->w);
         if (colour.numeric()) rs.push_back(number(data, r, colour));
     }
-    auto count = [&](const char* name) {
-        auto v = optionNumber(plot, name);
-        return v && *v >= 1 && !isMissing(*v) ? boundedCount(*v, 1, std::numeric_limits<int>::max()) : 20;
+    auto axis = [&](const char* bins, const char* size, const char* start) {
+        Bin2DAxis a;
+        if (auto v = optionNumber(plot, bins); v && *v >= 1 && !isMissing(*v))
+            a.count = boundedCount(*v, 1, std::numeric_limits<int>::max());
+        if (auto v = optionNumber(plot, size); v && *v > 0 && !isMissing(*v) && std::isfinite(*v)) a.size = v;
+        if (auto v = optionNumber(plot, start); v && !isMissing(*v) && std::isfinite(*v)) a.start = v;
+        return a;
     };
-    auto size = [&](const char* name) -> std::optional<double> {
-        auto v = optionNumber(plot, name);
-        if (v && *v > 0 && !isMissing(*v)) return v;
-        return std::nullopt;
-    };
-    const Bin2DResult b = bins2D(xs, ys, rs, count("nxbins"), count("nybins"), size("xbinsize"), size("ybinsize"));
+    // COLORSTAT=: the sum of the colour response unless it names another statistic.
+    const std::string word = wordOf(plot, plot.statement->option("colorstat"));
+    Bin2DStat stat = rs.empty() ? Bin2DStat::Frequency : Bin2DStat::Sum;
+    if (word == "MEAN" && !rs.empty()) stat = Bin2DStat::Mean;
+    else if (word == "FREQ") stat = Bin2DStat::Frequency;
+    else if (word == "PCT" || word == "PERCENT") stat = Bin2DStat::Percent;
+    const Bin2DResult b = bins2D(xs, ys, rs, vs, axis("nxbins", "xbinsize", "xbinstart"), axis("nybins", "ybinsize", "ybinstart"), stat);
     NewColumn x, y, cr;
     x.role = "X";
     y.role = "Y";

@@ -138,6 +138,7 @@ struct FitCurve {
     bool ok = false;
     int distinctX = 0;            // distinct x values of the data, counted up to the degree plus 1
     bool tooFewDistinct = false;  // no fit: fewer distinct x values than the model has parameters
+    bool singular = false;        // no fit: the spline's system is singular at the smoothing value given
 };
 // Residual degrees of freedom at or below this count as none: the limits are missing, and a
 // smoothing value that leaves none is not a candidate of the spline's GCV search.
@@ -156,10 +157,18 @@ FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitO
 // Local linear (degree 1) or quadratic (degree 2) fit with tricube weights over the nearest
 // ceil(smooth * n) observations (n = sum f).
 FitCurve loessFit(const std::vector<FitPoint>& data, double smooth, int degree, const FitOptions& options);
-// Cubic penalized B-spline, min(knots, distinct x - 2) interior knots, lambda = 10^k,
-// k = -8..8 by 0.5, the one of least GCV n RSS / (n - tr L)^2 among those leaving residual
-// degrees of freedom; when none does (two points), the largest lambda, without limits.
-FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options);
+// Highest degree of the penalized spline's B-splines.
+inline constexpr int kMaxSplineDegree = 10;
+// Penalized B-spline of the given degree (0 to kMaxSplineDegree, cubic by default) on
+// min(knots, distinct x - 2) equally spaced interior knots with a second-difference penalty.
+// The smoothing value lambda is `smooth` when given (not negative; a singular system gives no
+// fit, `singular`), else the 10^k, k = -8..8 by 0.5, of least GCV n RSS / (n - tr L)^2 among
+// those leaving residual degrees of freedom; when none does (two points), the largest lambda,
+// without limits. The penalised least squares problem is solved by a QR factorisation (Givens
+// rotations of the weighted basis rows and the penalty rows), never through its normal
+// equations' inverse.
+FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options, int degree = 3,
+                            std::optional<double> smooth = std::nullopt);
 
 // ---- ellipses ----
 
@@ -174,14 +183,30 @@ Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>&
 
 struct Bin2D {
     double x, y;   // bin centres
-    double value;  // count or sum of the colour response
+    double value;  // the statistic of the bin
 };
 struct Bin2DResult {
     std::vector<Bin2D> bins;  // non-empty bins, x bins slowest
     double xSize = 0, ySize = 0;
 };
-// Bins anchored at the data minimum; sizes given or (range / count). `response` empty: counts.
+// The bins along one axis: `count` bins over the data range, or bins of `size`; `start` anchors
+// the grid (a bin edge).
+struct Bin2DAxis {
+    int count = 20;
+    std::optional<double> size;
+    std::optional<double> start;
+};
+// The statistic a bin shows: the sum or the mean of the colour response (weighted by v), the
+// frequency (sum v) or its percentage of the whole.
+enum class Bin2DStat { Sum, Mean, Frequency, Percent };
+// Bin edges: a given start is an edge; without one, given sizes put the edges at whole
+// multiples of the size (one origin, 0, for every render, so panels binned with one size line
+// up), and a count alone divides the data range from its minimum (the maximum in the last bin).
+// Each point weighs v (frequency times weight; `v` empty: 1). Without a response every
+// statistic but the percentage is the frequency; with one, points whose response is missing are
+// left out of its sum and mean. Only the bins that receive a point are stored: no count or size
+// sizes an allocation, and every bin index stays within +-1e15.
 Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& response,
-                   int nx, int ny, std::optional<double> xSize, std::optional<double> ySize);
+                   const std::vector<double>& v, const Bin2DAxis& xAxis, const Bin2DAxis& yAxis, Bin2DStat stat);
 
 }  // namespace minihost::stats

@@ -317,6 +317,44 @@ TEST(QvpanelComputed, BinnedHeatMapUsesTheSmallestIncrements) {
     EXPECT_EQ(step.renders.size(), 1u);
 }
 
+// Binned heat maps over panels: one grid for the graph, and the graph is given every bin-size
+// dynamic its template names (with one size given, the other one the pre-pass found). The
+// bins of both panels are whole multiples of their size from 0, so the cells line up.
+TEST(QvpanelComputed, BinnedHeatMapPanelsShareOneGridAndTheGraphItsSizes) {
+    struct Case {
+        const char* options;
+        const char* written;
+        double xSize, ySize;
+    } cases[] = {
+        {"", "xbinsize=_xbinsize_ ybinsize=_ybinsize_", 0.5, 0.45},
+        {" / xbinsize=2", "xbinsize=2 ybinsize=_ybinsize_", 2, 0.45},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = runProgram(std::string("proc qvpanel data=bins; panelby P; heatmap x=X y=Y") + c.options + "; run;");
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        const StepResult& step = result.steps[0];
+        expectClean(step);
+        ASSERT_EQ(step.templates.size(), 1u);
+        EXPECT_NE(step.templates[0].find(c.written), std::string::npos) << step.templates[0];
+        ASSERT_EQ(step.renders.size(), 1u);
+        const json record = json::parse(step.renders[0]);
+        std::map<std::string, double> dynamics;
+        for (const json& d : record["dynamics"])
+            if (d["value"].is_number() && !d["ignored"].get<bool>()) dynamics[d["name"]] = d["value"].get<double>();
+        EXPECT_NEAR(dynamics["_xbinsize_"], c.xSize, 1e-12) << c.options << record["dynamics"];
+        EXPECT_NEAR(dynamics["_ybinsize_"], c.ySize, 1e-12) << c.options << record["dynamics"];
+        const auto xs = columnByClass(record, "P", "BIN2D_HEATMAP__X");
+        const auto ys = columnByClass(record, "P", "BIN2D_HEATMAP__Y");
+        ASSERT_EQ(xs.size(), 2u) << c.options;
+        for (const auto* byPanel : {&xs, &ys})
+            for (const auto& [panel, centres] : *byPanel) {
+                const double size = byPanel == &xs ? c.xSize : c.ySize;
+                for (double centre : centres)
+                    EXPECT_NEAR(std::remainder(centre / size - 0.5, 1.0), 0, 1e-9) << c.options << " " << panel << " " << centre;
+            }
+    }
+}
+
 // The BY split: each BY group's observations go into a table of their own, whose panels the
 // pre-pass renders and merges; each graph then draws its own group's panels.
 TEST(QvpanelComputed, ByGroupsSplitIntoTablesAndDrawTheirOwnPanels) {
