@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times whole minihost runs of typical QVPLOT steps on a large generated CSV file, side by side
-# with a bare parse of the same file by libcsv, and prints each as a ratio to the bare parse with
-# its peak memory. Not part of ctest: speed goals live here, never in timed tests.
+# Times whole minihost runs of typical QVPLOT and QVPANEL steps on a large generated CSV file, side
+# by side with a bare parse of the same file by libcsv, and prints each as a ratio to the bare parse
+# with its peak memory. Not part of ctest: speed goals live here, never in timed tests.
 #
 #   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-k] [ROWS ...]
 #
@@ -12,25 +12,34 @@
 #   ROWS          data sizes; each gets its own table (default 1000000). Several sizes show how
 #                 time and memory grow, e.g. 100000 1000000 4000000.
 #
-# The file has 10 columns: g (text, 10 groups), x, y, b (BY variable, 4 values, sorted) and six
-# more numeric columns; it is generated once per size. Per case the table shows the median wall
-# seconds, the median CPU seconds (user + system: steadier on a shared machine), wall time as a
-# ratio to the bare parse, nanoseconds of wall time per row and the median peak resident memory.
+# The file has 12 columns: g (text, 10 groups), x, y, b (BY variable, 4 values, sorted), six more
+# numeric columns, p (text, 16 panel classes, in no order) and q (text, 128 panel classes); it is
+# generated once per size. Per case the table shows the median wall seconds, the median CPU
+# seconds (user + system: steadier on a shared machine), wall time as a ratio to the bare parse,
+# nanoseconds of wall time per row, the median peak resident memory and, for a QVPANEL case (its
+# name starts with "panel"), its wall time and memory as ratios to the QVPLOT case named after
+# "vs" (the 128-panel scatter: to the 16-panel one).
 #
 # Goals at 1,000,000 rows: scatter, group and by within 1.5x the bare parse and at most 150 MiB;
-# reg-clm within 2.5x; every case growing no faster than linearly with the rows.
+# reg-clm within 2.5x; every case growing no faster than linearly with the rows. QVPANEL cases
+# within 1.5x the time and 2x the memory of their QVPLOT case; 128 panels within 1.5x of 16.
+#
+# Many panel classes: with -c CLASSES (e.g. -c 10000) only a VBAR mean over CLASSES panel classes
+# (100 panels a page) is timed, on a file of ROWS rows with that many classes.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
 build=$here/build
 keep=0
-while getopts "n:b:k" opt; do
+classes=0
+while getopts "n:b:kc:" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         b) build=$OPTARG ;;
         k) keep=1 ;;
-        *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+        c) classes=$OPTARG ;;
+        *) sed -n '2,30p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -50,15 +59,22 @@ done
 work=$(mktemp -d /tmp/minihost-bench-XXXXXX)
 if [[ $keep -eq 0 ]]; then trap 'rm -rf "$work"' EXIT; else echo "files kept in $work"; fi
 
-# name|program text (the data set is "big")
+# name|QVPLOT case it is compared with ("" none)|program text (the data set is "big")
 cases=(
-    "scatter|proc qvplot data=big; scatter x=x y=y; run;"
-    "group|proc qvplot data=big; scatter x=x y=y / group=g; run;"
-    "by|proc qvplot data=big; by b; scatter x=x y=y; run;"
-    "reg-clm|proc qvplot data=big; reg x=x y=y / clm; run;"
-    "histogram|proc qvplot data=big; histogram x; run;"
-    "vbar-mean|proc qvplot data=big; vbar g / response=y stat=mean; run;"
+    "scatter||proc qvplot data=big; scatter x=x y=y; run;"
+    "panel-scatter|scatter|proc qvpanel data=big; panelby p; scatter x=x y=y; run;"
+    "panel128|panel-scatter|proc qvpanel data=big; panelby q; scatter x=x y=y; run;"
+    "group||proc qvplot data=big; scatter x=x y=y / group=g; run;"
+    "by||proc qvplot data=big; by b; scatter x=x y=y; run;"
+    "reg-clm||proc qvplot data=big; reg x=x y=y / clm; run;"
+    "panel-reg|reg-clm|proc qvpanel data=big; panelby p; reg x=x y=y / clm; run;"
+    "histogram||proc qvplot data=big; histogram x; run;"
+    "vbar-mean||proc qvplot data=big; vbar g / response=y stat=mean; run;"
+    "panel-vbar|vbar-mean|proc qvpanel data=big; panelby p; vbar g / response=y stat=mean; run;"
 )
+if [[ $classes -gt 0 ]]; then
+    cases=("panel-classes||proc qvpanel data=big; panelby q / columns=10 rows=10; vbar g / response=y stat=mean; run;")
+fi
 
 # Median of the numbers on stdin.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -86,32 +102,34 @@ measure() {
 for rows in "${sizes[@]}"; do
     data=$work/data-$rows
     mkdir -p "$data"
-    awk -v n="$rows" 'BEGIN {
+    awk -v n="$rows" -v nq="$([[ $classes -gt 0 ]] && echo "$classes" || echo 128)" 'BEGIN {
         srand(12345);
-        print "g,x,y,b,v5,v6,v7,v8,v9,v10";
+        print "g,x,y,b,v5,v6,v7,v8,v9,v10,p,q";
         per = int((n + 3) / 4);
         for (i = 0; i < n; i++) {
             x = rand() * 100;
-            printf "grp%d,%.4f,%.4f,%d,%.3f,%.5f,%.3f,%.2f,%.5f,%.4f\n", int(rand() * 10), x, x * 0.5 + rand() * 20,
-                   int(i / per) + 1, rand() * 1000, rand(), rand() * 50 - 25, rand() * 1e4, rand(), rand() * 7;
+            printf "grp%d,%.4f,%.4f,%d,%.3f,%.5f,%.3f,%.2f,%.5f,%.4f,p%02d,q%03d\n", int(rand() * 10), x, x * 0.5 + rand() * 20,
+                   int(i / per) + 1, rand() * 1000, rand(), rand() * 50 - 25, rand() * 1e4, rand(), rand() * 7,
+                   int(rand() * 16), (i < nq ? i : int(rand() * nq));
         }
     }' > "$data/big.csv"
     bytes=$(stat -c %s "$data/big.csv")
-    printf '\n%d rows, 10 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
-    printf '%-11s %8s %8s %8s %8s %10s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB status
+    printf '\n%d rows, 12 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
+    printf '%-13s %8s %8s %8s %8s %10s %8s %8s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB vs_time vs_mem status
 
     measure parse "$parse" "$data/big.csv" || { echo "the bare parse failed: $(cat "$work/parse.stdout")" >&2; exit 1; }
     base=$wall
-    printf '%-11s %8.2f %8.2f %8.2f %8.0f %10s  %s\n' "bare-parse" "$wall" "$cpu" 1 \
-        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" ok
+    printf '%-13s %8.2f %8.2f %8.2f %8.0f %10s %8s %8s  %s\n' "bare-parse" "$wall" "$cpu" 1 \
+        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "" "" ok
     # The same parse with every field converted to a double and kept: shown for comparison.
     measure convert "$parse" --convert "$data/big.csv" || { echo "the converting parse failed" >&2; exit 1; }
-    printf '%-11s %8.2f %8.2f %8.2f %8.0f %10s  %s\n' "parse+conv" "$wall" "$cpu" \
+    printf '%-13s %8.2f %8.2f %8.2f %8.0f %10s %8s %8s  %s\n' "parse+conv" "$wall" "$cpu" \
         "$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? w / b : 0) }')" \
-        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" ok
+        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "" "" ok
 
+    declare -A walls=() mibs=()
     for entry in "${cases[@]}"; do
-        IFS='|' read -r name text <<< "$entry"
+        IFS='|' read -r name versus text <<< "$entry"
         # OBSLIMIT= raised to the row count: above its default nothing would be drawn.
         printf 'options obslimit=%d;\n%s\n' "$rows" "$text" > "$work/$name.prog"
         status=ok
@@ -123,7 +141,14 @@ for rows in "${sizes[@]}"; do
             status="errors or warnings logged (see $out/log.txt)"
         fi
         ratio=$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? w / b : 0) }')
-        printf '%-11s %8.2f %8.2f %8s %8.0f %10s  %s\n' "$name" "$wall" "$cpu" "$ratio" \
-            "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "$status"
+        walls[$name]=$wall
+        mibs[$name]=$mib
+        vs_time="" vs_mem=""
+        if [[ -n $versus && -n ${walls[$versus]:-} ]]; then
+            vs_time=$(awk -v a="$wall" -v b="${walls[$versus]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+            vs_mem=$(awk -v a="$mib" -v b="${mibs[$versus]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+        fi
+        printf '%-13s %8.2f %8.2f %8s %8.0f %10s %8s %8s  %s\n' "$name" "$wall" "$cpu" "$ratio" \
+            "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "$vs_time" "$vs_mem" "$status"
     done
 done

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
+#include <unordered_map>
 
 #include "minihost/data/formats.h"
 #include "minihost/data/parser_access.h"
@@ -481,9 +485,123 @@ bool OpenDataSet::substituteTitle(char* text, int32_t& length, int32_t capacity)
 
 // ---- sorting into a work data set ----
 
+namespace {
+
+// Each row's rank among the distinct values of one sort key (rows first .. first + count of the
+// column), equal values one rank: numeric missing values first, text by its bytes with trailing
+// blanks left out; descending reverses the ranks. `distinct` receives the number of ranks. One
+// hash look-up a row; only the distinct values are compared.
+std::vector<uint32_t> keyRanks(const Column& col, size_t first, size_t count, bool descending, size_t& distinct) {
+    std::vector<uint32_t> codes(count);
+    std::vector<uint32_t> rankOf;
+    if (col.numeric()) {
+        // Values by their bits: every missing value one key, -0 the same as 0.
+        auto keyOf = [](double v) {
+            if (isMissing(v)) return zor::kMissingBits;
+            if (v == 0) v = 0;
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            return bits;
+        };
+        std::unordered_map<uint64_t, uint32_t> index;
+        std::vector<double> values;
+        uint64_t lastKey = 0;
+        uint32_t lastCode = 0;
+        for (size_t r = 0; r < count; ++r) {
+            const uint64_t key = keyOf(col.numbers[first + r]);
+            if (r == 0 || key != lastKey) {
+                auto [it, added] = index.try_emplace(key, static_cast<uint32_t>(values.size()));
+                if (added) values.push_back(col.numbers[first + r]);
+                lastKey = key;
+                lastCode = it->second;
+            }
+            codes[r] = lastCode;
+        }
+        std::vector<uint32_t> byValue(values.size());
+        std::iota(byValue.begin(), byValue.end(), 0u);
+        std::sort(byValue.begin(), byValue.end(), [&](uint32_t a, uint32_t b) {
+            const bool ma = isMissing(values[a]), mb = isMissing(values[b]);
+            if (ma || mb) return ma && !mb;
+            const bool na = std::isnan(values[a]), nb = std::isnan(values[b]);
+            if (na || nb) return nb && !na;
+            return values[a] < values[b];
+        });
+        rankOf.resize(values.size());
+        for (size_t k = 0; k < byValue.size(); ++k) rankOf[byValue[k]] = static_cast<uint32_t>(k);
+    } else {
+        // Stored values are blank-padded to one length: equal padded bytes are equal values.
+        const auto len = static_cast<size_t>(col.length);
+        std::unordered_map<std::string_view, uint32_t> index;
+        std::vector<std::string_view> values;
+        std::string_view last;
+        uint32_t lastCode = 0;
+        for (size_t r = 0; r < count; ++r) {
+            const std::string_view v(col.chars.data() + (first + r) * len, len);
+            if (r == 0 || v != last) {
+                auto [it, added] = index.try_emplace(v, static_cast<uint32_t>(values.size()));
+                if (added) values.push_back(v);
+                last = v;
+                lastCode = it->second;
+            }
+            codes[r] = lastCode;
+        }
+        std::vector<uint32_t> byValue(values.size());
+        std::iota(byValue.begin(), byValue.end(), 0u);
+        std::sort(byValue.begin(), byValue.end(), [&](uint32_t a, uint32_t b) {
+            return trimTrailingBlanks(values[a]) < trimTrailingBlanks(values[b]);
+        });
+        rankOf.resize(values.size());
+        for (size_t k = 0; k < byValue.size(); ++k) rankOf[byValue[k]] = static_cast<uint32_t>(k);
+    }
+    distinct = rankOf.size();
+    for (uint32_t& c : codes) c = descending ? static_cast<uint32_t>(distinct - 1 - rankOf[c]) : rankOf[c];
+    return codes;
+}
+
+// Row numbers (relative to the first readable row) in the order of the ranked keys, stable: one
+// counting sort a key, the last key first.
+template <class Index>
+std::vector<Index> sortedOrder(const std::vector<std::vector<uint32_t>>& ranks, const std::vector<size_t>& distinct,
+                               size_t count) {
+    std::vector<Index> order(count), next(ranks.empty() ? 0 : count);
+    std::iota(order.begin(), order.end(), Index{0});
+    std::vector<size_t> starts;
+    for (size_t k = ranks.size(); k-- > 0;) {
+        const std::vector<uint32_t>& rank = ranks[k];
+        starts.assign(distinct[k] + 1, 0);
+        for (Index r : order) ++starts[rank[r] + 1];
+        for (size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
+        for (Index r : order) next[starts[rank[r]]++] = r;
+        order.swap(next);
+    }
+    return order;
+}
+
+// Column `c` of `out` from column `source` of `input`, row r of out being row first + order[r].
+template <class Index>
+void gatherColumn(const Table& input, int source, size_t first, const std::vector<Index>& order, Table& out, size_t c) {
+    input.ensureValues(static_cast<size_t>(source));
+    const Column& src = input.columns[static_cast<size_t>(source)];
+    Column& col = out.columns[c];
+    if (src.numeric()) {
+        col.numbers.resize(order.size());
+        for (size_t r = 0; r < order.size(); ++r) col.numbers[r] = src.numbers[first + order[r]];
+    } else {
+        const auto len = static_cast<size_t>(src.length);
+        col.chars.resize(order.size() * len);
+        for (size_t r = 0; r < order.size(); ++r)
+            std::memcpy(col.chars.data() + r * len, src.chars.data() + (first + order[r]) * len, len);
+    }
+    col.deferred = false;
+}
+
+}  // namespace
+
+// The sort orders row numbers, never rows: each key's values become small integer ranks, the
+// rows are ordered by counting sorts over the ranks, and each column of the sorted data set is
+// gathered through that order only when a step first reads it.
 bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> entries) {
     if (!isWork()) return false;
-    input.table_->ensureAllValues();
     std::vector<int32_t> keys;
     bool descending = false;
     for (int32_t e : entries) {
@@ -497,19 +615,18 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
     }
     if (descending) return false;  // a marker with no variable after it
 
-    std::vector<size_t> order(static_cast<size_t>(input.count_));
-    std::iota(order.begin(), order.end(), input.first_);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (int32_t key : keys) {
-            int c = input.compareRows(a, b, key);
-            if (c != 0) return c < 0;
-        }
-        return false;
-    });
+    const auto count = static_cast<size_t>(input.count_);
+    std::vector<std::vector<uint32_t>> ranks;
+    std::vector<size_t> distinct;
+    for (int32_t key : keys) {
+        size_t n = 0;
+        ranks.push_back(keyRanks(input.column(std::abs(key)), input.first_, count, key < 0, n));
+        distinct.push_back(n);
+    }
 
     auto out = std::make_shared<Table>();
     out->label = input.table_->label;
-    out->rows = order.size();
+    out->rows = count;
     out->sideDataAllowed = input.table_->sideDataAllowed;
     out->validateVariables = input.table_->validateVariables;
     out->sortedBy = keys;
@@ -524,17 +641,21 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
         col.length = src.length;
         col.format = src.format;
         col.unusable = src.unusable;
-        if (src.numeric()) {
-            col.numbers.resize(order.size());
-            for (size_t r = 0; r < order.size(); ++r) col.numbers[r] = src.numbers[order[r]];
-        } else {
-            const auto len = static_cast<size_t>(src.length);
-            col.chars.resize(order.size() * len);
-            for (size_t r = 0; r < order.size(); ++r)
-                std::memcpy(col.chars.data() + r * len, src.chars.data() + order[r] * len, len);
-        }
+        col.deferred = true;
         out->columns.push_back(std::move(col));
     }
+    // The sorted table keeps the input's table and the order until its columns are gathered.
+    auto bind = [&](auto order) {
+        out->loadColumn = [source = input.table_, vars = input.vars_, first = input.first_,
+                           order = std::make_shared<const decltype(order)>(std::move(order))](Table& t, size_t c) {
+            gatherColumn(*source, vars[c], first, *order, t, c);
+        };
+    };
+    if (count <= std::numeric_limits<uint32_t>::max())
+        bind(sortedOrder<uint32_t>(ranks, distinct, count));
+    else
+        bind(sortedOrder<uint64_t>(ranks, distinct, count));
+
     infos_.clear();
     for (auto& list : transfers_) list->bindings.clear();  // bound to the former contents
     work_ = out;

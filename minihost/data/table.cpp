@@ -56,11 +56,15 @@ int Table::findColumn(std::string_view name) const {
     return -1;
 }
 
-void Table::loadDeferredColumns() const {
-    if (!loadDeferred) return;
+void Table::loadDeferredColumns(size_t index) const {
     // The table is shared read-only; filling in its deferred values changes no value a reader
     // has seen, so it is done in place.
     auto& self = const_cast<Table&>(*this);
+    if (loadColumn) {
+        loadColumn(self, index);
+        return;
+    }
+    if (!loadDeferred) return;
     auto load = std::move(self.loadDeferred);
     self.loadDeferred = nullptr;
     load(self);

@@ -108,17 +108,20 @@ struct Table {
     // checked (type, length, errors) but their values are converted only when a step first
     // reads one of them, all such columns in one more read of the file.
     std::function<void(Table&)> loadDeferred;
+    // A table made from another one (a sorted work data set) converts its columns one at a
+    // time instead, each when a step first reads it.
+    std::function<void(Table&, size_t)> loadColumn;
     // Makes the values of column `index` readable. DataError 990/4 when the file can no longer
     // be read as it was.
     void ensureValues(size_t index) const {
-        if (columns[index].deferred) loadDeferredColumns();
+        if (columns[index].deferred) loadDeferredColumns(index);
     }
     void ensureAllValues() const {
         for (size_t k = 0; k < columns.size(); ++k) ensureValues(k);
     }
 
 private:
-    void loadDeferredColumns() const;
+    void loadDeferredColumns(size_t index) const;
 };
 
 bool equalsCaseBlind(std::string_view a, std::string_view b);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 #include "minihost/objects/text_handles.h"
 
@@ -280,6 +282,23 @@ bool keysEqual(const MethodArg& a, const MethodArg& b) {
     if (a.type == b.type && (a.type == zor::MA_VALUES || a.type == zor::MA_CELLS))
         return a.pointer == b.pointer && a.count == b.count;
     return false;
+}
+
+std::size_t keyHash(const MethodArg& key) {
+    const auto mix = [](std::size_t kind, std::size_t h) { return h * 31 + kind; };
+    if (isTextType(key.type)) return mix(1, std::hash<std::string_view>()(*readText(&key)));
+    if (isIntegerType(key.type)) return mix(2, std::hash<int64_t>()(*readInteger(&key)));
+    if (key.type == zor::MA_DOUBLE) {
+        const double d = normalisedZero(key.value.d);
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return mix(3, std::hash<uint64_t>()(bits));
+    }
+    if (isAddressType(key.type)) return mix(4, std::hash<const void*>()(key.value.p));
+    if (key.type == zor::MA_CHAR) return mix(6, std::hash<char>()(key.value.c));
+    if (key.type == zor::MA_VALUES || key.type == zor::MA_CELLS)
+        return mix(7, std::hash<const void*>()(key.pointer) ^ std::hash<int64_t>()(key.count));
+    return 5;  // null, and kinds equal to nothing
 }
 
 void StoredValue::assign(const MethodArg& given) {

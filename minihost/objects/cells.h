@@ -95,6 +95,8 @@ void copyCell(MethodArg& out, const MethodArg& value);
 // 3/4/13/50 by value; 5 by bit pattern after -0.0 -> +0.0; 7/11/12/17 by identity;
 // 0 (null) equals only another null; 1 by character.
 bool keysEqual(const MethodArg& a, const MethodArg& b);
+// A hash agreeing with keysEqual: equal keys hash alike.
+std::size_t keyHash(const MethodArg& key);
 
 // A value kept by the host at a fixed address (collections, attribute stores). A counted text
 // (20) is copied; its copy keeps its address until the value is dropped.

@@ -109,8 +109,9 @@ int32_t ListObject::move(Cells& cells) {
 // ---------------------------------------------------------------- associative array
 
 long MapObject::indexOfKey(const MethodArg& key) const {
-    for (std::size_t k = 0; k < entries_.size(); ++k)
-        if (keysEqual(entries_[k].key->cell(), key)) return static_cast<long>(k);
+    const auto [from, to] = index_.equal_range(keyHash(key));
+    for (auto it = from; it != to; ++it)
+        if (keysEqual(entries_[it->second].key->cell(), key)) return static_cast<long>(it->second);
     return -1;
 }
 
@@ -121,6 +122,7 @@ void MapObject::put(const MethodArg& key, const MethodArg& value) {
         return;
     }
     entries_.push_back(Entry{std::make_unique<StoredValue>(key), std::make_unique<StoredValue>(value)});
+    index_.emplace(keyHash(entries_.back().key->cell()), entries_.size() - 1);
 }
 
 const MethodArg* MapObject::find(const MethodArg& key) const {
@@ -131,6 +133,7 @@ const MethodArg* MapObject::find(const MethodArg& key) const {
 void MapObject::clearAll() {
     for (Entry& e : entries_) dropped_.push_back(std::move(e));
     entries_.clear();
+    index_.clear();
 }
 
 MethodArg MapObject::keyAt(std::size_t k, const MethodArg** fixed) const {

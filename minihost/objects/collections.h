@@ -3,6 +3,7 @@
 // list hands out. Other families use MapObject as an attribute store: the parent store is held
 // under the counted-text key "^P_S_T^".
 #pragma once
+#include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -83,6 +84,7 @@ private:
     };
     long indexOfKey(const MethodArg& key) const;
     std::vector<Entry> entries_;
+    std::unordered_multimap<std::size_t, std::size_t> index_;  // positions of the keys by keyHash
     // Values dropped by clear keep their text copies until the map goes.
     std::vector<Entry> dropped_;
 };

@@ -212,7 +212,9 @@ int32_t DataObject::captureRow(const char* buffer) {
     // once saves copying and touching fresh memory each time the buffer would grow.
     if (currentOutput->rowCount == 0 && currentOutput->rowBytes.capacity() == 0)
         currentOutput->rowBytes.reserve(static_cast<std::size_t>(rowLength_) * static_cast<std::size_t>(1 + data::rowsLeftToRead()));
-    char* row = currentOutput->appendRow(rowLength_);
+    // The row is put together in a buffer of its own (its padding stays zero) and appended.
+    if (rowScratch_.size() != static_cast<std::size_t>(rowLength_)) rowScratch_.assign(static_cast<std::size_t>(rowLength_), 0);
+    char* row = rowScratch_.data();
     for (const auto& r : records_) {
         char* dest = row + r.rowOffset;
         const char* src = buffer ? buffer + r.rowOffset : static_cast<const char*>(r.currentValue);
@@ -221,6 +223,7 @@ int32_t DataObject::captureRow(const char* buffer) {
         else
             writeEmptyValue(dest, r.valueType, r.valueLength);
     }
+    currentOutput->appendRow(row, rowLength_);
     return zor::kStatusOk;
 }
 

@@ -63,6 +63,8 @@ public:
     int32_t captureRow(const char* buffer);
 
     PendingOutput* currentOutput = nullptr;
+    // The table of the rows the last output on this object took (see collectTable).
+    std::weak_ptr<OutputTable> lastTable;
 
 private:
     zor::HostColumnRecord& newColumn(zor::TextHandle name, int32_t type, int32_t length);
@@ -74,6 +76,7 @@ private:
     int32_t rowLength_ = 0;
     bool ended_ = false;
     std::vector<char> rowBuffer_;
+    std::vector<char> rowScratch_;  // the row being captured
     zor::KxObject* store_ = nullptr;
     data::OpenDataSet* attached_ = nullptr;
     data::TransferListImpl* transfer_ = nullptr;

@@ -72,7 +72,26 @@ std::vector<DynamicValue> readDynamics(const MethodArg* cell) {
 
 // The rows of an output in the data object's current layout. Rows captured in that layout (the
 // usual case) are taken over as they are; rows of an earlier, shorter layout are copied.
-std::shared_ptr<OutputTable> collectTable(DataObject& data, PendingOutput& out) {
+bool sameAttributes(const std::vector<Attribute>& a, const std::vector<Attribute>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Attribute& x, const Attribute& y) { return x.name == y.name && x.value == y.value; });
+}
+
+// Whether two tables hold the same columns, attributes and rows.
+bool sameTable(const OutputTable& a, const OutputTable& b) {
+    if (a.rows != b.rows || a.rowLength != b.rowLength || a.bytes.size() != b.bytes.size() ||
+        !sameAttributes(a.attributes, b.attributes))
+        return false;
+    const auto sameColumn = [](const TableColumn& x, const TableColumn& y) {
+        return x.name == y.name && x.label == y.label && x.format == y.format && x.type == y.type &&
+               x.length == y.length && x.width == y.width && x.decimals == y.decimals && x.flags == y.flags &&
+               x.offset == y.offset && sameAttributes(x.attributes, y.attributes);
+    };
+    return std::equal(a.columns.begin(), a.columns.end(), b.columns.begin(), b.columns.end(), sameColumn) &&
+           std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) == 0;
+}
+
+std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
     auto t = std::make_shared<OutputTable>(data.layout());
     t->rows = out.rowCount;
     if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == t->rowLength)) {
@@ -93,6 +112,16 @@ std::shared_ptr<OutputTable> collectTable(DataObject& data, PendingOutput& out) 
                 writeEmptyValue(dest + c.offset, c.type, c.length);
         }
     });
+    return t;
+}
+
+// The table of an output's rows. A procedure drawing pages of panels hands the same rows over
+// for every page: a table equal to the one the data object gave last is that table, so the
+// pages share one copy of the rows.
+std::shared_ptr<OutputTable> collectTable(DataObject& data, PendingOutput& out) {
+    std::shared_ptr<OutputTable> t = collectRows(data, out);
+    if (std::shared_ptr<OutputTable> last = data.lastTable.lock(); last && sameTable(*last, *t)) return last;
+    data.lastTable = t;
     return t;
 }
 

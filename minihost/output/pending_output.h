@@ -48,14 +48,13 @@ struct PendingOutput {
     std::vector<RowRun> rowRuns;
     int64_t rowCount = 0;
 
-    // Appends a row of `length` zero bytes; returns it.
-    char* appendRow(int32_t length) {
+    // Appends a row of `length` bytes copied from `bytes` (no zero-filling of bytes about to
+    // be written).
+    void appendRow(const char* bytes, int32_t length) {
         if (rowRuns.empty() || rowRuns.back().length != length)
             rowRuns.push_back(RowRun{rowCount, rowBytes.size(), length});
-        const std::size_t at = rowBytes.size();
-        rowBytes.resize(at + static_cast<std::size_t>(length), 0);
+        rowBytes.insert(rowBytes.end(), bytes, bytes + length);
         ++rowCount;
-        return rowBytes.data() + at;
     }
     // Calls f(row number, row bytes, row length) for every row, in order.
     template <class F>

@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "minihost/data/table.h"
 #include "minihost/objects/text_handles.h"
@@ -278,6 +280,22 @@ struct Level {
     }
 };
 
+// Hashes agreeing with Level's equality: every missing number one value, -0 the same as 0.
+struct LevelHash {
+    std::size_t operator()(const Level& l) const {
+        if (!l.numeric) return std::hash<std::string>()(l.text);
+        if (isMissing(l.number)) return 0x9e3779b9u;
+        return std::hash<double>()(l.number == 0 ? 0.0 : l.number);
+    }
+};
+struct LevelsHash {
+    std::size_t operator()(const std::vector<Level>& tuple) const {
+        std::size_t h = tuple.size();
+        for (const Level& l : tuple) h = h * 1000003u ^ LevelHash()(l);
+        return h;
+    }
+};
+
 bool levelLess(const Level& a, const Level& b) {
     if (a.numeric && b.numeric) {
         if (isMissing(a.number) != isMissing(b.number)) return isMissing(a.number);
@@ -409,29 +427,46 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     std::vector<std::vector<Level>> cells;
     std::vector<std::vector<Level>> levels(vars.size());
     if (absent.empty() && !vars.empty()) {
+        // One pass over the rows: a row whose class values have the bytes of the row before
+        // belongs to the same cell; the others make their tuple and look it and its levels up.
         std::vector<std::vector<Level>> present;
+        std::unordered_set<std::vector<Level>, LevelsHash> presentIndex;
+        std::vector<std::unordered_set<Level, LevelHash>> levelIndex(vars.size());
         std::vector<Level> tuple, last;
+        std::string bytes, lastBytes;
         for (int64_t i = 0; i < data.rows; ++i) {
+            bytes.clear();
+            for (int c : cols) {
+                const TableColumn& column = data.columns[static_cast<std::size_t>(c)];
+                bytes.append(data.row(i) + column.offset, static_cast<std::size_t>(valueLength(column.type, column.length)));
+            }
+            if (i > 0 && bytes == lastBytes) continue;  // runs of one cell: nothing new
+            lastBytes.swap(bytes);
             tuple.clear();
             bool missing = false;
             for (std::size_t v = 0; v < cols.size(); ++v) {
                 tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]));
                 missing = missing || missingLevel(tuple.back());
             }
-            if (i > 0 && tuple == last) continue;  // runs of one cell: nothing new
+            if (i > 0 && tuple == last) continue;
             last = tuple;
             if (dropMissing && missing) continue;
             for (std::size_t v = 0; v < cols.size(); ++v)
-                if (std::find(levels[v].begin(), levels[v].end(), tuple[v]) == levels[v].end()) levels[v].push_back(tuple[v]);
-            if (std::find(present.begin(), present.end(), tuple) == present.end()) present.push_back(tuple);
+                if (levelIndex[v].insert(tuple[v]).second) levels[v].push_back(tuple[v]);
+            if (presentIndex.insert(tuple).second) present.push_back(tuple);
         }
         for (std::size_t v = 0; v < levels.size(); ++v) {
             if (orders[v] == "data") continue;
             std::stable_sort(levels[v].begin(), levels[v].end(), levelLess);
             if (orders[v] == "descending") std::reverse(levels[v].begin(), levels[v].end());
         }
+        std::vector<std::unordered_map<Level, std::ptrdiff_t, LevelHash>> rankIndex(levels.size());
+        for (std::size_t v = 0; v < levels.size(); ++v)
+            for (std::size_t k = 0; k < levels[v].size(); ++k)
+                rankIndex[v].try_emplace(levels[v][k], static_cast<std::ptrdiff_t>(k));
         auto rank = [&](std::size_t v, const Level& l) {
-            return std::find(levels[v].begin(), levels[v].end(), l) - levels[v].begin();
+            auto it = rankIndex[v].find(l);
+            return it == rankIndex[v].end() ? static_cast<std::ptrdiff_t>(levels[v].size()) : it->second;
         };
         if (lattice || sparse) {
             // Every crossing of the present levels.

@@ -170,3 +170,23 @@ TEST_F(DataTest, BadSortRequestsFail) {
     EXPECT_EQ(sort(in, work, {1}), zor::HOST_SORT_FAILED);  // closed
     EXPECT_LT(svc::xoclose()(work, 1), 0);
 }
+
+// Equal keys keep their order however they are spelled (-0 and 0, text of different stored
+// lengths), and a sorted data set sorts again through its own order.
+TEST_F(DataTest, SortOfASortKeepsEqualKeysInOrder) {
+    write("z.csv", "v,w,seq\n0,ab,1\n-0,a,2\n-1,b,3\n.,a,4\n0,ab,5\n");
+    zor::DataSet* in = open("z");
+    zor::DataSet* byW = openWork("_QVSORT_");
+    ASSERT_EQ(sort(in, byW, {2}), 0);
+    ASSERT_EQ(svc::xoreopn()(byW, zor::kReopenForReading), 0);
+    EXPECT_EQ(column(byW, 3), (Strings{"2", "4", "1", "5", "3"}));
+    zor::DataSet* thenV = openWork("_QVSRT2_");
+    ASSERT_EQ(sort(byW, thenV, {1}), 0);
+    ASSERT_EQ(svc::xoreopn()(thenV, zor::kReopenForReading), 0);
+    EXPECT_EQ(column(thenV, 3), (Strings{"4", "3", "2", "1", "5"}));
+    EXPECT_EQ(column(thenV, 2), (Strings{"a", "b", "a", "ab", "ab"}));
+    zor::DataSet* down = openWork("_QVSRT3_");
+    ASSERT_EQ(sort(in, down, {-1, 2, 1}), 0);
+    ASSERT_EQ(svc::xoreopn()(down, zor::kReopenForReading), 0);
+    EXPECT_EQ(column(down, 3), (Strings{"3", "1", "5", "4", "2"}));
+}

@@ -57,7 +57,7 @@ void Scale::addLater(const Scale& later) {
 }
 
 void Scale::addCategory(const std::string& text) {
-    if (std::find(seen_.begin(), seen_.end(), text) == seen_.end()) seen_.push_back(text);
+    if (seenIndex_.insert(text).second) seen_.push_back(text);
 }
 
 void Scale::merge(const Scale& other) {
@@ -120,26 +120,24 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
                 for (std::size_t i = 0; i < all.size(); ++i) all[i] = written[i].second;
             }
         }
-        std::vector<std::pair<std::string, std::string>> shownAs;  // key, formatted text
+        // The given order first, then the texts, then the numbers' texts, each once.
+        categories_.clear();
+        categoryIndex_.clear();
+        const auto addOnce = [&](const std::string& c) {
+            if (categoryIndex_.try_emplace(c, categories_.size()).second) categories_.push_back(c);
+        };
+        for (const std::string& c : categoryOrder) addOnce(c);
+        for (const std::string& c : all) addOnce(c);
+        std::unordered_map<std::string, std::string> shownAs;  // key, formatted text
         for (double n : numbers) {
             const std::string t = numberText(n);
-            if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
+            addOnce(t);
             if (!format_.empty())
-                if (std::string f = formattedValue(format_, n); !f.empty()) shownAs.emplace_back(t, std::move(f));
+                if (std::string f = formattedValue(format_, n); !f.empty()) shownAs.try_emplace(t, std::move(f));
         }
-        categories_.clear();
-        for (const std::string& c : categoryOrder)
-            if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
-        for (const std::string& c : all)
-            if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
         for (std::size_t i = 0; i < categories_.size(); ++i) {
-            std::string text = categories_[i];
-            for (const auto& [key, f] : shownAs)
-                if (key == text) {
-                    text = f;
-                    break;
-                }
-            ticks_.push_back({*map(AxisValue::cat(categories_[i])), std::move(text)});
+            const auto shown = shownAs.find(categories_[i]);
+            ticks_.push_back({*map(AxisValue::cat(categories_[i])), shown == shownAs.end() ? categories_[i] : shown->second});
         }
         return;
     }
@@ -259,11 +257,10 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
 
 std::optional<double> Scale::map(const AxisValue& v) const {
     if (type_ == AxisType::Discrete) {
-        const std::string key = v.category ? v.text : numberText(v.number);
-        auto it = std::find(categories_.begin(), categories_.end(), key);
-        if (it == categories_.end()) return std::nullopt;
+        auto it = categoryIndex_.find(v.category ? v.text : numberText(v.number));
+        if (it == categoryIndex_.end()) return std::nullopt;
         const double band = bandWidth();
-        const double index = static_cast<double>(it - categories_.begin());
+        const double index = static_cast<double>(it->second);
         return from_ + (to_ - from_ >= 0 ? 1 : -1) * band * (index + 0.5 + (v.category ? v.number : 0));
     }
     if (v.category) return std::nullopt;

@@ -3,8 +3,9 @@
 #pragma once
 #include <cmath>
 #include <optional>
-#include <unordered_set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "minihost/output/draw/axis_text.h"
@@ -97,7 +98,9 @@ private:
     std::vector<double> distinct_;
     std::unordered_set<double> distinctSeen_;
     std::vector<std::string> seen_;
+    std::unordered_set<std::string> seenIndex_;  // the texts of seen_, for a look-up a value
     std::vector<std::string> categories_;
+    std::unordered_map<std::string, std::size_t> categoryIndex_;  // text -> place in categories_
     std::vector<Tick> ticks_;
     AxisType type_ = AxisType::Linear;
     double lo_ = 0, hi_ = 1;  // view range (log units on a log axis)

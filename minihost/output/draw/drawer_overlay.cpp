@@ -34,21 +34,29 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
     // columnDataRange=union) takes that axis's domain from those cells' rows.
-    std::vector<PlotShapes> domain, domainY, shown;
+    const bool split = panelDomainX_ || panelDomainY_;
+    // The cells of a panel page without split ranges share one domain over every row.
+    const bool shareDomain = sharePanelDomain_ && !split && !mask.empty();
+    const bool reuseDomain = shareDomain && panelDomain_ && panelDomain_->layout == &layout &&
+                             panelDomain_->statements == statements;
+    std::vector<PlotShapes> ownDomain, domainY, shown;
+    std::vector<PlotShapes>& domain = reuseDomain ? panelDomain_->domain : ownDomain;
     std::size_t rank = 0;
     for (const Statement* s : plots) {
-        domain.push_back(plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
-        domainY.push_back(panelDomainX_ || panelDomainY_
-                              ? plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements)
-                              : domain.back());
+        if (!reuseDomain)
+            domain.push_back(plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
+        if (split)
+            domainY.push_back(plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements));
         // Marker and line layers read their rows through their own mask.
         const auto restrict = [](PlotShapes& p, const Mask& rows) {
             if (!rows) return;
             for (MarkerLayer& l : p.markerLayers) l.mask = rows;
             for (LineLayer& l : p.lineLayers) l.mask = rows;
         };
-        restrict(domain.back(), panelDomainX_);
-        restrict(domainY.back(), panelDomainY_);
+        if (split) {
+            restrict(domain.back(), panelDomainX_);
+            restrict(domainY.back(), panelDomainY_);
+        }
         shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
@@ -89,11 +97,16 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
     std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
     Scale sx, sy, sx2, sy2;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
+    if (reuseDomain) {
+        sx = panelDomain_->sx;
+        sy = panelDomain_->sy;
+        sx2 = panelDomain_->sx2;
+        sy2 = panelDomain_->sy2;
+    }
+    for (std::size_t i = 0; !reuseDomain && i < domain.size(); ++i) {
         Scale& tx = onX2[i] ? sx2 : sx;
         Scale& ty = onY2[i] ? sy2 : sy;
         Scale unusedX, unusedY;
-        const bool split = panelDomainX_ || panelDomainY_;
         for (const Shape& s : domain[i].shapes)
             for (const auto& [x, y] : s.points) {
                 if (s.kind != Shape::RefY) tx.add(x);
@@ -107,6 +120,16 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
         for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
         for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
+    }
+    if (shareDomain && !reuseDomain) {
+        panelDomain_ = std::make_unique<SharedDomain>();
+        panelDomain_->layout = &layout;
+        panelDomain_->statements = statements;
+        panelDomain_->domain = std::move(ownDomain);
+        panelDomain_->sx = sx;
+        panelDomain_->sy = sy;
+        panelDomain_->sx2 = sx2;
+        panelDomain_->sy2 = sy2;
     }
     // Inner margins: strips along the top or bottom inside the wall for axis tables and
     // blocks on the overlay's x axis; the data take the rest of the height.

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
 
@@ -83,25 +85,123 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     };
     std::vector<CellMask> cellMasks;
     const bool skipEmpty = panels->value("skipEmptyCells", false);
-    int64_t slot = 0;
+    // The drawn cells' tuples, and each row's cell among them in one pass over the rows. Rows of
+    // one cell come in runs (the procedure sorts by the class variables): a row whose class
+    // values have the bytes of the row before takes its cell; other rows look their bytes up,
+    // and only bytes never seen are matched against the tuples.
+    std::vector<const json*> tuples;
     for (const json& index : drawn) {
         const int64_t k = index.get<int64_t>() - 1;
-        if (k < 0 || k >= static_cast<int64_t>(cells.size())) continue;
-        const json& tuple = cells[static_cast<std::size_t>(k)];
-        auto maskOwned = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(ctx_.table().rows), false);
-        std::vector<bool>& mask = *maskOwned;
-        for (int64_t r = 0; r < ctx_.table().rows; ++r) {
-            bool match = true;
-            for (std::size_t v = 0; v < cols.size() && v < tuple.size() && match; ++v) {
-                if (cols[v] < 0) continue;
-                if (tuple[v].is_number()) match = ctx_.cellNumber(cols[v], r) == tuple[v].get<double>();
-                else if (tuple[v].is_null()) match = ctx_.cellMissing(cols[v], r);
-                else match = ctx_.cellText(cols[v], r) == tuple[v].get<std::string>();
-            }
-            mask[static_cast<std::size_t>(r)] = match;
+        if (k >= 0 && k < static_cast<int64_t>(cells.size())) tuples.push_back(&cells[static_cast<std::size_t>(k)]);
+    }
+    const OutputTable& table = ctx_.table();
+    const auto tableRows = static_cast<std::size_t>(table.rows);
+    const auto matches = [&](const json& tuple, int64_t r) {
+        bool match = true;
+        for (std::size_t v = 0; v < cols.size() && v < tuple.size() && match; ++v) {
+            if (cols[v] < 0) continue;
+            if (tuple[v].is_number()) match = ctx_.cellNumber(cols[v], r) == tuple[v].get<double>();
+            else if (tuple[v].is_null()) match = ctx_.cellMissing(cols[v], r);
+            else match = ctx_.cellText(cols[v], r) == tuple[v].get<std::string>();
         }
+        return match;
+    };
+    std::vector<std::pair<int32_t, int32_t>> classBytes;  // offset and length of each class value
+    for (int c : cols)
+        if (c >= 0) {
+            const TableColumn& column = table.columns[static_cast<std::size_t>(c)];
+            classBytes.emplace_back(column.offset, std::max(column.length, 0));
+        }
+    // Tuples by the key a row's class values give (each value "M" missing, "N" and its bits,
+    // "T" and its text), when every tuple value has its column's kind; otherwise rows are
+    // matched against the tuples one by one.
+    const auto valueKey = [](std::string& key, bool numeric, bool missing, double number, const std::string& text) {
+        if (missing) {
+            key += numeric ? "M" : "T";
+        } else if (numeric) {
+            if (number == 0) number = 0;
+            char bits[sizeof number];
+            std::memcpy(bits, &number, sizeof number);
+            key += 'N';
+            key.append(bits, sizeof bits);
+        } else {
+            key += 'T';
+            key += text;
+        }
+        key += '\0';
+    };
+    bool keyed = !cols.empty();
+    std::unordered_map<std::string, int64_t> tupleOfKey;
+    for (std::size_t t = 0; keyed && t < tuples.size(); ++t) {
+        const json& tuple = *tuples[t];
+        std::string tupleKey;
+        bool matchable = true;
+        for (std::size_t v = 0; v < cols.size() && keyed; ++v) {
+            if (cols[v] < 0 || v >= tuple.size()) {
+                keyed = false;
+                break;
+            }
+            const bool numeric = ctx_.numericColumn(cols[v]);
+            const json& value = tuple[v];
+            if (value.is_null()) {
+                valueKey(tupleKey, numeric, true, 0, {});
+            } else if (numeric && value.is_number()) {
+                const double number = value.get<double>();
+                if (isMissing(number) || std::isnan(number)) matchable = false;  // equal to no row
+                valueKey(tupleKey, true, false, number, {});
+            } else if (!numeric && value.is_string()) {
+                const std::string& text = value.get_ref<const std::string&>();
+                valueKey(tupleKey, false, text.empty(), 0, text);
+            } else {
+                keyed = false;
+            }
+        }
+        if (keyed && matchable) tupleOfKey.try_emplace(tupleKey, static_cast<int64_t>(t));
+    }
+    const auto cellOfRow = [&](int64_t r) -> int64_t {
+        if (!keyed) {
+            for (std::size_t t = 0; t < tuples.size(); ++t)
+                if (matches(*tuples[t], r)) return static_cast<int64_t>(t);
+            return -1;
+        }
+        std::string rowKey;
+        for (int c : cols) {
+            if (ctx_.numericColumn(c)) {
+                const double number = ctx_.cellNumber(c, r);
+                valueKey(rowKey, true, isMissing(number), number, {});
+            } else {
+                const std::string text = ctx_.cellText(c, r);
+                valueKey(rowKey, false, text.empty(), 0, text);
+            }
+        }
+        auto it = tupleOfKey.find(rowKey);
+        return it == tupleOfKey.end() ? -1 : it->second;
+    };
+    std::vector<std::shared_ptr<std::vector<bool>>> masks;
+    std::vector<char> rowsSeen(tuples.size(), 0);
+    for (std::size_t t = 0; t < tuples.size(); ++t) masks.push_back(std::make_shared<std::vector<bool>>(tableRows, false));
+    std::unordered_map<std::string, int64_t> cellOfBytes;
+    std::string key, lastKey;
+    int64_t cell = -1;
+    for (int64_t r = 0; r < table.rows; ++r) {
+        key.clear();
+        for (const auto& [offset, length] : classBytes) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
+        if (r == 0 || key != lastKey) {
+            auto [it, added] = cellOfBytes.try_emplace(key, -1);
+            if (added) it->second = cellOfRow(r);
+            cell = it->second;
+            lastKey.swap(key);
+        }
+        if (cell >= 0) {
+            (*masks[static_cast<std::size_t>(cell)])[static_cast<std::size_t>(r)] = true;
+            rowsSeen[static_cast<std::size_t>(cell)] = 1;
+        }
+    }
+    int64_t slot = 0;
+    for (std::size_t t = 0; t < tuples.size(); ++t) {
+        const json& tuple = *tuples[t];
         // SkipEmptyCells=true: a cell without rows takes no place on the page.
-        if (skipEmpty && std::find(mask.begin(), mask.end(), true) == mask.end()) continue;
+        if (skipEmpty && !rowsSeen[t]) continue;
         std::string header;
         for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
             if (!header.empty()) header += ", ";
@@ -114,7 +214,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
             header.clear();
         }
         const Box cell{grid.x + w * static_cast<double>(column), grid.y + h * static_cast<double>(row), w, h};
-        cellMasks.push_back({maskOwned, cell, lattice ? std::string() : header.empty() ? " " : header,
+        cellMasks.push_back({masks[t], cell, lattice ? std::string() : header.empty() ? " " : header,
                              lattice ? row * gridColumns + column : slot});
         ++slot;
     }
@@ -133,6 +233,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
                     if ((*other.mask)[r]) (*shared)[r] = true;
         return shared;
     };
+    sharePanelDomain_ = true;
     for (const CellMask& c : cellMasks) {
         Mask yDomain = rowUnion ? sharedMask([&](int64_t s) { return s / columns; }, c.slot) : nullptr;
         Mask xDomain = columnUnion ? sharedMask([&](int64_t s) { return s % columns; }, c.slot) : nullptr;
@@ -156,6 +257,8 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         panelDomainX_.reset();
         panelDomainY_.reset();
     }
+    sharePanelDomain_ = false;
+    panelDomain_.reset();
     panelLayout_ = nullptr;
 }
 

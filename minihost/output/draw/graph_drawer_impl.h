@@ -208,6 +208,16 @@ private:
     const Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
     // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
     std::shared_ptr<const std::vector<bool>> panelDomainX_, panelDomainY_;
+    // The cells of one panel page share the shapes over every row that fix their axes (when no
+    // row or column shares a range of its own): made for the first cell, reused by the others.
+    struct SharedDomain {
+        const Statement* layout = nullptr;
+        std::vector<const Statement*> statements;
+        std::vector<PlotShapes> domain;
+        Scale sx, sy, sx2, sy2;
+    };
+    std::unique_ptr<SharedDomain> panelDomain_;
+    bool sharePanelDomain_ = false;
     // The inset drawn in the panel cell being drawn: lines (text, alignment) and placement.
     struct PanelInset {
         std::vector<std::pair<std::string, std::string>> lines;
