@@ -1596,3 +1596,34 @@ TEST_F(Drawing, HorizontalSeriesPutsItsCategoriesOnTheYAxis) {
         }
     EXPECT_EQ(p.linesOf("plot SCATTERPLOT"), 3u * 2u);  // stems along x with their caps
 }
+
+// ---------------------------------------------------------------- sizes held to their maxima
+
+TEST_F(Drawing, HugeSizesAreDrawnAtTheStatedMaxima) {
+    // Sizes far past any picture (and not numbers at all) are held to the largest drawn sizes,
+    // so the files are written at once; the markers still stand where the data put them.
+    double largestMarker = 0, widestLine = 0;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        pictures_.emplace_back(f);
+        for (const draw::MarkerLayer& l : f.layers)
+            for (const draw::StyleElement& st : l.styles) largestMarker = std::max(largestMarker, st.markerSize);
+        for (const draw::LineLayer& l : f.lineLayers)
+            for (const draw::StyleElement& st : l.styles) widestLine = std::max(widestLine, st.thickness);
+        for (const draw::FigureOp& op : f.ops) widestLine = std::max(widestLine, op.paint.strokeWidth);
+    });
+    for (const char* size : {"1e308", "1e300in", "1e5"}) {
+        largestMarker = widestLine = 0;
+        const std::string s(size);
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight / markerattrs=(size=" + s + ");"
+                                       "SeriesPlot X=Height Y=Weight / lineattrs=(thickness=" + s + ");"));
+        EXPECT_EQ(largestMarker, draw::kMaxMarkerSize) << size;
+        EXPECT_EQ(widestLine, draw::kMaxLineWidth) << size;
+        EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u) << size;
+        EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480)) << size;
+    }
+    struct Case {
+        double asked, drawn;
+    };
+    for (const Case c : {Case{1e308, draw::kMaxTextSize}, Case{-3, 0}, Case{NAN, 0}, Case{12, 12}})
+        EXPECT_EQ(draw::boundedSize(c.asked, draw::kMaxTextSize), c.drawn) << c.asked;
+}

@@ -200,7 +200,7 @@ void SvgFileWriter::writeLayer(std::size_t k) {
     out_ += "\"/></clipPath></defs>\n<g clip-path=\"url(#" + clipId + ")\">\n";
     std::vector<int> ids(L.styles.size(), 0);
     forEachMarker(figure_, L, 1, [&](const PlacedMarker& m) {
-        double r = (m.size > 0 ? m.size : L.styles[m.style].markerSize) / 2;
+        double r = boundedSize(m.size > 0 ? m.size : L.styles[m.style].markerSize, kMaxMarkerSize) / 2;
         // A marker wholly outside the clip shows nothing.
         if (m.x + r + 1 < clip.x || m.x - r - 1 > clip.x + clip.w || m.y + r + 1 < clip.y || m.y - r - 1 > clip.y + clip.h)
             return;
