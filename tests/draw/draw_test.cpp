@@ -1627,3 +1627,74 @@ TEST_F(Drawing, HugeSizesAreDrawnAtTheStatedMaxima) {
     for (const Case c : {Case{1e308, draw::kMaxTextSize}, Case{-3, 0}, Case{NAN, 0}, Case{12, 12}})
         EXPECT_EQ(draw::boundedSize(c.asked, draw::kMaxTextSize), c.drawn) << c.asked;
 }
+
+// ---------------------------------------------------------------- plots on their own scale
+
+TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
+    auto numbers = [](const std::vector<std::string>& texts) {
+        std::vector<double> out;
+        for (const std::string& t : texts) {
+            char* end = nullptr;
+            const double v = std::strtod(t.c_str(), &end);
+            if (end && *end == '\0' && !t.empty()) out.push_back(v);
+        }
+        return out;
+    };
+    {  // Bars in panels: each panel sums its own rows, so the axis reaches the largest panel's bar, not
+        // the sum over the panels (10 + 10 for category p).
+        const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;"
+                                 "layout prototype;BarChart X=C Y=V;endlayout;endlayout;endgraph;end;",
+                                 {{"G", std::vector<std::string>{"a", "b", "b"}},
+                                  {"C", std::vector<std::string>{"p", "p", "q"}},
+                                  {"V", std::vector<double>{10, 10, 4}}});
+        ASSERT_EQ(p.rectsOf("plot BARCHART").size(), 3u);
+        const auto ticks = numbers(p.textsOf("axis y"));
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_EQ(*std::max_element(ticks.begin(), ticks.end()), 10);
+    }
+    {  // A log row axis whose view range is given in data units, as QVPANEL writes it.
+        const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1 "
+                                 "rowAxisOpts=(type=log logopts=(viewmin=50 viewmax=200));layout prototype;"
+                                 "ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+        const auto marks = p.marksOf("plot SCATTERPLOT");
+        ASSERT_EQ(marks.size(), 7u);
+        ASSERT_EQ(p.clip.size(), 2u);
+        for (const auto& m : marks) {
+            EXPECT_GT(m.y, p.clip[0].y);
+            EXPECT_LT(m.y, p.clip[0].y + p.clip[1].y);
+        }
+        for (double t : numbers(p.textsOf("axis y"))) {
+            EXPECT_GE(t, 50);
+            EXPECT_LE(t, 200);
+        }
+    }
+    {  // Grid cells coloured by a colour group, on numeric and on character positions.
+        const std::vector<Col> grid = {{"x", std::vector<double>{1, 2, 1, 2}},
+                                       {"y", std::vector<double>{1, 1, 2, 2}},
+                                       {"cx", std::vector<std::string>{"a", "b", "a", "b"}},
+                                       {"g", std::vector<std::string>{"u", "v", "v", "u"}}};
+        for (const char* x : {"x", "cx"}) {
+            const Picture p = render(graph(std::string("HeatMapParm X=") + x + " Y=y colorGroup=g;"), grid);
+            const auto cells = p.rectsOf("plot HEATMAPPARM");
+            ASSERT_EQ(cells.size(), 4u) << x;
+            const uint32_t u = draw::groupStyle(0).fill, v = draw::groupStyle(1).fill;
+            EXPECT_EQ((std::vector<uint32_t>{cells[0].fill, cells[1].fill, cells[2].fill, cells[3].fill}),
+                      (std::vector<uint32_t>{u, v, v, u}))
+                << x;
+            EXPECT_NEAR(std::fabs(cells[0].w), std::fabs(cells[1].w), 1e-6) << x;
+            EXPECT_GT(std::fabs(cells[0].w), 100) << x;  // half the plot area each
+        }
+    }
+    {  // An ellipse per row when its parameters are columns, in each panel its own.
+        const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;"
+                                 "layout prototype;EllipseParm SEMIMAJOR=A SEMIMINOR=B slope=S XOrigin=X YOrigin=Y;"
+                                 "endlayout;endlayout;endgraph;end;",
+                                 {{"G", std::vector<std::string>{"a", "b"}},
+                                  {"A", std::vector<double>{3, 2}},
+                                  {"B", std::vector<double>{1, 1.5}},
+                                  {"S", std::vector<double>{0.5, -1}},
+                                  {"X", std::vector<double>{5, 2}},
+                                  {"Y", std::vector<double>{5, 8}}});
+        EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 2u);
+    }
+}

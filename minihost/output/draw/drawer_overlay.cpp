@@ -36,9 +36,14 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     std::vector<PlotShapes> domain, domainY, shown;
     std::size_t rank = 0;
     for (const Statement* s : plots) {
-        domain.push_back(plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
+        // Bars sum their rows: over the rows of several panels they would add the panels up, so
+        // their domain is that of each panel's bars.
+        const bool sums = !mask.empty() && !panelCells_.empty() && sumsRows(*s);
+        domain.push_back(sums ? panelSumDomain(*s, panelDomainX_.get(), rank, cycle, statements)
+                              : plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
         domainY.push_back(panelDomainX_ || panelDomainY_
-                              ? plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements)
+                              ? sums ? panelSumDomain(*s, panelDomainY_.get(), rank, cycle, statements)
+                                     : plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements)
                               : domain.back());
         // Marker and line layers read their rows through their own mask.
         const auto restrict = [](PlotShapes& p, const Mask& rows) {

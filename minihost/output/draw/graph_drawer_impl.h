@@ -167,6 +167,13 @@ private:
         bool border = false;
     };
     PanelInset panelInset_;
+    // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
+    // domain shapes of summing plots worked out over them once per panel layout.
+    std::vector<std::shared_ptr<const std::vector<bool>>> panelCells_;
+    std::vector<std::pair<const Statement*, PlotShapes>> panelSums_;
+    static bool sumsRows(const Statement& s);
+    PlotShapes panelSumDomain(const Statement& s, const std::vector<bool>* within, std::size_t rank, bool cycle,
+                              const std::vector<const Statement*>& statements);
 
     void drawPanels(const Statement& layout, const Box& box);
 
