@@ -1698,3 +1698,66 @@ TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
         EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 2u);
     }
 }
+
+// ---------------------------------------------------------------- bar labels
+
+TEST_F(Drawing, BarLabelsShowStackTotalsSegmentValuesAndTheColumnsTheyName) {
+    const std::vector<Col> sales = {{"R", std::vector<std::string>{"e", "e", "w", "w"}},
+                                    {"P", std::vector<std::string>{"a", "b", "a", "b"}},
+                                    {"V", std::vector<double>{1, 2.5, -3, 4}},
+                                    {"L", std::vector<std::string>{"one", "two", "three", "four"}}};
+    struct Case {
+        const char* what;
+        std::string plot;
+        std::vector<std::string> labels, segments;
+    };
+    const Case cases[] = {
+        {"stacked totals and segments", "BarChartParm X=R Y=V / Group=P SegmentLabelType=auto DataLabelType=auto;",
+         {"3.5", "1"}, {"1", "2.5", "-3", "4"}},
+        {"clustered, each bar its value", "BarChart X=R Y=V / Group=P groupdisplay=cluster barLabel=TRUE;",
+         {"1", "2.5", "-3", "4"}, {}},
+        {"a column's texts", "BarChartParm X=R Y=V / Group=P groupdisplay=cluster DataLabel=L;",
+         {"one", "two", "three", "four"}, {}},
+        {"no labels asked", "BarChart X=R Y=V / Group=P;", {}, {}},
+        {"waterfall steps", "WaterfallChart Category=P Response=V / barLabel=TRUE;", {"-2", "6.5"}, {}},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph(c.plot), sales);
+        std::vector<std::string> labels, segments;
+        for (const auto& t : p.texts) {
+            if (t.part.rfind("plot ", 0) != 0) continue;
+            labels.push_back(t.text);
+        }
+        // Segment labels come first within each bar, its data label after the stack.
+        std::vector<std::string> expected;
+        if (!c.segments.empty()) expected = {c.segments[0], c.segments[1], c.labels[0], c.segments[2], c.segments[3], c.labels[1]};
+        else expected = c.labels;
+        EXPECT_EQ(labels, expected) << c.what;
+    }
+    // A label of a bar reaching down stands below its end, one reaching up above it.
+    const Picture p = render(graph("BarChart X=R Y=V / Group=P groupdisplay=cluster barLabel=TRUE;"), sales);
+    const auto bars = p.rectsOf("plot BARCHART");
+    ASSERT_EQ(bars.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& t = p.texts[static_cast<std::size_t>(std::find_if(p.texts.begin(), p.texts.end(), [&](const auto& x) {
+                                    return x.part == "plot BARCHART" && x.text == std::vector<std::string>{"1", "2.5", "-3", "4"}[i];
+                                }) - p.texts.begin())];
+        const double top = std::min(bars[i].y, bars[i].y + bars[i].h), bottom = std::max(bars[i].y, bars[i].y + bars[i].h);
+        if (i == 2) EXPECT_GT(t.y, bottom) << i;
+        else EXPECT_LT(t.y, top) << i;
+        EXPECT_GT(t.y, p.clip[0].y) << i;  // inside the plot area
+        EXPECT_LT(t.y, p.clip[0].y + p.clip[1].y) << i;
+    }
+}
+
+TEST_F(Drawing, HistogramLabelsShowTheBinHeightsOfTheirScale) {
+    // Heights in bins of 5 from 55: 3, 2, 2 and an empty one (no label).
+    for (const auto& [options, labels] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"scale=count DataLabelType=Count", {"3", "2", "2"}},
+             {"scale=count DataLabelType=Percent", {}},
+             {"scale=count", {}}}) {
+        const Picture p = render(graph("Histogram Height / nbins=4 binstart=57.5 binwidth=5 " + options + ";"));
+        ASSERT_EQ(p.rectsOf("plot HISTOGRAM").size(), 4u) << options;
+        EXPECT_EQ(p.textsOf("plot HISTOGRAM"), labels) << options;
+    }
+}

@@ -218,7 +218,22 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         const bool fixed = end ? a.viewMax.has_value() : a.viewMin.has_value();
         return a.type == AxisType::Discrete || zero || fixed ? 0.0 : 6.0;
     };
-    const double padL = pad(ax, zeroX, false), padR = pad(ax, zeroX, true);
+    // Data labels beyond the bars' ends keep room inside the plot area at the ends they point to.
+    bool labelUp = false, labelDown = false, labelRight = false, labelLeft = false;
+    for (const PlotShapes& p : domain)
+        for (const Shape& sh : p.shapes) {
+            if (sh.kind != Shape::Text || sh.cssClass != "datalabel") continue;
+            labelUp = labelUp || sh.markerSize < 0;
+            labelDown = labelDown || sh.markerSize > 0;
+            labelRight = labelRight || sh.anchor == Anchor::Start;
+            labelLeft = labelLeft || sh.anchor == Anchor::End;
+        }
+    // Along x (horizontal bars) where a view range fixes the end; along y see below.
+    auto room = [](const AxisSetup& a, bool end, bool wanted, double px) {
+        return wanted && (end ? a.viewMax.has_value() : a.viewMin.has_value()) ? px : 0.0;
+    };
+    const double padL = std::max(pad(ax, zeroX, false), room(ax, false, labelLeft, 14));
+    const double padR = std::max(pad(ax, zeroX, true), room(ax, true, labelRight, 42));
     const double padB = pad(ay, zeroY, false), padT = pad(ay, zeroY, true);
     const double xFrom = ax.reverse ? plot.x + plot.w - padL : plot.x + padL, xTo = ax.reverse ? plot.x + padR : plot.x + plot.w - padR;
     const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
@@ -227,6 +242,21 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     sy.setIntegerTicks(ay.integer);
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
     sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    if ((labelUp || labelDown) && !ay.reverse) {
+        // A label over a bar ending at the wall's edge: the scale leaves it a line of room.
+        double needTop = 0, needBottom = 0;
+        for (const PlotShapes& p : domain)
+            for (const Shape& sh : p.shapes) {
+                if (sh.kind != Shape::Text || sh.cssClass != "datalabel" || sh.markerSize == 0) continue;
+                const auto y = sy.map(sh.points[0].second);
+                if (!y) continue;
+                if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);
+                else needBottom = std::max(needBottom, *y - (yFrom - 14));
+            }
+        if (needTop > 0 || needBottom > 0)
+            sy.fit(ay.type, yFrom - std::min(needBottom, plot.h / 4), yTo + std::min(needTop, plot.h / 4), ay.viewMin,
+                   ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    }
     if (useX2) {
         sx2.setIntegerTicks(ax2.integer);
         sx2.fit(ax2.type, ax2.reverse ? xTo : xFrom, ax2.reverse ? xFrom : xTo, ax2.viewMin, ax2.viewMax, ax2.base,
