@@ -103,6 +103,7 @@ struct Picture {
         std::string part, text;
         draw::Anchor anchor;
         double x = 0, y = 0;
+        uint32_t colour = 0;
     };
     struct Mark {
         std::string part;
@@ -138,7 +139,7 @@ struct Picture {
             opParts.push_back(op.part);
             switch (op.kind) {
                 case draw::FigureOp::Text:
-                    texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y});
+                    texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y, op.textStyle.colour});
                     break;
                 case draw::FigureOp::Marker:
                     marks.push_back({op.part, op.points[0].x, op.points[0].y, op.marker.color, op.marker.symbol});
@@ -1759,5 +1760,58 @@ TEST_F(Drawing, HistogramLabelsShowTheBinHeightsOfTheirScale) {
         const Picture p = render(graph("Histogram Height / nbins=4 binstart=57.5 binwidth=5 " + options + ";"));
         ASSERT_EQ(p.rectsOf("plot HISTOGRAM").size(), 4u) << options;
         EXPECT_EQ(p.textsOf("plot HISTOGRAM"), labels) << options;
+    }
+}
+
+// ---------------------------------------------------------------- groups
+
+TEST_F(Drawing, GroupsKeepTheirColoursThroughAttributeVariablesMapsAndEveryGroupedPlot) {
+    const uint32_t first = draw::groupStyle(0).color, second = draw::groupStyle(1).color;
+    auto colours = [](const std::vector<Picture::Mark>& marks) {
+        std::vector<uint32_t> out;
+        for (const auto& m : marks) out.push_back(m.colour);
+        return out;
+    };
+    // Sexes F F F M M M F: the markers of a group given through an attribute variable.
+    const std::string attrVar =
+        "DiscreteAttrVar attrvar=__ATTRVAR1__ var=Sex attrmap=\"__ATTRMAP__\";"
+        "DiscreteAttrVar attrvar=__ATTRVAR1__ var=eval(sort(SEX, RETAIN=ALL)) attrmap=\"__ATTRMAP__\";"
+        "DiscreteAttrMap name=\"__ATTRMAP__\" / autocycleattrs=1;Value \"F\";Value \"M\";EndDiscreteAttrMap;";
+    const Picture p = render("define statgraph g;begingraph;" + attrVar +
+                             "layout overlay;ScatterPlot X=Height Y=Weight / Group=__ATTRVAR1__;endlayout;endgraph;end;");
+    const auto placed = colours(p.marksOf("plot SCATTERPLOT"));
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), first), 4);  // four females
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), second), 3);
+    // An attribute map's looks for the values win over the group colours, symbols included.
+    const std::string map =
+        "DiscreteAttrVar attrvar=sx_SEX var=SEX attrmap=\"__ATTRMAP__SX\";DiscreteAttrMap name=\"__ATTRMAP__SX\" /;"
+        "Value \"F\" / markerattrs=( color=CX703070 symbol=trianglefilled);"
+        "Value \"M\" / markerattrs=( color=CXFF8000 symbol=squarefilled);EndDiscreteAttrMap;";
+    const Picture m = render("define statgraph g;begingraph;" + map +
+                             "layout overlay;ScatterPlot X=Height Y=Weight / Group=sx_SEX NAME=\"S\";"
+                             "DiscreteLegend \"S\";endlayout;endgraph;end;");
+    const auto marks = m.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    std::map<std::pair<uint32_t, std::string>, int> looks;
+    for (const auto& mark : marks) ++looks[{mark.colour, mark.symbol}];
+    EXPECT_EQ(looks, (std::map<std::pair<uint32_t, std::string>, int>{{{0x703070u, "trianglefilled"}, 4},
+                                                                       {{0xFF8000u, "squarefilled"}, 3}}));
+    EXPECT_EQ(m.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
+    // High-low bars, parameter lines and texts: each group its colour, a legend entry each.
+    struct Case {
+        std::string plot;
+        const char* part;
+    };
+    for (const Case& c : {Case{"HighLowPlot X=Height High=Weight Low=Height / Group=Sex NAME=\"L\";", "plot HIGHLOWPLOT"},
+                          Case{"LineParm X=Height Y=Weight slope=1 / Group=Sex NAME=\"L\";", "plot LINEPARM"},
+                          Case{"TextPlot X=Height Y=Weight text=Name / Group=Sex NAME=\"L\";", "plot TEXTPLOT"}}) {
+        const Picture g = render(graph(c.plot + "DiscreteLegend \"L\";"));
+        EXPECT_EQ(g.textsOf("legend"), (std::vector<std::string>{"F", "M"})) << c.plot;
+        std::set<uint32_t> seen;
+        for (const auto& s : g.strokes)
+            if (s.part == c.part) seen.insert(s.colour);
+        for (const auto& t : g.texts)
+            if (t.part == c.part) seen.insert(t.colour);
+        EXPECT_EQ(seen, (std::set<uint32_t>{first, second})) << c.plot;
     }
 }

@@ -267,6 +267,7 @@ GraphPicture::GraphPicture(const GraphInput& input)
                                          input.dynamics ? *input.dynamics : noDynamics())) {
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
     if (graph) {
+        ctx_->readAttrVars(*graph);
         figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
     }

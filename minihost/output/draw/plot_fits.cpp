@@ -170,10 +170,11 @@ void Builder::ellipseParm() {
     struct Param {
         const char* option;
         double fallback;
-        int column = -1;
+        int column;
         std::optional<double> constant;
     };
-    Param params[] = {{"semimajor", NAN}, {"semiminor", NAN}, {"xorigin", 0}, {"yorigin", 0}, {"slope", 0}};
+    Param params[] = {{"semimajor", NAN, -1, {}}, {"semiminor", NAN, -1, {}}, {"xorigin", 0, -1, {}},
+                      {"yorigin", 0, -1, {}}, {"slope", 0, -1, {}}};
     bool perRow = false;
     for (Param& p : params) {
         p.constant = ctx.number(s, p.option);
@@ -211,7 +212,10 @@ void Builder::lineParm() {
     const Value* xv = s.option("x");
     const Value* yv = s.option("y");
     if (!xv || !yv) return;
-    const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+    const Value* attrs = s.option("lineattrs");
+    const int gc = ctx.roleColumn(s, "group");
+    const auto keys = groups(gc, false);
+    StyleElement st = applyAttrs(base, attrs);
     const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
     const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
     const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
@@ -229,11 +233,12 @@ void Builder::lineParm() {
     } else {
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r)) continue;
+            if (gc >= 0) st = styleFor(keys, ctx.cellText(gc, r), attrs);
             one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
                 sc >= 0 ? ctx.cellNumber(sc, r) : ctx.number(s, "slope").value_or(0));
         }
     }
-    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
 }  // namespace minihost::output::draw::plots
