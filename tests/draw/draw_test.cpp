@@ -96,6 +96,9 @@ const std::vector<Col> kPeople = {
     {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}},
 };
 
+// A continuous legend's bar: its steps and its outline.
+constexpr std::size_t kRampRects = 61;
+
 // What a resolved figure holds, gathered while its table can still be read: every text,
 // marker (layers as drawn at the design size, after reduction), rectangle and line by part.
 struct Picture {
@@ -900,7 +903,7 @@ TEST_F(Drawing, StatisticalPlotsFromTheirComputedColumns) {
     EXPECT_EQ(more.linesOf("plot REFERENCELINE"), 1u);
     EXPECT_EQ(more.textsOf("plot REFERENCELINE"), (std::vector<std::string>{"Limit"}));
     EXPECT_GE(more.rectsOf("plot HEATMAP").size(), 2u);
-    EXPECT_EQ(more.rectsOf("legend").size(), 6u);  // the colour ramp
+    EXPECT_EQ(more.rectsOf("legend").size(), kRampRects);  // the colour ramp
 }
 
 TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
@@ -1468,8 +1471,22 @@ TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) 
     EXPECT_EQ(marks[3].colour, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 1));
     EXPECT_NE(marks[0].colour, marks[1].colour);
     EXPECT_TRUE(p.marksOf("legend").empty());  // a ramp, not a marker entry
-    EXPECT_EQ(p.rectsOf("legend").size(), 6u);
-    EXPECT_TRUE(p.hasText("legend", "83 - 112.5"));
+    const auto steps = p.rectsOf("legend");
+    ASSERT_EQ(steps.size(), kRampRects);
+    // A continuous ramp from the low to the high colour, with round values along it below.
+    EXPECT_EQ(steps.front().fill, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 0.5 / 60));
+    EXPECT_EQ(steps[59].fill, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 59.5 / 60));
+    std::vector<double> values;
+    for (const auto& t : p.texts)
+        if (t.part == "legend" && t.text != "W") {
+            values.push_back(std::stod(t.text));
+            EXPECT_GT(t.y, steps.front().y + steps.front().h) << t.text;  // below the bar
+        }
+    ASSERT_GE(values.size(), 2u);
+    ASSERT_LE(values.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_GE(values.front(), 83);
+    EXPECT_LE(values.back(), 112.5);
 
     // Bars by their colour response, through the colours ColorModel= lists.
     const Picture bars = render(graph("BarChartParm X=Name Y=Height / ColorResponse=Weight "
@@ -1478,7 +1495,7 @@ TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) 
     ASSERT_EQ(rects.size(), 7u);
     EXPECT_EQ(rects[5].fill, 0xFF0000u);  // the lightest
     EXPECT_EQ(rects[3].fill, 0x0000FFu);  // the heaviest
-    EXPECT_EQ(bars.rectsOf("legend").size(), 6u);
+    EXPECT_EQ(bars.rectsOf("legend").size(), kRampRects);
 
     // Bubbles keep their sizes; series segments take the mean response of their two ends.
     const Picture bubbles = render(graph("BubblePlot X=Height Y=Weight Size=Height / ColorResponse=Weight "
@@ -1495,7 +1512,7 @@ TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) 
     ASSERT_EQ(segments.size(), 6u);  // seven points in row order
     // Alice (56.5) to Barbara (65.3): the mean 60.9 lies 4.4 / 12.5 along the range 56.5 .. 69.
     EXPECT_EQ(segments[0], draw::rampColour({0xFF0000, 0x0000FF}, 4.4 / 12.5));
-    EXPECT_EQ(series.rectsOf("legend").size(), 6u);
+    EXPECT_EQ(series.rectsOf("legend").size(), kRampRects);
 }
 
 TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {
@@ -1510,13 +1527,13 @@ TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {
     for (const Case c : {Case{"top", true, false}, Case{"bottom", false, false}, Case{"left", false, true}}) {
         const Picture p = render(std::regex_replace(body, std::regex("ALIGN"), c.align));
         const auto ramp = p.rectsOf("legend");
-        ASSERT_EQ(ramp.size(), 6u) << c.align;
+        ASSERT_EQ(ramp.size(), kRampRects) << c.align;
         double headerY = 1e9, markX = 1e9;
         for (const auto& t : p.texts)
             if (t.part == "header") headerY = std::min(headerY, t.y);
         for (const auto& m : p.marksOf("plot SCATTERPLOT")) markX = std::min(markX, m.x);
         EXPECT_EQ(ramp[0].y < headerY, c.above) << c.align;
-        EXPECT_EQ(ramp[5].x + ramp[5].w < markX, c.left) << c.align;
+        EXPECT_EQ(ramp.back().x + ramp.back().w < markX, c.left) << c.align;
         EXPECT_TRUE(p.placeholders.empty()) << c.align;
     }
 }

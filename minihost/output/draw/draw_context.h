@@ -206,6 +206,7 @@ struct LegendEntry {
     std::string label;
     StyleElement style;
     std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
+    double low = 0, high = 0;    // Ramp: the values at its ends (equal: none known)
 };
 
 struct PlotShapes {

@@ -66,6 +66,8 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
     const bool column = side == "LEFT" || side == "RIGHT";
     const double size = 9, swatch = 14, gap = 14;
     auto entryWidth = [&](const LegendEntry& e) {
+        // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
+        if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + gap + 12;
         const double mark = e.kind == LegendEntry::Title ? 0 : e.kind == LegendEntry::Ramp ? 3 * swatch + 4 : swatch + 4;
         return mark + textWidth(displayText(e.label), size) + gap;
     };
@@ -81,8 +83,15 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
         used += w;
         widest = std::max(widest, used);
     }
-    const double rowHeight = 16;
-    const double height = rowHeight * static_cast<double>(rows.size()) + 8;
+    // A row holding a ramp with ticks is taller: the tick texts stand below the bar.
+    std::vector<double> rowHeights;
+    for (const auto& row : rows) {
+        bool ticked = false;
+        for (std::size_t i : row) ticked = ticked || (entries[i].kind == LegendEntry::Ramp && entries[i].high > entries[i].low);
+        rowHeights.push_back(ticked ? 30 : 16);
+    }
+    double height = 8;
+    for (double h : rowHeights) height += h;
     double y = area.y + area.h - height + 4;
     Box block = area;
     if (side == "TOP") {
@@ -98,13 +107,15 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
     } else {
         area.h -= height + 4;
     }
-    for (const auto& row : rows) {
+    for (std::size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex) {
+        const auto& row = rows[rowIndex];
+        const double rowHeight = rowHeights[rowIndex];
         double rowWidth = 0;
         for (std::size_t i : row) rowWidth += entryWidth(entries[i]);
         double x = column ? block.x : block.x + (block.w - rowWidth + gap) / 2;
         for (std::size_t i : row) {
             const LegendEntry& e = entries[i];
-            const double cy = y + rowHeight / 2;
+            const double cy = y + (rowHeight > 16 ? 8 : rowHeight / 2);
             if (e.kind == LegendEntry::Title) {
                 TextStyle st;
                 st.size = size;
@@ -116,6 +127,11 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
                 continue;
             }
             double markWidth = swatch;
+            if (e.kind == LegendEntry::Ramp && e.high > e.low) {
+                drawRamp(e, x, cy - 5);
+                x += entryWidth(e);
+                continue;
+            }
             if (e.kind == LegendEntry::Ramp) {
                 // Six steps from the low to the high colour.
                 markWidth = 3 * swatch;
@@ -151,6 +167,39 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
             x += entryWidth(e);
         }
         y += rowHeight;
+    }
+}
+
+// A continuous legend: the ramp's colours along a bar from its low to its high value, in
+// steps a pixel or two wide, with tick marks and values below it at round numbers.
+void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
+    const std::vector<uint32_t> colours = e.ramp.empty() ? std::vector<uint32_t>{e.style.color, e.style.fill} : e.ramp;
+    const int steps = 60;
+    const double each = kRampWidth / steps;
+    for (int k = 0; k < steps; ++k) {
+        Paint p = Paint::filled(rampColour(colours, (k + 0.5) / steps));
+        fig_.rect(x + each * k, y, each + 0.25, 10, p);  // a sliver of overlap: no seams between the steps
+    }
+    fig_.rect(x, y, kRampWidth, 10, Paint::stroked(styleElement("GraphOutlines")->color, 0.5));
+    Scale scale;
+    scale.addNumber(e.low);
+    scale.addNumber(e.high);
+    scale.fit(AxisType::Linear, x, x + kRampWidth, e.low, e.high);
+    TextStyle st;
+    st.size = 7.5;
+    st.colour = styleElement("GraphValueText")->color;
+    const Paint tick = Paint::stroked(styleElement("GraphAxisLines")->color, 0.75);
+    std::vector<Tick> ticks = scale.ticks();
+    // At most five values, so that their texts never run into each other.
+    while (ticks.size() > 5) {
+        std::vector<Tick> every2;
+        for (std::size_t i = 0; i < ticks.size(); i += 2) every2.push_back(ticks[i]);
+        ticks = std::move(every2);
+    }
+    for (const Tick& t : ticks) {
+        if (t.position < x - 0.5 || t.position > x + kRampWidth + 0.5) continue;
+        fig_.line(t.position, y + 10, t.position, y + 13, tick);
+        fig_.text(t.position, y + 13 + st.size, t.text, st);
     }
 }
 

@@ -72,6 +72,8 @@ private:
     void drawLegends(Box& area);
 
     void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side);
+    static constexpr double kRampWidth = 120;
+    void drawRamp(const LegendEntry& e, double x, double y);
 
     // ---- markers
 
