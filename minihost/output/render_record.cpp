@@ -695,6 +695,10 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
     OutputStep& step = outputStep();
     for (const std::string& element : picture.placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
+    for (const auto& [option, statement] : picture.figure().optionsNotDrawn)
+        if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 50, {option, statement});
+    for (const auto& [statement, why] : picture.figure().statementsNotDrawn)
+        if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 51, {statement, why});
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();

@@ -1832,3 +1832,55 @@ TEST_F(Drawing, GroupsKeepTheirColoursThroughAttributeVariablesMapsAndEveryGroup
         EXPECT_EQ(seen, (std::set<uint32_t>{first, second})) << c.plot;
     }
 }
+
+// ---------------------------------------------------------------- nothing left out without a word
+
+TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
+    // Each plot and drawing statement of the template language, with an option no drawing knows:
+    // the figure names that option of it, or the statement itself as not drawn or as a placeholder.
+    draw::Figure last;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        pictures_.emplace_back(f);
+        last.placeholders = f.placeholders;
+        last.optionsNotDrawn = f.optionsNotDrawn;
+        last.statementsNotDrawn = f.statementsNotDrawn;
+    });
+    std::size_t checked = 0;
+    for (const minihost::tmpl::KeywordInfo& info : minihost::tmpl::keywordTable()) {
+        using C = minihost::tmpl::StatementClass;
+        if ((info.cls != C::Plot && info.cls != C::Draw) || info.closes != minihost::tmpl::Block::None) continue;
+        const std::string name(info.name);
+        std::string body = name + " X=Height Y=Weight / Zork=1";
+        if (info.keyword == minihost::tmpl::Keyword::Draw) body = "BeginPolygon x=1 y=1;Draw x=2 y=2 / Zork=1;EndPolygon";
+        else if (info.opens != minihost::tmpl::Block::None)
+            body += ";Draw x=2 y=2;" + std::string(minihost::tmpl::closerName(info.opens));
+        if (info.keyword == minihost::tmpl::Keyword::DiscreteLegend || info.keyword == minihost::tmpl::Keyword::ContinuousLegend)
+            body = "ScatterPlot X=Height Y=Weight / NAME=\"S\" MarkerColorGradient=Weight;" + name + " \"S\" / Zork=1";
+        last = {};
+        render(graph(body + ";"));
+        const std::string statement = info.keyword == minihost::tmpl::Keyword::Draw ? "Draw" : name;
+        const bool option = std::find(last.optionsNotDrawn.begin(), last.optionsNotDrawn.end(),
+                                      std::make_pair(std::string("ZORK="), statement)) != last.optionsNotDrawn.end();
+        const bool whole = std::any_of(last.statementsNotDrawn.begin(), last.statementsNotDrawn.end(),
+                                       [&](const auto& e) { return e.first == statement; }) ||
+                           std::find(last.placeholders.begin(), last.placeholders.end(), statement) != last.placeholders.end();
+        EXPECT_TRUE(option || whole) << name;
+        // Options it draws are never named: a scatter plot's X= and Y=.
+        if (info.keyword == minihost::tmpl::Keyword::ScatterPlot)
+            EXPECT_EQ(last.optionsNotDrawn, (std::vector<std::pair<std::string, std::string>>{{"ZORK=", name}}));
+        ++checked;
+    }
+    EXPECT_GE(checked, 40u);
+    // Named in the step's log once however many graphs leave it out; options the statistics or
+    // every picture honour are not named.
+    const std::size_t before = minihost::messages().size();
+    for (int k = 0; k < 2; ++k)
+        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 primary=true;"
+                     "ReferenceLine y=90 / clip=true;Histogram Height / nbins=3 binaxis=false;"));
+    std::vector<std::string> notes;
+    for (std::size_t i = before; i < minihost::messages().size(); ++i) {
+        const auto& m = minihost::messages()[i];
+        if (m.set == 990 && (m.number == 50 || m.number == 51)) notes.push_back(m.text);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
+}

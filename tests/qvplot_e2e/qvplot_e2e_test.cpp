@@ -34,9 +34,12 @@ RunResult runProgram(const std::string& program, const fs::path& out = {}) {
     return runner.run(program);
 }
 
+// The messages of a step, without the notes on what its pictures leave out (990/50, 990/51:
+// the drawing tests hold them).
 std::vector<MessageId> ids(const StepResult& step) {
     std::vector<MessageId> result;
-    for (const auto& m : step.messages) result.emplace_back(m.set, m.number);
+    for (const auto& m : step.messages)
+        if (m.set != 990 || (m.number != 50 && m.number != 51)) result.emplace_back(m.set, m.number);
     return result;
 }
 

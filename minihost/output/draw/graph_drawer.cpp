@@ -274,7 +274,17 @@ GraphPicture::GraphPicture(const GraphInput& input)
     try {
         if (!graph) throw std::invalid_argument("no graph");
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
-        drawer.draw(*graph, figure_.width, figure_.height);
+        // The options the drawing looks at: the others are listed as not drawn.
+        tmpl::OptionReadLog reads;
+        tmpl::setOptionReadLog(&reads);
+        try {
+            drawer.draw(*graph, figure_.width, figure_.height);
+        } catch (...) {
+            tmpl::setOptionReadLog(nullptr);
+            throw;
+        }
+        tmpl::setOptionReadLog(nullptr);
+        drawer.listNotDrawn(*graph, reads);
     } catch (const std::exception&) {
         // A render that cannot be drawn gives its empty frame.
         const double w = figure_.width, h = figure_.height;

@@ -38,6 +38,11 @@ public:
 
     void placeholder(const std::string& name, double x, double y, bool fromRight);
 
+    // After draw(): lists in the figure the options of the drawn statements that no part of the
+    // drawing looked at (`reads`: what it did look at), the plot and drawing statements it did
+    // not look at, and those drawn empty because their computed values are missing.
+    void listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads);
+
 private:
     const GraphInput& in_;
     const DrawContext& ctx_;
