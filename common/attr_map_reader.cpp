@@ -21,14 +21,7 @@ bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Upper case, and every character that cannot stand in a name taken as an underscore.
-std::string nameForm(std::string_view text) {
-    std::string out = upperCase(text);
-    for (char& ch : out) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (!(isLetter(c) || isDigit(c) || c == '_')) ch = '_';
-    }
-    return out;
-}
+std::string nameForm(std::string_view text) { return upperCase(plainNameForm(text)); }
 }  // namespace
 
 int32_t MapReader::bind(DataSet* dataSet, ProcedureState* state) {

@@ -340,4 +340,17 @@ int32_t processAttrMapDataSet(KxObject*, DataSet* dataSet, ProcedureState* state
     return writer.refused_ ? kAttrMapReferenceRefused : status;
 }
 
+bool writeAttributeMaps(KxObject* kxRoot, DataSet* discrete, DataSet* range, ProcedureState* state, KxObject* stream,
+                        bool nameLiterals, int32_t cycleFlag) {
+    bool refused = false;
+    if (state->hasDiscreteAttrMap)
+        refused |= processAttrMapDataSet(kxRoot, discrete, state, stream) == kAttrMapReferenceRefused;
+    if (state->hasRangeAttrMap)
+        refused |= processRangeAttrMapDataSet(kxRoot, range, state, stream) == kAttrMapReferenceRefused;
+    if (nameLiterals) setStateFlag(state, kFlagNameLiterals);
+    if (state->uniformGroupMode != 0)
+        refused |= createAttrMapsFromVars(state, stream, cycleFlag) == kAttrMapReferenceRefused;
+    return !refused;
+}
+
 }  // namespace zor

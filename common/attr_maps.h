@@ -34,6 +34,13 @@ int32_t processRangeAttrMapDataSet(KxObject* kxRoot, DataSet* dataSet, Procedure
 // collected, else the last object status.
 int32_t createAttrMapsFromVars(ProcedureState* state, KxObject* stream, int32_t cycleFlag);
 
+// The attribute maps of a step, in order: those of the DATTRMAP= and RATTRMAP= data sets (when
+// the state marks them usable), then, after nameLiterals has set the name-literal flag, those of
+// the uniform group attribute variables. False when a map writer could not write a reference a
+// plot uses: the template is then broken and the step fails.
+bool writeAttributeMaps(KxObject* kxRoot, DataSet* discrete, DataSet* range, ProcedureState* state, KxObject* stream,
+                        bool nameLiterals, int32_t cycleFlag);
+
 // 1 when every BY variable of dataSet is found by name in otherDataSet (also when there are no
 // BY variables), else 0.
 int32_t checkForByVars(DataSet* dataSet, DataSet* otherDataSet);

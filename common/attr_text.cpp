@@ -40,6 +40,9 @@ int32_t process_color(const char* text, int32_t length, char out[8]) {
 
 namespace {
 
+// The outline thickness is written in at most 8 characters (fewer digits when longer).
+constexpr int32_t kOutlineThicknessField = 8;
+
 // Writes to the template stream; write failures are ignored.
 struct StreamWriter {
     KxObject* stream;
@@ -99,7 +102,7 @@ int32_t parseLineFillAttrs(const StatementNode* statement, KxObject* stream, int
         }
         if (cells.given(l + 2)) {
             out.write(" thickness=");
-            out.write(formatG(cells.number(l + 2)));
+            out.write(formatG(cells.number(l + 2), kOutlineThicknessField));
             if (cells.given(unitCell)) out.write(unitText(static_cast<int32_t>(cells.number(unitCell))));
         }
         out.write(")");

@@ -12,7 +12,7 @@ void getAxisTableInfo(const ProcedureCalls& calls, StatementNode* statement, Pro
                             keyword.starts_with("HLINE");
     // X= or the category variable, then Y= or the response variable.
     for (int cell : {calls.cells.plotX, calls.cells.plotY}) {
-        const OptionCell& c = statement->cells[cell];
+        const OptionCell& c = *statementCell(statement, cell);
         if (c.kind != OPTION_NAMES || c.data == nullptr || c.value.count < 1) continue;
         int32_t variable = static_cast<const int32_t*>(c.data)[0];
         VariableInfo* info = nullptr;

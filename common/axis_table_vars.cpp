@@ -29,16 +29,12 @@ int32_t variableCount(const StatementNode* s, int k) {
 
 }  // namespace
 
-std::string attributeMapKey(const ProcedureState* state, std::string_view id, std::string_view upperName) {
+std::string attributeMapKey(const ProcedureState* /*state*/, std::string_view id, std::string_view upperName) {
     char buffer[257];
     int32_t n = xpsstr(buffer, 256, "%*s_%*s", static_cast<int32_t>(id.size()), id.data(),
                        static_cast<int32_t>(upperName.size()), upperName.data());
     n = n < 0 ? 0 : (n > 256 ? 256 : n);
-    std::string key(buffer, static_cast<size_t>(n));
-    if (stateFlag(state, kFlagNameLiterals))
-        for (char& c : key)
-            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')) c = '_';
-    return key;
+    return plainNameForm(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 void parseAxisTableVars(const ProcedureCalls& calls, KxObject* kxRoot, StatementNode* statement,

@@ -53,6 +53,14 @@ int32_t role(const AxisTableProcedure& p, KxObject* out, std::string_view text, 
 }
 
 // Options of one AxisTable after " /". Returns nonzero when a variable role failed.
+// A variable that a table in a summarised category chart reads without a statistic (a character
+// value, a colour or text group) is carried into the summary data, which the table reads.
+void carryIntoSummary(const AxisTable& t, KxObject* out, int32_t variable) {
+    if (!t.categoryChart) return;
+    if (t.st->axisTableVars == nullptr) t.st->axisTableVars = kx::createList(kx::rootOf(out));
+    kx::listAddInt(t.st->axisTableVars, variable);
+}
+
 int32_t writeOptions(const AxisTableProcedure& p, const AxisTable& t, KxObject* out, int32_t valueVariable) {
     const AxisTableCells& c = p.cells;
     const AxisTableFlags& f = p.flags;
@@ -152,6 +160,7 @@ int32_t writeOptions(const AxisTableProcedure& p, const AxisTable& t, KxObject* 
     const bool mapUsable = st->hasDiscreteAttrMap != 0;
     const std::string_view attrId = mapUsable && has(s, c.attrId) ? stmt::cellText(s, c.attrId) : std::string_view{};
     if (int32_t group = stmt::cellVariable(s, c.colorGroup); group != 0) {
+        carryIntoSummary(t, out, group);
         const std::string name = upperName(st, group);
         std::string key;
         if (!mapped(t, attrId, name, &key)) {
@@ -165,6 +174,7 @@ int32_t writeOptions(const AxisTableProcedure& p, const AxisTable& t, KxObject* 
         }
     }
     if (int32_t group = stmt::cellVariable(s, c.textGroup); group != 0) {
+        carryIntoSummary(t, out, group);
         const std::string_view textId = mapUsable && has(s, c.textGroupId) ? stmt::cellText(s, c.textGroupId) : attrId;
         if (textId.empty()) {
             xpmlog(kSharedMessageSet, 109);
@@ -205,8 +215,7 @@ int32_t writeValueRole(const AxisTableProcedure& p, const AxisTable& t, KxObject
     if (!t.categoryChart) return role(p, out, " Value=", variable, st, t.keyword);
     VariableInfo* info = describeVariable(st, variable);
     if (info != nullptr && info->type == kVarCharacter && variable != st->catVarNum) {
-        if (st->axisTableVars == nullptr) st->axisTableVars = kx::createList(kx::rootOf(out));
-        kx::listAddInt(st->axisTableVars, variable);
+        carryIntoSummary(t, out, variable);
         return role(p, out, " Value=", variable, st, t.keyword);
     }
     int32_t statistic = has(s, p.cells.stat) ? stmt::cellCode(s, p.cells.stat) : kStatSum;

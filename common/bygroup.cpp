@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/category_sections.h"
 #include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int32_t kBufferFlags = 0x2000;
 constexpr int kUsageAxisByte = 2;  // byte of the ColumnUsage record holding the axis-role bits
+constexpr int kUsageFilterByte = 3;  // byte holding the row filters of histograms and density plots
 constexpr uint8_t kRoleX = 0x08;
 constexpr uint8_t kRoleY = 0x04;
 constexpr uint8_t kRoleX2 = 0x20;
@@ -101,10 +103,12 @@ HostFormat* lookUpFormat(std::string_view name, FormatInfo* info) {
     return format;
 }
 
-// One numeric role variable: its value in the current row and the pairs it widens.
+// One numeric role variable: its value in the current row, the pairs it widens and the rows it
+// leaves out of the ranges and the count.
 struct RangeColumn {
     const void* valueAddress;
     uint8_t roles;
+    uint8_t filter;
 };
 
 // One uniform class column and the list of its distinct formatted values.
@@ -152,7 +156,8 @@ private:
                     TextHandle name = currentHandle(iterator, A_currentKey);
                     MethodArg column[] = {argHandle(A_columnName, name), argAddressOut(A_valueAddress)};
                     check(kxCall(st_->dataObject, M_getColumn, column));
-                    rangeColumns_.push_back({cellAddress(column[1]), rolesOf(name)});
+                    const ColumnUsageBytes usage = usageOf(name);
+                    rangeColumns_.push_back({cellAddress(column[1]), usage.roles, usage.filter});
                     kxCall(iterator, M_next);
                 }
             } catch (const PassFailed&) {
@@ -169,12 +174,17 @@ private:
         }
     }
 
-    // The axis-role bits of the variable's ColumnUsage record (0 when it has none).
-    uint8_t rolesOf(TextHandle name) {
+    // The axis-role bits and row filters of the variable's ColumnUsage record (0 when it has none).
+    struct ColumnUsageBytes {
+        uint8_t roles = 0, filter = 0;
+    };
+    ColumnUsageBytes usageOf(TextHandle name) {
         MethodArg cells[] = {argHandle(0, name), argText(0, nullptr, 0)};
-        if (check(kxCall(st_->columnUsage, M_get, cells)) != kStatusOk) return 0;
-        if (cellText(cells[1]) == nullptr || cellCount(cells[1]) <= kUsageAxisByte) return 0;
-        return static_cast<uint8_t>(cellText(cells[1])[kUsageAxisByte]);
+        ColumnUsageBytes usage;
+        if (check(kxCall(st_->columnUsage, M_get, cells)) != kStatusOk || cellText(cells[1]) == nullptr) return usage;
+        if (cellCount(cells[1]) > kUsageAxisByte) usage.roles = static_cast<uint8_t>(cellText(cells[1])[kUsageAxisByte]);
+        if (cellCount(cells[1]) > kUsageFilterByte) usage.filter = static_cast<uint8_t>(cellText(cells[1])[kUsageFilterByte]);
+        return usage;
     }
 
     void setUpCategory() {
@@ -274,10 +284,13 @@ private:
                         xyvget(transfer, 0);
                     }
                 }
-                ranges_->observationCount += 1;
+                // A row a histogram or density plot leaves out (by its FREQ= or WEIGHT=) neither
+                // counts nor widens: the shared bins hold only the rows the plot uses.
+                const bool used = rowUsed();
+                if (used) ranges_->observationCount += 1;
                 if (catList_ != nullptr && catAddress_ != nullptr) collectCategory();
                 if ((mode_ & kPrePassClassValues) && !classColumns_.empty()) collectClasses();
-                if (mode_ & kPrePassAxisRanges) widenRanges();
+                if ((mode_ & kPrePassAxisRanges) && used) widenRanges();
             }
             ranges_->byGroupCount += 1;
         } while (xbynext(ds, 0) != 0);
@@ -352,6 +365,17 @@ private:
             if (take) st_->missingText = qmttxt(buffer_, c.width);
             std::memset(buffer_, ' ', static_cast<size_t>(c.width));
         }
+    }
+
+    bool rowUsed() const {
+        for (const RangeColumn& column : rangeColumns_) {
+            if (column.filter == 0 || column.valueAddress == nullptr) continue;
+            const double value = doubleAt(column.valueAddress);
+            const bool missing = wzmis(value) != 0;
+            if ((column.filter & kUsageFreqFilter) && (missing || value < 1)) return false;
+            if ((column.filter & kUsageWeightFilter) && (missing || !(value > 0))) return false;
+        }
+        return true;
     }
 
     void widenRanges() {

@@ -67,12 +67,7 @@ int32_t catPlotKindOf(const char* keyword) {
 std::string rangeReferenceText(std::string_view id, std::string_view upperName) {
     std::string reference = std::string(id) + "_" + std::string(upperName);
     if (reference.size() > 256) reference.resize(256);
-    for (char& ch : reference) {
-        const bool nameChar =
-            (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
-        if (!nameChar) ch = '_';
-    }
-    return reference;
+    return plainNameForm(reference);
 }
 
 int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, ProcedureState* state, const char* keyword,

@@ -124,6 +124,15 @@ void putName(KxObject* stream, const ProcedureState* state, std::string_view nam
 
 }  // namespace
 
+void markRowFilter(ProcedureState* state, int32_t variable, uint8_t filter) {
+    VariableInfo* info = describeVariable(state, variable);
+    if (info == nullptr || info->type == kVarCharacter) return;
+    const TextHandle name = textHandle(variableName(info));
+    ColumnUsage usage = registerColumn(state, info, name, false);
+    usage.rowFilter |= filter;
+    storeUsage(state, name, usage);
+}
+
 std::string limitColumnName(bool upper, int32_t position) {
     char buffer[kLimitColumnField];
     const int32_t n = xpsstr(buffer, kLimitColumnField, upper ? "_ERRORUPPER%d_" : "_ERRORLOWER%d_", position);

@@ -25,17 +25,28 @@ inline constexpr int32_t kLimitColumnField = 24;
 // Limit column "_ERRORUPPER<n>_" or "_ERRORLOWER<n>_".
 std::string limitColumnName(bool upper, int32_t position);
 
-// Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2).
+// Axis-role bits kept per numeric variable in state->columnUsage (8 bytes, bits in byte 2), and
+// in byte 3 the rows a histogram or density plot leaves out by this variable.
 struct ColumnUsage {
     uint8_t reserved0[2];
     uint8_t axisBits;
-    uint8_t reserved3[5];
+    uint8_t rowFilter;
+    uint8_t reserved4[4];
 };
 static_assert(sizeof(ColumnUsage) == 8);
 inline constexpr uint8_t kUsageX = 0x08;
 inline constexpr uint8_t kUsageY = 0x04;
 inline constexpr uint8_t kUsageX2 = 0x20;
 inline constexpr uint8_t kUsageY2 = 0x10;
+// Row filters: FREQ= leaves out a row whose value is missing or below 1, WEIGHT= one whose
+// value is missing or not above 0.
+inline constexpr uint8_t kUsageFreqFilter = 0x01;
+inline constexpr uint8_t kUsageWeightFilter = 0x02;
+
+// Marks the FREQ= (kUsageFreqFilter) or WEIGHT= (kUsageWeightFilter) variable of a histogram or
+// density plot in its usage record, so that the pre-pass leaves the rows the plot drops out of
+// the shared bins' range and count. Character variables are not marked.
+void markRowFilter(ProcedureState* state, int32_t variable, uint8_t filter);
 
 // What differs between the procedures' role writers (processVariable): the message of a
 // character variable in a numeric role, the keywords whose " Y=" must be numeric, the keyword

@@ -6,7 +6,7 @@
 #include "common/template_text.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
-#include "host/ods_helpers.h"
+#include "host/output_helpers.h"
 #include "host/services.h"
 
 namespace zor {

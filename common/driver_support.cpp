@@ -29,7 +29,7 @@ void setManagerState(KxObject* manager, int32_t value) {
 
 // " dataColors=( " and the like over a text list of colours.
 void writeColourList(KxObject* out, const StatementNode* s, int cell, std::string_view opening) {
-    OptionCell* c = statementCell(s, cell);
+    const OptionCell* c = statementCell(s, cell);
     put(out, opening);
     const int32_t n = zparmn(c);
     for (int32_t i = 0; i < n; ++i) {
@@ -46,7 +46,7 @@ void writeColourList(KxObject* out, const StatementNode* s, int cell, std::strin
 
 // Symbol and fill-pattern names are written bare: each must be a plain name.
 bool writeNameList(KxObject* out, const StatementNode* s, int cell, std::string_view opening, std::string_view option) {
-    OptionCell* c = statementCell(s, cell);
+    const OptionCell* c = statementCell(s, cell);
     put(out, opening);
     const int32_t n = zparmn(c);
     for (int32_t i = 0; i < n; ++i) {

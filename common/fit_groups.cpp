@@ -22,22 +22,16 @@ using kx::mapGetHandle;
 namespace {
 
 // The reference name of a key under the statement's attribute map: the ID, an underscore and
-// the key; blanks become underscores in name-literal mode; in the fit form a text holding "("
-// (a sort expression) is made a valid name by the host's name service. The reference is written
-// bare, so any character a name cannot hold that is left (a name literal's) becomes an
-// underscore too.
+// the key; in the fit form a text holding "(" (a sort expression) is made a valid name by the
+// host's name service. The reference is written bare, so every character a name cannot hold
+// that is left (the ID's, a name literal's) becomes an underscore.
 std::string referenceName(const FitWork& w, std::string_view key, bool fitForm) {
     char buffer[256];
     int32_t n = xpsstr(buffer, 256, "%*s_%*s", static_cast<int32_t>(w.attrIdText.size()), w.attrIdText.data(),
                        static_cast<int32_t>(key.size()), key.data());
     n = std::clamp(n, 0, 256);
-    if (stateFlag(w.state, kFlagNameLiterals)) std::replace(buffer, buffer + n, ' ', '_');
     if (fitForm && wzstpos(buffer, n, '(') >= 0) zname(2, buffer, n);
-    std::string reference(buffer, static_cast<size_t>(n));
-    if (!isPlainName(reference))
-        for (char& c : reference)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return reference;
+    return plainNameForm(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 // The generated attribute variable recorded for the key, or a new one. A new name takes a

@@ -99,7 +99,7 @@ void checkGroupAgreement(FitWork& w) {
         const MessageRef& m = w.calls->messages.otherGroupVariable;
         xpmlog(m.set, m.number, static_cast<int32_t>(keyword.size()), keyword.data(),
                static_cast<int32_t>(keyword.size()), keyword.data());
-        statementCell(s, w.c->group)->kind = OPTION_NOT_GIVEN;
+        if (OptionCell* group = writableCell(s, w.c->group)) group->kind = OPTION_NOT_GIVEN;
         w.groupVariable = 0;
     }
 }
@@ -162,9 +162,7 @@ int32_t checkBareNames(const FitWork& w) {
     const Bare bare[] = {{w.c->markerSymbol, "SYMBOL="}, {w.c->clmAttrs, "CLMATTRS="}, {w.c->cliAttrs, "CLIATTRS="}};
     for (const Bare& b : bare)
         if (given(s, b.cell) && !isPlainName(cellText(s, b.cell))) return notAName(cellText(s, b.cell), b.option);
-    // A usable ATTRID= starts the group's reference name, which is written bare too.
-    if (w.state->hasDiscreteAttrMap != 0 && given(s, w.c->attrId) && !isPlainName(cellText(s, w.c->attrId)))
-        return notAName(cellText(s, w.c->attrId), "ATTRID=");
+    // ATTRID= is not among them: the reference name it starts is made a plain name.
     return 0;
 }
 

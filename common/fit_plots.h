@@ -105,6 +105,8 @@ struct FitPlotCalls {
     bool groupedFitMakesGroupsUniform;
     // The fit's X and Y become the primary variables when none is recorded yet.
     bool fitRecordsPrimaryVars;
+    // Characters of the markers' outline thickness ("%g"; a longer text has fewer digits).
+    int32_t markerOutlineThicknessField;
 };
 
 // Translates a REG, LOESS or PBSPLINE statement onto plotStream: the bands its CLM and CLI ask

@@ -156,7 +156,7 @@ void writeMarkers(FitWork& w) {
             }
             if (outlineThickness) {
                 put(out, " Thickness=");
-                putNumber(out, cellNumber(s, c.markerOutlineThickness));
+                putNumber(out, cellNumber(s, c.markerOutlineThickness), w.calls->markerOutlineThicknessField);
                 put(out, unitText(cellCode(s, c.markerOutlineThicknessUnit)));
             }
             put(out, ")");

@@ -121,6 +121,21 @@ inline void clearAndRelease(KxObject*& collection) {
     if (collection != nullptr) clear(collection);
     release(collection);
 }
+// A collection whose values are objects of their own (a map of lists, a list of maps): each
+// value released, then the collection cleared and released.
+inline void releaseWithValues(KxObject*& collection) {
+    if (collection == nullptr) return;
+    const int32_t n = elementCount(collection);
+    if (KxObject* it = n > 0 ? iterator(collection) : nullptr; it != nullptr) {
+        for (int32_t i = 0; i < n; ++i) {
+            KxObject* value = cellObject(current(it, A_currentValue, argObjectOut(0)));
+            release(value);
+            next(it);
+        }
+        release(it);
+    }
+    clearAndRelease(collection);
+}
 
 // ---- lists ----
 // Element `position` (1-based) of a list read into the given kind of cell.

@@ -117,6 +117,8 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
 
     const int32_t axis = cellCode(s, k.axis);
     const bool xSide = axis >= calls.firstXAxisCode;
+    // A value on X2 or Y2 widens the range of its own axis.
+    const bool secondaryAxis = axis != 0 && (axis == calls.x2AxisCode || axis == calls.y2AxisCode);
     const bool noClip = flagOf(state, k.flagNoClip);
     const bool labelFlag = flagOf(state, k.flagLabel);
     const bool singleLabel = statementCell(s, k.label)->kind == OPTION_NAMES;
@@ -137,7 +139,9 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
             const double value = numberItem(s, k.values, i);
             numberText = formatG(value);
             put(out, numberText);
-            KxObject* list = listField(xSide ? state->refValuesX : state->refValuesY, out);
+            KxObject* list = listField(xSide ? (secondaryAxis ? state->refValuesX2 : state->refValuesX)
+                                             : (secondaryAxis ? state->refValuesY2 : state->refValuesY),
+                                       out);
             if (noClip) listAddDouble(list, value);
         } else if (kind == Values::Texts) {
             putQuotedAfter(out, " ", textItem(s, k.values, i));
@@ -273,7 +277,10 @@ int32_t parseDropLine(const LineStatementCalls& calls, StatementNode* statement,
                 rc != 0)
                 return rc;
         } else if (c->kind == OPTION_NUMBER) {
-            KxObject* list = listField(side == 0 ? state->refValuesX : state->refValuesY, out);
+            // A value on X2 or Y2 widens the range of its own axis.
+            KxObject*& field = side == 0 ? (flagOf(state, k.flagX2Axis) ? state->refValuesX2 : state->refValuesX)
+                                         : (flagOf(state, k.flagY2Axis) ? state->refValuesY2 : state->refValuesY);
+            KxObject* list = listField(field, out);
             if (noClip) listAddDouble(list, c->value.number);
             put(out, role);
             putNumber(out, c->value.number);
@@ -318,6 +325,12 @@ int32_t parseDropLine(const LineStatementCalls& calls, StatementNode* statement,
     return 0;
 }
 
+bool holdsRefValues(const ProcedureState* state) {
+    for (KxObject* list : {state->refValuesX, state->refValuesY, state->refValuesX2, state->refValuesY2})
+        if (list != nullptr && kx::elementCount(list) > 0) return true;
+    return false;
+}
+
 void widenByRefValues(const ProcedureState* state, AxisRanges* ranges) {
     KxObject* lists[] = {state->refValuesX, state->refValuesY, state->refValuesX2, state->refValuesY2};
     double* pairs[][2] = {{&ranges->xMin, &ranges->xMax},
@@ -326,7 +339,9 @@ void widenByRefValues(const ProcedureState* state, AxisRanges* ranges) {
                           {&ranges->y2Min, &ranges->y2Max}};
     for (int axis = 0; axis < 4; ++axis) {
         KxObject* list = lists[axis];
-        if (list == nullptr) continue;
+        // A pair without a data range stays without one: reference values widen the range of
+        // the data and never stand in for it.
+        if (list == nullptr || rangeUnseen(*pairs[axis][0], *pairs[axis][1])) continue;
         const int32_t n = kx::elementCount(list);
         for (int32_t i = 1; i <= n; ++i) {
             MethodArg get[] = {argInt(0, i), argDoubleOut(0)};

@@ -46,8 +46,10 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
 int32_t parseDropLine(const LineStatementCalls& calls, StatementNode* statement, ProcedureState* state,
                       KxObject* plotStream);
 
+// Whether a NOCLIP reference value was recorded for any axis.
+bool holdsRefValues(const ProcedureState* state);
 // Widens each axis pair of the ranges so that every recorded reference value stays in view.
-// A missing value changes nothing.
+// A missing value changes nothing; a pair that holds no data range is left as it is.
 void widenByRefValues(const ProcedureState* state, AxisRanges* ranges);
 
 }  // namespace zor

@@ -1,6 +1,7 @@
 // Readers of option cells and small writers shared by the statement translators.
 #include "common/option_cells.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/attr_text.h"
@@ -29,13 +30,13 @@ int32_t cellVariable(const StatementNode* s, int cell) {
 }
 
 int32_t textCount(const StatementNode* s, int cell) {
-    OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     if (c->kind != OPTION_TEXT && c->kind != OPTION_NAMES) return 0;
     return zparmn(c);
 }
 
 std::string_view textItem(const StatementNode* s, int cell, int32_t index) {
-    OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     int32_t length = 0;
     const char* text = zparm(c, index, &length);
     if (text == nullptr || length <= 0) return {};
@@ -43,13 +44,13 @@ std::string_view textItem(const StatementNode* s, int cell, int32_t index) {
 }
 
 int32_t numberCount(const StatementNode* s, int cell) {
-    const OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     if (c->kind != OPTION_NUMBER) return 0;
     return c->data == nullptr ? 1 : c->value.count;
 }
 
 double numberItem(const StatementNode* s, int cell, int32_t index) {
-    const OptionCell* c = statementCell(const_cast<StatementNode*>(s), cell);
+    const OptionCell* c = statementCell(s, cell);
     if (c->data == nullptr) return c->value.number;
     return static_cast<const double*>(c->data)[index];
 }
@@ -67,15 +68,7 @@ void putQuotedAfter(KxObject* stream, std::string_view lead, std::string_view te
     put(stream, "\"");
 }
 
-std::string formatNumberIn(double value, int field) {
-    if (field >= 32) return formatG(value);
-    char buffer[40];
-    for (int precision = 6; precision >= 1; --precision) {
-        const int n = std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (n > 0 && n <= field) return std::string(buffer, static_cast<size_t>(n));
-    }
-    return formatG(value);
-}
+std::string formatNumberIn(double value, int field) { return formatG(value, std::min(field, 32)); }
 
 void putColourOption(KxObject* stream, const StatementNode* s, int cell) {
     put(stream, " Color=");

@@ -49,7 +49,7 @@ void putColour(KxObject* stream, std::string_view text) {
 }
 
 void putSize(const StatementNode* s, KxObject* stream, const AttrMember& m) {
-    putNumber(stream, statementCell(s, m.cell)->value.number);
+    putNumber(stream, statementCell(s, m.cell)->value.number, m.field);
     if (m.unitCell != 0 && given(s, m.unitCell)) put(stream, unitText(codeOf(s, m.unitCell)));
 }
 
@@ -361,7 +361,8 @@ void writeFilledOutlinedMarkers(PlotSection& p) {
     if (attrGroupGiven(s, c.markerFill, fillMembers))
         writeAttrGroup(s, p.stream, " MarkerFillattrs=", c.markerFill, fillMembers, ")");
     const AttrMembers outlineMembers = {{AttrKind::Color, c.markerOutlineColor},
-                                        {AttrKind::Thickness, c.markerOutlineThickness, c.markerOutlineThicknessUnit}};
+                                        {AttrKind::Thickness, c.markerOutlineThickness, c.markerOutlineThicknessUnit,
+                                         p.calls->markerOutlineThicknessField}};
     if (attrGroupGiven(s, c.markerOutline, outlineMembers))
         writeAttrGroup(s, p.stream, " MarkerOutlineattrs=", c.markerOutline, outlineMembers, ")");
 }
@@ -491,7 +492,7 @@ int32_t writeHeatMapColourRoles(PlotSection& p) {
             put(p.stream, reference);
             kx::mapAddHandles(st->rangeAttrRefs, textHandle(upper), textHandle(reference));
         }
-        statementCell(s, c.colorResponse)->kind = OPTION_NOT_GIVEN;
+        if (OptionCell* done = writableCell(s, c.colorResponse)) done->kind = OPTION_NOT_GIVEN;
         p.colourRolesDone = true;
         return 0;
     }
@@ -528,7 +529,7 @@ int32_t writeHeatMapColourRoles(PlotSection& p) {
         kx::mapAddHandles(st->discreteAttrRefs, key, textHandle(reference));
         kx::mapAddHandles(st->uniformClassVars, key, st->groupVarName);
     }
-    statementCell(s, c.group)->kind = OPTION_NOT_GIVEN;
+    if (OptionCell* done = writableCell(s, c.group)) done->kind = OPTION_NOT_GIVEN;
     p.colourRolesDone = false;
     return 0;
 }

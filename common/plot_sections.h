@@ -32,6 +32,7 @@ struct AttrMember {
     AttrKind kind;
     int cell;
     int unitCell = 0;  // Size and Thickness
+    int32_t field = 32;  // characters of a Size or Thickness ("%g"; a longer text has fewer digits)
 };
 using AttrMembers = std::initializer_list<AttrMember>;
 
@@ -126,6 +127,8 @@ struct PlotSectionCalls {
     // An ELLIPSE or ELLIPSEPARM of a cycled set without fill attributes names the set's style
     // element for its fill.
     bool cycledEllipseFill;
+    // Characters of the outline thickness of filled outlined markers.
+    int32_t markerOutlineThicknessField;
 };
 
 // One plot statement as the shared sections see it: what the keyword dispatch found, and what

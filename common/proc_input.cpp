@@ -1,8 +1,12 @@
 // PROC statement input checks.
 #include "common/proc_input.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
+#include "common/statement_access.h"
+#include "common/template_text.h"
 #include "host/services.h"
 #include "zor/data.h"
 
@@ -19,7 +23,7 @@ constexpr int32_t kInfoSideDataRefused = kInfoNoSideData;
 constexpr HostMessageId kObservationLimit{580, 1301};
 
 DataSet* dataSetOf(const StatementNode* statement, int k) {
-    return k == 0 || statement->cells == nullptr ? nullptr : statement->cells[k].value.dataSet;
+    return k == 0 ? nullptr : statementCell(statement, k)->value.dataSet;
 }
 
 // A data set refused as side data (information item 159) is not used; the message names the option.
@@ -101,6 +105,32 @@ ProcInputVerdict checkProcInput(const StatementNode* proc, const ProcInputTable&
     checkAttrMap(table, dataSetOf(proc, table.rangeMapCell), "RATTRMAP", "MIN", table.rangeMapColumns,
                  state->hasRangeAttrMap);
     return ProcInputVerdict::Usable;
+}
+
+void logOutOfRange(double value, std::string_view option, int32_t lowest, int32_t highest) {
+    // Whole numbers are written whole, others in "%g" form.
+    const std::string text = value == std::trunc(value) && std::fabs(value) < 1e15
+                                 ? std::to_string(static_cast<int64_t>(value))
+                                 : formatG(value);
+    const std::string low = std::to_string(lowest);
+    const std::string high = std::to_string(highest);
+    xpmlog(990, 40, static_cast<int32_t>(text.size()), text.data(), static_cast<int32_t>(option.size()), option.data(),
+           static_cast<int32_t>(low.size()), low.data(), static_cast<int32_t>(high.size()), high.data());
+}
+
+bool readPercentDecimals(const StatementNode* proc, int cell, ProcedureState* state) {
+    state->pctDecimals = 1;
+    if (!cellGiven(proc, cell)) return true;
+    const int32_t decimals = cellOrdinal(proc, cell);
+    if (decimals > kMostPercentDecimals) {
+        logOutOfRange(decimals, "PCTNDEC=", 0, kMostPercentDecimals);
+        return false;
+    }
+    if (decimals >= 0) {
+        state->pctDecimals = decimals;
+        state->pctDecimalsGiven = 1;
+    }
+    return true;
 }
 
 }  // namespace zor

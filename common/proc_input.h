@@ -3,6 +3,7 @@
 // procedure names its cells and messages in a table.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "common/procedure_state.h"
 #include "zor/output.h"
@@ -45,5 +46,16 @@ struct ProcInput {
 // attribute map, hasDiscreteAttrMap or hasRangeAttrMap in the state.
 ProcInputVerdict checkProcInput(const StatementNode* proc, const ProcInputTable& table, ProcedureState* state,
                                 ProcInput& found);
+
+// Logs 990/40: the value of the option (its "%g" text) lies outside lowest to highest.
+void logOutOfRange(double value, std::string_view option, int32_t lowest, int32_t highest);
+
+// The most decimals a percent value is shown with.
+inline constexpr int32_t kMostPercentDecimals = 31;
+
+// PCTNDEC= (PROC cell `cell`): not given or negative sets pctDecimals 1 and leaves
+// pctDecimalsGiven 0; 0 to kMostPercentDecimals is taken and sets pctDecimalsGiven. A larger
+// value logs 990/40 naming the option and its range, and the answer is false (the step fails).
+bool readPercentDecimals(const StatementNode* proc, int cell, ProcedureState* state);
 
 }  // namespace zor

@@ -369,9 +369,9 @@ struct ProcedureState {
     KxObject* refValuesX;
     // +1800 list: same on Y
     KxObject* refValuesY;
-    // +1808 list: same on X2 (never filled)
+    // +1808 list: same on X2
     KxObject* refValuesX2;
-    // +1816 list: same on Y2 (never filled)
+    // +1816 list: same on Y2
     KxObject* refValuesY2;
     // +1824 list: per summarised category statement: 1 bar, 2 line, 3 dot, 4 other
     KxObject* catPlotKinds;

@@ -87,8 +87,8 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
 
 // ---- axis tables ----
 // The ID, an underscore and the upper-cased variable name (at most 256 characters). It is
-// written bare into the template, so in name-literal mode every character a name cannot hold
-// becomes an underscore.
+// written bare into the template, so every character a name cannot hold becomes an underscore
+// (plainNameForm), whatever the ID and the name rule.
 std::string attributeMapKey(const ProcedureState* state, std::string_view id, std::string_view upperName);
 
 // Registers the columns and attribute-map references of one axis-table statement through the

@@ -15,16 +15,14 @@ inline bool keywordIs(const StatementNode* statement, std::string_view literal) 
            std::string_view(statement->keyword, literal.size()) == literal;
 }
 
-// Cell access of a statement.
-inline const OptionCell& cellOf(const StatementNode* statement, int k) { return statement->cells[k]; }
-inline bool cellGiven(const StatementNode* statement, int k) {
-    return statement->cells != nullptr && statement->cells[k].kind != OPTION_NOT_GIVEN;
-}
+// Cell access of a statement (a statement without cell k reads it as not given).
+inline const OptionCell& cellOf(const StatementNode* statement, int k) { return *statementCell(statement, k); }
+inline bool cellGiven(const StatementNode* statement, int k) { return statementCell(statement, k)->kind != OPTION_NOT_GIVEN; }
 // The value of a number cell truncated to an integer (ordinals of keywords), or `otherwise`
 // when the cell holds no number.
 inline int32_t cellOrdinal(const StatementNode* statement, int k, int32_t otherwise = 0) {
-    if (statement->cells == nullptr || statement->cells[k].kind != OPTION_NUMBER) return otherwise;
-    return static_cast<int32_t>(statement->cells[k].value.number);
+    const OptionCell* c = statementCell(statement, k);
+    return c->kind == OPTION_NUMBER ? static_cast<int32_t>(c->value.number) : otherwise;
 }
 inline bool statementFlag(const StatementNode* statement, int n) { return testFlag(statement->flags, n); }
 

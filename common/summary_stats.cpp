@@ -147,6 +147,7 @@ struct ClassTable {
     int32_t table = 0;
     int64_t offset = 0;  // the first slot after the classes
     int64_t catOffset = 0;
+    int64_t groupOffset = -1;  // the slot of a group variable of its own, the last class (-1: none)
     bool catNumeric = true;
     int32_t catLength = 8;
 };
@@ -168,6 +169,7 @@ ClassTable classTable(const Procedure& procedure, ProcedureState* st, DataSet* d
             t.catNumeric = info == nullptr || info->type == kVarNumeric;
             t.catLength = static_cast<int32_t>(length);
         }
+        t.groupOffset = c.group && c.variable != st->catVarNum && !listHolds(st->classVars, c.variable) ? t.offset : -1;
         t.offset = slotEnd(t.offset, length);
     }
     return t;
@@ -252,8 +254,11 @@ void categorySortMaps(const Procedure& procedure, ProcedureState* st, DataSet* d
     }
     const int32_t code = sortEngineStatistic(st->sortStatCode, response != 0);
     KxObject* root = rootOf(st->catStatCodes);
-    // The group variable stays out: each row of a BY group is one category over all its groups.
-    ClassTable t = classTable(procedure, st, dataSet, root, false);
+    // The statistic the chart shows: a grouped chart's category is its bars, one per group, on
+    // the rows those bars use (a missing group is left out as the bars leave it out); its
+    // statistic is their total, the height of the category's stack. The group is the last class,
+    // so the rows of one category follow one another.
+    ClassTable t = classTable(procedure, st, dataSet, root, true);
     if (t.engine == nullptr) return;
     if (st->catSortMaps != nullptr) kxCall(st->catSortMaps, M_clear);
     else st->catSortMaps = create(root, "collection", "list");
@@ -267,18 +272,34 @@ void categorySortMaps(const Procedure& procedure, ProcedureState* st, DataSet* d
         listAdd(st->catSortMaps, argObject(0, map));
         if (kxCall(t.engine, M_nextGroup) < 0) break;
         engineSelectTable(t.engine, t.table);
+        // The category of the rows summed so far: its class slots up to the group's, and its total.
+        const int64_t classBytes = t.groupOffset >= 0 ? t.groupOffset : t.offset;
+        std::vector<char> category;
+        double total = 0;
+        bool any = false;
+        auto addCategory = [&]() {
+            if (!any) return;
+            const char* at = category.data();
+            MethodArg key = t.catNumeric
+                                ? argDouble(0, readDouble(at, t.catOffset))
+                                : argHandle(0, qmttxt(at + t.catOffset, wzstrip(at + t.catOffset, t.catLength)));
+            MethodArg cells[] = {key, argDouble(0, total)};
+            kxCall(map, M_add, cells);
+            any = false;
+            total = 0;
+        };
         double rowValue = 0;
         for (bool more = engineRowStep(t.engine, M_firstRow, t.table, &rowValue) == 0; more;
              more = engineRowStep(t.engine, M_nextRow, t.table, &rowValue) == 0) {
             engineCopyRow(t.engine, t.table, row);
             const double value = perRowValue ? rowValue : readDouble(row, statOffset);
             if (isMissing(value)) continue;
-            MethodArg key = t.catNumeric
-                                ? argDouble(0, readDouble(row, t.catOffset))
-                                : argHandle(0, qmttxt(row + t.catOffset, wzstrip(row + t.catOffset, t.catLength)));
-            MethodArg cells[] = {key, argDouble(0, value)};
-            kxCall(map, M_add, cells);
+            if (any && std::memcmp(category.data(), row, static_cast<size_t>(classBytes)) != 0) addCategory();
+            if (!any) category.assign(row, row + classBytes);
+            total += value;
+            any = true;
         }
+        addCategory();
         kxCall(t.engine, M_endGroup);
     }
     xbyrwnd(dataSet, 70);

@@ -228,8 +228,9 @@ int32_t percentDenominators(const Procedure& procedure, ProcedureState* st, Data
                             int32_t response, int32_t level, KxObject* list, PercentTotals& totals,
                             CategoryRun& run);
 
-// Per BY group of `dataSet` a map from category value to the sort statistic over the whole
-// category (all its groups), appended to st->catSortMaps (emptied first).
+// Per BY group of `dataSet` a map from category value to the sort statistic the chart shows for
+// the category: the total of its bars, one per group, over the rows they use (a missing group
+// counts only when the chart shows it), appended to st->catSortMaps (emptied first).
 void categorySortMaps(const Procedure& procedure, ProcedureState* st, DataSet* dataSet);
 
 // Widens a range pair with a value pair, missing values left out.

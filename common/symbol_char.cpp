@@ -23,6 +23,7 @@ bool isHexDigit(char c) { return (hostCharClass(static_cast<unsigned char>(c)) &
 }  // namespace
 
 void checkSymbolChar(ParseControl* pc, const ParseToken* token, OptionCell* cell, const SymbolCharMessages& messages) {
+    if (cell == nullptr) return;  // a statement without the CHAR= cell: nothing to check or keep
     if (token->tokenKind != term::QS) {
         reject(pc, messages.set, messages.notHexadecimal);
         return;

@@ -55,7 +55,7 @@ int32_t parseSymbolStmt(const ProcedureCalls& calls, StatementNode* statement, K
     // NAME= is checked before anything is written, so a refused statement leaves no text.
     std::string name;
     if (cell(s, k.symbolName).kind == OPTION_TEXT) {
-        OptionCell& c = *statementCell(s, k.symbolName);
+        OptionCell& c = *writableCell(s, k.symbolName);
         if (c.data != nullptr && c.value.count > 0) wzstrup(static_cast<char*>(c.data), c.value.count);
         name = std::string(text(s, k.symbolName));
         if (!isPlainName(name)) return refuse(name, "NAME=");
@@ -65,7 +65,7 @@ int32_t parseSymbolStmt(const ProcedureCalls& calls, StatementNode* statement, K
         put(out, "SymbolImage image=");
         putQuoted(out, text(s, k.symbolImage));
     } else if (cell(s, k.symbolCharText).kind == OPTION_NAMES) {
-        OptionCell& c = *statementCell(s, k.symbolCharText);
+        OptionCell& c = *writableCell(s, k.symbolCharText);
         const std::string character(text(s, k.symbolCharText));
         // The text came from the host's temporary pool; it goes back there now.
         if (c.data != nullptr) {

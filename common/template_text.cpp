@@ -2,6 +2,7 @@
 #include "common/template_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/services.h"
 #include "host/text.h"
@@ -37,10 +38,18 @@ void putQuoted(KxObject* stream, std::string_view text) {
 
 std::string formatG(double value, int32_t field) {
     if (field <= 0) return {};
-    std::string buffer(static_cast<size_t>(field), '\0');
-    const int32_t n = xpsstr(buffer.data(), field, "%g", value);
-    buffer.resize(static_cast<size_t>(std::clamp(n, 0, field)));
-    return buffer;
+    // The full "%g" text first; 40 bytes hold any double in that form.
+    char full[40];
+    const int32_t n = std::clamp(xpsstr(full, static_cast<int32_t>(sizeof full), "%g", value), 0, 40);
+    if (n <= field) return std::string(full, static_cast<size_t>(n));
+    // Too long for the field: fewer significant digits until it fits, never a cut text; when
+    // even one digit does not fit, the whole text.
+    char shorter[40];
+    for (int precision = 5; precision >= 1; --precision) {
+        const int m = std::snprintf(shorter, sizeof shorter, "%.*g", precision, value);
+        if (m > 0 && m <= field) return std::string(shorter, static_cast<size_t>(m));
+    }
+    return std::string(full, static_cast<size_t>(n));
 }
 
 std::string_view unitText(int32_t unit) {
@@ -57,6 +66,17 @@ bool isPlainName(std::string_view text) {
         if (!(letter || (digit && i > 0))) return false;
     }
     return true;
+}
+
+std::string plainNameForm(std::string_view text) {
+    std::string name(text);
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!(letter || (digit && i > 0))) name[i] = '_';
+    }
+    return name;
 }
 
 std::string_view keywordOf(const StatementNode* s) {

@@ -31,7 +31,8 @@ void putEscaped(KxObject* stream, std::string_view text);
 // Writes the text escaped for a quoted template string between double quotes.
 void putQuoted(KxObject* stream, std::string_view text);
 
-// "%g" of the value through the host's formatter in a field of `field` bytes (cut to the field).
+// "%g" of the value through the host's formatter in a field of `field` bytes; a text that would
+// not fit is made with fewer significant digits instead of being cut.
 std::string formatG(double value, int32_t field = 32);
 inline void putNumber(KxObject* stream, double value, int32_t field = 32) { put(stream, formatG(value, field)); }
 
@@ -41,6 +42,9 @@ std::string_view unitText(int32_t unit);
 // A text that is written bare into the template must be a plain name: an ASCII letter or
 // underscore, then letters, digits and underscores.
 bool isPlainName(std::string_view text);
+// The text made a plain name the way attribute-map references are: every character a name
+// cannot hold, a leading digit included, becomes an underscore ("my id_SEX" gives "my_id_SEX").
+std::string plainNameForm(std::string_view text);
 
 // Whether the option cell was given in the statement.
 inline bool given(const StatementNode* s, int cell) { return statementCell(s, cell)->kind != OPTION_NOT_GIVEN; }

@@ -44,7 +44,8 @@ UnitForm spacingUnit(char unit) {
     }
 }
 
-// Title sizes and spacings are written in "%g" form cut to 8 characters.
+// Title sizes and spacings are written in "%g" form in at most 8 characters (fewer digits when
+// the full text is longer).
 constexpr int32_t kTitleNumberField = 8;
 
 // " color=" style colour text: CX code, or CX808080 after 854/79 for an unknown name.

@@ -6,7 +6,7 @@
 #include "host/colour_names.h"
 #include "host/colour_slots.h"
 #include "host/debug_modules.h"
-#include "host/ods_helpers.h"
+#include "host/output_helpers.h"
 #include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"

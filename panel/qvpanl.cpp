@@ -132,8 +132,11 @@ void releaseLegendStreams(Run& run) {
                             &st.colorRespAttrVars, &st.groupAttrVars,     &st.rangeAttrRefs,   &st.discreteAttrRefs,
                             &st.uniformClassVars,  &st.rangeAttrIds,      &st.discreteAttrIds, &st.refValuesX,
                             &st.refValuesY,        &st.catPlotKinds,      &st.colorRespRegistry, &st.catResponseVars,
-                            &st.classFmtIndexVars, &st.panelSplitData};
+                            &st.classFmtIndexVars, &st.panelSplitData,     &st.droplineVars,    &st.axisTableVars,
+                            &st.refValuesX2,       &st.refValuesY2};
     for (KxObject** collection : cleared) kx::clearAndRelease(*collection);
+    kx::releaseWithValues(st.catSortMaps);
+    kx::releaseWithValues(st.uniformClassValues);
 
     zor::endRun(st.stringManager, run.manager, run.returnCode);
 }

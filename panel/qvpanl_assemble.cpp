@@ -25,7 +25,7 @@ namespace sa = cells::styleattrs;
 namespace {
 
 constexpr int32_t kMsgAspect = 104;
-constexpr int32_t kFixedDynamicCells = 30;
+constexpr int32_t kFixedDynamicCells = 34;
 constexpr int32_t kTransferFlags = 0x2000;
 constexpr std::string_view kPlaceholder = "discretelegend \"_placeholder_\" / border=false;";
 
@@ -131,7 +131,7 @@ void writeHeader(Assembly& a) {
     }
     if (st.catVarNum != 0 || st.catVarNumParm != 0 || c.hasBox) a.put("dynamic _ticklist_;");
 
-    // 30 cells (15 entries of two cells) plus one entry per dynamic title.
+    // 34 cells (17 entries of two cells) plus one entry per dynamic title.
     const int32_t entries = kFixedDynamicCells / 2 + titleEntries;
     run.dynamics.cells = static_cast<zor::DynamicEntry*>(zor::vmalcp_handler(
         run.kxRoot->kxPool, static_cast<int64_t>(entries) * static_cast<int64_t>(sizeof(zor::DynamicEntry)),

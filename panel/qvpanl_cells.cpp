@@ -3,6 +3,7 @@
 // the panels of every BY group through the summary engine, the output system's cell limit, and
 // the columns and rows of panels one graph page gets.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "common/kx_calls.h"
@@ -30,6 +31,7 @@ constexpr int32_t kMsgLatticeCountCut = 21;
 constexpr int32_t kMsgCellLimit = 109;
 constexpr int32_t kMsgManyCells = 110;
 constexpr int32_t kManyCells = 1000;
+constexpr int32_t kMsgNoPanel = 50;  // set 990
 constexpr int32_t kStatFreq = 3;
 
 // Sort types of sortClassData.
@@ -38,7 +40,7 @@ constexpr int32_t kSortByClassesNoBy = zor::kClassSortOnly;
 constexpr int32_t kSortByTags = zor::kClassSortAddTags;
 constexpr int32_t kSortByStatistic = zor::kClassSortByTags;
 
-int32_t ceilDiv(int32_t a, int32_t b) { return b > 0 ? (a + b - 1) / b : 0; }
+int64_t ceilDiv(int64_t a, int64_t b) { return b > 0 ? (a + b - 1) / b : 0; }
 
 // Whether the input's sort keys already give the panel order: the BY variables first (as the
 // BY flag says), then every class variable in PANELBY order in either direction.
@@ -130,14 +132,19 @@ int32_t largestCellCount(const zor::ProcedureState& st) {
 
 }  // namespace
 
+int32_t cellsOfPage(int32_t rows, int32_t columns) {
+    const int64_t cells = int64_t{rows} * columns;
+    return cells > INT32_MAX ? INT32_MAX : static_cast<int32_t>(cells);
+}
+
 void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
     c.designKind = 0;
     if (c.panelLayout == kLayoutLattice) return;
     if (c.panelColumns > 0) {
-        const int32_t rows = ceilDiv(cells, c.panelColumns);
+        const int64_t rows = ceilDiv(cells, c.panelColumns);
         c.designKind = rows == c.panelColumns ? 3 : rows > c.panelColumns ? 1 : 0;
     } else if (c.panelRows > 0) {
-        const int32_t columns = ceilDiv(cells, c.panelRows);
+        const int64_t columns = ceilDiv(cells, c.panelRows);
         c.designKind = columns == c.panelRows ? 3 : columns < c.panelRows ? 1 : 0;
     } else if (cells >= 2) {
         int32_t side = 2;
@@ -148,7 +155,7 @@ void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
 }
 
 int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns) {
-    if (*rows != 0 && *columns != 0) return *rows * *columns;
+    if (*rows != 0 && *columns != 0) return cellsOfPage(*rows, *columns);
     if (*rows == 0 && *columns == 0) {
         if (cells <= 0) return 0;
         if (cells <= 6) {
@@ -180,9 +187,10 @@ int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns) {
         *columns = page == 6 ? 3 : 2;
         return *rows * *columns;
     }
-    const int32_t g = *rows != 0 ? *rows : *columns;
-    auto leftOver = [cells, g](int32_t k) { return cells < k * g ? cells : cells % (k * g); };
-    const int32_t m1 = leftOver(1), m2 = leftOver(2), m3 = leftOver(3);
+    // In 64 bits: a given count may be as large as an int32 holds.
+    const int64_t g = *rows != 0 ? *rows : *columns;
+    auto leftOver = [cells, g](int64_t k) { return cells < k * g ? int64_t{cells} : cells % (k * g); };
+    const int64_t m1 = leftOver(1), m2 = leftOver(2), m3 = leftOver(3);
     int32_t k = 1;
     if (m2 == 0) {
         k = 2;
@@ -191,7 +199,7 @@ int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns) {
     } else if (m1 == 0) {
         k = 1;
     } else {
-        const int32_t w1 = g - m1, w2 = 2 * g - m2, w3 = 3 * g - m3;
+        const int64_t w1 = g - m1, w2 = 2 * g - m2, w3 = 3 * g - m3;
         if (w3 == w2)
             k = w2 == w1 ? 3 : 1;
         else if (w2 < w1 && w2 < w3)
@@ -202,7 +210,7 @@ int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns) {
             k = 1;
     }
     (*rows != 0 ? *columns : *rows) = k;
-    return *rows * *columns;
+    return cellsOfPage(*rows, *columns);
 }
 
 int32_t calcLatticeCellsPerGraph(int32_t, int32_t latticeRows, int32_t latticeColumns, int32_t* rows,
@@ -248,7 +256,7 @@ int32_t calcLatticeCellsPerGraph(int32_t, int32_t latticeRows, int32_t latticeCo
         }
     }
     if (warn) zor::xpmlog(kMessageSet, kMsgLatticeCountCut);
-    return *rows * *columns;
+    return cellsOfPage(*rows, *columns);
 }
 
 void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
@@ -369,6 +377,12 @@ bool orderClassData(Run& run) {
     computeCells(run.manager, &st, lattice, &c.latticeColumns, &c.latticeRows, byFlag,
                  c.sparse != 0 || lattice ? 1 : 0);
 
+    if (largestCellCount(st) == 0) {
+        // Every observation has a missing class value and MISSING was not given: no panel.
+        zor::xpmlog(990, kMsgNoPanel);
+        run.returnCode = kReturnDone;
+        return false;
+    }
     if (kx::elementCount(st.cellsPerGraph) > 0) {
         const int32_t cells = largestCellCount(st);
         const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;

@@ -90,10 +90,7 @@ void placeGradientLegend(PanelCensus& c, StatementNode* s) {
         position = kPositionTop;
     else
         position = kPositionLeft;
-    zor::OptionCell& cell = s->cells[cells::legend::cell::POSITION];
-    cell.kind = zor::OPTION_NUMBER;
-    cell.value.number = position;
-    cell.data = nullptr;
+    zor::setCellNumber(s, cells::legend::cell::POSITION, position);
     c.gradientPositions[position] = 1;
     c.gradientLegendCount += 1;
 }

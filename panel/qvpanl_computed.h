@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/computed_readback.h"
@@ -54,6 +55,7 @@ struct PrePass {
     zor::TextHandle tableTemplate = nullptr;
     zor::TextHandle nobsName = nullptr;
     std::vector<zor::MethodArg> dynamics;  // the shared bin values, two cells each
+    std::vector<std::pair<std::string, double>> shared;  // the same values by name, for the graphs
 
     KxObject* mergedData = nullptr;
     std::map<std::string, MergedColumn> mergedColumns;

@@ -5,6 +5,7 @@
 
 #include "common/kx_calls.h"
 #include "common/legend_items.h"
+#include "common/proc_input.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
@@ -46,10 +47,15 @@ void putQuotedName(KxObject* stream, zor::TextHandle name) {
 
 bool isAxisTable(const StatementNode* s) { return keywordIs(s, "COLAXISTABLE") || keywordIs(s, "ROWAXISTABLE"); }
 
-int32_t clampedCount(const StatementNode* s, int cell) {
+// COLUMNS= or ROWS= (0 when not given). A page holds no more panels than the output cell limit
+// allows, so a larger count logs 990/40 naming the option and its range, and answers -1.
+int32_t panelCount(const Run& run, const StatementNode* s, int cell, std::string_view option) {
     if (!cellGiven(s, cell)) return 0;
     const double v = cellOf(s, cell).value.number;
-    return v > 2147483647.0 ? 2147483647 : static_cast<int32_t>(v);
+    const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
+    if (v <= limit) return static_cast<int32_t>(v);
+    zor::logOutOfRange(v, option, 1, limit);
+    return -1;
 }
 
 bool dispatchPanelBy(Run& run, StatementNode* s) {
@@ -65,10 +71,7 @@ bool dispatchPanelBy(Run& run, StatementNode* s) {
             zor::xpmlog(kMessageSet, kMsgUniscaleForced, 3, "ROW");
         else if (st.catOrderAxis == zor::kCatOrderAxisY && c.horizontal && given != 2)
             zor::xpmlog(kMessageSet, kMsgUniscaleForced, 6, "COLUMN");
-        zor::OptionCell& cell = s->cells[pb::cell::UNISCALE];
-        cell.kind = zor::OPTION_NUMBER;
-        cell.value.number = c.forcedUniscale;
-        cell.data = nullptr;
+        zor::setCellNumber(s, pb::cell::UNISCALE, c.forcedUniscale);
     }
     if (parsePanelBy(s, &st, run.streams.panelLayoutStream) != 0) return false;
     c.panelBySeen = 1;
@@ -78,8 +81,9 @@ bool dispatchPanelBy(Run& run, StatementNode* s) {
     c.sparse = statementFlag(s, pb::flag::SPARSE) ? 1 : 0;
     c.onePanel = statementFlag(s, pb::flag::ONEPANEL) ? 1 : 0;
     c.panelLayout = cellOrdinal(s, pb::cell::LAYOUT);
-    c.panelColumns = clampedCount(s, pb::cell::COLUMNS);
-    c.panelRows = clampedCount(s, pb::cell::ROWS);
+    c.panelColumns = panelCount(run, s, pb::cell::COLUMNS, "COLUMNS=");
+    c.panelRows = panelCount(run, s, pb::cell::ROWS, "ROWS=");
+    if (c.panelColumns < 0 || c.panelRows < 0) return false;
     if (c.onePanel && cellGiven(s, pb::cell::COLUMNS) && cellGiven(s, pb::cell::ROWS)) {
         c.panelRows = 0;
         if (c.panelLayout >= kLayoutLattice) c.panelColumns = 0;
@@ -204,12 +208,10 @@ void writeAutomaticLegends(Run& run) {
     if (!make) return;
     KxObject* stream = kx::createStream(run.kxRoot);
     KxObject* it = kx::iterator(st.legendRegistry);
-    // A legend statement is written only when it names a plot: a lone ";" (no plot in the legend
-    // registry, or no grouped plot among them) would not compile.
-    bool named = false;
+    // With no plot in the legend registry, or no grouped plot among them, the legend row holds
+    // only ";": an empty statement, which draws nothing.
     if (st.groupVarNum == 0) {
-        named = plots >= 1;
-        if (named) zor::put(stream, "DiscreteLegend");
+        if (plots >= 1) zor::put(stream, "DiscreteLegend");
         for (int32_t i = 0; i < plots; ++i) {
             putQuotedName(stream, zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0))));
             kx::next(it);
@@ -219,7 +221,6 @@ void writeAutomaticLegends(Run& run) {
             zor::TextHandle key = zor::cellHandle(kx::current(it, zor::A_currentKey, zor::argHandleOut(0)));
             zor::TextHandle value = zor::cellHandle(kx::current(it, zor::A_currentValue, zor::argHandleOut(0)));
             if (zor::handleText(value) == zor::kLegendGroup) {
-                named = true;
                 zor::put(stream, "DiscreteLegend");
                 putQuotedName(stream, key);
                 if (st.groupLabel != nullptr) {
@@ -232,15 +233,11 @@ void writeAutomaticLegends(Run& run) {
         }
     }
     kx::release(it);
-    if (named) {
-        zor::put(stream, ";");
-        kx::close(stream);
-        c.legendPositions[kPositionBottom] = 1;
-        zor::MethodArg cells[] = {zor::argObject(0, stream), zor::argInt(0, kPositionBottom)};
-        zor::kxCall(run.legendStreams, zor::M_add, cells);
-    } else {
-        kx::release(stream);
-    }
+    zor::put(stream, ";");
+    kx::close(stream);
+    c.legendPositions[kPositionBottom] = 1;
+    zor::MethodArg cells[] = {zor::argObject(0, stream), zor::argInt(0, kPositionBottom)};
+    zor::kxCall(run.legendStreams, zor::M_add, cells);
 
     if (colourResponses >= 1) {
         KxObject* gradient = run.streams.gradientLegendStream;

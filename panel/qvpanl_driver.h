@@ -164,6 +164,8 @@ bool compileTemplate(Run& run);
 bool buildDynamics(Run& run);         // statistics dispatch and the dynamic values
 bool renderPages(Run& run);
 
+// Panels of a page of rows by columns, computed in 64 bits and capped at the int32 maximum.
+int32_t cellsOfPage(int32_t rows, int32_t columns);
 // Panels per page of a PANEL layout (rows and columns that are 0 are filled) and of a LATTICE
 // layout (filled and capped by the lattice's value counts; 860/21 when a given count is cut).
 // Both return the cells of one page.

@@ -27,6 +27,9 @@ namespace kx = zor::kx;
 namespace {
 
 constexpr std::string_view kOutlier = "OUTLIER   ";
+// A far-out outlier keeps its kind through the merge, so the panels draw it as a single graph
+// does.
+constexpr std::string_view kFarOut = "FAROUT    ";
 constexpr uint64_t kMissingPattern = 0xFFFFFE0000000000ull;
 // Axis-role bits of the secondary axes in a column's usage record.
 constexpr uint8_t kUsageX2Bit = 0x20;
@@ -90,11 +93,19 @@ struct Merge {
         std::memcpy(slot, source->currentValue, static_cast<size_t>(n));
         if (isText(m.record->valueType) && n < length) std::memset(slot + n, ' ', static_cast<size_t>(length - n));
     }
-    void markOutlier(const MergedColumn& m) {
+    // The outlier status of a merged row: "FAROUT" when the renderer's status `c` says so, else
+    // "OUTLIER".
+    void markOutlier(const MergedColumn& m, const zor::HostColumnRecord* c = nullptr) {
         char* slot = slotOf(m);
         const size_t length = static_cast<size_t>(std::max(m.record->valueLength, 0));
         std::memset(slot, ' ', length);
-        std::memcpy(slot, kOutlier.data(), std::min(length, kOutlier.size()));
+        const std::string_view status = farOut(c) ? kFarOut : kOutlier;
+        std::memcpy(slot, status.data(), std::min(length, status.size()));
+    }
+    static bool farOut(const zor::HostColumnRecord* c) {
+        if (c == nullptr || c->currentValue == nullptr || c->valueLength <= 0) return false;
+        const std::string_view value(static_cast<const char*>(c->currentValue), static_cast<size_t>(c->valueLength));
+        return value.find("FAROUT") != std::string_view::npos;
     }
     // The same name and type (a mirrored text matches a defined one of the same length).
     static bool sameKind(const MergedColumn& m, const zor::HostColumnRecord* c) {
@@ -247,7 +258,8 @@ struct Merge {
             ColumnUsage usage{};
             std::memcpy(&usage, zor::cellText(get[1]), sizeof usage);
             const uint8_t response = p.horizontal != 0 ? (kUsageX | kUsageX2Bit) : (kUsageY | kUsageY2Bit);
-            return (usage.axisBits & response) != 0;
+            // A record holding only row filters (FREQ=, WEIGHT=) says nothing about axes.
+            if (usage.axisBits != 0) return (usage.axisBits & response) != 0;
         }
         return !kx::mapContains(st.groupVarSet, c->name);
     }
@@ -310,7 +322,7 @@ struct Merge {
             if (exhausted[f] && plan.heldGroup[f]) return true;
         if (plan.status) {
             if (beginsBlank(c)) {
-                markOutlier(*m);
+                markOutlier(*m, c);
                 outlierX = true;
                 outlierGroup = p.familyRows[0] > 0;
             } else {
@@ -346,7 +358,7 @@ struct Merge {
             if (p.isClassVariable(name))
                 copy(*m, c);
             else if (zor::isStatusColumn(name) && beginsBlank(c))
-                markOutlier(*m);
+                markOutlier(*m, c);
         }
         addRow();
     }

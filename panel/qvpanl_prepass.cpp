@@ -75,6 +75,13 @@ zor::TextHandle splitPath(const PrePass& p, int32_t k) {
     return zor::cellHandle(kx::listGet(p.st->panelSplitData, k, zor::argHandleOut(0)));
 }
 
+// A value every panel shares that the graphs need as well: a dynamic of the panel renders and of
+// the pages.
+void share(PrePass& p, std::string_view name, double value) {
+    addDynamic(p.dynamics, name, value);
+    p.shared.emplace_back(std::string(name), value);
+}
+
 // The shared bins; false when the pass ends (reported).
 bool sharedBins(PrePass& p) {
     zor::ProcedureState& st = *p.st;
@@ -84,8 +91,8 @@ bool sharedBins(PrePass& p) {
         double ySize = 0;
         compute2DBinSize(p, &xSize, &ySize);
         if (xSize > 0 && ySize > 0) {
-            addDynamic(p.dynamics, "_xbinsize_", xSize);
-            addDynamic(p.dynamics, "_ybinsize_", ySize);
+            share(p, "_xbinsize_", xSize);
+            share(p, "_ybinsize_", ySize);
         }
         return true;
     }
@@ -97,6 +104,7 @@ bool sharedBins(PrePass& p) {
     if (st.binOption != -1) {
         double out[2] = {0, 0};
         const int32_t bins = zor::zhist(out, r.observationCount, r.xMin, r.xMax);
+        // The page renders draw the merged bins: the histogram's values stay with the panel renders.
         addDynamic(p.dynamics, "_nbins_", static_cast<double>(bins));
         addDynamic(p.dynamics, "_binstart_", out[0]);
         addDynamic(p.dynamics, "_binwidth_", out[1]);
@@ -253,7 +261,8 @@ int32_t byInitColumns(PrePass& p, KxObject* columnMap) {
 }  // namespace computed
 
 void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state, zor::AxisRanges* ranges,
-                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal) {
+                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal,
+                 std::vector<std::pair<std::string, double>>* shared) {
     using namespace computed;
     PrePass p;
     p.manager = manager;
@@ -277,6 +286,7 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
     if (!sharedBins(p)) {
         p.failed = true;
     } else {
+        if (shared != nullptr) *shared = p.shared;
         p.root = kx::rootOf(state->classVars != nullptr ? state->classVars : outputList);
         zor::MethodArg create[] = {zor::argText(zor::A_packageName, "qmt"), zor::argText(zor::A_className, "data"),
                                    zor::argObjectOut(zor::A_createdObject), zor::argObject(zor::A_stringManager, p.stringManager),
@@ -299,8 +309,15 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
     }
 
     int32_t discovery = 0;
+    bool columnsFound = false;
     for (int32_t k = 1; !p.failed && k <= std::max(tables, 1); ++k) {
         table = inputTable(p);
+        if (split && kx::listInt(state->cellsPerGraph, k) == 0) {
+            // Every class value of this BY group is missing (without MISSING): it has no panel
+            // and keeps its count of 0, so that the render says it has nothing to draw.
+            lastReached = k == tables;
+            continue;
+        }
         if (split) {
             if (!openSplitTable(p, splitPath(p, k), table)) {
                 zor::xpmlog(kMessageSet, p.familyMessage());
@@ -318,7 +335,8 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
             p.failed = true;
             break;
         }
-        if (k == 1) discovery = split ? byInitColumns(p, columnMap) : initColumns(p, p.renderedPaths, columnMap);
+        if (!columnsFound) discovery = split ? byInitColumns(p, columnMap) : initColumns(p, p.renderedPaths, columnMap);
+        columnsFound = true;
 
         size_t next = 0;
         while (!p.failed && zor::xbynext(table.dataSet, 0) != 0) {

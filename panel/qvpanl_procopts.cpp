@@ -43,7 +43,7 @@ bool variablesDescribed(zor::DataSet* data) {
 bool checkProcOptions(Run& run) {
     const StatementNode* proc = run.procStatement;
     run.state.varGetHandle = nullptr;
-    zor::DataSet* data = proc->cells != nullptr ? proc->cells[pc::cell::DATA].value.dataSet : nullptr;
+    zor::DataSet* data = zor::statementCell(proc, pc::cell::DATA)->value.dataSet;
     if (data != nullptr && !variablesDescribed(data)) return false;
     zor::ProcInput found;
     const zor::ProcInputVerdict verdict = zor::checkProcInput(proc, kInputTable, &run.state, found);

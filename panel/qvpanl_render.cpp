@@ -2,6 +2,8 @@
 // statistics dispatch and the one list of dynamic values every render receives; and the render
 // loops that draw each BY group page by page, from computed data or from the raw observations
 // fed row by row into the data object.
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -113,8 +115,12 @@ bool runStatistics(Run& run) {
         const int32_t scale = c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse
                                   ? c.hasFit
                                   : (c.uniscale != 0 ? c.uniscale : 3);
-        computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal);
+        std::vector<std::pair<std::string, double>> shared;
+        computeFunc(run.manager, run.compiledTemplate, &st, &run.ranges, run.computedDataList, &count, scale, c.horizontal,
+                    &shared);
         if (count == 0) return false;
+        // The graphs draw the shared bins: every bin dynamic the template names gets its value.
+        for (const auto& [name, value] : shared) addNumber(run, name, value);
         if (!by) kx::listSetInt(st.cellsPerGraph, 1, count);
         if (!(c.hasBox || c.hasFit || c.binnedHeatMapPrimary || c.hasEllipse) &&
             (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice))
@@ -155,13 +161,15 @@ int32_t nextPage(Run& run, int32_t graph, int32_t page, int32_t items) {
             pages = 0;
             if (st.latticeRowValues != nullptr && st.latticeColValues != nullptr) {
                 if (c.panelRows > 0 && c.panelColumns > 0) {
-                    const int32_t columns = kx::listInt(st.latticeColValues, graph);
-                    const int32_t rows = kx::listInt(st.latticeRowValues, graph);
-                    pages = ((columns + c.panelColumns - 1) / c.panelColumns) * ((rows + c.panelRows - 1) / c.panelRows);
+                    // In 64 bits: a given count may be as large as an int32 holds.
+                    const int64_t columns = kx::listInt(st.latticeColValues, graph);
+                    const int64_t rows = kx::listInt(st.latticeRowValues, graph);
+                    const int64_t all = ((columns + c.panelColumns - 1) / c.panelColumns) *
+                                        ((rows + c.panelRows - 1) / c.panelRows);
+                    pages = static_cast<int32_t>(std::min<int64_t>(all, INT32_MAX));
                 }
-            } else if (items != 0 && c.panelRows * c.panelColumns >= 1) {
-                const int32_t perPage = c.panelRows * c.panelColumns;
-                pages = (items + perPage - 1) / perPage;
+            } else if (const int64_t perPage = cellsOfPage(c.panelRows, c.panelColumns); items != 0 && perPage >= 1) {
+                pages = static_cast<int32_t>((items + perPage - 1) / perPage);
             }
             if (pages < 2) return 0;
             count = pages;
@@ -299,6 +307,14 @@ void renderObservations(Run& run, KxObject* titles) {
     if (zor::xbynext(st.inputDataSet, 0) == 0) return;
     int32_t graph = 1;
     do {
+        if (by && graph <= kx::elementCount(st.cellsPerGraph) && kx::listInt(st.cellsPerGraph, graph) == 0) {
+            // Every class value of this BY group is missing (without MISSING): no panel.
+            const char* line = nullptr;
+            const int32_t lineLength = zor::xbyline(st.inputDataSet, &line);
+            zor::xpmlog(kMessageSet, kMsgNoItemBy, lineLength, line);
+            ++graph;
+            continue;
+        }
         if (by) setByValues(run, titles);
         pageCount(run) = kPageCountUnset;
         setPanelNumber(run, 1.0);
@@ -366,7 +382,8 @@ bool buildDynamics(Run& run) {
     PanelCensus& c = run.census;
     zor::ProcedureState& st = run.state;
     if (!runStatistics(run)) return false;
-    if (st.refValuesX != nullptr || st.refValuesY != nullptr) evalRefValues(&st, &run.ranges);
+    if (st.refValuesX != nullptr || st.refValuesY != nullptr || st.refValuesX2 != nullptr || st.refValuesY2 != nullptr)
+        evalRefValues(&st, &run.ranges);
 
     const bool offsets = c.hasBar && c.hasBasicBar == 0 &&
                          ((!c.horizontal && (c.panelLayout <= kLayoutPanel || c.panelLayout == kLayoutColumnLattice ||

@@ -51,8 +51,11 @@ bool cellStatistics(zor::DataSet* workTable, zor::ProcedureState* st, std::map<C
 
     KxObject* engine = sm::create(kx::rootOf(st->classVars), "stat", "summary");
     if (engine == nullptr) return false;
-    MethodArg input[] = {zor::argAddress(zor::A_inputData, workTable)};
-    zor::kxSetAttributes(engine, input);
+    // The panels are ordered by the statistic the charts show: with their WEIGHT= and FREQ=.
+    auto inWorkTable = [&](int32_t variable) {
+        return variable != 0 ? translateVarNum(st->inputDataSet, workTable, variable) : 0;
+    };
+    sm::engineInput(engine, workTable, inWorkTable(st->weightVarNum), inWorkTable(st->freqVarNum));
     const int32_t table = sm::engineAddTable(engine);
     const int32_t n = kx::elementCount(st->classFmtIndexVars);
     std::vector<int64_t> offsets;

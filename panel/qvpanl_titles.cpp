@@ -6,7 +6,9 @@
 #include "common/attr_maps.h"
 #include "common/bygroup.h"
 #include "common/kx_calls.h"
+#include "common/line_statements.h"
 #include "common/prepared_data.h"
+#include "common/proc_input.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
 #include "common/titles.h"
@@ -32,8 +34,11 @@ int32_t prePassMode(const Run& run) {
     if (by && c.hasBasicBar == 0) return 3;
     if (c.hasHistogram) return 2;
     if (c.hasParmBar || c.hasBox || c.hasFit) return c.hasBasicBar ? 1 : 3;
-    if (by || run.state.uniformGroupMode != 0) return 1;
-    return 0;
+    // NOCLIP reference values widen the data range of their axis, so the pass measures the
+    // data when there are any (a basic bar chart's range is its summarised responses instead).
+    const int32_t ranges = c.hasBasicBar == 0 && zor::holdsRefValues(&run.state) ? 2 : 0;
+    if (by || run.state.uniformGroupMode != 0) return 1 | ranges;
+    return ranges;
 }
 
 }  // namespace
@@ -65,28 +70,16 @@ bool writeTitlesAndPrepareData(Run& run) {
         if (const int32_t mode = prePassMode(run); mode != 0) zor::process_bygroup(run.kxRoot, &st, &run.ranges, mode);
     }
 
-    if (st.hasDiscreteAttrMap)
-        zor::processAttrMapDataSet(run.kxRoot, cellOf(proc, pc::cell::DATTRMAP).value.dataSet, &st, run.streams.attrMapStream);
-    if (st.hasRangeAttrMap)
-        zor::processRangeAttrMapDataSet(run.kxRoot, cellOf(proc, pc::cell::RATTRMAP).value.dataSet, &st,
-                                        run.streams.attrMapStream);
-    if (c.nameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
-    if (st.uniformGroupMode != 0)
-        zor::createAttrMapsFromVars(&st, run.streams.attrMapStream,
-                                    statementFlag(proc, pc::flag::CYCLEATTRS) ? 128 : 0);
+    // A map writer that could not write a reference a plot uses leaves the template broken.
+    if (!zor::writeAttributeMaps(run.kxRoot, cellOf(proc, pc::cell::DATTRMAP).value.dataSet,
+                                 cellOf(proc, pc::cell::RATTRMAP).value.dataSet, &st, run.streams.attrMapStream,
+                                 c.nameLiterals != 0, statementFlag(proc, pc::flag::CYCLEATTRS) ? 128 : 0))
+        return false;
     if (run.annotationDataSet != nullptr)
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
 
     st.pctLevel = cellGiven(proc, pc::cell::PCTLEVEL) ? cellOrdinal(proc, pc::cell::PCTLEVEL) : 1;
-    st.pctDecimals = 1;
-    if (cellGiven(proc, pc::cell::PCTNDEC)) {
-        const int32_t decimals = cellOrdinal(proc, pc::cell::PCTNDEC);
-        if (decimals >= 0) {
-            st.pctDecimals = decimals;
-            st.pctDecimalsGiven = 1;
-        }
-    }
-    return true;
+    return zor::readPercentDecimals(proc, pc::cell::PCTNDEC, &st);
 }
 
 }  // namespace qvpanel

@@ -5,6 +5,9 @@
 // statistic, and the widening of the axis ranges by reference values.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/procedure_state.h"
 #include "panel/qvpanl_driver.h"
@@ -29,8 +32,11 @@ void setupPanelVars(zor::DataSet* dataSet, zor::ProcedureState* state);
 // The number in data set `to` of the variable named as variable `variable` of `from`; 0 when
 // `to` has none.
 int32_t translateVarNum(zor::DataSet* from, zor::DataSet* to, int32_t variable);
+// `shared` (optional) receives, by dynamic name, the values every panel shares that the graphs
+// draw with too (the sizes of 2-D bins).
 void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state, zor::AxisRanges* ranges,
-                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal);
+                 KxObject* outputList, int32_t* count, int32_t scaleMode, int32_t horizontal,
+                 std::vector<std::pair<std::string, double>>* shared = nullptr);
 void computeSummary(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureState* state,
                     zor::AxisRanges* ranges, KxObject* outputList, int32_t* count);
 // Widens the axis ranges to hold the reference values.

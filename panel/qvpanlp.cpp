@@ -377,7 +377,7 @@ int32_t writeRoles(PlotWork& w) {
 // The colours of COLORMODEL= as a list; an unknown colour is reported by the colour parser and
 // written as grey.
 void writeColourModelList(PlotWork& w) {
-    zor::OptionCell* list = &w.statement->cells[pl::cell::COLORMODEL_LIST];
+    const zor::OptionCell* list = zor::statementCell(w.statement, pl::cell::COLORMODEL_LIST);
     put(w.stream, " ColorModel=(");
     const int32_t count = zor::zparmn(list);
     for (int32_t i = 0; i < count; ++i) {
@@ -505,6 +505,7 @@ const zor::PlotSectionCalls kSectionCalls{
     /*groupVarSetHoldsGroup=*/true,
     /*lineSectionAdvancesStyle=*/true,
     /*cycledEllipseFill=*/false,
+    /*markerOutlineThicknessField=*/8,
 };
 
 zor::PlotSection sectionOf(PlotWork& w) {

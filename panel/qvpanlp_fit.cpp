@@ -38,6 +38,7 @@ const zor::FitPlotCalls kFitCalls{
     /*groupRoleBeforeLineAttrs=*/true,
     /*groupedFitMakesGroupsUniform=*/true,
     /*fitRecordsPrimaryVars=*/true,
+    /*markerOutlineThicknessField=*/8,
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/category_sections.h"
 #include "common/distribution_sections.h"
 #include "common/kx_calls.h"
 #include "common/option_cells.h"
@@ -93,7 +94,12 @@ void writeBinOptions(zor::StatementNode* statement, zor::ProcedureState* state, 
 int32_t writeFrequency(zor::StatementNode* statement, zor::ProcedureState* state, zor::KxObject* stream) {
     const int32_t freq = zor::stmt::cellVariable(statement, pl::cell::FREQ);
     if (freq == 0) return 0;
-    if (!summarised(statement)) return processVariable(stream, " Freq=", 6, freq, state, nullptr);
+    if (!summarised(statement)) {
+        const int32_t rc = processVariable(stream, " Freq=", 6, freq, state, nullptr);
+        if (rc == 0 && (keywordIs(statement, "HISTOGRAM") || keywordIs(statement, "DENSITY")))
+            zor::markRowFilter(state, freq, zor::kUsageFreqFilter);
+        return rc;
+    }
     zor::VariableInfo* info = zor::describeVariable(state, freq);
     if (info == nullptr) return 1;
     if (info->type == zor::kVarCharacter) {

@@ -76,6 +76,8 @@ int32_t writeWeight(PlotWork& w) {
             st->weightVarNum = variable;
         return 0;
     }
+    if (keywordIs(w.statement, "HISTOGRAM") || keywordIs(w.statement, "DENSITY"))
+        zor::markRowFilter(st, variable, zor::kUsageWeightFilter);
     put(w.stream, " Weight=");
     putName(w, zor::variableName(info));
     return 0;

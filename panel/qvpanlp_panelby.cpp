@@ -284,7 +284,7 @@ int32_t parsePanelBy(StatementNode* statement, ProcedureState* state, KxObject* 
         putColour(stream, textOf(statement, pb::cell::HEADERBACKCOLOR));
     }
     if (cellGiven(statement, pb::cell::SPACING)) {
-        zor::OptionCell& cell = statement->cells[pb::cell::SPACING];
+        zor::OptionCell& cell = *zor::writableCell(statement, pb::cell::SPACING);
         if (cell.value.number > 2147483647.0) cell.value.number = 2147483647.0;
         const std::string spacing = zor::formatG(cell.value.number, 8);
         put(stream, " rowgutter=");

@@ -14,7 +14,7 @@ constexpr zor::SymbolCharMessages kSymbolCharMessages{860, 96, 97};
 int32_t qvpncst(void*, zor::ParseToken* token, zor::ParseAction* action) {
     zor::ParseControl* pc = zor::currentParseControl();
     if (!pc || pc->parseError != 0 || action->actionKind != kCallbackSymbolChar || !pc->currentStatement) return 0;
-    zor::checkSymbolChar(pc, token, zor::statementCell(pc->currentStatement, action->actionCell), kSymbolCharMessages);
+    zor::checkSymbolChar(pc, token, zor::writableCell(pc->currentStatement, action->actionCell), kSymbolCharMessages);
     return 0;
 }
 

@@ -18,8 +18,9 @@ namespace qvplot {
 namespace {
 
 // The object in a cell, made on first use through the root object's create method. NULL when
-// the host gives none (nothing is then collected).
+// the statement has no such cell or the host gives none (nothing is then collected).
 zor::KxObject* cellObject(zor::OptionCell* cell, const char* className) {
+    if (cell == nullptr) return nullptr;
     if (cell->kind == zor::OPTION_OBJECT) return static_cast<zor::KxObject*>(cell->value.object);
     zor::KxObject* created = zor::kx::create(zor::xobgscm(), "collection", className);
     if (created) {
@@ -38,7 +39,7 @@ void appendText(zor::KxObject* list, const zor::OptionCell* cell) {
 
 // One INSET pair: label (cell 6) and value (cell 7) appended to the list in cell 4.
 void insetPair(zor::StatementNode* statement) {
-    zor::KxObject* list = cellObject(zor::statementCell(statement, cells::inset::cell::PAIRS), "list");
+    zor::KxObject* list = cellObject(zor::writableCell(statement, cells::inset::cell::PAIRS), "list");
     if (!list) return;
     appendText(list, zor::statementCell(statement, cells::inset::cell::PAIR_LABEL));
     appendText(list, zor::statementCell(statement, cells::inset::cell::PAIR_VALUE));
@@ -53,7 +54,7 @@ double rangeBound(const zor::OptionCell* value, const zor::OptionCell* marker, d
 }
 
 void axisRange(zor::StatementNode* statement) {
-    zor::KxObject* map = cellObject(zor::statementCell(statement, cells::axis::cell::RANGES_PAIRS), "associativearray");
+    zor::KxObject* map = cellObject(zor::writableCell(statement, cells::axis::cell::RANGES_PAIRS), "associativearray");
     if (!map) return;
     const double largest = std::numeric_limits<double>::max();
     double low = rangeBound(zor::statementCell(statement, cells::axis::cell::RANGES_LOW),
@@ -75,7 +76,7 @@ int32_t qvplcst(void*, zor::ParseToken* token, zor::ParseAction* action) {
     zor::StatementNode* statement = pc->currentStatement;
     switch (action->actionKind) {
         case kCallbackInsetPair: insetPair(statement); break;
-        case kCallbackSymbolChar: zor::checkSymbolChar(pc, token, zor::statementCell(statement, action->actionCell), kSymbolCharMessages); break;
+        case kCallbackSymbolChar: zor::checkSymbolChar(pc, token, zor::writableCell(statement, action->actionCell), kSymbolCharMessages); break;
         case kCallbackAxisRange: axisRange(statement); break;
         default: break;
     }
@@ -91,7 +92,7 @@ bool keywordIs(const zor::StatementNode* statement, std::string_view keyword) {
 }
 
 void releaseCellObject(zor::OptionCell* cell) {
-    if (cell->kind != zor::OPTION_OBJECT) return;
+    if (cell == nullptr || cell->kind != zor::OPTION_OBJECT) return;
     zor::kxRelease(static_cast<zor::KxObject*>(cell->value.object));
     cell->value.object = nullptr;
     cell->kind = zor::OPTION_NOT_GIVEN;
@@ -102,10 +103,10 @@ void releaseCellObject(zor::OptionCell* cell) {
 void releaseCallbackObjects(zor::StatementNode* first) {
     for (zor::StatementNode* s = first; s != nullptr; s = s->next) {
         if (keywordIs(s, "INSET")) {
-            releaseCellObject(zor::statementCell(s, cells::inset::cell::PAIRS));
+            releaseCellObject(zor::writableCell(s, cells::inset::cell::PAIRS));
         } else {
             for (std::string_view axis : {"XAXIS", "YAXIS", "X2AXIS", "Y2AXIS"})
-                if (keywordIs(s, axis)) releaseCellObject(zor::statementCell(s, cells::axis::cell::RANGES_PAIRS));
+                if (keywordIs(s, axis)) releaseCellObject(zor::writableCell(s, cells::axis::cell::RANGES_PAIRS));
         }
     }
 }

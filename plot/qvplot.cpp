@@ -87,22 +87,6 @@ void releaseCellStreams(Run& run) {
     kx::release(run.axisTableCellStreams);
 }
 
-// Releases a collection whose values are objects of the run (lists of maps, maps of lists):
-// each value first, then the collection.
-void releaseWithValues(KxObject*& collection) {
-    if (collection == nullptr) return;
-    const int32_t n = kx::elementCount(collection);
-    if (KxObject* it = n > 0 ? kx::iterator(collection) : nullptr; it != nullptr) {
-        for (int32_t i = 0; i < n; ++i) {
-            KxObject* value = zor::cellObject(kx::current(it, zor::A_currentValue, zor::argObjectOut(0)));
-            kx::release(value);
-            kx::next(it);
-        }
-        kx::release(it);
-    }
-    kx::clearAndRelease(collection);
-}
-
 [[noreturn]] void cleanUpAndExit(Run& run) {
     zor::ProcedureState& st = run.state;
     TemplateStreams& s = run.streams;
@@ -131,8 +115,8 @@ void releaseWithValues(KxObject*& collection) {
                             &run.renderList,       &st.catValuesChar,    &st.catValuesNum,     &st.axisTableVars,
                             &st.droplineVars,      &st.groupVarSet,      &st.insetVars};
     for (KxObject** collection : cleared) kx::clearAndRelease(*collection);
-    releaseWithValues(st.catSortMaps);
-    releaseWithValues(st.uniformClassValues);
+    kx::releaseWithValues(st.catSortMaps);
+    kx::releaseWithValues(st.uniformClassValues);
 
     zor::endRun(st.stringManager, run.manager, run.returnCode);
 }
@@ -185,8 +169,8 @@ bool runStages(Run& run) {
     if (run.census.axisTablesPending && !runAxisTableCellPass(run)) return false;
     bindData(run);
     if (!runUniformStep(run)) return false;
-    writeAttributeMapsAndAnnotation(run);
-    setPercentOptions(run);
+    if (!writeAttributeMapsAndAnnotation(run)) return false;
+    if (!setPercentOptions(run)) return false;
     if (!assembleTemplate(run)) return false;
     return compileAndRender(run);
 }

@@ -164,10 +164,8 @@ void writeLabelFit(zor::ProcedureState* st, AxisStatements* axes, KxObject* out,
 }
 
 void fillLimit(StatementNode* statement, int k, double value) {
-    if (statement->cells == nullptr || statement->cells[k].kind != zor::OPTION_NOT_GIVEN) return;
-    statement->cells[k].kind = zor::OPTION_NUMBER;
-    statement->cells[k].value.number = value;
-    statement->cells[k].data = nullptr;
+    if (zor::statementCell(statement, k)->kind != zor::OPTION_NOT_GIVEN) return;
+    zor::setCellNumber(statement, k, value);
 }
 
 void statementPath(StatementNode* statement, zor::ProcedureState* st, KxObject* out, int axis, int32_t mode,
@@ -382,6 +380,9 @@ bool runUniformStep(Run& run) {
             resetPair(r.xMin, r.xMax);
             resetPair(r.x2Min, r.x2Max);
         }
+        // A view range written here as numbers holds the NOCLIP reference values too (the
+        // dynamic view ranges take them in after the statistics).
+        evalRefValues(&st, &r);
         setAxisRanges(&st, &r, &run.axes, run.streams.axisOptionStream, plan.uniformAxisMode, c.integerResponse,
                       plan.horizontalLinearBox, c.axisTableOutside);
     }

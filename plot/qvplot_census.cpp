@@ -54,10 +54,7 @@ void placeGradientLegend(StatementCensus& c, StatementNode* statement) {
         position = kPosLeft;
         markTaken(c, {kPosLeft});
     }
-    zor::OptionCell& cell = statement->cells[cells::gradlegend::cell::POSITION];
-    cell.kind = zor::OPTION_NUMBER;
-    cell.value.number = position;
-    cell.data = nullptr;
+    zor::setCellNumber(statement, cells::gradlegend::cell::POSITION, position);
 }
 
 void becomePrimary(StatementCensus& c, int level, int index) {

@@ -159,7 +159,7 @@ void takeCensus(Run& run);
 bool dispatchStatements(Run& run);    // dispatch pass and the decisions after it
 void writeTitlesAndFootnotes(Run& run);
 void bindData(Run& run);
-void setPercentOptions(Run& run);
+bool setPercentOptions(Run& run);  // false after PCTNDEC= out of range (990/40)
 bool runAxisTableCellPass(Run& run);
 bool assembleTemplate(Run& run);
 bool compileAndRender(Run& run);
@@ -174,6 +174,6 @@ using zor::statementFlag;
 // qvplot_axisranges.cpp).
 void runLaterRangeSteps(Run& run);  // bar-parameter range
 bool runUniformStep(Run& run);      // UNIFORM= pre-pass and axis ranges; always true
-void writeAttributeMapsAndAnnotation(Run& run);
+bool writeAttributeMapsAndAnnotation(Run& run);
 
 }  // namespace qvplot

@@ -53,18 +53,11 @@ void setSubpixelMode(Run& run) {
         run.state.subpixelMode = zor::kSubpixelRequested;
 }
 
-void setPercentOptions(Run& run) {
+bool setPercentOptions(Run& run) {
     const StatementNode* proc = run.procStatement;
     run.state.pctLevel =
         cellGiven(proc, cells::proc::cell::PCTLEVEL) ? cellOrdinal(proc, cells::proc::cell::PCTLEVEL) : 1;
-    run.state.pctDecimals = 1;
-    if (cellGiven(proc, cells::proc::cell::PCTNDEC)) {
-        int32_t decimals = cellOrdinal(proc, cells::proc::cell::PCTNDEC);
-        if (decimals >= 0) {
-            run.state.pctDecimals = decimals;
-            run.state.pctDecimalsGiven = 1;
-        }
-    }
+    return zor::readPercentDecimals(proc, cells::proc::cell::PCTNDEC, &run.state);
 }
 
 }  // namespace qvplot

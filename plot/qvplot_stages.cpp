@@ -20,23 +20,17 @@ void runLaterRangeSteps(Run& run) {
     }
 }
 
-void writeAttributeMapsAndAnnotation(Run& run) {
+bool writeAttributeMapsAndAnnotation(Run& run) {
     zor::ProcedureState& st = run.state;
-    KxObject* stream = run.streams.attrMapStream;
+    const StatementNode* proc = run.procStatement;
     // A map writer that could not write a reference a plot uses leaves the template broken.
-    bool refused = false;
-    if (st.hasDiscreteAttrMap)
-        refused |= zor::processAttrMapDataSet(run.kxRoot, cellOf(run.procStatement, cells::proc::cell::DATTRMAP).value.dataSet,
-                                              &st, stream) == zor::kAttrMapReferenceRefused;
-    if (st.hasRangeAttrMap)
-        refused |= zor::processRangeAttrMapDataSet(run.kxRoot,
-                                                   cellOf(run.procStatement, cells::proc::cell::RATTRMAP).value.dataSet, &st,
-                                                   stream) == zor::kAttrMapReferenceRefused;
-    if (run.census.anyNameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
-    if (st.uniformGroupMode != 0)
-        zor::createAttrMapsFromVars(&st, stream, statementFlag(run.procStatement, cells::proc::flag::CYCLEATTRS) ? 128 : 0);
+    if (!zor::writeAttributeMaps(run.kxRoot, cellOf(proc, cells::proc::cell::DATTRMAP).value.dataSet,
+                                 cellOf(proc, cells::proc::cell::RATTRMAP).value.dataSet, &st, run.streams.attrMapStream,
+                                 run.census.anyNameLiterals, statementFlag(proc, cells::proc::flag::CYCLEATTRS) ? 128 : 0))
+        return false;
     if (run.annotationDataSet != nullptr)
         zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
+    return true;
 }
 
 }  // namespace qvplot

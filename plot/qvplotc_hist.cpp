@@ -8,7 +8,7 @@
 
 #include "common/computed_readback.h"
 #include "host/hist_bins.h"
-#include "host/ods_helpers.h"
+#include "host/output_helpers.h"
 #include "host/pools.h"
 #include "plot/qvplot_driver.h"
 #include "plot/qvplot_translators.h"

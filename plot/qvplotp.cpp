@@ -18,7 +18,9 @@ using namespace zor;
 // Helpers
 // ---------------------------------------------------------------------------------------------
 
-void drop(StatementNode* s, int cell) { statementCell(s, cell)->kind = OPTION_NOT_GIVEN; }
+void drop(StatementNode* s, int cell) {
+    if (OptionCell* c = writableCell(s, cell)) c->kind = OPTION_NOT_GIVEN;
+}
 
 int32_t cellVariable(const StatementNode* s, int cell) {
     const OptionCell* c = statementCell(s, cell);

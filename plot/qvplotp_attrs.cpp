@@ -45,6 +45,7 @@ const PlotSectionCalls kSectionCalls{
     /*groupVarSetHoldsGroup=*/false,
     /*lineSectionAdvancesStyle=*/false,
     /*cycledEllipseFill=*/true,
+    /*markerOutlineThicknessField=*/32,
 };
 
 }  // namespace

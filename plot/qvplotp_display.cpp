@@ -83,6 +83,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
             else
                 st->weightVarNum = variable;
         } else {
+            if (k.isDistribution) zor::markRowFilter(st, variable, zor::kUsageWeightFilter);
             put(w.stream, " Weight=");
             writeVariableName(w, nameOf(variableInfo(st, variable)));
         }
@@ -95,6 +96,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
             if (int32_t refused = registerNumericColumn(w, variable, " FREQ="); refused != 0) return refused;
         } else {
             rc = processVariable(w.stream, " Freq=", 6, variable, st, nullptr);
+            if (rc == 0 && k.isDistribution) zor::markRowFilter(st, variable, zor::kUsageFreqFilter);
         }
         if (k.isSummarisedCategory) {
             if (st->freqVarNum != 0 && st->freqVarNum != variable)

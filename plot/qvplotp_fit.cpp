@@ -36,6 +36,7 @@ const zor::FitPlotCalls kFitCalls{
     /*groupRoleBeforeLineAttrs=*/false,
     /*groupedFitMakesGroupsUniform=*/false,
     /*fitRecordsPrimaryVars=*/false,
+    /*markerOutlineThicknessField=*/32,
 };
 
 }  // namespace

@@ -88,7 +88,7 @@ int32_t writeKindOptions(PlotWork& w) {
         put(w.stream, " ColorModel=");
         put(w.stream, cellText(s, pcell::COLORMODEL));
     } else if (given(s, pcell::COLORMODEL_LIST)) {
-        OptionCell* list = statementCell(s, pcell::COLORMODEL_LIST);
+        const OptionCell* list = statementCell(s, pcell::COLORMODEL_LIST);
         put(w.stream, " ColorModel=(");
         const int32_t count = zparmn(list);
         for (int32_t i = 0; i < count; ++i) {

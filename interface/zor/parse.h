@@ -162,7 +162,8 @@ struct StatementNode {
     StatementNode* next;    // +0
     char keyword[32];       // +8 upper case, blank-padded
     StatementFlags flags;   // +40
-    uint8_t pad72[8];
+    int32_t cellCount;      // +72 cells in the array (n + 1 for cells 0..n)
+    uint8_t pad76[4];
     OptionCell* cells;      // +80 cells 0..n
     int32_t sourceLine;     // +88 line of the statement's first token
     uint8_t pad92[4];
@@ -170,6 +171,7 @@ struct StatementNode {
 ZOR_CHECK_SIZE(StatementNode, 96);
 ZOR_CHECK_OFFSET(StatementNode, keyword, 8);
 ZOR_CHECK_OFFSET(StatementNode, flags, 40);
+ZOR_CHECK_OFFSET(StatementNode, cellCount, 72);
 ZOR_CHECK_OFFSET(StatementNode, cells, 80);
 ZOR_CHECK_OFFSET(StatementNode, sourceLine, 88);
 
@@ -235,7 +237,28 @@ ZOR_CHECK_OFFSET(ParseControl, traceSemantics, 313);
 // Allocation flags of the parse control record and the DEBUG work buffer.
 inline constexpr int32_t kParseControlAllocFlags = 0x3006;
 
-// Cell k of a statement (no bounds: the grammar fixes the count).
-inline OptionCell* statementCell(const StatementNode* node, int k) { return node->cells + k; }
+// A cell that holds nothing: what a statement without cell k reads there.
+inline constexpr OptionCell kAbsentCell{};
+
+// Whether the statement has cell k. The grammar fixes each statement's count, but a statement
+// made during error repair may carry a keyword whose cells it does not have, so every access
+// checks the count the parser stored in the node.
+inline bool hasCell(const StatementNode* node, int k) {
+    return node != nullptr && node->cells != nullptr && k >= 0 && k < node->cellCount;
+}
+// Cell k of a statement for reading; a cell not given when the statement has no cell k.
+inline const OptionCell* statementCell(const StatementNode* node, int k) {
+    return hasCell(node, k) ? node->cells + k : &kAbsentCell;
+}
+// Cell k of a statement for writing; NULL when the statement has no cell k.
+inline OptionCell* writableCell(StatementNode* node, int k) { return hasCell(node, k) ? node->cells + k : nullptr; }
+// Stores a single number in cell k; nothing when the statement has no cell k.
+inline void setCellNumber(StatementNode* node, int k, double value) {
+    if (OptionCell* c = writableCell(node, k)) {
+        c->kind = OPTION_NUMBER;
+        c->value.number = value;
+        c->data = nullptr;
+    }
+}
 
 }  // namespace zor

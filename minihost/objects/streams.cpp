@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "minihost/objects/builtin_classes.h"
+#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::objects {
@@ -22,9 +25,9 @@ int32_t StreamObject::write(Cells& cells) {
 }
 
 int32_t StreamObject::close(Cells&) {
-    onClose();
+    const bool closed = onClose();
     mode_ = Mode::Closed;
-    return zor::kStatusOk;
+    return closed ? zor::kStatusOk : zor::HOST_FILE_ERROR;
 }
 
 int32_t StreamObject::getAttributes(Cells& cells) {
@@ -86,33 +89,44 @@ int32_t MemoryStream::appendStream(Cells& cells) {
 // ---------------------------------------------------------------- flat file
 
 bool FlatFileStream::fail() {
-    file_.close();
+    if (pending_) pending_->discard();
+    pending_.reset();
     mode_ = Mode::Closed;
     minihost::logMessage(990, 19, {path_.string()});
     return false;
 }
 
-// The run's own outputs (its log, a step folder's files) are never a module's file.
+// The run's own outputs (its log, a step folder's files) and its inputs (the program, the data
+// sets and sidecars of its libraries) are never a module's file.
 bool FlatFileStream::refused() {
-    if (!minihost::isRunOutput(path_)) return false;
-    file_.close();
+    const bool output = minihost::isRunOutput(path_);
+    if (!output && !minihost::isRunInput(path_)) return false;
+    if (pending_) pending_->discard();
+    pending_.reset();
     mode_ = Mode::Closed;
-    minihost::logMessage(990, 29, {path_.string()});
+    minihost::logMessage(990, output ? 29 : 44, {path_.string()});
     return true;
 }
 
 bool FlatFileStream::appendBytes(std::string_view bytes) {
-    if (!file_.is_open()) {
+    if (mode_ != Mode::Writing) {
+        // Appending to a file that is not open for writing continues the file: its text and the
+        // bytes go to a new file that replaces it whole.
         if (refused()) return false;
-        // Appending to a file that is not open for writing continues the file.
-        file_.open(path_, std::ios::binary | std::ios::app);
-        if (!file_) return fail();
+        std::string text;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path_, ec)) {
+            std::ifstream in(path_, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+            if (in.bad()) return fail();
+        }
+        text.append(bytes);
+        if (files::writeWhole(path_, text)) return fail();
+        written_ += static_cast<int64_t>(bytes.size());
+        return true;
     }
-    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file_.flush();
-    if (!file_) return fail();
+    if (!pending_ || !pending_->write(bytes)) return fail();
     written_ += static_cast<int64_t>(bytes.size());
-    if (mode_ != Mode::Writing) file_.close();
     return true;
 }
 
@@ -122,10 +136,11 @@ int32_t FlatFileStream::open(Cells& cells) {
     if (*mode == 'I' || *mode == 'i') return zor::HOST_FILE_ERROR;
     if (*mode != 'O' && *mode != 'o') return zor::HOST_BAD_ARGUMENT;
     if (refused()) return zor::HOST_FILE_ERROR;
-    file_.close();
-    file_.clear();
-    file_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!file_) {
+    // The text goes to a new file, renamed over the old one when the stream is closed: a write
+    // that fails on the way leaves the old file whole.
+    std::error_code ec;
+    pending_ = std::make_unique<files::PendingFile>(path_);
+    if (std::filesystem::is_directory(path_, ec) || !pending_->open()) {
         fail();
         return zor::HOST_FILE_ERROR;
     }
@@ -134,8 +149,17 @@ int32_t FlatFileStream::open(Cells& cells) {
     return zor::kStatusOk;
 }
 
+bool FlatFileStream::onClose() {
+    if (!pending_) return true;
+    const bool committed = pending_->commit();
+    pending_.reset();
+    if (!committed) minihost::logMessage(990, 19, {path_.string()});
+    return committed;
+}
+
 void FlatFileStream::onRelease() {
-    file_.close();
+    // Release closes the file: what was written is put into place (unless a write failed).
+    onClose();
     mode_ = Mode::Closed;
 }
 

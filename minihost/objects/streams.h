@@ -4,11 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "minihost/objects/kx_layer.h"
+#include "minihost/supervisor/files.h"
 
 namespace minihost::objects {
 
@@ -27,7 +28,7 @@ public:
     int32_t getAttributes(Cells& cells);  // 381 contentLength (double)
 
 protected:
-    virtual void onClose() {}
+    virtual bool onClose() { return true; }  // false: the stream's file cannot be completed
     Mode mode_ = Mode::Closed;
 };
 
@@ -57,15 +58,17 @@ public:
     int64_t contentLength() const override { return written_; }
     const std::filesystem::path& path() const { return path_; }
 
-    int32_t open(Cells& cells);  // 708 'O' creates or truncates; 'I' 0x80008005
+    // 708 'O' starts a new file, which replaces the old one whole when the stream is closed;
+    // 'I' 0x80008005.
+    int32_t open(Cells& cells);
     void onRelease() override;
 
 private:
-    void onClose() override { file_.close(); }
+    bool onClose() override;
     bool fail();
     bool refused();
     std::filesystem::path path_;
-    std::ofstream file_;
+    std::unique_ptr<files::PendingFile> pending_;  // open for writing
     int64_t written_ = 0;
 };
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "minihost/output/json_text.h"
 #include "minihost/output/settings.h"
 #include "minihost/output/template_class.h"
+#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output {
@@ -590,6 +593,15 @@ std::string plotId(const Statement& plot) {
         std::string id;
         for (char c : text)
             id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+        // The id is part of computed column names, which a variable descriptor holds in at most
+        // 32767 characters: a longer id keeps its head and ends in a digest of the whole.
+        constexpr size_t kLongestId = 32000;
+        if (id.size() > kLongestId) {
+            char digest[20];
+            std::snprintf(digest, sizeof digest, "_%016llX",
+                          static_cast<unsigned long long>(std::hash<std::string>{}(id)));
+            id = id.substr(0, kLongestId - 17) + digest;
+        }
         if (!id.empty()) return id;
     }
     return upper(plot.info().name) + std::to_string(plot.ordinal);
@@ -696,19 +708,31 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
     for (const std::string& element : picture.placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
     for (const auto& [option, statement] : picture.figure().optionsNotDrawn)
-        if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 50, {option, statement});
+        if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 60, {option, statement});
     for (const auto& [statement, why] : picture.figure().statementsNotDrawn)
-        if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 51, {statement, why});
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+        if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 61, {statement, why});
+    if (auto problem = makeStepFolder(folder)) {
+        stepFileFailed(folder, *problem);
+        return;
+    }
     const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
+    // Each picture is drawn into a temporary file, renamed into place when complete.
+    auto draw = [&picture, &options](files::PendingFile& file, bool png) {
+        if (!file.open()) return;
+        errno = 0;
+        const std::string path = file.temporary().string();
+        if (!(png ? picture.writePng(path, options.resolution) : picture.writeSvg(path, options.resolution)))
+            file.fail(errno != 0 ? files::reasonText(errno) : std::string());
+        file.commit();
+    };
+    files::PendingFile pngFile(base + ".png"), svgFile(base + ".svg");
     // The two pictures only read the figure and the table: the PNG is drawn beside the SVG.
-    std::future<bool> png;
-    if (options.writePng)
-        png = std::async(std::launch::async, [&] { return picture.writePng(base + ".png", options.resolution); });
-    const bool svgWritten = !options.writeSvg || picture.writeSvg(base + ".svg", options.resolution);
-    if (png.valid() && !png.get()) logMessage(990, 19, {base + ".png"});
-    if (!svgWritten) logMessage(990, 19, {base + ".svg"});
+    std::future<void> png;
+    if (options.writePng) png = std::async(std::launch::async, [&] { draw(pngFile, true); });
+    if (options.writeSvg) draw(svgFile, false);
+    if (png.valid()) png.get();
+    for (const files::PendingFile* file : {&pngFile, &svgFile})
+        if (file->failed()) stepFileFailed(file->target().string(), file->error());
 }
 
 

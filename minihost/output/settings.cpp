@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
+#include <map>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -13,6 +13,7 @@
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/data_object.h"
 #include "minihost/output/output_store.h"
+#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output {
@@ -144,19 +145,89 @@ std::string stepFolder() {
     return (outputDirectory() / ("step" + std::to_string(currentStep()))).string();
 }
 
+namespace {
+
+// The files of the current step being written: the appended ones (renders.jsonl) stay open
+// until the step ends; and whether any of the step's files failed.
+struct StepFiles {
+    int step = 0;
+    bool failed = false;
+    std::map<std::string, std::unique_ptr<files::PendingFile>> appended;  // file name -> its file
+};
+
+StepFiles& stepFiles() {
+    static StepFiles files;
+    const int step = currentStep();
+    if (files.step != step) {
+        files.appended.clear();  // a step that never finished: its files are dropped
+        files.failed = false;
+        files.step = step;
+    }
+    return files;
+}
+
+}  // namespace
+
+void stepFileFailed(const std::string& path, const std::string& reason) {
+    stepFiles().failed = true;
+    logMessage(990, 45, {path, reason});
+}
+
+std::optional<std::string> makeStepFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    // A link where the step folder goes is the user's: the link goes, the folder is made.
+    if (files::isLink(folder)) {
+        std::filesystem::remove(folder, ec);
+        logMessage(990, 47, {folder.string()});
+    }
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return std::nullopt;
+    if (!std::filesystem::create_directories(folder, ec) && ec) return ec.message();
+    if (files::isLink(folder) || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
+        return std::string("it is not a folder");
+    return std::nullopt;
+}
+
 bool writeStepFile(const std::string& fileName, std::string_view content, bool append) {
     const std::string folder = stepFolder();
     if (folder.empty()) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     const std::filesystem::path path = std::filesystem::path(folder) / fileName;
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) {
-        logMessage(990, 19, {path.string()});
+    if (auto problem = makeStepFolder(folder)) {
+        stepFileFailed(path.string(), "folder " + folder + ": " + *problem);
+        return false;
+    }
+    if (!append) {
+        if (auto problem = files::writeWhole(path, content)) {
+            stepFileFailed(path.string(), *problem);
+            return false;
+        }
+        return true;
+    }
+    StepFiles& state = stepFiles();
+    auto& file = state.appended[fileName];
+    if (!file) {
+        file = std::make_unique<files::PendingFile>(path, files::PendingFile::Way::Grow);
+        if (!file->open()) {
+            stepFileFailed(path.string(), file->error());
+            return false;
+        }
+    }
+    if (file->failed() || !file->isOpen()) return false;  // reported once
+    if (!file->write(content)) {
+        stepFileFailed(path.string(), file->error());
+        file->discard();
         return false;
     }
     return true;
+}
+
+bool finishStepFiles() {
+    StepFiles& state = stepFiles();
+    for (auto& [name, file] : state.appended)
+        if (file->isOpen() && !file->commit()) stepFileFailed(file->target().string(), file->error());
+    state.appended.clear();
+    const bool ok = !state.failed;
+    state.failed = false;
+    return ok;
 }
 
 }  // namespace minihost::output

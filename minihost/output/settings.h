@@ -4,7 +4,9 @@
 // objects are released.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -68,7 +70,7 @@ struct OutputStep {
     int32_t managerState = 0;
     std::set<std::pair<std::string, std::string>> reportedSkips;  // (statement, column) of 990/11
     std::set<std::string> reportedStyles;                          // elements of 990/12
-    std::set<std::string> reportedPlaceholders;                    // what 990/31, 990/50 and 990/51 named
+    std::set<std::string> reportedPlaceholders;                    // what 990/31, 990/60 and 990/61 named
 };
 
 // The current step's output state (made on first use; needs an open step of the object layer).
@@ -89,8 +91,20 @@ zor::TextHandle nextOutputPath(std::string_view name);
 
 // Folder of this step's records (<out>/step<N>), empty when the run writes no files.
 std::string stepFolder();
-// Writes a file in the step folder (created as needed); false when it cannot be written (then
-// 990/19 is logged). Nothing is written when the run writes no files.
+// Makes the step folder `folder` a real folder (a symbolic link there is removed, 990/47); the
+// reason when it cannot be.
+std::optional<std::string> makeStepFolder(const std::filesystem::path& folder);
+// Writes a file in the step folder (made as needed) under a temporary name, renamed into place
+// when complete; an appended file (renders.jsonl) is a new file made at its first line and
+// closed when the step ends (finishStepFiles). False when it cannot be written: then nothing of
+// it is kept, 990/45 is logged and the step fails. Nothing is written when the run writes no
+// files.
 bool writeStepFile(const std::string& fileName, std::string_view content, bool append = false);
+// Records that one of the step's own files (at `path`) cannot be written, for `reason`: logs
+// 990/45; the step fails.
+void stepFileFailed(const std::string& path, const std::string& reason);
+// Closes the step's appended files; true when every file of the step was written.
+// Called once the step's procedure has ended; the next step starts afresh.
+bool finishStepFiles();
 
 }  // namespace minihost::output

@@ -79,7 +79,6 @@ struct TextList {
 struct Store {
     std::deque<zor::StatementNode> nodes;
     std::deque<std::vector<zor::OptionCell>> cellArrays;
-    std::unordered_map<const zor::StatementNode*, int> cellCount;
     std::deque<std::string> texts;
     std::map<const zor::OptionCell*, std::vector<int32_t>> variableLists;
     std::map<const zor::OptionCell*, std::vector<double>> numberLists;
@@ -375,8 +374,19 @@ private:
             int sym = stack_.back();
             stack_.pop_back();
             what += " " + insertionText(sym);
+            // An inserted statement end makes the next token a statement's keyword.
+            if (int last = lastInsertedTerminal(sym); last != 0) statementStart_ = last == zor::term::ENDJB;
         }
         syntaxError(la, what + " before it");
+    }
+
+    // The last terminal that inserting symbol `sym` puts in, 0 when it puts in nothing.
+    int lastInsertedTerminal(int sym) const {
+        if (!g_.isNonterminal(sym)) return sym;
+        const auto& tb = g_.d->tables;
+        int off = tb.insndx[sym - g_.T - 1];
+        int n = tb.instbl[off];
+        return n == 0 ? 0 : tb.instbl[off + n];
     }
 
     std::string insertionText(int sym) const {
@@ -446,8 +456,7 @@ private:
     zor::OptionCell* cell(int c) {
         zor::StatementNode* node = byActive_ && procNode_ ? procNode_ : current();
         if (!node) return nullptr;
-        auto it = store().cellCount.find(node);
-        if (it == store().cellCount.end() || c < 0 || c > it->second) {
+        if (!zor::hasCell(node, c)) {
             if (!grammarFaultReported_) logMessage(990, 17);
             grammarFaultReported_ = true;
             pc_->parseError = 1;
@@ -529,7 +538,7 @@ private:
         st.cellArrays.emplace_back(static_cast<size_t>(n) + 1);
         std::memset(static_cast<void*>(st.cellArrays.back().data()), 0, sizeof(zor::OptionCell) * (static_cast<size_t>(n) + 1));
         node->cells = st.cellArrays.back().data();
-        st.cellCount[node] = n;
+        node->cellCount = n + 1;
         std::string kw = pendingProc_ ? procName_ : statementKeyword_;
         std::memset(node->keyword, ' ', sizeof node->keyword);
         std::memcpy(node->keyword, kw.data(), std::min(kw.size(), sizeof node->keyword));
@@ -557,9 +566,7 @@ private:
         for (int f = 0; f < 256; ++f)
             if (zor::testFlag(node->flags, f)) flags += " " + std::to_string(f);
         if (!flags.empty()) s += " flags" + flags + ";";
-        auto it = store().cellCount.find(node);
-        int n = it == store().cellCount.end() ? -1 : it->second;
-        for (int c = 0; c <= n; ++c) {
+        for (int c = 0; c < node->cellCount; ++c) {
             const zor::OptionCell& cl = node->cells[c];
             if (cl.kind == zor::OPTION_NOT_GIVEN) continue;
             s += " cell " + std::to_string(c) + " kind " + std::to_string(cl.kind) + " ";
@@ -894,9 +901,8 @@ private:
         byActive_ = false;
         if (!procNode_) return;
         zor::setFlag(procNode_->flags, 7);
-        auto it = store().cellCount.find(procNode_);
-        if (it == store().cellCount.end()) return;
-        zor::OptionCell* c = procNode_->cells;  // cell 0
+        zor::OptionCell* c = zor::writableCell(procNode_, 0);
+        if (!c) return;
         auto& list = store().variableLists[c];
         list = byItems_;
         c->kind = zor::OPTION_NAMES;

@@ -13,9 +13,9 @@ int32_t xsproc(GrammarDescriptor* descriptor, ParseControl* control, int32_t tra
 void xsfixsym(int32_t /*tokenClasses*/, int32_t /*terminals*/, int32_t /*symtblBytes*/,
               GrammarDescriptor** /*descriptor*/) {}
 
-int32_t zparmn(OptionCell* cell) { return minihost::parser::textListCount(cell); }
+int32_t zparmn(const OptionCell* cell) { return minihost::parser::textListCount(cell); }
 
-const char* zparm(OptionCell* cell, int32_t index, int32_t* length) {
+const char* zparm(const OptionCell* cell, int32_t index, int32_t* length) {
     return minihost::parser::textListItem(cell, index, length);
 }
 

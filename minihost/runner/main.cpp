@@ -103,12 +103,15 @@ int commandRun(const RunArguments& a) {
     runner.setData(a.data ? fs::path(*a.data) : folder.empty() ? fs::path(".") : folder);
     runner.setOut(a.out);
     const auto result = runner.runFile(a.program);
+    std::error_code ec;
+    const bool logWritten = !minihost::runLogFailed() && fs::is_regular_file(result.out / "log.txt", ec);
     if (result.exitStatus == kNotRun) {
-        std::error_code ec;
-        if (fs::is_regular_file(result.out / "log.txt", ec))
+        if (logWritten)
             std::cerr << "minihost: the program was not run; see " << (result.out / "log.txt").string() << "\n";
         else
             std::cerr << "minihost: the program was not run:\n" << result.log;
+    } else if (!logWritten) {
+        std::cerr << "minihost: the log cannot be written; it follows:\n" << result.log;
     }
     return result.exitStatus;
 }

@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "minihost/data/data_sets.h"
+#include "minihost/output/settings.h"
+#include "minihost/supervisor/files.h"
 #include "minihost/runner/host_classes.h"
 #include "minihost/runner/options.h"
 #include "minihost/runner/program.h"
@@ -79,8 +81,9 @@ void collectStepFiles(StepResult& step) {
 }
 
 // The files minihost writes in a step folder: template.txt, renders.jsonl and graph<K>.json,
-// .png and .svg.
+// .png and .svg, and the temporary names they are written under.
 bool isStepFileName(const std::string& name) {
+    if (auto target = files::temporaryTarget(name)) return isStepFileName(*target);
     if (name == "template.txt" || name == "renders.jsonl") return true;
     for (const char* suffix : {".json", ".png", ".svg"}) {
         const std::string s = suffix;
@@ -92,9 +95,11 @@ bool isStepFileName(const std::string& name) {
     return false;
 }
 
-// Removes the step folders an earlier run left in `out`: step<N> folders holding nothing but
-// regular files of the names minihost writes. A folder holding anything else is left in place
-// (990/30), and nothing outside the step folders is touched.
+// Clears the step folders an earlier run left in `out` (step<N>, real folders): every file or
+// symbolic link of a name minihost writes goes (a link as a link, 990/47; what it points to is
+// not touched), then the folder too when nothing else is in it. A folder that holds anything
+// else is kept with that (990/30), so that no file of the earlier run stands beside this run's.
+// Nothing outside the step folders is touched.
 void removeStaleStepFolders(const fs::path& out) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(out, ec)) {
@@ -103,22 +108,30 @@ void removeStaleStepFolders(const fs::path& out) {
         std::error_code kind;
         if (!entry.is_directory(kind) || entry.is_symlink(kind)) continue;
         std::optional<std::string> foreign;
+        std::vector<fs::path> own;
         std::error_code listed;
         for (const auto& file : fs::directory_iterator(entry.path(), listed)) {
             std::error_code fileKind;
-            if (!file.is_regular_file(fileKind) || file.is_symlink(fileKind) ||
-                !isStepFileName(file.path().filename().string())) {
-                foreign = file.path().filename().string();
-                break;
+            const bool link = file.is_symlink(fileKind);
+            const std::string fileName = file.path().filename().string();
+            if ((link || file.is_regular_file(fileKind)) && isStepFileName(fileName)) {
+                own.push_back(file.path());
+                if (link) logMessage(990, 47, {file.path().string()});
+            } else if (!foreign) {
+                foreign = fileName;
             }
         }
         if (listed) foreign = "entries that cannot be listed";
+        for (const auto& path : own) {
+            std::error_code removed;
+            fs::remove(path, removed);
+        }
         if (foreign) {
             logMessage(990, 30, {entry.path().string(), *foreign});
             continue;
         }
         std::error_code removed;
-        fs::remove_all(entry.path(), removed);
+        fs::remove(entry.path(), removed);
     }
 }
 
@@ -296,13 +309,13 @@ bool Runner::setPictures(const std::string& format, double resolution) {
 
 RunResult Runner::run(std::string_view programText) {
     std::error_code ec;
-    return runProgram(std::string(programText), "(program text)", fs::current_path(ec));
+    return runProgram(std::string(programText), "(program text)", fs::current_path(ec), std::nullopt);
 }
 
 RunResult Runner::runFile(const fs::path& program) {
     fs::path folder = program.parent_path();
     if (folder.empty()) folder = ".";
-    return runProgram(readWholeFile(program), program.string(), folder);
+    return runProgram(readWholeFile(program), program.string(), folder, program);
 }
 
 std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
@@ -318,6 +331,10 @@ std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
     if (auto problem = outputFolderProblem(out)) return problem;
     fs::create_directories(out, ec);
     if (!fs::is_directory(out, ec)) return "the folder cannot be made";
+    // A file is made there (and removed) the way the run's files are, before any step runs.
+    files::PendingFile probe(out / "log.txt");
+    if (!probe.open()) return "no file can be written in it (" + probe.error() + ")";
+    probe.discard();
     return std::nullopt;
 }
 
@@ -367,8 +384,21 @@ bool Runner::defineLibraries(const RunOptions& options) {
     return ok;
 }
 
+std::vector<fs::path> Runner::libraryFolders(const Program& program) const {
+    std::error_code ec;
+    std::vector<fs::path> folders{data_.value_or(fs::current_path(ec))};
+    for (const auto& [name, folder] : libraries_) folders.push_back(folder);
+    auto add = [&](const std::vector<Directive>& directives) {
+        for (const auto& directive : directives)
+            if (auto* l = std::get_if<runner::LibnameStatement>(&directive)) folders.push_back(l->folder);
+    };
+    for (const auto& step : program.steps) add(step.before);
+    add(program.trailing);
+    return folders;
+}
+
 RunResult Runner::runProgram(const std::optional<std::string>& text, const std::string& programName,
-                             const fs::path& programFolder) {
+                             const fs::path& programFolder, const std::optional<fs::path>& programFile) {
     RunResult result;
     // The checks before any step: everything wrong is logged, then the run ends with status 2.
     std::vector<std::tuple<std::string, int, std::string>> problems;  // 990/24 inserts
@@ -412,10 +442,13 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         std::vector<fs::path> own{result.out / "log.txt", result.out / "messages.jsonl"};
         for (size_t k = 1; k <= program.steps.size(); ++k) own.push_back(result.out / ("step" + std::to_string(k)));
         protectRunOutputs(std::move(own));
+        protectRunInputs(programFile ? std::vector<fs::path>{*programFile} : std::vector<fs::path>{},
+                         libraryFolders(program));
         runSteps(program, modules, result);
     }
 
     endProgramRun();  // runs the slot clean-up gates while the modules are still loaded
+    if (runLogFailed() && result.exitStatus == 0) result.exitStatus = 1;
     result.messages = messages();
     result.log = logText();
     return result;
@@ -445,8 +478,7 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         sr.number = number;
         sr.procedure = step.procedure;
         sr.folder = result.out / ("step" + std::to_string(number));
-        std::error_code ec;
-        fs::create_directories(sr.folder, ec);
+        output::makeStepFolder(sr.folder);  // a step that cannot write its folder fails when it writes
         const size_t logStart = logText().size();
 
         runner::StepScope scope(number, step.procedure);

@@ -31,8 +31,9 @@ struct StepResult {
 };
 
 struct RunResult {
-    // 0 every step ended with 0; 1 a step did not; 2 the program was not run (bad program,
-    // option or module; no step ran).
+    // 0 every step ended with 0; 1 a step did not (one whose own files could not all be written
+    // ends with 112), or the run's log files could not be written; 2 the program was not run
+    // (bad program, option, module or output folder; no step ran).
     int exitStatus = 0;
     std::vector<StepResult> steps;
     std::vector<LoggedMessage> messages;  // the whole run, in order
@@ -83,14 +84,18 @@ public:
 private:
     class Modules;
 
+    // `programFile`: the program's file, none for program text.
     RunResult runProgram(const std::optional<std::string>& text, const std::string& programName,
-                         const std::filesystem::path& programFolder);
+                         const std::filesystem::path& programFolder,
+                         const std::optional<std::filesystem::path>& programFile);
     // Chooses the output folder of the next run and makes it; the reason when it is unusable.
     std::optional<std::string> prepareOutputFolder(std::filesystem::path& out);
     // The command line's options and clock applied to fresh run settings; a reason per bad item.
     RunOptions checkedOptions(std::vector<std::tuple<std::string, int, std::string>>& problems) const;
     // WORK and the command line's libraries defined; false (logged) when a folder is missing.
     bool defineLibraries(const RunOptions& options);
+    // Every library folder of the run: WORK, the command line's and the program's LIBNAMEs.
+    std::vector<std::filesystem::path> libraryFolders(const runner::Program& program) const;
     // Runs the program's steps one after the other.
     void runSteps(const runner::Program& program, const Modules& modules, RunResult& result);
 

@@ -4,6 +4,7 @@
 
 #include "minihost/data/data_sets.h"
 #include "minihost/objects/kx_layer.h"
+#include "minihost/output/settings.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/runner/titles.h"
 #include "minihost/supervisor/host.h"
@@ -24,7 +25,9 @@ void StepScope::setTitles(const TitleLines& titles) {
 
 void StepScope::setText(const std::string& text, int firstLine) { setStepText(text, firstLine, procedure_); }
 
-int StepScope::call(EntryFn entry) {
+namespace {
+
+int callEntry(EntryFn entry) {
     try {
         entry();
         logMessage(990, 18);
@@ -39,9 +42,19 @@ int StepScope::call(EntryFn entry) {
     return 112;
 }
 
+}  // namespace
+
+int StepScope::call(EntryFn entry) {
+    const int code = callEntry(entry);
+    // A step whose own files could not all be written (990/45) fails, whatever it returned.
+    const bool written = output::finishStepFiles();
+    return code == 0 && !written ? 112 : code;
+}
+
 void StepScope::close() {
     if (!open_) return;
     open_ = false;
+    output::finishStepFiles();
     if (const int freed = objects::endStep(); freed > 0) logMessage(990, 16, {freed});
     data::closeStepDataSets();
     endStep();

@@ -28,7 +28,9 @@ public:
     void setText(const std::string& text, int firstLine);
 
     // Calls the entry and gives the step's return code: the exit service's code; 0 with
-    // 990/18 when the entry returns without calling it; 112 when host code throws.
+    // 990/18 when the entry returns without calling it; 112 when host code throws, and 112 for
+    // a step that ended 0 but one of whose own files could not be written (990/45). The step's
+    // appended files are put into place here.
     int call(EntryFn entry);
 
     // Releases what the step left and ends it; later calls do nothing.

@@ -99,9 +99,6 @@ int boundedCount(double v, int lo, int hi) {
 
 // Most points of one computed curve; a larger MAXPOINTS= is brought down to it with a note.
 constexpr int kMaxCurvePoints = 10000;
-// Most bins of one histogram from NBINS= or BINWIDTH= (the counts come from the template; the
-// bin rule has its own limit).
-constexpr int kMaxHistogramBins = 1000000;
 
 std::string numberText(double v) {
     char buffer[32];
@@ -163,37 +160,55 @@ std::optional<RowWeight> rowWeight(const OutputTable& t, int64_t row, const Role
     return rw;
 }
 
+// Group numbers of rows, groups numbered in order of first appearance. Rows of one group
+// often come in runs: a row whose raw value equals the row before's is in its group without
+// a key being made.
+class GroupIndex {
+public:
+    GroupIndex(const OutputTable& t, const Role& group) : t_(t), group_(group) {}
+
+    // The group of a row (0 for every row without a group variable).
+    std::size_t operator()(int64_t r) {
+        if (!group_.column) {
+            if (firstRow_.empty()) firstRow_.push_back(r);
+            return 0;
+        }
+        const char* bytes = t_.row(r) + group_.column->offset;
+        const auto length = static_cast<std::size_t>(output::valueLength(group_.column->type, group_.column->length));
+        if (lastBytes_ && std::memcmp(bytes, lastBytes_, length) == 0) return last_;
+        auto [it, added] = index_.try_emplace(classKey(t_, r, group_), firstRow_.size());
+        if (added) firstRow_.push_back(r);
+        lastBytes_ = bytes;
+        last_ = it->second;
+        return last_;
+    }
+    std::size_t size() const { return firstRow_.size(); }
+    int64_t firstRow(std::size_t g) const { return firstRow_[g]; }
+
+private:
+    const OutputTable& t_;
+    Role group_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<int64_t> firstRow_;
+    const char* lastBytes_ = nullptr;
+    std::size_t last_ = 0;
+};
+
 // Rows of the data split by group value, groups in order of first appearance.
 struct Groups {
-    std::vector<std::string> keys;
     std::vector<int64_t> firstRow;
     std::vector<std::vector<int64_t>> rows;
 };
 Groups splitGroups(const OutputTable& t, const std::vector<int64_t>& rows, const Role& group) {
     Groups g;
-    if (!group.column) {  // one group of every row
-        if (!rows.empty()) {
-            g.keys.emplace_back();
-            g.firstRow.push_back(rows.front());
-            g.rows.push_back(rows);
-        }
-        return g;
-    }
-    // Rows of one group often come in runs: the group of the row before is tried first.
-    std::unordered_map<std::string, std::size_t> index;
-    std::size_t last = 0;
+    GroupIndex index(t, group);
     for (int64_t r : rows) {
-        std::string key = classKey(t, r, group);
-        if (g.keys.empty() || key != g.keys[last]) {
-            auto [it, added] = index.try_emplace(key, g.keys.size());
-            if (added) {
-                g.keys.push_back(std::move(key));
-                g.firstRow.push_back(r);
-                g.rows.emplace_back();
-            }
-            last = it->second;
+        const std::size_t k = index(r);
+        if (k == g.rows.size()) {
+            g.firstRow.push_back(r);
+            g.rows.emplace_back();
         }
-        g.rows[last].push_back(r);
+        g.rows[k].push_back(r);
     }
     return g;
 }
@@ -381,6 +396,48 @@ double histogramHeight(double count, double total, double width, const std::stri
     return 100 * count / total;
 }
 
+// The output's bin limit: the most bins of one histogram, however they are asked for.
+int histogramBinLimit() {
+    if (output::outputStepActive() && output::outputStep().settings.histogramBinLimit > 0)
+        return output::outputStep().settings.histogramBinLimit;
+    return zor::kDefaultHistogramBinLimit;
+}
+
+// The bins of a histogram from NBINS=, BINSTART= and BINWIDTH=, or by the bin rule over n
+// values in [lo, hi]; at most the output's bin limit of them (a note says when it cuts).
+BinLayout histogramBins(const PlotContext& plot, double n, double lo, double hi) {
+    const auto nbins = optionNumber(plot, "nbins");
+    const auto start = optionNumber(plot, "binstart");
+    const auto width = optionNumber(plot, "binwidth");
+    const int limit = histogramBinLimit();
+    BinLayout bins;
+    double asked = 0;  // the count before the limit
+    if (!nbins && !start && !width) {
+        bins = binRule(n, lo, hi);
+        asked = bins.count;
+    } else {
+        const bool countGiven = nbins && *nbins >= 1 && !isMissing(*nbins);
+        if (width && *width > 0) bins.width = *width;
+        else if (countGiven) bins.width = hi > lo ? (hi - lo) / std::floor(*nbins) : 1;
+        else bins.width = binRule(n, lo, hi).width;
+        if (start && !isMissing(*start)) bins.firstMidpoint = *start;
+        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = lo + bins.width / 2;
+        else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
+        if (countGiven) {
+            asked = std::floor(*nbins);
+        } else {
+            const double lower = bins.firstMidpoint - bins.width / 2;
+            asked = std::ceil((hi - lower) / bins.width);
+            if (!(asked >= 1)) asked = 1;
+            else if (asked < 1e15 && lower + asked * bins.width < hi) ++asked;
+        }
+    }
+    bins.count = boundedCount(asked, 1, limit);
+    if (asked > limit)
+        logMessage(990, 56, {plot.statement->keywordText, numberText(asked), int32_t{limit}});
+    return bins;
+}
+
 void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built,
                OutputTable& out) {
     const Role xr = role(plot, data, "X");
@@ -391,70 +448,53 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     std::string scale = wordOf(plot, plot.statement->option("scale"));
     if (scale.empty()) scale = "PERCENT";
 
-    std::vector<int64_t> rows;
-    std::vector<Observation> all;
-    double lo = 0, hi = 0;
-    for (int64_t r : usableRows(data, {xr})) {
-        const auto rw = rowWeight(data, r, freq, weight);
-        if (!rw) continue;
-        const double v = number(data, r, xr);
-        if (all.empty()) lo = hi = v;
+    // The rows the histogram uses: a value, a frequency and a weight. One pass gives their range
+    // and count, a second their bins, each bin found by arithmetic; no row is stored.
+    auto forEachUsedRow = [&](auto&& use) {
+        for (int64_t r = 0; r < data.rows; ++r) {
+            const double v = number(data, r, xr);
+            if (isMissing(v)) continue;
+            if (const auto rw = rowWeight(data, r, freq, weight)) use(r, v, *rw);
+        }
+    };
+    double lo = 0, hi = 0, n = 0;
+    bool any = false;
+    forEachUsedRow([&](int64_t, double v, const RowWeight& rw) {
+        if (!any) lo = hi = v;
+        any = true;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
-        rows.push_back(r);
-        all.push_back({v, rw->f, rw->w});
-    }
-    if (all.empty()) return;
-    double n = 0;
-    for (const Observation& o : all) n += o.f;
+        n += rw.f;
+    });
+    if (!any) return;
+    const BinLayout bins = histogramBins(plot, n, lo, hi);
 
-    const auto nbins = optionNumber(plot, "nbins");
-    const auto start = optionNumber(plot, "binstart");
-    const auto width = optionNumber(plot, "binwidth");
-    BinLayout bins;
-    if (!nbins && !start && !width) {
-        bins = binRule(n, lo, hi);
-        int limit = zor::kDefaultHistogramBinLimit;
-        if (output::outputStepActive() && output::outputStep().settings.histogramBinLimit > 0)
-            limit = output::outputStep().settings.histogramBinLimit;
-        bins.count = std::min(bins.count, limit);
-    } else {
-        const bool countGiven = nbins && *nbins >= 1 && !isMissing(*nbins);
-        if (width && *width > 0) bins.width = *width;
-        else if (countGiven) bins.width = hi > lo ? (hi - lo) / std::floor(*nbins) : 1;
-        else bins.width = binRule(n, lo, hi).width;
-        if (start && !isMissing(*start)) bins.firstMidpoint = *start;
-        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = lo + bins.width / 2;
-        else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
-        if (countGiven) {
-            bins.count = boundedCount(std::floor(*nbins), 1, kMaxHistogramBins);
-        } else {
-            const double lower = bins.firstMidpoint - bins.width / 2;
-            bins.count = boundedCount(std::ceil((hi - lower) / bins.width), 1, kMaxHistogramBins);
-            if (lower + bins.count * bins.width < hi && bins.count < kMaxHistogramBins) ++bins.count;
+    const BinFinder findBin(bins);
+    GroupIndex groups(data, group);
+    std::vector<std::vector<double>> counts;  // per group, per bin
+    std::vector<double> totals;               // per group
+    int64_t outside = 0;
+    forEachUsedRow([&](int64_t r, double v, const RowWeight& rw) {
+        const std::size_t g = groups(r);
+        if (g == counts.size()) {
+            counts.emplace_back(static_cast<std::size_t>(bins.count), 0.0);
+            totals.push_back(0);
         }
-    }
+        totals[g] += rw.f * rw.w;
+        if (const int64_t k = findBin(v); k >= 0) counts[g][static_cast<std::size_t>(k)] += rw.f * rw.w;
+        else ++outside;
+    });
+    if (outside > 0) logMessage(990, 57, {outside, xr.column->name, plot.statement->keywordText});
 
     NewColumn x, y;
     x.role = "X";
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
-    // Group rows as positions in `rows` (and `all`), so each observation is found directly.
-    Groups groups = splitGroups(data, rows, group);
-    for (auto& members : groups.rows)
-        for (int64_t& r : members) r = static_cast<int64_t>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
-    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
-        std::vector<Observation> obs;
-        double total = 0;
-        for (int64_t i : groups.rows[g]) {
-            obs.push_back(all[static_cast<std::size_t>(i)]);
-            total += all[static_cast<std::size_t>(i)].f * all[static_cast<std::size_t>(i)].w;
-        }
-        const std::vector<double> counts = binCounts(obs, bins);
+    for (std::size_t g = 0; g < counts.size(); ++g) {
         for (int k = 0; k < bins.count; ++k) {
             x.addNumber(bins.firstMidpoint + k * bins.width);
-            y.addNumber(histogramHeight(counts[static_cast<std::size_t>(k)], total, bins.width, scale));
-            if (group.column) copyValue(gp, data, groups.firstRow[g], group);
+            y.addNumber(histogramHeight(counts[g][static_cast<std::size_t>(k)], totals[g], bins.width, scale));
+            if (group.column) copyValue(gp, data, groups.firstRow(g), group);
         }
     }
     built["X"] = std::move(x);
@@ -486,7 +526,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
-    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
+    for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         std::vector<Observation> obs;
         for (int64_t r : groups.rows[g]) {
             const RowWeight rw = *rowWeight(data, r, freq, weight);
@@ -543,12 +583,25 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         if (*p > kMaxCurvePoints)
             logMessage(990, 42, {numberText(*p), s.keywordText, int32_t{kMaxCurvePoints}, int32_t{kMaxCurvePoints}});
     }
-    const double degreeAsked = optionNumber(plot, "degree").value_or(1);
-    if (s.keyword == Keyword::RegressionPlot && !(degreeAsked >= 1 && degreeAsked <= kMaxPolynomialDegree)) {
-        logMessage(990, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside 1 to " +
-                                                std::to_string(kMaxPolynomialDegree)});
+    const bool spline = s.keyword == Keyword::PBSplinePlot;
+    const double degreeAsked = optionNumber(plot, "degree").value_or(spline ? 3 : 1);
+    const int lowestDegree = spline ? 0 : 1;
+    const int highestDegree = spline ? kMaxSplineDegree : kMaxPolynomialDegree;
+    if ((s.keyword == Keyword::RegressionPlot || spline) && !(degreeAsked >= lowestDegree && degreeAsked <= highestDegree)) {
+        logMessage(990, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside " +
+                                                std::to_string(lowestDegree) + " to " + std::to_string(highestDegree)});
         return;
     }
+    // The spline's smoothing value: SMOOTH= when given, else the GCV search.
+    std::optional<double> splineSmooth;
+    if (spline)
+        if (auto v = optionNumber(plot, "smooth"); v && !isMissing(*v)) {
+            if (!(*v >= 0 && std::isfinite(*v))) {
+                logMessage(990, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " is negative"});
+                return;
+            }
+            splineSmooth = *v;
+        }
 
     std::vector<int64_t> rows;
     for (int64_t r : usableRows(data, {xr, yr}))
@@ -557,8 +610,8 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
-    bool tooFewReported = false;
-    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
+    bool tooFewReported = false, singularReported = false;
+    for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         std::vector<FitPoint> points;
         for (int64_t r : groups.rows[g]) {
             const RowWeight rw = *rowWeight(data, r, freq, weight);
@@ -580,7 +633,13 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             c = loessFit(points, smooth, boundedCount(degreeAsked, 1, 2), options);
         } else {
             const double knots = optionNumber(plot, "nknots").value_or(10);
-            c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), options);
+            c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), options, boundedCount(degreeAsked, 0, kMaxSplineDegree),
+                                   splineSmooth);
+            if (c.singular && !singularReported) {  // once per plot
+                singularReported = true;
+                logMessage(990, 41, {s.keywordText, "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
+                                                        (group.column ? " in a group" : std::string())});
+            }
         }
         if (!c.ok) continue;
         for (std::size_t i = 0; i < c.x.size(); ++i) {
@@ -618,7 +677,7 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
     for (int64_t r : usableRows(data, {xr, yr}))
         if (rowWeight(data, r, freq, Role{})) rows.push_back(r);
     const Groups groups = splitGroups(data, rows, group);
-    for (std::size_t g = 0; g < groups.keys.size(); ++g) {
+    for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         std::vector<double> xs, ys, fs;
         for (int64_t r : groups.rows[g]) {
             xs.push_back(number(data, r, xr));
@@ -642,22 +701,32 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     const Role yr = role(plot, data, "Y");
     if (!xr.numeric() || !yr.numeric()) return;
     const Role colour = role(plot, data, "ColorResponse");
-    std::vector<double> xs, ys, rs;
+    const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
+    std::vector<double> xs, ys, rs, vs;
     for (int64_t r : usableRows(data, {xr, yr})) {
+        const auto rw = rowWeight(data, r, freq, weight);
+        if (!rw) continue;
         xs.push_back(number(data, r, xr));
         ys.push_back(number(data, r, yr));
+        vs.push_back(rw->f * rw->w);
         if (colour.numeric()) rs.push_back(number(data, r, colour));
     }
-    auto count = [&](const char* name) {
-        auto v = optionNumber(plot, name);
-        return v && *v >= 1 && !isMissing(*v) ? boundedCount(*v, 1, std::numeric_limits<int>::max()) : 20;
+    auto axis = [&](const char* bins, const char* size, const char* start) {
+        Bin2DAxis a;
+        if (auto v = optionNumber(plot, bins); v && *v >= 1 && !isMissing(*v))
+            a.count = boundedCount(*v, 1, std::numeric_limits<int>::max());
+        if (auto v = optionNumber(plot, size); v && *v > 0 && !isMissing(*v) && std::isfinite(*v)) a.size = v;
+        if (auto v = optionNumber(plot, start); v && !isMissing(*v) && std::isfinite(*v)) a.start = v;
+        return a;
     };
-    auto size = [&](const char* name) -> std::optional<double> {
-        auto v = optionNumber(plot, name);
-        if (v && *v > 0 && !isMissing(*v)) return v;
-        return std::nullopt;
-    };
-    const Bin2DResult b = bins2D(xs, ys, rs, count("nxbins"), count("nybins"), size("xbinsize"), size("ybinsize"));
+    // COLORSTAT=: the sum of the colour response unless it names another statistic.
+    const std::string word = wordOf(plot, plot.statement->option("colorstat"));
+    Bin2DStat stat = rs.empty() ? Bin2DStat::Frequency : Bin2DStat::Sum;
+    if (word == "MEAN" && !rs.empty()) stat = Bin2DStat::Mean;
+    else if (word == "FREQ") stat = Bin2DStat::Frequency;
+    else if (word == "PCT" || word == "PERCENT") stat = Bin2DStat::Percent;
+    const Bin2DResult b = bins2D(xs, ys, rs, vs, axis("nxbins", "xbinsize", "xbinstart"), axis("nybins", "ybinsize", "ybinstart"), stat);
     NewColumn x, y, cr;
     x.role = "X";
     y.role = "Y";

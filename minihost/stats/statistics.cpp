@@ -158,13 +158,11 @@ double percentile(std::vector<WeightedValue>& values, double p) {
     return percentileSorted(values, p);
 }
 
-Moments moments(const std::vector<Observation>& obs) {
+Moments MomentAccumulator::result() const {
     Moments m;
-    for (const Observation& o : obs) {
-        m.n += o.f;
-        m.sumWeights += o.f * o.w;
-        m.sum += o.f * o.w * o.x;
-    }
+    m.n = n_;
+    m.sumWeights = sumWeights_;
+    m.sum = sum_;
     if (!(m.sumWeights > 0)) {
         m.mean = missing();
         m.stdDev = missing();
@@ -172,14 +170,17 @@ Moments moments(const std::vector<Observation>& obs) {
         return m;
     }
     m.mean = m.sum / m.sumWeights;
-    if (m.n >= 2) {
-        double ss = 0;
-        for (const Observation& o : obs) ss += o.f * o.w * (o.x - m.mean) * (o.x - m.mean);
-        m.stdDev = std::sqrt(ss / (m.n - 1));
-    } else {
-        m.stdDev = missing();
-    }
+    m.stdDev = m.n >= 2 ? std::sqrt(squares_ / (m.n - 1)) : missing();
     return m;
+}
+
+Moments moments(const std::vector<Observation>& obs) {
+    MomentAccumulator a;
+    for (const Observation& o : obs) a.add(o.x, o.f, o.w);
+    const double mean = a.mean();
+    if (!isMissing(mean))
+        for (const Observation& o : obs) a.addSquare(o.x, o.f, o.w, mean);
+    return a.result();
 }
 
 // ---------------------------------------------------------------- box plots
@@ -229,25 +230,41 @@ BoxStatistics boxStatistics(const std::vector<Observation>& obs, const BoxOption
 
 // ---------------------------------------------------------------- histograms
 
+namespace {
+
+BinLayout singleBin(double lo) {
+    BinLayout l;
+    l.count = 1;
+    l.firstMidpoint = lo;
+    l.width = lo == 0 ? 1 : std::fabs(lo);
+    return l;
+}
+
+// The rule on half the values, the start and width doubled back (the count stays): for ranges
+// whose width, start or end is out of a double's reach.
+BinLayout halvedRange(double n, double lo, double hi) {
+    BinLayout l = binRule(n, lo * 0.5, hi * 0.5);
+    l.firstMidpoint *= 2;
+    l.width *= 2;
+    return l;
+}
+
+}  // namespace
+
 BinLayout binRule(double n, double a, double b) {
     static constexpr double kMantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10};
     constexpr double fuzz = 1.053671212772351e-8;
+    if (!std::isfinite(a) || !std::isfinite(b)) return singleBin(std::isfinite(a) ? a : (std::isfinite(b) ? b : 0));
     const double lo = std::min(a, b), hi = std::max(a, b);
     const double range = hi - lo;
-    auto degenerate = [&] {
-        BinLayout l;
-        l.count = 1;
-        l.firstMidpoint = lo;
-        l.width = lo == 0 ? 1 : std::fabs(lo);
-        return l;
-    };
-    if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * fuzz >= range) return degenerate();
+    if (!std::isfinite(range)) return halvedRange(n, lo, hi);
+    if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * fuzz >= range) return singleBin(lo);
     const double c = std::pow(2 * n, 0.3333333333333333);
     const int64_t k = c <= 214748364 ? static_cast<int64_t>(std::ceil(c - 8.881784197001256e-16)) : 214748364;
     const double h = range * fuzz;
     const double t = range / (2.0 * static_cast<double>(k)) - h;
     const double w0 = (hi - t - (t + lo)) / static_cast<double>(k - 1);
-    if (w0 == 0 || !std::isfinite(w0)) return degenerate();
+    if (w0 == 0 || !std::isfinite(w0)) return singleBin(lo);
     const double l = std::min(h, 2.3148148148148148e-6);
     double m = w0;
     while (m <= 1) m *= 10;
@@ -256,15 +273,19 @@ BinLayout binRule(double n, double a, double b) {
     int i = 10;
     while (i > 0 && kMantissas[i] > o) --i;
     double r = w0 * kMantissas[i] / m;
+    // A width that would snap to 0 (huge counts over a short range) is kept as it is.
     const double u = std::floor(r + l);
-    if (u + 2 * l >= r + l) r = u;
+    if (u > 0 && u + 2 * l >= r + l) r = u;
     const double w = 0.5 * r;
     double p = std::floor((lo + h + w) / w) * w;
     const double s = std::floor(p + l);
     if (s + 2 * l >= p + l) p = s;
     const double q = std::ceil((hi - w + h) / w) * w;
+    // A start or end out of a double's reach (ranges near the largest double, where the width
+    // overflowed): the rule on half the values.
+    if (!std::isfinite(p) || !std::isfinite(q)) return halvedRange(n, lo, hi);
     const double span = std::floor((q + (h - p)) / w);
-    if (!(std::fabs(span) < 1e15)) return degenerate();  // no bin count to convert
+    if (!(std::fabs(span) < 1e15)) return singleBin(lo);  // no bin count to convert
     const int64_t d = static_cast<int64_t>(span);
     if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
     BinLayout out;
@@ -274,17 +295,21 @@ BinLayout binRule(double n, double a, double b) {
     return out;
 }
 
+BinFinder::BinFinder(const BinLayout& bins) : count_(std::max(bins.count, 0)), width_(bins.width) {
+    for (int step = 0; step < 8; ++step, scale_ *= 0.5) {
+        width_ = bins.width * scale_;
+        lower_ = bins.firstMidpoint * scale_ - width_ / 2;
+        upper_ = lower_ + bins.count * width_;
+        if (std::isfinite(upper_ - lower_)) break;
+    }
+    if (!(width_ > 0) || !std::isfinite(upper_ - lower_)) count_ = 0;
+}
+
 std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins) {
     std::vector<double> counts(static_cast<std::size_t>(std::max(bins.count, 0)), 0.0);
-    if (counts.empty() || !(bins.width > 0)) return counts;
-    const double lower = bins.firstMidpoint - bins.width / 2;
-    const double upper = lower + bins.count * bins.width;
-    for (const Observation& o : obs) {
-        if (isMissing(o.x) || o.x < lower || o.x > upper) continue;
-        auto k = static_cast<int64_t>(std::floor((o.x - lower) / bins.width));
-        k = std::clamp<int64_t>(k, 0, bins.count - 1);
-        counts[static_cast<std::size_t>(k)] += o.f * o.w;
-    }
+    const BinFinder find(bins);
+    for (const Observation& o : obs)
+        if (const int64_t k = find(o.x); k >= 0) counts[static_cast<std::size_t>(k)] += o.f * o.w;
     return counts;
 }
 
@@ -631,125 +656,276 @@ FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree,
 
 namespace {
 
-// Cubic B-spline basis on equally spaced knots extended three spacings beyond [lo, hi].
+// B-splines of one degree on equally spaced knots extended `degree` spacings beyond [lo, hi].
 struct SplineBasis {
     double lo, step;
     int interior;
-    int size() const { return interior + 4; }
-    // Values of the basis functions at x (size() entries, at most four nonzero).
-    std::vector<double> at(double x) const {
-        const int nk = interior + 8;  // knots t_0 .. t_{nk-1}
-        std::vector<double> knots(static_cast<std::size_t>(nk));
-        for (int j = 0; j < nk; ++j) knots[static_cast<std::size_t>(j)] = lo + (j - 3) * step;
+    int degree;
+    int size() const { return interior + degree + 1; }
+    // The basis functions that are nonzero at x: functions first .. first + degree.
+    struct Window {
+        int first = 0;
+        std::vector<double> values;
+    };
+    Window at(double x) const {
+        auto knot = [&](int j) { return lo + (j - degree) * step; };
         // Degree 0: the interval holding x; the right end of the range belongs to the last one.
-        std::vector<double> b(static_cast<std::size_t>(nk - 1), 0.0);
-        int span = static_cast<int>(std::floor((x - lo) / step)) + 3;
-        span = std::clamp(span, 3, interior + 3);
-        b[static_cast<std::size_t>(span)] = 1;
-        for (int d = 1; d <= 3; ++d) {
-            std::vector<double> next(static_cast<std::size_t>(nk - 1 - d), 0.0);
-            for (int j = 0; j < nk - 1 - d; ++j) {
-                const double left = (x - knots[static_cast<std::size_t>(j)]) / (d * step);
-                const double right = (knots[static_cast<std::size_t>(j + d + 1)] - x) / (d * step);
-                next[static_cast<std::size_t>(j)] = left * b[static_cast<std::size_t>(j)] + right * b[static_cast<std::size_t>(j + 1)];
+        const double cell = std::floor((x - lo) / step);  // not a number only for a value that is not finite
+        int span = static_cast<int>(std::isnan(cell) ? 0.0 : std::clamp(cell, 0.0, static_cast<double>(interior))) + degree;
+        Window w;
+        w.first = span - degree;
+        w.values.assign(static_cast<std::size_t>(degree) + 1, 0.0);
+        w.values[0] = 1;
+        // Level r holds the functions span - r .. span; entry i is function span - r + i.
+        for (int r = 1; r <= degree; ++r) {
+            std::vector<double> next(static_cast<std::size_t>(r) + 1, 0.0);
+            for (int i = 0; i <= r; ++i) {
+                const int j = span - r + i;
+                const double left = i >= 1 ? w.values[static_cast<std::size_t>(i - 1)] : 0.0;
+                const double right = i < r ? w.values[static_cast<std::size_t>(i)] : 0.0;
+                next[static_cast<std::size_t>(i)] =
+                    (x - knot(j)) / (r * step) * left + (knot(j + r + 1) - x) / (r * step) * right;
             }
-            b = std::move(next);
+            std::copy(next.begin(), next.end(), w.values.begin());
         }
-        b.resize(static_cast<std::size_t>(size()));
+        return w;
+    }
+    std::vector<double> dense(double x) const {
+        const Window w = at(x);
+        std::vector<double> b(static_cast<std::size_t>(size()), 0.0);
+        for (std::size_t i = 0; i < w.values.size(); ++i) b[static_cast<std::size_t>(w.first) + i] = w.values[i];
         return b;
     }
 };
 
+// An upper triangular band matrix R (row k holds columns k .. k + width) with a right-hand side
+// c, built by Givens rotations one row at a time: the triangular factor of a least squares
+// problem without ever forming its normal equations (whose condition is the square of the
+// problem's). Rows rotated out leave their remaining right-hand side in `residual` (its sum of
+// squares).
+class BandQR {
+public:
+    BandQR(int size, int width)
+        : m_(size), width_(width), r_(static_cast<std::size_t>(size) * (static_cast<std::size_t>(width) + 1), 0.0),
+          c_(static_cast<std::size_t>(size), 0.0) {}
+
+    int size() const { return m_; }
+    int width() const { return width_; }
+    double& at(int k, int t) { return r_[static_cast<std::size_t>(k) * (static_cast<std::size_t>(width_) + 1) + static_cast<std::size_t>(t)]; }
+    double at(int k, int t) const { return r_[static_cast<std::size_t>(k) * (static_cast<std::size_t>(width_) + 1) + static_cast<std::size_t>(t)]; }
+    // R(k, j), zero outside the band.
+    double entry(int k, int j) const { return j >= k && j - k <= width_ && j < m_ ? at(k, j - k) : 0.0; }
+    double rhs(int k) const { return c_[static_cast<std::size_t>(k)]; }
+    double residual = 0;  // sum of squares of what the rotations leave of the right-hand sides
+
+    // Adds the row whose entries at columns first .. first + values.size() - 1 are `values` (at
+    // most width + 1 of them), with right-hand side y.
+    void addRow(int first, const std::vector<double>& values, double y) {
+        std::vector<double> row(static_cast<std::size_t>(width_) + 1, 0.0);
+        for (std::size_t i = 0; i < values.size() && i < row.size(); ++i) row[i] = values[i];
+        for (int k = first; k < m_; ++k) {
+            if (row[0] != 0) {
+                double& diagonal = at(k, 0);
+                if (diagonal == 0) {  // an empty row of R takes the row as it is
+                    for (int t = 0; t <= width_ && k + t < m_; ++t) at(k, t) = row[static_cast<std::size_t>(t)];
+                    c_[static_cast<std::size_t>(k)] = y;
+                    return;
+                }
+                const double h = std::hypot(diagonal, row[0]);
+                const double cs = diagonal / h, sn = row[0] / h;
+                for (int t = 0; t <= width_ && k + t < m_; ++t) {
+                    const double a = at(k, t), b = row[static_cast<std::size_t>(t)];
+                    at(k, t) = cs * a + sn * b;
+                    row[static_cast<std::size_t>(t)] = -sn * a + cs * b;
+                }
+                const double a = c_[static_cast<std::size_t>(k)];
+                c_[static_cast<std::size_t>(k)] = cs * a + sn * y;
+                y = -sn * a + cs * y;
+            }
+            // Column k is now zero in the row: its window moves one column on.
+            std::rotate(row.begin(), row.begin() + 1, row.end());
+            row.back() = 0;
+            bool any = false;
+            for (double v : row) any = any || v != 0;
+            if (!any) break;
+        }
+        residual += y * y;
+    }
+
+    // Nonsingular when every diagonal entry is above `tolerance` in absolute value.
+    bool regular(double tolerance) const {
+        for (int k = 0; k < m_; ++k)
+            if (!(std::fabs(at(k, 0)) > tolerance)) return false;
+        return true;
+    }
+    // Solves R x = v in place.
+    void solveUpper(std::vector<double>& v) const {
+        for (int k = m_ - 1; k >= 0; --k) {
+            double s = v[static_cast<std::size_t>(k)];
+            for (int t = 1; t <= width_ && k + t < m_; ++t) s -= at(k, t) * v[static_cast<std::size_t>(k + t)];
+            v[static_cast<std::size_t>(k)] = s / at(k, 0);
+        }
+    }
+    // Solves R' x = v in place.
+    void solveLower(std::vector<double>& v) const {
+        for (int k = 0; k < m_; ++k) {
+            double s = v[static_cast<std::size_t>(k)];
+            for (int t = 1; t <= width_ && k - t >= 0; ++t) s -= at(k - t, t) * v[static_cast<std::size_t>(k - t)];
+            v[static_cast<std::size_t>(k)] = s / at(k, 0);
+        }
+    }
+    // R v.
+    std::vector<double> times(const std::vector<double>& v) const {
+        std::vector<double> out(static_cast<std::size_t>(m_), 0.0);
+        for (int k = 0; k < m_; ++k)
+            for (int t = 0; t <= width_ && k + t < m_; ++t) out[static_cast<std::size_t>(k)] += at(k, t) * v[static_cast<std::size_t>(k + t)];
+        return out;
+    }
+
+private:
+    int m_;
+    int width_;
+    std::vector<double> r_;
+    std::vector<double> c_;
+};
+
+double sumOfSquares(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x * x;
+    return s;
+}
+
 }  // namespace
 
-FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options) {
+FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options, int degree,
+                            std::optional<double> smooth) {
     FitCurve c;
     const int distinct = distinctX(data, std::max(knots, 0) + 2);
     if (distinct < 2) return c;
+    if (smooth && !(*smooth >= 0 && std::isfinite(*smooth))) return c;
+    degree = std::clamp(degree, 0, kMaxSplineDegree);
     const Range r = xRange(data);
     const int interior = std::max(0, std::min(knots, distinct - 2));
-    const SplineBasis basis{r.lo, (r.hi - r.lo) / (interior + 1), interior};
-    const std::size_t m = static_cast<std::size_t>(basis.size());
+    const SplineBasis basis{r.lo, (r.hi - r.lo) / (interior + 1), interior, degree};
+    const int m = basis.size();
+    // The penalty's rows span three columns: the band holds at least that.
+    const int width = std::max(degree, 2);
 
-    Matrix btwb = zeros(m, m);
-    std::vector<double> btwy(m, 0.0);
-    std::vector<std::vector<double>> rows;
-    rows.reserve(data.size());
+    // The data part once: [sqrt(v) B | sqrt(v) y] reduced to its triangular factor R0 with the
+    // right-hand side c0; rss0 is what no coefficient vector can fit. For every smoothing value
+    // the penalty rows sqrt(lambda) D are rotated into a copy of it: the penalised least squares
+    // problem solved by a QR factorisation.
+    BandQR data0(m, width);
+    std::vector<double> gramDiagonal(static_cast<std::size_t>(m), 0.0);  // of B'VB
     double n = 0;
     for (const FitPoint& d : data) {
-        rows.push_back(basis.at(d.x));
-        const std::vector<double>& b = rows.back();
-        for (std::size_t i = 0; i < m; ++i) {
-            if (b[i] == 0) continue;
-            btwy[i] += d.w * b[i] * d.y;
-            for (std::size_t j = 0; j < m; ++j) btwb[i][j] += d.w * b[i] * b[j];
+        SplineBasis::Window w = basis.at(d.x);
+        const double root = std::sqrt(d.w);
+        for (std::size_t i = 0; i < w.values.size(); ++i) {
+            w.values[i] *= root;
+            gramDiagonal[static_cast<std::size_t>(w.first) + i] += w.values[i] * w.values[i];
         }
+        data0.addRow(w.first, w.values, root * d.y);
         n += d.f;
     }
-    // Second-difference penalty D'D.
-    Matrix penalty = zeros(m, m);
-    for (std::size_t k = 0; k + 2 < m; ++k) {
-        const double coef[3] = {1, -2, 1};
-        for (std::size_t i = 0; i < 3; ++i)
-            for (std::size_t j = 0; j < 3; ++j) penalty[k + i][k + j] += coef[i] * coef[j];
-    }
+    const double rss0 = data0.residual;
+    std::vector<double> c0(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) c0[static_cast<std::size_t>(k)] = data0.rhs(k);
+    // Second differences; the penalty's diagonal (1, 5, 6, ..., 6, 5, 1) scales the tolerance.
+    const std::vector<double> difference{1, -2, 1};
+    std::vector<double> penaltyDiagonal(static_cast<std::size_t>(m), 0.0);
+    for (int k = 0; k + 2 < m; ++k)
+        for (int i = 0; i < 3; ++i) penaltyDiagonal[static_cast<std::size_t>(k + i)] += difference[static_cast<std::size_t>(i)] * difference[static_cast<std::size_t>(i)];
 
-    struct Choice {
-        double gcv = std::numeric_limits<double>::infinity();
-        Matrix inv;
+    struct Fit {
+        double lambda = 0;
+        BandQR factor{0, 0};
         std::vector<double> beta;
         double rss = 0, trace = 0;
-    } best, smoothest;
-    bool anyFit = false;
-    for (int k2 = -16; k2 <= 16; ++k2) {
-        const double lambda = std::pow(10.0, k2 / 2.0);
-        Matrix a = btwb;
-        for (std::size_t i = 0; i < m; ++i)
-            for (std::size_t j = 0; j < m; ++j) a[i][j] += lambda * penalty[i][j];
-        Matrix inv;
-        if (!invert(a, inv)) continue;
-        const std::vector<double> beta = multiply(inv, btwy);
-        double trace = 0;
-        for (std::size_t i = 0; i < m; ++i)
-            for (std::size_t j = 0; j < m; ++j) trace += inv[i][j] * btwb[j][i];
-        double rss = 0;
-        for (std::size_t k = 0; k < data.size(); ++k) {
-            double fit = 0;
-            for (std::size_t i = 0; i < m; ++i) fit += rows[k][i] * beta[i];
-            const double e = data[k].y - fit;
-            rss += data[k].w * e * e;
+    };
+    auto fitAt = [&](double lambda) -> std::optional<Fit> {
+        Fit f;
+        f.lambda = lambda;
+        f.factor = data0;
+        const double root = std::sqrt(lambda);
+        if (root > 0)
+            for (int k = 0; k + 2 < m; ++k) f.factor.addRow(k, {root, -2 * root, root}, 0);
+        // Singular when a pivot of the factor is negligible beside the largest diagonal entry of
+        // B'VB + lambda D'D (the matrix the factor squares to).
+        double scale = 0;
+        for (int k = 0; k < m; ++k)
+            scale = std::max(scale, gramDiagonal[static_cast<std::size_t>(k)] + lambda * penaltyDiagonal[static_cast<std::size_t>(k)]);
+        if (!(scale > 0) || !f.factor.regular(std::sqrt(1e-13 * scale))) return std::nullopt;
+        f.beta.resize(static_cast<std::size_t>(m));
+        for (int k = 0; k < m; ++k) f.beta[static_cast<std::size_t>(k)] = f.factor.rhs(k);
+        f.factor.solveUpper(f.beta);
+        // RSS = rss0 + |c0 - R0 beta|^2.
+        std::vector<double> fitted = data0.times(f.beta);
+        for (int k = 0; k < m; ++k) fitted[static_cast<std::size_t>(k)] = c0[static_cast<std::size_t>(k)] - fitted[static_cast<std::size_t>(k)];
+        f.rss = rss0 + sumOfSquares(fitted);
+        // tr L = tr((R'R)^-1 R0'R0) = |R0 R^-1|^2 (Frobenius): row i of R0 R^-1 solves R' z = R0(i, .)'.
+        for (int i = 0; i < m; ++i) {
+            std::vector<double> z(static_cast<std::size_t>(m), 0.0);
+            for (int j = i; j < m && j - i <= width; ++j) z[static_cast<std::size_t>(j)] = data0.entry(i, j);
+            f.factor.solveLower(z);
+            f.trace += sumOfSquares(z);
         }
-        // The largest lambda that fits is kept for data that leave no residual degrees of
-        // freedom at any lambda (two points: every lambda interpolates).
-        smoothest = Choice{0, inv, beta, rss, trace};
-        anyFit = true;
-        // A lambda leaving (about) no residual degrees of freedom interpolates: its GCV is 0 / 0.
-        const double denominator = n - trace;
-        if (!(denominator > kResidualDfTolerance)) continue;
-        const double gcv = n * rss / (denominator * denominator);
-        if (gcv < best.gcv) best = Choice{gcv, inv, beta, rss, trace};
+        return f;
+    };
+
+    std::optional<Fit> best;
+    if (smooth) {
+        best = fitAt(*smooth);
+        if (!best) {
+            c.singular = true;
+            return c;
+        }
+    } else {
+        // GCV of every candidate with a bound on its rounding error (n - tr L loses digits as it
+        // nears 0). Candidates whose GCV cannot be told from the least are a tie (a flat GCV, as
+        // for three points, where every lambda scores alike): the tie goes to the smoothest.
+        struct Scored {
+            Fit fit;
+            double gcv, error;
+        };
+        std::vector<Scored> scored;
+        std::optional<Fit> smoothest;
+        double lowest = std::numeric_limits<double>::infinity();
+        for (int k2 = -16; k2 <= 16; ++k2) {
+            std::optional<Fit> f = fitAt(std::pow(10.0, k2 / 2.0));
+            if (!f) continue;
+            // A lambda leaving (about) no residual degrees of freedom interpolates: its GCV is 0 / 0.
+            const double denominator = n - f->trace;
+            if (denominator > kResidualDfTolerance) {
+                const double gcv = n * f->rss / (denominator * denominator);
+                const double error = gcv * (1e-9 + 1e-13 * n / denominator);
+                lowest = std::min(lowest, gcv + error);
+                scored.push_back({*f, gcv, error});
+            }
+            // The largest lambda that fits is kept for data that leave no residual degrees of
+            // freedom at any lambda (two points: every lambda interpolates).
+            smoothest = std::move(f);
+        }
+        for (Scored& candidate : scored)  // ascending lambda: the last tie is the smoothest
+            if (candidate.gcv - candidate.error <= lowest) best = std::move(candidate.fit);
+        if (!best) best = std::move(smoothest);
+        if (!best) return c;
     }
-    if (!anyFit) return c;
-    if (!std::isfinite(best.gcv)) best = smoothest;
-    const double df = n - best.trace;
-    const double s2 = df > kResidualDfTolerance ? best.rss / df : missing();
+    const double df = n - best->trace;
+    const double s2 = df > kResidualDfTolerance ? best->rss / df : missing();
     const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
-    // l(x0) = V B A^-1 b0, so sum l_i(x0)^2 / v_i = b0' A^-1 (B'VB) A^-1 b0.
-    Matrix middle = zeros(m, m);
-    for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t j = 0; j < m; ++j)
-            for (std::size_t k = 0; k < m; ++k) middle[i][j] += btwb[i][k] * best.inv[k][j];
-    Matrix sandwich = zeros(m, m);
-    for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t j = 0; j < m; ++j)
-            for (std::size_t k = 0; k < m; ++k) sandwich[i][j] += best.inv[i][k] * middle[k][j];
     prepareCurve(c, grid(r.lo, r.hi, options.points), options);
     for (std::size_t i = 0; i < c.x.size(); ++i) {
-        const std::vector<double> b = basis.at(c.x[i]);
+        const SplineBasis::Window w = basis.at(c.x[i]);
         double fit = 0;
-        for (std::size_t k = 0; k < m; ++k) fit += b[k] * best.beta[k];
+        for (std::size_t k = 0; k < w.values.size(); ++k) fit += w.values[k] * best->beta[static_cast<std::size_t>(w.first) + k];
         c.y[i] = fit;
-        if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, fit, s2 * quadratic(sandwich, b), s2, t, options);
+        if (isMissing(s2) || isMissing(t)) continue;
+        // l(x0) = V B A^-1 b0, so sum l_i(x0)^2 / v_i = b0' A^-1 B'VB A^-1 b0 = |R0 A^-1 b0|^2.
+        std::vector<double> u = basis.dense(c.x[i]);
+        best->factor.solveLower(u);
+        best->factor.solveUpper(u);
+        setLimits(c, i, fit, s2 * sumOfSquares(data0.times(u)), s2, t, options);
     }
     c.ok = true;
     return c;
@@ -804,42 +980,68 @@ Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>&
 // ---------------------------------------------------------------- two-dimensional bins
 
 Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& response,
-                   int nx, int ny, std::optional<double> xSize, std::optional<double> ySize) {
+                   const std::vector<double>& v, const Bin2DAxis& xAxis, const Bin2DAxis& yAxis, Bin2DStat stat) {
     Bin2DResult out;
     const std::size_t count = std::min(x.size(), y.size());
     if (count == 0) return out;
-    const auto [xlo, xhi] = std::minmax_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count));
-    const auto [ylo, yhi] = std::minmax_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(count));
-    // Bin counts come from the user; only the bins that receive a point are stored, so no count
-    // sizes an allocation, and every bin index stays within int64.
-    static constexpr double kMaxBins = 1e15;
-    auto axis = [](double lo, double hi, int bins, std::optional<double> size, double& step, int64_t& number) {
-        bins = std::max(bins, 1);
-        if (size && *size > 0) {
-            step = *size;
-            number = static_cast<int64_t>(std::min(std::floor((hi - lo) / step), kMaxBins)) + 1;
+    const bool withResponse = !response.empty() && (stat == Bin2DStat::Sum || stat == Bin2DStat::Mean);
+    auto weight = [&](std::size_t i) { return i < v.size() ? v[i] : 1.0; };
+    auto used = [&](std::size_t i) { return !withResponse || (i < response.size() && !isMissing(response[i])); };
+    static constexpr double kMaxIndex = 1e15;
+    struct Grid {
+        double origin = 0, step = 1;
+        bool lastClosed = false;  // a count over the range: the maximum belongs to the last bin
+        int64_t bins = 0;
+    };
+    auto layout = [&](const std::vector<double>& values, const Bin2DAxis& axis) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (std::size_t i = 0; i < count; ++i)
+            if (used(i)) lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
+        Grid g;
+        const int bins = std::max(axis.count, 1);
+        if (axis.size && *axis.size > 0) g.step = *axis.size;
+        else g.step = hi > lo ? (hi - lo) / bins : 1;
+        if (axis.start) {
+            g.origin = *axis.start;
+        } else if (axis.size && *axis.size > 0) {
+            g.origin = 0;
         } else {
-            step = hi > lo ? (hi - lo) / bins : 1;
-            number = bins;
+            g.origin = lo;
+            g.lastClosed = true;
+            g.bins = bins;
         }
+        return g;
     };
-    int64_t nxBins = 0, nyBins = 0;
-    axis(*xlo, *xhi, nx, xSize, out.xSize, nxBins);
-    axis(*ylo, *yhi, ny, ySize, out.ySize, nyBins);
-    auto index = [](double v, double lo, double step, int64_t number) {
-        const double k = std::floor((v - lo) / step);
-        if (!(k > 0)) return int64_t{0};
-        return std::min(static_cast<int64_t>(std::min(k, kMaxBins)), number - 1);
+    const Grid gx = layout(x, xAxis), gy = layout(y, yAxis);
+    out.xSize = gx.step;
+    out.ySize = gy.step;
+    auto index = [](double value, const Grid& g) {
+        double k = std::floor((value - g.origin) / g.step);
+        if (!(k == k)) k = 0;
+        k = std::clamp(k, -kMaxIndex, kMaxIndex);
+        if (g.lastClosed) k = std::clamp(k, 0.0, static_cast<double>(g.bins - 1));
+        return static_cast<int64_t>(k);
     };
-    std::map<std::pair<int64_t, int64_t>, double> sums;  // x bins slowest
+    struct Sums {
+        double weight = 0, response = 0;
+    };
+    std::map<std::pair<int64_t, int64_t>, Sums> sums;  // x bins slowest
+    double total = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const int64_t bx = index(x[i], *xlo, out.xSize, nxBins);
-        const int64_t by = index(y[i], *ylo, out.ySize, nyBins);
-        sums[{bx, by}] += response.empty() ? 1 : (i < response.size() && !isMissing(response[i]) ? response[i] : 0);
+        if (!used(i)) continue;
+        Sums& s = sums[{index(x[i], gx), index(y[i], gy)}];
+        s.weight += weight(i);
+        if (withResponse) s.response += weight(i) * response[i];
+        total += weight(i);
     }
-    for (const auto& [key, sum] : sums)
-        out.bins.push_back({*xlo + (static_cast<double>(key.first) + 0.5) * out.xSize,
-                            *ylo + (static_cast<double>(key.second) + 0.5) * out.ySize, sum});
+    for (const auto& [key, s] : sums) {
+        double value = s.weight;
+        if (stat == Bin2DStat::Percent) value = total > 0 ? 100 * s.weight / total : missing();
+        else if (withResponse && stat == Bin2DStat::Sum) value = s.response;
+        else if (withResponse) value = s.weight > 0 ? s.response / s.weight : missing();
+        out.bins.push_back({gx.origin + (static_cast<double>(key.first) + 0.5) * gx.step,
+                            gy.origin + (static_cast<double>(key.second) + 0.5) * gy.step, value});
+    }
     return out;
 }
 

@@ -25,6 +25,7 @@
 //   weighted quartiles and n points. Both are unchanged by a constant weight.
 // - ellipses: means and covariance with frequencies (n = sum f, divisor n - 1).
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -76,6 +77,25 @@ struct Observation {
     double w = 1;
 };
 Moments moments(const std::vector<Observation>& obs);
+// The same moments gathered value by value, for callers that hold no list of observations:
+// add() every value, then, when the standard deviation is wanted, addSquare() every value
+// again in the same order, then result(). Sums are taken in the order given, as moments() does.
+class MomentAccumulator {
+public:
+    void add(double x, double f, double w) {
+        n_ += f;
+        sumWeights_ += f * w;
+        sum_ += f * w * x;
+    }
+    // The mean of the values added so far: missing when their weights do not add up above 0.
+    double mean() const { return sumWeights_ > 0 ? sum_ / sumWeights_ : missing(); }
+    void addSquare(double x, double f, double w, double mean) { squares_ += f * w * (x - mean) * (x - mean); }
+    // The moments; the standard deviation from the squares added (missing when n < 2).
+    Moments result() const;
+
+private:
+    double n_ = 0, sumWeights_ = 0, sum_ = 0, squares_ = 0;
+};
 
 // ---- box plots ----
 
@@ -104,8 +124,27 @@ struct BinLayout {
 // The bin rule: from the count of non-missing values and the data range, a nice width and the
 // first midpoint.
 BinLayout binRule(double n, double a, double b);
-// Counts per bin: bin k covers [m - w/2, m + w/2), the last one closed; values outside are
-// not counted. Each value counts its frequency times its weight.
+// The bin of a value: bin k covers [m - w/2, m + w/2) around its midpoint m, the last one
+// closed; -1 for a value outside every bin (and a missing value). Made once, applied per row.
+// Bins spanning more than a double can hold are measured in values scaled down by a power of 2.
+class BinFinder {
+public:
+    explicit BinFinder(const BinLayout& bins);
+    int64_t operator()(double x) const {
+        if (count_ == 0 || isMissing(x)) return -1;
+        x *= scale_;
+        if (!(x >= lower_ && x <= upper_)) return -1;
+        const auto k = static_cast<int64_t>(std::floor((x - lower_) / width_));
+        return k < 0 ? 0 : (k >= count_ ? count_ - 1 : k);
+    }
+
+private:
+    int64_t count_;
+    double width_, lower_ = 0, upper_ = 0;
+    double scale_ = 1;  // exact: a power of 2
+};
+// Counts per bin (BinFinder's bins; values outside are not counted). Each value counts its
+// frequency times its weight.
 std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins);
 
 // ---- densities ----
@@ -138,6 +177,7 @@ struct FitCurve {
     bool ok = false;
     int distinctX = 0;            // distinct x values of the data, counted up to the degree plus 1
     bool tooFewDistinct = false;  // no fit: fewer distinct x values than the model has parameters
+    bool singular = false;        // no fit: the spline's system is singular at the smoothing value given
 };
 // Residual degrees of freedom at or below this count as none: the limits are missing, and a
 // smoothing value that leaves none is not a candidate of the spline's GCV search.
@@ -156,10 +196,18 @@ FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitO
 // Local linear (degree 1) or quadratic (degree 2) fit with tricube weights over the nearest
 // ceil(smooth * n) observations (n = sum f).
 FitCurve loessFit(const std::vector<FitPoint>& data, double smooth, int degree, const FitOptions& options);
-// Cubic penalized B-spline, min(knots, distinct x - 2) interior knots, lambda = 10^k,
-// k = -8..8 by 0.5, the one of least GCV n RSS / (n - tr L)^2 among those leaving residual
-// degrees of freedom; when none does (two points), the largest lambda, without limits.
-FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options);
+// Highest degree of the penalized spline's B-splines.
+inline constexpr int kMaxSplineDegree = 10;
+// Penalized B-spline of the given degree (0 to kMaxSplineDegree, cubic by default) on
+// min(knots, distinct x - 2) equally spaced interior knots with a second-difference penalty.
+// The smoothing value lambda is `smooth` when given (not negative; a singular system gives no
+// fit, `singular`), else the 10^k, k = -8..8 by 0.5, of least GCV n RSS / (n - tr L)^2 among
+// those leaving residual degrees of freedom; when none does (two points), the largest lambda,
+// without limits. The penalised least squares problem is solved by a QR factorisation (Givens
+// rotations of the weighted basis rows and the penalty rows), never through its normal
+// equations' inverse.
+FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options, int degree = 3,
+                            std::optional<double> smooth = std::nullopt);
 
 // ---- ellipses ----
 
@@ -174,14 +222,30 @@ Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>&
 
 struct Bin2D {
     double x, y;   // bin centres
-    double value;  // count or sum of the colour response
+    double value;  // the statistic of the bin
 };
 struct Bin2DResult {
     std::vector<Bin2D> bins;  // non-empty bins, x bins slowest
     double xSize = 0, ySize = 0;
 };
-// Bins anchored at the data minimum; sizes given or (range / count). `response` empty: counts.
+// The bins along one axis: `count` bins over the data range, or bins of `size`; `start` anchors
+// the grid (a bin edge).
+struct Bin2DAxis {
+    int count = 20;
+    std::optional<double> size;
+    std::optional<double> start;
+};
+// The statistic a bin shows: the sum or the mean of the colour response (weighted by v), the
+// frequency (sum v) or its percentage of the whole.
+enum class Bin2DStat { Sum, Mean, Frequency, Percent };
+// Bin edges: a given start is an edge; without one, given sizes put the edges at whole
+// multiples of the size (one origin, 0, for every render, so panels binned with one size line
+// up), and a count alone divides the data range from its minimum (the maximum in the last bin).
+// Each point weighs v (frequency times weight; `v` empty: 1). Without a response every
+// statistic but the percentage is the frequency; with one, points whose response is missing are
+// left out of its sum and mean. Only the bins that receive a point are stored: no count or size
+// sizes an allocation, and every bin index stays within +-1e15.
 Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& response,
-                   int nx, int ny, std::optional<double> xSize, std::optional<double> ySize);
+                   const std::vector<double>& v, const Bin2DAxis& xAxis, const Bin2DAxis& yAxis, Bin2DStat stat);
 
 }  // namespace minihost::stats

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <unordered_map>
 
@@ -57,47 +58,74 @@ bool levelBefore(const Level& a, const Level& b, int order, bool numeric) {
     return a.firstRow < b.firstRow;
 }
 
-// Level rank (0-based, in the class's order) of every readable observation.
-std::vector<int32_t> rankLevels(const data::OpenDataSet& ds, const data::Column& col, int order, int64_t first,
-                                int64_t count) {
+uint64_t bitsOf(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// Level rank (0-based, in the class's order) of every readable observation, and the count of
+// levels. Each row's level is found through the value itself (a text's bytes, a number's bits),
+// never through a key made per row: the value of the row before is tried first, then a hash of
+// the values seen. A formatted number's level is its formatted text, made once per distinct value.
+ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_t count) {
     const bool numeric = col.numeric();
     const bool formatted = numeric && !col.format.empty() && data::findFormat(col.format.name) != nullptr;
-    std::unordered_map<std::string, int32_t> index;
     std::vector<Level> levels;
-    std::vector<int32_t> levelOf(static_cast<std::size_t>(count));
-    (void)ds;
-    std::string key;
+    ClassLevels out;
+    out.stored.resize(static_cast<std::size_t>(count));
+    auto addLevel = [&](std::size_t row, bool miss) {
+        Level l;
+        l.firstRow = static_cast<int64_t>(row);
+        l.missing = miss;
+        l.value = numeric ? col.number(row) : 0;
+        if (!numeric) l.text = std::string(data::trimTrailingBlanks(col.text(row)));
+        if (order == 2) l.shown = data::formatForDisplay(col, row);
+        levels.push_back(std::move(l));
+        return static_cast<int32_t>(levels.size() - 1);
+    };
+    std::unordered_map<std::string_view, int32_t> byText;    // character values, trailing blanks off
+    std::unordered_map<uint64_t, int32_t> byBits;            // numbers (bits of the value)
+    std::unordered_map<std::string, int32_t> byShown;        // formatted numbers
+    int32_t missingLevel = -1;                               // unformatted missing numbers: one level
+    const auto length = static_cast<std::size_t>(col.length);
     for (int64_t i = 0; i < count; ++i) {
         const auto row = static_cast<std::size_t>(first + i);
-        bool miss;
-        if (!numeric) {
-            const std::string_view t = data::trimTrailingBlanks(col.text(row));
-            key.assign(1, 'C');
-            key.append(t);
-            miss = t.empty();
-        } else {
-            double v = col.number(row);
-            miss = data::isMissing(v);
-            if (formatted) {
-                key = "F" + data::formatForDisplay(col, row);
-            } else if (miss) {
-                key = "M";
-            } else {
-                if (v == 0) v = 0;  // -0 and +0 are one level
-                key = "N" + doubleBytes(v);
+        int32_t& level = out.stored[static_cast<std::size_t>(i)];
+        if (i > 0) {  // the same bytes as the row before: the same level
+            const bool same = numeric ? bitsOf(col.number(row)) == bitsOf(col.number(row - 1))
+                                      : std::memcmp(col.chars.data() + row * length, col.chars.data() + (row - 1) * length, length) == 0;
+            if (same) {
+                level = out.stored[static_cast<std::size_t>(i - 1)];
+                continue;
             }
         }
-        auto [it, added] = index.try_emplace(key, static_cast<int32_t>(levels.size()));
-        if (added) {
-            Level l;
-            l.firstRow = static_cast<int64_t>(row);
-            l.missing = miss;
-            l.value = numeric ? col.number(row) : 0;
-            if (!numeric) l.text = std::string(data::trimTrailingBlanks(col.text(row)));
-            if (order == 2) l.shown = data::formatForDisplay(col, row);
-            levels.push_back(std::move(l));
+        if (!numeric) {
+            const std::string_view t = data::trimTrailingBlanks(col.text(row));
+            auto [it, added] = byText.try_emplace(t, 0);
+            if (added) it->second = addLevel(row, t.empty());
+            level = it->second;
+            continue;
         }
-        levelOf[static_cast<std::size_t>(i)] = it->second;
+        double v = col.number(row);
+        const bool miss = data::isMissing(v);
+        if (!formatted && miss) {
+            if (missingLevel < 0) missingLevel = addLevel(row, true);
+            level = missingLevel;
+            continue;
+        }
+        if (v == 0 && !formatted) v = 0;  // -0 and +0 are one level (formatted: as they are shown)
+        auto [it, added] = byBits.try_emplace(bitsOf(v), 0);
+        if (added) {
+            if (formatted) {
+                auto [shown, fresh] = byShown.try_emplace(data::formatForDisplay(col, row), 0);
+                if (fresh) shown->second = addLevel(row, miss);
+                it->second = shown->second;
+            } else {
+                it->second = addLevel(row, false);
+            }
+        }
+        level = it->second;
     }
     std::vector<int32_t> sorted(levels.size());
     std::iota(sorted.begin(), sorted.end(), 0);
@@ -108,11 +136,12 @@ std::vector<int32_t> rankLevels(const data::OpenDataSet& ds, const data::Column&
     for (std::size_t r = 0; r < sorted.size(); ++r) rank[static_cast<std::size_t>(sorted[r])] = static_cast<int32_t>(r);
     // Missing is a property of the observation's level; keep it in the sign: rank r of a
     // missing level is stored as -(r + 1).
-    for (int32_t& l : levelOf) {
+    for (int32_t& l : out.stored) {
         const int32_t r = rank[static_cast<std::size_t>(l)];
         l = levels[static_cast<std::size_t>(l)].missing ? -(r + 1) : r;
     }
-    return levelOf;
+    out.count = static_cast<int32_t>(levels.size());
+    return out;
 }
 
 int32_t rankOf(int32_t stored) { return stored < 0 ? -stored - 1 : stored; }
@@ -363,8 +392,9 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
     const int64_t count = ds.observationCount();
     const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
 
-    std::vector<std::vector<int32_t>> levelRank;
-    for (const ClassVariable& c : classes_) levelRank.push_back(rankLevels(ds, ds.column(c.variable), c.levelOrder, first, count));
+    std::vector<ClassLevels> levels;
+    levels.reserve(classes_.size());
+    for (const ClassVariable& c : classes_) levels.push_back(rankLevels(ds.column(c.variable), c.levelOrder, first, count));
 
     // BY groups as the data set defines them now.
     std::vector<int64_t> starts;
@@ -384,28 +414,79 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
         const int64_t from = starts[g];
         const int64_t to = g + 1 < starts.size() ? starts[g + 1] : count;
         GroupResult result;
-        for (const TableSpec& t : tables_) result.push_back(computeTable(ds, t, first + from, first + to, levelRank));
+        for (const TableSpec& t : tables_) result.push_back(computeTable(ds, t, first + from, first + to, levels));
         groups_.push_back(std::move(result));
     }
     return zor::kStatusOk;
 }
 
 std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from,
-                                                            int64_t to,
-                                                            const std::vector<std::vector<int32_t>>& levelRank) const {
+                                                            int64_t to, const std::vector<ClassLevels>& levels) const {
     const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
     const std::size_t nclasses = table.classes.size();
     const data::Column* freq = freqVariable_ ? &ds.column(static_cast<int32_t>(freqVariable_)) : nullptr;
     const data::Column* weight = weightVariable_ ? &ds.column(static_cast<int32_t>(weightVariable_)) : nullptr;
+    auto classOf = [&](std::size_t k) -> const ClassVariable& { return classes_[static_cast<std::size_t>(table.classes[k] - 1)]; };
+    auto levelsOf = [&](std::size_t k) -> const ClassLevels& { return levels[static_cast<std::size_t>(table.classes[k] - 1)]; };
 
+    // Cells: one per combination of class levels met, numbered as met. A combination is coded
+    // as a mixed-radix number of its ranks (the first class the most significant), so that codes
+    // order as the combinations do. Few enough codes for the group: a table from code to cell;
+    // else a hash of the codes; a product of level counts beyond 64 bits: a hash of the ranks.
     struct Cell {
-        std::vector<int64_t> rows;
-        std::vector<double> freqs;
+        std::vector<int32_t> combination;
+        int64_t firstRow = -1;
         double rowValue = 0;
     };
-    std::map<std::vector<int32_t>, Cell> cells;
-    std::vector<std::map<int32_t, int64_t>> levelFirstRow(nclasses);  // rank -> first row in the group
+    std::vector<Cell> cells;
+    const int64_t groupRows = to - from;
+    uint64_t codes = 1;
+    bool codesFit = true;
+    for (std::size_t k = 0; k < nclasses && codesFit; ++k) {
+        const auto n = static_cast<uint64_t>(std::max(levelsOf(k).count, 1));
+        if (codes > (uint64_t{1} << 62) / n) codesFit = false;
+        else codes *= n;
+    }
+    const bool dense = codesFit && codes <= static_cast<uint64_t>(4 * groupRows + 1024);
+    std::vector<int32_t> cellOfCode(dense ? static_cast<std::size_t>(codes) : 0, -1);
+    std::unordered_map<uint64_t, int32_t> cellOfHash;
+    std::map<std::vector<int32_t>, int32_t> cellOfRanks;
+    // Per class, the first row in the group of each level met: a table by rank when the class has
+    // few levels for the group's size, else a hash (many BY groups of a class of many levels).
+    struct FirstRows {
+        std::vector<int64_t> byRank;
+        std::unordered_map<int32_t, int64_t> byHash;
+        bool dense = true;
+        void note(int32_t rank, int64_t row) {
+            if (!dense) {
+                byHash.try_emplace(rank, row);
+                return;
+            }
+            int64_t& first = byRank[static_cast<std::size_t>(rank)];
+            if (first < 0) first = row;
+        }
+        int64_t at(int32_t rank) const { return dense ? byRank[static_cast<std::size_t>(rank)] : byHash.at(rank); }
+        std::vector<int32_t> ranks() const {  // the ranks met, in order
+            std::vector<int32_t> out;
+            if (dense) {
+                for (std::size_t r = 0; r < byRank.size(); ++r)
+                    if (byRank[r] >= 0) out.push_back(static_cast<int32_t>(r));
+            } else {
+                for (const auto& [rank, row] : byHash) out.push_back(rank);
+                std::sort(out.begin(), out.end());
+            }
+            return out;
+        }
+    };
+    std::vector<FirstRows> levelFirstRow(nclasses);
+    for (std::size_t k = 0; k < nclasses; ++k) {
+        levelFirstRow[k].dense = levelsOf(k).count <= 4 * groupRows + 1024;
+        if (levelFirstRow[k].dense) levelFirstRow[k].byRank.assign(static_cast<std::size_t>(levelsOf(k).count), -1);
+    }
 
+    // Per observation of the group: its cell, -1 when the row is left out; and its frequency.
+    std::vector<int32_t> cellOfRow(static_cast<std::size_t>(groupRows), -1);
+    std::vector<double> freqOfRow(freq ? static_cast<std::size_t>(groupRows) : 0);
     std::vector<int32_t> combination(nclasses);
     for (int64_t row = from; row < to; ++row) {
         const auto r = static_cast<std::size_t>(row);
@@ -416,27 +497,37 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
             f = std::trunc(v);
         }
         bool keep = true;
+        uint64_t code = 0;
         for (std::size_t k = 0; k < nclasses && keep; ++k) {
-            const ClassVariable& c = classes_[static_cast<std::size_t>(table.classes[k] - 1)];
-            const int32_t stored = levelRank[static_cast<std::size_t>(table.classes[k] - 1)][static_cast<std::size_t>(row - first)];
-            if (stored < 0 && !c.missingLevel) keep = false;
+            const int32_t stored = levelsOf(k).stored[static_cast<std::size_t>(row - first)];
+            if (stored < 0 && !classOf(k).missingLevel) keep = false;
             combination[k] = rankOf(stored);
+            if (codesFit) code = code * static_cast<uint64_t>(std::max(levelsOf(k).count, 1)) + static_cast<uint64_t>(combination[k]);
         }
         if (!keep) continue;
-        for (std::size_t k = 0; k < nclasses; ++k) levelFirstRow[k].try_emplace(combination[k], row);
-        Cell& cell = cells[combination];
-        cell.rows.push_back(row);
-        cell.freqs.push_back(f);
+        int32_t* slot;
+        if (dense) slot = &cellOfCode[static_cast<std::size_t>(code)];
+        else if (codesFit) slot = &cellOfHash.try_emplace(code, -1).first->second;
+        else slot = &cellOfRanks.try_emplace(combination, -1).first->second;
+        if (*slot < 0) {
+            *slot = static_cast<int32_t>(cells.size());
+            cells.push_back({combination, row, 0});
+        }
+        Cell& cell = cells[static_cast<std::size_t>(*slot)];
         cell.rowValue += f;
+        cellOfRow[static_cast<std::size_t>(row - from)] = *slot;
+        if (freq) freqOfRow[static_cast<std::size_t>(row - from)] = f;
+        for (std::size_t k = 0; k < nclasses; ++k) levelFirstRow[k].note(combination[k], row);
     }
     if (cells.empty()) return {};
 
-    // Every combination of the levels present, or those with observations.
+    // Every combination of the levels present, or those with observations, in the order of
+    // their ranks.
     std::vector<std::vector<int32_t>> combinations;
+    std::vector<int32_t> cellOfCombination;  // -1: no observations
     if (table.everyCombination && nclasses > 0) {
         std::vector<std::vector<int32_t>> present(nclasses);
-        for (std::size_t k = 0; k < nclasses; ++k)
-            for (const auto& [rank, row] : levelFirstRow[k]) present[k].push_back(rank);
+        for (std::size_t k = 0; k < nclasses; ++k) present[k] = levelFirstRow[k].ranks();
         std::vector<std::size_t> at(nclasses, 0);
         bool more = true;
         while (more) {
@@ -453,55 +544,118 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
                 at[k] = 0;
             }
         }
+        std::map<std::vector<int32_t>, int32_t> cellIndex;
+        for (std::size_t i = 0; i < cells.size(); ++i) cellIndex.emplace(cells[i].combination, static_cast<int32_t>(i));
+        for (const std::vector<int32_t>& c : combinations) {
+            auto found = cellIndex.find(c);
+            cellOfCombination.push_back(found != cellIndex.end() ? found->second : -1);
+        }
     } else {
-        for (const auto& [c, cell] : cells) combinations.push_back(c);
+        cellOfCombination.resize(cells.size());
+        std::iota(cellOfCombination.begin(), cellOfCombination.end(), 0);
+        std::sort(cellOfCombination.begin(), cellOfCombination.end(), [&](int32_t a, int32_t b) {
+            return cells[static_cast<std::size_t>(a)].combination < cells[static_cast<std::size_t>(b)].combination;
+        });
+        for (int32_t c : cellOfCombination) combinations.push_back(cells[static_cast<std::size_t>(c)].combination);
     }
 
-    static const Cell kEmpty;
+    // Statistics of each (set, analysis variable) for every cell at once, over the group's rows
+    // in order: the sums, then when asked the squares about each cell's mean, then when asked
+    // each cell's values for the median.
+    struct VariableStats {
+        std::vector<MomentAccumulator> sums;
+        std::vector<double> medians;
+    };
+    auto gather = [&](int32_t variable, bool squares, bool median) {
+        VariableStats out;
+        out.sums.resize(cells.size());
+        const data::Column& x = ds.column(variable);
+        if (!x.numeric()) return out;
+        // An observation of the variable: its value, frequency and weight; false when left out.
+        auto observation = [&](int64_t i, double& v, double& f, double& w) {
+            const int32_t c = cellOfRow[static_cast<std::size_t>(i)];
+            if (c < 0) return false;
+            const auto r = static_cast<std::size_t>(from + i);
+            v = x.number(r);
+            if (data::isMissing(v)) return false;
+            w = 1;
+            if (weight) {
+                w = weight->number(r);
+                if (data::isMissing(w) || w <= 0) return false;
+            }
+            f = freq ? freqOfRow[static_cast<std::size_t>(i)] : 1;
+            return true;
+        };
+        double v, f, w;
+        for (int64_t i = 0; i < groupRows; ++i)
+            if (observation(i, v, f, w)) out.sums[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)])].add(v, f, w);
+        if (squares) {
+            std::vector<double> means(cells.size());
+            for (std::size_t c = 0; c < cells.size(); ++c) means[c] = out.sums[c].mean();
+            for (int64_t i = 0; i < groupRows; ++i) {
+                if (!observation(i, v, f, w)) continue;
+                const auto c = static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)]);
+                if (!isMissing(means[c])) out.sums[c].addSquare(v, f, w, means[c]);
+            }
+        }
+        if (median) {
+            // Each cell's values side by side, in row order within the cell.
+            std::vector<std::size_t> start(cells.size() + 1, 0);
+            for (int64_t i = 0; i < groupRows; ++i)
+                if (observation(i, v, f, w)) ++start[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)]) + 1];
+            for (std::size_t c = 0; c < cells.size(); ++c) start[c + 1] += start[c];
+            std::vector<WeightedValue> values(start.back());
+            std::vector<std::size_t> next(start.begin(), start.end() - 1);
+            for (int64_t i = 0; i < groupRows; ++i)
+                if (observation(i, v, f, w)) values[next[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)])]++] = {v, f * w};
+            out.medians.resize(cells.size());
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                std::vector<WeightedValue> own(values.begin() + static_cast<std::ptrdiff_t>(start[c]),
+                                               values.begin() + static_cast<std::ptrdiff_t>(start[c + 1]));
+                out.medians[c] = percentile(own, 0.5);
+            }
+        }
+        return out;
+    };
+    std::vector<std::map<int32_t, VariableStats>> statsOfSet(table.sets.size());  // variable id -> statistics
+    for (std::size_t s = 0; s < table.sets.size(); ++s) {
+        const StatisticSet& set = sets_[static_cast<std::size_t>(table.sets[s] - 1)];
+        std::map<int32_t, std::pair<bool, bool>> wanted;  // variable id -> squares, median
+        for (const Request& q : set.requests) {
+            if (set.variables[static_cast<std::size_t>(q.variableId - 1)] == 0) continue;
+            auto& [squares, median] = wanted[q.variableId];
+            squares = squares || (q.code != kStatN && q.code != kStatSum && q.code != kStatMean && q.code != kStatMedian);
+            median = median || q.code == kStatMedian;
+        }
+        for (const auto& [id, want] : wanted)
+            statsOfSet[s].emplace(id, gather(set.variables[static_cast<std::size_t>(id - 1)], want.first, want.second));
+    }
+
     std::vector<Row> rows;
     rows.reserve(combinations.size());
-    std::vector<Observation> obs;
-    for (const std::vector<int32_t>& comb : combinations) {
-        auto found = cells.find(comb);
-        const Cell& cell = found != cells.end() ? found->second : kEmpty;
+    for (std::size_t i = 0; i < combinations.size(); ++i) {
+        const std::vector<int32_t>& comb = combinations[i];
+        const int32_t cell = cellOfCombination[i];
         Row out;
-        out.rowValue = cell.rowValue;
+        out.rowValue = cell >= 0 ? cells[static_cast<std::size_t>(cell)].rowValue : 0;
         // Class values: the level's first observation in the group.
         for (std::size_t k = 0; k < nclasses; ++k) {
-            const ClassVariable& c = classes_[static_cast<std::size_t>(table.classes[k] - 1)];
+            const ClassVariable& c = classOf(k);
             if (c.offset < 0) continue;
             const int64_t row = levelFirstRow[k].at(comb[k]);
             out.writes.push_back({c.offset, valueBytes(ds.column(c.variable), static_cast<std::size_t>(row))});
         }
         // Statistics.
-        for (int32_t setId : table.sets) {
-            const StatisticSet& set = sets_[static_cast<std::size_t>(setId - 1)];
-            std::map<int32_t, std::vector<Observation>> byVariable;  // variable id -> observations
+        for (std::size_t s = 0; s < table.sets.size(); ++s) {
+            const StatisticSet& set = sets_[static_cast<std::size_t>(table.sets[s] - 1)];
             for (const Request& q : set.requests) {
                 const int32_t variable = set.variables[static_cast<std::size_t>(q.variableId - 1)];
                 double value = missing();
                 if (variable == 0) {
-                    if (q.code == kStatN) value = cell.rowValue;
+                    if (q.code == kStatN) value = out.rowValue;
                 } else {
-                    auto [it, added] = byVariable.try_emplace(q.variableId);
-                    if (added) {
-                        const data::Column& x = ds.column(variable);
-                        if (x.numeric()) {
-                            for (std::size_t i = 0; i < cell.rows.size(); ++i) {
-                                const auto r = static_cast<std::size_t>(cell.rows[i]);
-                                const double v = x.number(r);
-                                if (data::isMissing(v)) continue;
-                                double w = 1;
-                                if (weight) {
-                                    w = weight->number(r);
-                                    if (data::isMissing(w) || w <= 0) continue;
-                                }
-                                it->second.push_back({v, cell.freqs[i], w});
-                            }
-                        }
-                    }
-                    obs = it->second;
-                    const Moments m = moments(obs);
+                    const VariableStats& vs = statsOfSet[s].at(q.variableId);
+                    const Moments m = cell >= 0 ? vs.sums[static_cast<std::size_t>(cell)].result() : MomentAccumulator().result();
                     const double stdErr = isMissing(m.stdDev) || !(m.sumWeights > 0) ? missing() : m.stdDev / std::sqrt(m.sumWeights);
                     auto limit = [&](double p, double sign) {
                         if (isMissing(stdErr) || isMissing(m.mean)) return missing();
@@ -518,13 +672,9 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
                         case kStatClmLower: value = limit(1 - set.alpha / 2, -1); break;
                         case kStatUpperOneSided: value = limit(1 - set.alpha, 1); break;
                         case kStatLowerOneSided: value = limit(1 - set.alpha, -1); break;
-                        case kStatMedian: {
-                            std::vector<WeightedValue> values;
-                            values.reserve(obs.size());
-                            for (const Observation& o : obs) values.push_back({o.x, o.f * o.w});
-                            value = percentile(values, 0.5);
+                        case kStatMedian:
+                            if (cell >= 0 && !vs.medians.empty()) value = vs.medians[static_cast<std::size_t>(cell)];
                             break;
-                        }
                         default: break;
                     }
                 }
@@ -536,8 +686,8 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
             const IdSet& ids = idSets_.at(number);
             for (const Request& q : ids.requests) {
                 const data::Column& col = ds.column(ids.variables[static_cast<std::size_t>(q.variableId - 1)]);
-                out.writes.push_back({q.offset, cell.rows.empty() ? emptyBytes(col)
-                                                                   : valueBytes(col, static_cast<std::size_t>(cell.rows.front()))});
+                out.writes.push_back({q.offset, cell < 0 ? emptyBytes(col)
+                                                         : valueBytes(col, static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].firstRow))});
             }
         }
         rows.push_back(std::move(out));

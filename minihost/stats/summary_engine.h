@@ -35,6 +35,14 @@ enum StatisticCode : int32_t {
     kStatMedian = 35,
 };
 
+// The levels of one class variable over the readable observations: per observation its
+// level's rank in the class's order (a missing level's rank r stored as -(r + 1)), and the
+// count of levels.
+struct ClassLevels {
+    std::vector<int32_t> stored;
+    int32_t count = 0;
+};
+
 class SummaryEngine : public objects::HostObject {
 public:
     explicit SummaryEngine(const objects::CreateRequest&) {}
@@ -108,7 +116,7 @@ public:
 private:
     int32_t computeAll(data::OpenDataSet& ds);
     std::vector<Row> computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from, int64_t to,
-                                  const std::vector<std::vector<int32_t>>& levelRank) const;
+                                  const std::vector<ClassLevels>& levels) const;
     std::vector<Row>* tableRows(objects::Cells& cells, int position);
 
     void* inputData_ = nullptr;

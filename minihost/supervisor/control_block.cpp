@@ -1,11 +1,13 @@
 // The control block of the host, its character tables, and the program-run and step
 // lifecycle: task context, pools, slot contexts, title store, KX system and step root.
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 #include "minihost/supervisor/log_state.h"
 #include "minihost/supervisor/named_slots.h"
@@ -53,6 +55,8 @@ struct RunState {
     bool open = false;
     std::filesystem::path out;
     std::vector<std::filesystem::path> ownOutputs;  // as given to protectRunOutputs, resolved
+    std::vector<std::filesystem::path> inputFiles;    // as given to protectRunInputs, resolved
+    std::vector<std::filesystem::path> inputFolders;  //   "
     RunOptions options;
     slots::RunContexts contexts;
     zor::HostPool* heap = nullptr;
@@ -127,6 +131,8 @@ void beginProgramRun(const std::filesystem::path& outDir, RunOptions options) {
     r.open = true;
     r.out = outDir;
     r.ownOutputs.clear();
+    r.inputFiles.clear();
+    r.inputFolders.clear();
     r.options = std::move(options);
     pools::resetAllocationCount(r.options.failAllocAfter);
     logstate::open(outDir);
@@ -186,7 +192,9 @@ void protectRunOutputs(std::vector<std::filesystem::path> paths) {
 bool isRunOutput(const std::filesystem::path& path) {
     const auto& own = run().ownOutputs;
     if (own.empty()) return false;
-    const auto target = resolved(path);
+    auto target = resolved(path);
+    // The temporary name of one of the run's files stands for that file.
+    if (auto name = files::temporaryTarget(target.filename().string())) target.replace_filename(*name);
     for (const auto& protectedPath : own) {
         // Equal, or inside: every element of the protected path begins the target.
         auto t = target.begin();
@@ -200,6 +208,32 @@ bool isRunOutput(const std::filesystem::path& path) {
     }
     return false;
 }
+void protectRunInputs(const std::vector<std::filesystem::path>& files, const std::vector<std::filesystem::path>& folders) {
+    RunState& r = run();
+    r.inputFiles.clear();
+    r.inputFolders.clear();
+    for (const auto& file : files) r.inputFiles.push_back(resolved(file));
+    for (const auto& folder : folders) r.inputFolders.push_back(resolved(folder));
+}
+
+bool isRunInput(const std::filesystem::path& path) {
+    const RunState& r = run();
+    if (r.inputFiles.empty() && r.inputFolders.empty()) return false;
+    const auto target = resolved(path);
+    for (const auto& file : r.inputFiles) {
+        std::error_code ec;
+        if (target == file || std::filesystem::equivalent(target, file, ec)) return true;
+    }
+    // A data set (<member>.csv) or its sidecar (<member>.json) in a library folder; members are
+    // found without regard to case, so the extension is compared so too.
+    std::string extension = target.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".csv" && extension != ".json") return false;
+    for (const auto& folder : r.inputFolders)
+        if (target.parent_path() == folder) return true;
+    return false;
+}
+
 int currentStep() { return step().open ? step().number : 0; }
 const char* currentProcedure() { return step().procedure.c_str(); }
 

@@ -69,6 +69,16 @@ void protectRunOutputs(std::vector<std::filesystem::path> paths);
 // True when `path` (absolute, or relative to the current folder) is one of the run's own
 // outputs or lies in one of its folders; '.', '..' and symbolic links are resolved first.
 bool isRunOutput(const std::filesystem::path& path);
+// The run's inputs, which no file a module names may replace either: `files` (the program) and
+// every data set and sidecar (<member>.csv, <member>.json, any case) directly in one of
+// `folders` (the libraries). Set by the runner once the program is read.
+void protectRunInputs(const std::vector<std::filesystem::path>& files,
+                      const std::vector<std::filesystem::path>& folders);
+// True when `path`, resolved as for isRunOutput, is one of the run's inputs.
+bool isRunInput(const std::filesystem::path& path);
+// True when the run's log or messages file could not be written (990/46); the run then ends
+// with a nonzero exit status and neither file is left.
+bool runLogFailed();
 int currentStep();
 
 // --- control block and records the modules read ---

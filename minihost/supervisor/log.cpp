@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "minihost/supervisor/catalogue.h"
+#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 #include "zor/status.h"
 #include "minihost/supervisor/log_state.h"
@@ -20,8 +21,11 @@ namespace {
 struct LogState {
     std::vector<LoggedMessage> messages;
     std::string text;
-    std::ofstream log;
-    std::ofstream jsonl;
+    // Written as the run goes (new files, never written through what stood there).
+    std::unique_ptr<files::PendingFile> log;
+    std::unique_ptr<files::PendingFile> jsonl;
+    std::filesystem::path outDir;
+    bool failed = false;  // one of them could not be written (990/46)
 };
 
 LogState& state() {
@@ -107,15 +111,34 @@ const char* levelWord(char level) {
     }
 }
 
+// The run's log files stop at their first failed write: both are dropped (no half log is
+// left, nor the earlier run's), the failure is logged in memory (990/46) and the run fails.
+void dropLogFiles(const files::PendingFile& failedFile) {
+    LogState& s = state();
+    if (s.failed) return;
+    s.failed = true;
+    const std::string name = failedFile.target().string();
+    const std::string reason = failedFile.error();
+    s.log.reset();
+    s.jsonl.reset();
+    // Neither file is left: the earlier run's file of that name would pass for this run's.
+    for (const char* own : {"log.txt", "messages.jsonl"}) {
+        std::error_code ec;
+        std::filesystem::remove(s.outDir / own, ec);
+    }
+    logMessage(990, 46, {name, reason});
+}
+
+void writeFile(std::unique_ptr<files::PendingFile>& file, std::string_view bytes) {
+    if (file && !file->write(bytes)) dropLogFiles(*file);
+}
+
 void writeLog(std::string_view raw) {
     const std::string line = validUtf8(raw);
     LogState& s = state();
     s.text.append(line);
     s.text += '\n';
-    if (s.log.is_open()) {
-        s.log << line << '\n';
-        s.log.flush();
-    }
+    writeFile(s.log, line + '\n');
 }
 
 }  // namespace
@@ -135,11 +158,9 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
     writeLog(std::string(levelWord(m.level)) + " " + std::to_string(set) + "/" + std::to_string(number) + ": " +
              m.text);
     LogState& s = state();
-    if (s.jsonl.is_open()) {
-        s.jsonl << jsonLine(m);
-        s.jsonl.flush();
-    }
+    const std::string line = jsonLine(m);
     s.messages.push_back(std::move(m));
+    writeFile(s.jsonl, line);
     return s.messages.back().text;
 }
 
@@ -159,6 +180,7 @@ std::string validUtf8(std::string_view text) {
 
 const std::vector<LoggedMessage>& messages() { return state().messages; }
 std::string logText() { return state().text; }
+bool runLogFailed() { return logstate::failed(); }
 
 std::optional<std::string> catalogueText(int set, int number) {
     const catalogue::Entry* e = catalogue::find(set, number);
@@ -198,20 +220,38 @@ void open(const std::filesystem::path& outDir) {
     close();
     s.messages.clear();
     s.text.clear();
+    s.failed = false;
+    s.outDir = outDir;
     if (outDir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
-    s.log.open(outDir / "log.txt", std::ios::out | std::ios::trunc | std::ios::binary);
-    s.jsonl.open(outDir / "messages.jsonl", std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!s.log.is_open()) logMessage(990, 19, {(outDir / "log.txt").string()});
-    if (!s.jsonl.is_open()) logMessage(990, 19, {(outDir / "messages.jsonl").string()});
+    for (const char* name : {"log.txt", "messages.jsonl"}) {
+        const std::filesystem::path path = outDir / name;
+        // A link there is the user's: it is removed, and the run's file takes its place.
+        if (files::isLink(path)) {
+            std::filesystem::remove(path, ec);
+            logMessage(990, 47, {path.string()});
+        }
+    }
+    s.log = std::make_unique<files::PendingFile>(outDir / "log.txt", files::PendingFile::Way::Grow);
+    s.jsonl = std::make_unique<files::PendingFile>(outDir / "messages.jsonl", files::PendingFile::Way::Grow);
+    for (auto* file : {&s.log, &s.jsonl})
+        if (*file && !(*file)->open()) dropLogFiles(**file);
+    // What was logged before the files were open.
+    if (s.log) writeFile(s.log, s.text);
+    for (size_t k = 0; s.jsonl && k < s.messages.size(); ++k) writeFile(s.jsonl, jsonLine(s.messages[k]));
 }
 
 void close() {
     LogState& s = state();
-    if (s.log.is_open()) s.log.close();
-    if (s.jsonl.is_open()) s.jsonl.close();
+    for (auto* file : {&s.log, &s.jsonl}) {
+        if (!*file) continue;
+        if (!(*file)->commit()) dropLogFiles(**file);
+        file->reset();
+    }
 }
+
+bool failed() { return state().failed; }
 
 void logFromArgs(int32_t set, int32_t number, va_list args) {
     const catalogue::Entry* entry = catalogue::find(set, number);

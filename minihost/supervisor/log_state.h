@@ -7,7 +7,10 @@
 namespace minihost::logstate {
 
 void open(const std::filesystem::path& outDir);  // empty path: memory only
+// Closes both files; on failure neither is left (990/46, failed()).
 void close();
+// True when the log or messages file could not be written in this run.
+bool failed();
 
 // Logs catalogue message (set, number), reading its inserts from args by the message's
 // insert codes: %T int32 length then const char*, %I int32, %L int64, %D double.

@@ -14,6 +14,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ RunResult runProgram(const std::string& program, const std::vector<DataFile>& fi
     runner.setData(data.path());
     runner.setClock("2024-05-01T10:00:00");
     for (const auto& [name, value] : options) runner.setOption(name, value);
-    return runner.run(program);
+    RunResult result = runner.run(program);
+    test_support::expectNoObjectsLeft(result);  // every step releases what it made
+    return result;
 }
 
 // The attribute-map section of a template: what stands between the begingraph statement and

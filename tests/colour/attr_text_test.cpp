@@ -87,6 +87,7 @@ struct BandCells {
     }
     StatementNode* statement() {
         node.cells = cells.data();
+        node.cellCount = static_cast<int32_t>(cells.size());
         return &node;
     }
 };

@@ -9,7 +9,7 @@
 #include "host/debug_modules.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
-#include "host/ods_helpers.h"
+#include "host/output_helpers.h"
 
 namespace zor {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "common/attr_text.h"
 #include "common/gradient.h"
-#include "host/ods_helpers.h"
+#include "host/output_helpers.h"
 
 namespace zor {
 namespace {

@@ -19,7 +19,10 @@ using DriverSupport = HostStep;
 struct Statement {
     std::vector<OptionCell> cells = std::vector<OptionCell>(20);
     StatementNode node{};
-    Statement() { node.cells = cells.data(); }
+    Statement() {
+        node.cells = cells.data();
+        node.cellCount = static_cast<int32_t>(cells.size());
+    }
     void number(int k, double value) {
         cells[k].kind = OPTION_NUMBER;
         cells[k].value.number = value;

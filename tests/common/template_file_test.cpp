@@ -29,7 +29,7 @@ protected:
     }
 
     // Writes the template to `path` (relative to the output folder) and returns the file.
-    std::string write(const std::string& templ, const std::string& path = "tmpl.sas") {
+    std::string write(const std::string& templ, const std::string& path = "template.txt") {
         OptionCell cell{};
         cell.kind = OPTION_TEXT;
         cell.value.count = static_cast<int32_t>(path.size());
@@ -46,11 +46,11 @@ protected:
 
 TEST_F(TemplateFile, NestedLayoutsAreIndentedByThreeBlanksPerLevel) {
     const std::string templ =
-        "define statgraph sgplot;begingraph /;layout lattice / columns=1;layout overlay;"
+        "define statgraph qvplot;begingraph /;layout lattice / columns=1;layout overlay;"
         "ScatterPlot X='Height'n Y='Weight'n;endlayout;endlayout;endgraph;end;";
     EXPECT_EQ(write(templ),
               "proc template;\n"
-              "define statgraph sgplot;\n"
+              "define statgraph qvplot;\n"
               "begingraph /;\n"
               "layout lattice / columns=1;\n"
               "   layout overlay;\n"
@@ -95,7 +95,7 @@ TEST_F(TemplateFile, DeepNestingKeepsIndenting) {
 }
 
 TEST_F(TemplateFile, UnwritablePathIsReportedAndTheRunGoesOn) {
-    write("end;", "no_such_folder/tmpl.sas");
+    write("end;", "no_such_folder/template.txt");
     EXPECT_EQ(count(kMsgSetProcedure, kMsgTemplateFileFailed), 1);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "no_such_folder"));
 }

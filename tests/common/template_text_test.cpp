@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/kx_calls.h"
 #include "common/template_text.h"
@@ -13,15 +14,18 @@ namespace {
 
 using TemplateText = HostStep;
 
-TEST_F(TemplateText, FormatGCutsToTheField) {
+// A text longer than its field is written with fewer significant digits, never cut; when even
+// one digit does not fit, the whole text is written.
+TEST_F(TemplateText, FormatGShortensToTheField) {
     struct Case {
         double value;
         int32_t field;
         std::string text;
     } cases[] = {
-        {1.5, 32, "1.5"},        {100000, 32, "100000"},   {1234567, 32, "1.23457e+06"},
-        {-0.25, 32, "-0.25"},    {1234567, 8, "1.23457e"}, {12, 1, "1"},
-        {3, 0, ""},
+        {1.5, 32, "1.5"},          {100000, 32, "100000"},     {1234567, 32, "1.23457e+06"},
+        {-0.25, 32, "-0.25"},      {1234567, 8, "1.23e+06"},   {-1234567, 8, "-1.2e+06"},
+        {12345678, 8, "1.23e+07"}, {1.23456e-05, 8, "1.23e-05"}, {123456, 8, "123456"},
+        {-1.25e-300, 8, "-1e-300"}, {12, 1, "12"},              {3, 0, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(formatG(c.value, c.field), c.text) << c.value << " in " << c.field;
 }
@@ -33,6 +37,13 @@ TEST_F(TemplateText, UnitsPlainNamesAndKeywords) {
 
     for (const char* good : {"a", "_", "GraphData1", "x_2", "Z9"}) EXPECT_TRUE(isPlainName(good)) << good;
     for (const char* bad : {"", "1a", "a b", "a-b", "a\"", "é", "a.b"}) EXPECT_FALSE(isPlainName(bad)) << bad;
+    // The attribute-map reference rule: what a name cannot hold becomes "_", and the result is a name.
+    const std::pair<const char*, const char*> forms[] = {
+        {"my id_SEX", "my_id_SEX"}, {"1a_B", "_a_B"}, {"a1_B2", "a1_B2"}, {"x;y=(1)", "x_y__1_"}, {"é", "__"}};
+    for (const auto& [text, form] : forms) {
+        EXPECT_EQ(plainNameForm(text), form) << text;
+        EXPECT_TRUE(isPlainName(plainNameForm(text))) << text;
+    }
 
     StatementNode s{};
     std::memset(s.keyword, ' ', sizeof s.keyword);

@@ -457,11 +457,16 @@ TEST(Scales, ViewRangeLogAndDiscreteAxes) {
     EXPECT_DOUBLE_EQ(*cat.map(draw::AxisValue::cat("M", -0.5)), 100);
     EXPECT_FALSE(cat.map(draw::AxisValue::cat("Q")));
 
-    // Numbers on a discrete axis are categories by their text, in order of appearance.
+    // Numbers on a discrete axis are categories by their text, in ascending order (11 before
+    // 12, not in the order the rows came), or in order of appearance when asked.
     draw::Scale nums;
-    for (double v : {3.0, 1.0, 3.0, 2.0}) nums.addNumber(v);
+    for (double v : {13.0, 11.0, 13.0, 12.0}) nums.addNumber(v);
+    draw::Scale arrived = nums;
     nums.fit(draw::AxisType::Discrete, 0, 300, std::nullopt, std::nullopt);
-    EXPECT_EQ(nums.categories(), (std::vector<std::string>{"3", "1", "2"}));
+    EXPECT_EQ(nums.categories(), (std::vector<std::string>{"11", "12", "13"}));
+    arrived.setDataOrder(true);
+    arrived.fit(draw::AxisType::Discrete, 0, 300, std::nullopt, std::nullopt);
+    EXPECT_EQ(arrived.categories(), (std::vector<std::string>{"13", "11", "12"}));
 }
 
 TEST(Scales, ExtremeRangesGiveABoundedTickList) {
@@ -1880,7 +1885,7 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
     std::vector<std::string> notes;
     for (std::size_t i = before; i < minihost::messages().size(); ++i) {
         const auto& m = minihost::messages()[i];
-        if (m.set == 990 && (m.number == 50 || m.number == 51)) notes.push_back(m.text);
+        if (m.set == 990 && (m.number == 60 || m.number == 61)) notes.push_back(m.text);
     }
     EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
 }

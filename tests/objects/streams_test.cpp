@@ -108,12 +108,12 @@ TEST_F(Streams, AppendStreamCopiesTheWholeTextWhateverTheStates) {
 }
 
 TEST_F(Streams, FlatFileWritesUnderTheOutputDirectory) {
-    zor::KxObject* f = make("qmt", "stream_flatfile", {text("tmpl.sas", zor::A_nameText)});
+    zor::KxObject* f = make("qmt", "stream_flatfile", {text("template.txt", zor::A_nameText)});
     ASSERT_EQ(open(f, 'O'), 0);
     ASSERT_EQ(write(f, "proc template;\n"), 0);
     ASSERT_EQ(write(f, "run;\n"), 0);
     EXPECT_EQ(call(f, zor::M_close), 0);
-    EXPECT_EQ(fileText(outDir_ / "tmpl.sas"), "proc template;\nrun;\n");
+    EXPECT_EQ(fileText(outDir_ / "template.txt"), "proc template;\nrun;\n");
     EXPECT_EQ(contentLength(f), 20);
     EXPECT_EQ(write(f, "late"), zor::HOST_BAD_STATE);
 
@@ -121,7 +121,7 @@ TEST_F(Streams, FlatFileWritesUnderTheOutputDirectory) {
     ASSERT_EQ(open(f, 'O'), 0);
     ASSERT_EQ(write(f, "again"), 0);
     EXPECT_EQ(release(f), 0);  // release closes the file
-    EXPECT_EQ(fileText(outDir_ / "tmpl.sas"), "again");
+    EXPECT_EQ(fileText(outDir_ / "template.txt"), "again");
 }
 
 TEST_F(Streams, FlatFileAppendStreamDestination) {

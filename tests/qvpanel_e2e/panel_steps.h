@@ -9,12 +9,14 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace qvpanel_e2e {
 
 using MessageId = std::pair<int, int>;
 
-// Runs the program; `out` is the output folder (a fresh temporary one when empty).
+// Runs the program; `out` is the output folder (a fresh temporary one when empty). A step that
+// leaves objects to the host fails the test.
 inline minihost::RunResult runProgram(const std::string& program, const std::filesystem::path& out = {}) {
     minihost::output::registerOutputClasses();
     minihost::Runner runner;
@@ -22,15 +24,17 @@ inline minihost::RunResult runProgram(const std::string& program, const std::fil
     runner.setData(QVPANEL_E2E_DATA);
     runner.setClock("2024-05-01T10:00:00");
     if (!out.empty()) runner.setOut(out);
-    return runner.run(program);
+    minihost::RunResult result = runner.run(program);
+    test_support::expectNoObjectsLeft(result);
+    return result;
 }
 
 // The messages of a step, without the step's end (990/1), the objects note (990/16) and the
-// notes on what its pictures leave out (990/50, 990/51: the drawing tests hold them).
+// notes on what its pictures leave out (990/60, 990/61: the drawing tests hold them).
 inline std::vector<MessageId> ids(const minihost::StepResult& step) {
     std::vector<MessageId> result;
     for (const auto& m : step.messages)
-        if (m.set != 990 || (m.number != 1 && m.number != 16 && m.number != 50 && m.number != 51))
+        if (m.set != 990 || (m.number != 1 && m.number != 16 && m.number != 60 && m.number != 61))
             result.emplace_back(m.set, m.number);
     return result;
 }

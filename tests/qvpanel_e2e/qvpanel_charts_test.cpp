@@ -103,8 +103,12 @@ TEST(PanelCharts, BoxPanelsKeepTheirOutliers) {
     for (const json& row : graph["data"]["rows"]) {
         if (!row[statColumn].is_string()) continue;
         const std::string stat = row[statColumn];
-        if (stat.find("OUTLIER") != std::string::npos && row[valueColumn].is_number())
+        // Both lie beyond three IQR: they keep their far-out status through the merge.
+        if ((stat.find("OUTLIER") != std::string::npos || stat.find("FAROUT") != std::string::npos) &&
+            row[valueColumn].is_number()) {
             outliers.emplace_back(row[arm].get<std::string>(), row[valueColumn].get<double>());
+            EXPECT_EQ(stat.substr(0, 6), "FAROUT") << row.dump();
+        }
     }
     std::sort(outliers.begin(), outliers.end());
     EXPECT_EQ(outliers, (std::vector<std::pair<std::string, double>>{{"A", 40}, {"B", -10}})) << graph["data"].dump();

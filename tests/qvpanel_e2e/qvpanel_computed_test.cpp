@@ -220,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlotTextCase{"GivenBins", "histogram Height / nbins=3 binstart=50 scale=proportion boundary=lower;",
                      "ReferenceLine y=0 / lineattrs=GraphAxisLines;Histogram Height / primary=true nbins=3 binstart=50 "
                      "binwidth=_binwidth_ binaxis=false scale=proportion boundary=lower LegendLabel=\"Height\";",
-                     {}},
+                     // Three bins from 50 of the shared width reach 62.5: two heights of each panel
+                     // are left out, each panel's render says so.
+                     {{990, 57}, {990, 57}}},
         // Given heat-map bin sizes leave nothing to the statistics.
         PlotTextCase{"HeatMapGivenBinSizes", "heatmap x=Height y=Weight / xbinsize=2 ybinsize=3 showxbins;",
                      "HeatMap X=Height Y=Weight / xBinAxis=true yBinAxis=false primary=true xbinsize=2 ybinsize=3 "
@@ -276,7 +278,11 @@ TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
     const RunResult result = runProgram("proc qvpanel data=bins; panelby P; histogram X / group=G nbins=3; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    expectClean(step);
+    // Three bins of the shared start and width do not reach the panels' largest X: the values
+    // left out are noted.
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<qvpanel_e2e::MessageId>{{990, 57}})) << step.log;
+    EXPECT_FALSE(objectsLeft(step)) << step.log;
     ASSERT_EQ(step.renders.size(), 1u);
     const json record = json::parse(step.renders[0]);
     std::vector<std::string> names;
@@ -289,6 +295,47 @@ TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
         EXPECT_EQ(rows[i][0], "far");
         EXPECT_EQ(rows[i][5], i < 3 ? "a" : "b") << i;
         EXPECT_EQ(rows[i][3].is_null(), i >= 6) << i;
+    }
+}
+
+// Shared bins hold only the rows the histogram uses: the row at Y=100 has FREQ 0 (and WEIGHT
+// 0), so the bins span 1 to 3 (7 rows: width 0.6 from 1.2) and are not one bar per panel.
+// Panel A: 1, 2, 2.5 (twice), 3 of 5; panel B: 1.5 and 2, then 3, of 3.
+TEST(QvpanelComputed, SharedBinsLeaveOutTheRowsTheHistogramDrops) {
+    for (const char* option : {"freq=F", "weight=W"}) {
+        const std::string program = std::string("proc qvpanel data=dropped; panelby G; histogram Y / ") + option + "; run;";
+        const RunResult result = runProgram(program);
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        const StepResult& step = result.steps[0];
+        expectClean(step);
+        ASSERT_EQ(step.renders.size(), 1u) << program;
+        const json record = json::parse(step.renders[0]);
+        int g = -1, x = -1, y = -1;
+        for (size_t i = 0; i < record["data"]["columns"].size(); ++i) {
+            const std::string name = record["data"]["columns"][i]["name"];
+            if (name == "G") g = static_cast<int>(i);
+            if (name == "BIN_HISTOGRAM1__X") x = static_cast<int>(i);
+            if (name == "BIN_HISTOGRAM1__Y") y = static_cast<int>(i);
+        }
+        ASSERT_TRUE(g >= 0 && x >= 0 && y >= 0) << record["data"]["columns"];
+        std::map<std::string, std::vector<double>> mids, heights;
+        for (const json& row : record["data"]["rows"]) {
+            if (row[static_cast<size_t>(y)].is_null()) continue;
+            mids[row[static_cast<size_t>(g)]].push_back(row[static_cast<size_t>(x)]);
+            heights[row[static_cast<size_t>(g)]].push_back(row[static_cast<size_t>(y)]);
+        }
+        const std::string weighted = option;
+        // With WEIGHT=, A's 2.5 counts once: 1, 2, 2.5, 3 of 4.
+        const std::map<std::string, std::vector<double>> expected{
+            {"A", weighted == "freq=F" ? std::vector<double>{20, 20, 40, 20} : std::vector<double>{25, 25, 25, 25}},
+            {"B", {0, 200.0 / 3, 0, 100.0 / 3}}};
+        for (const auto& [panel, values] : expected) {
+            ASSERT_EQ(heights[panel].size(), values.size()) << program << panel;
+            for (size_t k = 0; k < values.size(); ++k) {
+                EXPECT_NEAR(heights[panel][k], values[k], 1e-9) << program << panel << k;
+                EXPECT_NEAR(mids[panel][k], 1.2 + 0.6 * static_cast<double>(k), 1e-9) << program << panel << k;
+            }
+        }
     }
 }
 
@@ -315,6 +362,44 @@ TEST(QvpanelComputed, BinnedHeatMapUsesTheSmallestIncrements) {
         {"ignored":false,"name":"_ybinsize_","type":"double","value":0.45}])");
     for (size_t k = 2; k < 4; ++k) EXPECT_EQ(renders[k]["dynamics"], sizes) << renders[k];
     EXPECT_EQ(step.renders.size(), 1u);
+}
+
+// Binned heat maps over panels: one grid for the graph, and the graph is given every bin-size
+// dynamic its template names (with one size given, the other one the pre-pass found). The
+// bins of both panels are whole multiples of their size from 0, so the cells line up.
+TEST(QvpanelComputed, BinnedHeatMapPanelsShareOneGridAndTheGraphItsSizes) {
+    struct Case {
+        const char* options;
+        const char* written;
+        double xSize, ySize;
+    } cases[] = {
+        {"", "xbinsize=_xbinsize_ ybinsize=_ybinsize_", 0.5, 0.45},
+        {" / xbinsize=2", "xbinsize=2 ybinsize=_ybinsize_", 2, 0.45},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = runProgram(std::string("proc qvpanel data=bins; panelby P; heatmap x=X y=Y") + c.options + "; run;");
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        const StepResult& step = result.steps[0];
+        expectClean(step);
+        ASSERT_EQ(step.templates.size(), 1u);
+        EXPECT_NE(step.templates[0].find(c.written), std::string::npos) << step.templates[0];
+        ASSERT_EQ(step.renders.size(), 1u);
+        const json record = json::parse(step.renders[0]);
+        std::map<std::string, double> dynamics;
+        for (const json& d : record["dynamics"])
+            if (d["value"].is_number() && !d["ignored"].get<bool>()) dynamics[d["name"]] = d["value"].get<double>();
+        EXPECT_NEAR(dynamics["_xbinsize_"], c.xSize, 1e-12) << c.options << record["dynamics"];
+        EXPECT_NEAR(dynamics["_ybinsize_"], c.ySize, 1e-12) << c.options << record["dynamics"];
+        const auto xs = columnByClass(record, "P", "BIN2D_HEATMAP__X");
+        const auto ys = columnByClass(record, "P", "BIN2D_HEATMAP__Y");
+        ASSERT_EQ(xs.size(), 2u) << c.options;
+        for (const auto* byPanel : {&xs, &ys})
+            for (const auto& [panel, centres] : *byPanel) {
+                const double size = byPanel == &xs ? c.xSize : c.ySize;
+                for (double centre : centres)
+                    EXPECT_NEAR(std::remainder(centre / size - 0.5, 1.0), 0, 1e-9) << c.options << " " << panel << " " << centre;
+            }
+    }
 }
 
 // The BY split: each BY group's observations go into a table of their own, whose panels the

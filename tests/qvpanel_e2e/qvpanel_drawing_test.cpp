@@ -98,6 +98,18 @@ TEST(PanelDrawing, BinnedHeatMapCellsShareTheBinSizeAcrossPanels) {
     EXPECT_GT(touching, 0);
 }
 
+// Box outliers keep their kind in panels as in a single graph: per panel (values 1 to 8, 18 and
+// 40: Q1 3, Q3 8, fences 15.5 and, three IQR out, 23) 18 is an outlier, drawn as a circle, and
+// 40 a far-out one, drawn as an asterisk.
+TEST(PanelDrawing, FarOutBoxOutliersStayApartFromOrdinaryOnes) {
+    const Drawn d = drawProgram("proc qvpanel data=farout; panelby P; vbox Y; run;");
+    ASSERT_EQ(d.returnCode, 0);
+    std::multiset<std::string> symbols;
+    for (const auto& m : d.of("plot BOXPLOT", draw::FigureOp::Marker))
+        if (m.marker.symbol != "diamond") symbols.insert(m.marker.symbol);  // not the means
+    EXPECT_EQ(symbols, (std::multiset<std::string>{"asterisk", "asterisk", "circle", "circle"}));
+}
+
 TEST(PanelDrawing, ColourResponseMarkersAndTheirRampInTheSideBar) {
     const Drawn d = drawProgram(
         "proc qvpanel data=clouds; panelby P; scatter x=X y=Y / colorresponse=W name='pts'; "

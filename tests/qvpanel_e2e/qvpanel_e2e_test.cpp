@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_driver.h"
@@ -568,8 +570,11 @@ const StepEnd kStepEnds[] = {
      {{860, 109}}},
     {"TooManyBins", "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;", 112,
      {{860, 107}}},
+    // A given count does not fail the step; each panel's render brings it to the limit with a
+    // note, and notes the heights its two bins leave out.
     {"GivenCountIsNotChecked",
-     "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0, {}, true},
+     "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0,
+     {{990, 56}, {990, 57}, {990, 56}, {990, 57}}, true},
     {"WithinTheLimit", "options binlimit=4; proc qvpanel data=people; panelby Sex; histogram Height; run;", 0, {}, true},
     {"FailureOnTheLastSplitTable",
      "options nooutputstore; proc qvpanel data=onegroup; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
@@ -577,6 +582,12 @@ const StepEnd kStepEnds[] = {
      "options nooutputstore; proc qvpanel data=bins; by G; panelby P; histogram X; run;", 112, {{860, 43}}},
     {"FailureWithoutBy", "options nooutputstore; proc qvpanel data=bins; panelby P; heatmap x=X y=Y; run;", 112,
      {{860, 44}, {860, 44}}},
+    // The parser's repair ends an axis statement and opens one for the keyword it then reads:
+    // each statement has the cells of its own keyword, and the clean-up reads no other.
+    {"RepairedAxisStatement", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; rowaxis label=inset; run;",
+     112, {{990, 2}, {990, 2}}},
+    {"RepairedAxisLabel", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; colaxis label= inset 'a'; run;",
+     112, {{990, 2}, {990, 2}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, QvpanelStepEnds, testing::ValuesIn(kStepEnds),
@@ -709,6 +720,36 @@ TEST(PanelsPerPage, OneCountGivenChoosesTheOther) {
         columns = 0;
         qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
         EXPECT_EQ(columns, columnsForTwoRows[cells - 1]) << cells << " cells, ROWS=2";
+    }
+}
+
+// Counts as large as an int32 holds are counted in 64 bits: the cells of a page stop at the
+// int32 maximum and the other count is chosen as for small counts.
+TEST(PanelsPerPage, CountsAtTheInt32LimitDoNotOverflow) {
+    constexpr int32_t kMost = 2147483647;
+    struct Case {
+        int32_t cells, rows, columns, wantRows, wantColumns, wantCells;
+    };
+    const Case cases[] = {{3, 0, kMost, 1, kMost, kMost},    {3, kMost, 0, kMost, 1, kMost},
+                          {7, kMost, kMost, kMost, kMost, kMost}, {2, 2, kMost, 2, kMost, kMost},
+                          {9, 3, 0, 3, 3, 9}};
+    for (const Case& c : cases) {
+        int32_t rows = c.rows;
+        int32_t columns = c.columns;
+        EXPECT_EQ(qvpanel::calcPanelCellsPerGraph(c.cells, &rows, &columns), c.wantCells) << c.rows << "x" << c.columns;
+        EXPECT_EQ(rows, c.wantRows) << c.rows << "x" << c.columns;
+        EXPECT_EQ(columns, c.wantColumns) << c.rows << "x" << c.columns;
+    }
+    int32_t rows = kMost;
+    int32_t columns = 0;
+    EXPECT_EQ(qvpanel::calcLatticeCellsPerGraph(4, 2, 3, &rows, &columns), kMost);
+    for (const auto& [columnsGiven, rowsGiven, wantDesign] :
+         {std::tuple{kMost, 0, 0}, std::tuple{0, kMost, 1}}) {
+        qvpanel::PanelCensus census{};
+        census.panelColumns = columnsGiven;
+        census.panelRows = rowsGiven;
+        qvpanel::settleOnePanelDesign(census, 5);
+        EXPECT_EQ(census.designKind, wantDesign) << columnsGiven << " " << rowsGiven;
     }
 }
 
@@ -938,21 +979,41 @@ TEST(QvpanelSteps, SecondDiscreteOrderNamesTheStatementDropped) {
 
 // The picture of the main road: one page, two panels with their headers, each drawing its own
 // observations (three girls, three boys). A drawer that writes PNG instead gives a picture file.
-// A colour response as the only plot leaves no plot for the automatic discrete legend: only the
-// side bar with the continuous legend is written, and the template compiles.
-TEST(QvpanelMainRoad, LoneColourResponseWritesNoEmptyLegend) {
-    RunResult result = runProgram("proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=Y; run;");
-    ASSERT_EQ(result.steps.size(), 1u);
-    const StepResult& step = result.steps[0];
-    EXPECT_EQ(step.returnCode, 0) << step.log;
-    ASSERT_EQ(step.templates.size(), 1u);
-    const std::string& t = step.templates[0];
-    EXPECT_EQ(t.find("DiscreteLegend"), std::string::npos) << t;
-    EXPECT_EQ(t.find(";;"), std::string::npos) << t;
-    EXPECT_NE(t.find("ContinuousLegend"), std::string::npos) << t;
-    EXPECT_FALSE(std::any_of(step.messages.begin(), step.messages.end(),
-                             [](const auto& m) { return m.set == 990 && m.number == 10; }))
-        << step.log;
+// No plot for the automatic discrete legend (a colour response alone, or a group variable whose
+// grouped plot has a colour response): the legend row of the legend grid holds only ";", an
+// empty statement that draws nothing; the side bar carries the continuous legend.
+TEST(QvpanelMainRoad, AutomaticLegendWithoutAPlotIsALoneSemicolon) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"proc qvpanel data=grid; panelby A; heatmapparm x=X y=Y colorresponse=Y; run;", "HEATMAPPARM"},
+        {"proc qvpanel data=grid; panelby A; scatter x=X y=Y / group=B colorresponse=Y; series x=X y=Y; run;",
+         "SCATTER"}};
+    for (const auto& [program, colourPlot] : cases) {
+        std::vector<std::string> legendTexts;
+        minihost::output::draw::setFigureObserver([&](const minihost::output::draw::Figure& f) {
+            legendTexts.clear();
+            for (const auto& op : f.ops)
+                if (op.part == "legend" && op.kind == minihost::output::draw::FigureOp::Text) legendTexts.push_back(op.text);
+        });
+        RunResult result = runProgram(program);
+        minihost::output::draw::setFigureObserver({});
+        ASSERT_EQ(result.steps.size(), 1u);
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        EXPECT_TRUE(ids(step).empty()) << step.log;
+        ASSERT_EQ(step.templates.size(), 1u);
+        const std::string& t = step.templates[0];
+        EXPECT_EQ(t.find("DiscreteLegend"), std::string::npos) << t;
+        EXPECT_NE(t.find("layout gridded / rowgutter=5;layout datapanel"), std::string::npos) << t;
+        EXPECT_NE(t.find(" ContinuousLegend \"" + colourPlot + "\" / title=\"Y\"; EndSideBar;endlayout;;endlayout;endgraph;end;"),
+                  std::string::npos)
+            << t;
+        ASSERT_FALSE(step.renders.empty());
+        // Only the continuous legend is drawn: its title and the values along its ramp.
+        ASSERT_GE(legendTexts.size(), 3u) << program;
+        EXPECT_EQ(legendTexts[0], "Y");
+        for (std::size_t i = 1; i < legendTexts.size(); ++i)
+            EXPECT_NO_THROW((void)std::stod(legendTexts[i])) << legendTexts[i];
+    }
 }
 
 TEST(QvpanelMainRoad, PictureShowsTwoPanelsWithTheirOwnPoints) {

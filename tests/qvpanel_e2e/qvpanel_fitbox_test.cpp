@@ -374,19 +374,89 @@ TEST(FitAndBoxTemplates, BoxWithoutCapsKeepsItsResponseAxisContinuous) {
     }
 }
 
-// A group's attribute-map reference is written bare: an ATTRID= that is not a name refuses the
-// statement, and a name literal's characters that a name cannot hold become underscores.
-TEST(FitAndBoxTemplates, AttributeMapReferencesArePlainNames) {
-    const Step refused = runWholeStep(
-        "proc qvpanel data=people dattrmap=dmap; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
-    EXPECT_EQ(refused.returnCode, 112);
-    EXPECT_EQ(refused.messages, (std::vector<MessageId>{{990, 27}}));
-    EXPECT_TRUE(refused.whole.empty());
-    // Without a usable DATTRMAP= the ID is not used, so it is not checked.
-    const Step unused =
-        runWholeStep("proc qvpanel data=people; panelby Sex; reg x=Height y=Weight / group=Age attrid='x y'; run;");
-    EXPECT_TRUE(unused.messages.empty());
+// A group's attribute-map reference is written bare, so every character a name cannot hold
+// becomes an underscore: in the ID (dmap has the IDs "my id" and one made of template text) as
+// in a name literal. Fit statements with an ID the map lacks note it (860/73) and draw without
+// the map, as SCATTER does.
+struct ReferenceCase {
+    const char* name;
+    std::string statements;
+    std::string prototype;
+    std::vector<MessageId> messages;
+    std::string mapVariables = "";  // the DiscreteAttrVar statements, when the step has any
+};
 
+class AttributeMapReferences : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(AttributeMapReferences, AreNamesAndDrawn) {
+    const ReferenceCase& c = GetParam();
+    RunResult result = runProgram("proc qvpanel data=people dattrmap=dmap; panelby Age; " + c.statements + " run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    std::vector<MessageId> messages;
+    for (const MessageId& m : ids(step))
+        if (!isFitNote(m)) messages.push_back(m);
+    EXPECT_EQ(messages, c.messages) << step.log;
+    ASSERT_EQ(step.templates.size(), 1u) << step.log;
+    EXPECT_EQ(prototypeOf(step.templates[0]), c.prototype) << step.templates[0];
+    std::string mapVariables;
+    for (size_t at = step.templates[0].find("DiscreteAttrVar "); at != std::string::npos;
+         at = step.templates[0].find("DiscreteAttrVar ", at + 1))
+        mapVariables += step.templates[0].substr(at, step.templates[0].find("\";", at) + 2 - at);
+    EXPECT_EQ(mapVariables, c.mapVariables);
+    EXPECT_FALSE(step.renders.empty());
+}
+
+const std::string kGroupFit = " NAME=\"REG\" LegendLabel=\"Regression\" Maxpoints=2;";
+const std::string kMyIdSex = "DiscreteAttrVar attrvar=my_id_SEX var=SEX attrmap=\"__ATTRMAP__MY ID\";";
+const std::string kGeneratedSex = "DiscreteAttrVar attrvar=__ATTRVAR1__ var=Sex attrmap=\"__ATTRMAP__\";"
+                                  "DiscreteAttrVar attrvar=__ATTRVAR1__ var=eval(sort(SEX, RETAIN=ALL)) attrmap=\"__ATTRMAP__\";";
+
+const ReferenceCase kReferenceCases[] = {
+    {"IdWithABlank", "scatter x=Height y=Weight / group=Sex attrid='my id';",
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true Group=my_id_SEX LegendLabel=\"Weight\" NAME=\"SCATTER\";",
+     {}, kMyIdSex},
+    {"IdMadeOfTemplateText",
+     "scatter x=Height y=Weight / group=Sex attrid='Sex;ScatterPlot X=Height Y=Age / markerattrs=(size=20) legendlabel=';",
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true"
+     " Group=Sex_ScatterPlot_X_Height_Y_Age___markerattrs__size_20__legendlabel__SEX LegendLabel=\"Weight\""
+     " NAME=\"SCATTER\";",
+     {},
+     "DiscreteAttrVar attrvar=Sex_ScatterPlot_X_Height_Y_Age___markerattrs__size_20__legendlabel__SEX var=SEX"
+     " attrmap=\"__ATTRMAP__SEX;SCATTERPLOT X=HEIGHT Y=AGE / MARKERATTRS=(SIZE=20) LEGENDLABEL=\";"},
+    {"BlockIdWithABlank", "block x=Height block=Sex / attrid='my id';",
+     "BlockPlot X=Height Block=my_id_SEX / Display=( Fill Outline Values ) valueFitPolicy=split valueHAlign=center"
+     " valueVAlign=top;",
+     {}, kMyIdSex},
+    {"FitIdWithABlank", "reg x=Height y=Weight / group=Sex attrid='my id';",
+     "ScatterPlot X=Height Y=Weight / primary=true Group=my_id_SEX;"
+     "RegressionPlot X=Height Y=Weight / Group=my_id_eval_sort_SEX__RETAIN_ALL__" + kGroupFit,
+     {},
+     kMyIdSex + "DiscreteAttrVar attrvar=my_id_eval_sort_SEX__RETAIN_ALL__ var=eval(sort(SEX, RETAIN=ALL))"
+                " attrmap=\"__ATTRMAP__MY ID\";"},
+    {"ScatterIdTheMapLacks", "scatter x=Height y=Weight / group=Sex attrid='x y';",
+     "ScatterPlot X=Height Y=Weight / subpixel=off primary=true Group=Sex LegendLabel=\"Weight\" NAME=\"SCATTER\";",
+     {{860, 73}}},
+    {"RegIdTheMapLacks", "reg x=Height y=Weight / group=Sex attrid='x y';",
+     "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
+     "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__" + kGroupFit,
+     {{860, 73}}, kGeneratedSex},
+    {"LoessIdTheMapLacks", "loess x=Height y=Weight / group=Sex attrid='x y';",
+     "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
+     "LoessPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"LOESS\" LegendLabel=\"Loess\";",
+     {{860, 73}}, kGeneratedSex},
+    {"PbsplineIdTheMapLacks", "pbspline x=Height y=Weight / group=Sex attrid='x y';",
+     "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
+     "PBSplinePlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"PBSPLINE\" LegendLabel=\"Penalized B-Spline\";",
+     {{860, 73}}, kGeneratedSex},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ids, AttributeMapReferences, testing::ValuesIn(kReferenceCases),
+                         [](const testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
+
+// A name literal's characters that a name cannot hold become underscores in the reference.
+TEST(FitAndBoxTemplates, NameLiteralReferencesArePlainNames) {
     const Step odd = runWholeStep(
         "options namerule=any; proc qvpanel data=odd dattrmap=dmap; panelby Sex; "
         "reg x=Height y=Weight / group='my;grp'n attrid=myid; run;");

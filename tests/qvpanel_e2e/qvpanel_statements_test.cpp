@@ -454,7 +454,7 @@ TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
     struct Case {
         const char* panelby;
         long seventy;        // panels whose x axis reaches 70 (the boys' tallest is 69)
-        long hundredTwenty;  // panels whose y axis reaches 120
+        long hundredTen;  // panels whose y axis reaches 110 (the heaviest is 112.5)
     };
     const Case cases[] = {{"panelby Sex;", 2, 2}, {"panelby Sex / uniscale=row;", 1, 2}};
     for (const Case& c : cases) {
@@ -473,7 +473,7 @@ TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
         ASSERT_EQ(result.steps.size(), 1u) << result.log;
         EXPECT_EQ(result.steps[0].returnCode, 0);
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "70"), c.seventy) << c.panelby;
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), "120"), c.hundredTwenty) << c.panelby;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "110"), c.hundredTen) << c.panelby;
     }
 }
 
@@ -565,10 +565,14 @@ TEST(PanelLines, NoClipValuesWidenTheViewRange) {
         const char* statements;
         nlohmann::json yMin, yMax, xMin, xMax;
     };
+    // The data span Height 56.5 to 69 and Weight 83 to 112.5: the values widen that range and
+    // never replace it, also without BY (where no other pass measures the data).
     const Case cases[] = {
-        {"refline 5 500 / noclip;", 5, 500, nullptr, nullptr},
+        {"refline 5 500 / noclip;", 5, 500, 56.5, 69},
         {"refline 5 500;", nullptr, nullptr, nullptr, nullptr},
-        {"refline 50 5 / noclip; refline 80 / axis=x noclip; dropline x=70 y=60 / noclip;", 5, 60, 70, 80},
+        {"refline 50 5 / noclip; refline 80 / axis=x noclip; dropline x=70 y=60 / noclip;", 5, 112.5, 56.5, 80},
+        {"refline 55 60 / axis=x noclip;", 83, 112.5, 55, 69},
+        {"refline 90 100 / noclip;", 83, 112.5, 56.5, 69},
     };
     for (const Case& c : cases) {
         RunResult result =

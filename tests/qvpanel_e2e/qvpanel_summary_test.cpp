@@ -194,6 +194,17 @@ const SortCase kSortCases[] = {
     // Each BY group orders its own panels by its own means.
     {"MeanWithinEachByGroup", "proc qvpanel data=teams; by Region; panelby Team / sort=ascmean; scatter x=X y=Score; run;",
      {json::parse(R"([["b"],["c"],["a"]])"), json::parse(R"([["c"],["b"],["a"]])")}},
+    // The statistic the bars show, with their WEIGHT= and FREQ=. wteams: a 1 and 9 (mean 5), b 2
+    // weighing 3 and 10 (mean 6, weighted 4), c 5.5.
+    {"MeanOfTheBars", "proc qvpanel data=wteams; panelby Team / sort=descmean; vbar Q / response=Score stat=mean; run;",
+     {json::parse(R"([["b"],["c"],["a"]])")}},
+    {"WeightedMean", "proc qvpanel data=wteams; panelby Team / sort=descmean; vbar Q / response=Score stat=mean weight=W; run;",
+     {json::parse(R"([["c"],["a"],["b"]])")}},
+    {"MeanWithFrequencies", "proc qvpanel data=wteams; panelby Team / sort=descmean; vbar Q / response=Score stat=mean freq=F; run;",
+     {json::parse(R"([["c"],["a"],["b"]])")}},
+    // Counts with FREQ=: a 2, b 4, c 1 (without it a and b tie at 2).
+    {"FrequencyWithFrequencies", "proc qvpanel data=wteams; panelby Team / sort=descfreq; vbar Q / response=Score freq=F; run;",
+     {json::parse(R"([["b"],["a"],["c"]])")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, QvpanelStatisticOrder, testing::ValuesIn(kSortCases),

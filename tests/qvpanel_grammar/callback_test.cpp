@@ -49,7 +49,7 @@ TEST_P(SymbolChar, HexadecimalValueIsCheckedByTheCallback) {
     const CharCase& c = GetParam();
     ParseResult r = parser->parse(std::string("; SYMBOLCHAR NAME=s CHAR=") + c.value + ";");
     zor::StatementNode* node = r.statements.back();
-    zor::OptionCell* cell = zor::statementCell(node, 2);
+    const zor::OptionCell* cell = zor::statementCell(node, 2);
     if (c.message == 0) {
         ASSERT_EQ(r.rc, 0) << parser->log();
         EXPECT_EQ(r.parseError, 0);
@@ -106,7 +106,7 @@ TEST_F(QvpanelParse, CallbackActsOnlyOnItsKindAndWithoutAParseError) {
     token.tokenLength = static_cast<uint16_t>(value.size());
     zor::ParseAction action{};
     action.actionCell = 2;
-    zor::OptionCell* cell = zor::statementCell(node, 2);
+    const zor::OptionCell* cell = zor::statementCell(node, 2);
 
     action.actionKind = 42;
     EXPECT_EQ(qvpanel::qvpncst(nullptr, &token, &action), 0);

@@ -13,6 +13,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace {
 
@@ -31,15 +32,17 @@ RunResult runProgram(const std::string& program, const fs::path& out = {}) {
     runner.setData(QVPLOT_E2E_DATA);
     runner.setClock("2024-05-01T10:00:00");
     if (!out.empty()) runner.setOut(out);
-    return runner.run(program);
+    RunResult result = runner.run(program);
+    test_support::expectNoObjectsLeft(result);  // every step releases what it made
+    return result;
 }
 
-// The messages of a step, without the notes on what its pictures leave out (990/50, 990/51:
+// The messages of a step, without the notes on what its pictures leave out (990/60, 990/61:
 // the drawing tests hold them).
 std::vector<MessageId> ids(const StepResult& step) {
     std::vector<MessageId> result;
     for (const auto& m : step.messages)
-        if (m.set != 990 || (m.number != 50 && m.number != 51)) result.emplace_back(m.set, m.number);
+        if (m.set != 990 || (m.number != 60 && m.number != 61)) result.emplace_back(m.set, m.number);
     return result;
 }
 
@@ -123,6 +126,14 @@ const TemplateCase kTemplateCases[] = {
            "ScatterPlot X=Height Y=Age / subpixel=off LegendLabel=\"Age\" NAME=\"c\";"
            "DiscreteLegend \"a(*ESC*){unicode '0026'x}b\" \"c\";",
            " / cycleattrs=true yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    // A group variable but no plot registered as grouped (the grouped one has a colour
+    // response): the automatic legend is a lone ";", an empty statement.
+    {"AutomaticLegendWithoutAGroupedPlot",
+     "proc qvplot data=people; scatter x=Height y=Weight / group=Sex colorresponse=Age; series x=Height y=Weight; run;",
+     frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true Group=Sex LegendLabel=\"Weight\""
+           " MarkerColorGradient=Age NAME=\"SCATTER\";"
+           "SeriesPlot X=Height Y=Weight / LegendLabel=\"Weight\" NAME=\"SERIES\";;"
+           "ContinuousLegend \"SCATTER\" / title=\"Age\";")},
     {"OneNamedScatterHasNoLegend", "proc qvplot data=people; scatter x=Height y=Weight / name='a'; run;",
      frame("ScatterPlot X=Height Y=Weight / subpixel=off primary=true LegendLabel=\"Weight\" NAME=\"a\";")},
     {"VboxAxisDefaults", "proc qvplot data=people; vbox Weight / category=Sex; run;",
@@ -255,6 +266,12 @@ const EarlyEnd kEarlyEnds[] = {
     {"NoPlot", "proc qvplot data=people; xaxis; run;", 112, {{854, 12}}},
     {"BadSymbolName", "proc qvplot data=people; styleattrs datasymbols=('a;b'); scatter x=Height y=Weight; run;",
      112, {{990, 27}}},
+    // The parser's repair ends an axis statement and opens one for the keyword it then reads:
+    // each statement has the cells of its own keyword, and the clean-up reads no other.
+    {"RepairedAxisStatement", "proc qvplot data=people; scatter x=Height y=Weight; yaxis label=inset; run;", 112,
+     {{990, 2}}},
+    {"RepairedAxisLabel", "proc qvplot data=people; scatter x=Height y=Weight; xaxis label= inset 'a'; run;", 112,
+     {{990, 2}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, QvplotEarlyEnds, testing::ValuesIn(kEarlyEnds),

@@ -2,11 +2,15 @@
 // messages and return codes, and one render record per BY group.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
 #include "minihost/runner/runner.h"
+#include "minihost/stats/statistics.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace {
 
@@ -29,6 +33,7 @@ protected:
         runner.setData(QVPLOT_FIT_DATA);
         runner.setClock("2024-03-05T10:20:30");
         minihost::RunResult result = runner.run(program);
+        test_support::expectNoObjectsLeft(result);  // every step releases what it made
         log_ = result.log;
         return result.steps.empty() ? minihost::StepResult{} : result.steps.front();
     }
@@ -164,6 +169,43 @@ TEST_F(FitSteps, OtherFitsOnALogAxisRun) {
         const minihost::StepResult step = run(program);
         EXPECT_EQ(step.returnCode, 0) << program << "\n" << log_;
     }
+}
+
+// PBSPLINE DEGREE= and SMOOTH= reach the template and the fit: the drawn curve is the spline of
+// that degree at that smoothing value, not the default one.
+TEST_F(FitSteps, SplineDegreeAndSmoothShapeTheCurve) {
+    using nlohmann::json;
+    auto curve = [&](const std::string& options, std::vector<minihost::stats::FitPoint>* data) {
+        const minihost::StepResult step = run("proc qvplot data=fit; pbspline x=Height y=Weight / nomarkers maxpoints=7" + options + "; run;");
+        EXPECT_EQ(step.returnCode, 0) << options << "\n" << log_;
+        EXPECT_TRUE(messageIds(step) == std::vector<std::string>{"990/1"}) << log_;
+        std::vector<double> ys;
+        if (step.renders.size() != 1) return ys;
+        const json r = json::parse(step.renders[0]);
+        for (const json& c : r["data"]["computed"])
+            if (c["name"] == "PBSPLINE_PBSPLINE__Y")
+                for (const json& v : c["values"]) ys.push_back(v.get<double>());
+        if (data) {
+            int h = -1, w = -1;
+            for (std::size_t i = 0; i < r["data"]["columns"].size(); ++i) {
+                if (r["data"]["columns"][i]["name"] == "Height") h = static_cast<int>(i);
+                if (r["data"]["columns"][i]["name"] == "Weight") w = static_cast<int>(i);
+            }
+            for (const json& row : r["data"]["rows"]) data->push_back({row[h].get<double>(), row[w].get<double>()});
+        }
+        return ys;
+    };
+    std::vector<minihost::stats::FitPoint> data;
+    const std::vector<double> standard = curve("", &data), asked = curve(" degree=1 smooth=2", nullptr);
+    const std::vector<double> degree = curve(" degree=1", nullptr), smooth = curve(" smooth=2", nullptr);
+    ASSERT_EQ(standard.size(), 7u);
+    minihost::stats::FitOptions o;
+    o.points = 7;
+    const minihost::stats::FitCurve expected = minihost::stats::penalizedSplineFit(data, 10, o, 1, 2.0);
+    ASSERT_EQ(asked.size(), expected.y.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_DOUBLE_EQ(asked[i], expected.y[i]) << i;
+    for (const auto* other : {&asked, &degree, &smooth}) EXPECT_NE(*other, standard);
+    EXPECT_NE(degree, smooth);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "harness.h"
 #include "host/kx_args.h"
 #include "minihost/objects/collections.h"
+#include "plot/qvplot_cells.h"
 
 namespace qvplot_test {
 namespace {
@@ -26,7 +27,7 @@ protected:
         return r.statements.empty() ? nullptr : r.statements.back();
     }
 
-    static std::vector<std::string> listTexts(zor::OptionCell* cell) {
+    static std::vector<std::string> listTexts(const zor::OptionCell* cell) {
         std::vector<std::string> out;
         if (cell->kind != zor::OPTION_OBJECT) return out;
         auto* list = liveObject<ListObject>(static_cast<zor::KxObject*>(cell->value.object));
@@ -38,7 +39,7 @@ protected:
         return out;
     }
 
-    static std::vector<std::pair<double, double>> mapPairs(zor::OptionCell* cell) {
+    static std::vector<std::pair<double, double>> mapPairs(const zor::OptionCell* cell) {
         std::vector<std::pair<double, double>> out;
         if (cell->kind != zor::OPTION_OBJECT) return out;
         auto* map = liveObject<MapObject>(static_cast<zor::KxObject*>(cell->value.object));
@@ -56,7 +57,7 @@ protected:
 TEST_F(QvplotParse, HexCharacterIsKeptLowerCasedInCellTwo) {
     ParseResult r = parser.parse("; SYMBOLCHAR NAME=alpha CHAR='03B1'x;");
     ASSERT_EQ(r.rc, 0) << parser.log();
-    zor::OptionCell* cell = zor::statementCell(last(r), 2);
+    const zor::OptionCell* cell = zor::statementCell(last(r), 2);
     EXPECT_EQ(cell->kind, zor::OPTION_NAMES);
     EXPECT_EQ(cell->value.count, 7);
     EXPECT_EQ(text(cell), "'03b1'x");
@@ -105,7 +106,7 @@ TEST_F(QvplotParse, AfterARejectedCharLaterInsetPairsAreNotCollected) {
 TEST_F(QvplotParse, InsetPairsBecomeOneListInCellFour) {
     ParseResult r = parser.parse("; INSET ('N'='10' 'Mean'='5.2') / POSITION=NE;");
     ASSERT_EQ(r.rc, 0) << parser.log();
-    zor::OptionCell* cell = zor::statementCell(last(r), 4);
+    const zor::OptionCell* cell = zor::statementCell(last(r), 4);
     ASSERT_EQ(cell->kind, zor::OPTION_OBJECT);
     EXPECT_EQ(listTexts(cell), (std::vector<std::string>{"N", "10", "Mean", "5.2"}));
     EXPECT_DOUBLE_EQ(zor::statementCell(last(r), 2)->value.number, 2);
@@ -124,7 +125,7 @@ TEST_F(QvplotParse, EachInsetHasItsOwnList) {
 TEST_F(QvplotParse, RangesPairsGoToTheMapInCell47) {
     ParseResult r = parser.parse("; XAXIS RANGES=(0-10 -5-MAX MIN--1);");
     ASSERT_EQ(r.rc, 0) << parser.log();
-    zor::OptionCell* cell = zor::statementCell(last(r), 47);
+    const zor::OptionCell* cell = zor::statementCell(last(r), 47);
     ASSERT_EQ(cell->kind, zor::OPTION_OBJECT);
     EXPECT_EQ(mapPairs(cell),
               (std::vector<std::pair<double, double>>{{0, 10}, {-5, kLargest}, {-kLargest, -1}}));
@@ -225,6 +226,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStep{"; XAXIS OFFSETMIN=-0.1;", 990, 6},
                       BadStep{"; XAXIS MINORCOUNT=0;", 990, 6},
                       BadStep{"; SCATTER X=X Y=NOSUCH;", 990, 3}));                  // unknown variable
+
+// A repair that ends an axis statement early opens the next statement for the keyword read
+// after it: every statement has the cells of its own keyword, and a cell past them reads as
+// not given (the INSET statement has no cell 47, where an axis statement keeps RANGES=).
+TEST_F(QvplotParse, RepairedStatementsHaveTheCellsOfTheirOwnKeyword) {
+    for (const char* text : {"; SCATTER X=X Y=Y; YAXIS LABEL=INSET;", "; XAXIS LABEL= INSET 'a';"}) {
+        ParseResult r = parser.parse(text);
+        EXPECT_EQ(r.rc, 1) << text;
+        EXPECT_TRUE(r.logged(990, 2)) << parser.log();
+        ASSERT_GE(r.statements.size(), 3u) << text;
+        const zor::StatementNode* axis = r.statements[r.statements.size() - 2];
+        const zor::StatementNode* inset = r.statements.back();
+        EXPECT_EQ(keyword(axis).substr(1), "AXIS") << text;
+        EXPECT_EQ(axis->cellCount, qvplot::cells::axis::kCellCount + 1) << text;
+        EXPECT_EQ(keyword(inset), "INSET") << text;
+        EXPECT_EQ(inset->cellCount, qvplot::cells::inset::kCellCount + 1) << text;
+        EXPECT_EQ(zor::statementCell(inset, qvplot::cells::axis::cell::RANGES_PAIRS), &zor::kAbsentCell) << text;
+        EXPECT_EQ(zor::statementCell(inset, -1), &zor::kAbsentCell);
+    }
+}
 
 // ---- DEBUG=SYN
 

@@ -819,7 +819,7 @@ void check(zor::StatementNode* node, const Expect& expect) {
             if constexpr (std::is_same_v<E, Flag>) {
                 EXPECT_TRUE(zor::testFlag(node->flags, e.flag)) << "flag " << e.flag;
             } else {
-                zor::OptionCell* cell = zor::statementCell(node, e.cell);
+                const zor::OptionCell* cell = zor::statementCell(node, e.cell);
                 if constexpr (std::is_same_v<E, Num>) {
                     ASSERT_EQ(cell->kind, zor::OPTION_NUMBER) << "cell " << e.cell;
                     EXPECT_EQ(cell->data, nullptr) << "cell " << e.cell << " holds a list";

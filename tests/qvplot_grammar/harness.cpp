@@ -91,7 +91,7 @@ std::string keyword(const zor::StatementNode* node) {
     return k;
 }
 
-std::vector<std::string> texts(zor::OptionCell* cell) {
+std::vector<std::string> texts(const zor::OptionCell* cell) {
     std::vector<std::string> out;
     int32_t n = minihost::parser::textListCount(cell);
     for (int32_t k = 0; k < n; ++k) {

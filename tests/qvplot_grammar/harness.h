@@ -30,7 +30,7 @@ public:
 
 // Readers of a parsed statement's cells.
 std::string keyword(const zor::StatementNode* node);
-std::vector<std::string> texts(zor::OptionCell* cell);      // a text list, or one text
+std::vector<std::string> texts(const zor::OptionCell* cell);      // a text list, or one text
 std::vector<int> variables(const zor::OptionCell* cell);
 std::vector<double> numbers(const zor::OptionCell* cell);   // number list
 std::string text(const zor::OptionCell* cell);              // a single text (kind 3 or 5)

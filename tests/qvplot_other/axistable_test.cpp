@@ -234,7 +234,7 @@ TEST_F(AxisTableTest, PrePassRecordsMappedColourGroupsSilently) {
 
 TEST_F(AxisTableTest, PrePassWithoutVariablesRegistersNothing) {
     StatementNode* s = one("XAXISTABLE Age;");
-    zor::statementCell(s, 1)->kind = zor::OPTION_NOT_GIVEN;
+    zor::writableCell(s, 1)->kind = zor::OPTION_NOT_GIVEN;
     qvplot::parseAxisTableVars(minihost::objects::stepRoot(), s, &state_, 0, 0);
     EXPECT_TRUE(columnNames().empty());
 }

@@ -73,15 +73,17 @@ TEST_F(ReflineTest, NumbersAreKeptForTheExtentsOnlyWithNoclip) {
 
 TEST_F(ReflineTest, NumbersWithoutNoclipCreateAnEmptyList) {
     ASSERT_EQ(refline("REFLINE 3 / AXIS=Y2;"), 0);
-    ASSERT_NE(state_.refValuesY, nullptr);
-    EXPECT_TRUE(doubles(state_.refValuesY).empty());
+    ASSERT_NE(state_.refValuesY2, nullptr);
+    EXPECT_TRUE(doubles(state_.refValuesY2).empty());
+    EXPECT_EQ(state_.refValuesY, nullptr);
     EXPECT_EQ(state_.refValuesX, nullptr);
 }
 
-TEST_F(ReflineTest, X2LinesGoToTheXList) {
+// A value on X2 widens the X2 range, not the X range.
+TEST_F(ReflineTest, X2LinesGoToTheX2List) {
     ASSERT_EQ(refline("REFLINE 8 / AXIS=X2 NOCLIP;"), 0);
-    EXPECT_EQ(doubles(state_.refValuesX), (std::vector<double>{8}));
-    EXPECT_EQ(state_.refValuesX2, nullptr);
+    EXPECT_EQ(doubles(state_.refValuesX2), (std::vector<double>{8}));
+    EXPECT_EQ(state_.refValuesX, nullptr);
 }
 
 TEST_F(ReflineTest, VariableLineRegistersItsColumnAndCarriesIt) {

@@ -13,6 +13,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/step_checks.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ StepResult runStep(const std::string& program) {
     runner.setData(QVPLOT_STATS_DATA);
     runner.setClock("2024-05-01T10:00:00");
     RunResult result = runner.run(program);
+    test_support::expectNoObjectsLeft(result);  // every step releases what it made
     EXPECT_EQ(result.steps.size(), 1u) << result.log;
     return result.steps.empty() ? StepResult{} : result.steps[0];
 }
@@ -237,6 +239,34 @@ TEST(ResponseOrder, GroupedTableIsResortedByCategoryTotalThenStatistic) {
                           R"(["West","A",4,3],["West","B",-1,3]])"));
     // The render draws from the re-sorted copy of the summary table.
     EXPECT_EQ(r["output"]["groupData"], "Internal#2");
+}
+
+// The order statistic is what the chart shows for a category: its bars (one per group) on the
+// rows they use. loosegroups: x has 5 in g1 and 100 with no group, y 10 in g1 and 1 in g2.
+TEST(ResponseOrder, CategoryStatisticIsTheTotalOfTheBarsShown) {
+    struct Case {
+        const char* what;
+        std::string options;
+        json rows;
+    } cases[] = {
+        // Without MISSING the bars leave the row of no group out, and so does the order: x 5, y 11.
+        {"sum", "", json::parse(R"([["y","g1",10,11],["y","g2",1,11],["x","g1",5,5]])")},
+        {"sum, MISSING", " missing",
+         json::parse(R"([["x","",100,105],["x","g1",5,105],["y","g1",10,11],["y","g2",1,11]])")},
+        // Means: x shows 5, y's stack 10 + 1 (the mean over x's rows, 52.5, is shown nowhere).
+        {"mean", " stat=mean", json::parse(R"([["y","g1",10,11],["y","g2",1,11],["x","g1",5,5]])")},
+        {"frequency", " stat=freq", json::parse(R"([["y","g1",1,2],["y","g2",1,2],["x","g1",1,1]])")},
+    };
+    for (const Case& c : cases) {
+        StepResult step = runStep("proc qvplot data=loosegroups; vbar Cat / response=V group=G categoryorder=respdesc" +
+                                  c.options + "; run;");
+        ASSERT_EQ(step.returnCode, 0) << c.what << step.log;
+        ASSERT_EQ(step.renders.size(), 1u) << c.what;
+        const json r = render(step, 0);
+        json rows = json::array();
+        for (const json& row : r["data"]["rows"]) rows.push_back(json::array({row[0], row[1], row[2], row.back()}));
+        EXPECT_EQ(rows, c.rows) << c.what << " " << r["data"].dump();
+    }
 }
 
 TEST(ResponseOrder, UngroupedCategoriesSortByTheirStatistic) {

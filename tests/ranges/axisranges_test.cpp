@@ -28,7 +28,10 @@ constexpr int kReverseFlag = 54;
 struct Statement {
     StatementNode node{};
     std::vector<OptionCell> cells = std::vector<OptionCell>(64);
-    Statement() { node.cells = cells.data(); }
+    Statement() {
+        node.cells = cells.data();
+        node.cellCount = static_cast<int32_t>(cells.size());
+    }
     void number(int k, double v) {
         cells[k].kind = OPTION_NUMBER;
         cells[k].value.number = v;
@@ -296,8 +299,8 @@ TEST_F(Uniform, ReferenceValuesWidenThePairs) {
     qvplot::evalRefValues(state, &r);
     EXPECT_EQ(r.xMin, -2);
     EXPECT_EQ(r.xMax, 7);
-    EXPECT_EQ(r.yMin, 100);
-    EXPECT_EQ(r.yMax, 100);
+    // A pair without a data range gets none from reference values alone.
+    EXPECT_TRUE(rangeUnseen(r.yMin, r.yMax));
     EXPECT_TRUE(rangeUnseen(r.x2Min, r.x2Max));
 }
 

@@ -146,15 +146,18 @@ TEST_F(HostileTest, StepFoldersOfAnEarlierRunAreRemoved) {
     EXPECT_FALSE(fs::exists(out / "step1" / "template.txt")) << "the earlier run's template is gone";
     EXPECT_TRUE(r.steps[0].templates.empty());
     EXPECT_FALSE(fs::exists(out / "step3"));
-    // Left in place: the user's things, and step2 with a file minihost does not write (a warning).
+    // Left in place: the user's things, and step2 with a file minihost does not write (a
+    // warning), which keeps only that file: the earlier run's files are gone from it.
     EXPECT_EQ(readFile(out / "notes.txt"), "mine");
     for (const char* kept : {"step07", "stepx", "steps", "step4", "step5/sub", "step6"})
         EXPECT_TRUE(fs::exists(out / kept)) << kept;
     EXPECT_EQ(readFile(out / "step2" / "my-notes.txt"), "mine");
-    EXPECT_TRUE(fs::exists(out / "step2" / "template.txt"));
+    for (const char* gone : {"template.txt", "graph1.json", "graph1.svg", "graph12.png", "renders.jsonl"})
+        EXPECT_FALSE(fs::exists(out / "step2" / gone)) << gone;
     EXPECT_EQ(readFile(folder / "target" / "template.txt"), "not in the output folder");
     EXPECT_NE(r.log.find("WARNING 990/30: Folder " + (out / "step2").string() +
-                         " is left in place: it holds my-notes.txt, which minihost does not write."),
+                         " is kept: it holds my-notes.txt, which minihost does not write. The earlier run's files "
+                         "of the names minihost writes are removed from it; the rest is left as it is."),
               std::string::npos)
         << r.log;
     EXPECT_NE(r.log.find("WARNING 990/30: Folder " + (out / "step5").string()), std::string::npos) << r.log;

@@ -388,6 +388,89 @@ TEST_F(EngineTest, EveryCombinationOptionAndCarriedValues) {
     }
 }
 
+// One, three and fifteen class variables of 18 levels each: 18, 5832 and 18^15 (beyond 2^62)
+// possible combinations, so that the cells are found through a table of codes, a hash of codes
+// and a map of the ranks. Row i has level j = i mod 18 in every class, the first class holding
+// 17 - j and the others j; rows 18 and 19 repeat rows 0 and 1. sales is i. Cells come in the
+// order of the first class's value (j from 17 down to 0): N 1 and mean j, or for j = 0 and 1
+// N 2, mean j + 9 and standard deviation 18 / sqrt(2).
+TEST_F(EngineTest, ManyClassCombinationsGiveTheSameCells) {
+    auto t = std::make_shared<data::Table>();
+    for (int k = 0; k < 15; ++k) {
+        std::vector<double> values;
+        for (int i = 0; i < 20; ++i) values.push_back(k == 0 ? 17 - i % 18 : i % 18);
+        t->columns.push_back(numeric("c" + std::to_string(k), values));
+    }
+    std::vector<double> sales;
+    for (int i = 0; i < 20; ++i) sales.push_back(i);
+    t->columns.push_back(numeric("sales", sales));
+    t->rows = 20;
+    ds_ = data::openTable(t, "WORK.MANY");
+    for (int classes : {1, 3, 15}) {
+        engine_ = make();
+        const int32_t table = addTable();
+        for (int k = 0; k < classes; ++k) addClass(table, k + 1, 3, 0, 8 * k);
+        const int32_t set = addSet();
+        const int32_t variable = addVariable(set, 16);
+        const int at = 8 * classes;
+        addStatistic(set, ms::kStatN, variable, at);
+        addStatistic(set, ms::kStatMean, variable, at + 8);
+        addStatistic(set, ms::kStatStdDev, variable, at + 16);
+        EXPECT_EQ(call(zor::M_addAnalysisSetToTable, {i32(table), i32(set)}), 0);
+        run();
+        ASSERT_EQ(call(zor::M_nextGroup, {}), 0);
+        const auto rows = readGroup(table, at + 24);
+        ASSERT_EQ(rows.size(), 18u) << classes;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const int j = 17 - static_cast<int>(r);
+            EXPECT_EQ(rows[r].number(0), 17 - j) << classes << " " << r;
+            if (classes > 1) EXPECT_EQ(rows[r].number(8 * (classes - 1)), j) << classes << " " << r;
+            EXPECT_EQ(rows[r].number(at), j < 2 ? 2 : 1) << classes << " " << r;
+            EXPECT_EQ(rows[r].rowValue, j < 2 ? 2 : 1) << classes << " " << r;
+            EXPECT_EQ(rows[r].number(at + 8), j < 2 ? j + 9 : j) << classes << " " << r;
+            if (j < 2) EXPECT_NEAR(rows[r].number(at + 16), 18 / std::sqrt(2.0), 1e-12) << classes << " " << r;
+            else EXPECT_TRUE(ms::isMissing(rows[r].number(at + 16))) << classes << " " << r;
+        }
+    }
+}
+
+// Many BY groups of a class of many levels: 600 groups of two rows over a class of 1200
+// distinct values (far more levels than a group has rows). Row i is in group i / 2 with class
+// value 1199 - i and sales i: each group gives its two rows as cells, the larger i first.
+TEST_F(EngineTest, ManyByGroupsOfAClassOfManyLevels) {
+    auto t = std::make_shared<data::Table>();
+    std::vector<double> by, cls, sales;
+    for (int i = 0; i < 1200; ++i) {
+        by.push_back(i / 2);
+        cls.push_back(1199 - i);
+        sales.push_back(i);
+    }
+    t->columns.push_back(numeric("b", by));
+    t->columns.push_back(numeric("c", cls));
+    t->columns.push_back(numeric("sales", sales));
+    t->rows = 1200;
+    ds_ = data::openTable(t, "WORK.GROUPS");
+    ds_->defineBy({1}, false, true);
+    engine_ = make();
+    const int32_t table = addTable();
+    addClass(table, 2, 3, 0, 0);
+    const int32_t set = addSet();
+    addStatistic(set, ms::kStatMean, addVariable(set, 3), 8);
+    EXPECT_EQ(call(zor::M_addAnalysisSetToTable, {i32(table), i32(set)}), 0);
+    run();
+    for (int g = 0; g < 600; ++g) {
+        ASSERT_EQ(call(zor::M_nextGroup, {}), 0) << g;
+        const auto rows = readGroup(table, 16);
+        ASSERT_EQ(rows.size(), 2u) << g;
+        for (int k = 0; k < 2; ++k) {
+            const int i = 2 * g + 1 - k;
+            EXPECT_EQ(rows[static_cast<std::size_t>(k)].number(0), 1199 - i) << g;
+            EXPECT_EQ(rows[static_cast<std::size_t>(k)].number(8), i) << g;
+        }
+    }
+    EXPECT_EQ(call(zor::M_nextGroup, {}), zor::HOST_END_OF_ITERATION);
+}
+
 TEST_F(EngineTest, PercentileSetAlphaAndRunsLeaveTheByPositionAlone) {
     ds_->defineBy({1}, false, true);
     ASSERT_TRUE(ds_->nextGroup());  // the module is positioned on BY group 1

@@ -15,6 +15,7 @@
 #include "minihost/stats/computed_columns.h"
 #include "minihost/stats/statistics.h"
 #include "minihost/supervisor/host.h"
+#include "zor/output.h"
 
 namespace {
 
@@ -37,6 +38,16 @@ const char* kTemplate =
     "RegressionPlot x=x y=y / degree=12;"
     "Histogram x / scale=count nbins=1e20;"
     "Histogram x / scale=count binwidth=1e-300;"
+    "HeatMap x=x y=y / nxbins=2 nybins=1;"
+    "HeatMap x=x y=y / nxbins=2 nybins=1 colorstat=mean;"
+    "HeatMap x=x y=y / nxbins=2 nybins=1 colorstat=pct;"
+    "HeatMap x=x y=y / xbinsize=2 ybinsize=10 xbinstart=0.5;"
+    "HeatMap x=x y=y / xbinsize=2 ybinsize=10;"
+    "PBSplinePlot x=x y=y / degree=1 smooth=2 maxpoints=5;"
+    "PBSplinePlot x=x y=y / smooth=0;"
+    "PBSplinePlot x=x y=y / smooth=-1;"
+    "PBSplinePlot x=x y=y / degree=11;"
+    "PBSplinePlot x=x y=y / maxpoints=5;"
     "endlayout; endgraph; end;";
 
 // x 1..6, y 1 3 2 4 6 5, weight w, frequency f, group g (A once, then B).
@@ -143,14 +154,20 @@ TEST_F(WeightedColumnsTest, HistogramBinCountsFromTheTemplateAreBounded) {
         table_ = data_;
         const auto names = compute(plot(tmpl::Keyword::Histogram, ordinal), {{"X", "x"}});
         ASSERT_EQ(names.size(), 2u) << ordinal;
-        EXPECT_EQ(nobs(names[0]), 1000000) << ordinal;
-        EXPECT_EQ(nobs(names[1]), 1000000) << ordinal;
+        // NBINS=1e20 and BINWIDTH=1e-300 get the output's bin limit, as the bin rule does.
+        EXPECT_EQ(nobs(names[0]), zor::kDefaultHistogramBinLimit) << ordinal;
+        EXPECT_EQ(nobs(names[1]), zor::kDefaultHistogramBinLimit) << ordinal;
     }
-    // Values near the largest double give a bin layout, never an overflowing count.
-    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308}}) {
+    // Values near the largest double give a bin layout, never an overflowing count, and its bins
+    // hold both ends of the range (the width of 1 to 1e308 overflowed once: one bin at 1 was left).
+    for (const auto& [a, b] : {std::pair{0.0, 1e308}, std::pair{-1e308, 1e308}, std::pair{1e308, 1e308},
+                               std::pair{1.0, 1e308}, std::pair{-1.7e308, 1.7e308}}) {
         const ms::BinLayout l = ms::binRule(5, a, b);
         EXPECT_GE(l.count, 1) << a << " " << b;
         EXPECT_LE(l.count, 1000) << a << " " << b;
+        const ms::BinFinder find(l);
+        EXPECT_GE(find(a), 0) << a << " " << b;
+        EXPECT_EQ(find(b), l.count - 1) << a << " " << b;
     }
 }
 
@@ -251,6 +268,104 @@ TEST_F(WeightedColumnsTest, NobsCountsTheRowsAColumnHoldsMissingOnesIncluded) {
     EXPECT_EQ(number("BOX_BOXPLOT1__Y", 15), std::sqrt(2.5));  // B's STD: 3 2 4 6 5
     EXPECT_EQ(nobs("BOX_BOXPLOT1__Y"), 16);
     EXPECT_EQ(nobs("BOX_BOXPLOT1__ST"), 16);
+}
+
+// Heat-map bins weigh each row f w; COLORSTAT= picks the statistic; a start is a bin edge, and
+// sizes without one put the edges at whole multiples of the size. By hand: v = f w is 2 1 1 3 3 1,
+// two x bins over 1..6 from 1 (size 2.5) hold x 1 2 3 and 4 5 6.
+TEST_F(WeightedColumnsTest, HeatMapBinsWeighAndShowTheStatisticAsked) {
+    const std::map<std::string, std::string> plain{{"X", "x"}, {"Y", "y"}};
+    std::map<std::string, std::string> weighted = plain, coloured;
+    weighted["Freq"] = "f";
+    weighted["Weight"] = "w";
+    coloured = weighted;
+    coloured["ColorResponse"] = "y";
+    struct Case {
+        const char* what;
+        uint32_t ordinal;
+        std::map<std::string, std::string> roles;
+        std::vector<double> x, y, value;
+    } cases[] = {
+        {"counts", 1, plain, {2.25, 4.75}, {3.5, 3.5}, {3, 3}},
+        {"FREQ= and WEIGHT=", 1, weighted, {2.25, 4.75}, {3.5, 3.5}, {4, 7}},
+        // sum v y: 2 + 3 + 2 = 7 and 12 + 18 + 5 = 35; their means over sum v 4 and 7.
+        {"colour response: the sum", 1, coloured, {2.25, 4.75}, {3.5, 3.5}, {7, 35}},
+        {"COLORSTAT=MEAN", 2, coloured, {2.25, 4.75}, {3.5, 3.5}, {1.75, 5}},
+        {"COLORSTAT=MEAN without a response: the frequency", 2, weighted, {2.25, 4.75}, {3.5, 3.5}, {4, 7}},
+        {"COLORSTAT=PCT", 3, coloured, {2.25, 4.75}, {3.5, 3.5}, {400.0 / 11, 700.0 / 11}},
+        {"XBINSTART=0.5: edges 0.5 2.5 4.5 6.5", 4, plain, {1.5, 3.5, 5.5}, {5, 5, 5}, {2, 2, 2}},
+        {"sizes alone: edges at multiples of 2", 5, plain, {1, 3, 5, 7}, {5, 5, 5, 5}, {1, 2, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        table_ = data_;
+        const auto names = compute(plot(tmpl::Keyword::HeatMap, c.ordinal), c.roles);
+        ASSERT_EQ(names.size(), 3u) << c.what;
+        ASSERT_EQ(nobs(names[0]), static_cast<double>(c.x.size())) << c.what;
+        for (std::size_t k = 0; k < c.x.size(); ++k) {
+            const auto row = static_cast<int64_t>(k);
+            EXPECT_NEAR(number(names[0], row), c.x[k], 1e-12) << c.what << " " << k;
+            EXPECT_NEAR(number(names[1], row), c.y[k], 1e-12) << c.what << " " << k;
+            EXPECT_NEAR(number(names[2], row), c.value[k], 1e-12) << c.what << " " << k;
+        }
+    }
+}
+
+// Two panels binned with one size line up: their edges are the same multiples of the size,
+// whatever each panel's own minimum.
+TEST(Bins2DPanels, OneSizeGivesOneGridInEveryPanel) {
+    const ms::Bin2DAxis axis{20, 0.45, std::nullopt};
+    const ms::Bin2DResult near = ms::bins2D({0.1, 3.3}, {0.2, 1.0}, {}, {}, axis, axis, ms::Bin2DStat::Frequency);
+    const ms::Bin2DResult far = ms::bins2D({7.7, 9.95}, {5.05, 8.8}, {}, {}, axis, axis, ms::Bin2DStat::Frequency);
+    for (const ms::Bin2DResult* r : {&near, &far})
+        for (const ms::Bin2D& b : r->bins) {
+            EXPECT_NEAR(std::remainder(b.x - 0.225, 0.45), 0, 1e-12) << b.x;
+            EXPECT_NEAR(std::remainder(b.y - 0.225, 0.45), 0, 1e-12) << b.y;
+        }
+    // A response missing in a row leaves the row out of the mean (and of the bin when alone).
+    const ms::Bin2DResult mean = ms::bins2D({1, 1.1, 5}, {1, 1, 1}, {4, 6, ms::missing()}, {1, 3, 1}, {1, 10.0}, {1, 10.0},
+                                            ms::Bin2DStat::Mean);
+    ASSERT_EQ(mean.bins.size(), 1u);
+    EXPECT_DOUBLE_EQ(mean.bins[0].value, (4 + 18) / 4.0);
+}
+
+// PBSplinePlot honours DEGREE= and SMOOTH=; a smoothing value that leaves the spline
+// undetermined, or one below 0, and a degree outside 0 to 10 are reported and not drawn.
+TEST_F(WeightedColumnsTest, SplineDegreeAndSmoothingFromTheTemplate) {
+    std::vector<ms::FitPoint> pts;
+    for (int i = 0; i < 6; ++i) pts.push_back({kX[i], kY[i]});
+    ms::FitOptions o;
+    o.points = 5;
+    const ms::FitCurve asked = ms::penalizedSplineFit(pts, 10, o, 1, 2.0), standard = ms::penalizedSplineFit(pts, 10, o);
+    auto names = compute(plot(tmpl::Keyword::PBSplinePlot, 1), {{"X", "x"}, {"Y", "y"}});
+    EXPECT_TRUE(logged().empty());
+    ASSERT_EQ(names.size(), 2u);
+    double difference = 0;
+    for (int64_t i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(number(names[1], i), asked.y[static_cast<std::size_t>(i)]) << i;
+        difference = std::max(difference, std::fabs(asked.y[static_cast<std::size_t>(i)] - standard.y[static_cast<std::size_t>(i)]));
+    }
+    EXPECT_GT(difference, 1e-3);
+    table_ = data_;
+    names = compute(plot(tmpl::Keyword::PBSplinePlot, 5), {{"X", "x"}, {"Y", "y"}});
+    ASSERT_EQ(names.size(), 2u);
+    for (int64_t i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(number(names[1], i), standard.y[static_cast<std::size_t>(i)]) << i;
+
+    struct Refused {
+        uint32_t ordinal;
+        const char* text;
+    } refused[] = {
+        {2, "SMOOTH=0 leaves the spline's coefficients undetermined"},
+        {3, "SMOOTH=-1 is negative"},
+        {4, "DEGREE=11 is outside 0 to 10"},
+    };
+    for (const Refused& r : refused) {
+        table_ = data_;
+        names = compute(plot(tmpl::Keyword::PBSplinePlot, r.ordinal), {{"X", "x"}, {"Y", "y"}});
+        EXPECT_EQ(logged(), (std::vector<std::string>{"990/41"})) << r.ordinal;
+        EXPECT_NE(lastText().find(r.text), std::string::npos) << lastText();
+        const int k = table_.findColumn("PBSPLINE_PBSPLINEPLOT" + std::to_string(r.ordinal) + "__Y");
+        EXPECT_TRUE(k < 0 || nobs(table_.columns[static_cast<std::size_t>(k)].name) == 0) << r.ordinal;
+    }
 }
 
 }  // namespace

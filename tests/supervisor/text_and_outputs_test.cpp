@@ -122,10 +122,11 @@ TEST(RunOutputs, AreToldApartFromOtherFiles) {
     std::ofstream(out / "log.txt") << "log";
     std::ofstream(out / "step1" / "template.txt") << "t";
     fs::create_symlink(out / "log.txt", out / "link-to-log");
-    fs::create_hard_link(out / "log.txt", out / "hard-link-to-log");
     fs::create_directory_symlink(out / "step1", out / "elsewhere" / "step-link");
 
     minihost::beginProgramRun(out, {});
+    // The run's log is a new file (an earlier file's second name is not it): linked once made.
+    fs::create_hard_link(out / "log.txt", out / "hard-link-to-log");
     struct Case {
         fs::path path;
         bool own;

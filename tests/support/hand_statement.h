@@ -20,6 +20,7 @@ public:
         std::memset(node_.keyword, ' ', sizeof node_.keyword);
         std::memcpy(node_.keyword, keyword.data(), keyword.size());
         node_.cells = cells_.data();
+        node_.cellCount = static_cast<int32_t>(cells_.size());
         for (zor::OptionCell& c : cells_) std::memset(&c, 0, sizeof c);
     }
     Statement& var(int cell, int32_t variable) {

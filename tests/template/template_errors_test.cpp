@@ -115,7 +115,7 @@ const ErrorCase kCases[] = {
      "unexpected item 'layout'"},
     {"unexpected character", overlay("ScatterPlot x=a @| y=b;"), "ScatterPlot", "unexpected '|'"},
     {"statement starting with a symbol", G + "@*;" + E, "", "expected a statement keyword"},
-    {"stray semicolon", overlay("ScatterPlot x=a;@;"), "", "empty statement"},
+    {"semicolon after end", G + "endgraph;end;@;", "", "text after 'end;'"},
     // Nesting past the limit: each level is a recursion of the compiler and of the tree.
     {"lists nested too deep", overlay("ScatterPlot x=a / markerattrs=" + repeat("(", N) + "@(size=1" + repeat(")", N + 1) + ";"),
      "ScatterPlot", "values nested more than 100 levels deep"},

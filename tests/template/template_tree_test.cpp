@@ -560,6 +560,25 @@ TEST(TemplateTree, TemplateWithoutGraphBody) {
     EXPECT_EQ(t.dynamics.size(), 1u);
 }
 
+// An empty statement (a lone ";") does nothing wherever a statement may stand: the tree is the
+// one without it, so a legend grid whose legend row holds only ";" has only its panel layout.
+TEST(TemplateTree, EmptyStatementsDoNothing) {
+    const std::string plot = "layout overlay;ScatterPlot X=a Y=b;endlayout;";
+    const std::string grid = "layout gridded / rowgutter=5;" + plot;
+    const std::pair<std::string, std::string> cases[] = {
+        {inGraph(grid + ";endlayout;"), inGraph(grid + "endlayout;")},
+        {inGraph("layout overlay;ScatterPlot X=a Y=b; ;;endlayout;"), inGraph(plot)},
+        {"define statgraph t;;dynamic a;;begingraph;;" + plot + "endgraph;;end;", "define statgraph t;dynamic a;begingraph;" + plot + "endgraph;end;"},
+        {";define statgraph t;begingraph;" + plot + "endgraph;end;", inGraph(plot)},
+    };
+    for (const auto& [withEmpty, without] : cases) {
+        const TemplateTree a = mustCompile(withEmpty);
+        const TemplateTree b = mustCompile(without);
+        EXPECT_TRUE(sameStatement(a.define, b.define)) << withEmpty;
+        EXPECT_EQ(toText(a.define), toText(b.define)) << withEmpty;
+    }
+}
+
 TEST(TemplateTree, RepeatedDynamicDeclaredOnce) {
     TemplateTree t = mustCompile("define statgraph d;dynamic A b;dynamic a B c;begingraph;endgraph;end;");
     EXPECT_EQ(t.dynamics, (std::vector<std::string>{"A", "b", "c"}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace minihost::output::draw {
 
@@ -102,17 +103,44 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     ticks_.clear();
     if (type == AxisType::Discrete) {
         std::vector<std::string> all = seen_;
-        for (double n : distinct_) {
+        // Numbers as categories come in ascending order unless their order of arrival is asked,
+        // numbers written as texts (the categories of summarised plots) too.
+        std::vector<double> numbers = distinct_;
+        if (!dataOrder_) {
+            std::stable_sort(numbers.begin(), numbers.end());
+            std::vector<std::pair<double, std::string>> written;
+            for (const std::string& t : all) {
+                char* end = nullptr;
+                const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
+                if (!std::isfinite(v) || !end || *end != '\0') break;
+                written.emplace_back(v, t);
+            }
+            if (written.size() == all.size()) {
+                std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (std::size_t i = 0; i < all.size(); ++i) all[i] = written[i].second;
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> shownAs;  // key, formatted text
+        for (double n : numbers) {
             const std::string t = numberText(n);
             if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
+            if (!format_.empty())
+                if (std::string f = formattedValue(format_, n); !f.empty()) shownAs.emplace_back(t, std::move(f));
         }
         categories_.clear();
         for (const std::string& c : categoryOrder)
             if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
         for (const std::string& c : all)
             if (std::find(categories_.begin(), categories_.end(), c) == categories_.end()) categories_.push_back(c);
-        for (std::size_t i = 0; i < categories_.size(); ++i)
-            ticks_.push_back({*map(AxisValue::cat(categories_[i])), categories_[i]});
+        for (std::size_t i = 0; i < categories_.size(); ++i) {
+            std::string text = categories_[i];
+            for (const auto& [key, f] : shownAs)
+                if (key == text) {
+                    text = f;
+                    break;
+                }
+            ticks_.push_back({*map(AxisValue::cat(categories_[i])), std::move(text)});
+        }
         return;
     }
     double lo = 0, hi = 1;
@@ -143,10 +171,9 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
             lo_ = viewMin ? lo : std::floor(lo + 1e-9);
             hi_ = viewMax ? hi : std::ceil(hi - 1e-9);
             const double first = std::ceil(lo_ - 1e-9);
-            for (int k = 0; k <= kMaxTicks && first + k <= hi_ + 1e-9; ++k) {
-                const double v = std::pow(logBase_, first + k);
-                ticks_.push_back({*mapNumber(v), numberText(v)});
-            }
+            std::vector<double> values;
+            for (int k = 0; k <= kMaxTicks && first + k <= hi_ + 1e-9; ++k) values.push_back(std::pow(logBase_, first + k));
+            writeTickTexts(values);
         } else {
             // Less than a decade: round steps of the values themselves.
             const double vlo = std::pow(logBase_, lo), vhi = std::pow(logBase_, hi);
@@ -158,19 +185,55 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
             hi_ = viewMax ? hi : std::log(thi) / std::log(logBase_);
             if (hi_ <= lo_) hi_ = lo_ + 1;
             const double first = std::ceil(tlo / step - 1e-9);
+            std::vector<double> values;
             for (int k = 0; k <= kMaxTicks; ++k) {
                 const double t = (first + k) * step;
                 if (!(t <= thi + step * 1e-9)) break;
-                if (t > 0) ticks_.push_back({*mapNumber(t), numberText(t)});
+                if (t > 0) values.push_back(t);
             }
+            writeTickTexts(values);
         }
+        return;
+    }
+    std::vector<double> values;
+    const ValueUnit unit = valueUnit(format_);
+    if (!tickValues_.empty()) {
+        // The ticks asked for; the axis reaches them unless its range is given.
+        const auto [tlo, thi] = std::minmax_element(tickValues_.begin(), tickValues_.end());
+        if (!viewMin && std::isfinite(*tlo)) lo = std::min(lo, *tlo);
+        if (!viewMax && std::isfinite(*thi)) hi = std::max(hi, *thi);
+        lo_ = lo;
+        hi_ = hi;
+        const double slack = (hi - lo) * 1e-9;
+        for (double v : tickValues_)
+            if (v >= lo - slack && v <= hi + slack && values.size() <= static_cast<std::size_t>(kMaxTicks)) values.push_back(v);
+        writeTickTexts(values);
+        return;
+    }
+    if (unit != ValueUnit::None) {
+        // Dates and times: ticks on whole calendar steps inside the data's range, as many as
+        // their texts leave room for.
+        lo_ = lo;
+        hi_ = hi;
+        const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
+        const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
+        writeTickTexts(calendarTicks(lo, hi, unit, wanted));
         return;
     }
     double step = niceStep(hi - lo, 5);
     if (integer_) step = std::max(1.0, std::ceil(step));
-    // Without a view range, the axis extends to whole steps around the data.
-    if (!viewMin) lo = std::floor(lo / step + 1e-9) * step;
-    if (!viewMax) hi = std::ceil(hi / step - 1e-9) * step;
+    // Without a view range, the axis extends to whole steps around the data, unless that would
+    // leave more than an eighth of the data's span empty at that end (-1.3 is not taken to -50
+    // for steps of 50: the first tick is 0).
+    const double dataSpan = hi - lo;
+    if (!viewMin) {
+        const double whole = std::floor(lo / step + 1e-9) * step;
+        if (lo - whole <= dataSpan / 8) lo = whole;
+    }
+    if (!viewMax) {
+        const double whole = std::ceil(hi / step - 1e-9) * step;
+        if (whole - hi <= dataSpan / 8) hi = whole;
+    }
     lo_ = lo;
     hi_ = hi;
     // Ticks counted in whole steps (a step below the values' precision cannot loop forever).
@@ -178,8 +241,20 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     for (int k = 0; k <= kMaxTicks; ++k) {
         const double t = (first + k) * step;
         if (!(t <= hi + step * 1e-9)) break;
-        ticks_.push_back({*mapNumber(t), numberText(t)});
+        values.push_back(t);
     }
+    writeTickTexts(values);
+}
+
+void Scale::writeTickTexts(const std::vector<double>& values) {
+    std::vector<std::string> texts;
+    if (!format_.empty()) {
+        for (double v : values) texts.push_back(formattedValue(format_, v));
+        if (std::find(texts.begin(), texts.end(), std::string()) != texts.end()) texts.clear();
+    }
+    if (texts.empty()) texts = numberTickTexts(values);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (auto at = mapNumber(values[i])) ticks_.push_back({*at, texts[i]});
 }
 
 std::optional<double> Scale::map(const AxisValue& v) const {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/axis_text.h"
+
 namespace minihost::output::draw {
 
 // A position along an axis: a number, or a category plus an offset in category widths
@@ -46,6 +48,14 @@ public:
 
     // Ticks on whole numbers only (linear axes).
     void setIntegerTicks(bool on) { integer_ = on; }
+    // Tick texts through this format; a date, time or datetime format puts the ticks on whole
+    // calendar steps (numeric axes).
+    void setFormat(ValueFormat format) { format_ = std::move(format); }
+    // The ticks drawn, instead of steps worked out (numeric axes); without a view range the axis
+    // reaches the first and the last.
+    void setTickValues(std::vector<double> values) { tickValues_ = std::move(values); }
+    // Numbers shown as categories keep the order they came in instead of ascending order.
+    void setDataOrder(bool on) { dataOrder_ = on; }
 
     AxisType type() const { return type_; }
     bool empty() const;
@@ -66,6 +76,9 @@ public:
     double span(double dataWidth) const;
     const std::vector<Tick>& ticks() const { return ticks_; }
     const std::vector<std::string>& categories() const { return categories_; }
+    // The view range (log units on a log axis) once fitted.
+    double viewLow() const { return lo_; }
+    double viewHigh() const { return hi_; }
     double from() const { return from_; }
     double to() const { return to_; }
     // The value at the axis base for bars: 0 when inside the view, else the nearer end.
@@ -91,6 +104,11 @@ private:
     double from_ = 0, to_ = 1;
     double logBase_ = 10;
     bool integer_ = false;
+    bool dataOrder_ = false;
+    ValueFormat format_;
+    std::vector<double> tickValues_;
+    // Sets the tick texts of ticks_ (positions filled in) from their values.
+    void writeTickTexts(const std::vector<double>& values);
 };
 
 // Text of a number as axis ticks and legends show it: %g with six significant digits.

@@ -22,9 +22,32 @@
 
 namespace minihost::output::draw {
 
+std::string cleanUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c >= 0x20 || c == '\t') out += static_cast<char>(c == '\t' ? ' ' : c);
+            ++i;
+            continue;
+        }
+        const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= text.size();
+        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
+        if (!ok) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, static_cast<std::size_t>(len)));
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
 namespace {
 
-constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kMaxReductionCells = 16e6;
 constexpr double kMaxReductionBits = 256e6;
 // Layers of many rows are reduced by several threads, each with pixel bits of its own when
@@ -257,36 +280,12 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
     cairo_stroke(cr);
 }
 
-void selectFont(cairo_t* cr, double size, bool bold) {
-    cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+void selectFont(cairo_t* cr, double size, bool bold, bool italic = false) {
+    cairo_select_font_face(cr, kFontFamily, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, boundedSize(size, kMaxTextSize));
 }
 
-// Text with valid UTF-8 only (cairo draws nothing for invalid text): bad bytes become '?',
-// control characters are dropped.
-std::string cleanUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c >= 0x20 || c == '\t') out += static_cast<char>(c == '\t' ? ' ' : c);
-            ++i;
-            continue;
-        }
-        const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= text.size();
-        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out.append(text.substr(i, static_cast<std::size_t>(len)));
-        i += static_cast<std::size_t>(len);
-    }
-    return out;
-}
 
 // Cairo keeps a font as the first surface to use it asked for (its hinting): each picture first
 // uses the fonts the way an image does, so that text looks the same whichever picture of a run,
@@ -313,7 +312,7 @@ void drawText(cairo_t* cr, const FigureOp& op) {
     const TextStyle& st = op.textStyle;
     const std::string text = cleanUtf8(op.text);
     if (text.empty()) return;
-    selectFont(cr, st.size, st.bold);
+    selectFont(cr, st.size, st.bold, st.italic);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
     double dx = 0;
@@ -542,17 +541,14 @@ const std::string& standInText() {
 }
 
 // A marker layer. An image stamps a sprite per marker; a vector file gets the layer's stand-in
-// (or nothing when none of it shows). Data labels are drawn after the markers either way.
+// (or nothing when none of it shows). Data labels are drawn after the markers (in a vector file
+// by its writer, with the layer).
 void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, double scale, const Figure& fig,
                      const std::vector<std::optional<ClipBox>>& clips, bool vector) {
     std::vector<std::pair<Point, int64_t>> labels;
     if (index >= clips.size() || !clips[index]) return;  // nothing of it shows
     if (vector) {
-        drawStandIn(cr, *clips[index]);
-        if (L.labelColumn >= 0)
-            forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
-                if (!L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
-            });
+        drawStandIn(cr, *clips[index]);  // the writer puts the layer there, data labels included
     } else {
         SpriteStamper sprites(cr, scale, *clips[index]);
         if (L.placed && scale == 1 && L.placed->size() >= kBandedStamps) {
@@ -569,17 +565,7 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, doubl
             });
         }
     }
-    // Data labels sit above their markers.
-    const StyleElement text = *styleElement("GraphDataText");
-    for (const auto& [p, r] : labels) {
-        FigureOp op;
-        op.kind = FigureOp::Text;
-        op.points = {{p.x, p.y - L.styles[0].markerSize / 2 - 2}};
-        op.text = L.ctx->cellText(L.labelColumn, r);
-        op.textStyle.size = 8;
-        op.textStyle.colour = text.color;
-        drawText(cr, op);
-    }
+    for (const auto& [p, r] : labels) drawText(cr, markerLabel(L, p.x, p.y, r));
 }
 
 // A stroked polyline. On an image, long solid opaque lines are stroked in pieces that share
@@ -605,7 +591,8 @@ void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& pai
 }
 
 // Draws a figure onto a vector file's surface or an image; `clips`: the marker layers' clips.
-void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>& layerClips, bool vector) {
+void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>& layerClips, bool vector,
+                const std::vector<std::optional<ClipBox>>& textClips = {}) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     for (const FigureOp& op : fig.ops) {
@@ -631,7 +618,12 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
             case FigureOp::Marker:
                 drawMarker(cr, op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
                 break;
-            case FigureOp::Text: drawText(cr, op); break;
+            case FigureOp::Text:
+                // A vector file writes its texts as text (SvgFileWriter, in the stand-in's place).
+                if (!vector) drawText(cr, op);
+                else if (textClips.size() > static_cast<std::size_t>(&op - fig.ops.data()) && textClips[&op - fig.ops.data()])
+                    drawStandIn(cr, *textClips[&op - fig.ops.data()]);
+                break;
             case FigureOp::ClipBegin:
                 cairo_save(cr);
                 cairo_rectangle(cr, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y);
@@ -893,6 +885,17 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     }
 }
 
+FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row) {
+    // Data labels sit above their markers.
+    FigureOp op;
+    op.kind = FigureOp::Text;
+    op.points = {{x, y - layer.styles[0].markerSize / 2 - 2}};
+    op.text = layer.ctx->cellText(layer.labelColumn, row);
+    op.textStyle.size = 8;
+    op.textStyle.colour = styleElement("GraphDataText")->color;
+    return op;
+}
+
 double textWidth(const std::string& text, double size, bool bold) {
     cairo_t* cr = measuringContext();
     selectFont(cr, size, bold);
@@ -954,7 +957,7 @@ bool writeSvg(const Figure& figure, const std::string& path, double resolution) 
         &writer, figure.width, figure.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(surface);
-    drawFigure(cr, figure, 1, clips, true);
+    drawFigure(cr, figure, 1, clips, true, textClips(figure));
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;

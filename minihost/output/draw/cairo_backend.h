@@ -4,10 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "minihost/output/draw/figure.h"
 
 namespace minihost::output::draw {
+
+// The font every text is drawn in.
+inline constexpr const char* kFontFamily = "DejaVu Sans";
+
+// Text with valid UTF-8 only (cairo draws nothing for invalid text): bad bytes become '?',
+// control characters are dropped.
+std::string cleanUtf8(std::string_view text);
 
 // Resolution limits: below or above, the nearer one is used.
 inline constexpr double kMinResolution = 24;
@@ -24,6 +32,9 @@ double deviceScale(const Figure& figure, double resolution);
 // the reduction to one opaque marker per device pixel and style.
 void forEachMarker(const Figure& figure, const MarkerLayer& layer, double scale,
                    const std::function<void(const PlacedMarker&)>& fn);
+
+// The data label of a marker of a layer with a label column, as a text op.
+FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row);
 
 // Works out once the markers of every layer that is reduced at the design scale (opaque
 // markers of one size), so that the PNG and the SVG of the figure both draw from that list.

@@ -114,7 +114,39 @@ GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const cha
         a.grid = applyAttrs(*styleElement("GraphGridLines"), axisOption(opts, "gridattrs"));
     if (upperText(ctx_.word(axisOption(opts, "minorgrid"))) == "TRUE")
         a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), axisOption(opts, "minorgridattrs"));
+    // Offsets as parts of the axis length (0 to 1); "auto" or none: worked out from what is drawn.
+    const auto offset = [&](const char* name) -> std::optional<double> {
+        const Value* v = axisOption(opts, name);
+        const std::optional<double> n = v ? ctx_.number(*v) : std::nullopt;
+        if (!n || isMissing(*n) || !std::isfinite(*n)) return std::nullopt;
+        return std::clamp(*n, 0.0, 0.45);
+    };
+    a.offsetMin = offset("offsetmin");
+    a.offsetMax = offset("offsetmax");
+    a.offsetMinAuto = upperText(ctx_.word(axisOption(opts, "offsetmin"))) == "AUTO";
+    a.offsetMaxAuto = upperText(ctx_.word(axisOption(opts, "offsetmax"))) == "AUTO";
+    if (const Value* v = axisOption(opts, "tickvalueformat"))
+        if (auto f = parseValueFormat(ctx_.word(v))) a.format = *f;
     return a;
+}
+
+void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
+    scale.setIntegerTicks(a.integer);
+    scale.setFormat(a.format);
+    // A tick list of numbers on a numeric axis: the ticks drawn.
+    std::vector<double> values;
+    if (a.type != AxisType::Discrete)
+        for (const std::string& t : a.order) {
+            char* end = nullptr;
+            const double v = std::strtod(t.c_str(), &end);
+            if (t.empty() || !end || *end != '\0' || !std::isfinite(v)) {
+                values.clear();
+                break;
+            }
+            values.push_back(v);
+        }
+    scale.setTickValues(std::move(values));
+    scale.setDataOrder(a.internalOrder);
 }
 
 // Grid lines across the plot area at an axis's ticks (minor ones halfway between), under
@@ -151,20 +183,39 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
     if (!ax.hidden) {
         fig_.part = "axis x";
         fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
-        // Tick texts wider than their spacing are turned to read upwards.
+        // Tick texts wider than their spacing: numbers are thinned, category texts turned to
+        // read upwards, then thinned to every k-th where even turned ones would overprint, and
+        // shortened with an ellipsis where they would run out of the room below or to the left.
         double spacing = plot.w;
         for (std::size_t i = 1; i < sx.ticks().size(); ++i)
             spacing = std::min(spacing, std::fabs(sx.ticks()[i].position - sx.ticks()[i - 1].position));
+        spacing = std::max(spacing, 0.1);
         TextStyle xt = tick;
-        for (const Tick& t : sx.ticks())
-            if (textWidth(displayText(t.text), tickSize) > spacing - 2) {
+        double widest = 0;
+        for (const Tick& t : sx.ticks()) widest = std::max(widest, draw::textWidth(displayText(t.text), tickSize));
+        std::size_t every = 1;
+        if (widest > spacing - 2) {
+            if (ax.type == AxisType::Discrete) {
                 xt.rotate = -45;
                 xt.anchor = Anchor::End;
+                every = static_cast<std::size_t>(std::ceil(tickSize * 1.15 / (spacing * 0.71)));
+            } else {
+                every = static_cast<std::size_t>(std::ceil((widest + 6) / spacing));
             }
-        for (const Tick& t : sx.ticks()) {
+        }
+        const double below = box.y + box.h - (plot.y + plot.h + 6 + tickSize) - (xLabel.empty() ? 0 : labelSize + 6);
+        for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
+            const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-            fig_.text(t.position, plot.y + plot.h + 6 + tickSize, displayText(t.text), xt);
+            if (i % every != 0) continue;
+            std::string text = displayText(t.text);
+            if (xt.rotate != 0) {
+                // A turned text runs down and to the left of its tick by 0.71 of its length.
+                const double room = std::min(std::max(below, tickSize) , t.position - std::max(box.x, 0.0)) / 0.71;
+                text = fitText(text, tickSize, false, std::max(room, 0.0));
+            }
+            fig_.text(t.position, plot.y + plot.h + 6 + tickSize, text, xt);
         }
         const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelSize + 6) : 0;
         if (!xLabel.empty())
@@ -176,10 +227,16 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
         fig_.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
         TextStyle yt = tick;
         yt.anchor = Anchor::End;
-        for (const Tick& t : sy.ticks()) {
+        // Tick texts closer than a line apart are thinned to every k-th.
+        double spacing = plot.h;
+        for (std::size_t i = 1; i < sy.ticks().size(); ++i)
+            spacing = std::min(spacing, std::fabs(sy.ticks()[i].position - sy.ticks()[i - 1].position));
+        const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(tickSize * 1.2 / std::max(spacing, 0.1))));
+        for (std::size_t i = 0; i < sy.ticks().size(); ++i) {
+            const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
             fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
-            fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+            if (i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
         }
         if (!yLabel.empty()) {
             TextStyle yl = label;

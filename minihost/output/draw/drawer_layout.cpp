@@ -21,16 +21,41 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
         case LayoutKind::Gridded: {
             std::vector<const Statement*> cells;
             std::vector<const Statement*> loose;
-            for (const Statement& c : layout.children) {
-                if (c.keyword == Keyword::Layout) cells.push_back(&c);
-                else if (c.info().cls == tmpl::StatementClass::Plot && c.keyword != Keyword::DiscreteLegend)
-                    cells.push_back(&c);
-            }
+            for (const Statement& c : layout.children)
+                if (c.keyword == Keyword::Layout || c.info().cls == tmpl::StatementClass::Plot) cells.push_back(&c);
             if (cells.empty()) return;
-            const std::size_t columns =
-                static_cast<std::size_t>(std::max(1.0, ctx_.number(layout, "columns").value_or(1)));
+            const std::size_t columns = static_cast<std::size_t>(
+                std::clamp(ctx_.number(layout, "columns").value_or(1), 1.0, static_cast<double>(cells.size())));
             const std::size_t rows = (cells.size() + columns - 1) / columns;
-            const double w = box.w / static_cast<double>(columns);
+            // A column of legends only is as wide as its legends; the other columns share the rest.
+            const auto legend = [](const Statement* c) {
+                return c->keyword == Keyword::DiscreteLegend || c->keyword == Keyword::ContinuousLegend;
+            };
+            std::vector<double> widths(columns, 0);
+            std::size_t flexibleColumns = 0;
+            double fixedWidth = 0;
+            for (std::size_t c = 0; c < columns; ++c) {
+                bool legendsOnly = true;
+                double widest = 0;
+                for (std::size_t i = c; i < cells.size(); i += columns) {
+                    legendsOnly = legendsOnly && legend(cells[i]);
+                    if (legend(cells[i])) widest = std::max(widest, legendCellSize(*cells[i], box.w / 3).first);
+                }
+                // A column of axis tables beside the plot of a one-row lattice: as wide as a
+                // column of numbers.
+                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[c]);
+                if (legendsOnly && columns > 1) {
+                    widths[c] = std::min(widest, box.w / 3);
+                    fixedWidth += widths[c];
+                } else if (tables && columns > 1) {
+                    widths[c] = std::min(80.0, box.w / 4);
+                    fixedWidth += widths[c];
+                } else {
+                    ++flexibleColumns;
+                }
+            }
+            for (double& w : widths)
+                if (w == 0) w = std::max(0.0, box.w - fixedWidth) / static_cast<double>(std::max<std::size_t>(flexibleColumns, 1));
             // One column of overlays shares its x axis (range and left edge); rows holding
             // only axis tables take the height of a line of text.
             const bool shareX = columns == 1 && layout.layoutKind == LayoutKind::Lattice;
@@ -38,9 +63,19 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             std::size_t flexible = 0;
             double fixed = 0;
             for (std::size_t r = 0; r < rows; ++r) {
+                // A row of legends only is as high as its legends.
+                bool legendsOnly = rows > 1;
+                double tallest = 0;
+                for (std::size_t i = r * columns; i < std::min(cells.size(), (r + 1) * columns); ++i) {
+                    legendsOnly = legendsOnly && legend(cells[i]);
+                    if (legend(cells[i])) tallest = std::max(tallest, legendCellSize(*cells[i], widths[i % columns]).second);
+                }
                 if (shareX && tableOnly(*cells[r])) {
-                    heights[r] = 18;
-                    fixed += 18;
+                    heights[r] = 4 + 14 * static_cast<double>(tableLines(*cells[r]));
+                    fixed += heights[r];
+                } else if (legendsOnly) {
+                    heights[r] = std::max(1.0, std::min(tallest + 4, box.h / 3));
+                    fixed += heights[r];
                 } else {
                     ++flexible;
                 }
@@ -56,8 +91,18 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             double y = box.y;
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const std::size_t r = i / columns;
-                const Box cell{box.x + w * static_cast<double>(i % columns), y, w, heights[r]};
-                drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
+                double x = box.x;
+                for (std::size_t c = 0; c < i % columns; ++c) x += widths[c];
+                const Box cell{x, y, widths[i % columns], heights[r]};
+                if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[i]) && i > 0) {
+                    OverlayShare column;
+                    column.vertical = true;
+                    column.top = lastPlot_.y;
+                    column.height = lastPlot_.h;
+                    drawCell(layout, *cells[i], cell, &column);
+                } else {
+                    drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
+                }
                 if (i % columns == columns - 1) y += heights[r];
             }
             return;
@@ -82,8 +127,26 @@ bool GraphDrawer::tableOnly(const Statement& cell) {
     return any;
 }
 
+std::size_t GraphDrawer::tableLines(const Statement& cell) const {
+    std::size_t lines = 1;
+    for (const Statement& c : cell.children) {
+        if (c.keyword != Keyword::AxisTable) continue;
+        const int cc = ctx_.roleColumn(c, "class");
+        if (cc < 0) continue;
+        std::vector<std::string> seen;
+        for (int64_t r = 0; r < ctx_.rowsOf(cc) && seen.size() < 20; ++r) {
+            const std::string v = ctx_.cellText(cc, r);
+            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+        lines = std::max(lines, seen.size());
+    }
+    return lines;
+}
+
 void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share) {
-    if (cell.keyword == Keyword::Layout && cell.layoutKind == LayoutKind::Overlay) {
+    if (cell.keyword == Keyword::DiscreteLegend || cell.keyword == Keyword::ContinuousLegend) {
+        if (!share || !share->measure) drawLegendCell(cell, box);
+    } else if (cell.keyword == Keyword::Layout && cell.layoutKind == LayoutKind::Overlay) {
         std::vector<const Statement*> plots;
         for (const Statement& c : cell.children) plots.push_back(&c);
         drawOverlay(cell, plots, box, nullptr, "", share);

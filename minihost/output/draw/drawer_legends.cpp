@@ -14,6 +14,32 @@ using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
 
+// A LEGENDITEM of that name: a marker, line or fill swatch in its attributes with its label.
+std::optional<LegendEntry> GraphDrawer::legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const {
+    for (const Statement* s : all) {
+        if (s->keyword != Keyword::LegendItem) continue;
+        const Value* n = s->option("name");
+        if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
+        const std::string type = upperText(ctx_.word(s->option("type")));
+        LegendEntry e;
+        e.label = ctx_.word(s->option("label"));
+        StyleElement base = groupStyle(0);
+        if (type == "LINE") {
+            e.kind = LegendEntry::LineSwatch;
+            e.style = applyAttrs(base, s->option("lineattrs"));
+        } else if (type == "FILL") {
+            e.kind = LegendEntry::FillSwatch;
+            e.style = applyAttrs(base, s->option("fillattrs"), true);
+            if (const Value* outline = s->option("outlineattrs")) e.style.color = applyAttrs(e.style, outline).color;
+        } else {
+            e.kind = LegendEntry::MarkerSwatch;
+            e.style = applyAttrs(base, s->option("markerattrs"));
+        }
+        return e;
+    }
+    return std::nullopt;
+}
+
 std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
     std::vector<LegendEntry> entries;
     std::vector<const Statement*> all;
@@ -22,6 +48,10 @@ std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
         const Value* v = legend.positional(k);
         if (!v) continue;
         const std::string name = ctx_.word(v);
+        if (auto item = legendItemEntry(name, all)) {
+            entries.push_back(std::move(*item));
+            continue;
+        }
         for (const Statement* s : all) {
             if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
                 s->keyword == Keyword::ContinuousLegend)
@@ -37,61 +67,145 @@ std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
     return entries;
 }
 
-// Legends go below the graph, or along the side a side bar holding them is aligned to
-// (align=top, bottom, left or right).
-void GraphDrawer::drawLegends(Box& area) {
-    fig_.part = "legend";
-    const char* sides[] = {"BOTTOM", "TOP", "RIGHT", "LEFT"};
-    std::vector<LegendEntry> entries[4];
-    tmpl::forEachStatement(*graph_, [&](const Statement& s) {
-        if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
-        auto e = legendEntries(s);
-        if (e.empty()) return;
-        std::size_t side = 0;
-        if (const Statement* bar = parentLayout(s); bar && bar->keyword == Keyword::Sidebar) {
-            const std::string align = upperText(ctx_.word(bar->option("align")));
-            for (std::size_t k = 0; k < 4; ++k)
-                if (align == sides[k]) side = k;
-        }
-        if (const Value* title = s.option("title"))
-            entries[side].push_back({LegendEntry::Title, ctx_.word(title), StyleElement{}});
-        entries[side].insert(entries[side].end(), e.begin(), e.end());
-    });
-    for (std::size_t k = 0; k < 4; ++k)
-        if (!entries[k].empty()) drawLegendBlock(entries[k], area, sides[k]);
+// Where a legend goes: a cell of a gridded or lattice layout (drawn there), inside its overlay's
+// plot area (location=inside, placed by halign= and valign=, top right by default), along the side
+// a side bar holding it is aligned to, or outside along the side its halign= or valign= names
+// (valign=top or bottom: a row there; else halign=left or right: a column there; else below).
+GraphDrawer::LegendPlace GraphDrawer::legendPlace(const Statement& legend) const {
+    LegendPlace place;
+    const Statement* parent = parentLayout(legend);
+    if (parent && parent->keyword == Keyword::Layout &&
+        (parent->layoutKind == LayoutKind::Gridded || parent->layoutKind == LayoutKind::Lattice)) {
+        place.cell = true;
+        return place;
+    }
+    place.halign = upperText(ctx_.word(legend.option("halign")));
+    place.valign = upperText(ctx_.word(legend.option("valign")));
+    if (parent && parent->keyword == Keyword::Sidebar) {
+        place.side = upperText(ctx_.word(parent->option("align")));
+        if (place.side != "TOP" && place.side != "LEFT" && place.side != "RIGHT") place.side = "BOTTOM";
+        return place;
+    }
+    place.inside = upperText(ctx_.word(legend.option("location"))) == "INSIDE";
+    if (place.valign == "TOP" || place.valign == "BOTTOM") place.side = place.valign;
+    else if (place.halign == "LEFT" || place.halign == "RIGHT") place.side = place.halign;
+    else place.side = "BOTTOM";
+    return place;
 }
 
-void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side) {
-    // Entries flow left to right, in as many rows as they need; at the left or right one a row.
-    const bool column = side == "LEFT" || side == "RIGHT";
-    const double size = 9, swatch = 14, gap = 14;
-    auto entryWidth = [&](const LegendEntry& e) {
-        // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
-        if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + gap + 12;
-        const double mark = e.kind == LegendEntry::Title ? 0 : e.kind == LegendEntry::Ramp ? 3 * swatch + 4 : swatch + 4;
-        return mark + textWidth(displayText(e.label), size) + gap;
-    };
-    std::vector<std::vector<std::size_t>> rows(1);
-    double used = 0, widest = 0;
+// A legend's entries, its title first.
+std::vector<LegendEntry> GraphDrawer::legendBlockEntries(const Statement& legend) {
+    std::vector<LegendEntry> entries = legendEntries(legend);
+    if (entries.empty()) return entries;
+    if (const Value* title = legend.option("title"))
+        entries.insert(entries.begin(), LegendEntry{LegendEntry::Title, ctx_.word(title), StyleElement{}});
+    return entries;
+}
+
+// Legends outside the plots, each in its own block, along the side it names.
+void GraphDrawer::drawLegends(Box& area) {
+    fig_.part = "legend";
+    tmpl::forEachStatement(*graph_, [&](const Statement& s) {
+        if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
+        const LegendPlace place = legendPlace(s);
+        if (place.cell || place.inside) return;
+        const auto entries = legendBlockEntries(s);
+        if (entries.empty()) return;
+        drawLegendBlock(entries, area, place.side, across(s), place);
+    });
+}
+
+int GraphDrawer::across(const Statement& legend) const {
+    const double a = ctx_.number(legend, "across").value_or(0);
+    return a >= 1 && a <= 1000 ? static_cast<int>(a) : 0;
+}
+
+// The legends of an overlay placed inside its plot area, over the plots.
+void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot) {
+    const std::string saved = fig_.part;
+    fig_.part = "legend";
+    std::vector<Box> taken;
+    for (const Statement* s : statements) {
+        if (s->keyword != Keyword::DiscreteLegend && s->keyword != Keyword::ContinuousLegend) continue;
+        const LegendPlace place = legendPlace(*s);
+        if (!place.inside) continue;
+        const auto entries = legendBlockEntries(*s);
+        if (entries.empty()) continue;
+        const LegendLayout lay = layoutLegend(entries, plot.w * 0.6, across(*s), false);
+        const double w = lay.width + 8, h = lay.height;
+        // Top right unless placed; a legend placed only up or down stands in the middle.
+        double x = plot.x + plot.w - w - 4, y = plot.y + 4;
+        if (place.halign == "LEFT") x = plot.x + 4;
+        else if (place.halign == "CENTER" || (place.halign.empty() && !place.valign.empty())) x = plot.x + (plot.w - w) / 2;
+        if (place.valign == "BOTTOM") y = plot.y + plot.h - h - 4;
+        else if (place.valign == "CENTER") y = plot.y + (plot.h - h) / 2;
+        // Two legends in one corner: the later one moves down (or up from the bottom).
+        for (const Box& b : taken)
+            if (x < b.x + b.w && b.x < x + w && y < b.y + b.h && b.y < y + h)
+                y = place.valign == "BOTTOM" ? b.y - h - 2 : b.y + b.h + 2;
+        taken.push_back({x, y, w, h});
+        Paint frame;
+        frame.fill = true;
+        frame.fillColour = styleElement("GraphBackground")->fill;
+        frame.fillAlpha = 0.85;
+        frame.stroke = true;
+        frame.strokeColour = styleElement("GraphOutlines")->color;
+        frame.strokeWidth = 0.5;
+        fig_.rect(x, y, w, h, frame);
+        drawLegendLayout(lay, {x + 4, y, w - 8, h}, false);
+    }
+    fig_.part = saved;
+}
+
+GraphDrawer::LegendLayout GraphDrawer::layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow,
+                                                    bool column) const {
+    // Entries flow left to right, in as many rows as they need (at most `perRow` a row when
+    // given; one a row in a column); a title stands on a row of its own above a column.
+    LegendLayout lay;
+    lay.entries = entries;
+    lay.rows.emplace_back();
+    double used = 0;
+    std::size_t inRow = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const double w = entryWidth(entries[i]);
-        if ((column || used + w > area.w) && !rows.back().empty()) {
-            rows.emplace_back();
+        const double w = legendEntryWidth(entries[i]);
+        const bool title = entries[i].kind == LegendEntry::Title;
+        const bool full = (column && inRow >= 1) || (perRow > 0 && inRow >= static_cast<std::size_t>(perRow)) ||
+                          used + w > maxWidth;
+        if (full && !lay.rows.back().empty()) {
+            lay.rows.emplace_back();
             used = 0;
+            inRow = 0;
         }
-        rows.back().push_back(i);
+        lay.rows.back().push_back(i);
         used += w;
-        widest = std::max(widest, used);
+        lay.width = std::max(lay.width, used);
+        if (!title) ++inRow;
+        else if (column || perRow > 0) {
+            // A title over entries in columns keeps its own row.
+            lay.rows.emplace_back();
+            used = 0;
+            inRow = 0;
+        }
     }
+    if (lay.rows.back().empty()) lay.rows.pop_back();
     // A row holding a ramp with ticks is taller: the tick texts stand below the bar.
-    std::vector<double> rowHeights;
-    for (const auto& row : rows) {
-        bool ticked = false;
-        for (std::size_t i : row) ticked = ticked || (entries[i].kind == LegendEntry::Ramp && entries[i].high > entries[i].low);
-        rowHeights.push_back(ticked ? 30 : 16);
-    }
-    double height = 8;
-    for (double h : rowHeights) height += h;
+    lay.height = 8;
+    for (const auto& row : lay.rows) lay.height += rampRow(lay, row) ? 30 : kLegendRow;
+    return lay;
+}
+
+double GraphDrawer::legendEntryWidth(const LegendEntry& e) {
+    // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
+    if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + kLegendGap + 12;
+    const double mark = e.kind == LegendEntry::Title ? 0 : e.kind == LegendEntry::Ramp ? 3 * kLegendSwatch + 4 : kLegendSwatch + 4;
+    return mark + textWidth(displayText(e.label), kLegendText) + kLegendGap;
+}
+
+void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
+                                  const LegendPlace& place) {
+    const bool column = side == "LEFT" || side == "RIGHT";
+    const LegendLayout lay = layoutLegend(entries, column ? area.w / 3 : area.w, perRow, column && perRow == 0);
+    const double height = lay.height, widest = lay.width;
     double y = area.y + area.h - height + 4;
     Box block = area;
     if (side == "TOP") {
@@ -100,6 +214,8 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
         area.h -= height + 4;
     } else if (column) {
         y = area.y + (area.h - height) / 2 + 4;
+        if (place.valign == "TOP") y = area.y + 4;
+        else if (place.valign == "BOTTOM") y = area.y + area.h - height;
         block.w = widest;
         if (side == "RIGHT") block.x = area.x + area.w - widest;
         else area.x += widest + 4;
@@ -107,15 +223,26 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
     } else {
         area.h -= height + 4;
     }
-    for (std::size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex) {
-        const auto& row = rows[rowIndex];
-        const double rowHeight = rowHeights[rowIndex];
+    // A row along the top or the bottom is centred, or at the side halign= names.
+    if (!column && (place.halign == "LEFT" || place.halign == "RIGHT")) {
+        block.w = widest;
+        if (place.halign == "RIGHT") block.x = area.x + area.w - widest;
+    }
+    drawLegendLayout(lay, {block.x, y - 4, block.w, height}, !column);
+}
+
+// Draws a laid-out legend in a box: rows from its top, centred across it when asked.
+void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred) {
+    const double size = kLegendText, swatch = kLegendSwatch;
+    double y = box.y + 4;
+    for (const auto& row : lay.rows) {
+        const double rowHeight = rampRow(lay, row) ? 30 : kLegendRow;
         double rowWidth = 0;
-        for (std::size_t i : row) rowWidth += entryWidth(entries[i]);
-        double x = column ? block.x : block.x + (block.w - rowWidth + gap) / 2;
+        for (std::size_t i : row) rowWidth += legendEntryWidth(lay.entries[i]);
+        double x = centred ? box.x + (box.w - rowWidth + kLegendGap) / 2 : box.x;
         for (std::size_t i : row) {
-            const LegendEntry& e = entries[i];
-            const double cy = y + (rowHeight > 16 ? 8 : rowHeight / 2);
+            const LegendEntry& e = lay.entries[i];
+            const double cy = y + kLegendRow / 2;
             if (e.kind == LegendEntry::Title) {
                 TextStyle st;
                 st.size = size;
@@ -123,13 +250,13 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
                 st.bold = true;
                 st.colour = styleElement("GraphLabelText")->color;
                 fig_.text(x, cy + size * 0.35, displayText(e.label), st);
-                x += entryWidth(e);
+                x += legendEntryWidth(e);
                 continue;
             }
             double markWidth = swatch;
             if (e.kind == LegendEntry::Ramp && e.high > e.low) {
                 drawRamp(e, x, cy - 5);
-                x += entryWidth(e);
+                x += legendEntryWidth(e);
                 continue;
             }
             if (e.kind == LegendEntry::Ramp) {
@@ -164,10 +291,40 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
             st.anchor = Anchor::Start;
             st.colour = styleElement("GraphValueText")->color;
             fig_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
-            x += entryWidth(e);
+            x += legendEntryWidth(e);
         }
         y += rowHeight;
     }
+}
+
+// A legend that is a cell of a gridded or lattice layout, in a column at the cell's middle.
+void GraphDrawer::drawLegendCell(const Statement& legend, const Box& cell) {
+    const std::string saved = fig_.part;
+    fig_.part = "legend";
+    const auto entries = legendBlockEntries(legend);
+    if (!entries.empty()) {
+        const bool column = cell.w < cell.h;
+        const LegendLayout lay = layoutLegend(entries, cell.w, across(legend), column && across(legend) == 0);
+        drawLegendLayout(lay, {cell.x + (column ? std::max(0.0, (cell.w - lay.width) / 2) : 0),
+                               cell.y + std::max(0.0, (cell.h - lay.height) / 2), column ? lay.width : cell.w, lay.height},
+                         !column);
+    }
+    fig_.part = saved;
+}
+
+// The room a legend cell needs: its width as a column and its height as rows across `width`.
+std::pair<double, double> GraphDrawer::legendCellSize(const Statement& legend, double width) {
+    const auto entries = legendBlockEntries(legend);
+    if (entries.empty()) return {0, 0};
+    const LegendLayout column = layoutLegend(entries, width, across(legend), across(legend) == 0);
+    const LegendLayout rows = layoutLegend(entries, width, across(legend), false);
+    return {column.width + 8, rows.height};
+}
+
+bool GraphDrawer::rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row) {
+    for (std::size_t i : row)
+        if (lay.entries[i].kind == LegendEntry::Ramp && lay.entries[i].high > lay.entries[i].low) return true;
+    return false;
 }
 
 // A continuous legend: the ramp's colours along a bar from its low to its high value, in

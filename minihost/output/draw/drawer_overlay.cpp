@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
 
@@ -114,37 +115,52 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     // Inner margins: strips along the top or bottom inside the wall for axis tables and
     // blocks on the overlay's x axis; the data take the rest of the height.
+    // Strips along the left or right (align=left or right) hold columns of values at their y
+    // positions, as wide as their widest text; the data take the rest of the width.
     struct Margin {
-        bool top = false;
+        bool top = false, side = false, left = false;
         std::vector<std::pair<const Statement*, PlotShapes>> plots;
-        double height = 0;
+        double height = 0, width = 0;
     };
     std::vector<Margin> margins;
-    double topStrip = 0, bottomStrip = 0;
+    double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
         Margin m;
-        m.top = upperText(ctx_.word(st->option("align"))) == "TOP";
+        const std::string align = upperText(ctx_.word(st->option("align")));
+        m.top = align == "TOP";
+        m.side = align == "LEFT" || align == "RIGHT";
+        m.left = align == "LEFT";
         for (const Statement& c : st->children) {
             if (c.info().cls != tmpl::StatementClass::Plot) continue;
             PlotShapes shapes = plotShapes(ctx_, c, mask, 0, false, statements);
-            for (const Shape& sh : shapes.shapes)
-                for (const auto& pt : sh.points) sx.add(pt.first);
+            double widest = 0;
+            for (const Shape& sh : shapes.shapes) {
+                if (m.side && sh.kind == Shape::Text) widest = std::max(widest, draw::textWidth(displayText(sh.text), 8));
+                if (!m.side)
+                    for (const auto& pt : sh.points) sx.add(pt.first);
+            }
             m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
+            m.width += widest + 8;
             m.plots.emplace_back(&c, std::move(shapes));
         }
-        (m.top ? topStrip : bottomStrip) += m.height;
+        if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
+        else (m.top ? topStrip : bottomStrip) += m.height;
         margins.push_back(std::move(m));
     }
     if (share && share->measure) share->x.merge(sx);
     if (share && !share->measure) sx.merge(share->x);
-    if (table) ax.hidden = ay.hidden = true;
+    if (table) {
+        ax.hidden = ay.hidden = true;
+        if (!share->vertical) ay.reverse = true;  // class rows from the top down
+    }
     // Categories: the tick list first, then as found (sorted when asked). In the rows' own
     // order (the procedure has sorted them) the values found come first, then any tick
     // value no row holds.
     auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
         if (t == AxisType::Discrete && a.internalOrder) {
             Scale copy = probe;
+            copy.setDataOrder(true);
             copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
             std::vector<std::string> order = copy.categories();
             for (const std::string& v : a.order)
@@ -160,6 +176,47 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
         return order;
     };
+
+    // An axis shows the format of the variable of its first plot that has one, unless it gives
+    // its own.
+    const auto variableFormat = [&](bool isX, bool second) {
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            if ((isX ? onX2[i] : onY2[i]) != second) continue;
+            const int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
+            if (col < 0 || static_cast<std::size_t>(col) >= ctx_.table().columns.size()) continue;
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(col)];
+            if (c.format.empty() || !isNumericType(c.type)) continue;
+            if (auto f = parseValueFormat(c.format)) {
+                if (c.width > 0) f->width = c.width;
+                if (c.decimals > 0) f->decimals = c.decimals;
+                return *f;
+            }
+        }
+        return ValueFormat{};
+    };
+    for (auto [a, isX, second] : {std::tuple{&ax, true, false}, {&ay, false, false}, {&ax2, true, true}, {&ay2, false, true}})
+        if (a->format.empty() && a->type != AxisType::Discrete) a->format = variableFormat(isX, second);
+    prepareScale(sx, ax);
+    prepareScale(sy, ay);
+    prepareScale(sx2, ax2);
+    prepareScale(sy2, ay2);
+    // Room at the ends of numeric axes so that what is drawn at the ends of the data stays
+    // inside the plot area: half the largest marker (bubbles: the largest bubble), and above
+    // the data, a line for data labels.
+    double markerRoom = 6, labelRoom = 0;
+    for (const PlotShapes& p : shown) {
+        for (const MarkerLayer& l : p.markerLayers) {
+            for (const StyleElement& st : l.styles) markerRoom = std::max(markerRoom, st.markerSize / 2 + 2);
+            if (l.sizeColumn >= 0) markerRoom = std::max(markerRoom, bubbleDiameter(1, 1) / 2 + 2);
+            if (l.labelColumn >= 0) labelRoom = 12;
+        }
+        for (const Shape& sh : p.shapes) {
+            if (sh.kind == Shape::Marker)
+                markerRoom = std::max(markerRoom, (sh.markerSize > 0 ? sh.markerSize : sh.style.markerSize) / 2 + 2);
+            if (sh.kind == Shape::Text) labelRoom = 12;
+        }
+    }
+    markerRoom = std::min(markerRoom, 40.0);
 
     // Room for tick texts and labels.
     Box plot = box;
@@ -193,11 +250,14 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
     if (share && share->measure) {
-        share->left = std::max(share->left, left);
+        share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
         share->right = std::max(share->right, right);
         return;
     }
-    if (share) {
+    if (share && share->vertical) {
+        plot.x += 4;
+        plot.w -= 8;
+    } else if (share) {
         plot.x += share->left;
         plot.w -= share->left + share->right;
     } else {
@@ -206,44 +266,39 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     plot.y += 6 + top;
     plot.h -= bottom + 6 + top;
-    if (table) {  // a line of texts filling its row
+    if (table && share->vertical) {  // a column of texts beside the plot's area
+        plot.y = share->top;
+        plot.h = share->height;
+    } else if (table) {  // a line of texts filling its row
         plot.y = box.y;
         plot.h = box.h;
     }
     if (plot.w < 10 || plot.h < 10) return;
     // reverse=true turns an axis end for end.
-    // Numeric axes without a view range or a zero base keep markers at the ends of the data
-    // clear of the wall's edge.
-    auto pad = [](const AxisSetup& a, bool zero, bool end) {
-        const bool fixed = end ? a.viewMax.has_value() : a.viewMin.has_value();
-        return a.type == AxisType::Discrete || zero || fixed ? 0.0 : 6.0;
-    };
-    // Data labels beyond the bars' ends keep room inside the plot area at the ends they point to.
-    bool labelUp = false, labelDown = false, labelRight = false, labelLeft = false;
-    for (const PlotShapes& p : domain)
-        for (const Shape& sh : p.shapes) {
-            if (sh.kind != Shape::Text || sh.cssClass != "datalabel") continue;
-            labelUp = labelUp || sh.markerSize < 0;
-            labelDown = labelDown || sh.markerSize > 0;
-            labelRight = labelRight || sh.anchor == Anchor::Start;
-            labelLeft = labelLeft || sh.anchor == Anchor::End;
+    // Offsets: the room given by offsetmin= and offsetmax= (parts of the axis length); without
+    // them, numeric axes keep what is drawn at the ends of the data clear of the wall's edge,
+    // except at an end fixed by a view range or at a bar's zero base.
+    auto pad = [&](const AxisSetup& a, const Scale& collected, bool zero, bool end, double length, double extra) {
+        if (const std::optional<double>& given = end ? a.offsetMax : a.offsetMin) return *given * length;
+        const bool fixed = end ? a.viewMax.has_value() && !a.offsetMaxAuto : a.viewMin.has_value() && !a.offsetMinAuto;
+        if (a.type == AxisType::Discrete || fixed) return 0.0;
+        if (zero) {
+            Scale probe = collected;
+            probe.fit(a.type, 0, 100, a.viewMin, a.viewMax, a.base, {}, true);
+            if ((end ? probe.viewHigh() : probe.viewLow()) == 0) return 0.0;
         }
-    // Along x (horizontal bars) where a view range fixes the end; along y see below.
-    auto room = [](const AxisSetup& a, bool end, bool wanted, double px) {
-        return wanted && (end ? a.viewMax.has_value() : a.viewMin.has_value()) ? px : 0.0;
+        return std::min(markerRoom + extra, length / 4);
     };
-    const double padL = std::max(pad(ax, zeroX, false), room(ax, false, labelLeft, 14));
-    const double padR = std::max(pad(ax, zeroX, true), room(ax, true, labelRight, 42));
-    const double padB = pad(ay, zeroY, false), padT = pad(ay, zeroY, true);
-    const double xFrom = ax.reverse ? plot.x + plot.w - padL : plot.x + padL, xTo = ax.reverse ? plot.x + padR : plot.x + plot.w - padR;
+    const double padL = pad(ax, sx, zeroX, false, plot.w, 0), padR = pad(ax, sx, zeroX, true, plot.w, 0);
+    const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, labelRoom);
+    const double dataLeft = plot.x + std::min(leftStrip, plot.w / 3), dataRight = plot.x + plot.w - std::min(rightStrip, plot.w / 3);
+    const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
     const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
-    sx.setIntegerTicks(ax.integer);
-    sy.setIntegerTicks(ay.integer);
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
     sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
-    if ((labelUp || labelDown) && !ay.reverse) {
-        // A label over a bar ending at the wall's edge: the scale leaves it a line of room.
+    if (!ay.reverse) {
+        // A data label beyond a bar ending at the wall's edge: the scale leaves it a line of room.
         double needTop = 0, needBottom = 0;
         for (const PlotShapes& p : domain)
             for (const Shape& sh : p.shapes) {
@@ -257,37 +312,28 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             sy.fit(ay.type, yFrom - std::min(needBottom, plot.h / 4), yTo + std::min(needTop, plot.h / 4), ay.viewMin,
                    ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
     }
+    // The secondary axes span the same sides with offsets of their own.
     if (useX2) {
-        sx2.setIntegerTicks(ax2.integer);
-        sx2.fit(ax2.type, ax2.reverse ? xTo : xFrom, ax2.reverse ? xFrom : xTo, ax2.viewMin, ax2.viewMax, ax2.base,
-                orderOf(ax2, sx2, ax2.type), fx[1].zero);
+        const double l = pad(ax2, sx2, fx[1].zero, false, plot.w, 0), r = pad(ax2, sx2, fx[1].zero, true, plot.w, 0);
+        const double from = plot.x + (ax2.reverse ? plot.w - l : l), to = ax2.reverse ? plot.x + r : plot.x + plot.w - r;
+        sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, orderOf(ax2, sx2, ax2.type), fx[1].zero);
     }
     if (useY2) {
-        sy2.setIntegerTicks(ay2.integer);
-        sy2.fit(ay2.type, ay2.reverse ? yTo : yFrom, ay2.reverse ? yFrom : yTo, ay2.viewMin, ay2.viewMax, ay2.base,
-                orderOf(ay2, sy2, ay2.type), fy[1].zero);
+        const double b = pad(ay2, sy2, fy[1].zero, false, plot.h, 0), t = pad(ay2, sy2, fy[1].zero, true, plot.h, labelRoom);
+        const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
+        sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
     }
 
-    if (!header.empty()) {
-        fig_.part = "header";
-        Paint strip;
-        strip.fill = true;
-        strip.fillColour = 0xE6E9EE;
-        strip.stroke = true;
-        strip.strokeColour = styleElement("GraphOutlines")->color;
-        strip.strokeWidth = 0.5;
-        fig_.rect(plot.x, box.y + 1, plot.w, 13, strip);
-        TextStyle st;
-        st.size = 9;
-        fig_.text(plot.x + plot.w / 2, box.y + 11, header, st);
-    }
+    lastPlot_ = plot;
+    if (!header.empty()) panelHeader(header, {plot.x, box.y + 1, plot.w, 13}, false);
     if (!table) drawWall(layout, plot, true);
     if (useX2) drawGrid(plot, sx2, ax2, true);
     if (useY2) drawGrid(plot, sy2, ay2, false);
     drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
     if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
     if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
-    fig_.clip(plot.x, plot.y, plot.w, plot.h);
+    // A row of table values is not cut at the ends of its row.
+    if (!table) fig_.clip(plot.x, plot.y, plot.w, plot.h);
     for (std::size_t i = 0; i < plots.size(); ++i) {
         fig_.part = "plot " + upperText(plots[i]->info().name);
         const Scale& px = onX2[i] ? sx2 : sx;
@@ -308,10 +354,27 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             fig_.markers(std::move(placed));
         }
     }
-    fig_.endClip();
+    if (!table) fig_.endClip();
     {
-        double above = plot.y, below = plot.y + plot.h;
+        double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
         for (const Margin& m : margins) {
+            if (m.side) {
+                // A column of values at their y positions, centred in its strip.
+                const double w = std::min(m.width, plot.w / 3);
+                const double x = m.left ? leftAt + w / 2 : rightAt - w / 2;
+                (m.left ? leftAt : rightAt) += m.left ? w : -w;
+                for (const auto& [statement, shapes] : m.plots) {
+                    fig_.part = "margin " + upperText(statement->info().name);
+                    for (const Shape& sh : shapes.shapes) {
+                        if (sh.kind != Shape::Text) continue;
+                        TextStyle st;
+                        st.size = 8;
+                        st.colour = sh.style.color;
+                        if (auto y = sy.map(sh.points[0].second)) fig_.text(x, *y + 3, displayText(sh.text), st);
+                    }
+                }
+                continue;
+            }
             for (const auto& [statement, shapes] : m.plots) {
                 const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
                 const Box strip{plot.x, m.top ? above : below - h, plot.w, h};
@@ -331,10 +394,12 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
     }
     if (!table) drawWall(layout, plot, false);
+    if (table) drawTableLabels(plots, plot, sy);
     std::vector<const Statement*> notes;
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
     drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &sx, &sy});
+    drawInsideLegends(statements, plot);
     for (const Statement* st : statements)
         if (st->keyword == Keyword::Layout) drawInset(*st, plot);
     if (!panelInset_.lines.empty())
@@ -374,6 +439,99 @@ void GraphDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPa
         p.strokeColour = walls.color;
     }
     fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
+}
+
+// A panel header: a strip in the header background holding the text in the header's look,
+// shortened with an ellipsis to fit (turned: read upwards along a strip at the side).
+void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned) {
+    const std::string saved = fig_.part;
+    fig_.part = "header";
+    Paint paint;
+    paint.fill = true;
+    paint.fillColour = headerFill_;
+    paint.stroke = true;
+    paint.strokeColour = styleElement("GraphOutlines")->color;
+    paint.strokeWidth = 0.5;
+    fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
+    TextStyle st = headerText_;
+    const std::string shown = fitText(text, st.size, st.bold, (turned ? strip.h : strip.w) - 4);
+    if (turned) {
+        st.rotate = 90;
+        fig_.text(strip.x + strip.w / 2 - st.size * 0.35, strip.y + strip.h / 2, shown, st);
+    } else {
+        fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
+    }
+    fig_.part = saved;
+}
+
+std::string fitText(const std::string& text, double size, bool bold, double width) {
+    if (draw::textWidth(text, size, bold) <= width) return text;
+    static const std::string kEllipsis = "\u2026";
+    std::string cut = text;
+    while (!cut.empty()) {
+        // Drop whole UTF-8 characters from the end.
+        std::size_t end = cut.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+        cut.erase(end);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        if (draw::textWidth(cut + kEllipsis, size, bold) <= width) return cut.empty() ? std::string() : cut + kEllipsis;
+    }
+    return {};
+}
+
+// The widest row label of a row of axis tables.
+double GraphDrawer::tableLabelWidth(const std::vector<const Statement*>& plots) const {
+    double widest = 0;
+    for (const Statement* s : plots) {
+        if (s->keyword != Keyword::AxisTable || (!s->option("x") && s->option("y"))) continue;
+        const int cc = ctx_.roleColumn(*s, "class"), vc = ctx_.roleColumn(*s, "value");
+        if (cc >= 0) {
+            for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
+                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), 8));
+        } else if (vc >= 0) {
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, 8));
+        }
+    }
+    return widest;
+}
+
+// The row labels of a row of axis tables (display=(label)): beside each class's row its class
+// value, else the value's label, at the start (labelPosition=min) or the end of the row.
+void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy) {
+    const std::string saved = fig_.part;
+    fig_.part = "axis table labels";
+    TextStyle st;
+    st.size = 8;
+    st.colour = styleElement("GraphLabelText")->color;
+    for (const Statement* s : plots) {
+        if (s->keyword != Keyword::AxisTable) continue;
+        const Value* display = s->option("display");
+        if (!s->option("x") && s->option("y")) {
+            // A column of values: its label above it.
+            const int vc = ctx_.roleColumn(*s, "value");
+            if (vc < 0 || (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos)) continue;
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            st.anchor = Anchor::Middle;
+            fig_.text(row.x + row.w / 2, row.y - 4, fitText(displayText(c.label.empty() ? c.name : c.label), st.size, false, row.w + 8), st);
+            break;
+        }
+        if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) continue;
+        const bool atEnd = upperText(ctx_.word(s->option("labelposition"))) == "MAX";
+        st.anchor = atEnd ? Anchor::Start : Anchor::End;
+        const double x = atEnd ? row.x + row.w + 6 : row.x - 6;
+        if (sy.type() == AxisType::Discrete) {
+            for (const std::string& c : sy.categories())
+                if (auto y = sy.map(AxisValue::cat(c))) fig_.text(x, *y + st.size * 0.35, displayText(c), st);
+        } else {
+            const int vc = ctx_.roleColumn(*s, "value");
+            if (vc < 0) continue;
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            fig_.text(x, row.y + row.h / 2 + st.size * 0.35, displayText(c.label.empty() ? c.name : c.label), st);
+        }
+        break;  // one set of labels a row
+    }
+    fig_.part = saved;
 }
 
 }  // namespace minihost::output::draw::drawer

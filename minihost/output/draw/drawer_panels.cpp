@@ -33,7 +33,48 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     for (const Statement& c : layout.children)
         if (c.keyword == Keyword::Layout && c.layoutKind == LayoutKind::Prototype) proto = &c;
     for (const Statement& c : proto->children) content.push_back(&c);
-    const double w = box.w / static_cast<double>(columns), h = box.h / static_cast<double>(rows);
+    // Headers: "name = value" or the value alone (headerLabelDisplay=value), in the look
+    // headerLabelAttrs= and headerBackgroundColor= give.
+    const bool valuesOnly = upperText(ctx_.word(layout.option("headerlabeldisplay"))) == "VALUE";
+    headerText_ = TextStyle{};
+    headerText_.size = 9;
+    headerFill_ = 0xE6E9EE;
+    if (const Value* attrs = layout.option("headerlabelattrs")) {
+        if (const Value* c = axisOption(attrs, "color"))
+            if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
+        headerText_.bold = upperText(ctx_.word(axisOption(attrs, "weight"))) == "BOLD";
+        headerText_.italic = upperText(ctx_.word(axisOption(attrs, "style"))) == "ITALIC";
+        if (const Value* size = axisOption(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+    }
+    if (const Value* back = layout.option("headerbackgroundcolor"))
+        if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
+    // A lattice: columns by the first class variable's values, rows by the second's, a header
+    // over each column and beside each row instead of one over each cell.
+    const bool lattice = layout.layoutKind == LayoutKind::DataLattice && names.size() == 2;
+    std::vector<std::string> latticeColumns, latticeRows;
+    const auto valueText = [](const json& v) {
+        return v.is_number() ? numberText(v.get<double>()) : v.is_string() ? v.get<std::string>() : std::string(".");
+    };
+    const auto indexIn = [](std::vector<std::string>& list, const std::string& v) {
+        auto it = std::find(list.begin(), list.end(), v);
+        if (it != list.end()) return static_cast<int64_t>(it - list.begin());
+        list.push_back(v);
+        return static_cast<int64_t>(list.size() - 1);
+    };
+    Box grid = box;
+    if (lattice) {
+        for (const json& tuple : cells)
+            if (tuple.is_array() && tuple.size() >= 2) {
+                indexIn(latticeColumns, valueText(tuple[0]));
+                indexIn(latticeRows, valueText(tuple[1]));
+            }
+        grid.y += 14;
+        grid.h -= 14;
+        grid.w -= 15;
+    }
+    const int64_t gridColumns = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeColumns.size())) : columns;
+    const int64_t gridRows = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeRows.size())) : rows;
+    const double w = grid.w / static_cast<double>(gridColumns), h = grid.h / static_cast<double>(gridRows);
     struct CellMask {
         Mask mask;
         Box box;
@@ -64,12 +105,17 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         std::string header;
         for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
             if (!header.empty()) header += ", ";
-            header += names[v] + " = " +
-                      (tuple[v].is_number() ? numberText(tuple[v].get<double>())
-                                            : tuple[v].is_string() ? tuple[v].get<std::string>() : ".");
+            header += valuesOnly ? valueText(tuple[v]) : names[v] + " = " + valueText(tuple[v]);
         }
-        const Box cell{box.x + w * static_cast<double>(slot % columns), box.y + h * static_cast<double>(slot / columns), w, h};
-        cellMasks.push_back({maskOwned, cell, header.empty() ? " " : header, slot});
+        int64_t column = slot % columns, row = slot / columns;
+        if (lattice && tuple.size() >= 2) {
+            column = indexIn(latticeColumns, valueText(tuple[0]));
+            row = indexIn(latticeRows, valueText(tuple[1]));
+            header.clear();
+        }
+        const Box cell{grid.x + w * static_cast<double>(column), grid.y + h * static_cast<double>(row), w, h};
+        cellMasks.push_back({maskOwned, cell, lattice ? std::string() : header.empty() ? " " : header,
+                             lattice ? row * gridColumns + column : slot});
         ++slot;
     }
     // rowDataRange=union: the cells of one row of the page share the y range of their rows;
@@ -95,6 +141,18 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         panelDomainY_ = yDomain;
         panelInset_ = panelInset(layout, *c.mask);
         drawOverlay(*proto, content, c.box, c.mask, c.header);
+        if (lattice) {
+            // The first row's cells carry their column's header above, the last column's their
+            // row's header at the right.
+            const int64_t column = c.slot % gridColumns, row = c.slot / gridColumns;
+            const auto label = [&](std::size_t v, const std::vector<std::string>& values, int64_t at) {
+                const std::string value = at < static_cast<int64_t>(values.size()) ? values[static_cast<std::size_t>(at)] : ".";
+                return valuesOnly ? value : names[v] + " = " + value;
+            };
+            if (row == 0) panelHeader(label(0, latticeColumns, column), {lastPlot_.x, box.y + 1, lastPlot_.w, 13}, false);
+            if (column == gridColumns - 1)
+                panelHeader(label(1, latticeRows, row), {box.x + box.w - 14, lastPlot_.y, 13, lastPlot_.h}, true);
+        }
         panelInset_ = {};
         panelDomainX_.reset();
         panelDomainY_.reset();

@@ -23,6 +23,11 @@ std::vector<GraphDrawer::Line> GraphDrawer::recordTexts(const char* key, Keyword
                 l.halign = upperText(t["options"]["halign"].get<std::string>());
             lines.push_back(std::move(l));
         }
+        // The look comes from the statements (the record keeps one textattrs= of each).
+        std::size_t k = 0;
+        tmpl::forEachStatement(*graph_, [&](const Statement& s) {
+            if (s.keyword == keyword && k < lines.size()) lineAttrs(lines[k++], s);
+        });
         return lines;
     }
     tmpl::forEachStatement(*graph_, [&](const Statement& s) {
@@ -32,8 +37,57 @@ std::vector<GraphDrawer::Line> GraphDrawer::recordTexts(const char* key, Keyword
         for (std::size_t k = 0; k < end; ++k)
             if (!s.items[k].isOption()) l.text += ctx_.word(&s.items[k].value);
         l.halign = upperText(ctx_.word(s.option("halign")));
+        lineAttrs(l, s);
         lines.push_back(std::move(l));
     });
+    return lines;
+}
+
+// Every textattrs= of a title or footnote statement (before its text and after the slash), the
+// later ones over the earlier: color=, weight=, style= and size=.
+void GraphDrawer::lineAttrs(Line& line, const Statement& s) const {
+    for (const tmpl::Item& item : s.items) {
+        if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, "textattrs")) continue;
+        const Value* attrs = &item.value;
+        if (const Value* c = axisOption(attrs, "color"))
+            if (auto rgb = colourOf(*c)) line.colour = *rgb;
+        if (const Value* w = axisOption(attrs, "weight")) line.bold = upperText(ctx_.word(w)) == "BOLD";
+        if (const Value* st = axisOption(attrs, "style")) line.italic = upperText(ctx_.word(st)) == "ITALIC";
+        if (const Value* size = axisOption(attrs, "size")) {
+            const double px = pixels(*size, 0);
+            if (px > 0) line.size = std::clamp(px, 4.0, 48.0);
+        }
+    }
+}
+
+TextStyle GraphDrawer::lineStyle(const Line& line, TextStyle base) const {
+    if (line.colour) base.colour = *line.colour;
+    if (line.bold) base.bold = *line.bold;
+    if (line.italic) base.italic = *line.italic;
+    if (line.size) base.size = *line.size;
+    return base;
+}
+
+std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width) {
+    std::vector<std::string> lines;
+    if (draw::textWidth(text, size, bold) <= width) return {text};
+    std::string current;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        const std::string word = text.substr(i, end - i);
+        i = end;
+        const std::string joined = current.empty() ? word : current + " " + word;
+        if (draw::textWidth(joined, size, bold) <= width) {
+            current = joined;
+            continue;
+        }
+        if (!current.empty()) lines.push_back(current);
+        current = draw::textWidth(word, size, bold) <= width ? word : fitText(word, size, bold, width);
+    }
+    if (!current.empty()) lines.push_back(current);
     return lines;
 }
 
@@ -47,7 +101,7 @@ void GraphDrawer::placeText(const Line& l, const Box& area, double y, const Text
         st.anchor = Anchor::End;
         x = area.x + area.w;
     }
-    fig_.text(x, y, displayText(l.text), st);
+    fig_.text(x, y, l.text, st);  // shown as given (escape groups decoded by the caller)
 }
 
 void GraphDrawer::drawTitles(Box& area) {
@@ -59,9 +113,18 @@ void GraphDrawer::drawTitles(Box& area) {
         st.size = i == 0 ? 14 : 11;
         st.bold = i == 0;
         st.colour = styleElement("GraphLabelText")->color;
-        area.y += st.size * 1.35;
-        area.h -= st.size * 1.35;
-        if (!lines[i].text.empty()) placeText(lines[i], area, area.y - st.size * 0.3, st);
+        st = lineStyle(lines[i], st);
+        // A title wider than the graph wraps between words.
+        const std::string text = displayText(lines[i].text);
+        for (const std::string& piece : wrapText(text, st.size, st.bold, area.w)) {
+            area.y += st.size * 1.35;
+            area.h -= st.size * 1.35;
+            if (!piece.empty()) placeText({piece, lines[i].halign}, area, area.y - st.size * 0.3, st);
+        }
+        if (text.empty()) {
+            area.y += st.size * 1.35;
+            area.h -= st.size * 1.35;
+        }
     }
     area.y += 4;
     area.h -= 4;
@@ -71,13 +134,18 @@ void GraphDrawer::drawFootnotes(Box& area) {
     fig_.part = "footnotes";
     const auto lines = recordTexts("footnotes", Keyword::EntryFootnote);
     if (lines.empty()) return;
-    TextStyle st;
-    st.size = 9;
-    st.colour = styleElement("GraphValueText")->color;
+    TextStyle base;
+    base.size = 9;
+    base.colour = styleElement("GraphValueText")->color;
     double y = area.y + area.h;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (!it->text.empty()) placeText(*it, area, y - 2, st);
-        y -= st.size * 1.4;
+        const TextStyle st = lineStyle(*it, base);
+        const std::string text = displayText(it->text);
+        const std::vector<std::string> pieces = text.empty() ? std::vector<std::string>{""} : wrapText(text, st.size, st.bold, area.w);
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            if (!piece->empty()) placeText({*piece, it->halign}, area, y - 2, st);
+            y -= st.size * 1.4;
+        }
     }
     area.h = y - area.y - 2;
 }

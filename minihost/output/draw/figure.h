@@ -57,6 +57,7 @@ struct TextStyle {
     uint32_t colour = 0x000000;
     Anchor anchor = Anchor::Middle;
     bool bold = false;
+    bool italic = false;
     double rotate = 0;  // degrees around the anchor point, negative turns upwards
 };
 

@@ -242,6 +242,9 @@ const std::vector<DynamicValue>& noDynamics() {
     return kNone;
 }
 
+// The least room a panel cell is drawn in.
+constexpr double kMinCellWidth = 90, kMinCellHeight = 80;
+
 double designSize(const DrawContext& ctx, const Statement& graph, const char* option, double fallback) {
     const Value* v = graph.option(option);
     if (!v) return fallback;
@@ -270,6 +273,15 @@ GraphPicture::GraphPicture(const GraphInput& input)
         ctx_->readAttrVars(*graph);
         figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
+        // A page of panel cells too small to draw in is drawn larger: each cell gets room for
+        // its axes and a few marks (at most 8000 pixels each way).
+        if (input.record && input.record->contains("panels") && (*input.record)["panels"].is_object()) {
+            const json& panels = (*input.record)["panels"];
+            const double columns = std::clamp(panels.value("columns", 1.0), 1.0, 100.0);
+            const double rows = std::clamp(panels.value("rows", 1.0), 1.0, 100.0);
+            figure_.width = std::clamp(columns * kMinCellWidth + 40, figure_.width, 8000.0);
+            figure_.height = std::clamp(rows * kMinCellHeight + 80, figure_.height, 8000.0);
+        }
     }
     try {
         if (!graph) throw std::invalid_argument("no graph");

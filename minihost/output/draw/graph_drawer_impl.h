@@ -24,6 +24,13 @@ std::string displayText(std::string_view text);
 
 inline double textWidth(std::string_view text, double size) { return static_cast<double>(text.size()) * size * 0.55; }
 
+// The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
+// that fits).
+std::string fitText(const std::string& text, double size, bool bold, double width);
+// The text in lines that fit `width` at that size, broken between words (a word longer than
+// the width is shortened with an ellipsis).
+std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
+
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
     using Statement = tmpl::Statement;
@@ -56,7 +63,13 @@ private:
     struct Line {
         std::string text;
         std::string halign;
+        // textattrs= of the statement: what it sets of the text's look.
+        std::optional<uint32_t> colour;
+        std::optional<bool> bold, italic;
+        std::optional<double> size;
     };
+    void lineAttrs(Line& line, const Statement& s) const;
+    TextStyle lineStyle(const Line& line, TextStyle base) const;
     std::vector<Line> recordTexts(const char* key, Keyword keyword) const;
 
     void placeText(const Line& l, const Box& area, double y, const TextStyle& base);
@@ -76,9 +89,31 @@ private:
 
     void drawLegends(Box& area);
 
-    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side);
     static constexpr double kRampWidth = 120;
     void drawRamp(const LegendEntry& e, double x, double y);
+    static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
+    struct LegendPlace {
+        bool cell = false, inside = false;
+        std::string side, halign, valign;
+    };
+    LegendPlace legendPlace(const Statement& legend) const;
+    std::optional<LegendEntry> legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const;
+    std::vector<LegendEntry> legendBlockEntries(const Statement& legend);
+    int across(const Statement& legend) const;
+    struct LegendLayout {
+        std::vector<LegendEntry> entries;
+        std::vector<std::vector<std::size_t>> rows;
+        double width = 0, height = 0;
+    };
+    LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
+    static double legendEntryWidth(const LegendEntry& e);
+    static bool rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row);
+    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
+                         const LegendPlace& place);
+    void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
+    void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot);
+    void drawLegendCell(const Statement& legend, const Box& cell);
+    std::pair<double, double> legendCellSize(const Statement& legend, double width);
 
     // ---- markers
 
@@ -118,6 +153,10 @@ private:
         bool measure = false;
         double left = 0, right = 0;
         Scale x;
+        // A column of axis tables beside the plot of a one-row lattice: its values at the
+        // heights of that plot's area (top, height).
+        bool vertical = false;
+        double top = 0, height = 0;
     };
 
     static bool tableOnly(const Statement& cell);
@@ -141,7 +180,13 @@ private:
         bool integer = false;
         // Grid lines the axis options ask for (griddisplay=on, minorgrid=true), in their look.
         std::optional<StyleElement> grid, minorGrid;
+        // offsetmin=, offsetmax=: room at the ends in parts of the axis length (none: worked out).
+        std::optional<double> offsetMin, offsetMax;
+        bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
+        ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
     };
+    // The axis's tick values, format and category order given to its scale.
+    static void prepareScale(Scale& scale, const AxisSetup& a);
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const;
 
     using Mask = std::shared_ptr<const std::vector<bool>>;
@@ -150,6 +195,10 @@ private:
                      const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr);
 
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
+    void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy);
+    double tableLabelWidth(const std::vector<const Statement*>& plots) const;
+    // The lines a row of axis tables needs: one, or one per class value (at most 20).
+    std::size_t tableLines(const Statement& cell) const;
 
     void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
 
@@ -181,6 +230,12 @@ private:
     static bool sumsRows(const Statement& s);
     PlotShapes panelSumDomain(const Statement& s, const std::vector<bool>* within, std::size_t rank, bool cycle,
                               const std::vector<const Statement*>& statements);
+    // How panel headers look (headerLabelAttrs=, headerBackgroundColor=), and the plot area of
+    // the overlay drawn last (lattice headers line up with it).
+    TextStyle headerText_;
+    uint32_t headerFill_ = 0xE6E9EE;
+    Box lastPlot_;
+    void panelHeader(const std::string& text, const Box& strip, bool turned);
 
     void drawPanels(const Statement& layout, const Box& box);
 

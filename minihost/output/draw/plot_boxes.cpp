@@ -41,8 +41,12 @@ void Builder::boxes() {
         auto it = std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.cat == cat && b.group == grp; });
         if (it == boxes.end()) it = boxes.insert(boxes.end(), Box{cat, grp, {}, {}});
         const double v = ctx.cellNumber(yc, r);
-        if (status[0] == ' ') it->outliers.push_back({v, status.find("FAROUT") != std::string::npos});
-        else it->stats[upperText(status)] = v;
+        // Outliers: a status led by a blank (as computed) or reading OUTLIER or FAROUT (as
+        // merged from panels); FAROUT marks the far-out ones.
+        const std::string kind = upperText(status);
+        if (status[0] == ' ' || kind.rfind("OUTLIER", 0) == 0 || kind.rfind("FAROUT", 0) == 0)
+            it->outliers.push_back({v, kind.find("FAROUT") != std::string::npos});
+        else it->stats[kind] = v;
     }
     const std::string only = ctx.roleColumn(s, "y") >= 0 ? columnTitle(ctx.roleColumn(s, "y")) : "";
     const double width = std::clamp(ctx.number(s, "boxwidth").value_or(0.6), 0.05, 1.0);

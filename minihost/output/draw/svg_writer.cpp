@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/marker_shape.h"
 
 namespace minihost::output::draw {
@@ -43,6 +44,19 @@ std::optional<ClipBox> intersect(const std::optional<ClipBox>& a, const ClipBox&
     const double x1 = std::min(a->x + a->w, b.x + b.w), y1 = std::min(a->y + a->h, b.y + b.h);
     if (!(x1 > x0 && y1 > y0)) return std::nullopt;
     return ClipBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+// A clip path of that id around the box, and a group drawn through it (left open).
+void openClip(std::string& out, const ClipBox& clip, const std::string& id) {
+    out += "<defs><clipPath id=\"" + id + "\"><rect x=\"";
+    appendNumber(out, clip.x);
+    out += "\" y=\"";
+    appendNumber(out, clip.y);
+    out += "\" width=\"";
+    appendNumber(out, clip.w);
+    out += "\" height=\"";
+    appendNumber(out, clip.h);
+    out += "\"/></clipPath></defs>\n<g clip-path=\"url(#" + id + ")\">\n";
 }
 
 }  // namespace
@@ -88,10 +102,80 @@ void renumberSurfaces(std::string_view text, std::unordered_map<std::string, std
     out.append(text.substr(from));
 }
 
+std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
+    std::vector<std::optional<ClipBox>> out(fig.ops.size());
+    std::vector<std::optional<ClipBox>> open{ClipBox{0, 0, fig.width, fig.height}};
+    for (std::size_t i = 0; i < fig.ops.size(); ++i) {
+        const FigureOp& op = fig.ops[i];
+        if (op.kind == FigureOp::ClipBegin)
+            open.push_back(intersect(open.back(), {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}));
+        else if (op.kind == FigureOp::ClipEnd && open.size() > 1)
+            open.pop_back();
+        else if (op.kind == FigureOp::Text && !cleanUtf8(op.text).empty())
+            out[i] = open.back();
+    }
+    return out;
+}
+
+void appendTextElement(std::string& out, const FigureOp& op) {
+    const TextStyle& st = op.textStyle;
+    out += "<text x=\"";
+    appendNumber(out, op.points[0].x);
+    out += "\" y=\"";
+    appendNumber(out, op.points[0].y);
+    out += "\" font-family=\"";
+    out += kFontFamily;
+    out += "\" font-size=\"";
+    appendNumber(out, st.size);
+    out += '"';
+    if (st.bold) out += " font-weight=\"bold\"";
+    if (st.italic) out += " font-style=\"italic\"";
+    if (st.anchor != Anchor::Start) out += st.anchor == Anchor::Middle ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
+    out += " fill=\"";
+    appendColour(out, st.colour);
+    out += '"';
+    if (st.rotate != 0) {
+        out += " transform=\"rotate(";
+        appendNumber(out, st.rotate);
+        out += ' ';
+        appendNumber(out, op.points[0].x);
+        out += ' ';
+        appendNumber(out, op.points[0].y);
+        out += ")\"";
+    }
+    out += " xml:space=\"preserve\">";
+    for (char c : cleanUtf8(op.text)) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    out += "</text>\n";
+}
+
 SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn)
-    : file_(file), figure_(figure), standIn_(std::move(standIn)), clips_(markerLayerClips(figure)) {
-    for (const FigureOp& op : figure.ops)
-        if (op.kind == FigureOp::Markers && op.layer < clips_.size() && clips_[op.layer]) order_.push_back(op.layer);
+    : file_(file), figure_(figure), standIn_(std::move(standIn)), clips_(markerLayerClips(figure)),
+      textClips_(textClips(figure)) {
+    for (std::size_t i = 0; i < figure.ops.size(); ++i) {
+        const FigureOp& op = figure.ops[i];
+        if (op.kind == FigureOp::Markers && op.layer < clips_.size() && clips_[op.layer]) order_.push_back({false, op.layer});
+        if (op.kind == FigureOp::Text && textClips_[i]) order_.push_back({true, i});
+    }
+}
+
+void SvgFileWriter::writeText(std::size_t k) {
+    const ClipBox& clip = *textClips_[k];
+    // Clipped like the image (only texts inside a plot area have a clip smaller than the page).
+    const bool page = clip.x <= 0 && clip.y <= 0 && clip.w >= figure_.width && clip.h >= figure_.height;
+    if (page) {
+        appendTextElement(out_, figure_.ops[k]);
+        return;
+    }
+    openClip(out_, clip, "txclip" + std::to_string(++clipIds_));
+    appendTextElement(out_, figure_.ops[k]);
+    out_ += "</g>\n";
 }
 
 bool SvgFileWriter::take(const char* data, std::size_t length) {
@@ -113,13 +197,18 @@ bool SvgFileWriter::finish() {
 }
 
 void SvgFileWriter::line(std::string_view text) {
+    const auto writeNext = [&] {
+        const StandIn& s = order_[next_++];
+        if (s.text) writeText(s.index);
+        else writeLayer(s.index);
+    };
     if (next_ < order_.size() && text.substr(0, standIn_.size()) == standIn_) {
-        writeLayer(order_[next_++]);
+        writeNext();
         return;
     }
-    // A stand-in cairo left out (it never should) still gets its layer, over the rest.
+    // A stand-in cairo left out (it never should) still gets its layer or text, over the rest.
     if (text.substr(0, 6) == "</svg>")
-        while (next_ < order_.size()) writeLayer(order_[next_++]);
+        while (next_ < order_.size()) writeNext();
     renumberSurfaces(text, surfaces_, out_);
     if (out_.size() >= kFlushAt) flushOut();
 }
@@ -188,18 +277,11 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
 void SvgFileWriter::writeLayer(std::size_t k) {
     const MarkerLayer& L = figure_.layers[k];
     const ClipBox& clip = *clips_[k];
-    const std::string clipId = "mkclip" + std::to_string(++clipIds_);
-    out_ += "<defs><clipPath id=\"" + clipId + "\"><rect x=\"";
-    appendNumber(out_, clip.x);
-    out_ += "\" y=\"";
-    appendNumber(out_, clip.y);
-    out_ += "\" width=\"";
-    appendNumber(out_, clip.w);
-    out_ += "\" height=\"";
-    appendNumber(out_, clip.h);
-    out_ += "\"/></clipPath></defs>\n<g clip-path=\"url(#" + clipId + ")\">\n";
+    openClip(out_, clip, "mkclip" + std::to_string(++clipIds_));
     std::vector<int> ids(L.styles.size(), 0);
+    std::vector<PlacedMarker> labelled;
     forEachMarker(figure_, L, 1, [&](const PlacedMarker& m) {
+        if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labelled.push_back(m);
         double r = boundedSize(m.size > 0 ? m.size : L.styles[m.style].markerSize, kMaxMarkerSize) / 2;
         // A marker wholly outside the clip shows nothing.
         if (m.x + r + 1 < clip.x || m.x - r - 1 > clip.x + clip.w || m.y + r + 1 < clip.y || m.y - r - 1 > clip.y + clip.h)
@@ -224,6 +306,12 @@ void SvgFileWriter::writeLayer(std::size_t k) {
         out_ += "\"/>\n";
         if (out_.size() >= kFlushAt) flushOut();
     });
+    // Data labels over the markers.
+    for (const PlacedMarker& m : labelled) {
+        const FigureOp label = markerLabel(L, m.x, m.y, m.row);
+        if (!cleanUtf8(label.text).empty()) appendTextElement(out_, label);
+        if (out_.size() >= kFlushAt) flushOut();
+    }
     out_ += "</g>\n";
 }
 

@@ -1,6 +1,6 @@
 // The SVG file of a figure, written as it is made. Cairo's SVG surface draws everything but the
-// marker layers, each of which it only marks with a stand-in shape at its place in the drawing
-// order; the text cairo writes is passed on to the file line by line, and each stand-in is
+// marker layers and the texts, each of which it only marks with a stand-in shape at its place in
+// the drawing order (texts are written as text elements: selectable and searchable); the text cairo writes is passed on to the file line by line, and each stand-in is
 // replaced by its layer written here: every marker look defined once, then one reference per
 // marker at its place, clipped to the plot area. A million-point scatter thus costs a few bytes
 // per distinct marker position instead of a full outline per marker.
@@ -24,6 +24,13 @@ struct ClipBox {
 // clips open around it, within the page), or nullopt when that is empty (nothing of the layer
 // shows, and it gets no stand-in).
 std::vector<std::optional<ClipBox>> markerLayerClips(const Figure& figure);
+// For each op of the figure: for a text op that shows something, the part of the picture it
+// shows in; nullopt for other ops and for texts that show nothing (no stand-in either).
+std::vector<std::optional<ClipBox>> textClips(const Figure& figure);
+
+// An SVG text element for a text op: its font, size, weight, colour, anchor and turn as the image
+// draws it.
+void appendTextElement(std::string& out, const FigureOp& text);
 
 class SvgFileWriter {
 public:
@@ -47,7 +54,15 @@ private:
     const Figure& figure_;
     std::string standIn_;
     std::vector<std::optional<ClipBox>> clips_;
-    std::vector<std::size_t> order_;  // the layers with a stand-in, in drawing order
+    // What has a stand-in, in drawing order: a marker layer (its index) or a text op (the op's
+    // index in Figure::ops).
+    struct StandIn {
+        bool text = false;
+        std::size_t index = 0;
+    };
+    std::vector<StandIn> order_;
+    std::vector<std::optional<ClipBox>> textClips_;
+    void writeText(std::size_t op);
     std::size_t next_ = 0;
     std::string pending_;  // an unfinished line
     std::string out_;      // written text not yet in the file

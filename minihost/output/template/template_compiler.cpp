@@ -183,7 +183,11 @@ private:
         if (!isIdentStart(src_[pos_])) {
             keyword_.clear();
             if (ended_) fail(start, "text after 'end;'");
-            if (src_[pos_] == ';') fail(start, "empty statement (stray ';')");
+            // An empty statement (a lone ';', such as a legend row with no legend) does nothing.
+            if (src_[pos_] == ';') {
+                ++pos_;
+                return;
+            }
             fail(start, "expected a statement keyword, found " + describeChar(src_[pos_]));
         }
         pos_ = wordEnd(pos_);

@@ -1,6 +1,7 @@
 // Hostile input end to end through the in-process runner with QVPLOT linked in: a CSV column
-// name that would add template statements, integer options beyond the int32 range, and fits
-// on too few points. Each program gives its return code, messages and template text.
+// name that would add template statements, integer options beyond the int32 range, fits on
+// too few points, and histogram bins that would be too many or leave values out. Each program
+// gives its return code, messages and template text or computed columns.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,8 @@ protected:
                              "56.5,84,1\n65.3,98,2\n62.8,102.5,3\n");
         write("people.csv", "Name,Height,Weight\nA,56.5,84\nB,65.3,98\nC,62.8,102.5\nD,69,112.5\n");
         write("two.csv", "Height,Weight\n56.5,84\n65.3,98\n");
+        write("huge.csv", "v\n1\n2\n1e308\n");
+        write("dropped.csv", "G,Y,F\nA,1,1\nA,2,1\nA,2.5,2\nA,3,1\nB,1.5,1\nB,2,1\nB,3,1\nB,100,0\n");
     }
     void TearDown() override { fs::remove_all(dir_); }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
@@ -160,6 +163,74 @@ TEST_F(HostileInput, RegressionOfAHigherDegreeThanThePointsAllowIsNamed) {
     EXPECT_EQ(ids(step), (std::vector<std::string>{"990/41"})) << step.log;
     EXPECT_NE(step.log.find("a polynomial of degree 5 needs 6 distinct X values and the data have 4"), std::string::npos)
         << step.log;
+}
+
+// Histogram bins: a range up to 1e308 still bins every value; bins asked by BINSTART=, BINWIDTH=
+// or NBINS= get at most the output's bin limit (a note), and values outside the bins are named
+// in a note with their count. Heights are percents of all the values the histogram uses.
+TEST_F(HostileInput, HistogramBinsAreBoundedAndValuesLeftOutAreNoted) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> messages;
+        std::size_t bins;
+        std::vector<double> firstHeights;  // the first bins' heights
+        std::string noted;                 // a text of the log
+    } cases[] = {
+        // 1 and 2 in the first bin, 1e308 in the last: 2/3 and 1/3.
+        {"proc qvplot data=huge; histogram v; run;", {}, 3, {200.0 / 3, 0, 100.0 / 3}, ""},
+        // 10^9 / (width 5) bins from -1e9: 5000 of them, far below every weight.
+        {"proc qvplot data=people; histogram Weight / binstart=-1e9; run;", {"990/56", "990/57"}, 5000, {0, 0},
+         "4 values of Weight lie outside the bins"},
+        // Width 1 from 84: 83.5-84.5, 84.5-85.5, 85.5-86.5 hold 84 only.
+        {"options binlimit=3; proc qvplot data=people; histogram Weight / binwidth=1; run;", {"990/56", "990/57"}, 3,
+         {25, 0, 0}, "3 values of Weight"},
+        {"options binlimit=3; proc qvplot data=people; histogram Weight / nbins=5; run;", {"990/56", "990/57"}, 3,
+         {25, 0, 25}, "asks for 5 histogram bins; the output's bin limit (OPTIONS BINLIMIT=) gives it 3"},
+        // 85-95, 95-105, 105-115: 98 and 102.5, then 112.5; 84 is left out.
+        {"proc qvplot data=people; histogram Weight / binstart=90 binwidth=10; run;", {"990/57"}, 3, {0, 50, 25},
+         "1 values of Weight"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.program);
+        ASSERT_EQ(result.steps.size(), 1u) << c.program << result.log;
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << c.program << step.log;
+        EXPECT_EQ(ids(step), c.messages) << c.program << step.log;
+        EXPECT_NE(step.log.find(c.noted), std::string::npos) << c.program << step.log;
+        ASSERT_EQ(step.renders.size(), 1u) << c.program << step.log;
+        const nlohmann::json record = nlohmann::json::parse(step.renders[0]);
+        std::vector<double> heights;
+        for (const auto& column : record["data"]["computed"])
+            if (column["name"] == "BIN_HISTOGRAM1__Y") heights = column["values"].get<std::vector<double>>();
+        ASSERT_EQ(heights.size(), c.bins) << c.program;
+        for (std::size_t k = 0; k < c.firstHeights.size(); ++k) EXPECT_NEAR(heights[k], c.firstHeights[k], 1e-12) << c.program << k;
+    }
+}
+
+// Bins shared by the BY groups hold only the rows the histogram uses: the row at Y=100 has
+// FREQ 0, so the bins span 1 to 3 (7 rows: width 0.6 from 1.2), not one bar per group.
+// A: 1, 2, 2.5 (twice), 3 of 5; B: 1.5 and 2, then 3, of 3.
+TEST_F(HostileInput, UniformHistogramBinsLeaveOutTheRowsFreqDrops) {
+    const RunResult result = run("proc qvplot data=dropped uniform=all; by G; histogram Y / freq=F; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    EXPECT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_TRUE(ids(step).empty()) << step.log;
+    ASSERT_EQ(step.renders.size(), 2u) << step.log;
+    const std::vector<double> expected[] = {{20, 20, 40, 20}, {0, 200.0 / 3, 0, 100.0 / 3}};
+    for (std::size_t g = 0; g < 2; ++g) {
+        const nlohmann::json record = nlohmann::json::parse(step.renders[g]);
+        const auto& columns = record["data"]["columns"];
+        ASSERT_EQ(columns.size(), 4u) << columns;
+        ASSERT_EQ(columns[2]["name"], "BIN_HISTOGRAM1__X");
+        ASSERT_EQ(columns[3]["name"], "BIN_HISTOGRAM1__Y");
+        const auto& rows = record["data"]["rows"];
+        ASSERT_GE(rows.size(), expected[g].size());
+        for (std::size_t k = 0; k < expected[g].size(); ++k) {
+            EXPECT_NEAR(rows[k][2].get<double>(), 1.2 + 0.6 * static_cast<double>(k), 1e-9) << g << " " << k;
+            EXPECT_NEAR(rows[k][3].get<double>(), expected[g][k], 1e-9) << g << " " << k;
+        }
+    }
 }
 
 }  // namespace

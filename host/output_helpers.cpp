@@ -1,4 +1,4 @@
-#include "host/ods_helpers.h"
+#include "host/output_helpers.h"
 
 #include <algorithm>
 #include <cstring>

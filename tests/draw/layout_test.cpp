@@ -1,0 +1,462 @@
+// The page around the plots, end to end through the runner: legends where the template puts
+// them, axis offsets, formatted and listed ticks, category order, panel headers and crowded
+// tick texts, held as properties of the drawn figure; SVG texts as text elements.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "panel/qvpanl_entry.h"
+#include "plot/qvplot_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace draw = minihost::output::draw;
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool holds(double px, double py, double margin = 0) const {
+        return px >= x + margin && px <= x + w - margin && py >= y + margin && py <= y + h - margin;
+    }
+};
+
+// What a drawn figure holds: texts with their places and sizes, rectangles, marker centres and
+// the plot areas (the clips the plots are drawn in), by part.
+struct Page {
+    struct Text {
+        std::string part, text;
+        double x, y, size;
+        draw::Anchor anchor;
+        double rotate;
+        uint32_t colour = 0;
+        bool bold = false, italic = false;
+        // Its horizontal extent as drawn (turned texts: along the turn).
+        double left() const { return anchor == draw::Anchor::Start ? x : anchor == draw::Anchor::End ? x - width() : x - width() / 2; }
+        double right() const { return left() + width(); }
+        double width() const { return draw::textWidth(text, size, bold); }
+    };
+    struct Mark {
+        std::string part;
+        double x, y;
+    };
+    double width = 0, height = 0;
+    std::vector<Text> texts;
+    std::vector<Mark> marks;
+    std::vector<std::pair<std::string, Box>> rects;
+    std::vector<Box> plots;
+    int returnCode = -1;
+    std::string log;
+
+    std::vector<Text> textsOf(const std::string& part) const {
+        std::vector<Text> out;
+        for (const Text& t : texts)
+            if (t.part == part) out.push_back(t);
+        return out;
+    }
+    std::vector<std::string> words(const std::string& part) const {
+        std::vector<std::string> out;
+        for (const Text& t : textsOf(part)) out.push_back(t.text);
+        return out;
+    }
+};
+
+std::vector<Page> runPages(const std::string& program, const std::string& format = "png") {
+    std::vector<Page> pages;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        Page p;
+        p.width = f.width;
+        p.height = f.height;
+        for (const draw::FigureOp& op : f.ops) {
+            switch (op.kind) {
+                case draw::FigureOp::Text:
+                    p.texts.push_back({op.part, op.text, op.points[0].x, op.points[0].y, op.textStyle.size, op.textStyle.anchor,
+                                       op.textStyle.rotate, op.textStyle.colour, op.textStyle.bold, op.textStyle.italic});
+                    break;
+                case draw::FigureOp::Rect:
+                    p.rects.push_back({op.part, {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}});
+                    break;
+                case draw::FigureOp::Marker: p.marks.push_back({op.part, op.points[0].x, op.points[0].y}); break;
+                case draw::FigureOp::ClipBegin:
+                    p.plots.push_back({op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
+                    break;
+                case draw::FigureOp::Markers:
+                    draw::forEachMarker(f, f.layers[op.layer], 1,
+                                        [&](const draw::PlacedMarker& m) { p.marks.push_back({op.part, m.x, m.y}); });
+                    break;
+                default: break;
+            }
+        }
+        pages.push_back(std::move(p));
+    });
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_layout_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    {
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+        runner.setData(DRAW_TEST_DATA);
+        runner.setClock("2024-05-01T10:00:00");
+        runner.setOut(out);
+        EXPECT_TRUE(runner.setPictures(format, 96));
+        const auto result = runner.run(program);
+        for (std::size_t i = 0; i < result.steps.size() && i < pages.size(); ++i) {
+            pages[i].returnCode = result.steps[i].returnCode;
+            pages[i].log = result.steps[i].log;
+        }
+        if (format == "svg" && !result.steps.empty()) {
+            std::ifstream in(fs::path(result.steps[0].folder) / "graph1.svg");
+            std::stringstream text;
+            text << in.rdbuf();
+            if (!pages.empty()) pages[0].log = text.str();
+        }
+    }
+    draw::setFigureObserver({});
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    return pages;
+}
+
+Page runPage(const std::string& program, const std::string& format = "png") {
+    auto pages = runPages(program, format);
+    EXPECT_EQ(pages.size(), 1u) << program;
+    if (pages.empty()) return {};
+    EXPECT_EQ(pages[0].returnCode, 0) << pages[0].log;
+    return pages[0];
+}
+
+// ---------------------------------------------------------------- legends
+
+TEST(PageLayout, LegendsStandWhereTheyArePlaced) {
+    const std::string scatter = "proc qvplot data=people; scatter x=Weight y=Height / group=Sex name='s'; ";
+    {
+        // Inside, top right: every legend text inside the plot area, in its top right quarter.
+        const Page p = runPage(scatter + "keylegend 's' / location=inside position=topright title='Sex'; run;");
+        ASSERT_EQ(p.plots.size(), 1u);
+        const Box plot = p.plots[0];
+        const auto legend = p.textsOf("legend");
+        ASSERT_EQ(legend.size(), 3u);  // the title and two entries
+        for (const auto& t : legend) {
+            EXPECT_TRUE(plot.holds(t.left(), t.y)) << t.text;
+            EXPECT_GT(t.left(), plot.x + plot.w / 2) << t.text;
+            EXPECT_LT(t.y, plot.y + plot.h / 2) << t.text;
+        }
+    }
+    {
+        // Outside: left of the plot area, above it; each legend in its own place.
+        const Page p = runPage(scatter + "keylegend 's' / position=left title='Left'; keylegend 's' / position=top title='Top'; run;");
+        ASSERT_EQ(p.plots.size(), 1u);
+        const Box plot = p.plots[0];
+        bool left = false, top = false;
+        for (const auto& t : p.textsOf("legend")) {
+            if (t.text == "Left") left = true;
+            if (t.text == "Top") top = true;
+        }
+        ASSERT_TRUE(left && top);
+        const auto legend = p.textsOf("legend");
+        // Left legend: title and two entries one under another, all left of the plot area.
+        const auto at = std::find_if(legend.begin(), legend.end(), [](const auto& t) { return t.text == "Left"; });
+        for (auto it = at; it != at + 3; ++it) EXPECT_LT(it->right(), plot.x) << it->text;
+        EXPECT_LT(at[0].y, at[1].y);
+        EXPECT_LT(at[1].y, at[2].y);
+        const auto above = std::find_if(legend.begin(), legend.end(), [](const auto& t) { return t.text == "Top"; });
+        for (auto it = above; it != above + 3; ++it) EXPECT_LT(it->y, plot.y) << it->text;
+    }
+    {
+        // A legend item of its own, named by a legend.
+        const Page p = runPage(scatter + "legenditem type=marker name='a' / label='Item A' markerattrs=(color=red); "
+                                         "keylegend 'a' / position=right; run;");
+        EXPECT_EQ(p.words("legend"), (std::vector<std::string>{"Item A"}));
+        ASSERT_EQ(p.plots.size(), 1u);
+        EXPECT_GT(p.textsOf("legend")[0].x, p.plots[0].x + p.plots[0].w);
+    }
+}
+
+TEST(PageLayout, PanelLegendAtTheRightTakesItsOwnWidth) {
+    const Page p = runPage(
+        "proc qvpanel data=cells; panelby Region / columns=3; scatter x=X y=Y / group=Kind name='k'; "
+        "keylegend 'k' / position=right; run;");
+    ASSERT_EQ(p.plots.size(), 3u);
+    const Box last = p.plots.back();
+    // The panels fill the page but for the legend's column.
+    EXPECT_GT(last.x + last.w, p.width * 0.8);
+    const auto legend = p.textsOf("legend");
+    ASSERT_EQ(legend.size(), 2u);
+    for (const auto& t : legend) EXPECT_GT(t.left(), last.x + last.w) << t.text;
+    EXPECT_LT(legend[0].y, legend[1].y);  // one entry under the other
+}
+
+// ---------------------------------------------------------------- axes
+
+TEST(PageLayout, OffsetsKeepEveryMarkerCentreOffTheFrame) {
+    const std::string programs[] = {
+        "proc qvplot data=people; scatter x=Weight y=Height; run;",
+        "proc qvplot data=people; bubble x=Weight y=Height size=Age; run;",
+        "proc qvplot data=cells; scatter x=X y=Y / datalabel=Kind; run;",
+        "proc qvplot data=cells; scatter x=X y=Y; xaxis offsetmin=0.1 offsetmax=0.2; run;",
+    };
+    for (const std::string& program : programs) {
+        const Page p = runPage(program);
+        ASSERT_EQ(p.plots.size(), 1u) << program;
+        const Box plot = p.plots[0];
+        ASSERT_FALSE(p.marks.empty()) << program;
+        for (const auto& m : p.marks) EXPECT_TRUE(plot.holds(m.x, m.y, 3)) << program << " " << m.x << "," << m.y;
+    }
+    // Given offsets are parts of the axis length.
+    const Page p = runPage(programs[3]);
+    double lo = 1e9, hi = -1e9;
+    for (const auto& m : p.marks) {
+        lo = std::min(lo, m.x);
+        hi = std::max(hi, m.x);
+    }
+    EXPECT_NEAR(lo - p.plots[0].x, 0.1 * p.plots[0].w, 1);
+    EXPECT_NEAR(p.plots[0].x + p.plots[0].w - hi, 0.2 * p.plots[0].w, 1);
+}
+
+TEST(PageLayout, TickTextsShowFormatsListsAndNumbersAsWritten) {
+    // A DATE9. variable shows dates on its axis.
+    const Page dates = runPage("proc qvplot data=prices; series x=Date y=Price; run;");
+    const auto xTicks = dates.words("axis x");
+    ASSERT_GE(xTicks.size(), 3u);
+    const std::regex date9("[0-9]{2}(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)[0-9]{4}");
+    std::size_t dated = 0;
+    for (const std::string& t : xTicks) dated += std::regex_match(t, date9);
+    EXPECT_GE(dated, 3u) << ::testing::PrintToString(xTicks);
+
+    // VALUES= are the ticks drawn.
+    const Page listed = runPage("proc qvplot data=people; scatter x=Weight y=Height; xaxis min=0 max=120 values=(0 to 120 by 10); run;");
+    std::vector<std::string> expected;
+    for (int v = 0; v <= 120; v += 10) expected.push_back(std::to_string(v));
+    std::vector<std::string> shown;
+    for (const std::string& t : listed.words("axis x"))
+        if (std::find(expected.begin(), expected.end(), t) != expected.end()) shown.push_back(t);
+    EXPECT_EQ(shown, expected);
+
+    // Numbers in the millions are written out, the same way on every tick.
+    const Page big = runPage("proc qvplot data=cells; scatter x=X y=Y; yaxis values=(0 2000000 4000000); run;");
+    for (const std::string& t : big.words("axis y")) EXPECT_EQ(t.find("e+"), std::string::npos) << t;
+    EXPECT_NE(std::find(big.words("axis y").begin(), big.words("axis y").end(), "4,000,000"), big.words("axis y").end());
+}
+
+TEST(PageLayout, NumericCategoriesSharedByPanelsComeInAscendingOrder) {
+    const Page p = runPage("proc qvpanel data=cells; panelby Region / columns=3; vbar Week / response=Y; run;");
+    ASSERT_EQ(p.plots.size(), 3u);
+    // The x tick texts of the first panel, left to right.
+    std::vector<Page::Text> ticks = p.textsOf("axis x");
+    std::vector<Page::Text> first;
+    for (const auto& t : ticks)
+        if (t.x < p.plots[0].x + p.plots[0].w) first.push_back(t);
+    std::sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    std::vector<std::string> order;
+    for (const auto& t : first)
+        if (t.text != "Week") order.push_back(t.text);
+    EXPECT_EQ(order, (std::vector<std::string>{"11", "12", "13", "14", "15", "16"}));
+}
+
+// ---------------------------------------------------------------- SVG
+
+TEST(PageLayout, SvgHoldsItsTextsAsTextElements) {
+    const Page p = runPage("title 'Heights & <Weights>'; proc qvplot data=people; scatter x=Weight y=Height / datalabel=Name; run;", "svg");
+    const std::string& svg = p.log;
+    EXPECT_NE(svg.find(">Heights &amp; &lt;Weights&gt;</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">Weight</text>"), std::string::npos);  // the axis label
+    EXPECT_NE(svg.find(">Alice</text>"), std::string::npos);   // a data label
+    EXPECT_NE(svg.find("font-family=\"DejaVu Sans\""), std::string::npos);
+    EXPECT_EQ(svg.find("glyph"), std::string::npos);  // no text drawn as outlines
+    EXPECT_NE(svg.find("<use xlink:href=\"#mk"), std::string::npos);  // markers stay references
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- panel headers
+
+TEST(PageLayout, LatticeHeadersStandOverColumnsAndBesideRows) {
+    const Page p = runPage("proc qvpanel data=cells; panelby Region Kind / layout=lattice columns=3 rows=2; scatter x=X y=Y; run;");
+    ASSERT_EQ(p.plots.size(), 6u);
+    std::vector<Page::Text> top, side;
+    for (const auto& t : p.textsOf("header")) (t.rotate != 0 ? side : top).push_back(t);
+    // One header a column above the first row, one a row at the right of the last column.
+    ASSERT_EQ(top.size(), 3u);
+    ASSERT_EQ(side.size(), 2u);
+    double firstRowTop = 1e9, lastColumnRight = 0;
+    for (const Box& b : p.plots) {
+        firstRowTop = std::min(firstRowTop, b.y);
+        lastColumnRight = std::max(lastColumnRight, b.x + b.w);
+    }
+    for (const auto& t : top) {
+        EXPECT_LT(t.y, firstRowTop) << t.text;
+        EXPECT_EQ(t.text.rfind("Region = ", 0), 0u) << t.text;
+    }
+    for (const auto& t : side) {
+        EXPECT_GT(t.x, lastColumnRight) << t.text;
+        EXPECT_EQ(t.text.rfind("Kind = ", 0), 0u) << t.text;
+    }
+    EXPECT_LT(side[0].y, side[1].y);
+}
+
+TEST(PageLayout, PanelHeadersShowValuesInTheirLookAndFitTheirStrip) {
+    const Page p = runPage(
+        "proc qvpanel data=cells; panelby Region Kind / novarname columns=6 rows=1 headerattrs=(color=red weight=bold) "
+        "headerbackcolor=lightyellow; scatter x=X y=Y; run;");
+    const auto headers = p.textsOf("header");
+    ASSERT_FALSE(headers.empty());
+    for (const auto& t : headers) EXPECT_EQ(t.text.find(" = "), std::string::npos) << t.text;
+    // Every header inside its strip (shortened with an ellipsis where it does not fit).
+    std::vector<Box> strips;
+    for (const auto& [part, b] : p.rects)
+        if (part == "header") strips.push_back(b);
+    ASSERT_EQ(strips.size(), headers.size());
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        EXPECT_GE(headers[i].left(), strips[i].x - 0.5) << headers[i].text;
+        EXPECT_LE(headers[i].right(), strips[i].x + strips[i].w + 0.5) << headers[i].text;
+    }
+}
+
+// ---------------------------------------------------------------- titles
+
+TEST(PageLayout, TitlesWrapAndTakeTheirAttributes) {
+    const Page p = runPage(
+        "title1 'A very long title that keeps going and going well past the width of the graph area to check wrapping'; "
+        "title2 justify=right color=red bold 'Right red bold'; footnote1 justify=left italic 'Left italic'; "
+        "proc qvplot data=people; scatter x=Weight y=Height; run;");
+    const auto titles = p.textsOf("titles");
+    ASSERT_GE(titles.size(), 3u);  // the first title in two lines or more, then the second
+    for (const auto& t : titles) {
+        EXPECT_GE(t.left(), 0) << t.text;
+        EXPECT_LE(t.right(), p.width) << t.text;
+    }
+    EXPECT_LT(titles[0].y, titles[1].y);
+    const auto& second = titles.back();
+    EXPECT_EQ(second.text, "Right red bold");
+    EXPECT_EQ(second.anchor, draw::Anchor::End);
+    EXPECT_EQ(second.colour, 0xFF0000u);
+    EXPECT_TRUE(second.bold);
+    const auto footnotes = p.textsOf("footnotes");
+    ASSERT_EQ(footnotes.size(), 1u);
+    EXPECT_EQ(footnotes[0].anchor, draw::Anchor::Start);
+    EXPECT_TRUE(footnotes[0].italic);
+}
+
+// ---------------------------------------------------------------- crowded pages
+
+// True when two tick texts of an axis overprint: along the axis for level texts, across their
+// common turn for turned ones.
+bool overprint(const Page::Text& a, const Page::Text& b) {
+    if (a.rotate == 0 && b.rotate == 0) return a.left() < b.right() - 0.5 && b.left() < a.right() - 0.5;
+    const double apart = std::fabs(a.x - b.x) * 0.71;  // the distance between two turned lines
+    return apart < a.size * 1.1;
+}
+
+TEST(PageLayout, CrowdedTickTextsNeverOverprintOrRunOff) {
+    const std::string programs[] = {
+        "proc qvplot data=many; vbar Name / response=Value; run;",
+        "proc qvpanel data=many; panelby Grp / columns=3; vbar Name / response=Value; run;",
+        "proc qvpanel data=units; panelby Unit / onepanel; scatter x=X y=Y; run;",
+    };
+    for (const std::string& program : programs) {
+        const Page p = runPage(program);
+        ASSERT_FALSE(p.plots.empty()) << program;
+        for (const char* axis : {"axis x", "axis y"}) {
+            std::vector<Page::Text> ticks;
+            for (const auto& t : p.textsOf(axis))
+                if (t.rotate != -90) ticks.push_back(t);  // not the axis label
+            for (std::size_t i = 0; i < ticks.size(); ++i) {
+                // A turned text ends at its tick and runs down to the left.
+                const double leftmost = ticks[i].rotate != 0 ? ticks[i].x - ticks[i].width() * 0.71 : ticks[i].left();
+                EXPECT_GE(leftmost, -0.5) << program << " " << ticks[i].text;
+                for (std::size_t j = i + 1; j < ticks.size(); ++j) {
+                    const bool sameAxis = std::string(axis) == "axis x" ? std::fabs(ticks[i].y - ticks[j].y) < 0.5
+                                                                        : std::fabs(ticks[i].x - ticks[j].x) < 0.5;
+                    if (!sameAxis) continue;
+                    if (std::string(axis) == "axis y") {
+                        EXPECT_GE(std::fabs(ticks[i].y - ticks[j].y), ticks[i].size) << program << " " << ticks[i].text;
+                    } else if (std::fabs(ticks[i].x - ticks[j].x) < 400) {
+                        // Texts of one axis (texts of different cells of a row stand far apart or
+                        // are checked by their own pair).
+                        if (overprint(ticks[i], ticks[j]) && std::fabs(ticks[i].x - ticks[j].x) > 0.5)
+                            ADD_FAILURE() << program << ": " << ticks[i].text << " / " << ticks[j].text;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
+    const Page p = runPage("proc qvpanel data=units; panelby Unit / columns=16 rows=8; scatter x=X y=Y; run;");
+    ASSERT_EQ(p.plots.size(), 128u);
+    EXPECT_GT(p.width, 640);
+    for (const Box& b : p.plots) {
+        EXPECT_GE(b.w, 20) << b.x;
+        EXPECT_GE(b.h, 20) << b.y;
+    }
+}
+
+// ---------------------------------------------------------------- axis tables
+
+TEST(PageLayout, AxisTableValuesLineUpWithTheirCategoriesUnderRowLabels) {
+    {
+        const Page p = runPage("proc qvplot data=people; vbar Sex / response=Height; xaxistable Height Weight / stat=mean; run;");
+        const auto ticks = p.textsOf("axis x");
+        std::vector<Page::Text> values;
+        for (const auto& t : p.texts)
+            if (t.part.rfind("plot AXISTABLE", 0) == 0) values.push_back(t);
+        ASSERT_EQ(values.size(), 4u);  // two rows of two categories
+        for (const auto& v : values) {
+            // Under the tick of its category.
+            bool under = false;
+            for (const auto& t : ticks) under = under || (std::fabs(t.x - v.x) < 0.5 && (t.text == "F" || t.text == "M"));
+            EXPECT_TRUE(under) << v.text << " at " << v.x;
+        }
+        const auto labels = p.textsOf("axis table labels");
+        ASSERT_EQ(labels.size(), 2u);
+        for (const auto& l : labels) {
+            EXPECT_LT(l.x, values[0].x) << l.text;
+            EXPECT_GE(l.left(), 0) << l.text;
+        }
+        EXPECT_NE(labels[0].y, labels[1].y);
+    }
+    {
+        // class=: one row per class, labelled, values not overprinted.
+        const Page p = runPage("proc qvplot data=msales; series x=Month y=Amount / group=Region; xaxistable Amount / class=Region x=Month; run;");
+        std::vector<Page::Text> values;
+        for (const auto& t : p.texts)
+            if (t.part.rfind("plot AXISTABLE", 0) == 0) values.push_back(t);
+        ASSERT_EQ(values.size(), 6u);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (std::size_t j = i + 1; j < values.size(); ++j)
+                EXPECT_FALSE(std::fabs(values[i].x - values[j].x) < 1 && std::fabs(values[i].y - values[j].y) < 1)
+                    << values[i].text << " over " << values[j].text;
+        EXPECT_EQ(p.words("axis table labels"), (std::vector<std::string>{"East", "West"}));
+    }
+}
+
+TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
+    const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
+                           "rowaxistable Amount / stat=sum; run;");
+    ASSERT_EQ(p.plots.size(), 2u);
+    // The x axis spans the months only (no tick at 0 for the table's values).
+    for (const std::string& t : p.words("axis x")) EXPECT_NE(t, "0");
+    const auto values = p.textsOf("margin AXISTABLE");
+    ASSERT_EQ(values.size(), 6u);
+    for (const auto& v : values) {
+        const Box& cell = v.x < p.plots[1].x ? p.plots[0] : p.plots[1];
+        double lastMarker = 0;
+        for (const auto& m : p.marks)
+            if (cell.holds(m.x, m.y)) lastMarker = std::max(lastMarker, m.x);
+        EXPECT_GT(v.left(), lastMarker) << v.text;
+        EXPECT_LE(v.right(), cell.x + cell.w + 0.5) << v.text;
+    }
+}

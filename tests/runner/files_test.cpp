@@ -1,0 +1,471 @@
+// The user's files around a run: a module's file (TMPLOUT=) never replaces the run's inputs,
+// a failed write of one of the run's own files fails its step or the run and leaves no part of
+// the file, no symbolic link inside the output folder is written through, and a step folder
+// kept for a user's file keeps nothing of an earlier run. Every case runs on a scratch folder
+// the test makes; failed writes come from a file-size limit (RLIMIT_FSIZE, with SIGXFSZ
+// ignored) set in a child process, which stops root as well as anyone else.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "minihost/output/settings.h"
+#include "minihost/runner/runner.h"
+#include "minihost/supervisor/files.h"
+#include "minihost/supervisor/host.h"
+#include "tests/runner/fake_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::Runner;
+using minihost::RunResult;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool logged(const RunResult& r, int number, const std::string& insert = {}) {
+    for (const auto& m : r.messages)
+        if (m.set == 990 && m.number == number && m.text.find(insert) != std::string::npos) return true;
+    return false;
+}
+
+// Every entry below `folder` (names relative to it), links not followed.
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        out.insert(fs::relative(it->path(), folder).string());
+    return out;
+}
+
+// What a run in a child process reports back through a pipe.
+struct ChildRun {
+    int exitStatus = -1;
+    std::vector<int> returnCodes;
+    std::vector<std::pair<int, std::string>> messages;  // 990 messages: number, text
+    std::string log;
+};
+
+// Runs `run` in a child process that can write no file longer than `limit` bytes: a write past
+// the limit fails with EFBIG (SIGXFSZ is ignored) for root too.
+ChildRun runLimited(rlim_t limit, const std::function<RunResult()>& run) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+        const RunResult r = run();
+        nlohmann::json j;
+        j["exitStatus"] = r.exitStatus;
+        j["returnCodes"] = nlohmann::json::array();
+        for (const auto& step : r.steps) j["returnCodes"].push_back(step.returnCode);
+        j["messages"] = nlohmann::json::array();
+        for (const auto& m : r.messages)
+            if (m.set == 990) j["messages"].push_back({m.number, m.text});
+        j["log"] = r.log;
+        const std::string text = j.dump();
+        for (size_t at = 0; at < text.size();) {
+            const ssize_t n = ::write(fds[1], text.data() + at, text.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ChildRun out;
+    if (!nlohmann::json::accept(text)) return out;
+    const auto j = nlohmann::json::parse(text);
+    out.exitStatus = j["exitStatus"];
+    for (const auto& code : j["returnCodes"]) out.returnCodes.push_back(code);
+    for (const auto& m : j["messages"]) out.messages.emplace_back(m[0].get<int>(), m[1].get<std::string>());
+    out.log = j["log"];
+    return out;
+}
+
+bool logged(const ChildRun& r, int number, const std::string& insert = {}) {
+    for (const auto& [n, text] : r.messages)
+        if (n == number && text.find(insert) != std::string::npos) return true;
+    return false;
+}
+
+class FilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fake::observed().clear();
+        fake::duringStep() = nullptr;
+        runner.registerModule("fake", &fake::mcn_main);
+        folder = fs::temp_directory_path() / ("minihost-files-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data");
+        fs::create_directories(folder / "lib2");
+        fs::copy_file(fs::path(RUNNER_TEST_DATA) / "sales.csv", folder / "data" / "sales.csv");
+        writeFile(folder / "data" / "sales.json", "{}");
+        writeFile(folder / "lib2" / "other.csv", "a\n1\n");
+        runner.setData(folder / "data");
+        out = folder / "out";
+        runner.setOut(out);
+    }
+    void TearDown() override {
+        fake::duringStep() = nullptr;
+        fs::remove_all(folder);
+    }
+
+    // Runs `text` as the program file folder/program.prog.
+    RunResult runProgram(const std::string& text) {
+        writeFile(folder / "program.prog", text);
+        return runner.runFile(folder / "program.prog");
+    }
+    // Runs `text` as the program file in a child process under a file-size limit (the program
+    // file is written before the limit applies).
+    ChildRun runProgramLimited(const std::string& text, rlim_t limit) {
+        writeFile(folder / "program.prog", text);
+        return runLimited(limit, [this] { return runner.runFile(folder / "program.prog"); });
+    }
+
+    Runner runner;
+    fs::path folder;
+    fs::path out;
+};
+
+// ---- a module's file never replaces the run's inputs -------------------------------------------
+
+TEST_F(FilesTest, AModuleFileNeverReplacesTheRunsInputs) {
+    fs::create_directories(out);
+    fs::create_directory_symlink(folder / "data", out / "datalink");
+    struct Case {
+        const char* label;
+        std::string name;    // the file the module names (relative: from the output folder)
+        fs::path guarded;    // the input that must stay as it is
+    };
+    const Case cases[] = {
+        {"the program file", (folder / "program.prog").string(), folder / "program.prog"},
+        {"the program, relative", "../program.prog", folder / "program.prog"},
+        {"a data set", (folder / "data" / "sales.csv").string(), folder / "data" / "sales.csv"},
+        {"a data set, relative", "../data/sales.csv", folder / "data" / "sales.csv"},
+        {"a sidecar", "../data/sales.json", folder / "data" / "sales.json"},
+        {"a data set in another case", "../data/SALES.CSV", folder / "data" / "sales.csv"},
+        {"a data set not opened yet", "../data/next.csv", folder / "data" / "sales.csv"},
+        {"through a linked folder", "datalink/sales.csv", folder / "data" / "sales.csv"},
+        {"a LIBNAME library's member", "../lib2/other.csv", folder / "lib2" / "other.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string before = readFile(c.guarded);
+        const std::string program = "libname lib2 'lib2';\noptions debug='file=" + c.name + "';\nproc fake; run;\n";
+        const RunResult r = runProgram(program);
+        ASSERT_EQ(r.steps.size(), 1u) << r.log;
+        EXPECT_TRUE(logged(r, 44, " is one of the run's inputs")) << r.log;
+        EXPECT_NE(r.log.find("file: open -2147450875 write -2147450877"), std::string::npos) << r.log;
+        const std::string guarded = c.guarded == folder / "program.prog" ? program : before;
+        EXPECT_EQ(readFile(c.guarded), guarded);
+        EXPECT_FALSE(fs::exists(folder / "data" / "next.csv"));
+        EXPECT_EQ(entries(folder / "data"), (std::set<std::string>{"sales.csv", "sales.json"}));
+    }
+}
+
+TEST_F(FilesTest, AModuleFileBesideTheInputsIsWrittenWhole) {
+    fs::create_directories(out);
+    fs::create_hard_link(folder / "data" / "sales.csv", out / "linked.txt");
+    writeFile(folder / "data" / "notes.txt", "an older text that is longer than the new one\n");
+    struct Case {
+        const char* label;
+        std::string name;
+        fs::path written;
+    };
+    const Case cases[] = {
+        {"a text file in the data folder", "../data/notes.txt", folder / "data" / "notes.txt"},
+        {"a second name of a data set's file", "linked.txt", out / "linked.txt"},
+    };
+    const std::string sales = readFile(folder / "data" / "sales.csv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult r = runProgram("options debug='file=" + c.name + "'; proc fake; run;");
+        EXPECT_EQ(r.exitStatus, 0) << r.log;
+        EXPECT_NE(r.log.find("file: open 0 write 0"), std::string::npos) << r.log;
+        EXPECT_EQ(readFile(c.written), "written by the module\n");
+        EXPECT_EQ(readFile(folder / "data" / "sales.csv"), sales) << "the new file replaces the name, not the file";
+    }
+}
+
+// A module file that cannot be written whole leaves the file it would replace as it was.
+TEST_F(FilesTest, AModuleFileThatFailsLeavesTheOldFileWhole) {
+    fs::create_directories(out);
+    writeFile(out / "mine.txt", "kept\n");
+    const ChildRun r = runProgramLimited("options debug='file=mine.txt'; proc fake; run;", 10);
+    EXPECT_TRUE(logged(r, 19, (out / "mine.txt").string())) << r.log;
+    EXPECT_EQ(readFile(out / "mine.txt"), "kept\n");
+    EXPECT_EQ(entries(out).count("mine.txt"), 1u);
+    for (const auto& name : entries(out)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+}
+
+#ifdef HAVE_PROCEDURE_MODULES
+// The reproducer of the issue: TMPLOUT= naming the program itself, or the data set read.
+TEST_F(FilesTest, QvplotTemplateFileNeverReplacesTheProgramOrItsData) {
+    runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
+    for (const std::string& target : {std::string("../program.prog"), (folder / "data" / "sales.csv").string()}) {
+        SCOPED_TRACE(target);
+        const std::string sales = readFile(folder / "data" / "sales.csv");
+        const std::string program =
+            "proc qvplot data=sales tmplout='" + target + "'; vbar region / response=amount; run;\n";
+        const RunResult r = runProgram(program);
+        ASSERT_EQ(r.steps.size(), 1u) << r.log;
+        EXPECT_TRUE(logged(r, 44)) << r.log;
+        EXPECT_EQ(readFile(folder / "program.prog"), program);
+        EXPECT_EQ(readFile(folder / "data" / "sales.csv"), sales);
+        EXPECT_EQ(r.steps[0].renders.size(), 1u) << "the graph is still drawn";
+    }
+}
+#endif
+
+// ---- failed writes ----------------------------------------------------------------------------
+
+TEST_F(FilesTest, AnOutputFolderThatCannotBeWrittenIsRefusedBeforeAnyStep) {
+    // Nothing can make a file here, root included.
+    runner.setOut("/proc/self");
+    const RunResult r = runProgram("proc fake; run;");
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_TRUE(fake::observed().empty());
+    EXPECT_TRUE(logged(r, 28, "no file can be written in it")) << r.log;
+}
+
+// The step's own files as the host's output family writes them, through a limit: each file is
+// either whole or absent (990/45), the step fails, and no temporary file is left.
+TEST_F(FilesTest, AStepFileThatCannotBeWrittenFailsTheStep) {
+    const std::string big(3000, 'x');
+    fake::duringStep() = [&big] {
+        minihost::output::writeStepFile("template.txt", "small\n");
+        minihost::output::writeStepFile("graph1.json", big);
+        minihost::output::writeStepFile("renders.jsonl", "{\"a\":1}\n", true);
+        minihost::output::writeStepFile("renders.jsonl", big + "\n", true);
+    };
+    struct Case {
+        const char* label;
+        rlim_t limit;
+        std::vector<std::string> written;  // of the step's files
+        std::vector<std::string> failed;
+        bool logFailed;
+    };
+    const Case cases[] = {
+        {"no limit", RLIM_INFINITY, {"template.txt", "graph1.json", "renders.jsonl"}, {}, false},
+        {"big files fail", 2500, {"template.txt"}, {"graph1.json", "renders.jsonl"}, false},
+        {"every file fails", 0, {}, {"template.txt", "graph1.json", "renders.jsonl"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ChildRun r = runProgramLimited("proc fake; run; proc fake; run;", c.limit);
+        ASSERT_EQ(r.returnCodes.size(), 2u) << r.log;
+        const bool fails = !c.failed.empty();
+        EXPECT_EQ(r.returnCodes, std::vector<int>(2, fails ? 112 : 0)) << r.log;
+        EXPECT_EQ(r.exitStatus, fails || c.logFailed ? 1 : 0);
+        for (const char* step : {"step1", "step2"}) {
+            std::set<std::string> expected;
+            for (const auto& name : c.written) expected.insert(name);
+            EXPECT_EQ(entries(out / step), expected) << "whole files only, no temporary file";
+            for (const auto& name : c.failed) EXPECT_TRUE(logged(r, 45, (out / step / name).string())) << r.log;
+        }
+        if (!c.written.empty()) EXPECT_EQ(readFile(out / "step1" / "template.txt"), "small\n");
+        if (std::find(c.written.begin(), c.written.end(), "renders.jsonl") != c.written.end())
+            EXPECT_EQ(readFile(out / "step1" / "renders.jsonl"), "{\"a\":1}\n" + big + "\n");
+        EXPECT_EQ(logged(r, 46), c.logFailed) << r.log;
+        EXPECT_EQ(fs::exists(out / "log.txt"), !c.logFailed);
+        EXPECT_EQ(fs::exists(out / "messages.jsonl"), !c.logFailed);
+        if (!c.logFailed) EXPECT_EQ(readFile(out / "log.txt"), r.log);
+    }
+}
+
+// A log that fails leaves no log of an earlier run behind that could pass for this run's.
+TEST_F(FilesTest, ALogThatCannotBeWrittenFailsTheRun) {
+    ASSERT_EQ(runProgram("proc fake; run;").exitStatus, 0);
+    ASSERT_TRUE(fs::exists(out / "log.txt"));
+    const ChildRun r = runProgramLimited("proc fake; run;", 40);
+    EXPECT_EQ(r.returnCodes, std::vector<int>{0});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_TRUE(logged(r, 46, (out / "log.txt").string())) << r.log;
+    EXPECT_FALSE(fs::exists(out / "log.txt"));
+    EXPECT_FALSE(fs::exists(out / "messages.jsonl"));
+    EXPECT_EQ(entries(out), (std::set<std::string>{"step1"}));
+}
+
+#ifdef HAVE_PROCEDURE_MODULES
+// A real step's files (template, graph record, pictures, intermediate outputs) through limits
+// just below each file's size: each file is whole or absent and named by 990/45.
+TEST_F(FilesTest, QvplotFilesAreWholeOrAbsent) {
+    runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
+    const std::string program = "proc qvplot data=sales; vbar region / response=amount; run;";
+    const RunResult full = runProgram(program);
+    ASSERT_EQ(full.exitStatus, 0) << full.log;
+    std::map<std::string, std::string> complete;  // step file -> its content
+    for (const auto& name : entries(out / "step1")) complete[name] = readFile(out / "step1" / name);
+    ASSERT_EQ(complete.size(), 5u);
+    std::set<uintmax_t> limits;
+    for (const auto& [name, text] : complete) limits.insert(text.size() - 1);
+    for (const uintmax_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const ChildRun r = runProgramLimited(program, limit);
+        ASSERT_EQ(r.returnCodes.size(), 1u) << r.log;
+        EXPECT_EQ(r.returnCodes[0], 112) << r.log;
+        EXPECT_NE(r.exitStatus, 0);
+        for (const auto& [name, text] : complete) {
+            const fs::path path = out / "step1" / name;
+            if (text.size() > limit) {
+                EXPECT_FALSE(fs::exists(path)) << name;
+                EXPECT_TRUE(logged(r, 45, path.string())) << name << "\n" << r.log;
+            } else if (fs::exists(path)) {
+                EXPECT_EQ(readFile(path), text) << name;
+            }
+        }
+        for (const auto& name : entries(out / "step1")) EXPECT_TRUE(complete.count(name)) << name;
+    }
+}
+#endif
+
+// The command says so when the log cannot be written, and exits with a nonzero status.
+TEST_F(FilesTest, TheCommandReportsALogThatCannotBeWritten) {
+    writeFile(folder / "program.prog", "proc fake; run;");
+    const std::string line = "trap '' XFSZ; ulimit -f 0; '" + std::string(MINIHOST_EXE) + "' run '" +
+                             (folder / "program.prog").string() + "' --module FAKE=" + FAKE_MODULE_FILE +
+                             " --out '" + out.string() + "' 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("minihost: the log cannot be written"), std::string::npos) << output;
+    EXPECT_NE(output.find("ERROR 990/46: The run's file " + (out / "log.txt").string()), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(out / "log.txt"));
+}
+
+// ---- symbolic links inside the output folder ----------------------------------------------------
+
+TEST_F(FilesTest, NoLinkInsideTheOutputFolderIsWrittenThrough) {
+    fake::duringStep() = [] {
+        minihost::output::writeStepFile("template.txt", "this run\n");
+        minihost::output::writeStepFile("graph1.json", "{}");
+        minihost::output::writeStepFile("renders.jsonl", "{}\n", true);
+    };
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path& out, const fs::path& precious)> arrange;
+        std::string link;  // the link's place, relative to the output folder
+        bool warned;       // 990/47 names it
+    };
+    const Case cases[] = {
+        {"a step folder", [](const fs::path& o, const fs::path& p) { fs::create_directory_symlink(p.parent_path() / "victim", o / "step1"); },
+         "step1", true},
+        {"a step file", [](const fs::path& o, const fs::path& p) {
+             fs::create_directories(o / "step1");
+             fs::create_symlink(p, o / "step1" / "graph1.json");
+         },
+         "step1/graph1.json", true},
+        {"a step file beside a user's file", [](const fs::path& o, const fs::path& p) {
+             fs::create_directories(o / "step1");
+             writeFile(o / "step1" / "notes.txt", "mine");
+             fs::create_symlink(p, o / "step1" / "template.txt");
+         },
+         "step1/template.txt", true},
+        {"the log", [](const fs::path& o, const fs::path& p) { fs::create_symlink(p, o / "log.txt"); }, "log.txt", true},
+        {"the messages", [](const fs::path& o, const fs::path& p) { fs::create_symlink(p, o / "messages.jsonl"); },
+         "messages.jsonl", true},
+        {"a second name of the user's file as the log",
+         [](const fs::path& o, const fs::path& p) { fs::create_hard_link(p, o / "log.txt"); }, "log.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out);
+        fs::remove_all(folder / "victim");
+        fs::create_directories(out);
+        fs::create_directories(folder / "victim");
+        writeFile(folder / "precious.txt", "precious");
+        c.arrange(out, folder / "precious.txt");
+        const RunResult r = runProgram("proc fake; run;");
+        EXPECT_EQ(r.exitStatus, 0) << r.log;
+        EXPECT_EQ(readFile(folder / "precious.txt"), "precious");
+        EXPECT_TRUE(fs::is_empty(folder / "victim"));
+        EXPECT_FALSE(minihost::files::isLink(out / c.link));
+        EXPECT_EQ(logged(r, 47, (out / c.link).string()), c.warned) << r.log;
+        EXPECT_EQ(readFile(out / "step1" / "template.txt"), "this run\n");
+        EXPECT_EQ(readFile(out / "log.txt"), r.log);
+    }
+}
+
+// A link made while the step runs, where the step's file then goes, is replaced, not followed.
+TEST_F(FilesTest, ALinkMadeDuringTheStepIsNotFollowed) {
+    writeFile(folder / "precious.txt", "precious");
+    fake::duringStep() = [this] {
+        for (const char* name : {"template.txt", "renders.jsonl"})
+            fs::create_symlink(folder / "precious.txt", out / "step1" / name);
+        minihost::output::writeStepFile("template.txt", "this run\n");
+        minihost::output::writeStepFile("renders.jsonl", "{}\n", true);
+    };
+    const RunResult r = runProgram("proc fake; run;");
+    EXPECT_EQ(r.exitStatus, 0) << r.log;
+    EXPECT_EQ(readFile(folder / "precious.txt"), "precious");
+    EXPECT_EQ(readFile(out / "step1" / "template.txt"), "this run\n");
+    EXPECT_EQ(readFile(out / "step1" / "renders.jsonl"), "{}\n");
+    EXPECT_FALSE(minihost::files::isLink(out / "step1" / "renders.jsonl"));
+}
+
+// ---- a kept step folder ---------------------------------------------------------------------
+
+TEST_F(FilesTest, AKeptStepFolderHoldsOnlyTheUsersFilesAndThisRunsFiles) {
+    int graphs = 2;
+    fake::duringStep() = [&graphs] {
+        minihost::output::writeStepFile("template.txt", "graphs " + std::to_string(graphs));
+        for (int k = 1; k <= graphs; ++k)
+            for (const char* kind : {".json", ".png", ".svg"})
+                minihost::output::writeStepFile("graph" + std::to_string(k) + kind, "run with " + std::to_string(graphs));
+    };
+    ASSERT_EQ(runProgram("proc fake; run;").exitStatus, 0);
+    writeFile(out / "step1" / "notes.txt", "mine");
+    writeFile(out / "step1" / ".graph3.png.ab12cd.part", "left by an interrupted run");
+    graphs = 1;
+    const RunResult r = runProgram("proc fake; run;");
+    EXPECT_EQ(r.exitStatus, 0) << r.log;
+    EXPECT_TRUE(logged(r, 30, "notes.txt")) << r.log;
+    EXPECT_EQ(entries(out / "step1"),
+              (std::set<std::string>{"notes.txt", "template.txt", "graph1.json", "graph1.png", "graph1.svg"}));
+    EXPECT_EQ(readFile(out / "step1" / "notes.txt"), "mine");
+    ASSERT_EQ(r.steps[0].renders.size(), 1u);
+    EXPECT_EQ(r.steps[0].renders[0], "run with 1");
+}
+
+TEST(TemporaryNames, NameTheFileTheyStandFor) {
+    EXPECT_EQ(minihost::files::temporaryTarget(".graph1.png.ab12cd.part"), "graph1.png");
+    EXPECT_EQ(minihost::files::temporaryTarget(".log.txt.000000.part"), "log.txt");
+    for (const char* other : {"graph1.png", ".graph1.png.ab12c.part", ".graph1.png.AB12CD.part", "graph1.png.ab12cd.part",
+                              ".ab12cd.part", ".x.ab12cd.parts"})
+        EXPECT_EQ(minihost::files::temporaryTarget(other), std::nullopt) << other;
+}
+
+}  // namespace
