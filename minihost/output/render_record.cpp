@@ -742,6 +742,10 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
     OutputStep& step = outputStep();
     for (const std::string& element : picture.placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
+    for (const auto& [option, statement] : picture.figure().optionsNotDrawn)
+        if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 60, {option, statement});
+    for (const auto& [statement, why] : picture.figure().statementsNotDrawn)
+        if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 61, {statement, why});
     if (auto problem = makeStepFolder(folder)) {
         stepFileFailed(folder, *problem);
         return;

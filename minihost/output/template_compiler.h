@@ -94,6 +94,14 @@ struct Item {
 
 // Case-blind lookup of an option among items; the last one of that name wins.
 const Item* findOption(const std::vector<Item>& items, std::string_view name);
+// While set, every option lookup on this thread is logged (null: none): the item lists asked and
+// the options found, so that a reader of a template learns which statements and options it
+// looked at.
+struct OptionReadLog {
+    std::vector<const std::vector<Item>*> asked;
+    std::vector<const Item*> found;
+};
+void setOptionReadLog(OptionReadLog* reads);
 
 struct Statement {
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);

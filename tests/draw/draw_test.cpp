@@ -96,6 +96,9 @@ const std::vector<Col> kPeople = {
     {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}},
 };
 
+// A continuous legend's bar: its steps and its outline.
+constexpr std::size_t kRampRects = 61;
+
 // What a resolved figure holds, gathered while its table can still be read: every text,
 // marker (layers as drawn at the design size, after reduction), rectangle and line by part.
 struct Picture {
@@ -103,6 +106,7 @@ struct Picture {
         std::string part, text;
         draw::Anchor anchor;
         double x = 0, y = 0;
+        uint32_t colour = 0;
     };
     struct Mark {
         std::string part;
@@ -138,7 +142,7 @@ struct Picture {
             opParts.push_back(op.part);
             switch (op.kind) {
                 case draw::FigureOp::Text:
-                    texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y});
+                    texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y, op.textStyle.colour});
                     break;
                 case draw::FigureOp::Marker:
                     marks.push_back({op.part, op.points[0].x, op.points[0].y, op.marker.color, op.marker.symbol});
@@ -904,7 +908,7 @@ TEST_F(Drawing, StatisticalPlotsFromTheirComputedColumns) {
     EXPECT_EQ(more.linesOf("plot REFERENCELINE"), 1u);
     EXPECT_EQ(more.textsOf("plot REFERENCELINE"), (std::vector<std::string>{"Limit"}));
     EXPECT_GE(more.rectsOf("plot HEATMAP").size(), 2u);
-    EXPECT_EQ(more.rectsOf("legend").size(), 6u);  // the colour ramp
+    EXPECT_EQ(more.rectsOf("legend").size(), kRampRects);  // the colour ramp
 }
 
 TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
@@ -1472,8 +1476,22 @@ TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) 
     EXPECT_EQ(marks[3].colour, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 1));
     EXPECT_NE(marks[0].colour, marks[1].colour);
     EXPECT_TRUE(p.marksOf("legend").empty());  // a ramp, not a marker entry
-    EXPECT_EQ(p.rectsOf("legend").size(), 6u);
-    EXPECT_TRUE(p.hasText("legend", "83 - 112.5"));
+    const auto steps = p.rectsOf("legend");
+    ASSERT_EQ(steps.size(), kRampRects);
+    // A continuous ramp from the low to the high colour, with round values along it below.
+    EXPECT_EQ(steps.front().fill, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 0.5 / 60));
+    EXPECT_EQ(steps[59].fill, draw::rampColour({0x2A5CAA, 0xD9B44A, 0xC0392B}, 59.5 / 60));
+    std::vector<double> values;
+    for (const auto& t : p.texts)
+        if (t.part == "legend" && t.text != "W") {
+            values.push_back(std::stod(t.text));
+            EXPECT_GT(t.y, steps.front().y + steps.front().h) << t.text;  // below the bar
+        }
+    ASSERT_GE(values.size(), 2u);
+    ASSERT_LE(values.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_GE(values.front(), 83);
+    EXPECT_LE(values.back(), 112.5);
 
     // Bars by their colour response, through the colours ColorModel= lists.
     const Picture bars = render(graph("BarChartParm X=Name Y=Height / ColorResponse=Weight "
@@ -1482,7 +1500,7 @@ TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) 
     ASSERT_EQ(rects.size(), 7u);
     EXPECT_EQ(rects[5].fill, 0xFF0000u);  // the lightest
     EXPECT_EQ(rects[3].fill, 0x0000FFu);  // the heaviest
-    EXPECT_EQ(bars.rectsOf("legend").size(), 6u);
+    EXPECT_EQ(bars.rectsOf("legend").size(), kRampRects);
 
     // Bubbles keep their sizes; series segments take the mean response of their two ends.
     const Picture bubbles = render(graph("BubblePlot X=Height Y=Weight Size=Height / ColorResponse=Weight "
@@ -1499,7 +1517,7 @@ TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) 
     ASSERT_EQ(segments.size(), 6u);  // seven points in row order
     // Alice (56.5) to Barbara (65.3): the mean 60.9 lies 4.4 / 12.5 along the range 56.5 .. 69.
     EXPECT_EQ(segments[0], draw::rampColour({0xFF0000, 0x0000FF}, 4.4 / 12.5));
-    EXPECT_EQ(series.rectsOf("legend").size(), 6u);
+    EXPECT_EQ(series.rectsOf("legend").size(), kRampRects);
 }
 
 TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {
@@ -1514,13 +1532,13 @@ TEST_F(Drawing, LegendsOfASideBarSitAlongItsSide) {
     for (const Case c : {Case{"top", true, false}, Case{"bottom", false, false}, Case{"left", false, true}}) {
         const Picture p = render(std::regex_replace(body, std::regex("ALIGN"), c.align));
         const auto ramp = p.rectsOf("legend");
-        ASSERT_EQ(ramp.size(), 6u) << c.align;
+        ASSERT_EQ(ramp.size(), kRampRects) << c.align;
         double headerY = 1e9, markX = 1e9;
         for (const auto& t : p.texts)
             if (t.part == "header") headerY = std::min(headerY, t.y);
         for (const auto& m : p.marksOf("plot SCATTERPLOT")) markX = std::min(markX, m.x);
         EXPECT_EQ(ramp[0].y < headerY, c.above) << c.align;
-        EXPECT_EQ(ramp[5].x + ramp[5].w < markX, c.left) << c.align;
+        EXPECT_EQ(ramp.back().x + ramp.back().w < markX, c.left) << c.align;
         EXPECT_TRUE(p.placeholders.empty()) << c.align;
     }
 }
@@ -1600,4 +1618,274 @@ TEST_F(Drawing, HorizontalSeriesPutsItsCategoriesOnTheYAxis) {
             EXPECT_LT(pts[0].x, pts[1].x);  // 90 then 100 along x
         }
     EXPECT_EQ(p.linesOf("plot SCATTERPLOT"), 3u * 2u);  // stems along x with their caps
+}
+
+// ---------------------------------------------------------------- sizes held to their maxima
+
+TEST_F(Drawing, HugeSizesAreDrawnAtTheStatedMaxima) {
+    // Sizes far past any picture (and not numbers at all) are held to the largest drawn sizes,
+    // so the files are written at once; the markers still stand where the data put them.
+    double largestMarker = 0, widestLine = 0;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        pictures_.emplace_back(f);
+        for (const draw::MarkerLayer& l : f.layers)
+            for (const draw::StyleElement& st : l.styles) largestMarker = std::max(largestMarker, st.markerSize);
+        for (const draw::LineLayer& l : f.lineLayers)
+            for (const draw::StyleElement& st : l.styles) widestLine = std::max(widestLine, st.thickness);
+        for (const draw::FigureOp& op : f.ops) widestLine = std::max(widestLine, op.paint.strokeWidth);
+    });
+    for (const char* size : {"1e308", "1e300in", "1e5"}) {
+        largestMarker = widestLine = 0;
+        const std::string s(size);
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight / markerattrs=(size=" + s + ");"
+                                       "SeriesPlot X=Height Y=Weight / lineattrs=(thickness=" + s + ");"));
+        EXPECT_EQ(largestMarker, draw::kMaxMarkerSize) << size;
+        EXPECT_EQ(widestLine, draw::kMaxLineWidth) << size;
+        EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u) << size;
+        EXPECT_EQ(pngSize(lastFile(".png")), std::make_pair(640, 480)) << size;
+    }
+    struct Case {
+        double asked, drawn;
+    };
+    for (const Case c : {Case{1e308, draw::kMaxTextSize}, Case{-3, 0}, Case{NAN, 0}, Case{12, 12}})
+        EXPECT_EQ(draw::boundedSize(c.asked, draw::kMaxTextSize), c.drawn) << c.asked;
+}
+
+// ---------------------------------------------------------------- plots on their own scale
+
+TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
+    auto numbers = [](const std::vector<std::string>& texts) {
+        std::vector<double> out;
+        for (const std::string& t : texts) {
+            char* end = nullptr;
+            const double v = std::strtod(t.c_str(), &end);
+            if (end && *end == '\0' && !t.empty()) out.push_back(v);
+        }
+        return out;
+    };
+    {  // Bars in panels: each panel sums its own rows, so the axis reaches the largest panel's bar, not
+        // the sum over the panels (10 + 10 for category p).
+        const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;"
+                                 "layout prototype;BarChart X=C Y=V;endlayout;endlayout;endgraph;end;",
+                                 {{"G", std::vector<std::string>{"a", "b", "b"}},
+                                  {"C", std::vector<std::string>{"p", "p", "q"}},
+                                  {"V", std::vector<double>{10, 10, 4}}});
+        ASSERT_EQ(p.rectsOf("plot BARCHART").size(), 3u);
+        const auto ticks = numbers(p.textsOf("axis y"));
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_EQ(*std::max_element(ticks.begin(), ticks.end()), 10);
+    }
+    {  // A log row axis whose view range is given in data units, as QVPANEL writes it.
+        const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(Sex) / columns=2 rows=1 "
+                                 "rowAxisOpts=(type=log logopts=(viewmin=50 viewmax=200));layout prototype;"
+                                 "ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+        const auto marks = p.marksOf("plot SCATTERPLOT");
+        ASSERT_EQ(marks.size(), 7u);
+        ASSERT_EQ(p.clip.size(), 2u);
+        for (const auto& m : marks) {
+            EXPECT_GT(m.y, p.clip[0].y);
+            EXPECT_LT(m.y, p.clip[0].y + p.clip[1].y);
+        }
+        for (double t : numbers(p.textsOf("axis y"))) {
+            EXPECT_GE(t, 50);
+            EXPECT_LE(t, 200);
+        }
+    }
+    {  // Grid cells coloured by a colour group, on numeric and on character positions.
+        const std::vector<Col> grid = {{"x", std::vector<double>{1, 2, 1, 2}},
+                                       {"y", std::vector<double>{1, 1, 2, 2}},
+                                       {"cx", std::vector<std::string>{"a", "b", "a", "b"}},
+                                       {"g", std::vector<std::string>{"u", "v", "v", "u"}}};
+        for (const char* x : {"x", "cx"}) {
+            const Picture p = render(graph(std::string("HeatMapParm X=") + x + " Y=y colorGroup=g;"), grid);
+            const auto cells = p.rectsOf("plot HEATMAPPARM");
+            ASSERT_EQ(cells.size(), 4u) << x;
+            const uint32_t u = draw::groupStyle(0).fill, v = draw::groupStyle(1).fill;
+            EXPECT_EQ((std::vector<uint32_t>{cells[0].fill, cells[1].fill, cells[2].fill, cells[3].fill}),
+                      (std::vector<uint32_t>{u, v, v, u}))
+                << x;
+            EXPECT_NEAR(std::fabs(cells[0].w), std::fabs(cells[1].w), 1e-6) << x;
+            EXPECT_GT(std::fabs(cells[0].w), 100) << x;  // half the plot area each
+        }
+    }
+    {  // An ellipse per row when its parameters are columns, in each panel its own.
+        const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;"
+                                 "layout prototype;EllipseParm SEMIMAJOR=A SEMIMINOR=B slope=S XOrigin=X YOrigin=Y;"
+                                 "endlayout;endlayout;endgraph;end;",
+                                 {{"G", std::vector<std::string>{"a", "b"}},
+                                  {"A", std::vector<double>{3, 2}},
+                                  {"B", std::vector<double>{1, 1.5}},
+                                  {"S", std::vector<double>{0.5, -1}},
+                                  {"X", std::vector<double>{5, 2}},
+                                  {"Y", std::vector<double>{5, 8}}});
+        EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 2u);
+    }
+}
+
+// ---------------------------------------------------------------- bar labels
+
+TEST_F(Drawing, BarLabelsShowStackTotalsSegmentValuesAndTheColumnsTheyName) {
+    const std::vector<Col> sales = {{"R", std::vector<std::string>{"e", "e", "w", "w"}},
+                                    {"P", std::vector<std::string>{"a", "b", "a", "b"}},
+                                    {"V", std::vector<double>{1, 2.5, -3, 4}},
+                                    {"L", std::vector<std::string>{"one", "two", "three", "four"}}};
+    struct Case {
+        const char* what;
+        std::string plot;
+        std::vector<std::string> labels, segments;
+    };
+    const Case cases[] = {
+        {"stacked totals and segments", "BarChartParm X=R Y=V / Group=P SegmentLabelType=auto DataLabelType=auto;",
+         {"3.5", "1"}, {"1", "2.5", "-3", "4"}},
+        {"clustered, each bar its value", "BarChart X=R Y=V / Group=P groupdisplay=cluster barLabel=TRUE;",
+         {"1", "2.5", "-3", "4"}, {}},
+        {"a column's texts", "BarChartParm X=R Y=V / Group=P groupdisplay=cluster DataLabel=L;",
+         {"one", "two", "three", "four"}, {}},
+        {"no labels asked", "BarChart X=R Y=V / Group=P;", {}, {}},
+        {"waterfall steps", "WaterfallChart Category=P Response=V / barLabel=TRUE;", {"-2", "6.5"}, {}},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph(c.plot), sales);
+        std::vector<std::string> labels, segments;
+        for (const auto& t : p.texts) {
+            if (t.part.rfind("plot ", 0) != 0) continue;
+            labels.push_back(t.text);
+        }
+        // Segment labels come first within each bar, its data label after the stack.
+        std::vector<std::string> expected;
+        if (!c.segments.empty()) expected = {c.segments[0], c.segments[1], c.labels[0], c.segments[2], c.segments[3], c.labels[1]};
+        else expected = c.labels;
+        EXPECT_EQ(labels, expected) << c.what;
+    }
+    // A label of a bar reaching down stands below its end, one reaching up above it.
+    const Picture p = render(graph("BarChart X=R Y=V / Group=P groupdisplay=cluster barLabel=TRUE;"), sales);
+    const auto bars = p.rectsOf("plot BARCHART");
+    ASSERT_EQ(bars.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& t = p.texts[static_cast<std::size_t>(std::find_if(p.texts.begin(), p.texts.end(), [&](const auto& x) {
+                                    return x.part == "plot BARCHART" && x.text == std::vector<std::string>{"1", "2.5", "-3", "4"}[i];
+                                }) - p.texts.begin())];
+        const double top = std::min(bars[i].y, bars[i].y + bars[i].h), bottom = std::max(bars[i].y, bars[i].y + bars[i].h);
+        if (i == 2) EXPECT_GT(t.y, bottom) << i;
+        else EXPECT_LT(t.y, top) << i;
+        EXPECT_GT(t.y, p.clip[0].y) << i;  // inside the plot area
+        EXPECT_LT(t.y, p.clip[0].y + p.clip[1].y) << i;
+    }
+}
+
+TEST_F(Drawing, HistogramLabelsShowTheBinHeightsOfTheirScale) {
+    // Heights in bins of 5 from 55: 3, 2, 2 and an empty one (no label).
+    for (const auto& [options, labels] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"scale=count DataLabelType=Count", {"3", "2", "2"}},
+             {"scale=count DataLabelType=Percent", {}},
+             {"scale=count", {}}}) {
+        const Picture p = render(graph("Histogram Height / nbins=4 binstart=57.5 binwidth=5 " + options + ";"));
+        ASSERT_EQ(p.rectsOf("plot HISTOGRAM").size(), 4u) << options;
+        EXPECT_EQ(p.textsOf("plot HISTOGRAM"), labels) << options;
+    }
+}
+
+// ---------------------------------------------------------------- groups
+
+TEST_F(Drawing, GroupsKeepTheirColoursThroughAttributeVariablesMapsAndEveryGroupedPlot) {
+    const uint32_t first = draw::groupStyle(0).color, second = draw::groupStyle(1).color;
+    auto colours = [](const std::vector<Picture::Mark>& marks) {
+        std::vector<uint32_t> out;
+        for (const auto& m : marks) out.push_back(m.colour);
+        return out;
+    };
+    // Sexes F F F M M M F: the markers of a group given through an attribute variable.
+    const std::string attrVar =
+        "DiscreteAttrVar attrvar=__ATTRVAR1__ var=Sex attrmap=\"__ATTRMAP__\";"
+        "DiscreteAttrVar attrvar=__ATTRVAR1__ var=eval(sort(SEX, RETAIN=ALL)) attrmap=\"__ATTRMAP__\";"
+        "DiscreteAttrMap name=\"__ATTRMAP__\" / autocycleattrs=1;Value \"F\";Value \"M\";EndDiscreteAttrMap;";
+    const Picture p = render("define statgraph g;begingraph;" + attrVar +
+                             "layout overlay;ScatterPlot X=Height Y=Weight / Group=__ATTRVAR1__;endlayout;endgraph;end;");
+    const auto placed = colours(p.marksOf("plot SCATTERPLOT"));
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), first), 4);  // four females
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), second), 3);
+    // An attribute map's looks for the values win over the group colours, symbols included.
+    const std::string map =
+        "DiscreteAttrVar attrvar=sx_SEX var=SEX attrmap=\"__ATTRMAP__SX\";DiscreteAttrMap name=\"__ATTRMAP__SX\" /;"
+        "Value \"F\" / markerattrs=( color=CX703070 symbol=trianglefilled);"
+        "Value \"M\" / markerattrs=( color=CXFF8000 symbol=squarefilled);EndDiscreteAttrMap;";
+    const Picture m = render("define statgraph g;begingraph;" + map +
+                             "layout overlay;ScatterPlot X=Height Y=Weight / Group=sx_SEX NAME=\"S\";"
+                             "DiscreteLegend \"S\";endlayout;endgraph;end;");
+    const auto marks = m.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 7u);
+    std::map<std::pair<uint32_t, std::string>, int> looks;
+    for (const auto& mark : marks) ++looks[{mark.colour, mark.symbol}];
+    EXPECT_EQ(looks, (std::map<std::pair<uint32_t, std::string>, int>{{{0x703070u, "trianglefilled"}, 4},
+                                                                       {{0xFF8000u, "squarefilled"}, 3}}));
+    EXPECT_EQ(m.textsOf("legend"), (std::vector<std::string>{"F", "M"}));
+    // High-low bars, parameter lines and texts: each group its colour, a legend entry each.
+    struct Case {
+        std::string plot;
+        const char* part;
+    };
+    for (const Case& c : {Case{"HighLowPlot X=Height High=Weight Low=Height / Group=Sex NAME=\"L\";", "plot HIGHLOWPLOT"},
+                          Case{"LineParm X=Height Y=Weight slope=1 / Group=Sex NAME=\"L\";", "plot LINEPARM"},
+                          Case{"TextPlot X=Height Y=Weight text=Name / Group=Sex NAME=\"L\";", "plot TEXTPLOT"}}) {
+        const Picture g = render(graph(c.plot + "DiscreteLegend \"L\";"));
+        EXPECT_EQ(g.textsOf("legend"), (std::vector<std::string>{"F", "M"})) << c.plot;
+        std::set<uint32_t> seen;
+        for (const auto& s : g.strokes)
+            if (s.part == c.part) seen.insert(s.colour);
+        for (const auto& t : g.texts)
+            if (t.part == c.part) seen.insert(t.colour);
+        EXPECT_EQ(seen, (std::set<uint32_t>{first, second})) << c.plot;
+    }
+}
+
+// ---------------------------------------------------------------- nothing left out without a word
+
+TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
+    // Each plot and drawing statement of the template language, with an option no drawing knows:
+    // the figure names that option of it, or the statement itself as not drawn or as a placeholder.
+    draw::Figure last;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        pictures_.emplace_back(f);
+        last.placeholders = f.placeholders;
+        last.optionsNotDrawn = f.optionsNotDrawn;
+        last.statementsNotDrawn = f.statementsNotDrawn;
+    });
+    std::size_t checked = 0;
+    for (const minihost::tmpl::KeywordInfo& info : minihost::tmpl::keywordTable()) {
+        using C = minihost::tmpl::StatementClass;
+        if ((info.cls != C::Plot && info.cls != C::Draw) || info.closes != minihost::tmpl::Block::None) continue;
+        const std::string name(info.name);
+        std::string body = name + " X=Height Y=Weight / Zork=1";
+        if (info.keyword == minihost::tmpl::Keyword::Draw) body = "BeginPolygon x=1 y=1;Draw x=2 y=2 / Zork=1;EndPolygon";
+        else if (info.opens != minihost::tmpl::Block::None)
+            body += ";Draw x=2 y=2;" + std::string(minihost::tmpl::closerName(info.opens));
+        if (info.keyword == minihost::tmpl::Keyword::DiscreteLegend || info.keyword == minihost::tmpl::Keyword::ContinuousLegend)
+            body = "ScatterPlot X=Height Y=Weight / NAME=\"S\" MarkerColorGradient=Weight;" + name + " \"S\" / Zork=1";
+        last = {};
+        render(graph(body + ";"));
+        const std::string statement = info.keyword == minihost::tmpl::Keyword::Draw ? "Draw" : name;
+        const bool option = std::find(last.optionsNotDrawn.begin(), last.optionsNotDrawn.end(),
+                                      std::make_pair(std::string("ZORK="), statement)) != last.optionsNotDrawn.end();
+        const bool whole = std::any_of(last.statementsNotDrawn.begin(), last.statementsNotDrawn.end(),
+                                       [&](const auto& e) { return e.first == statement; }) ||
+                           std::find(last.placeholders.begin(), last.placeholders.end(), statement) != last.placeholders.end();
+        EXPECT_TRUE(option || whole) << name;
+        // Options it draws are never named: a scatter plot's X= and Y=.
+        if (info.keyword == minihost::tmpl::Keyword::ScatterPlot)
+            EXPECT_EQ(last.optionsNotDrawn, (std::vector<std::pair<std::string, std::string>>{{"ZORK=", name}}));
+        ++checked;
+    }
+    EXPECT_GE(checked, 40u);
+    // Named in the step's log once however many graphs leave it out; options the statistics or
+    // every picture honour are not named.
+    const std::size_t before = minihost::messages().size();
+    for (int k = 0; k < 2; ++k)
+        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 primary=true;"
+                     "ReferenceLine y=90 / clip=true;Histogram Height / nbins=3 binaxis=false;"));
+    std::vector<std::string> notes;
+    for (std::size_t i = before; i < minihost::messages().size(); ++i) {
+        const auto& m = minihost::messages()[i];
+        if (m.set == 990 && (m.number == 60 || m.number == 61)) notes.push_back(m.text);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
 }

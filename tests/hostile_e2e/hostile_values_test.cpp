@@ -32,12 +32,13 @@ RunResult runProgram(const std::string& program) {
     return runner.run(program);
 }
 
-// The messages of a step without the step's end (990/1); a note of objects the host had to
+// The messages of a step without the step's end (990/1) and the notes on what its pictures
+// leave out (990/60, 990/61: the drawing tests hold them); a note of objects the host had to
 // free (990/16) stays in, so that no case here leaves any.
 std::vector<MessageId> ids(const StepResult& step) {
     std::vector<MessageId> result;
     for (const auto& m : step.messages)
-        if (m.set != 990 || m.number != 1) result.emplace_back(m.set, m.number);
+        if (m.set != 990 || (m.number != 1 && m.number != 60 && m.number != 61)) result.emplace_back(m.set, m.number);
     return result;
 }
 

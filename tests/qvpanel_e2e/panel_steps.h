@@ -29,11 +29,13 @@ inline minihost::RunResult runProgram(const std::string& program, const std::fil
     return result;
 }
 
-// The messages of a step, without the step's end (990/1) and the objects note (990/16).
+// The messages of a step, without the step's end (990/1), the objects note (990/16) and the
+// notes on what its pictures leave out (990/60, 990/61: the drawing tests hold them).
 inline std::vector<MessageId> ids(const minihost::StepResult& step) {
     std::vector<MessageId> result;
     for (const auto& m : step.messages)
-        if (m.set != 990 || (m.number != 1 && m.number != 16)) result.emplace_back(m.set, m.number);
+        if (m.set != 990 || (m.number != 1 && m.number != 16 && m.number != 60 && m.number != 61))
+            result.emplace_back(m.set, m.number);
     return result;
 }
 

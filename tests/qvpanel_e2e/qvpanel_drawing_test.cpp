@@ -120,9 +120,9 @@ TEST(PanelDrawing, ColourResponseMarkersAndTheirRampInTheSideBar) {
     EXPECT_GT(colours.size(), 2u);
     EXPECT_TRUE(d.layerColours.empty());  // no single-coloured marker layer
     const auto ramp = d.of("legend", draw::FigureOp::Rect);
-    ASSERT_EQ(ramp.size(), 6u);
+    ASSERT_EQ(ramp.size(), 61u);  // the continuous ramp's steps and its outline
     EXPECT_LT(ramp[0].points[0].y, d.headerTop());  // above the panels
-    EXPECT_NE(ramp[0].paint.fillColour, ramp[5].paint.fillColour);
+    EXPECT_NE(ramp[0].paint.fillColour, ramp[59].paint.fillColour);
 }
 
 }  // namespace

@@ -1008,9 +1008,11 @@ TEST(QvpanelMainRoad, AutomaticLegendWithoutAPlotIsALoneSemicolon) {
                   std::string::npos)
             << t;
         ASSERT_FALSE(step.renders.empty());
-        // Only the continuous legend is drawn: its title and its value range.
-        ASSERT_EQ(legendTexts.size(), 2u) << program;
+        // Only the continuous legend is drawn: its title and the values along its ramp.
+        ASSERT_GE(legendTexts.size(), 3u) << program;
         EXPECT_EQ(legendTexts[0], "Y");
+        for (std::size_t i = 1; i < legendTexts.size(); ++i)
+            EXPECT_NO_THROW((void)std::stod(legendTexts[i])) << legendTexts[i];
     }
 }
 

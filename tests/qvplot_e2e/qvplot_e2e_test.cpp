@@ -37,9 +37,12 @@ RunResult runProgram(const std::string& program, const fs::path& out = {}) {
     return result;
 }
 
+// The messages of a step, without the notes on what its pictures leave out (990/60, 990/61:
+// the drawing tests hold them).
 std::vector<MessageId> ids(const StepResult& step) {
     std::vector<MessageId> result;
-    for (const auto& m : step.messages) result.emplace_back(m.set, m.number);
+    for (const auto& m : step.messages)
+        if (m.set != 990 || (m.number != 60 && m.number != 61)) result.emplace_back(m.set, m.number);
     return result;
 }
 

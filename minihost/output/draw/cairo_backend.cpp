@@ -239,7 +239,7 @@ void paintPath(cairo_t* cr, const Paint& p) {
     }
     if (p.stroke) {
         setColour(cr, p.strokeColour, p.strokeAlpha);
-        cairo_set_line_width(cr, p.strokeWidth);
+        cairo_set_line_width(cr, boundedSize(p.strokeWidth, kMaxLineWidth));
         setDash(cr, p.dash);
         cairo_stroke(cr);
     }
@@ -269,7 +269,7 @@ bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r)
 void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
     bool filled = filledWanted;
     const std::string_view sym = baseSymbol(st.symbol, filled);
-    const bool closed = markerPath(cr, sym, x, y, (size > 0 ? size : st.markerSize) / 2);
+    const bool closed = markerPath(cr, sym, x, y, boundedSize(size > 0 ? size : st.markerSize, kMaxMarkerSize) / 2);
     if (filled && closed) {
         setColour(cr, st.color, opacity);
         cairo_fill_preserve(cr);
@@ -283,7 +283,7 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
 void selectFont(cairo_t* cr, double size, bool bold, bool italic = false) {
     cairo_select_font_face(cr, kFontFamily, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
+    cairo_set_font_size(cr, boundedSize(size, kMaxTextSize));
 }
 
 
@@ -396,7 +396,7 @@ public:
     const Sprite& look(const StyleElement& st, double size, bool filled, double opacity) {
         // Markers come in runs of one look: the sprite of the last one is kept at hand.
         if (!last_ || &st != lastStyle_ || size != lastSize_ || filled != lastFilled_ || opacity != lastOpacity_) {
-            last_ = &spriteFor(st, (size > 0 ? size : st.markerSize) / 2, filled, opacity);
+            last_ = &spriteFor(st, boundedSize(size > 0 ? size : st.markerSize, kMaxMarkerSize) / 2, filled, opacity);
             lastStyle_ = &st;
             lastSize_ = size;
             lastFilled_ = filled;
@@ -468,7 +468,8 @@ private:
         if (!fresh) return it->second;
         Sprite& sprite = it->second;
         // The outline reaches r plus half its one-pixel stroke from the centre.
-        sprite.centre = static_cast<int>(std::ceil((r + 1) * scale_)) + 1;
+        // Worked out in floating point and held well inside int (r is bounded already).
+        sprite.centre = static_cast<int>(std::min(std::ceil((boundedSize(r, kMaxMarkerSize) + 1) * scale_), 1e5)) + 1;
         sprite.side = 2 * sprite.centre + 1;
         sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
         cairo_t* cr = cairo_create(sprite.surface);

@@ -43,6 +43,8 @@ LegendEntry ColourRamp::legend() const {
     e.kind = LegendEntry::Ramp;
     e.label = numberText(low) + " - " + numberText(high);
     e.ramp = colours;
+    e.low = low;
+    e.high = high;
     e.style.color = colours.front();
     e.style.fill = colours.back();
     return e;

@@ -85,9 +85,61 @@ int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
     if (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral || v->kind == ValueKind::String) {
         const std::string name = v->kind == ValueKind::Identifier ? word(v) : v->text;
         if (name.empty()) return -1;
-        return table_.findColumn(name);
+        const int col = table_.findColumn(name);
+        if (col >= 0) return col;
+        if (const AttrVar* a = attrVar(v)) return table_.findColumn(a->column);
+        return -1;
     }
     return -1;
+}
+
+void DrawContext::readAttrVars(const Statement& graph) {
+    // The maps first: name -> looks of their values.
+    std::vector<std::pair<std::string, std::vector<AttrLook>>> maps;
+    for (const Statement& c : graph.children) {
+        if (c.keyword != Keyword::DiscreteAttrMap) continue;
+        std::vector<AttrLook> looks;
+        for (const Statement& v : c.children) {
+            if (v.keyword != Keyword::Value || !v.positional(0)) continue;
+            looks.push_back({word(v.positional(0)), v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs")});
+        }
+        maps.emplace_back(upperText(word(c.option("name"))), std::move(looks));
+    }
+    for (const Statement& c : graph.children) {
+        if (c.keyword != Keyword::DiscreteAttrVar) continue;
+        const Value* var = c.option("var");
+        if (!var || !c.option("attrvar")) continue;
+        AttrVar a;
+        a.name = upperText(word(c.option("attrvar")));
+        if (var->kind == ValueKind::Eval) {
+            const tmpl::Expr* e = var->expression();
+            if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
+                a.column = e->args[0].text;
+            else if (e && e->kind == tmpl::ExprKind::Column)
+                a.column = e->text;
+        } else {
+            a.column = word(var);
+        }
+        const std::string map = upperText(word(c.option("attrmap")));
+        for (const auto& [name, looks] : maps)
+            if (name == map) a.looks = looks;
+        // A variable given twice (its column, then sorted): the first that names a column holds.
+        if (std::none_of(attrVars_.begin(), attrVars_.end(), [&](const AttrVar& o) { return o.name == a.name; }))
+            attrVars_.push_back(std::move(a));
+    }
+}
+
+const DrawContext::AttrVar* DrawContext::attrVar(const Value* v) const {
+    if (!v || attrVars_.empty()) return nullptr;
+    const std::string name = upperText(v->kind == ValueKind::Identifier ? word(v) : v->text);
+    for (const AttrVar& a : attrVars_)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+
+const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Statement& s, std::string_view option) const {
+    const AttrVar* a = attrVar(s.option(option));
+    return a && !a->looks.empty() ? &a->looks : nullptr;
 }
 
 bool DrawContext::numericColumn(int col) const {

@@ -145,7 +145,27 @@ public:
     };
     const TextColumnIndex* textIndex(int col) const;
 
+    // The template's attribute variables (DiscreteAttrVar attrvar= var= attrmap=): a role naming
+    // one reads the column it stands for, and its map's Value entries give group values their
+    // looks (markerattrs=, lineattrs=, fillattrs=).
+    struct AttrLook {
+        std::string value;
+        const tmpl::Value* marker = nullptr;
+        const tmpl::Value* line = nullptr;
+        const tmpl::Value* fill = nullptr;
+    };
+    void readAttrVars(const tmpl::Statement& graph);
+    // The looks of the attribute variable a role option names; null when it names none.
+    const std::vector<AttrLook>* attrLooks(const tmpl::Statement& s, std::string_view option) const;
+
 private:
+    struct AttrVar {
+        std::string name;  // upper case
+        std::string column;
+        std::vector<AttrLook> looks;
+    };
+    const AttrVar* attrVar(const tmpl::Value* v) const;
+    std::vector<AttrVar> attrVars_;
     const OutputTable& table_;
     const std::vector<DynamicValue>& dynamics_;
     mutable std::mutex indexLock_;  // pictures drawn at the same time may ask at once
@@ -186,6 +206,7 @@ struct LegendEntry {
     std::string label;
     StyleElement style;
     std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
+    double low = 0, high = 0;    // Ramp: the values at its ends (equal: none known)
 };
 
 struct PlotShapes {

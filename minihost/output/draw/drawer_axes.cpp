@@ -90,7 +90,18 @@ GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const cha
     if (const Value* v = axisOption(opts, "viewmax")) a.viewMax = ctx_.number(*v);
     if (a.viewMin && isMissing(*a.viewMin)) a.viewMin.reset();
     if (a.viewMax && isMissing(*a.viewMax)) a.viewMax.reset();
-    if (const Value* v = axisOption(opts, "base")) a.base = ctx_.number(*v).value_or(10);
+    if (const Value* v = axisOption(opts, "base"))
+        a.base = upperText(ctx_.word(v)) == "E" ? std::exp(1.0) : ctx_.number(*v).value_or(10);
+    // A log axis's view range is given in data units unless valuesType=exponent gives powers;
+    // the scale takes powers. A non-positive end has no power: the data decide that end.
+    if (a.type == AxisType::Log && upperText(ctx_.word(axisOption(opts, "valuestype"))) != "EXPONENT") {
+        const double base = a.base > 1 ? a.base : 10;
+        for (std::optional<double>* end : {&a.viewMin, &a.viewMax}) {
+            if (!*end) continue;
+            if (**end > 0 && std::isfinite(**end)) *end = std::log(**end) / std::log(base);
+            else end->reset();
+        }
+    }
     a.order = tickList(axisOption(opts, "tickvaluelist"));
     const std::string sort = upperText(ctx_.word(axisOption(opts, "sortorder")));
     a.sortAscending = sort.rfind("ASCENDING", 0) == 0;

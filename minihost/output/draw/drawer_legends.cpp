@@ -188,11 +188,15 @@ GraphDrawer::LegendLayout GraphDrawer::layoutLegend(const std::vector<LegendEntr
         }
     }
     if (lay.rows.back().empty()) lay.rows.pop_back();
-    lay.height = kLegendRow * static_cast<double>(lay.rows.size()) + 8;
+    // A row holding a ramp with ticks is taller: the tick texts stand below the bar.
+    lay.height = 8;
+    for (const auto& row : lay.rows) lay.height += rampRow(lay, row) ? 30 : kLegendRow;
     return lay;
 }
 
 double GraphDrawer::legendEntryWidth(const LegendEntry& e) {
+    // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
+    if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + kLegendGap + 12;
     const double mark = e.kind == LegendEntry::Title ? 0 : e.kind == LegendEntry::Ramp ? 3 * kLegendSwatch + 4 : kLegendSwatch + 4;
     return mark + textWidth(displayText(e.label), kLegendText) + kLegendGap;
 }
@@ -229,15 +233,16 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
 
 // Draws a laid-out legend in a box: rows from its top, centred across it when asked.
 void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred) {
-    const double size = kLegendText, swatch = kLegendSwatch, rowHeight = kLegendRow;
+    const double size = kLegendText, swatch = kLegendSwatch;
     double y = box.y + 4;
     for (const auto& row : lay.rows) {
+        const double rowHeight = rampRow(lay, row) ? 30 : kLegendRow;
         double rowWidth = 0;
         for (std::size_t i : row) rowWidth += legendEntryWidth(lay.entries[i]);
         double x = centred ? box.x + (box.w - rowWidth + kLegendGap) / 2 : box.x;
         for (std::size_t i : row) {
             const LegendEntry& e = lay.entries[i];
-            const double cy = y + rowHeight / 2;
+            const double cy = y + kLegendRow / 2;
             if (e.kind == LegendEntry::Title) {
                 TextStyle st;
                 st.size = size;
@@ -249,6 +254,11 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
                 continue;
             }
             double markWidth = swatch;
+            if (e.kind == LegendEntry::Ramp && e.high > e.low) {
+                drawRamp(e, x, cy - 5);
+                x += legendEntryWidth(e);
+                continue;
+            }
             if (e.kind == LegendEntry::Ramp) {
                 // Six steps from the low to the high colour.
                 markWidth = 3 * swatch;
@@ -309,6 +319,45 @@ std::pair<double, double> GraphDrawer::legendCellSize(const Statement& legend, d
     const LegendLayout column = layoutLegend(entries, width, across(legend), across(legend) == 0);
     const LegendLayout rows = layoutLegend(entries, width, across(legend), false);
     return {column.width + 8, rows.height};
+}
+
+bool GraphDrawer::rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row) {
+    for (std::size_t i : row)
+        if (lay.entries[i].kind == LegendEntry::Ramp && lay.entries[i].high > lay.entries[i].low) return true;
+    return false;
+}
+
+// A continuous legend: the ramp's colours along a bar from its low to its high value, in
+// steps a pixel or two wide, with tick marks and values below it at round numbers.
+void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
+    const std::vector<uint32_t> colours = e.ramp.empty() ? std::vector<uint32_t>{e.style.color, e.style.fill} : e.ramp;
+    const int steps = 60;
+    const double each = kRampWidth / steps;
+    for (int k = 0; k < steps; ++k) {
+        Paint p = Paint::filled(rampColour(colours, (k + 0.5) / steps));
+        fig_.rect(x + each * k, y, each + 0.25, 10, p);  // a sliver of overlap: no seams between the steps
+    }
+    fig_.rect(x, y, kRampWidth, 10, Paint::stroked(styleElement("GraphOutlines")->color, 0.5));
+    Scale scale;
+    scale.addNumber(e.low);
+    scale.addNumber(e.high);
+    scale.fit(AxisType::Linear, x, x + kRampWidth, e.low, e.high);
+    TextStyle st;
+    st.size = 7.5;
+    st.colour = styleElement("GraphValueText")->color;
+    const Paint tick = Paint::stroked(styleElement("GraphAxisLines")->color, 0.75);
+    std::vector<Tick> ticks = scale.ticks();
+    // At most five values, so that their texts never run into each other.
+    while (ticks.size() > 5) {
+        std::vector<Tick> every2;
+        for (std::size_t i = 0; i < ticks.size(); i += 2) every2.push_back(ticks[i]);
+        ticks = std::move(every2);
+    }
+    for (const Tick& t : ticks) {
+        if (t.position < x - 0.5 || t.position > x + kRampWidth + 0.5) continue;
+        fig_.line(t.position, y + 10, t.position, y + 13, tick);
+        fig_.text(t.position, y + 13 + st.size, t.text, st);
+    }
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -43,10 +43,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     std::vector<PlotShapes>& domain = reuseDomain ? panelDomain_->domain : ownDomain;
     std::size_t rank = 0;
     for (const Statement* s : plots) {
+        // Bars sum their rows: over the rows of several panels they would add the panels up, so
+        // their domain is that of each panel's bars.
+        const bool sums = !mask.empty() && !panelCells_.empty() && sumsRows(*s);
         if (!reuseDomain)
-            domain.push_back(plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
+            domain.push_back(sums ? panelSumDomain(*s, panelDomainX_.get(), rank, cycle, statements)
+                                  : plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
         if (split)
-            domainY.push_back(plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements));
+            domainY.push_back(sums ? panelSumDomain(*s, panelDomainY_.get(), rank, cycle, statements)
+                                   : plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements));
         // Marker and line layers read their rows through their own mask.
         const auto restrict = [](PlotShapes& p, const Mask& rows) {
             if (!rows) return;
@@ -315,6 +320,21 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
     sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    if (!ay.reverse) {
+        // A data label beyond a bar ending at the wall's edge: the scale leaves it a line of room.
+        double needTop = 0, needBottom = 0;
+        for (const PlotShapes& p : domain)
+            for (const Shape& sh : p.shapes) {
+                if (sh.kind != Shape::Text || sh.cssClass != "datalabel" || sh.markerSize == 0) continue;
+                const auto y = sy.map(sh.points[0].second);
+                if (!y) continue;
+                if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);
+                else needBottom = std::max(needBottom, *y - (yFrom - 14));
+            }
+        if (needTop > 0 || needBottom > 0)
+            sy.fit(ay.type, yFrom - std::min(needBottom, plot.h / 4), yTo + std::min(needTop, plot.h / 4), ay.viewMin,
+                   ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    }
     // The secondary axes span the same sides with offsets of their own.
     if (useX2) {
         const double l = pad(ax2, sx2, fx[1].zero, false, plot.w, 0), r = pad(ax2, sx2, fx[1].zero, true, plot.w, 0);

@@ -234,6 +234,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         return shared;
     };
     sharePanelDomain_ = true;
+    for (const CellMask& c : cellMasks) panelCells_.push_back(c.mask);
     for (const CellMask& c : cellMasks) {
         Mask yDomain = rowUnion ? sharedMask([&](int64_t s) { return s / columns; }, c.slot) : nullptr;
         Mask xDomain = columnUnion ? sharedMask([&](int64_t s) { return s % columns; }, c.slot) : nullptr;
@@ -260,6 +261,8 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     sharePanelDomain_ = false;
     panelDomain_.reset();
     panelLayout_ = nullptr;
+    panelCells_.clear();
+    panelSums_.clear();
 }
 
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
@@ -288,6 +291,39 @@ GraphDrawer::PanelInset GraphDrawer::panelInset(const Statement& layout, const s
     if (inset.halign.empty() && inset.valign.empty()) inset.halign = "RIGHT";
     inset.border = upperText(ctx_.word(axisOption(opts, "border"))) == "TRUE";
     return inset;
+}
+
+// Plots whose shapes sum rows (bars per category and group, waterfall steps).
+bool GraphDrawer::sumsRows(const Statement& s) {
+    return s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm || s.keyword == Keyword::WaterfallChart;
+}
+
+// The shapes of a summing plot in every panel cell (those holding a row of `within` only, when
+// given), together: the domain its axes take. Over all cells it is worked out once.
+PlotShapes GraphDrawer::panelSumDomain(const Statement& s, const std::vector<bool>* within, std::size_t rank,
+                                       bool cycle, const std::vector<const Statement*>& statements) {
+    if (!within)
+        for (const auto& [statement, shapes] : panelSums_)
+            if (statement == &s) return shapes;
+    PlotShapes all;
+    for (const Mask& cell : panelCells_) {
+        if (within) {
+            const auto first = std::find(cell->begin(), cell->end(), true);
+            const std::size_t row = static_cast<std::size_t>(first - cell->begin());
+            if (first == cell->end() || row >= within->size() || !(*within)[row]) continue;
+        }
+        PlotShapes one = plotShapes(ctx_, s, *cell, rank, cycle, statements);
+        if (all.shapes.empty() && all.legend.empty()) {
+            std::vector<Shape> shapes = std::move(one.shapes);
+            all = std::move(one);
+            all.shapes = std::move(shapes);
+        } else {
+            all.shapes.insert(all.shapes.end(), std::make_move_iterator(one.shapes.begin()),
+                              std::make_move_iterator(one.shapes.end()));
+        }
+    }
+    if (!within) panelSums_.emplace_back(&s, all);
+    return all;
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -130,6 +130,10 @@ struct Figure {
     std::vector<LineLayer> lineLayers;
     // Elements the drawer shows only as a labelled placeholder (statement keywords, each once).
     std::vector<std::string> placeholders;
+    // Options of drawn statements the picture leaves out, and statements drawn empty for want of
+    // their values: (what, of which statement), each once.
+    std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
+    std::vector<std::pair<std::string, std::string>> statementsNotDrawn;
     // The part the next ops belong to.
     std::string part;
 

@@ -270,6 +270,7 @@ GraphPicture::GraphPicture(const GraphInput& input)
                                          input.dynamics ? *input.dynamics : noDynamics())) {
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
     if (graph) {
+        ctx_->readAttrVars(*graph);
         figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
         // A page of panel cells too small to draw in is drawn larger: each cell gets room for
@@ -285,7 +286,17 @@ GraphPicture::GraphPicture(const GraphInput& input)
     try {
         if (!graph) throw std::invalid_argument("no graph");
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
-        drawer.draw(*graph, figure_.width, figure_.height);
+        // The options the drawing looks at: the others are listed as not drawn.
+        tmpl::OptionReadLog reads;
+        tmpl::setOptionReadLog(&reads);
+        try {
+            drawer.draw(*graph, figure_.width, figure_.height);
+        } catch (...) {
+            tmpl::setOptionReadLog(nullptr);
+            throw;
+        }
+        tmpl::setOptionReadLog(nullptr);
+        drawer.listNotDrawn(*graph, reads);
     } catch (const std::exception&) {
         // A render that cannot be drawn gives its empty frame.
         const double w = figure_.width, h = figure_.height;

@@ -45,6 +45,11 @@ public:
 
     void placeholder(const std::string& name, double x, double y, bool fromRight);
 
+    // After draw(): lists in the figure the options of the drawn statements that no part of the
+    // drawing looked at (`reads`: what it did look at), the plot and drawing statements it did
+    // not look at, and those drawn empty because their computed values are missing.
+    void listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads);
+
 private:
     const GraphInput& in_;
     const DrawContext& ctx_;
@@ -84,6 +89,8 @@ private:
 
     void drawLegends(Box& area);
 
+    static constexpr double kRampWidth = 120;
+    void drawRamp(const LegendEntry& e, double x, double y);
     static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
     struct LegendPlace {
         bool cell = false, inside = false;
@@ -100,6 +107,7 @@ private:
     };
     LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
     static double legendEntryWidth(const LegendEntry& e);
+    static bool rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row);
     void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
                          const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
@@ -225,6 +233,13 @@ private:
         bool border = false;
     };
     PanelInset panelInset_;
+    // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
+    // domain shapes of summing plots worked out over them once per panel layout.
+    std::vector<std::shared_ptr<const std::vector<bool>>> panelCells_;
+    std::vector<std::pair<const Statement*, PlotShapes>> panelSums_;
+    static bool sumsRows(const Statement& s);
+    PlotShapes panelSumDomain(const Statement& s, const std::vector<bool>* within, std::size_t rank, bool cycle,
+                              const std::vector<const Statement*>& statements);
     // How panel headers look (headerLabelAttrs=, headerBackgroundColor=), and the plot area of
     // the overlay drawn last (lattice headers line up with it).
     TextStyle headerText_;

@@ -76,12 +76,21 @@ void Builder::bars(bool parm) {
         for (const auto& [key, c] : colours) ramp.add(c.first);
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
     const Value* attrs = s.option("fillattrs");
-    const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
-    const bool labels = (s.option("datalabeltype") && labelType != "NONE") ||
-                        upperText(ctx.word(s.option("datalabel"))) == "TRUE";
+    // Data labels: each bar's value (the stack's total for stacked groups), or the text of the
+    // datalabel= column; segment labels: each segment's value inside it.
+    const int labelCol = ctx.roleColumn(s, "datalabel");
+    const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel") || labelCol >= 0;
+    const bool segLabels = labelsAsked("segmentlabeltype", "seglabel");
+    std::map<std::pair<std::string, std::string>, std::string> labelTexts;
+    if (labelCol >= 0)
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (rowIn(r) && !ctx.cellMissing(cc, r) && !ctx.cellMissing(labelCol, r))
+                labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.cellText(labelCol, r);
     const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
     for (const std::string& c : cats) {
         double stack = 0;
+        const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1;
+        bool anyInStack = false;
         for (std::size_t g = 0; g < gl.size(); ++g) {
             auto it = sums.find({c, gl[g]});
             if (it == sums.end()) continue;
@@ -110,20 +119,16 @@ void Builder::bars(bool parm) {
             if (auto l = limits.find(it->first); l != limits.end())
                 addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
                              AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
-            if (labels) {
-                // The value just beyond the bar's end.
-                Shape t;
-                t.kind = Shape::Text;
-                const AxisValue mid = AxisValue::cat(c, (left + right) / 2), end = AxisValue::num(hi);
-                t.points = {horiz ? std::make_pair(end, mid) : std::make_pair(mid, end)};
-                t.text = numberText(it->second);
-                t.style = *styleElement("GraphDataText");
-                t.markerSize = horiz ? 0 : -6;
-                if (horiz) t.anchor = Anchor::Start;
-                t.cssClass = "datalabel";
-                out.shapes.push_back(std::move(t));
+            const AxisValue mid = AxisValue::cat(c, (left + right) / 2);
+            if (segLabels) barLabel(mid, lo, hi, horiz, numberText(it->second), true);
+            anyInStack = true;
+            if (labels && !stacked) {
+                auto text = labelTexts.find(it->first);
+                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : numberText(it->second), false);
             }
         }
+        // A stack's label: its total at its top.
+        if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, numberText(stack), false);
     }
     (horiz ? out.zeroOnX : out.zeroOnY) = true;
     (horiz ? out.categoryY : out.categoryX) = true;
@@ -133,6 +138,26 @@ void Builder::bars(bool parm) {
     out.yLabel = horiz ? catTitle : valueTitle;
     if (colourCol >= 0 && ramp.any) out.legend.push_back(ramp.legend());
     else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+}
+
+bool Builder::labelsAsked(const char* typeOption, const char* flagOption) const {
+    if (*typeOption && s.option(typeOption) && upperText(ctx.word(s.option(typeOption))) != "NONE") return true;
+    return upperText(ctx.word(s.option(flagOption))) == "TRUE";
+}
+
+void Builder::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside) {
+    Shape t;
+    t.kind = Shape::Text;
+    const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
+    t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
+    t.text = std::move(text);
+    t.style = *styleElement("GraphDataText");
+    const bool down = to < from;
+    // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
+    t.markerSize = horiz || inside ? 0 : down ? 6 : -6;
+    if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
+    t.cssClass = inside ? "seglabel" : "datalabel";
+    out.shapes.push_back(std::move(t));
 }
 
 void Builder::histogram() {
@@ -153,6 +178,11 @@ void Builder::histogram() {
     }
     const auto keys = groups(gc, false);
     const Value* attrs = s.option("fillattrs");
+    // Labels show the bins' heights: on the scale the bins are drawn in (auto), or the one the
+    // label type names when it is that scale.
+    const std::string scale = upperText(ctx.word(s.option("scale")));
+    const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
+    const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
@@ -163,10 +193,10 @@ void Builder::histogram() {
         if (!keys.empty()) bar.opacity = 0.6;
         bar.cssClass = "bin";
         out.shapes.push_back(std::move(bar));
+        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, numberText(std::round(h * 1e4) / 1e4), false);
     }
     out.zeroOnY = true;
     out.xLabel = columnTitle(analysedColumn());
-    const std::string scale = upperText(ctx.word(s.option("scale")));
     out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
     legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
 }
@@ -182,6 +212,7 @@ void Builder::waterfall() {
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
     const Value* attrs = s.option("fillattrs");
     // The responses of a category are summed; categories keep their order of appearance.
+    const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel");
     std::vector<std::pair<std::string, double>> sums;
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
@@ -197,6 +228,7 @@ void Builder::waterfall() {
         bar.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(total)}, {AxisValue::cat(c, width / 2), AxisValue::num(total + v)}};
         bar.style = applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
         out.shapes.push_back(std::move(bar));
+        if (labels) barLabel(AxisValue::cat(c, 0), total, total + v, false, numberText(v), false);
         total += v;
     }
     out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});

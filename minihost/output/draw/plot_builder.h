@@ -43,6 +43,11 @@ struct Builder {
     void needles();
 
     void bars(bool parm);
+    // A value's text beside the end of a bar (beyond it; below a bar reaching down), or in the
+    // middle of a segment.
+    void barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside);
+    // Whether an option asking for labels is on (a type other than none, or true).
+    bool labelsAsked(const char* typeOption, const char* flagOption) const;
 
     int analysedColumn() const;
 
@@ -77,7 +82,7 @@ struct Builder {
 
     double binIncrement(int cr, int centres, const char* attribute, const char* option) const;
 
-    void heatCells(int xc, int yc, int cr, double dx, double dy);
+    void heatCells(int xc, int yc, int cr, double dx, double dy, int gc = -1);
 
     void highLow();
 

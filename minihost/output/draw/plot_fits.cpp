@@ -166,20 +166,45 @@ void Builder::bandPlot() {
 
 // The ellipse of semimajor=, semiminor=, slope= (of the major axis) around xorigin=, yorigin=.
 void Builder::ellipseParm() {
-    const auto a = ctx.number(s, "semimajor"), b = ctx.number(s, "semiminor");
-    if (!a || !b) return;
-    const double x0 = ctx.number(s, "xorigin").value_or(0), y0 = ctx.number(s, "yorigin").value_or(0);
-    const double angle = std::atan(ctx.number(s, "slope").value_or(0));
-    Shape l;
-    l.kind = Shape::Line;
-    for (int k = 0; k <= 72; ++k) {
-        const double t = k * 2 * M_PI / 72;
-        l.points.push_back({AxisValue::num(x0 + *a * std::cos(t) * std::cos(angle) - *b * std::sin(t) * std::sin(angle)),
-                            AxisValue::num(y0 + *a * std::cos(t) * std::sin(angle) + *b * std::sin(t) * std::cos(angle))});
+    // Each parameter a number, or a column giving one ellipse per row.
+    struct Param {
+        const char* option;
+        double fallback;
+        int column;
+        std::optional<double> constant;
+    };
+    Param params[] = {{"semimajor", NAN, -1, {}}, {"semiminor", NAN, -1, {}}, {"xorigin", 0, -1, {}},
+                      {"yorigin", 0, -1, {}}, {"slope", 0, -1, {}}};
+    bool perRow = false;
+    for (Param& p : params) {
+        p.constant = ctx.number(s, p.option);
+        if (!p.constant && s.option(p.option)) p.column = ctx.roleColumn(s, p.option);
+        if (!p.constant && p.column < 0) p.constant = p.fallback;
+        perRow = perRow || p.column >= 0;
     }
-    l.style = applyAttrs(base, s.option("outlineattrs"));
-    out.shapes.push_back(std::move(l));
-    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("outlineattrs"))});
+    const StyleElement st = applyAttrs(base, s.option("outlineattrs"));
+    auto one = [&](int64_t row) {
+        double v[5];
+        for (std::size_t i = 0; i < 5; ++i) {
+            v[i] = params[i].column >= 0 ? ctx.cellNumber(params[i].column, row) : *params[i].constant;
+            if (!std::isfinite(v[i]) || isMissing(v[i])) return;
+        }
+        const double a = v[0], b = v[1], x0 = v[2], y0 = v[3], angle = std::atan(v[4]);
+        Shape l;
+        l.kind = Shape::Line;
+        for (int k = 0; k <= 72; ++k) {
+            const double t = k * 2 * M_PI / 72;
+            l.points.push_back({AxisValue::num(x0 + a * std::cos(t) * std::cos(angle) - b * std::sin(t) * std::sin(angle)),
+                                AxisValue::num(y0 + a * std::cos(t) * std::sin(angle) + b * std::sin(t) * std::cos(angle))});
+        }
+        l.style = st;
+        out.shapes.push_back(std::move(l));
+    };
+    if (!perRow) one(0);
+    else
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (rowIn(r)) one(r);
+    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
 }
 
 // A line through (x, y) with slope=, across the plot area.
@@ -187,7 +212,10 @@ void Builder::lineParm() {
     const Value* xv = s.option("x");
     const Value* yv = s.option("y");
     if (!xv || !yv) return;
-    const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+    const Value* attrs = s.option("lineattrs");
+    const int gc = ctx.roleColumn(s, "group");
+    const auto keys = groups(gc, false);
+    StyleElement st = applyAttrs(base, attrs);
     const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
     const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
     const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
@@ -205,11 +233,12 @@ void Builder::lineParm() {
     } else {
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r)) continue;
+            if (gc >= 0) st = styleFor(keys, ctx.cellText(gc, r), attrs);
             one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
                 sc >= 0 ? ctx.cellNumber(sc, r) : ctx.number(s, "slope").value_or(0));
         }
     }
-    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
 }  // namespace minihost::output::draw::plots

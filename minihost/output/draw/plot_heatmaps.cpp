@@ -21,11 +21,14 @@ using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
 
-// Cells of a grid given by the data: one per row at (x, y), as wide as the closest values.
+// Cells of a grid given by the data: one per row at (x, y), as wide as the closest values (a
+// category's band on a discrete axis), coloured by the response along the ramp or by the
+// colour group in the group colours.
 void Builder::heatMapParm() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), cr = ctx.roleColumn(s, "colorresponse");
-    if (xc < 0 || yc < 0 || cr < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc) || !ctx.numericColumn(cr)) return;
-    heatCells(xc, yc, cr, smallestGap(xc), smallestGap(yc));
+    const int gc = cr < 0 ? ctx.roleColumn(s, "colorgroup") : -1;
+    if (xc < 0 || yc < 0 || (cr < 0 && gc < 0) || (cr >= 0 && !ctx.numericColumn(cr))) return;
+    heatCells(xc, yc, cr, ctx.numericColumn(xc) ? smallestGap(xc) : 0, ctx.numericColumn(yc) ? smallestGap(yc) : 0, gc);
     out.xLabel = columnTitle(xc);
     out.yLabel = columnTitle(yc);
 }
@@ -48,23 +51,41 @@ double Builder::binIncrement(int cr, int centres, const char* attribute, const c
     return smallestGap(centres, false);
 }
 
-void Builder::heatCells(int xc, int yc, int cr, double dx, double dy) {
+void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc) {
     ColourRamp ramp;
     // Binned counts take the count ramp; a colour response of the template the response ramp.
     ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
-    for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
+    if (cr >= 0)
+        for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
+    const std::vector<std::string> keys = cr < 0 ? groups(gc, false) : std::vector<std::string>{};
+    const bool numX = ctx.numericColumn(xc), numY = ctx.numericColumn(yc);
+    // A cell's two corners along one axis: the value less and plus half a bin, or its category's band.
+    auto ends = [&](int col, bool numeric, double d, int64_t r) -> std::pair<AxisValue, AxisValue> {
+        if (!numeric) {
+            const std::string c = ctx.cellText(col, r);
+            return {AxisValue::cat(c, -0.5), AxisValue::cat(c, 0.5)};
+        }
+        const double v = ctx.cellNumber(col, r);
+        return {AxisValue::num(v - d / 2), AxisValue::num(v + d / 2)};
+    };
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(cr, r)) continue;
-        const double x = ctx.cellNumber(xc, r), y = ctx.cellNumber(yc, r);
+        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        if (cr >= 0 ? ctx.cellMissing(cr, r) : ctx.cellMissing(gc, r)) continue;
+        const auto [x0, x1] = ends(xc, numX, dx, r);
+        const auto [y0, y1] = ends(yc, numY, dy, r);
         Shape cell;
         cell.kind = Shape::Rect;
-        cell.points = {{AxisValue::num(x - dx / 2), AxisValue::num(y - dy / 2)}, {AxisValue::num(x + dx / 2), AxisValue::num(y + dy / 2)}};
-        cell.style.fill = ramp.high > ramp.low ? ramp.at(ctx.cellNumber(cr, r)) : ramp.colours.back();
+        cell.points = {{x0, y0}, {x1, y1}};
+        if (cr >= 0) cell.style.fill = ramp.high > ramp.low ? ramp.at(ctx.cellNumber(cr, r)) : ramp.colours.back();
+        else cell.style = styleFor(keys, ctx.cellText(gc, r), nullptr, true);
         cell.outlined = false;
         cell.cssClass = "heat";
         out.shapes.push_back(std::move(cell));
     }
-    if (ramp.any) out.legend.push_back(ramp.legend());
+    out.categoryX = out.categoryX || !numX;
+    out.categoryY = out.categoryY || !numY;
+    if (cr < 0) legendForGroups(keys, LegendEntry::FillSwatch, nullptr, true);
+    else if (ramp.any) out.legend.push_back(ramp.legend());
 }
 
 }  // namespace minihost::output::draw::plots

@@ -28,6 +28,9 @@ void Builder::highLow() {
     const bool horiz = !s.option("x");
     (horiz ? out.categoryY : out.categoryX) = !ctx.numericColumn(xc);
     (horiz ? out.yLabel : out.xLabel) = columnTitle(xc);
+    const int gc = ctx.roleColumn(s, "group");
+    const auto keys = groups(gc, false);
+    const Value* attrs = s.option("lineattrs");
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
         Shape l;
@@ -35,11 +38,11 @@ void Builder::highLow() {
         AxisValue x = ctx.cellAxis(xc, r), a = AxisValue::num(ctx.cellNumber(lc, r)), b = AxisValue::num(ctx.cellNumber(hc, r));
         l.points = horiz ? std::vector<std::pair<AxisValue, AxisValue>>{{a, x}, {b, x}}
                          : std::vector<std::pair<AxisValue, AxisValue>>{{x, a}, {x, b}};
-        l.style = applyAttrs(base, s.option("lineattrs"));
+        l.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
         l.cssClass = "highlow";
         out.shapes.push_back(std::move(l));
     }
-    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, s.option("lineattrs"))});
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
 // Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y).

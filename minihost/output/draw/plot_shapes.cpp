@@ -114,7 +114,14 @@ StyleElement Builder::styleFor(const std::vector<std::string>& keys, const std::
     if (!keys.empty()) st.thickness = base.thickness;
     // A group colour wins over a style element; explicit colours in a list still apply.
     if (keys.empty()) return applyAttrs(st, attrs, fill);
-    if (attrs && attrs->kind == ValueKind::List) return applyAttrs(st, attrs, fill);
+    if (attrs && attrs->kind == ValueKind::List) st = applyAttrs(st, attrs, fill);
+    // An attribute map's look for the value wins over both.
+    if (const auto* looks = ctx.attrLooks(s, "group"))
+        for (const DrawContext::AttrLook& look : *looks)
+            if (look.value == key) {
+                if (fill) return applyAttrs(applyAttrs(st, look.line), look.fill, true);
+                return applyAttrs(applyAttrs(st, look.line), look.marker);
+            }
     return st;
 }
 

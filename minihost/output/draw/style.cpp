@@ -189,11 +189,11 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
                 base.symbol = s;
             }
         } else if (n == "SIZE") {
-            if (v.kind == ValueKind::Number) base.markerSize = pixels(v, base.markerSize);
+            if (v.kind == ValueKind::Number) base.markerSize = boundedSize(pixels(v, base.markerSize), kMaxMarkerSize);
             else if (v.kind == ValueKind::StyleRef)
                 if (auto e = styleElement(v.text)) base.markerSize = e->markerSize;
         } else if (n == "THICKNESS") {
-            if (v.kind == ValueKind::Number) base.thickness = pixels(v, base.thickness);
+            if (v.kind == ValueKind::Number) base.thickness = boundedSize(pixels(v, base.thickness), kMaxLineWidth);
             else if (v.kind == ValueKind::StyleRef)
                 if (auto e = styleElement(v.text)) base.thickness = e->thickness;
         } else if (n == "PATTERN") {

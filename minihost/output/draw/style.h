@@ -2,6 +2,7 @@
 // texts, background, walls, outlines) with our own palette, and the attribute options of the
 // template statements (markerattrs=, lineattrs=, fillattrs=, ...) resolved against them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,15 @@
 #include "minihost/output/template_compiler.h"
 
 namespace minihost::output::draw {
+
+// The largest sizes drawn, in pixels: a marker, a line or a text asked for larger is drawn at
+// the largest, so that no size an option gives can make a picture cost without bound.
+constexpr double kMaxMarkerSize = 256;
+constexpr double kMaxLineWidth = 64;
+constexpr double kMaxTextSize = 256;
+
+// A size as drawn: held to [0, maximum]; not a number gives 0.
+inline double boundedSize(double size, double maximum) { return size > 0 ? std::min(size, maximum) : 0; }
 
 struct StyleElement {
     uint32_t color = 0x000000;          // lines, markers, text

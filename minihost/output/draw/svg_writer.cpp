@@ -282,7 +282,7 @@ void SvgFileWriter::writeLayer(std::size_t k) {
     std::vector<PlacedMarker> labelled;
     forEachMarker(figure_, L, 1, [&](const PlacedMarker& m) {
         if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labelled.push_back(m);
-        double r = (m.size > 0 ? m.size : L.styles[m.style].markerSize) / 2;
+        double r = boundedSize(m.size > 0 ? m.size : L.styles[m.style].markerSize, kMaxMarkerSize) / 2;
         // A marker wholly outside the clip shows nothing.
         if (m.x + r + 1 < clip.x || m.x - r - 1 > clip.x + clip.w || m.y + r + 1 < clip.y || m.y - r - 1 > clip.y + clip.h)
             return;

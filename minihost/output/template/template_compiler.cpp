@@ -1133,9 +1133,20 @@ bool Value::isIdentifier(std::string_view word) const {
     return kind == ValueKind::Identifier && equalsIgnoreCase(text, word);
 }
 
+namespace {
+thread_local OptionReadLog* optionReads = nullptr;
+}  // namespace
+
+void setOptionReadLog(OptionReadLog* reads) { optionReads = reads; }
+
 const Item* findOption(const std::vector<Item>& items, std::string_view name) {
+    if (optionReads && (optionReads->asked.empty() || optionReads->asked.back() != &items))
+        optionReads->asked.push_back(&items);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (it->isOption() && equalsIgnoreCase(it->name, name)) return &*it;
+        if (it->isOption() && equalsIgnoreCase(it->name, name)) {
+            if (optionReads) optionReads->found.push_back(&*it);
+            return &*it;
+        }
     return nullptr;
 }
 
