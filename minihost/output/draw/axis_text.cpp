@@ -11,13 +11,13 @@
 namespace minihost::output::draw {
 
 std::optional<ValueFormat> parseValueFormat(std::string_view text) {
-    const auto spec = data::parseFormatSpec(text);
-    if (!spec || !data::findFormat(spec->name)) return std::nullopt;
+    const auto parsed = data::parseFormatSpec(text);
+    if (!parsed || !data::findFormat(parsed->name)) return std::nullopt;
     ValueFormat f;
-    f.name = spec->name;
-    f.width = spec->width;
+    f.name = parsed->name;
+    f.width = parsed->width;
     // "DATE9." and "DATE9" both leave the decimals to the format.
-    f.decimals = text.find('.') != std::string_view::npos && text.back() != '.' ? spec->decimals : -1;
+    f.decimals = text.find('.') != std::string_view::npos && text.back() != '.' ? parsed->decimals : -1;
     return f;
 }
 
