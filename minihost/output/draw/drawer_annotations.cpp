@@ -6,13 +6,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 // A coordinate in the picture: the option's value in the space its space option (or
 // drawspace=, default layoutpercent) names. Percent and pixel spaces count y upwards.
 std::optional<double> GraphDrawer::coordinate(const Statement& s, const char* option, const char* spaceOption, bool isX,

@@ -6,13 +6,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 // Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
 // The overlays of a panel's prototype take the panel layout's row and column axis options.
 const Value* GraphDrawer::axisOpts(const Statement& layout, const char* axis) const {

@@ -6,13 +6,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 // A layout inside an overlay: its entries' texts in a box placed by halign= and valign=
 // (right and top by default) inside the plot area.
 void GraphDrawer::drawInset(const Statement& inset, const Box& plot) {

@@ -6,13 +6,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
     switch (layout.layoutKind) {
         case LayoutKind::DataPanel:

@@ -7,13 +7,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 // A LEGENDITEM of that name: a marker, line or fill swatch in its attributes with its label.
 std::optional<LegendEntry> GraphDrawer::legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const {
     for (const Statement* s : all) {

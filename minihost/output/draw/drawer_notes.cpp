@@ -5,9 +5,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-
 namespace {
 
 // Options with no part in a still picture: names, legend texts of plots, and what only an

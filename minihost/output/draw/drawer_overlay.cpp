@@ -7,13 +7,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                               const Mask& maskPtr, const std::string& header, OverlayShare* share) {
     const bool table = share && tableOnly(layout);

@@ -8,13 +8,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     panelLayout_ = &layout;
     const json* panels = in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr;

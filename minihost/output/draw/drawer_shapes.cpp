@@ -8,13 +8,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
     if (s.kind == Shape::ErrorBar) return drawErrorBar(fig_, s, sx, sy);
     if (s.kind == Shape::RefX || s.kind == Shape::RefY) {

@@ -6,13 +6,6 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 std::vector<GraphDrawer::Line> GraphDrawer::recordTexts(const char* key, Keyword keyword) const {
     std::vector<Line> lines;
     if (in_.record && in_.record->contains(key) && (*in_.record)[key].is_array()) {

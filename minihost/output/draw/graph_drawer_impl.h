@@ -14,6 +14,14 @@
 
 namespace minihost::output::draw::drawer {
 
+// Names every unit of the drawer uses.
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
 struct Box {
     double x = 0, y = 0, w = 0, h = 0;
 };
