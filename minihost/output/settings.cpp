@@ -152,7 +152,7 @@ namespace {
 struct StepFiles {
     int step = 0;
     bool failed = false;
-    std::map<std::string, std::unique_ptr<files::PendingFile>> appended;  // file name -> its file
+    std::map<std::string, std::unique_ptr<files::PendingFile>> appended;  // path -> its file
 };
 
 StepFiles& stepFiles() {
@@ -202,8 +202,10 @@ bool writeStepFile(const std::string& fileName, std::string_view content, bool a
         }
         return true;
     }
+    // Keyed by the whole path: a later step (or a caller that changes the step folder without
+    // finishing the files) must not append to the file of an earlier folder.
     StepFiles& state = stepFiles();
-    auto& file = state.appended[fileName];
+    auto& file = state.appended[path.string()];
     if (!file) {
         file = std::make_unique<files::PendingFile>(path, files::PendingFile::Way::Grow);
         if (!file->open()) {
