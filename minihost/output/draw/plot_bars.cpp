@@ -16,11 +16,6 @@
 
 namespace minihost::output::draw::plots {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 // Bars: category -> (group -> value), stacked or clustered.
 void Builder::bars(bool parm) {
     const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");

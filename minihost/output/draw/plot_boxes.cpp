@@ -16,11 +16,6 @@
 
 namespace minihost::output::draw::plots {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void Builder::boxes() {
     const int st = computed("ST"), yc = computed("Y"), xc = computed("X"), gc = computed("GP");
     if (st < 0 || yc < 0) return;

@@ -9,6 +9,12 @@
 
 namespace minihost::output::draw::plots {
 
+// Names every unit of the plot builder uses.
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
 struct Builder {
     using Keyword = tmpl::Keyword;
     using Statement = tmpl::Statement;

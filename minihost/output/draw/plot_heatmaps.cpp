@@ -16,11 +16,6 @@
 
 namespace minihost::output::draw::plots {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 // Cells of a grid given by the data: one per row at (x, y), as wide as the closest values (a
 // category's band on a discrete axis), coloured by the response along the ramp or by the
 // colour group in the group colours.

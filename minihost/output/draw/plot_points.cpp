@@ -16,11 +16,6 @@
 
 namespace minihost::output::draw::plots {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void Builder::points(std::string_view xOpt, std::string_view yOpt) {
     const int xc = ctx.roleColumn(s, xOpt), yc = ctx.roleColumn(s, yOpt);
     if (xc < 0 || yc < 0) return;

@@ -16,11 +16,6 @@
 
 namespace minihost::output::draw::plots {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void Builder::referenceLines() {
     for (const char* axis : {"x", "y"}) {
         const Value* v = s.option(axis);

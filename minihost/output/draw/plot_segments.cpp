@@ -16,11 +16,6 @@
 
 namespace minihost::output::draw::plots {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 void Builder::highLow() {
     const int xc = ctx.roleColumn(s, s.option("x") ? "x" : "y");
     const int hc = ctx.roleColumn(s, "high"), lc = ctx.roleColumn(s, "low");

@@ -16,11 +16,6 @@
 
 namespace minihost::output::draw::plots {
 
-using tmpl::Keyword;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 // A row of texts (value=) at the positions of x= (or y=, a column of texts at those y).
 void Builder::axisTable() {
     const bool vertical = !s.option("x") && s.option("y");
