@@ -264,20 +264,55 @@ bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r)
     return shape.closed;
 }
 
-// One marker: its outline filled (at `opacity`) when filled and closed, then stroked one pixel
-// wide in the marker's colour.
-void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
-    bool filled = filledWanted;
-    const std::string_view sym = baseSymbol(st.symbol, filled);
-    const bool closed = markerPath(cr, sym, x, y, boundedSize(size > 0 ? size : st.markerSize, kMaxMarkerSize) / 2);
-    if (filled && closed) {
-        setColour(cr, st.color, opacity);
-        cairo_fill_preserve(cr);
-    }
+void selectFont(cairo_t* cr, double size, bool bold, bool italic);
+
+// A character drawn as a marker: filled in the marker's colour, `size` high times its scale,
+// centred on (x, y) (then shifted by its offsets, in parts of that height) and turned.
+void drawGlyphMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size) {
+    const SymbolGlyph& g = *st.glyph;
+    const std::string text = cleanUtf8(g.text);
+    const double height = size * g.scale;
+    if (text.empty() || !(height > 0)) return;
+    cairo_save(cr);
+    selectFont(cr, height, g.bold, g.italic);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    cairo_translate(cr, x + g.hOffset * height, y - g.vOffset * height);
+    cairo_rotate(cr, -g.rotate * M_PI / 180);
+    cairo_move_to(cr, -(ext.x_bearing + ext.width / 2), -(ext.y_bearing + ext.height / 2));
+    cairo_text_path(cr, text.c_str());
     setColour(cr, st.color, 1);
-    cairo_set_line_width(cr, 1);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_stroke(cr);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// One marker: its outline filled (at `opacity`) when filled and closed, then stroked one pixel
+// wide in the marker's colour; a character as the marker is filled. The marker's own alpha
+// (transparency=) fades it whole.
+void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
+    const double alpha = std::clamp(st.alpha, 0.0, 1.0);
+    if (alpha <= 0) return;
+    if (alpha < 1) cairo_push_group(cr);
+    const double drawn = boundedSize(size > 0 ? size : st.markerSize, kMaxMarkerSize);
+    if (st.glyph) {
+        drawGlyphMarker(cr, x, y, st, drawn);
+    } else {
+        bool filled = filledWanted;
+        const std::string_view sym = baseSymbol(st.symbol, filled);
+        const bool closed = markerPath(cr, sym, x, y, drawn / 2);
+        if (filled && closed) {
+            setColour(cr, st.color, opacity);
+            cairo_fill_preserve(cr);
+        }
+        setColour(cr, st.color, 1);
+        cairo_set_line_width(cr, 1);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_stroke(cr);
+    }
+    if (alpha < 1) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
 }
 
 void selectFont(cairo_t* cr, double size, bool bold, bool italic = false) {
@@ -463,13 +498,17 @@ private:
     const Sprite& spriteFor(const StyleElement& st, double r, bool filled, double opacity) {
         std::string key = st.symbol;
         key += '|' + std::to_string(st.color) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
-               std::to_string(opacity);
+               std::to_string(opacity) + '|' + std::to_string(st.alpha);
+        if (st.glyph)
+            key += '|' + st.glyph->text + '|' + std::to_string(st.glyph->scale) + '|' + std::to_string(st.glyph->rotate) + '|' +
+                   std::to_string(st.glyph->hOffset) + '|' + std::to_string(st.glyph->vOffset) + '|' +
+                   (st.glyph->bold ? 'b' : '-') + (st.glyph->italic ? 'i' : '-');
         auto [it, fresh] = sprites_.try_emplace(std::move(key));
         if (!fresh) return it->second;
         Sprite& sprite = it->second;
         // The outline reaches r plus half its one-pixel stroke from the centre.
         // Worked out in floating point and held well inside int (r is bounded already).
-        sprite.centre = static_cast<int>(std::min(std::ceil((boundedSize(r, kMaxMarkerSize) + 1) * scale_), 1e5)) + 1;
+        sprite.centre = static_cast<int>(std::min(std::ceil((markerReach(st, boundedSize(r, kMaxMarkerSize)) + 1) * scale_), 1e5)) + 1;
         sprite.side = 2 * sprite.centre + 1;
         sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
         cairo_t* cr = cairo_create(sprite.surface);
@@ -641,7 +680,9 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                 const LineLayer& L = fig.lineLayers[op.layer];
                 forEachLinePath(L, [&](std::size_t g, const std::vector<Point>& pts) {
                     const StyleElement& st = L.styles[g];
-                    strokePolyline(cr, pts, Paint::stroked(st.color, st.thickness, st.dash), vector);
+                    Paint paint = Paint::stroked(st.color, st.thickness, st.dash);
+                    paint.strokeAlpha = st.alpha;
+                    strokePolyline(cr, pts, paint, vector);
                 });
                 break;
             }
@@ -662,7 +703,8 @@ namespace {
 // True when a layer's opaque markers of one size are drawn once per device pixel and style.
 bool reduced(const Figure& fig, const MarkerLayer& L, double scale) {
     const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
-    return L.opacity >= 1 && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
+    const bool opaque = std::all_of(L.styles.begin(), L.styles.end(), [](const StyleElement& st) { return st.alpha >= 1; });
+    return L.opacity >= 1 && opaque && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
 }
 
 }  // namespace

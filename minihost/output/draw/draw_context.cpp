@@ -242,4 +242,21 @@ std::optional<double> DrawContext::columnAttribute(int col, std::string_view nam
     return attributeNumber(table_.columns[static_cast<std::size_t>(col)], name);
 }
 
+void applyDataTransparency(const DrawContext& ctx, const Statement& s, PlotShapes& shapes) {
+    // Ellipses fade their own outline and fill.
+    if (s.keyword == Keyword::Ellipse) return;
+    std::optional<double> t = ctx.number(s, "datatransparency");
+    if (!t) return;
+    const double keep = 1 - std::clamp(*t, 0.0, 1.0);
+    for (MarkerLayer& layer : shapes.markerLayers)
+        for (StyleElement& st : layer.styles) st.alpha *= keep;
+    for (LineLayer& layer : shapes.lineLayers)
+        for (StyleElement& st : layer.styles) st.alpha *= keep;
+    for (Shape& shape : shapes.shapes) {
+        if (shape.kind == Shape::Text) continue;
+        shape.style.alpha *= keep;
+        if (shape.kind == Shape::Rect || shape.kind == Shape::Area) shape.outlineOpacity *= keep;
+    }
+}
+
 }  // namespace minihost::output::draw

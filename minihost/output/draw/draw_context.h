@@ -194,7 +194,9 @@ struct Shape {
     std::string text;         // Text
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
-    std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
+    std::string pattern;      // Rect/Area: this fill pattern drawn over the fill (fill_pattern.h), "" none
+    std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
+    double outlineOpacity = 1;              // Rect/Area: of the outline (the fill: opacity times style.alpha)
 };
 
 struct LegendEntry {
@@ -247,5 +249,9 @@ const tmpl::Statement* bandFit(const tmpl::Statement& band, const std::vector<co
                                std::string* limits = nullptr);
 
 std::string upperText(std::string_view s);
+
+// DataTransparency= of a plot statement on all it draws: markers and lines, the fills and
+// outlines of its areas (not its texts).
+void applyDataTransparency(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& shapes);
 
 }  // namespace minihost::output::draw

@@ -16,6 +16,7 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
         p.strokeColour = s.style.color;
         p.strokeWidth = s.style.thickness;
         p.dash = s.style.dash;
+        p.strokeAlpha = s.style.alpha;
         TextStyle label;
         label.size = 8;
         label.colour = styleElement("GraphValueText")->color;
@@ -54,12 +55,14 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
         if (!x0 || !y0 || !x1 || !y1 || std::fabs(*x1 - *x0) < 1e-12) return;
         // Pixels of y per pixel of x; the line runs from the left edge to the right edge.
         const double k = (*y1 - *y0) / (*x1 - *x0);
-        const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+        Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+        p.strokeAlpha = s.style.alpha;
         fig_.line(plot.x, *y0 + k * (plot.x - *x0), plot.x + plot.w, *y0 + k * (plot.x + plot.w - *x0), p);
         return;
     }
     if (s.kind == Shape::Fringe || s.kind == Shape::DropX || s.kind == Shape::DropY) {
-        const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+        Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+        p.strokeAlpha = s.style.alpha;
         auto x = sx.map(s.points[0].first);
         if (!x) return;
         if (s.kind == Shape::Fringe) {
@@ -90,19 +93,19 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             p.strokeColour = s.style.color;
             p.strokeWidth = s.style.thickness;
             p.dash = s.style.dash;
-            p.strokeAlpha = s.opacity;
+            p.strokeAlpha = s.opacity * s.style.alpha;
             fig_.path(pts, p);
             break;
         }
         case Shape::Area: {
-            if (!s.pattern.empty()) return drawFillPattern(fig_, pts, s.pattern, s.style.color);
             Paint p;
-            p.fill = true;
+            p.fill = s.filled;
             p.fillColour = s.style.fill;
-            p.fillAlpha = s.opacity;
+            p.fillAlpha = s.opacity * s.style.alpha;
             p.stroke = s.outlined;
             p.strokeColour = s.style.color;
-            fig_.polygon(pts, p);
+            p.strokeAlpha = s.outlineOpacity;
+            drawPatternedArea(fig_, pts, p, s.pattern, s.patternColour.value_or(s.style.color), s.opacity * s.style.alpha);
             break;
         }
         case Shape::Rect: {
@@ -110,15 +113,22 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             Paint p;
             p.fill = s.filled;
             p.fillColour = s.style.fill;
-            p.fillAlpha = s.opacity;
+            p.fillAlpha = s.opacity * s.style.alpha;
             p.stroke = s.outlined;
             p.strokeColour = s.style.color;
-            fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
+            p.strokeAlpha = s.outlineOpacity;
+            if (s.pattern.empty()) {
+                fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
+                break;
+            }
+            drawPatternedArea(fig_, {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}}, p, s.pattern,
+                              s.patternColour.value_or(s.style.color), s.opacity * s.style.alpha);
             break;
         }
         case Shape::Arrow: {
             if (pts.size() < 2) return;
-            const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+            Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+            p.strokeAlpha = s.style.alpha;
             fig_.line(pts[0].x, pts[0].y, pts[1].x, pts[1].y, p);
             const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y, len = std::hypot(dx, dy);
             if (len > 0.5) {

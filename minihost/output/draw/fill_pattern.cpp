@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "minihost/output/draw/draw_context.h"
+
 namespace minihost::output::draw {
 
 std::vector<std::string> displayWords(std::string_view text) {
@@ -50,15 +52,74 @@ void hatch(Figure& fig, const std::vector<Point>& poly, double slope, double gap
 
 }  // namespace
 
-void drawFillPattern(Figure& fig, const std::vector<Point>& polygon, std::string_view pattern, uint32_t colour) {
+void drawFillPattern(Figure& fig, const std::vector<Point>& polygon, std::string_view pattern, uint32_t colour, double alpha) {
     if (polygon.size() < 3) return;
     const char kind = pattern.empty() ? 'R' : static_cast<char>(std::toupper(static_cast<unsigned char>(pattern[0])));
     const int density = pattern.size() > 1 && pattern[1] >= '1' && pattern[1] <= '5' ? pattern[1] - '0' : 1;
     const double gap = 12.0 - 2.0 * (density - 1);  // picture units between lines
-    const Paint paint = Paint::stroked(colour, 1);
+    Paint paint = Paint::stroked(colour, 1);
+    paint.strokeAlpha = std::clamp(alpha, 0.0, 1.0);
     // In the picture y grows downwards: lines rising to the right have x + y constant.
     if (kind != 'L') hatch(fig, polygon, 1, gap * std::sqrt(2.0), paint);
     if (kind == 'L' || kind == 'X') hatch(fig, polygon, -1, gap * std::sqrt(2.0), paint);
+}
+
+void drawPatternedArea(Figure& fig, const std::vector<Point>& polygon, const Paint& paint, std::string_view pattern,
+                       uint32_t patternColour, double patternAlpha) {
+    if (pattern.empty()) {
+        if (paint.fill || paint.stroke) fig.polygon(polygon, paint);
+        return;
+    }
+    if (paint.fill) {
+        Paint fill = paint;
+        fill.stroke = false;
+        fig.polygon(polygon, fill);
+    }
+    drawFillPattern(fig, polygon, pattern, patternColour, patternAlpha);
+    if (paint.stroke) {
+        Paint outline = paint;
+        outline.fill = false;
+        fig.polygon(polygon, outline);
+    }
+}
+
+FillPatternLook fillPatternLook(const tmpl::Value* attrs, const StyleElement& style) {
+    FillPatternLook look{style.fillPattern, style.color};
+    if (!attrs) return look;
+    if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::Call)
+        if (auto e = styleElement(attrs->text)) look = {e->fillPattern, e->color};
+    if (attrs->kind != tmpl::ValueKind::List && attrs->kind != tmpl::ValueKind::Call) return look;
+    for (const tmpl::Item& item : attrs->items) {
+        if (!item.isOption()) continue;
+        if (tmpl::equalsIgnoreCase(item.name, "pattern") && !item.value.text.empty()) look.pattern = upperText(item.value.text);
+        if (tmpl::equalsIgnoreCase(item.name, "color"))
+            if (auto c = colourOf(item.value)) look.colour = *c;
+    }
+    return look;
+}
+
+void applyFillPatterns(const tmpl::Statement& s, PlotShapes& shapes) {
+    using tmpl::Keyword;
+    const bool bars = s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm ||
+                      s.keyword == Keyword::Histogram || s.keyword == Keyword::WaterfallChart;
+    const bool areas = s.keyword == Keyword::BandPlot || s.keyword == Keyword::ModelBand || s.keyword == Keyword::PolygonPlot;
+    if (!bars && !areas) return;
+    const tmpl::Value* display = s.option("display");
+    const auto words = displayWords(display ? tmpl::toText(*display) : "");
+    auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    if (words.empty() || shows("STANDARD")) return;
+    const bool all = shows("ALL");
+    const bool pattern = all || shows("FILLPATTERN"), fill = all || shows("FILL"), outline = all || shows("OUTLINE");
+    const tmpl::Value* attrs = pattern ? s.option("fillpatternattrs") : nullptr;
+    for (Shape& shape : shapes.shapes) {
+        if (shape.kind != Shape::Rect && shape.kind != Shape::Area) continue;
+        shape.filled = fill;
+        if (bars) shape.outlined = outline;
+        if (!pattern) continue;
+        const FillPatternLook look = fillPatternLook(attrs, shape.style);
+        shape.pattern = look.pattern;
+        shape.patternColour = look.colour;
+    }
 }
 
 }  // namespace minihost::output::draw

@@ -283,6 +283,9 @@ GraphPicture::GraphPicture(const GraphInput& input)
             figure_.height = std::clamp(rows * kMinCellHeight + 80, figure_.height, 8000.0);
         }
     }
+    // The graph's data colours, symbols and patterns hold for every look resolved below.
+    const GraphStyles styles = graph ? readGraphStyles(*graph) : GraphStyles{};
+    const GraphStylesInUse stylesInUse(styles);
     try {
         if (!graph) throw std::invalid_argument("no graph");
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
@@ -297,6 +300,8 @@ GraphPicture::GraphPicture(const GraphInput& input)
         }
         tmpl::setOptionReadLog(nullptr);
         drawer.listNotDrawn(*graph, reads);
+        // Markers from image files are drawn as circles.
+        if (!styles.images.empty()) figure_.optionsNotDrawn.emplace_back("IMAGE=", "SymbolImage");
     } catch (const std::exception&) {
         // A render that cannot be drawn gives its empty frame.
         const double w = figure_.width, h = figure_.height;

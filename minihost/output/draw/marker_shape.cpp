@@ -1,5 +1,10 @@
 #include "minihost/output/draw/marker_shape.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
 namespace minihost::output::draw {
 
 std::string_view baseSymbol(std::string_view sym, bool& filled) {
@@ -10,23 +15,64 @@ std::string_view baseSymbol(std::string_view sym, bool& filled) {
     return sym;
 }
 
+namespace {
+
+// A five-pointed star, its first point straight up.
+std::vector<Point> starOutline() {
+    std::vector<Point> run;
+    for (int k = 0; k < 10; ++k) {
+        const double a = -M_PI / 2 + k * M_PI / 5, r = k % 2 == 0 ? 1 : 0.4;
+        run.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return run;
+}
+
+const std::unordered_map<std::string_view, MarkerShape>& shapes() {
+    using Run = std::vector<Point>;
+    static const Run kAcross{{-1, 0}, {1, 0}}, kUp{{0, -1}, {0, 1}};
+    static const Run kFall{{-0.7, -0.7}, {0.7, 0.7}}, kRise{{-0.7, 0.7}, {0.7, -0.7}};
+    static const std::unordered_map<std::string_view, MarkerShape> kShapes = {
+        {"circle", {true, true, {}}},
+        {"square", {false, true, {{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}}}},
+        {"triangle", {false, true, {{{0, -1}, {1, 0.8}, {-1, 0.8}}}}},
+        {"triangledown", {false, true, {{{0, 1}, {1, -0.8}, {-1, -0.8}}}}},
+        {"triangleleft", {false, true, {{{-1, 0}, {0.8, -1}, {0.8, 1}}}}},
+        {"triangleright", {false, true, {{{1, 0}, {-0.8, -1}, {-0.8, 1}}}}},
+        {"diamond", {false, true, {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}}}},
+        {"star", {false, true, {starOutline()}}},
+        {"homedown", {false, true, {{{-0.8, -1}, {0.8, -1}, {0.8, 0.2}, {0, 1}, {-0.8, 0.2}}}}},
+        {"plus", {false, false, {kAcross, kUp}}},
+        {"x", {false, false, {kFall, kRise}}},
+        {"asterisk", {false, false, {kAcross, kUp, kFall, kRise}}},
+        {"hash", {false, false, {{{-1, -0.4}, {1, -0.4}}, {{-1, 0.4}, {1, 0.4}}, {{-0.4, -1}, {-0.4, 1}}, {{0.4, -1}, {0.4, 1}}}}},
+        {"union", {false, false, {{{-0.8, -1}, {-0.8, 0.3}, {-0.6, 0.8}, {0, 1}, {0.6, 0.8}, {0.8, 0.3}, {0.8, -1}}}}},
+        {"tack", {false, false, {{{0, -1}, {0, 1}}, {{-1, 1}, {1, 1}}}}},
+        {"ibeam", {false, false, {{{0, -1}, {0, 1}}, {{-0.5, -1}, {0.5, -1}}, {{-0.5, 1}, {0.5, 1}}}}},
+        {"arrowdown", {false, false, {{{0, -1}, {0, 1}}, {{-0.6, 0.4}, {0, 1}, {0.6, 0.4}}}}},
+        {"greaterthan", {false, false, {{{-0.8, -1}, {0.8, 0}, {-0.8, 1}}}}},
+        {"lessthan", {false, false, {{{0.8, -1}, {-0.8, 0}, {0.8, 1}}}}},
+        {"tilde", {false, false, {{{-1, 0.2}, {-0.6, -0.3}, {-0.2, -0.1}, {0.2, 0.1}, {0.6, 0.3}, {1, -0.2}}}}},
+        {"y", {false, false, {{{-0.8, -1}, {0, 0}, {0.8, -1}}, {{0, 0}, {0, 1}}}}},
+        {"z", {false, false, {{{-0.8, -1}, {0.8, -1}, {-0.8, 1}, {0.8, 1}}}}},
+    };
+    return kShapes;
+}
+
+}  // namespace
+
 const MarkerShape& markerShape(std::string_view base) {
-    static const MarkerShape kCircle{true, true, {}};
-    static const MarkerShape kSquare{false, true, {{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}}};
-    static const MarkerShape kTriangle{false, true, {{{0, -1}, {1, 0.8}, {-1, 0.8}}}};
-    static const MarkerShape kDiamond{false, true, {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}}};
-    static const std::vector<Point> kAcross{{-1, 0}, {1, 0}}, kUp{{0, -1}, {0, 1}};
-    static const std::vector<Point> kFall{{-0.7, -0.7}, {0.7, 0.7}}, kRise{{-0.7, 0.7}, {0.7, -0.7}};
-    static const MarkerShape kPlus{false, false, {kAcross, kUp}};
-    static const MarkerShape kX{false, false, {kFall, kRise}};
-    static const MarkerShape kStar{false, false, {kAcross, kUp, kFall, kRise}};
-    if (base == "square") return kSquare;
-    if (base == "triangle") return kTriangle;
-    if (base == "diamond") return kDiamond;
-    if (base == "plus") return kPlus;
-    if (base == "x") return kX;
-    if (base == "asterisk" || base == "star") return kStar;
-    return kCircle;
+    const auto& all = shapes();
+    auto it = all.find(base);
+    return it != all.end() ? it->second : all.at("circle");
+}
+
+bool isMarkerSymbol(std::string_view base) { return shapes().count(base) > 0; }
+
+double markerReach(const StyleElement& st, double r) {
+    if (!st.glyph) return r;
+    // A character a little wider than its size at most, shifted by its offsets, turned anyhow.
+    const SymbolGlyph& g = *st.glyph;
+    return r * g.scale * (1.5 + 2 * std::max(std::fabs(g.hOffset), std::fabs(g.vOffset)));
 }
 
 }  // namespace minihost::output::draw

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/style.h"
 
 namespace minihost::output::draw {
 
@@ -20,5 +21,12 @@ std::string_view baseSymbol(std::string_view symbol, bool& filled);
 
 // The outline of a symbol (a base name as above); unknown names are circles.
 const MarkerShape& markerShape(std::string_view base);
+
+// Whether a base name (lower case) has an outline of its own.
+bool isMarkerSymbol(std::string_view base);
+
+// How far from its centre a marker of radius r reaches as drawn (a character drawn as the
+// marker may reach past r).
+double markerReach(const StyleElement& st, double r);
 
 }  // namespace minihost::output::draw

@@ -38,12 +38,8 @@ void Builder::ellipse() {
     const bool all = shows("ALL");
     const bool fill = all || shows("FILL"), pattern = all || shows("FILLPATTERN");
     const bool outline = words.empty() || all || shows("OUTLINE") || shows("LINE");
-    // The pattern: FillPatternAttrs=(... pattern=name); right-slanted lines by default.
-    std::string patternName = "R1";
+    // The pattern: FillPatternAttrs=(... pattern=name); the group's own by default.
     const Value* patternAttrs = s.option("fillpatternattrs");
-    if (patternAttrs && patternAttrs->kind == ValueKind::List)
-        for (const tmpl::Item& item : patternAttrs->items)
-            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "pattern")) patternName = ctx.word(&item.value);
     const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
     const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
     const Value* fillAttrs = s.option("fillattrs");
@@ -57,19 +53,27 @@ void Builder::ellipse() {
         }
         if (pts.size() < 2) continue;
         pts.push_back(pts.front());
-        auto area = [&](StyleElement style, std::string patternShown, const char* cls) {
+        auto area = [&](StyleElement style, const FillPatternLook* hatch, const char* cls) {
             Shape a;
             a.kind = Shape::Area;
             a.points = pts;
             a.style = std::move(style);
             a.outlined = false;
             a.opacity = opacity;
-            a.pattern = std::move(patternShown);
+            if (hatch) {
+                a.filled = false;
+                a.pattern = hatch->pattern;
+                a.patternColour = hatch->colour;
+            }
             a.cssClass = cls;
             out.shapes.push_back(std::move(a));
         };
-        if (fill) area(styleFor(keys, key, fillAttrs, true), "", "ellipse-fill");
-        if (pattern) area(applyAttrs(styleFor(keys, key, lineAttrs), patternAttrs), patternName, "ellipse-pattern");
+        if (fill) area(styleFor(keys, key, fillAttrs, true), nullptr, "ellipse-fill");
+        if (pattern) {
+            const StyleElement lineStyle = styleFor(keys, key, lineAttrs);
+            const FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
+            area(lineStyle, &hatch, "ellipse-pattern");
+        }
         if (outline) {
             Shape l;
             l.kind = Shape::Line;

@@ -297,6 +297,8 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::Entry: break;
         default: b.out.placeholder = true; break;
     }
+    applyFillPatterns(s, b.out);
+    applyDataTransparency(ctx, s, b.out);
     return std::move(b.out);
 }
 

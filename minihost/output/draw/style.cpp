@@ -1,9 +1,13 @@
 #include "minihost/output/draw/style.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <iterator>
 #include <cstdio>
 
 #include "minihost/output/colours.h"
+#include "minihost/output/draw/graph_drawer_impl.h"
 
 namespace minihost::output::draw {
 
@@ -34,27 +38,48 @@ struct NamedElement {
     StyleElement style;
 };
 
+// A named element's look: colours, line thickness and pattern (circles of 7 pixels).
+StyleElement element(uint32_t color, uint32_t fill, double thickness, const char* dash) {
+    StyleElement e;
+    e.color = color;
+    e.fill = fill;
+    e.thickness = thickness;
+    e.dash = dash;
+    return e;
+}
+
 const NamedElement* namedElements(std::size_t& count) {
     static const NamedElement kNamed[] = {
-        {"GRAPHFIT", {0x1F3A68, 0x1F3A68, "circle", 7, 2, ""}},
-        {"GRAPHFIT2", {0x8B1A1A, 0x8B1A1A, "circle", 7, 2, "6 3"}},
-        {"GRAPHCONFIDENCE", {0x7F9CC8, 0xBFD0E8, "circle", 7, 1, ""}},
-        {"GRAPHCONFIDENCE2", {0xC89A7F, 0xE8D3BF, "circle", 7, 1, ""}},
-        {"GRAPHPREDICTIONLIMITS", {0x5A6F8C, 0xDDE4EE, "circle", 7, 1, "6 3"}},
-        {"GRAPHAXISLINES", {0x404040, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHVALUETEXT", {0x303030, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHLABELTEXT", {0x202020, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHDATATEXT", {0x303030, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHBACKGROUND", {0xFFFFFF, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHWALLS", {0x404040, 0xF3F5F8, "circle", 7, 1, ""}},
-        {"GRAPHOUTLINES", {0x404040, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHREFERENCE", {0x808080, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHGRIDLINES", {0xC9CED6, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHMINORGRIDLINES", {0xE0E3E8, 0xFFFFFF, "circle", 7, 1, ""}},
-        {"GRAPHERROR", {0x202020, 0x202020, "circle", 7, 1, ""}},
+        {"GRAPHFIT", element(0x1F3A68, 0x1F3A68, 2, "")},
+        {"GRAPHFIT2", element(0x8B1A1A, 0x8B1A1A, 2, "6 3")},
+        {"GRAPHCONFIDENCE", element(0x7F9CC8, 0xBFD0E8, 1, "")},
+        {"GRAPHCONFIDENCE2", element(0xC89A7F, 0xE8D3BF, 1, "")},
+        {"GRAPHPREDICTIONLIMITS", element(0x5A6F8C, 0xDDE4EE, 1, "6 3")},
+        {"GRAPHAXISLINES", element(0x404040, 0xFFFFFF, 1, "")},
+        {"GRAPHVALUETEXT", element(0x303030, 0xFFFFFF, 1, "")},
+        {"GRAPHLABELTEXT", element(0x202020, 0xFFFFFF, 1, "")},
+        {"GRAPHDATATEXT", element(0x303030, 0xFFFFFF, 1, "")},
+        {"GRAPHBACKGROUND", element(0xFFFFFF, 0xFFFFFF, 1, "")},
+        {"GRAPHWALLS", element(0x404040, 0xF3F5F8, 1, "")},
+        {"GRAPHOUTLINES", element(0x404040, 0xFFFFFF, 1, "")},
+        {"GRAPHREFERENCE", element(0x808080, 0xFFFFFF, 1, "")},
+        {"GRAPHGRIDLINES", element(0xC9CED6, 0xFFFFFF, 1, "")},
+        {"GRAPHMINORGRIDLINES", element(0xE0E3E8, 0xFFFFFF, 1, "")},
+        {"GRAPHERROR", element(0x202020, 0x202020, 1, "")},
     };
     count = sizeof kNamed / sizeof kNamed[0];
     return kNamed;
+}
+
+// The data looks of the graph being resolved on this thread (null: the built-in ones).
+thread_local const GraphStyles* tGraphStyles = nullptr;
+
+// The hatch each group takes when the graph gives none.
+constexpr const char* kFillPatterns[] = {"R1", "X1", "L1", "R3", "X3", "L3"};
+
+template <typename T>
+const T* cycled(const std::vector<T>& list, std::size_t index) {
+    return list.empty() ? nullptr : &list[index % list.size()];
 }
 
 double lengthIn(double v, tmpl::Unit unit) {
@@ -76,6 +101,15 @@ StyleElement groupStyle(std::size_t index) {
     s.fill = e.fill;
     s.symbol = e.symbol;
     s.thickness = 1.5;
+    s.fillPattern = kFillPatterns[index % std::size(kFillPatterns)];
+    if (const GraphStyles* g = tGraphStyles) {
+        if (auto c = cycled(g->colors, index)) s.fill = *c;
+        if (auto c = cycled(g->contrastColors, index)) s.color = *c;
+        if (auto v = cycled(g->symbols, index)) s.symbol = *v;
+        if (auto v = cycled(g->dashes, index)) s.dash = *v;
+        if (auto v = cycled(g->fillPatterns, index)) s.fillPattern = *v;
+        resolveSymbol(s);
+    }
     return s;
 }
 
@@ -92,8 +126,12 @@ std::optional<StyleElement> styleElement(std::string_view name) {
     }
     std::size_t count = 0;
     const NamedElement* named = namedElements(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (u == named[i].name) return named[i].style;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (u != named[i].name) continue;
+        StyleElement e = named[i].style;
+        if (u == "GRAPHBACKGROUND" && tGraphStyles && tGraphStyles->background) e.fill = e.color = *tGraphStyles->background;
+        return e;
+    }
     return std::nullopt;
 }
 
@@ -187,7 +225,10 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
                 std::string s = v.text;
                 for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 base.symbol = s;
+                resolveSymbol(base);
             }
+        } else if (n == "TRANSPARENCY") {
+            if (v.kind == ValueKind::Number) base.alpha = 1 - std::clamp(v.number, 0.0, 1.0);
         } else if (n == "SIZE") {
             if (v.kind == ValueKind::Number) base.markerSize = boundedSize(pixels(v, base.markerSize), kMaxMarkerSize);
             else if (v.kind == ValueKind::StyleRef)
@@ -201,6 +242,100 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
         }
     }
     return base;
+}
+
+GraphStylesInUse::GraphStylesInUse(const GraphStyles& styles) : previous_(tGraphStyles) { tGraphStyles = &styles; }
+
+GraphStylesInUse::~GraphStylesInUse() { tGraphStyles = previous_; }
+
+std::string symbolCharText(const tmpl::Value& value) {
+    std::string hex;
+    if (value.kind == tmpl::ValueKind::HexString) {
+        hex = value.text;
+    } else if (value.kind == tmpl::ValueKind::Identifier) {
+        // Greek letters in alphabet order; a "_u" ending asks for the capital.
+        static constexpr const char* kLetters[] = {"ALPHA", "BETA",    "GAMMA", "DELTA", "EPSILON", "ZETA",
+                                                   "ETA",   "THETA",   "IOTA",  "KAPPA", "LAMBDA",  "MU",
+                                                   "NU",    "XI",      "OMICRON", "PI",  "RHO",     "SIGMA",
+                                                   "TAU",   "UPSILON", "PHI",   "CHI",   "PSI",     "OMEGA"};
+        std::string name = upper(value.text);
+        const bool capital = name.size() > 2 && name.compare(name.size() - 2, 2, "_U") == 0;
+        if (capital) name.resize(name.size() - 2);
+        for (std::size_t i = 0; i < std::size(kLetters); ++i) {
+            if (name != kLetters[i]) continue;
+            // The letters after rho skip the final sigma's place (and its empty capital one).
+            const unsigned code = (capital ? 0x391u : 0x3B1u) + static_cast<unsigned>(i) + (i >= 17 ? 1u : 0u);
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%04X", code);
+            hex = digits;
+        }
+    }
+    if (hex.empty() || hex.size() > 6 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return {};
+    const std::string text = drawer::displayText("(*ESC*){unicode '" + hex + "'x}");
+    return text == "?" && hex.find_first_not_of('0') == std::string::npos ? std::string() : text;
+}
+
+void resolveSymbol(StyleElement& st) {
+    st.glyph.reset();
+    if (!tGraphStyles) return;
+    const std::string name = upper(st.symbol);
+    for (const auto& [glyphName, glyph] : tGraphStyles->glyphs)
+        if (glyphName == name) st.glyph = glyph;
+}
+
+GraphStyles readGraphStyles(const tmpl::Statement& graph) {
+    GraphStyles g;
+    auto each = [&](const char* option, auto&& take) {
+        const tmpl::Value* v = graph.option(option);
+        if (!v) return;
+        if (v->kind != tmpl::ValueKind::List) return take(*v);
+        for (const tmpl::Item& item : v->items)
+            if (!item.isOption()) take(item.value);
+    };
+    each("datacolors", [&](const tmpl::Value& v) {
+        if (auto c = colourOf(v)) g.colors.push_back(*c);
+    });
+    each("datacontrastcolors", [&](const tmpl::Value& v) {
+        if (auto c = colourOf(v)) g.contrastColors.push_back(*c);
+    });
+    each("datasymbols", [&](const tmpl::Value& v) {
+        std::string name = v.text;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!name.empty()) g.symbols.push_back(std::move(name));
+    });
+    each("datalinepatterns", [&](const tmpl::Value& v) { g.dashes.push_back(dashOf(v)); });
+    each("datafillpatterns", [&](const tmpl::Value& v) {
+        if (!v.text.empty()) g.fillPatterns.push_back(upper(v.text));
+    });
+    if (const tmpl::Value* v = graph.option("backgroundcolor")) g.background = colourOf(*v);
+    for (const tmpl::Statement& c : graph.children) {
+        const tmpl::Value* name = c.option("name");
+        if (!name || name->text.empty()) continue;
+        if (c.keyword == tmpl::Keyword::SymbolImage) g.images.push_back(upper(name->text));
+        if (c.keyword != tmpl::Keyword::SymbolChar || !c.option("char")) continue;
+        SymbolGlyph glyph;
+        glyph.text = symbolCharText(*c.option("char"));
+        if (glyph.text.empty()) continue;
+        auto number = [&](const char* option, double fallback) {
+            const tmpl::Value* v = c.option(option);
+            return v && v->kind == tmpl::ValueKind::Number && std::isfinite(v->number) ? v->number : fallback;
+        };
+        // Bounded so that no option makes a marker cost without bound (kMaxMarkerSize holds the size).
+        glyph.scale = std::clamp(number("scale", 1), 0.0, 16.0);
+        glyph.rotate = std::fmod(number("rotate", 0), 360.0);
+        glyph.hOffset = std::clamp(number("hoffset", 0), -4.0, 4.0);
+        glyph.vOffset = std::clamp(number("voffset", 0), -4.0, 4.0);
+        if (const tmpl::Value* t = c.option("textattrs"); t && (t->kind == tmpl::ValueKind::List || t->kind == tmpl::ValueKind::Call))
+            for (const tmpl::Item& item : t->items) {
+                if (!item.isOption()) continue;
+                const std::string key = upper(item.name), value = upper(item.value.text);
+                if (key == "WEIGHT") glyph.bold = value == "BOLD";
+                if (key == "STYLE") glyph.italic = value == "ITALIC";
+            }
+        g.glyphs.emplace_back(upper(name->text), std::move(glyph));
+    }
+    return g;
 }
 
 }  // namespace minihost::output::draw

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "minihost/output/template_compiler.h"
 
@@ -21,6 +23,17 @@ constexpr double kMaxTextSize = 256;
 // A size as drawn: held to [0, maximum]; not a number gives 0.
 inline double boundedSize(double size, double maximum) { return size > 0 ? std::min(size, maximum) : 0; }
 
+// A character drawn as a marker (a SymbolChar definition): its UTF-8 text, its size as a part
+// of the marker size, its turn in degrees, its shift in parts of its size, and its font look.
+struct SymbolGlyph {
+    std::string text;
+    double scale = 1;
+    double rotate = 0;
+    double hOffset = 0, vOffset = 0;
+    bool bold = false, italic = false;
+    bool operator==(const SymbolGlyph&) const = default;
+};
+
 struct StyleElement {
     uint32_t color = 0x000000;          // lines, markers, text
     uint32_t fill = 0xFFFFFF;           // areas
@@ -28,6 +41,9 @@ struct StyleElement {
     double markerSize = 7;              // px
     double thickness = 1;               // px
     std::string dash;                   // stroke-dasharray, "" solid
+    double alpha = 1;                   // 1 - transparency=: the whole marker, the fill of an area, the line
+    std::string fillPattern = "R1";     // the hatch Display=(FillPattern) draws (fill_pattern.h)
+    std::optional<SymbolGlyph> glyph;   // set when `symbol` names a SymbolChar of the graph
 };
 
 // The element of that name (case-blind), GraphDataN for N past 12 cycling; nullopt unknown.
@@ -52,5 +68,45 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
 
 // A length in pixels: px and no unit as given, in/cm/mm/pt converted at 96 per inch.
 double pixels(const tmpl::Value& value, double fallback);
+
+// ---- the looks a graph gives its data
+
+// What the graph statement sets of its data's looks (dataColors=, dataContrastColors=,
+// dataSymbols=, dataLinePatterns=, dataFillPatterns=, BackgroundColor=) and the marker
+// symbols its SymbolChar and SymbolImage statements define. An empty list leaves the built-in
+// cycle as it is; each given list cycles on its own.
+struct GraphStyles {
+    std::vector<uint32_t> colors;          // fills of GraphData1, 2, ...
+    std::vector<uint32_t> contrastColors;  // lines and markers of GraphData1, 2, ...
+    std::vector<std::string> symbols;      // lower case
+    std::vector<std::string> dashes;       // stroke-dasharrays ("" solid)
+    std::vector<std::string> fillPatterns; // upper case
+    std::optional<uint32_t> background;
+    std::vector<std::pair<std::string, SymbolGlyph>> glyphs;  // SymbolChar NAME= (upper case) and its character
+    std::vector<std::string> images;                           // SymbolImage NAME= values (upper case)
+};
+
+// The data looks of a graph statement (begingraph) and its symbol statements.
+GraphStyles readGraphStyles(const tmpl::Statement& graph);
+
+// While one lives, groupStyle, styleElement and applyAttrs on this thread resolve against
+// `styles` (the graph being resolved), then against what was in use before.
+class GraphStylesInUse {
+public:
+    explicit GraphStylesInUse(const GraphStyles& styles);
+    ~GraphStylesInUse();
+    GraphStylesInUse(const GraphStylesInUse&) = delete;
+    GraphStylesInUse& operator=(const GraphStylesInUse&) = delete;
+
+private:
+    const GraphStyles* previous_;
+};
+
+// The character of a SymbolChar statement's char= value (a Greek letter name, as alpha or
+// alpha_u, or four hexadecimal digits); "" when it names none.
+std::string symbolCharText(const tmpl::Value& value);
+
+// Sets st.glyph from the graph's SymbolChar of st.symbol's name (cleared when none).
+void resolveSymbol(StyleElement& st);
 
 }  // namespace minihost::output::draw

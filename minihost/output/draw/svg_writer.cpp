@@ -226,8 +226,43 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     appendNumber(key, r);
     key += '|';
     appendNumber(key, L.opacity * 100);
+    key += '|';
+    appendNumber(key, st.alpha * 100);
+    if (st.glyph) {
+        const SymbolGlyph& g = *st.glyph;
+        key += '|' + g.text + '|' + (g.bold ? 'b' : '-') + (g.italic ? 'i' : '-');
+        for (double v : {g.scale, g.rotate, g.hOffset, g.vOffset}) {
+            key += '|';
+            appendNumber(key, v * 100);
+        }
+    }
     auto [it, fresh] = looks_.try_emplace(std::move(key), static_cast<int>(looks_.size()) + 1);
     if (!fresh) return it->second;
+    const double alpha = std::clamp(st.alpha, 0.0, 1.0);
+    if (st.glyph) {
+        // A character as the marker, as the image draws it: filled, centred, shifted and turned.
+        const SymbolGlyph& g = *st.glyph;
+        const double height = 2 * r * g.scale;
+        FigureOp glyph;
+        glyph.kind = FigureOp::Text;
+        glyph.text = g.text;
+        glyph.textStyle.size = height;
+        glyph.textStyle.colour = st.color;
+        glyph.textStyle.bold = g.bold;
+        glyph.textStyle.italic = g.italic;
+        // The baseline a little over a third of the height below the middle centres most characters.
+        glyph.points = {{g.hOffset * height, -g.vOffset * height + 0.35 * height}};
+        out_ += "<defs><g id=\"mk";
+        out_ += std::to_string(it->second);
+        out_ += "\" transform=\"rotate(";
+        appendNumber(out_, -g.rotate);
+        out_ += ")\" opacity=\"";
+        appendNumber(out_, alpha);
+        out_ += "\">";
+        appendTextElement(out_, glyph);
+        out_ += "</g></defs>\n";
+        return it->second;
+    }
     // The look as the image draws it: the outline filled at the layer's opacity when filled,
     // stroked one pixel wide in the marker's colour.
     out_ += "<defs><path id=\"mk";
@@ -270,7 +305,13 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     }
     out_ += ";stroke:";
     appendColour(out_, st.color);
-    out_ += ";stroke-width:1;stroke-linejoin:round\"/></defs>\n";
+    out_ += ";stroke-width:1;stroke-linejoin:round";
+    if (alpha < 1) {
+        // The marker faded whole, fill and outline together, as the image does.
+        out_ += ";opacity:";
+        appendNumber(out_, alpha);
+    }
+    out_ += "\"/></defs>\n";
     return it->second;
 }
 
@@ -284,7 +325,8 @@ void SvgFileWriter::writeLayer(std::size_t k) {
         if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labelled.push_back(m);
         double r = boundedSize(m.size > 0 ? m.size : L.styles[m.style].markerSize, kMaxMarkerSize) / 2;
         // A marker wholly outside the clip shows nothing.
-        if (m.x + r + 1 < clip.x || m.x - r - 1 > clip.x + clip.w || m.y + r + 1 < clip.y || m.y - r - 1 > clip.y + clip.h)
+        const double reach = markerReach(L.styles[m.style], r);
+        if (m.x + reach + 1 < clip.x || m.x - reach - 1 > clip.x + clip.w || m.y + reach + 1 < clip.y || m.y - reach - 1 > clip.y + clip.h)
             return;
         int id = 0;
         if (m.size > 0) {
