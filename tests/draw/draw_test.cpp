@@ -644,8 +644,9 @@ TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
                              {{"g", std::vector<std::string>{"A", "B", "A", "B", "A", "B"}},
                               {"x", std::vector<double>{1, 1, 1, 1, 2, 2}},
                               {"y", std::vector<double>{1, 1, 1, 1, 2, 2}}});
-    // Each group keeps one marker per place; bubbles (transparent) keep every row.
-    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u + 2u);
+    // Each group keeps one marker per place; transparent markers and bubbles keep every row
+    // (markers drawn over each other show darker).
+    EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u + 6u);
     EXPECT_EQ(p.marksOf("plot BUBBLEPLOT").size(), 6u);
     // The same points at a finer resolution: places a third of a pixel apart are told apart.
     minihost::output::draw::Figure fig;
