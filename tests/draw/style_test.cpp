@@ -147,6 +147,11 @@ std::vector<std::string> markerColours(const Looks& l) {
     for (const draw::StyleElement& st : l.markerStyles.at(0)) out.push_back(hex(st.color));
     return out;
 }
+std::vector<std::string> markerFills(const Looks& l) {
+    std::vector<std::string> out;
+    for (const draw::StyleElement& st : l.markerStyles.at(0)) out.push_back(hex(st.fill));
+    return out;
+}
 std::vector<std::string> markerSymbols(const Looks& l) {
     std::vector<std::string> out;
     for (const draw::StyleElement& st : l.markerStyles.at(0)) out.push_back(st.symbol);
@@ -186,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                  kPeople + "styleattrs datacolors=(red green) datacontrastcolors=(CX0000FF CX00FF00); "
                            "scatter x=Height y=Weight / group=Sex; run;",
                  markerColours, {"0000FF", "00FF00", "0000FF"}},
+        ListCase{"FilledOutlinedMarkersTakeTheDataColorsInside",
+                 kPeople + "styleattrs datacolors=(red CX00FF00); scatter x=Height y=Weight / group=Sex filledoutlinedmarkers; run;",
+                 markerFills, {"FF0000", "00FF00", "FF0000"}},
         ListCase{"MarkersTakeTheDataSymbols",
                  kPeople + "styleattrs datasymbols=(StarFilled homedown); scatter x=Height y=Weight / group=Sex; run;",
                  markerSymbols, {"starfilled", "homedown", "starfilled"}},
@@ -290,6 +298,16 @@ TEST(MarkerSymbols, CharacterNamesAndCodes) {
     EXPECT_EQ(glyphOf(K::HexString, "0000"), "");
     EXPECT_EQ(glyphOf(K::HexString, "zz12"), "");
     EXPECT_EQ(glyphOf(K::Identifier, "aleph"), "");
+}
+
+TEST(MarkerSymbols, FilledOutlinedMarkersTakeTheirFillAndOutlineAttributes) {
+    const Looks looks = runLooks(kPeople + "scatter x=Height y=Weight / filledoutlinedmarkers markerattrs=(symbol=diamond) "
+                                           "markerfillattrs=(color=CXFF0000) markeroutlineattrs=(color=CX0000FF); run;");
+    const draw::StyleElement& st = looks.markerStyles.at(0).at(0);
+    EXPECT_EQ(st.fill, 0xFF0000u);
+    EXPECT_EQ(st.color, 0x0000FFu);
+    EXPECT_NE(looks.svg.find("style=\"fill:#ff0000;fill-opacity:1;stroke:#0000ff;"), std::string::npos);
+    EXPECT_TRUE(looks.notDrawn.empty());
 }
 
 TEST(MarkerSymbols, MarkersFromImagesAreNamedAsNotDrawn) {

@@ -287,8 +287,9 @@ void drawGlyphMarker(cairo_t* cr, double x, double y, const StyleElement& st, do
 }
 
 // One marker: its outline filled (at `opacity`) when filled and closed, then stroked one pixel
-// wide in the marker's colour; a character as the marker is filled. The marker's own alpha
-// (transparency=) fades it whole.
+// wide in the marker's colour; a character as the marker is filled. Markers filled as outlined
+// (`filledWanted`) take the fill colour inside, a filled symbol its own colour. The marker's own
+// alpha (transparency=) fades it whole.
 void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
     const double alpha = std::clamp(st.alpha, 0.0, 1.0);
     if (alpha <= 0) return;
@@ -301,7 +302,7 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
         const std::string_view sym = baseSymbol(st.symbol, filled);
         const bool closed = markerPath(cr, sym, x, y, drawn / 2);
         if (filled && closed) {
-            setColour(cr, st.color, opacity);
+            setColour(cr, filledWanted ? st.fill : st.color, opacity);
             cairo_fill_preserve(cr);
         }
         setColour(cr, st.color, 1);
@@ -497,7 +498,7 @@ public:
 private:
     const Sprite& spriteFor(const StyleElement& st, double r, bool filled, double opacity) {
         std::string key = st.symbol;
-        key += '|' + std::to_string(st.color) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
+        key += '|' + std::to_string(st.color) + '|' + std::to_string(st.fill) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
                std::to_string(opacity) + '|' + std::to_string(st.alpha);
         if (st.glyph)
             key += '|' + st.glyph->text + '|' + std::to_string(st.glyph->scale) + '|' + std::to_string(st.glyph->rotate) + '|' +

@@ -36,6 +36,9 @@ void Builder::points(std::string_view xOpt, std::string_view yOpt) {
         if (layer.groupKeys.empty()) break;
     }
     layer.filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
+    // Filled and outlined markers: MarkerFillAttrs= sets the inside, MarkerOutlineAttrs= the outline.
+    if (layer.filled)
+        for (StyleElement& st : layer.styles) st = applyAttrs(applyAttrs(st, s.option("markerfillattrs"), true), s.option("markeroutlineattrs"));
     if (s.keyword == Keyword::BubblePlot) {
         layer.sizeColumn = ctx.roleColumn(s, "size");
         if (layer.sizeColumn < 0) return;

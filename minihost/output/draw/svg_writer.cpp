@@ -219,9 +219,12 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     const std::string_view base = baseSymbol(st.symbol, filled);
     const MarkerShape& shape = markerShape(base);
     filled = filled && shape.closed;
+    // Markers filled as outlined take the fill colour inside, filled symbols their own colour.
+    const uint32_t inside = L.filled ? st.fill : st.color;
     std::string key(base);
     key += '|';
     appendColour(key, st.color);
+    appendColour(key, inside);
     key += filled ? "|f|" : "|o|";
     appendNumber(key, r);
     key += '|';
@@ -297,7 +300,7 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     out_ += "\" style=\"";
     if (filled) {
         out_ += "fill:";
-        appendColour(out_, st.color);
+        appendColour(out_, inside);
         out_ += ";fill-opacity:";
         appendNumber(out_, std::clamp(L.opacity, 0.0, 1.0));
     } else {
