@@ -311,12 +311,25 @@ TEST(MarkerSymbols, FilledOutlinedMarkersTakeTheirFillAndOutlineAttributes) {
 }
 
 TEST(MarkerSymbols, MarkersFromImagesAreNamedAsNotDrawn) {
+    // So are the fonts of characters drawn as markers (they take the marker's); their weight and
+    // style are drawn.
     const Looks looks = runLooks(kPeople + "symbolimage name=logo image='logo.png'; "
-                                           "scatter x=Height y=Weight / markerattrs=(symbol=logo); run;",
+                                           "symbolchar name=b char=beta / textattrs=(family='Serif' weight=bold); "
+                                           "symbolchar name=c char=chi / textattrs=(style=italic); "
+                                           "scatter x=Height y=Weight / markerattrs=(symbol=logo); "
+                                           "scatter x=Height y=Age / markerattrs=(symbol=b); "
+                                           "scatter x=Weight y=Age / markerattrs=(symbol=c); run;",
                                  "png");
-    const std::pair<std::string, std::string> note{"IMAGE=", "SymbolImage"};
-    EXPECT_NE(std::find(looks.notDrawn.begin(), looks.notDrawn.end(), note), looks.notDrawn.end());
+    EXPECT_EQ(looks.notDrawn, (std::vector<std::pair<std::string, std::string>>{{"IMAGE=", "SymbolImage"},
+                                                                                {"TEXTATTRS=", "SymbolChar"}}));
     EXPECT_NE(looks.log.find("990/60"), std::string::npos) << looks.log;
+    ASSERT_EQ(looks.markerStyles.size(), 3u);
+    EXPECT_EQ(looks.markerStyles[0][0].symbol, "logo");
+    EXPECT_FALSE(looks.markerStyles[0][0].glyph.has_value());
+    ASSERT_TRUE(looks.markerStyles[1][0].glyph && looks.markerStyles[2][0].glyph);
+    EXPECT_TRUE(looks.markerStyles[1][0].glyph->bold);
+    EXPECT_TRUE(looks.markerStyles[2][0].glyph->italic);
+    EXPECT_FALSE(looks.markerStyles[2][0].glyph->bold);
 }
 
 // ---------------------------------------------------------------- fill patterns

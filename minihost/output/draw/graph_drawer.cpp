@@ -300,8 +300,8 @@ GraphPicture::GraphPicture(const GraphInput& input)
         }
         tmpl::setOptionReadLog(nullptr);
         drawer.listNotDrawn(*graph, reads);
-        // Markers from image files are drawn as circles.
-        if (!styles.images.empty()) figure_.optionsNotDrawn.emplace_back("IMAGE=", "SymbolImage");
+        figure_.optionsNotDrawn.insert(figure_.optionsNotDrawn.end(), styles.optionsNotDrawn.begin(),
+                                       styles.optionsNotDrawn.end());
     } catch (const std::exception&) {
         // A render that cannot be drawn gives its empty frame.
         const double w = figure_.width, h = figure_.height;

@@ -312,7 +312,16 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
     for (const tmpl::Statement& c : graph.children) {
         const tmpl::Value* name = c.option("name");
         if (!name || name->text.empty()) continue;
-        if (c.keyword == tmpl::Keyword::SymbolImage) g.images.push_back(upper(name->text));
+        auto notDrawn = [&](const char* option, const char* statement) {
+            const std::pair<std::string, std::string> entry{option, statement};
+            if (std::find(g.optionsNotDrawn.begin(), g.optionsNotDrawn.end(), entry) == g.optionsNotDrawn.end())
+                g.optionsNotDrawn.push_back(entry);
+        };
+        // Markers from image files are drawn as circles.
+        if (c.keyword == tmpl::Keyword::SymbolImage) {
+            g.images.push_back(upper(name->text));
+            notDrawn("IMAGE=", "SymbolImage");
+        }
         if (c.keyword != tmpl::Keyword::SymbolChar || !c.option("char")) continue;
         SymbolGlyph glyph;
         glyph.text = symbolCharText(*c.option("char"));
@@ -331,7 +340,8 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
                 if (!item.isOption()) continue;
                 const std::string key = upper(item.name), value = upper(item.value.text);
                 if (key == "WEIGHT") glyph.bold = value == "BOLD";
-                if (key == "STYLE") glyph.italic = value == "ITALIC";
+                else if (key == "STYLE") glyph.italic = value == "ITALIC";
+                else notDrawn("TEXTATTRS=", "SymbolChar");  // the character takes the marker's font, size and colour
             }
         g.glyphs.emplace_back(upper(name->text), std::move(glyph));
     }

@@ -84,6 +84,8 @@ struct GraphStyles {
     std::optional<uint32_t> background;
     std::vector<std::pair<std::string, SymbolGlyph>> glyphs;  // SymbolChar NAME= (upper case) and its character
     std::vector<std::string> images;                           // SymbolImage NAME= values (upper case)
+    // Options of the symbol statements the markers leave out: (option, statement), each once.
+    std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
 };
 
 // The data looks of a graph statement (begingraph) and its symbol statements.
