@@ -205,13 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
                  markerSymbols, {"tack", "tack", "tack"}}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
-TEST(GraphLooks, BackgroundColorFillsThePageInThePngAndTheSvg) {
-    const Looks looks = runLooks(kPeople + "styleattrs backcolor=CX336699; scatter x=Height y=Weight; run;");
+TEST(GraphLooks, BackgroundAndWallColorsFillThePageAndThePlotAreaInThePngAndTheSvg) {
+    const Looks looks = runLooks(kPeople + "styleattrs backcolor=CX336699 wallcolor=CX996633; scatter x=Height y=Weight; run;");
     const auto frames = looks.opsOf(draw::FigureOp::Rect, "frame");
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0].paint.fillColour, 0x336699u);
-    // A corner of the page, inside the border: the figure's first rectangle as drawn.
+    // A corner of the page, inside the border: the figure's first rectangle as drawn; a corner
+    // of the plot area (the clip of its plots), inside its outline.
     EXPECT_EQ(pngPixel(looks.png, 4, 4), 0x336699u);
+    const auto plots = looks.opsOf(draw::FigureOp::ClipBegin, "");
+    ASSERT_FALSE(plots.empty());
+    EXPECT_EQ(pngPixel(looks.png, static_cast<int>(plots[0].points[0].x) + 3, static_cast<int>(plots[0].points[0].y) + 3),
+              0x996633u);
     EXPECT_NE(looks.svg.find("rgb(20%,40%,60%)"), std::string::npos);
 }
 
