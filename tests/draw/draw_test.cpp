@@ -37,6 +37,7 @@
 #include "minihost/stats/computed_columns.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplot_entry.h"
+#include "draw_test_support.h"
 
 namespace {
 
@@ -344,20 +345,7 @@ std::string fileText(const fs::path& f) {
     return ss.str();
 }
 
-// The colour of a PNG pixel as 0xRRGGBB (opaque images); 0 when it does not decode.
-uint32_t pngPixel(const fs::path& file, int x, int y) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
-    uint32_t rgb = 0;
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
-        y < cairo_image_surface_get_height(s)) {
-        cairo_surface_flush(s);
-        const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-        std::memcpy(&rgb, row + 4 * x, 4);
-        rgb &= 0xFFFFFF;
-    }
-    cairo_surface_destroy(s);
-    return rgb;
-}
+using drawtest::pngPixel;
 
 // A run and a step open around each test; renders go through the renderer with the
 // statistics' computed columns; the figure is caught as it is resolved.
@@ -1315,10 +1303,7 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
         fs::remove_all(out);
         {
             minihost::Runner runner;
-            runner.registerModule("QVPLOT", &qvplot::mcn_main);
-            runner.setData(DRAW_TEST_DATA);
-            runner.setClock("2024-05-01T10:00:00");
-            runner.setOut(out);
+            drawtest::prepareRunner(runner, out);
             ASSERT_TRUE(runner.setPictures(c.format, c.resolution));
             std::vector<std::string> titles;
             draw::setFigureObserver([&](const draw::Figure& f) { titles = Picture(f).textsOf("titles"); });

@@ -26,6 +26,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
+#include "draw_test_support.h"
 
 namespace {
 
@@ -78,10 +79,7 @@ Looks runLooks(const std::string& program, const std::string& format = "both") {
     fs::remove_all(out);
     {
         minihost::Runner runner;
-        runner.registerModule("QVPLOT", &qvplot::mcn_main);
-        runner.setData(DRAW_TEST_DATA);
-        runner.setClock("2024-05-01T10:00:00");
-        runner.setOut(out);
+        drawtest::prepareRunner(runner, out);
         EXPECT_TRUE(runner.setPictures(format, 96));
         const auto result = runner.run(program);
         if (!result.steps.empty()) {
@@ -110,20 +108,7 @@ Looks runLooks(const std::string& program, const std::string& format = "both") {
     return looks;
 }
 
-// The colour of a PNG pixel as 0xRRGGBB; 0 when it does not decode.
-uint32_t pngPixel(const fs::path& file, int x, int y) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
-    uint32_t rgb = 0;
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
-        y < cairo_image_surface_get_height(s)) {
-        cairo_surface_flush(s);
-        const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-        std::memcpy(&rgb, row + 4 * x, 4);
-        rgb &= 0xFFFFFF;
-    }
-    cairo_surface_destroy(s);
-    return rgb;
-}
+using drawtest::pngPixel;
 
 const std::string kPeople = "proc qvplot data=people; ";
 
@@ -433,24 +418,18 @@ TEST(Transparency, MarkersFillsAndLinesFadeByTheirTransparency) {
         EXPECT_DOUBLE_EQ(looks.lineStyles.at(0).at(0).alpha, 0.75);
         EXPECT_DOUBLE_EQ(looks.markerStyles.at(0).at(0).alpha, 0.75);
     }
-    {
-        // Bars: fill and outline.
-        const Looks looks = runLooks(kPeople + "vbar Sex / response=Weight transparency=0.5; run;", "png");
-        const auto bars = looks.opsOf(draw::FigureOp::Rect, "plot");
-        ASSERT_FALSE(bars.empty());
-        for (const draw::FigureOp& bar : bars) {
-            EXPECT_DOUBLE_EQ(bar.paint.fillAlpha, 0.5);
-            EXPECT_DOUBLE_EQ(bar.paint.strokeAlpha, 0.5);
-        }
-    }
-    {
-        // fillattrs=(transparency=): the fill only.
-        const Looks looks = runLooks(kPeople + "vbar Sex / response=Weight fillattrs=(transparency=0.75); run;", "png");
-        const auto bars = looks.opsOf(draw::FigureOp::Rect, "plot");
-        ASSERT_FALSE(bars.empty());
-        for (const draw::FigureOp& bar : bars) {
-            EXPECT_DOUBLE_EQ(bar.paint.fillAlpha, 0.25);
-            EXPECT_DOUBLE_EQ(bar.paint.strokeAlpha, 1);
+    // Bars: DataTransparency= fades fill and outline, fillattrs=(transparency=) the fill only.
+    const struct {
+        const char* options;
+        double fill, outline;
+    } bars[] = {{"transparency=0.5", 0.5, 0.5}, {"fillattrs=(transparency=0.75)", 0.25, 1}};
+    for (const auto& c : bars) {
+        const Looks looks = runLooks(kPeople + "vbar Sex / response=Weight " + c.options + "; run;", "png");
+        const auto rects = looks.opsOf(draw::FigureOp::Rect, "plot");
+        ASSERT_FALSE(rects.empty()) << c.options;
+        for (const draw::FigureOp& bar : rects) {
+            EXPECT_DOUBLE_EQ(bar.paint.fillAlpha, c.fill) << c.options;
+            EXPECT_DOUBLE_EQ(bar.paint.strokeAlpha, c.outline) << c.options;
         }
     }
 }
