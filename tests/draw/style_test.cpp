@@ -418,7 +418,8 @@ TEST(Transparency, MarkersFillsAndLinesFadeByTheirTransparency) {
         EXPECT_DOUBLE_EQ(looks.lineStyles.at(0).at(0).alpha, 0.75);
         EXPECT_DOUBLE_EQ(looks.markerStyles.at(0).at(0).alpha, 0.75);
     }
-    // Bars: DataTransparency= fades fill and outline, fillattrs=(transparency=) the fill only.
+    // Bars and boxes: DataTransparency= fades fill and outline, fillattrs=(transparency=) the fill
+    // only (a box's whiskers and median keep their lines).
     const struct {
         const char* options;
         double fill, outline;
@@ -431,6 +432,12 @@ TEST(Transparency, MarkersFillsAndLinesFadeByTheirTransparency) {
             EXPECT_DOUBLE_EQ(bar.paint.fillAlpha, c.fill) << c.options;
             EXPECT_DOUBLE_EQ(bar.paint.strokeAlpha, c.outline) << c.options;
         }
+        const Looks boxes = runLooks(kPeople + "vbox Weight / category=Sex " + c.options + "; run;", "png");
+        const auto bodies = boxes.opsOf(draw::FigureOp::Rect, "plot");
+        const auto lines = boxes.opsOf(draw::FigureOp::Path, "plot");
+        ASSERT_FALSE(bodies.empty() || lines.empty()) << c.options;
+        for (const draw::FigureOp& body : bodies) EXPECT_DOUBLE_EQ(body.paint.strokeAlpha, c.outline) << c.options;
+        for (const draw::FigureOp& line : lines) EXPECT_DOUBLE_EQ(line.paint.strokeAlpha, c.outline) << c.options;
     }
 }
 

@@ -302,7 +302,7 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
         const std::string_view sym = baseSymbol(st.symbol, filled);
         const bool closed = markerPath(cr, sym, x, y, drawn / 2);
         if (filled && closed) {
-            setColour(cr, filledWanted ? st.fill : st.color, opacity);
+            setColour(cr, filledWanted ? st.fill : st.color, opacity * st.fillAlpha);
             cairo_fill_preserve(cr);
         }
         setColour(cr, st.color, 1);
@@ -499,7 +499,7 @@ private:
     const Sprite& spriteFor(const StyleElement& st, double r, bool filled, double opacity) {
         std::string key = st.symbol;
         key += '|' + std::to_string(st.color) + '|' + std::to_string(st.fill) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
-               std::to_string(opacity) + '|' + std::to_string(st.alpha);
+               std::to_string(opacity) + '|' + std::to_string(st.alpha) + '|' + std::to_string(st.fillAlpha);
         if (st.glyph)
             key += '|' + st.glyph->text + '|' + std::to_string(st.glyph->scale) + '|' + std::to_string(st.glyph->rotate) + '|' +
                    std::to_string(st.glyph->hOffset) + '|' + std::to_string(st.glyph->vOffset) + '|' +
@@ -704,7 +704,7 @@ namespace {
 // True when a layer's opaque markers of one size are drawn once per device pixel and style.
 bool reduced(const Figure& fig, const MarkerLayer& L, double scale) {
     const double gw = std::ceil(fig.width * scale), gh = std::ceil(fig.height * scale);
-    const bool opaque = std::all_of(L.styles.begin(), L.styles.end(), [](const StyleElement& st) { return st.alpha >= 1; });
+    const bool opaque = std::all_of(L.styles.begin(), L.styles.end(), [](const StyleElement& st) { return st.alpha >= 1 && st.fillAlpha >= 1; });
     return L.opacity >= 1 && opaque && L.sizeColumn < 0 && L.labelColumn < 0 && gw * gh <= kMaxReductionCells;
 }
 

@@ -252,11 +252,8 @@ void applyDataTransparency(const DrawContext& ctx, const Statement& s, PlotShape
         for (StyleElement& st : layer.styles) st.alpha *= keep;
     for (LineLayer& layer : shapes.lineLayers)
         for (StyleElement& st : layer.styles) st.alpha *= keep;
-    for (Shape& shape : shapes.shapes) {
-        if (shape.kind == Shape::Text) continue;
-        shape.style.alpha *= keep;
-        if (shape.kind == Shape::Rect || shape.kind == Shape::Area) shape.outlineOpacity *= keep;
-    }
+    for (Shape& shape : shapes.shapes)
+        if (shape.kind != Shape::Text) shape.style.alpha *= keep;
 }
 
 }  // namespace minihost::output::draw

@@ -196,7 +196,6 @@ struct Shape {
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Rect/Area: this fill pattern drawn over the fill (fill_pattern.h), "" none
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
-    double outlineOpacity = 1;              // Rect/Area: of the outline (the fill: opacity times style.alpha)
 };
 
 struct LegendEntry {

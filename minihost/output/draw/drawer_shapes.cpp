@@ -101,11 +101,11 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             Paint p;
             p.fill = s.filled;
             p.fillColour = s.style.fill;
-            p.fillAlpha = s.opacity * s.style.alpha;
+            p.fillAlpha = s.opacity * s.style.alpha * s.style.fillAlpha;
             p.stroke = s.outlined;
             p.strokeColour = s.style.color;
-            p.strokeAlpha = s.outlineOpacity;
-            drawPatternedArea(fig_, pts, p, s.pattern, s.patternColour.value_or(s.style.color), s.opacity * s.style.alpha);
+            p.strokeAlpha = s.style.alpha;
+            drawPatternedArea(fig_, pts, p, s.pattern, s.patternColour.value_or(s.style.color), p.fillAlpha);
             break;
         }
         case Shape::Rect: {
@@ -113,16 +113,16 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             Paint p;
             p.fill = s.filled;
             p.fillColour = s.style.fill;
-            p.fillAlpha = s.opacity * s.style.alpha;
+            p.fillAlpha = s.opacity * s.style.alpha * s.style.fillAlpha;
             p.stroke = s.outlined;
             p.strokeColour = s.style.color;
-            p.strokeAlpha = s.outlineOpacity;
+            p.strokeAlpha = s.style.alpha;
             if (s.pattern.empty()) {
                 fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
                 break;
             }
             drawPatternedArea(fig_, {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}}, p, s.pattern,
-                              s.patternColour.value_or(s.style.color), s.opacity * s.style.alpha);
+                              s.patternColour.value_or(s.style.color), p.fillAlpha);
             break;
         }
         case Shape::Arrow: {

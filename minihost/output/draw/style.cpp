@@ -228,7 +228,7 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
                 resolveSymbol(base);
             }
         } else if (n == "TRANSPARENCY") {
-            if (v.kind == ValueKind::Number) base.alpha = 1 - std::clamp(v.number, 0.0, 1.0);
+            if (v.kind == ValueKind::Number) (colourIsFill ? base.fillAlpha : base.alpha) = 1 - std::clamp(v.number, 0.0, 1.0);
         } else if (n == "SIZE") {
             if (v.kind == ValueKind::Number) base.markerSize = boundedSize(pixels(v, base.markerSize), kMaxMarkerSize);
             else if (v.kind == ValueKind::StyleRef)

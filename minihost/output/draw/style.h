@@ -41,9 +41,10 @@ struct StyleElement {
     double markerSize = 7;              // px
     double thickness = 1;               // px
     std::string dash;                   // stroke-dasharray, "" solid
-    double alpha = 1;                   // 1 - transparency=: the whole marker, the fill of an area, the line
+    double alpha = 1;                   // 1 - transparency= of markers and lines: all drawn in this look
     std::string fillPattern = "R1";     // the hatch Display=(FillPattern) draws (fill_pattern.h)
     std::optional<SymbolGlyph> glyph;   // set when `symbol` names a SymbolChar of the graph
+    double fillAlpha = 1;               // 1 - transparency= of fills: the fill only (and its hatch)
 };
 
 // The element of that name (case-blind), GraphDataN for N past 12 cycling; nullopt unknown.
@@ -63,7 +64,8 @@ std::string dashOf(const tmpl::Value& value);
 
 // Resolves an attribute option (e.g. markerattrs=GraphData2(size=9px) or lineattrs=(color=red
 // pattern=2)) on top of `base`: a style element gives its values, overrides and list members
-// replace single attributes. `colourKey` picks which colour a `color=` sets (line or fill).
+// replace single attributes. `colourIsFill` picks which colour a `color=` sets (line or fill) and
+// whether a `transparency=` fades the fill only or all drawn in the look.
 StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colourIsFill = false);
 
 // A length in pixels: px and no unit as given, in/cm/mm/pt converted at 96 per inch.

@@ -231,6 +231,8 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     appendNumber(key, L.opacity * 100);
     key += '|';
     appendNumber(key, st.alpha * 100);
+    key += '|';
+    appendNumber(key, st.fillAlpha * 100);
     if (st.glyph) {
         const SymbolGlyph& g = *st.glyph;
         key += '|' + g.text + '|' + (g.bold ? 'b' : '-') + (g.italic ? 'i' : '-');
@@ -302,7 +304,7 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
         out_ += "fill:";
         appendColour(out_, inside);
         out_ += ";fill-opacity:";
-        appendNumber(out_, std::clamp(L.opacity, 0.0, 1.0));
+        appendNumber(out_, std::clamp(L.opacity * st.fillAlpha, 0.0, 1.0));
     } else {
         out_ += "fill:none";
     }
