@@ -221,6 +221,9 @@ struct PlotShapes {
     std::string xLabel, yLabel;   // axis labels the plot suggests
     std::vector<LegendEntry> legend;  // what a legend naming this plot shows
     bool categoryX = false, categoryY = false;  // the plot wants a discrete axis
+    // A bin axis (binaxis=true, xBinAxis=true ...): the ticks its X or Y axis takes, at the
+    // bins' midpoints or at their edges (ascending; empty: none asked).
+    std::vector<double> binTicksX, binTicksY;
 };
 
 // The shapes of one plot statement over the rows where `mask` is true (all rows when empty).

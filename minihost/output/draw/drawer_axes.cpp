@@ -138,6 +138,8 @@ void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
             }
             values.push_back(v);
         }
+    // A bin axis without a tick list of its own: ticks at the bins.
+    if (values.empty() && a.order.empty() && a.type == AxisType::Linear) values = a.binTicks;
     scale.setTickValues(std::move(values));
     scale.setDataOrder(a.internalOrder);
 }

@@ -74,6 +74,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     struct AxisFacts {
         bool category = false, zero = false;
         std::string label;
+        std::vector<double> bins;  // the first bin axis's ticks
     } fx[2], fy[2];
     for (std::size_t i = 0; i < domain.size(); ++i) {
         const PlotShapes& p = domain[i];
@@ -85,6 +86,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         y.zero = y.zero || p.zeroOnY;
         if (x.label.empty()) x.label = p.xLabel;
         if (y.label.empty()) y.label = p.yLabel;
+        if (x.bins.empty()) x.bins = p.binTicksX;
+        if (y.bins.empty()) y.bins = p.binTicksY;
     }
     const bool catX = fx[0].category, catY = fy[0].category, zeroX = fx[0].zero, zeroY = fy[0].zero;
     std::string xLabel = fx[0].label, yLabel = fy[0].label;
@@ -94,6 +97,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     AxisSetup ax2 = axisSetup(layout, "x2", fx[1].category), ay2 = axisSetup(layout, "y2", fy[1].category);
     std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
     std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
+    for (auto [a, facts] : {std::pair{&ax, &fx[0]}, {&ay, &fy[0]}, {&ax2, &fx[1]}, {&ay2, &fy[1]}}) a->binTicks = facts->bins;
     Scale sx, sy, sx2, sy2;
     if (reuseDomain) {
         sx = panelDomain_->sx;

@@ -192,6 +192,7 @@ private:
         std::optional<double> offsetMin, offsetMax;
         bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
         ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
+        std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
     };
     // The axis's tick values, format and category order given to its scale.
     static void prepareScale(Scale& scale, const AxisSetup& a);

@@ -190,10 +190,24 @@ void Builder::histogram() {
         out.shapes.push_back(std::move(bar));
         if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, numberText(std::round(h * 1e4) / 1e4), false);
     }
+    // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
+    if (upperText(ctx.word(s.option("binaxis"))) == "TRUE")
+        out.binTicksX = binTicks(sorted, width, upperText(ctx.word(s.option("endlabels"))) == "TRUE");
     out.zeroOnY = true;
     out.xLabel = columnTitle(analysedColumn());
     out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
     legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+}
+
+std::vector<double> Builder::binTicks(const std::vector<double>& centres, double width, bool edges) {
+    if (!edges) return centres;
+    std::vector<double> out;
+    for (double m : centres) {
+        // An edge shared by two bins is one tick.
+        if (out.empty() || out.back() < m - width / 2 - width * 1e-6) out.push_back(m - width / 2);
+        out.push_back(m + width / 2);
+    }
+    return out;
 }
 
 // Each category's response as a bar from the running total to the new total.

@@ -109,6 +109,10 @@ struct Builder {
     void lineParm();
 
     void texts();
+
+    // The ticks of a bin axis: the bins' centres (ascending, distinct), or with `edges` the
+    // edges of bins `width` wide around them.
+    static std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges);
 };
 
 }  // namespace minihost::output::draw::plots
