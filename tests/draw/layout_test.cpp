@@ -460,3 +460,73 @@ TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
         EXPECT_LE(v.right(), cell.x + cell.w + 0.5) << v.text;
     }
 }
+
+// ---------------------------------------------------------------- bin axes
+
+TEST(PageLayout, BinAxesTickAtTheBinsInTheAxisFormat) {
+    // The centres of the drawn bins, left to right.
+    const auto binCentres = [](const Page& p) {
+        std::vector<double> out;
+        for (const auto& [part, r] : p.rects)
+            if (part == "plot HISTOGRAM") out.push_back(r.x + r.w / 2);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The tick texts of the X axis (the axis label is larger).
+    const auto tickTexts = [](const Page& p) {
+        std::vector<Page::Text> out;
+        for (const auto& t : p.textsOf("axis x"))
+            if (t.size < 9) out.push_back(t);
+        return out;
+    };
+    const auto tickXs = [&](const Page& p) {
+        std::vector<double> out;
+        for (const auto& t : tickTexts(p)) out.push_back(t.x);
+        return out;
+    };
+    const auto tickWords = [&](const Page& p) {
+        std::vector<std::string> out;
+        for (const auto& t : tickTexts(p)) out.push_back(t.text);
+        return out;
+    };
+    const Page bins = runPage("proc qvplot data=people; histogram Weight / showbins; run;");
+    const std::vector<double> centres = binCentres(bins), ticks = tickXs(bins);
+    ASSERT_GE(centres.size(), 3u);
+    ASSERT_EQ(ticks.size(), centres.size()) << ::testing::PrintToString(tickWords(bins));
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], centres[i], 0.5) << tickWords(bins)[i];
+    // Labelled with the bin values: equal steps between the midpoints' texts.
+    const auto texts = tickWords(bins);
+    const double step = std::stod(texts[1]) - std::stod(texts[0]);
+    for (std::size_t i = 1; i < texts.size(); ++i) EXPECT_NEAR(std::stod(texts[i]) - std::stod(texts[i - 1]), step, 1e-9);
+
+    // VALUESFORMAT= writes the bin values through the format.
+    const Page formatted = runPage("proc qvplot data=people; histogram Weight / showbins; xaxis valuesformat=8.2; run;");
+    ASSERT_EQ(tickWords(formatted).size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        char want[32];
+        std::snprintf(want, sizeof want, "%.2f", std::stod(texts[i]));
+        EXPECT_EQ(tickWords(formatted)[i], want);
+    }
+
+    // Without SHOWBINS the ticks stay on round numbers, not at the midpoints.
+    const Page plain = runPage("proc qvplot data=people; histogram Weight; run;");
+    std::size_t atCentre = 0;
+    for (double x : tickXs(plain))
+        for (double c : binCentres(plain)) atCentre += std::fabs(x - c) < 0.5;
+    EXPECT_LT(atCentre, binCentres(plain).size()) << ::testing::PrintToString(tickWords(plain));
+
+    // A heat map's bin axis with end labels: ticks at the cells' edges.
+    const Page heat = runPage("proc qvplot data=people; heatmap x=Weight y=Height / showxbins xendlabels nxbins=4; run;");
+    std::vector<double> edges;
+    for (const auto& [part, r] : heat.rects)
+        if (part == "plot HEATMAP") {
+            edges.push_back(r.x);
+            edges.push_back(r.x + r.w);
+        }
+    ASSERT_FALSE(edges.empty());
+    for (const auto& t : tickTexts(heat)) {
+        bool onEdge = false;
+        for (double e : edges) onEdge = onEdge || std::fabs(e - t.x) < 0.5;
+        EXPECT_TRUE(onEdge) << t.text << " at " << t.x;
+    }
+}
