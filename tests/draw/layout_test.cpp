@@ -530,3 +530,66 @@ TEST(PageLayout, BinAxesTickAtTheBinsInTheAxisFormat) {
         EXPECT_TRUE(onEdge) << t.text << " at " << t.x;
     }
 }
+
+// ---------------------------------------------------------------- axis labels
+
+TEST(PageLayout, LongAxisLabelsWrapBetweenWordsWithinTheirAxis) {
+    const std::string xLabel =
+        "A very long label for the horizontal axis that goes on and on well past the width of the plot area, and then "
+        "some more words to be sure that it cannot fit on one line";
+    const std::string yLabel = "A long label for the vertical axis that also keeps going well past the height of the plot area";
+    const std::string shortLabel = "Weight in pounds";
+    struct Case {
+        std::string program, part, label;
+        double rotate;
+        bool wraps;
+    };
+    const std::string scatter = "proc qvplot data=people; scatter x=Weight y=Height; ";
+    const Case cases[] = {
+        {scatter + "xaxis label='" + xLabel + "'; run;", "axis x", xLabel, 0, true},
+        {scatter + "yaxis label='" + yLabel + "'; run;", "axis y", yLabel, -90, true},
+        {scatter + "xaxis label='" + shortLabel + "'; run;", "axis x", shortLabel, 0, false},
+        {"proc qvplot data=people; scatter x=Weight y=Height; scatter x=Age y=Weight / x2axis y2axis; "
+         "x2axis label='" + xLabel + "'; y2axis label='" + yLabel + "'; run;", "axis x2", xLabel, 0, true},
+        {"proc qvplot data=people; scatter x=Weight y=Height; scatter x=Age y=Weight / x2axis y2axis; "
+         "x2axis label='" + xLabel + "'; y2axis label='" + yLabel + "'; run;", "axis y2", yLabel, 90, true},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        ASSERT_EQ(p.plots.size(), 1u) << c.part;
+        const Box plot = p.plots[0];
+        const double length = c.rotate == 0 ? plot.w : plot.h;
+        // The label's lines: the texts of the axis at the label's size.
+        std::vector<Page::Text> lines;
+        for (const auto& t : p.textsOf(c.part))
+            if (t.size == 10) lines.push_back(t);
+        ASSERT_EQ(lines.size() > 1, c.wraps) << c.part << " " << ::testing::PrintToString(p.words(c.part));
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& l = lines[i];
+            joined += (i ? " " : "") + l.text;
+            EXPECT_EQ(l.rotate, c.rotate) << l.text;
+            EXPECT_LE(l.width(), length + 0.5) << l.text;
+            // On the page, each line apart from the one before.
+            if (c.rotate == 0) {
+                EXPECT_GE(l.left(), 0) << l.text;
+                EXPECT_LE(l.right(), p.width) << l.text;
+                EXPECT_GE(l.y - l.size, 0) << l.text;
+                EXPECT_LE(l.y, p.height) << l.text;
+                if (i) EXPECT_GE(std::fabs(l.y - lines[i - 1].y), l.size) << l.text;
+            } else {
+                EXPECT_GE(l.x - l.size, 0) << l.text;
+                EXPECT_LE(l.x + l.size, p.width) << l.text;
+                if (i) EXPECT_GE(std::fabs(l.x - lines[i - 1].x), l.size) << l.text;
+            }
+        }
+        EXPECT_EQ(joined, c.label);
+        // The tick texts keep clear of the label: the plot area leaves them their room.
+        for (const auto& t : p.textsOf(c.part))
+            if (t.size < 10)
+                for (const auto& l : lines) {
+                    if (c.rotate == 0) EXPECT_GT(std::fabs(t.y - l.y), t.size) << t.text << " / " << l.text;
+                    else EXPECT_GT(std::fabs(t.x - l.x), l.size * 0.9) << t.text << " / " << l.text;
+                }
+    }
+}

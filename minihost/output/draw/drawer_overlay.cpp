@@ -249,16 +249,26 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
     double yTickWidth = 0;
     for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
-    const double left = ay.hidden ? 6 : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6);
+    // Axis labels longer than their axis take a line more for each line they wrap onto (the
+    // lengths as near as known before the plot area is settled).
+    const auto moreLines = [&](const std::string& text, double length) {
+        const std::size_t n = axisLabelLines(text, labelSize, length).size();
+        return n > 1 ? static_cast<double>(n - 1) * labelSize * kLabelLineStep : 0.0;
+    };
+    const double xLabelRoom = xLabel.empty() ? 0 : labelSize + 6;
+    const double left = ay.hidden ? 6
+                                  : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6) +
+                                        moreLines(yLabel, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
     double right = 10, top = 0;
     if (useY2 && !ay2.hidden) {
         Scale probe = sy2;
         probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
         double widest = 0;
         for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, tickSize));
-        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6);
+        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6) +
+                moreLines(y2Label, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
     }
-    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6);
+    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6) + moreLines(x2Label, box.w - left - right);
     // Category texts too wide for their place are turned; they then need more room below.
     double xTurned = 0;
     if (ax.type == AxisType::Discrete) {
@@ -268,7 +278,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), tickSize));
         if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
     }
-    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
+    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + xLabelRoom + moreLines(xLabel, box.w - left - right);
     if (share && share->measure) {
         share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
         share->right = std::max(share->right, right);

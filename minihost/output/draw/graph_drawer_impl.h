@@ -38,6 +38,10 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
 // The text in lines that fit `width` at that size, broken between words (a word longer than
 // the width is shortened with an ellipsis).
 std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
+// An axis label as shown along an axis `length` long: its lines, wrapped between words (none
+// for an empty label); each line after the first takes kLabelLineStep times the size more room.
+std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
+constexpr double kLabelLineStep = 1.2;
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
