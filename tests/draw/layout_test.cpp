@@ -15,6 +15,7 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/style.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
@@ -441,6 +442,85 @@ TEST(PageLayout, AxisTableValuesLineUpWithTheirCategoriesUnderRowLabels) {
                     << values[i].text << " over " << values[j].text;
         EXPECT_EQ(p.words("axis table labels"), (std::vector<std::string>{"East", "West"}));
     }
+}
+
+TEST(PageLayout, InnerMarginAxisTablesHaveRowLabelsLeftOfTheirRows) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> labels;  // top to bottom
+        bool top;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=people; vbar Sex / response=Height; xaxistable Height Weight / location=inside stat=mean; run;",
+         {"Height (Mean)", "Weight (Mean)"}, false},
+        {"proc qvplot data=msales; series x=Month y=Amount / group=Region; xaxistable Amount / location=inside position=top; run;",
+         {"Amount"}, true},
+        {"proc qvplot data=msales; series x=Month y=Amount / group=Region; "
+         "xaxistable Amount / location=inside label='Sold in the month'; run;",
+         {"Sold in the month"}, false},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        ASSERT_EQ(p.plots.size(), 1u) << c.program;
+        const Box plot = p.plots[0];
+        const auto labels = p.textsOf("axis table labels");
+        ASSERT_EQ(p.words("axis table labels"), c.labels) << c.program;
+        for (std::size_t i = 1; i < labels.size(); ++i) EXPECT_GT(labels[i].y, labels[i - 1].y) << labels[i].text;
+        const auto values = p.textsOf("margin AXISTABLE");
+        ASSERT_FALSE(values.empty()) << c.program;
+        for (const auto& l : labels) {
+            // Left of the row, on the page, on the line of its row's values, in the margin's half.
+            EXPECT_LE(l.right(), plot.x) << l.text;
+            EXPECT_GE(l.left(), 0) << l.text;
+            bool onRow = false;
+            for (const auto& v : values) onRow = onRow || std::fabs(v.y - l.y) < 0.5;
+            EXPECT_TRUE(onRow) << l.text;
+            EXPECT_EQ(l.y < plot.y + plot.h / 2, c.top) << l.text;
+            // Clear of the Y axis's tick texts.
+            for (const auto& t : p.textsOf("axis y"))
+                if (t.size < 9) EXPECT_FALSE(std::fabs(t.y - l.y) < l.size && t.left() < l.right() && l.left() < t.right()) << l.text << " / " << t.text;
+        }
+    }
+}
+
+TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
+    const uint32_t east = draw::groupStyle(0).color, west = draw::groupStyle(1).color;
+    struct Look {
+        uint32_t colour;
+        bool bold, italic;
+    };
+    struct Case {
+        std::string program, part;
+        Look eastLook, westLook;
+    };
+    const std::string series = "proc qvplot data=msales dattrmap=textmap; series x=Month y=Amount / group=Region; ";
+    const Case cases[] = {
+        // The group's data colour (the colour of its series).
+        {series + "xaxistable Amount / class=Region colorgroup=Region; run;", "plot AXISTABLE", {east, false, false}, {west, false, false}},
+        {series + "xaxistable Amount / location=inside colorgroup=Region; run;", "margin AXISTABLE", {east, false, false}, {west, false, false}},
+        // A text group's look from its attribute map: colour, weight and style.
+        {series + "xaxistable Amount / class=Region textgroup=Region textgroupid=reg; run;", "plot AXISTABLE",
+         {0xFF0000, true, false}, {0x00FF00, false, true}},
+        // Both: the colour group decides the colour, the text group the weight and style.
+        {series + "xaxistable Amount / class=Region textgroup=Region textgroupid=reg colorgroup=Region; run;", "plot AXISTABLE",
+         {east, true, false}, {west, false, true}},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        const auto values = p.textsOf(c.part);
+        ASSERT_EQ(values.size(), 6u) << c.program;
+        // msales: East sells 120 135 128, West 75 88 97.
+        for (const auto& v : values) {
+            const bool isEast = v.text == "120" || v.text == "135" || v.text == "128";
+            const Look& want = isEast ? c.eastLook : c.westLook;
+            EXPECT_EQ(v.colour, want.colour) << c.program << " " << v.text;
+            EXPECT_EQ(v.bold, want.bold) << c.program << " " << v.text;
+            EXPECT_EQ(v.italic, want.italic) << c.program << " " << v.text;
+        }
+    }
+    // Without groups the values keep the table's own colour.
+    const Page plain = runPage(series + "xaxistable Amount / class=Region; run;");
+    for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement("GraphValueText")->color) << v.text;
 }
 
 TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {

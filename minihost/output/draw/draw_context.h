@@ -147,12 +147,13 @@ public:
 
     // The template's attribute variables (DiscreteAttrVar attrvar= var= attrmap=): a role naming
     // one reads the column it stands for, and its map's Value entries give group values their
-    // looks (markerattrs=, lineattrs=, fillattrs=).
+    // looks (markerattrs=, lineattrs=, fillattrs=, textattrs=).
     struct AttrLook {
         std::string value;
         const tmpl::Value* marker = nullptr;
         const tmpl::Value* line = nullptr;
         const tmpl::Value* fill = nullptr;
+        const tmpl::Value* text = nullptr;  // textattrs=
     };
     void readAttrVars(const tmpl::Statement& graph);
     // The looks of the attribute variable a role option names; null when it names none.
@@ -195,6 +196,7 @@ struct Shape {
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
+    bool bold = false, italic = false;  // Text: its weight and style
 };
 
 struct LegendEntry {

@@ -210,6 +210,9 @@ private:
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
     void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy);
     double tableLabelWidth(const std::vector<const Statement*>& plots) const;
+    // The row label of an axis table: label=, else its value's label or name; "" when
+    // display= leaves labels out.
+    std::string tableRowLabel(const Statement& table) const;
     // The lines a row of axis tables needs: one, or one per class value (at most 20).
     std::size_t tableLines(const Statement& cell) const;
 
