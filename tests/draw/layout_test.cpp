@@ -570,6 +570,7 @@ TEST(PageLayout, BinAxesTickAtTheBinsInTheAxisFormat) {
         return out;
     };
     const Page bins = runPage("proc qvplot data=people; histogram Weight / showbins; run;");
+    EXPECT_EQ(bins.log.find("BINAXIS"), std::string::npos) << bins.log;  // drawn, so not named as left out
     const std::vector<double> centres = binCentres(bins), ticks = tickXs(bins);
     ASSERT_GE(centres.size(), 3u);
     ASSERT_EQ(ticks.size(), centres.size()) << ::testing::PrintToString(tickWords(bins));
