@@ -1720,6 +1720,26 @@ TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
                                   {"Y", std::vector<double>{5, 8}}});
         EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 2u);
     }
+    {  // Binned cells on discrete axes: one per category pair present, a character axis or a
+       // numeric one made discrete, coloured by the mean of the response.
+        const std::vector<Col> cats = {{"cx", std::vector<std::string>{"b", "a", "b", "a", "b"}},
+                                       {"cy", std::vector<std::string>{"u", "u", "v", "u", ""}},
+                                       {"nx", std::vector<double>{20, 10, 20, 10, 20}},
+                                       {"ny", std::vector<double>{1, 1, 2.5, 1, 7}},
+                                       {"r", std::vector<double>{4, 1, 9, 3, 100}}};
+        struct Case {
+            const char* plot;
+            std::size_t cells;
+        };
+        for (const Case& c : {Case{"HeatMap X=cx Y=cy / colorresponse=r colorstat=mean;", 3},
+                              Case{"HeatMap X=nx Y=ny / discretex=true discretey=true colorresponse=r colorstat=mean;", 4},
+                              Case{"HeatMap X=cx Y=ny / discretey=true nxbins=7;", 4}}) {
+            const Picture p = render(graph(c.plot), cats);
+            const auto cells = p.rectsOf("plot HEATMAP");
+            ASSERT_EQ(cells.size(), c.cells) << c.plot;
+            for (const auto& cell : cells) EXPECT_GT(std::fabs(cell.w), 100) << c.plot;  // a band each, not a sliver
+        }
+    }
 }
 
 // ---------------------------------------------------------------- bar labels
