@@ -52,6 +52,7 @@ void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bo
     ColourRamp ramp;
     // Binned counts take the count ramp; a colour response of the template the response ramp.
     ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
+    ramp.ranges = responseRanges(ctx, s);
     if (cr >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
     const std::vector<std::string> keys = cr < 0 ? groups(gc, false) : std::vector<std::string>{};
