@@ -80,7 +80,9 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                              PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
-    if (cc < 0 || out.markerLayers.empty()) return;
+    if (cc < 0) return;
+    // Markers made one shape per row already (clustered groups) take their row's colour.
+    if (out.markerLayers.empty()) return colourShapesByResponse(ctx, s, out);
     const MarkerLayer layer = std::move(out.markerLayers.back());
     out.markerLayers.pop_back();
     const ColourRamp ramp = responseRamp(ctx, s, cc);
@@ -137,6 +139,28 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
             out.shapes.push_back(std::move(seg));
         }
         last[g] = {point, v};
+    }
+    out.legend.clear();
+    if (ramp.any) out.legend.push_back(ramp.legend());
+}
+
+void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out) {
+    const int cc = colourResponseColumn(ctx, s);
+    if (cc < 0) return;
+    const ColourRamp ramp = responseRamp(ctx, s, cc);
+    for (Shape& shape : out.shapes) {
+        if (shape.row < 0 || ctx.cellMissing(cc, shape.row)) continue;
+        const uint32_t colour = ramp.at(ctx.cellNumber(cc, shape.row));
+        switch (shape.kind) {
+            case Shape::Marker: shape.style.color = shape.style.fill = colour; break;
+            case Shape::Line:
+            case Shape::Arrow: shape.style.color = colour; break;
+            case Shape::Area:
+                // A filled polygon keeps its outline; one drawn as an outline takes the colour there.
+                (shape.filled && shape.opacity > 0 ? shape.style.fill : shape.style.color) = colour;
+                break;
+            default: break;
+        }
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());

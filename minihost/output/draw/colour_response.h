@@ -41,4 +41,9 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
 void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                            PlotShapes& out);
 
+// Shapes that each stand for a row (arrows of a vector plot, polygons, clustered markers and
+// needles) in the ramp's colour of their row's colour response, and the ramp as their legend.
+// No effect without a colour response.
+void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out);
+
 }  // namespace minihost::output::draw

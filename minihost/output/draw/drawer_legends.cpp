@@ -263,9 +263,11 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
                     fig_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
                 }
             } else if (e.kind == LegendEntry::FillSwatch) {
+                // The swatch as the plot fills its areas, outlined in full so that it shows.
                 Paint p;
                 p.fill = true;
                 p.fillColour = e.style.fill;
+                p.fillAlpha = std::clamp(e.opacity, 0.0, 1.0);
                 p.stroke = true;
                 p.strokeColour = e.style.color;
                 fig_.rect(x, cy - 5, swatch, 10, p);
@@ -273,11 +275,14 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
                 Paint p;
                 p.stroke = true;
                 p.strokeColour = e.style.color;
+                p.strokeAlpha = std::clamp(e.opacity, 0.0, 1.0);
                 p.strokeWidth = e.style.thickness;
                 p.dash = e.style.dash;
                 fig_.line(x, cy, x + swatch, cy, p);
+                // The marker the line carries at its points, on the line's middle.
+                if (e.marker) marker(x + swatch / 2, cy, *e.marker, 0, e.filled, e.opacity);
             } else {
-                marker(x + swatch / 2, cy, e.style, 0, false, 1);
+                marker(x + swatch / 2, cy, e.style, 0, e.filled, e.opacity);
             }
             TextStyle st;
             st.size = size;
