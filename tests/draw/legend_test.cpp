@@ -288,7 +288,7 @@ TEST(LegendPlacement, AutoAlignTakesTheFirstListedPlaceCoveringTheFewestMarksAnd
     }
     // POSITION= wins over the free places: top right, over the data.
     const Drawn d = draw1("corners", "scatter x=X y=Rise / name='p'; keylegend 'p' / location=inside position=topright;");
-    const Op& frame = d.of("legend", Op::Rect).at(0);
+    const Op frame = d.of("legend", Op::Rect).at(0);
     EXPECT_NEAR(frame.points[0].x + frame.points[1].x, d.clip().points[0].x + d.clip().points[1].x - 4, 0.5);
 }
 
