@@ -237,6 +237,15 @@ TEST(Clusters, ScatterAndNeedleGroupsStandSideBySideWithinTheirCategory) {
         EXPECT_EQ(d.log.find("GROUPDISPLAY="), std::string::npos) << d.log;
         EXPECT_EQ(d.log.find("CLUSTERWIDTH="), std::string::npos) << d.log;
     }
+    {  // Data labels go with their clustered markers, above them.
+        const Drawn d = draw1("cells", "scatter x=Region y=Y / group=Kind groupdisplay=cluster datalabel=Week;");
+        const auto marks = d.of("plot SCATTERPLOT", Op::Marker), labels = d.of("plot SCATTERPLOT", Op::Text);
+        ASSERT_EQ(labels.size(), 8u);
+        for (const Op& label : labels)
+            EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const Op& m) {
+                return m.points[0].x == label.points[0].x && m.points[0].y > label.points[0].y;
+            })) << label.text;
+    }
     // Scatter group P (first in the data) on the left of Q.
     const Drawn d = draw1("cells", cases[0].statement);
     const auto marks = d.of("plot SCATTERPLOT", Op::Marker);

@@ -173,23 +173,14 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
     const bool onX = !ctx.numericColumn(layer.xColumn);
     if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+        if (!rowIn(r)) continue;
         // Rows of no group take no slot (as in clustered bars).
         const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
         if (g >= offsets.size()) continue;
-        Shape m;
-        m.kind = Shape::Marker;
-        m.points = {{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)}};
+        std::optional<Shape> placed = layerMarker(ctx, layer, r, g);
+        if (!placed) continue;
+        Shape& m = *placed;
         (onX ? m.points[0].first : m.points[0].second).number = offsets[g];
-        m.style = layer.styles[g];
-        m.filled = layer.filled;
-        m.opacity = layer.opacity;
-        if (layer.sizeColumn >= 0) {
-            const double size = ctx.cellNumber(layer.sizeColumn, r);
-            if (isMissing(size) || layer.sizeMax <= 0) continue;
-            m.markerSize = bubbleDiameter(size, layer.sizeMax);
-        }
-        m.row = r;
         m.cssClass = "cluster";
         const bool label = layer.labelColumn >= 0 && !ctx.cellMissing(layer.labelColumn, r);
         Shape t;
