@@ -214,6 +214,7 @@ struct Shape {
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
     bool bold = false, italic = false;  // Text: its weight and style
+    int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
 };
 
 struct LegendEntry {
@@ -226,6 +227,10 @@ struct LegendEntry {
     StyleElement style;
     std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
     double low = 0, high = 0;    // Ramp: the values at its ends (equal: none known)
+    double opacity = 1;          // the swatch drawn as transparent as the plot draws its data
+    bool filled = false;         // MarkerSwatch (or the marker of a line): a filled symbol
+    // LineSwatch: the marker the plot draws at the line's points, shown on the line's middle.
+    std::optional<StyleElement> marker;
 };
 
 struct PlotShapes {

@@ -116,16 +116,30 @@ private:
         std::vector<LegendEntry> entries;
         std::vector<std::vector<std::size_t>> rows;
         double width = 0, height = 0;
+        // Entries in columns (down=): each entry's x from the left; empty: entries flow in rows.
+        std::vector<double> at;
     };
     LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
     static double legendEntryWidth(const LegendEntry& e);
     static bool rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row);
-    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
+    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, const Statement& legend,
                          const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
     void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot);
     void drawLegendCell(const Statement& legend, const Box& cell);
     std::pair<double, double> legendCellSize(const Statement& legend, double width);
+    // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its
+    // columns (order=rowMajor: across them), else flowing in rows of `maxWidth` (one a row in a
+    // `column`).
+    LegendLayout layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries, double maxWidth,
+                           bool column) const;
+    static LegendLayout legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor);
+    // autoAlign=(places ...) of an inside legend `w` by `h`: the top left corner of the first
+    // listed place in the plot area where it covers the fewest drawn markers and bars (boxes in
+    // `marks`, worked out when first needed); nullopt without the option.
+    std::optional<Point> autoAlignPlace(const Statement& legend, const Box& plot, double w, double h,
+                                        std::optional<std::vector<Box>>& marks, const std::vector<Box>& taken) const;
+    std::vector<Box> drawnMarks(const Box& plot) const;
 
     // ---- markers
 

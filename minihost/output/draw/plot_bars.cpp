@@ -94,9 +94,9 @@ void Builder::bars(bool parm) {
             double lo = 0, hi = it->second;
             double left = -width / 2, right = width / 2;
             if (cluster && gl.size() > 1) {
-                const double w = width / static_cast<double>(gl.size());
-                left = -width / 2 + w * static_cast<double>(g);
-                right = left + w;
+                const auto slot = clusterSlot(width, gl.size(), g);
+                left = slot.first;
+                right = slot.second;
             } else if (gl.size() > 1) {
                 lo = stack;
                 hi = stack + it->second;
