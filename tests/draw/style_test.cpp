@@ -270,6 +270,18 @@ TEST(MarkerSymbols, CharactersDrawnAsMarkersInTheFigurePngAndSvg) {
     EXPECT_GT(red, 200);
 }
 
+TEST(MarkerSymbols, HugeCharacterMarkersAreDrawnAtTheLargestSize) {
+    // Sizes, scales and shifts far past any picture: the character and the sprite stamped for it
+    // stay within the largest marker (the run would take gigabytes otherwise).
+    const Looks looks = runLooks(kPeople + "symbolchar name=big char='2665'x / scale=1e6 hoffset=1e9 voffset=-1e9; "
+                                           "scatter x=Height y=Weight / markerattrs=(symbol=big size=1e6); run;");
+    const draw::StyleElement& st = looks.markerStyles.at(0).at(0);
+    ASSERT_TRUE(st.glyph.has_value());
+    EXPECT_LE(draw::glyphHeight(st, 1e6), draw::kMaxMarkerSize);
+    EXPECT_LE(draw::markerReach(st, draw::kMaxMarkerSize / 2), 2 * draw::kMaxMarkerSize);
+    EXPECT_NE(looks.svg.find("\u2665"), std::string::npos);
+}
+
 TEST(MarkerSymbols, CharacterNamesAndCodes) {
     auto glyphOf = [](minihost::tmpl::ValueKind kind, const std::string& text) {
         minihost::tmpl::Value v;

@@ -271,7 +271,7 @@ void selectFont(cairo_t* cr, double size, bool bold, bool italic);
 void drawGlyphMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size) {
     const SymbolGlyph& g = *st.glyph;
     const std::string text = cleanUtf8(g.text);
-    const double height = size * g.scale;
+    const double height = glyphHeight(st, size);
     if (text.empty() || !(height > 0)) return;
     cairo_save(cr);
     selectFont(cr, height, g.bold, g.italic);

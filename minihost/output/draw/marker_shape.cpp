@@ -68,11 +68,15 @@ const MarkerShape& markerShape(std::string_view base) {
 
 bool isMarkerSymbol(std::string_view base) { return shapes().count(base) > 0; }
 
+double glyphHeight(const StyleElement& st, double size) {
+    return boundedSize(size * (st.glyph ? st.glyph->scale : 1), kMaxMarkerSize);
+}
+
 double markerReach(const StyleElement& st, double r) {
     if (!st.glyph) return r;
-    // A character a little wider than its size at most, shifted by its offsets, turned anyhow.
+    // A character a little wider than its height at most, shifted by its offsets, turned anyhow.
     const SymbolGlyph& g = *st.glyph;
-    return r * g.scale * (1.5 + 2 * std::max(std::fabs(g.hOffset), std::fabs(g.vOffset)));
+    return glyphHeight(st, 2 * r) * (0.75 + std::max(std::fabs(g.hOffset), std::fabs(g.vOffset)));
 }
 
 }  // namespace minihost::output::draw

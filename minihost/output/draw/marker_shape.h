@@ -25,6 +25,10 @@ const MarkerShape& markerShape(std::string_view base);
 // Whether a base name (lower case) has an outline of its own.
 bool isMarkerSymbol(std::string_view base);
 
+// The height a character drawn as a marker of that size takes (its scale applied, held to the
+// largest marker size).
+double glyphHeight(const StyleElement& st, double size);
+
 // How far from its centre a marker of radius r reaches as drawn (a character drawn as the
 // marker may reach past r).
 double markerReach(const StyleElement& st, double r);

@@ -333,8 +333,8 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
         // Bounded so that no option makes a marker cost without bound (kMaxMarkerSize holds the size).
         glyph.scale = std::clamp(number("scale", 1), 0.0, 16.0);
         glyph.rotate = std::fmod(number("rotate", 0), 360.0);
-        glyph.hOffset = std::clamp(number("hoffset", 0), -4.0, 4.0);
-        glyph.vOffset = std::clamp(number("voffset", 0), -4.0, 4.0);
+        glyph.hOffset = std::clamp(number("hoffset", 0), -1.0, 1.0);
+        glyph.vOffset = std::clamp(number("voffset", 0), -1.0, 1.0);
         if (const tmpl::Value* t = c.option("textattrs"); t && (t->kind == tmpl::ValueKind::List || t->kind == tmpl::ValueKind::Call))
             for (const tmpl::Item& item : t->items) {
                 if (!item.isOption()) continue;

@@ -247,7 +247,7 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     if (st.glyph) {
         // A character as the marker, as the image draws it: filled, centred, shifted and turned.
         const SymbolGlyph& g = *st.glyph;
-        const double height = 2 * r * g.scale;
+        const double height = glyphHeight(st, 2 * r);
         FigureOp glyph;
         glyph.kind = FigureOp::Text;
         glyph.text = g.text;
