@@ -453,6 +453,26 @@ TEST(Transparency, MarkersFillsAndLinesFadeByTheirTransparency) {
     }
 }
 
+TEST(Transparency, AttributeMapsGiveEachGroupItsSymbolAndTransparency) {
+    const Looks markers = runLooks("proc qvplot data=people dattrmap=looks_map; "
+                                   "scatter x=Height y=Weight / group=Sex attrid=sx; run;", "png");
+    ASSERT_GE(markers.markerStyles.at(0).size(), 2u);
+    EXPECT_EQ(markers.markerStyles[0][0].symbol, "trianglefilled");
+    EXPECT_DOUBLE_EQ(markers.markerStyles[0][0].alpha, 0.5);
+    EXPECT_EQ(markers.markerStyles[0][1].symbol, "homedown");
+    EXPECT_DOUBLE_EQ(markers.markerStyles[0][1].alpha, 1);
+    const Looks bars = runLooks("proc qvplot data=people dattrmap=looks_map; "
+                                "vbar Sex / response=Weight group=Sex attrid=sx; run;", "png");
+    std::vector<std::pair<uint32_t, double>> fills;
+    for (const draw::FigureOp& bar : bars.opsOf(draw::FigureOp::Rect, "plot"))
+        if (bar.paint.fill) fills.emplace_back(bar.paint.fillColour, bar.paint.fillAlpha);
+    ASSERT_EQ(fills.size(), 2u);
+    // The fill's transparency on the plot's own fill opacity.
+    EXPECT_EQ(fills[0].first, 0x112233u);
+    EXPECT_EQ(fills[1].first, 0x445566u);
+    EXPECT_NEAR(fills[0].second / fills[1].second, 0.75 / 0.25, 1e-9);
+}
+
 TEST(Transparency, TransparentMarkerIsBlendedInThePng) {
     // One large square marker alone: its centre pixel lies between the marker's colour and the
     // wall behind.
