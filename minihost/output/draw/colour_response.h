@@ -37,8 +37,12 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
                              PlotShapes& out);
 
 // Lines coloured by their points' colour response: the plot's line layer becomes one segment
-// per pair of consecutive points of a group, in the ramp's colour of their mean response.
+// (a step: level, then up or down) per pair of consecutive points of a group, in the ramp's
+// colour of their mean response; a layer of needles one needle per point in its own colour.
 void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                            PlotShapes& out);
+
+// The ramp of a colour response over every row, so that every panel's cells share it.
+ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column);
 
 }  // namespace minihost::output::draw

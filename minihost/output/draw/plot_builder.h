@@ -109,6 +109,12 @@ struct Builder {
     void lineParm();
 
     void texts();
+
+    // A cell as it is shown: numbers in their variable's format when it has one.
+    std::string shownText(int col, int64_t r) const;
+
+    // CurveLabel= at the chosen end of each group's curve through (x, y).
+    void curveLabels(int xc, int yc, int gc, const Value* attrs);
 };
 
 }  // namespace minihost::output::draw::plots

@@ -122,8 +122,12 @@ void Builder::needles() {
     out.categoryX = !ctx.numericColumn(xc);
     const std::size_t before = out.lineLayers.size();
     lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), false);
-    if (out.lineLayers.size() > before) out.lineLayers.back().needleBase = ctx.number(s, "baseline").value_or(0);
-    out.zeroOnY = true;
+    // Needles start at BaselineIntercept= (0 by default); the y axis takes it in.
+    std::optional<double> base = ctx.number(s, "baselineintercept");
+    if (!base) base = ctx.number(s, "baseline");
+    if (out.lineLayers.size() > before) out.lineLayers.back().needleBase = base.value_or(0);
+    out.zeroOnY = base.value_or(0) == 0;
+    colourLinesByResponse(ctx, s, mask, out);
 }
 
 }  // namespace minihost::output::draw::plots
