@@ -26,19 +26,13 @@ void Builder::axisTable() {
     // class=: a row (column) of its own for each class value, across the table's other axis.
     const int cc = ctx.roleColumn(s, "class");
     if (cc >= 0) (vertical ? out.categoryX : out.categoryY) = true;
-    // Values in their variable's format when it has one.
-    const TableColumn& valueColumn = ctx.table().columns[static_cast<std::size_t>(vc)];
-    const std::optional<ValueFormat> format =
-        valueColumn.format.empty() || !ctx.numericColumn(vc) ? std::nullopt : parseValueFormat(valueColumn.format);
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
         Shape t;
         t.kind = Shape::Text;
         const AxisValue across = cc >= 0 ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
         t.points = {vertical ? std::make_pair(across, ctx.cellAxis(pc, r)) : std::make_pair(ctx.cellAxis(pc, r), across)};
-        t.text = ctx.cellText(vc, r);
-        if (format)
-            if (std::string f = formattedValue(*format, ctx.cellNumber(vc, r)); !f.empty()) t.text = std::move(f);
+        t.text = shownText(vc, r);  // in its variable's format when it has one
         t.style = *styleElement("GraphValueText");
         t.cssClass = "axistable";
         out.shapes.push_back(std::move(t));
