@@ -1154,6 +1154,10 @@ TEST_F(Drawing, DroplinesRunToEitherOrBothAxesWithTheirLabel) {
         }
         EXPECT_EQ(down.has_value(), c.vertical) << c.dropTo;
         EXPECT_EQ(across.has_value(), c.horizontal) << c.dropTo;
+        // Reaching the axes: the bottom and the left edge of the plot area.
+        ASSERT_EQ(p.clip.size(), 2u);
+        if (down) EXPECT_EQ((*down)[1].y, p.clip[0].y + p.clip[1].y) << c.dropTo;
+        if (across) EXPECT_EQ((*across)[1].x, p.clip[0].x) << c.dropTo;
         // One label, after the axis end of the line (of the line down when there are two).
         const auto texts = textItems(p, "plot DROPLINE");
         ASSERT_EQ(texts.size(), 1u) << c.dropTo;
@@ -1265,6 +1269,9 @@ TEST_F(Drawing, PolygonLabelsAtTheCentreOrTheSideTheyAskFor) {
             EXPECT_EQ(texts[k].anchor, anchor) << options;
             EXPECT_NEAR(texts[k].x, x, 1e-9) << options << " " << k;
             EXPECT_NEAR(texts[k].y, y, 1e-9) << options << " " << k;
+            // Inside the plot area: the axis leaves room above a label beyond the top.
+            ASSERT_EQ(p.clip.size(), 2u);
+            EXPECT_GE(texts[k].y - 8, p.clip[0].y) << options << " " << k;
         }
     }
 }

@@ -330,7 +330,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         double needTop = 0, needBottom = 0;
         for (const PlotShapes& p : domain)
             for (const Shape& sh : p.shapes) {
-                if (sh.kind != Shape::Text || sh.cssClass != "datalabel" || sh.markerSize == 0) continue;
+                const bool beyond = (sh.kind == Shape::Text && sh.cssClass == "datalabel") || sh.kind == Shape::Label;
+                if (!beyond || sh.markerSize == 0) continue;
                 const auto y = sy.map(sh.points[0].second);
                 if (!y) continue;
                 if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);

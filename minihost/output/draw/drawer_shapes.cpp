@@ -116,16 +116,18 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
         }
         auto y = sy.map(s.points[0].second);
         if (!y) return;
-        if (s.kind == Shape::DropX) fig_.line(*x, *y, *x, sy.from(), p);
-        else fig_.line(*x, *y, sx.from(), *y, p);
+        // Down to the x axis along the bottom of the plot area, or across to the y axis along its left.
+        const double axisX = plot.x, axisY = plot.y + plot.h;
+        if (s.kind == Shape::DropX) fig_.line(*x, *y, *x, axisY, p);
+        else fig_.line(*x, *y, axisX, *y, p);
         if (!s.text.empty()) {
             // The label just inside the axis end of the line, after it.
             TextStyle label;
             label.size = 8;
             label.colour = styleElement("GraphValueText")->color;
             label.anchor = Anchor::Start;
-            if (s.kind == Shape::DropX) fig_.text(*x + 3, sy.from() - 3, displayText(s.text), label);
-            else fig_.text(sx.from() + 3, *y - 3, displayText(s.text), label);
+            if (s.kind == Shape::DropX) fig_.text(*x + 3, axisY - 3, displayText(s.text), label);
+            else fig_.text(axisX + 3, *y - 3, displayText(s.text), label);
         }
         return;
     }
