@@ -1334,6 +1334,74 @@ TEST_F(Drawing, LineNeedleHighLowDroplineAndPolygonOptionsAreDrawnNotNamed) {
     EXPECT_EQ(notDrawn, (std::vector<std::pair<std::string, std::string>>{}));
 }
 
+TEST(DrawEndToEnd, LineNeedleHighLowAndDroplineOptionsOfAProgramAreDrawnWithoutANote) {
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_e2e_lines_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    {
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.setData(DRAW_TEST_DATA);
+        runner.setClock("2024-05-01T10:00:00");
+        runner.setOut(out);
+        ASSERT_TRUE(runner.setPictures("png", 96));
+        std::vector<Picture> figures;
+        draw::setFigureObserver([&](const draw::Figure& f) { figures.emplace_back(f); });
+        const auto result = runner.run(
+            "proc qvplot data=people; spline x=Height y=Weight / group=Sex curvelabel; run;"
+            "proc qvplot data=people; needle x=Height y=Weight / baseline=90; run;"
+            "proc qvplot data=people; highlow x=Name high=Weight low=Height / type=bar open=Age close=Age highlabel=Name; run;"
+            "proc qvplot data=people; scatter x=Height y=Weight; lineparm x=60 y=90 slope=1 / curvelabel='one';"
+            "  dropline x=60 y=90 / dropto=both label='Fay'; run;");
+        draw::setFigureObserver({});
+        ASSERT_EQ(result.steps.size(), 4u);
+        const char* const statements[] = {
+            "SeriesPlot X=Height Y=Weight / splineType=quadraticbezier primary=true Group=Sex CurveLabel=Sex "
+            "CurveLabelLocation=Inside CurveLabelPosition=End",
+            "NeedlePlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"NEEDLE\" BaselineIntercept=90;",
+            "HighLowPlot X=Name High=Weight Low=Height / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\" "
+            "Open=Age Close=Age HighLabel=Name;",
+            "Dropline X=60 Y=90 / clip=true DropTo=both Label=\"Fay\";"};
+        // What the drawing leaves out: only a line's clip=false (the axes do not take in its point).
+        const std::vector<Strings> notes = {{}, {}, {}, {"Drawing: option CLIP= of statement LineParm is not drawn."}};
+        for (std::size_t k = 0; k < result.steps.size(); ++k) {
+            const auto& step = result.steps[k];
+            EXPECT_EQ(step.returnCode, 0) << step.log;
+            ASSERT_EQ(step.templates.size(), 1u) << k;
+            EXPECT_NE(step.templates[0].find(statements[k]), std::string::npos) << step.templates[0];
+            Strings notDrawn;
+            for (const auto& m : step.messages)
+                if (m.set == 990 && (m.number == 60 || m.number == 61)) notDrawn.push_back(m.text);
+            EXPECT_EQ(notDrawn, notes[k]) << k;
+        }
+        ASSERT_EQ(figures.size(), 4u);
+        const auto curves = pathsOf(figures[0], "plot SERIESPLOT");
+        ASSERT_EQ(curves.size(), 2u);
+        EXPECT_GT(curves[0].size(), 4u * 4u);  // four girls: a curve through them
+        EXPECT_EQ(figures[0].textsOf("plot SERIESPLOT"), (Strings{"F", "M"}));
+        // Every needle has an end at the base, between the lightest (83) and the heaviest (112.5).
+        const auto needles = pathsOf(figures[1], "plot NEEDLEPLOT");
+        ASSERT_EQ(needles.size(), 6u);
+        const double base = needles[0][0].y == needles[1][0].y || needles[0][0].y == needles[1][1].y ? needles[0][0].y
+                                                                                                      : needles[0][1].y;
+        std::size_t above = 0;
+        for (const auto& needle : needles) {
+            EXPECT_TRUE(needle[0].y == base || needle[1].y == base);
+            above += std::min(needle[0].y, needle[1].y) < base;
+        }
+        EXPECT_EQ(above, 4u);  // 98, 102.5, 112.5 and 102.5 rise above it; 84 and 83 hang below
+        EXPECT_EQ(figures[2].rectsOf("plot HIGHLOWPLOT").size(), 6u);
+        EXPECT_EQ(figures[2].linesOf("plot HIGHLOWPLOT"), 12u);  // open and close ticks
+        EXPECT_EQ(figures[2].textsOf("plot HIGHLOWPLOT"),
+                  (Strings{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James"}));
+        EXPECT_EQ(figures[3].textsOf("plot LINEPARM"), (Strings{"one"}));
+        EXPECT_EQ(figures[3].textsOf("plot DROPLINE"), (Strings{"Fay"}));
+        EXPECT_EQ(figures[3].linesOf("plot DROPLINE"), 2u);
+    }
+    std::error_code ec;
+    fs::remove_all(out, ec);
+}
+
 TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
     const Picture p = render(
         "define statgraph g;begingraph;layout overlay;ScatterPlot X=Height Y=Weight;"
