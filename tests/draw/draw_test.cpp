@@ -1334,16 +1334,21 @@ TEST_F(Drawing, LineNeedleHighLowDroplineAndPolygonOptionsAreDrawnNotNamed) {
     EXPECT_EQ(notDrawn, (std::vector<std::pair<std::string, std::string>>{}));
 }
 
+// A runner of QVPLOT programs over the test data, writing into `out`.
+void prepareRunner(minihost::Runner& runner, const fs::path& out) {
+    runner.registerModule("QVPLOT", &qvplot::mcn_main);
+    runner.setData(DRAW_TEST_DATA);
+    runner.setClock("2024-05-01T10:00:00");
+    runner.setOut(out);
+}
+
 TEST(DrawEndToEnd, LineNeedleHighLowAndDroplineOptionsOfAProgramAreDrawnWithoutANote) {
     minihost::output::registerOutputClasses();
     const fs::path out = fs::temp_directory_path() / ("draw_e2e_lines_" + std::to_string(::getpid()));
     fs::remove_all(out);
     {
         minihost::Runner runner;
-        runner.registerModule("QVPLOT", &qvplot::mcn_main);
-        runner.setData(DRAW_TEST_DATA);
-        runner.setClock("2024-05-01T10:00:00");
-        runner.setOut(out);
+        prepareRunner(runner, out);
         ASSERT_TRUE(runner.setPictures("png", 96));
         std::vector<Picture> figures;
         draw::setFigureObserver([&](const draw::Figure& f) { figures.emplace_back(f); });
@@ -1758,10 +1763,7 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
         fs::remove_all(out);
         {
             minihost::Runner runner;
-            runner.registerModule("QVPLOT", &qvplot::mcn_main);
-            runner.setData(DRAW_TEST_DATA);
-            runner.setClock("2024-05-01T10:00:00");
-            runner.setOut(out);
+            prepareRunner(runner, out);
             ASSERT_TRUE(runner.setPictures(c.format, c.resolution));
             std::vector<std::string> titles;
             draw::setFigureObserver([&](const draw::Figure& f) { titles = Picture(f).textsOf("titles"); });
