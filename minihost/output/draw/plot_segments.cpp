@@ -39,8 +39,6 @@ void Builder::highLow() {
     const int oc = ctx.roleColumn(s, "open"), cc = ctx.roleColumn(s, "close");
     const int highText = ctx.roleColumn(s, "highlabel"), lowText = ctx.roleColumn(s, "lowlabel");
     const bool bar = upperText(ctx.word(s.option("type"))) == "BAR";
-    const int rc = colourResponseColumn(ctx, s);
-    const ColourRamp ramp = rc >= 0 ? responseRamp(ctx, s, rc) : ColourRamp{};
     // Bars and ticks span a share of a category, or of the closest two positions.
     const bool numeric = ctx.numericColumn(xc);
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.6), 0.05, 1.0) * (numeric ? smallestGap(xc) : 1);
@@ -56,11 +54,9 @@ void Builder::highLow() {
     const Value* fillAttrs = s.option("fillattrs");
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
-        if (rc >= 0 && ctx.cellMissing(rc, r)) continue;
         const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
         StyleElement st = styleFor(keys, key, attrs);
         if (bar) st.fill = styleFor(keys, key, fillAttrs, true).fill;
-        if (rc >= 0) st.color = st.fill = ramp.at(ctx.cellNumber(rc, r));
         const AxisValue x = ctx.cellAxis(xc, r);
         const double low = ctx.cellNumber(lc, r), high = ctx.cellNumber(hc, r);
         Shape l;
@@ -68,6 +64,7 @@ void Builder::highLow() {
         l.points = bar ? std::vector<std::pair<AxisValue, AxisValue>>{point(along(x, -width / 2), low), point(along(x, width / 2), high)}
                        : std::vector<std::pair<AxisValue, AxisValue>>{point(x, low), point(x, high)};
         l.style = st;
+        l.row = r;
         l.cssClass = "highlow";
         out.shapes.push_back(std::move(l));
         // The ticks: from the line half the width out, or from the bar's sides a quarter out.
@@ -79,17 +76,15 @@ void Builder::highLow() {
             tick.kind = Shape::Line;
             tick.points = {point(along(x, from), v), point(along(x, to), v)};
             tick.style = st;
+            tick.row = r;
             tick.cssClass = side < 0 ? "highlow-open" : "highlow-close";
             out.shapes.push_back(std::move(tick));
         }
         if (highText >= 0 && !ctx.cellMissing(highText, r)) barLabel(x, low, high, horiz, shownText(highText, r), false);
         if (lowText >= 0 && !ctx.cellMissing(lowText, r)) barLabel(x, high, low, horiz, shownText(lowText, r), false);
     }
-    if (rc >= 0) {
-        if (ramp.any) out.legend.push_back(ramp.legend());
-        return;
-    }
     legendForGroups(keys, bar ? LegendEntry::FillSwatch : LegendEntry::LineSwatch, bar ? fillAttrs : attrs, bar);
+    colourShapesByResponse(ctx, s, out);
 }
 
 // Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y).
@@ -110,6 +105,7 @@ void Builder::vectors() {
         l.kind = Shape::Arrow;
         l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
         l.style = st;
+        l.row = r;
         out.shapes.push_back(std::move(l));
     }
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
