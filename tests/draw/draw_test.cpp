@@ -1286,6 +1286,7 @@ TEST_F(Drawing, ColourResponseColoursStepsNeedlesAndHighLowAlongTheRamp) {
     };
     const Case cases[] = {{"StepPlot X=Height Y=Weight", "", 6, false},
                           {"NeedlePlot X=Height Y=Weight", "", 7, false},
+                          {"NeedlePlot X=Name Y=Weight", " Group=Sex GroupDisplay=Cluster", 7, false},
                           {"HighLowPlot X=Name High=Weight Low=Height", "", 7, false},
                           {"HighLowPlot X=Name High=Weight Low=Height", " type=bar", 7, true}};
     for (const Case& c : cases) {
