@@ -201,7 +201,11 @@ struct Shape {
     // XBand: a band from its first to its second x over the whole height, labelled with its text;
     // Slope: the line through its point rising by `slope` per x unit, across the plot area.
     // ErrorBar: a stem from its first to its second point, capped there `markerSize` wide.
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar } kind = Marker;
+    // Label: a text beside its point: after it (anchor Start), before it (End) or on it
+    // (Middle), centred on it upright unless `markerSize` lifts it (negative) or lowers it
+    // (positive) by half that; a label that would leave the plot area goes to the point's other
+    // side; `outside`: beyond the plot area's right edge at the point's height.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar, Label } kind = Marker;
     double slope = 0;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
@@ -213,6 +217,7 @@ struct Shape {
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Rect/Area: this fill pattern drawn over the fill (fill_pattern.h), "" none
+    bool outside = false;     // Label: beyond the plot area
     bool bold = false, italic = false;  // Text: its weight and style
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
