@@ -97,6 +97,17 @@ const std::vector<Col> kPeople = {
     {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}},
 };
 
+// The texts that are plain numbers (tick values), as numbers.
+std::vector<double> numbers(const std::vector<std::string>& texts) {
+    std::vector<double> out;
+    for (const std::string& t : texts) {
+        char* end = nullptr;
+        const double v = std::strtod(t.c_str(), &end);
+        if (end && *end == '\0' && !t.empty()) out.push_back(v);
+    }
+    return out;
+}
+
 // A continuous legend's bar: its steps and its outline.
 constexpr std::size_t kRampRects = 61;
 
@@ -937,6 +948,19 @@ TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
     EXPECT_TRUE(highLow.hasText("axis x", "Alice"));
 }
 
+TEST_F(Drawing, ALineThroughAPointWidensTheAxesUnlessClipped) {
+    // Heights 56.5 .. 69: a line through (0, 0) takes the x axis down to 0 unless it is clipped.
+    for (const bool clip : {false, true}) {
+        const Picture p = render(graph(std::string("ScatterPlot X=Height Y=Weight;LineParm X=0 Y=0 Slope=1 / clip=") +
+                                       (clip ? "true;" : "false;")));
+        const std::vector<double> ticks = numbers(p.textsOf("axis x"));
+        ASSERT_FALSE(ticks.empty());
+        if (clip) EXPECT_GE(*std::min_element(ticks.begin(), ticks.end()), 50);
+        else EXPECT_LE(*std::min_element(ticks.begin(), ticks.end()), 0);
+        EXPECT_EQ(p.linesOf("plot LINEPARM"), 1u) << clip;
+    }
+}
+
 TEST_F(Drawing, WaterfallBlocksPolygonsLineParametersAndInnerMargins) {
     const Picture water = render(graph("WaterfallChart Category=Sex Response=Weight;"));
     const auto steps = water.rectsOf("plot WATERFALLCHART");
@@ -1368,8 +1392,8 @@ TEST(DrawEndToEnd, LineNeedleHighLowAndDroplineOptionsOfAProgramAreDrawnWithoutA
             "HighLowPlot X=Name High=Weight Low=Height / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\" "
             "Open=Age Close=Age HighLabel=Name;",
             "Dropline X=60 Y=90 / clip=true DropTo=both Label=\"Fay\";"};
-        // What the drawing leaves out: only a line's clip=false (the axes do not take in its point).
-        const std::vector<Strings> notes = {{}, {}, {}, {"Drawing: option CLIP= of statement LineParm is not drawn."}};
+        // The drawing leaves nothing out.
+        const std::vector<Strings> notes = {{}, {}, {}, {}};
         for (std::size_t k = 0; k < result.steps.size(); ++k) {
             const auto& step = result.steps[k];
             EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -2120,15 +2144,6 @@ TEST_F(Drawing, HugeSizesAreDrawnAtTheStatedMaxima) {
 // ---------------------------------------------------------------- plots on their own scale
 
 TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
-    auto numbers = [](const std::vector<std::string>& texts) {
-        std::vector<double> out;
-        for (const std::string& t : texts) {
-            char* end = nullptr;
-            const double v = std::strtod(t.c_str(), &end);
-            if (end && *end == '\0' && !t.empty()) out.push_back(v);
-        }
-        return out;
-    };
     {  // Bars in panels: each panel sums its own rows, so the axis reaches the largest panel's bar, not
         // the sum over the panels (10 + 10 for category p).
         const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;"

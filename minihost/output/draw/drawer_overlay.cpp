@@ -110,7 +110,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         Scale& ty = onY2[i] ? sy2 : sy;
         Scale unusedX, unusedY;
         for (const Shape& s : domain[i].shapes)
-            for (const auto& [x, y] : s.points) {
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){}) {
                 if (s.kind != Shape::RefY) tx.add(x);
                 if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
             }
@@ -118,7 +118,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
         if (!split) continue;
         for (const Shape& s : domainY[i].shapes)
-            for (const auto& [x, y] : s.points)
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){})
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
         for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
         for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
