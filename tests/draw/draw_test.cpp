@@ -1158,10 +1158,16 @@ TEST_F(Drawing, DataPanelDrawsACellPerClassValueWithItsHeader) {
     // Each cell draws only its own rows: 4 females, then 3 males, on the same axes.
     const auto marks = p.marksOf("plot SCATTERPLOT");
     ASSERT_EQ(marks.size(), 7u);
-    EXPECT_EQ(p.textsOf("axis y").size() % 2, 0u);
-    const auto ticks = p.textsOf("axis y");
-    EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2),
-                           ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2)));
+    // The two cells share their y axis: its tick marks at the same heights in both, its texts
+    // once, left of the first cell.
+    std::vector<double> first, second;
+    for (const auto& [pts, paint] : p.linesWithPaint("axis y"))
+        if (pts.size() == 2 && pts[0].y == pts[1].y) (pts[0].x < p.width / 2 ? first : second).push_back(pts[0].y);
+    EXPECT_GE(first.size(), 3u);
+    EXPECT_EQ(first, second);
+    ASSERT_FALSE(p.textsOf("axis y").empty());
+    for (const auto& t : p.texts)
+        if (t.part == "axis y") EXPECT_LT(t.x, p.width / 2) << t.text;
 }
 
 TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
@@ -1176,12 +1182,22 @@ TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
     EXPECT_EQ(p.textsOf("header").size(), 4u);
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u);  // one row in each cell
     EXPECT_TRUE(p.placeholders.empty());                  // a side bar of legends only
-    // Every cell shows the same axis range.
-    const auto ticks = p.textsOf("axis x");
-    ASSERT_EQ(ticks.size() % 4, 0u);
-    for (std::size_t k = 1; k < 4; ++k)
-        EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 4),
-                               ticks.begin() + static_cast<std::ptrdiff_t>(k * ticks.size() / 4)));
+    // Every cell shows the same axis range: the x tick marks of each cell (by the height of
+    // its axis and its side of the page) at the same places along its plot area.
+    std::map<std::pair<double, bool>, std::vector<double>> marksOf;
+    for (const auto& [pts, paint] : p.linesWithPaint("axis x"))
+        if (pts.size() == 2 && pts[0].x == pts[1].x) marksOf[{pts[0].y, pts[0].x > p.width / 2}].push_back(pts[0].x);
+    ASSERT_EQ(marksOf.size(), 4u);
+    const std::vector<double>& reference = marksOf.begin()->second;
+    ASSERT_GE(reference.size(), 3u);
+    for (const auto& [cell, at] : marksOf) {
+        ASSERT_EQ(at.size(), reference.size());
+        for (std::size_t k = 0; k < at.size(); ++k) EXPECT_NEAR(at[k] - at[0], reference[k] - reference[0], 1e-9);
+    }
+    // Their texts only under the bottom row.
+    const double lowestAxis = marksOf.rbegin()->first.first;
+    for (const auto& t : p.texts)
+        if (t.part == "axis x") EXPECT_GT(t.y, lowestAxis) << t.text;
 }
 
 TEST_F(Drawing, SameRenderGivesTheSameFiles) {

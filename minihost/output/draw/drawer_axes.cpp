@@ -173,6 +173,8 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
     TextStyle label;
     label.size = labelSize;
     label.colour = styleElement("GraphLabelText")->color;
+    // Cells of a panel page that share an axis with others show its texts along the page's edge only.
+    const bool xTexts = axisTexts(true, false), yTexts = axisTexts(false, false);
     if (!ax.hidden) {
         fig_.part = "axis x";
         fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
@@ -201,7 +203,7 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-            if (i % every != 0) continue;
+            if (i % every != 0 || !xTexts) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
                 // A turned text runs down and to the left of its tick by 0.71 of its length.
@@ -211,7 +213,7 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             fig_.text(t.position, plot.y + plot.h + 6 + tickSize, text, xt);
         }
         const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelSize + 6) : 0;
-        if (!xLabel.empty())
+        if (xTexts && !xLabel.empty())
             fig_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0),
                       displayText(xLabel), label);
     }
@@ -229,9 +231,9 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
             fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
-            if (i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+            if (yTexts && i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
         }
-        if (!yLabel.empty()) {
+        if (yTexts && !yLabel.empty()) {
             TextStyle yl = label;
             yl.rotate = -90;
             const double x = box.x + labelSize + 1;
@@ -251,14 +253,15 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
     TextStyle title;
     title.size = labelSize;
     title.colour = styleElement("GraphLabelText")->color;
+    const bool texts = axisTexts(isX, true);
     if (isX) {
         fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
         for (const Tick& t : scale.ticks()) {
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             fig_.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
-            fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
+            if (texts) fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
         }
-        if (!label.empty()) fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12, displayText(label), title);
+        if (texts && !label.empty()) fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12, displayText(label), title);
         return;
     }
     const double x = plot.x + plot.w;
@@ -268,10 +271,10 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
     for (const Tick& t : scale.ticks()) {
         if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
         fig_.line(x, t.position, x + 4, t.position, axisPaint);
-        fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
+        if (texts) fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
         widest = std::max(widest, textWidth(displayText(t.text), tickSize));
     }
-    if (!label.empty()) {
+    if (texts && !label.empty()) {
         title.rotate = 90;
         fig_.text(x + 10 + widest + 4, plot.y + plot.h / 2, displayText(label), title);
     }

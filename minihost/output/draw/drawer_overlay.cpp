@@ -55,7 +55,9 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             restrict(domain.back(), panelDomainX_);
             restrict(domainY.back(), panelDomainY_);
         }
-        shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        // A measuring pass looks at the axes only.
+        if (panelAxes_.measure) shown.emplace_back();
+        else shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
     // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
@@ -265,6 +267,13 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
     }
     const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
+    if (panelAxes_.measure) {
+        panelAxes_.left = left;
+        panelAxes_.right = right;
+        panelAxes_.bottom = bottom;
+        panelAxes_.top = top;
+        return;
+    }
     if (share && share->measure) {
         share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
         share->right = std::max(share->right, right);
@@ -289,6 +298,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         plot.y = box.y;
         plot.h = box.h;
     }
+    if (panelAxes_.active) plot = panelAxes_.plot;  // a panel cell's place on its page
     if (plot.w < 10 || plot.h < 10) return;
     // reverse=true turns an axis end for end.
     // Offsets: the room given by offsetmin= and offsetmax= (parts of the axis length); without
