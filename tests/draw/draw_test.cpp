@@ -808,6 +808,13 @@ TEST_F(Drawing, DesignSizeGivesThePictureSize) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_NE(ss.str().find("viewBox=\"0 0 300 200\""), std::string::npos);
+    // A panel page wider than its hundred cells need keeps its design width (the page is drawn
+    // larger only up to 8000 pixels, never smaller than designed).
+    const Picture wide = render(
+        "define statgraph g;begingraph / designwidth=9000px designheight=200px;layout datapanel classvars=(Sex) / "
+        "columns=100 rows=1;layout prototype;ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(wide.width, 9000);
+    EXPECT_EQ(wide.height, 200);
 }
 
 TEST_F(Drawing, BarHeightsAreProportionalToTheirValues) {
@@ -1141,6 +1148,14 @@ TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
     EXPECT_EQ(p.rectsOf("plot BARCHART").size(), 2u);
     EXPECT_EQ(p.rectsOf("wall").size(), 4u);  // a fill and an outline each
+    // Cells on scales of their own keep their own axes: tick texts along each cell.
+    for (const char* axis : {"axis x", "axis y"}) {
+        std::size_t left = 0, right = 0;
+        for (const auto& t : p.texts)
+            if (t.part == axis) ++(t.x < p.width / 2 ? left : right);
+        EXPECT_GE(left, 2u) << axis;
+        EXPECT_GE(right, 2u) << axis;
+    }
 }
 
 TEST_F(Drawing, PlotWithAMissingColumnIsLeftOut) {
