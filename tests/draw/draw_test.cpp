@@ -1920,3 +1920,39 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
     }
     EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
 }
+
+TEST_F(Drawing, SecondaryAxesOfALatticeStandAlongItsTopAndRight) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datalattice columnvar=Sex rowvar=Age / columns=2 rows=3;"
+        "layout prototype;ScatterPlot X=Height Y=Weight;SeriesPlot X=Weight Y=Height / xaxis=x2 yaxis=y2;endlayout;"
+        "endlayout;endgraph;end;",
+        {{"Age", std::vector<double>{1, 1, 2, 2, 3, 3, 3}},
+         {"Sex", std::vector<std::string>{"F", "M", "F", "M", "F", "M", "M"}},
+         {"Height", std::vector<double>{56.5, 65.3, 62.8, 69, 63.5, 57.3, 59.8}},
+         {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}}});
+    // The cells' walls: the top of the highest and the right side of the rightmost.
+    double top = 1e9, right = 0;
+    for (const auto& r : p.rectsOf("wall")) {
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.w);
+    }
+    ASSERT_EQ(p.rectsOf("wall").size(), 12u);  // six cells, a fill and an outline each
+    // Two columns of x2 texts (ticks and label) above the first row only, three rows of y2
+    // texts right of the last column only.
+    std::size_t x2 = 0, y2 = 0;
+    for (const auto& t : p.texts) {
+        if (t.part == "axis x2") {
+            ++x2;
+            EXPECT_LT(t.y, top) << t.text;
+        }
+        if (t.part == "axis y2") {
+            ++y2;
+            EXPECT_GT(t.x, right) << t.text;
+        }
+    }
+    EXPECT_GE(x2, 2u * 3);
+    EXPECT_GE(y2, 3u * 3);
+    // Every cell keeps the tick marks of both.
+    EXPECT_GE(p.tickMarks("axis x2", true), 6u * 3);
+    EXPECT_GE(p.tickMarks("axis y2", false), 6u * 3);
+}
