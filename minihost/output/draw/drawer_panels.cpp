@@ -186,8 +186,13 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         }
         int64_t column = slot % columns, row = slot / columns;
         if (lattice) {
-            column = heads.columnVar < 0 ? 0 : indexIn(latticeColumns, valueText(tuple[heads.columnVar]));
-            row = heads.rowVar < 0 ? 0 : indexIn(latticeRows, valueText(tuple[heads.rowVar]));
+            const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
+                if (v < 0) return 0;
+                const auto k = static_cast<std::size_t>(v);
+                return indexIn(values, k < tuple.size() ? valueText(tuple[k]) : std::string("."));
+            };
+            column = place(heads.columnVar, latticeColumns);
+            row = place(heads.rowVar, latticeRows);
             header.clear();
         }
         PanelCell cell;
