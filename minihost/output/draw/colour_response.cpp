@@ -36,13 +36,50 @@ void ColourRamp::add(double v) {
     any = true;
 }
 
-uint32_t ColourRamp::at(double v) const { return rampColour(colours, high > low ? (v - low) / (high - low) : 0); }
+namespace {
+// A band end given as a word, from the range of the values.
+double bandEnd(const std::string& word, double given, double low, double high) {
+    const double maxAbs = std::max(std::fabs(low), std::fabs(high));
+    if (word.empty()) return given;
+    if (word == "MIN") return low;
+    if (word == "MAX") return high;
+    if (word == "MAXABS") return maxAbs;
+    if (word == "NEGMAX") return -high;
+    if (word == "NEGMAXABS") return -maxAbs;
+    return given;
+}
+}  // namespace
+
+uint32_t ColourRamp::at(double v) const {
+    if (ranges) {
+        bool below = true, above = true;
+        for (const DrawContext::RangeBand& band : ranges->bands) {
+            const double lo = bandEnd(band.lowWord, band.low, low, high), hi = bandEnd(band.highWord, band.high, low, high);
+            below = below && v < lo;
+            above = above && v > hi;
+            const bool in = (band.excludeLow ? v > lo : v >= lo) && (band.excludeHigh ? v < hi : v <= hi);
+            if (!in) continue;
+            const std::vector<uint32_t>& c = band.colours.empty() ? colours : band.colours;
+            return rampColour(c, hi > lo ? (v - lo) / (hi - lo) : 0);
+        }
+        if (below && ranges->under) return *ranges->under;
+        if (above && ranges->over) return *ranges->over;
+        if (ranges->other) return *ranges->other;
+    }
+    return rampColour(colours, high > low ? (v - low) / (high - low) : 0);
+}
 
 LegendEntry ColourRamp::legend() const {
     LegendEntry e;
     e.kind = LegendEntry::Ramp;
     e.label = numberText(low) + " - " + numberText(high);
     e.ramp = colours;
+    if (ranges && high > low) {
+        // The bands' colours sampled along the value range, so the legend shows each band.
+        static constexpr int kSamples = 96;
+        e.ramp.clear();
+        for (int i = 0; i <= kSamples; ++i) e.ramp.push_back(at(low + (high - low) * i / kSamples));
+    }
     e.low = low;
     e.high = high;
     e.style.color = colours.front();
@@ -67,11 +104,18 @@ int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s) {
     return -1;
 }
 
+const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::Statement& s) {
+    for (const char* role : {"markercolorgradient", "colorresponse"})
+        if (const DrawContext::RangeMap* map = ctx.rangeMap(s, role)) return map;
+    return nullptr;
+}
+
 namespace {
 // The ramp of a colour response over every row, so that every panel's cells share it.
 ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column) {
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
+    ramp.ranges = responseRanges(ctx, s);
     for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(column, r));
     return ramp;
 }

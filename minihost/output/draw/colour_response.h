@@ -13,6 +13,9 @@ struct ColourRamp {
     std::vector<uint32_t> colours;  // low to high, at least one
     double low = 0, high = 0;
     bool any = false;  // a value was seen
+    // A range attribute map, when the response is an attribute variable bound to one: its bands
+    // colour the values they hold; the others take the Other (Under, Over) colour or the ramp's.
+    const DrawContext::RangeMap* ranges = nullptr;
 
     void add(double v);
     // The colour of a value (the low end when the range is empty).
@@ -30,6 +33,8 @@ std::vector<uint32_t> rampColours(const DrawContext& ctx, const tmpl::Statement&
 
 // The numeric column a plot colours its markers or bars by; -1 when none.
 int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s);
+// The range attribute map of a plot's colour response; null when it has none.
+const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::Statement& s);
 
 // Markers coloured by their row's colour response: the plot's marker layer becomes one marker
 // per row in the ramp's colour, and its legend the ramp. No effect without a colour response.

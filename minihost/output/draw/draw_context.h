@@ -158,13 +158,30 @@ public:
     // The looks of the attribute variable a role option names; null when it names none.
     const std::vector<AttrLook>* attrLooks(const tmpl::Statement& s, std::string_view option) const;
 
+    // A range attribute map (RangeAttrMap with its Range entries, bound to a column by
+    // RangeAttrVar): a colour response value takes the colour of the band holding it.
+    struct RangeBand {
+        double low = 0, high = 0;
+        std::string lowWord, highWord;  // MIN, MAX, MAXABS, NEGMAX, NEGMAXABS: from the data's range
+        bool excludeLow = false, excludeHigh = false;
+        std::vector<uint32_t> colours;  // rangeColor= (one) or rangeColorModel= (a ramp across the band)
+    };
+    struct RangeMap {
+        std::vector<RangeBand> bands;
+        std::optional<uint32_t> other, under, over;  // the Other, Under and Over entries' colours
+    };
+    // The range map of the attribute variable a role option names; null when it names none.
+    const RangeMap* rangeMap(const tmpl::Statement& s, std::string_view option) const;
+
 private:
     struct AttrVar {
         std::string name;  // upper case
         std::string column;
         std::vector<AttrLook> looks;
+        std::shared_ptr<const RangeMap> ranges;
     };
     const AttrVar* attrVar(const tmpl::Value* v) const;
+    void readRangeAttrVars(const tmpl::Statement& graph);
     std::vector<AttrVar> attrVars_;
     const OutputTable& table_;
     const std::vector<DynamicValue>& dynamics_;

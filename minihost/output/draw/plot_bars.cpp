@@ -64,6 +64,7 @@ void Builder::bars(bool parm) {
     for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
+    ramp.ranges = responseRanges(ctx, s);
     // Bars given by parameters share one range over every row (each panel the same).
     if (parm && colourCol >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));

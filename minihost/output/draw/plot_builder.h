@@ -88,7 +88,7 @@ struct Builder {
 
     double binIncrement(int cr, int centres, const char* attribute, const char* option) const;
 
-    void heatCells(int xc, int yc, int cr, double dx, double dy, int gc = -1);
+    void heatCells(int xc, int yc, int cr, double dx, double dy, int gc = -1, bool discreteX = false, bool discreteY = false);
 
     void highLow();
 
