@@ -687,7 +687,11 @@ TEST(PageLayout, LatticeHeadersStandOnTheSidesTheyAreAskedFor) {
         }
         for (const auto& h : before)
             for (const auto& t : p.textsOf("axis y")) EXPECT_LT(h.x + h.size / 2, t.rotate != 0 ? t.x - t.size : t.left()) << h.text << " / " << t.text;
-        for (const auto& h : after) EXPECT_GT(h.x, right) << h.text;
+        for (const auto& h : after) {
+            EXPECT_GT(h.x, right) << h.text;
+            EXPECT_EQ(h.rotate, 90) << h.text;  // read downwards
+        }
+        for (const auto& h : before) EXPECT_EQ(h.rotate, -90) << h.text;  // read upwards
         // In the order of their values: columns left to right, rows top down.
         for (auto* list : {&above, &below})
             for (std::size_t i = 1; i < list->size(); ++i) EXPECT_LT((*list)[i - 1].x, (*list)[i].x);

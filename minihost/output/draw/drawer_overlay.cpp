@@ -468,8 +468,9 @@ void GraphDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPa
 }
 
 // A panel header: a strip in the header background holding the text in the header's look,
-// shortened with an ellipsis to fit (turned: read upwards along a strip at the side).
-void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned) {
+// shortened with an ellipsis to fit (turned: along a strip at the side, read downwards, or
+// upwards with `upwards`).
+void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards) {
     const std::string saved = fig_.part;
     fig_.part = "header";
     Paint paint;
@@ -482,8 +483,8 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     TextStyle st = headerText_;
     const std::string shown = fitText(text, st.size, st.bold, (turned ? strip.h : strip.w) - 4);
     if (turned) {
-        st.rotate = 90;
-        fig_.text(strip.x + strip.w / 2 - st.size * 0.35, strip.y + strip.h / 2, shown, st);
+        st.rotate = upwards ? -90 : 90;
+        fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
     } else {
         fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
     }

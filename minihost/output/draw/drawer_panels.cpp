@@ -311,7 +311,7 @@ void GraphDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vec
             rowDone[row] = 1;
             const std::string text = label(heads.rowVar, rowValues, c.row);
             if (heads.right) panelHeader(text, {box.x + box.w - LatticeHeaders::kStrip, plot.y, 13, plot.h}, true);
-            if (heads.left) panelHeader(text, {box.x + 1, plot.y, 13, plot.h}, true);
+            if (heads.left) panelHeader(text, {box.x + 1, plot.y, 13, plot.h}, true, true);
         }
     }
 }

@@ -254,7 +254,8 @@ private:
     TextStyle headerText_;
     uint32_t headerFill_ = 0xE6E9EE;
     Box lastPlot_;
-    void panelHeader(const std::string& text, const Box& strip, bool turned);
+    // `turned`: read downwards along a strip at the side (upwards with `upwards`).
+    void panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards = false);
 
     // The axes of the panel cell being drawn. The cells of a page share their axes: the plot
     // areas are worked out over the whole page, and only the cells along its outer edge show
