@@ -121,30 +121,39 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
 }
 }  // namespace
 
+std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style) {
+    if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) return std::nullopt;
+    Shape m;
+    m.kind = Shape::Marker;
+    m.points = {{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)}};
+    m.style = layer.styles[std::min(style, layer.styles.size() - 1)];
+    m.filled = layer.filled;
+    m.opacity = layer.opacity;
+    if (layer.sizeColumn >= 0) {
+        const double size = ctx.cellNumber(layer.sizeColumn, r);
+        if (isMissing(size) || layer.sizeMax <= 0) return std::nullopt;
+        m.markerSize = bubbleDiameter(size, layer.sizeMax);
+    }
+    m.row = r;
+    return m;
+}
+
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                              PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
-    if (cc < 0 || out.markerLayers.empty()) return;
+    if (cc < 0) return;
+    // Markers made one shape per row already (clustered groups) take their row's colour.
+    if (out.markerLayers.empty()) return colourShapesByResponse(ctx, s, out);
     const MarkerLayer layer = std::move(out.markerLayers.back());
     out.markerLayers.pop_back();
     const ColourRamp ramp = responseRamp(ctx, s, cc);
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowTaken(mask, r)) continue;
-        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
-        Shape m;
-        m.kind = Shape::Marker;
-        m.points = {{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)}};
-        m.style = layer.styles.front();
-        m.style.color = m.style.fill = ramp.at(ctx.cellNumber(cc, r));
-        m.filled = layer.filled;
-        m.opacity = layer.opacity;
-        if (layer.sizeColumn >= 0) {
-            const double size = ctx.cellNumber(layer.sizeColumn, r);
-            if (isMissing(size) || layer.sizeMax <= 0) continue;
-            m.markerSize = bubbleDiameter(size, layer.sizeMax);
-        }
-        m.cssClass = "gradient";
-        out.shapes.push_back(std::move(m));
+        if (!rowTaken(mask, r) || ctx.cellMissing(cc, r)) continue;
+        std::optional<Shape> m = layerMarker(ctx, layer, r, 0);
+        if (!m) continue;
+        m->style.color = m->style.fill = ramp.at(ctx.cellNumber(cc, r));
+        m->cssClass = "gradient";
+        out.shapes.push_back(std::move(*m));
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());
@@ -181,6 +190,28 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
             out.shapes.push_back(std::move(seg));
         }
         last[g] = {point, v};
+    }
+    out.legend.clear();
+    if (ramp.any) out.legend.push_back(ramp.legend());
+}
+
+void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out) {
+    const int cc = colourResponseColumn(ctx, s);
+    if (cc < 0) return;
+    const ColourRamp ramp = responseRamp(ctx, s, cc);
+    for (Shape& shape : out.shapes) {
+        if (shape.row < 0 || ctx.cellMissing(cc, shape.row)) continue;
+        const uint32_t colour = ramp.at(ctx.cellNumber(cc, shape.row));
+        switch (shape.kind) {
+            case Shape::Marker: shape.style.color = shape.style.fill = colour; break;
+            case Shape::Line:
+            case Shape::Arrow: shape.style.color = colour; break;
+            case Shape::Area:
+                // A filled polygon keeps its outline; one drawn as an outline takes the colour there.
+                (shape.filled && shape.opacity > 0 ? shape.style.fill : shape.style.color) = colour;
+                break;
+            default: break;
+        }
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());

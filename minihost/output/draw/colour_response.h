@@ -3,6 +3,7 @@
 // ramp (ColorModel=: a list of colours, or our default ramp), with the ramp's legend entry.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "minihost/output/draw/draw_context.h"
@@ -45,5 +46,14 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
 // per pair of consecutive points of a group, in the ramp's colour of their mean response.
 void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                            PlotShapes& out);
+
+// Row r of a marker layer as a marker shape in the layer's style `style` (bubbles at their
+// size); nullopt when the row has no place or no size.
+std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style);
+
+// Shapes that each stand for a row (arrows of a vector plot, polygons, clustered markers and
+// needles) in the ramp's colour of their row's colour response, and the ramp as their legend.
+// No effect without a colour response.
+void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out);
 
 }  // namespace minihost::output::draw

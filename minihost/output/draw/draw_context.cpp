@@ -101,7 +101,8 @@ void DrawContext::readAttrVars(const Statement& graph) {
         std::vector<AttrLook> looks;
         for (const Statement& v : c.children) {
             if (v.keyword != Keyword::Value || !v.positional(0)) continue;
-            looks.push_back({word(v.positional(0)), v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs")});
+            looks.push_back({word(v.positional(0)), v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs"),
+                             v.option("textattrs")});
         }
         maps.emplace_back(upperText(word(c.option("name"))), std::move(looks));
     }

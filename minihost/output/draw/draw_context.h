@@ -147,12 +147,13 @@ public:
 
     // The template's attribute variables (DiscreteAttrVar attrvar= var= attrmap=): a role naming
     // one reads the column it stands for, and its map's Value entries give group values their
-    // looks (markerattrs=, lineattrs=, fillattrs=).
+    // looks (markerattrs=, lineattrs=, fillattrs=, textattrs=).
     struct AttrLook {
         std::string value;
         const tmpl::Value* marker = nullptr;
         const tmpl::Value* line = nullptr;
         const tmpl::Value* fill = nullptr;
+        const tmpl::Value* text = nullptr;  // textattrs=
     };
     void readAttrVars(const tmpl::Statement& graph);
     // The looks of the attribute variable a role option names; null when it names none.
@@ -212,6 +213,8 @@ struct Shape {
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
+    bool bold = false, italic = false;  // Text: its weight and style
+    int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
 };
 
 struct LegendEntry {
@@ -224,6 +227,10 @@ struct LegendEntry {
     StyleElement style;
     std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
     double low = 0, high = 0;    // Ramp: the values at its ends (equal: none known)
+    double opacity = 1;          // the swatch drawn as transparent as the plot draws its data
+    bool filled = false;         // MarkerSwatch (or the marker of a line): a filled symbol
+    // LineSwatch: the marker the plot draws at the line's points, shown on the line's middle.
+    std::optional<StyleElement> marker;
 };
 
 struct PlotShapes {
@@ -238,6 +245,9 @@ struct PlotShapes {
     std::string xLabel, yLabel;   // axis labels the plot suggests
     std::vector<LegendEntry> legend;  // what a legend naming this plot shows
     bool categoryX = false, categoryY = false;  // the plot wants a discrete axis
+    // A bin axis (binaxis=true, xBinAxis=true ...): the ticks its X or Y axis takes, at the
+    // bins' midpoints or at their edges (ascending; empty: none asked).
+    std::vector<double> binTicksX, binTicksY;
 };
 
 // The shapes of one plot statement over the rows where `mask` is true (all rows when empty).

@@ -82,6 +82,20 @@ void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bo
     }
     out.categoryX = out.categoryX || !numX;
     out.categoryY = out.categoryY || !numY;
+    // xBinAxis=true, yBinAxis=true: that axis ticks at the cells' centres (xEndLabels=true:
+    // at their edges).
+    const auto binAxis = [&](const char* axis, int col, bool numeric, double d, std::vector<double>& ticks) {
+        const std::string a(axis);
+        if (!numeric || !(d > 0) || upperText(ctx.word(s.option(a + "binaxis"))) != "TRUE") return;
+        std::vector<double> centres;
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (rowIn(r) && !ctx.cellMissing(col, r)) centres.push_back(ctx.cellNumber(col, r));
+        std::sort(centres.begin(), centres.end());
+        centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+        ticks = binTicks(centres, d, upperText(ctx.word(s.option(a + "endlabels"))) == "TRUE");
+    };
+    binAxis("x", xc, numX, dx, out.binTicksX);
+    binAxis("y", yc, numY, dy, out.binTicksY);
     if (cr < 0) legendForGroups(keys, LegendEntry::FillSwatch, nullptr, true);
     else if (ramp.any) out.legend.push_back(ramp.legend());
 }

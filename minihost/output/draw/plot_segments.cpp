@@ -58,6 +58,7 @@ void Builder::vectors() {
         l.kind = Shape::Arrow;
         l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
         l.style = st;
+        l.row = r;
         out.shapes.push_back(std::move(l));
     }
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
