@@ -430,6 +430,19 @@ TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
     EXPECT_EQ(fits.log.find("990/48"), std::string::npos) << fits.log;
 }
 
+TEST(PageLayout, OnePanelWithColumnsOnlyHasTheRowsItsCellsNeed) {
+    // 128 cells in 12 columns: 11 rows on one page, not a square of 12 with a blank last row.
+    const auto pages = runPages("proc qvpanel data=units; panelby Unit / onepanel columns=12; scatter x=X y=Y; run;");
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].plots.size(), 128u);
+    std::set<long> rows;
+    for (const Box& b : pages[0].plots) rows.insert(std::lround(b.y));
+    EXPECT_EQ(rows.size(), 11u);
+    double bottom = 0;
+    for (const Box& b : pages[0].plots) bottom = std::max(bottom, b.y + b.h);
+    EXPECT_GT(bottom, pages[0].height * 0.8);  // the last row near the page's foot, none blank below it
+}
+
 // ---------------------------------------------------------------- axis tables
 
 TEST(PageLayout, AxisTableValuesLineUpWithTheirCategoriesUnderRowLabels) {
