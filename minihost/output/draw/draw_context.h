@@ -221,6 +221,7 @@ struct Shape {
     bool bold = false, italic = false;  // Text: its weight and style
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
+    bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
 };
 
 struct LegendEntry {
