@@ -280,8 +280,8 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
     cairo_stroke(cr);
 }
 
-void selectFont(cairo_t* cr, double size, bool bold, bool italic = false) {
-    cairo_select_font_face(cr, kFontFamily, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+void selectFont(cairo_t* cr, double size, bool bold, bool italic = false, const std::string& face = {}) {
+    cairo_select_font_face(cr, face.empty() ? kFontFamily : face.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, boundedSize(size, kMaxTextSize));
 }
@@ -312,7 +312,7 @@ void drawText(cairo_t* cr, const FigureOp& op) {
     const TextStyle& st = op.textStyle;
     const std::string text = cleanUtf8(op.text);
     if (text.empty()) return;
-    selectFont(cr, st.size, st.bold, st.italic);
+    selectFont(cr, st.size, st.bold, st.italic, st.family);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
     double dx = 0;

@@ -67,7 +67,6 @@ int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s) {
     return -1;
 }
 
-namespace {
 // The ramp of a colour response over every row, so that every panel's cells share it.
 ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column) {
     ColourRamp ramp;
@@ -75,7 +74,6 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
     for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(column, r));
     return ramp;
 }
-}  // namespace
 
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                              PlotShapes& out) {

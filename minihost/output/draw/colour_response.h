@@ -41,4 +41,7 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
 void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                            PlotShapes& out);
 
+// The ramp of a colour response `column` over every row of the table (every panel shares it).
+ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column);
+
 }  // namespace minihost::output::draw

@@ -195,6 +195,11 @@ struct Shape {
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
+    // Text: where it stands against its point, `placeGap` pixels off (nullopt: as `anchor` and
+    // `markerSize` say), and its whole look (nullopt: 8 px in the style's colour).
+    std::optional<TextPlace> place;
+    double placeGap = 3;
+    std::optional<TextStyle> look;
 };
 
 struct LegendEntry {

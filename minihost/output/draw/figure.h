@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "minihost/output/draw/axis.h"
@@ -59,6 +60,7 @@ struct TextStyle {
     bool bold = false;
     bool italic = false;
     double rotate = 0;  // degrees around the anchor point, negative turns upwards
+    std::string family;  // one of our faces (fontFace); "" the usual one
 };
 
 // A marker of a layer as drawn: its place, style index, size (0: the style's) and row.
@@ -173,5 +175,20 @@ double textWidth(const std::string& text, double size, bool bold = false);
 // The points of a polyline that show at 1/4 pixel: of each run of points inside one column of
 // that width, the first, lowest, highest and last in their order.
 std::vector<Point> reducePolyline(const std::vector<Point>& pts);
+
+// Where a text stands against its point: centred on it, or beside it on that side or corner.
+enum class TextPlace { Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+
+// The place a position word names (Center, Top, TopRight, ... any case); nullopt for others.
+std::optional<TextPlace> textPlaceOf(std::string_view word);
+
+// A text beside its point (x, y): at `place`, `gap` pixels off the point, the whole turned by
+// st.rotate degrees around the point. The anchor and the baseline are set so that the text's
+// box stands on that side of the point (st.anchor is replaced).
+void placeText(Figure& fig, double x, double y, std::string content, TextStyle st, TextPlace place, double gap);
+
+// The face drawn for a font family asked for: ours in its serif or fixed-width cut when the
+// family names one ("serif", "times", "mono", "courier" ...), else "" (the usual face).
+std::string fontFace(std::string_view family);
 
 }  // namespace minihost::output::draw

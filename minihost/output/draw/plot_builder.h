@@ -109,6 +109,9 @@ struct Builder {
     void lineParm();
 
     void texts();
+    // The look TextAttrs= (or another text attribute list) gives a text in `colour`: size,
+    // weight, slant and face.
+    TextStyle textLook(const Value* attrs, uint32_t colour) const;
 };
 
 }  // namespace minihost::output::draw::plots

@@ -1,0 +1,68 @@
+// Texts placed against a point: the side or corner a plot asks for, turned around the point.
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Heights of our face per pixel of size: above the baseline (capitals) and below it.
+constexpr double kAscent = 0.72, kDescent = 0.22;
+
+}  // namespace
+
+std::optional<TextPlace> textPlaceOf(std::string_view word) {
+    static const std::array<std::pair<const char*, TextPlace>, 10> kNames{{
+        {"center", TextPlace::Center},
+        {"centre", TextPlace::Center},
+        {"top", TextPlace::Top},
+        {"bottom", TextPlace::Bottom},
+        {"left", TextPlace::Left},
+        {"right", TextPlace::Right},
+        {"topleft", TextPlace::TopLeft},
+        {"topright", TextPlace::TopRight},
+        {"bottomleft", TextPlace::BottomLeft},
+        {"bottomright", TextPlace::BottomRight},
+    }};
+    const std::string w = lower(word);
+    for (const auto& [name, place] : kNames)
+        if (w == name) return place;
+    return std::nullopt;
+}
+
+void placeText(Figure& fig, double x, double y, std::string content, TextStyle st, TextPlace place, double gap) {
+    const bool left = place == TextPlace::Left || place == TextPlace::TopLeft || place == TextPlace::BottomLeft;
+    const bool right = place == TextPlace::Right || place == TextPlace::TopRight || place == TextPlace::BottomRight;
+    const bool top = place == TextPlace::Top || place == TextPlace::TopLeft || place == TextPlace::TopRight;
+    const bool bottom = place == TextPlace::Bottom || place == TextPlace::BottomLeft || place == TextPlace::BottomRight;
+    st.anchor = left ? Anchor::End : right ? Anchor::Start : Anchor::Middle;
+    // The anchor point in the text's own frame (y down): beside the point by the gap, the
+    // baseline under the point's side, or through the middle of the capitals.
+    const double ox = left ? -gap : right ? gap : 0;
+    const double oy = top ? -gap - kDescent * st.size : bottom ? gap + kAscent * st.size : kAscent * st.size / 2;
+    const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    fig.text(x + ox * c - oy * s, y + ox * s + oy * c, std::move(content), st);
+}
+
+std::string fontFace(std::string_view family) {
+    const std::string f = lower(family);
+    if (f.find("mono") != std::string::npos || f.find("courier") != std::string::npos ||
+        f.find("fixed") != std::string::npos)
+        return "DejaVu Sans Mono";
+    if ((f.find("serif") != std::string::npos && f.find("sans") == std::string::npos) ||
+        f.find("times") != std::string::npos || f.find("roman") != std::string::npos)
+        return "DejaVu Serif";
+    return "";
+}
+
+}  // namespace minihost::output::draw
