@@ -196,7 +196,10 @@ void Builder::histogram() {
     legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
 }
 
-// Each category's response as a bar from the running total to the new total.
+// Each category's response as a bar from the running total to the new total. InitialBarValue=
+// starts the total there with a bar of its own from 0 (at InitialBarTickValue=); a final bar
+// from 0 to the total closes the chart when FinalBarTickValue= or Display=(Finalbar) asks.
+// Display=(Connect) joins each bar's end to the next bar's start.
 void Builder::waterfall() {
     const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
     if (cc < 0 || yc < 0) return;
@@ -216,15 +219,54 @@ void Builder::waterfall() {
         if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
         else it->second += ctx.cellNumber(yc, r);
     }
+    const Value* display = s.option("display");
+    const std::string shown = display ? upperText(tmpl::toText(*display)) : std::string();
+    auto displays = [&](const char* item) { return shown.find(item) != std::string::npos; };
+    const bool filled = !display || displays("FILL"), outlined = !display || displays("OUTLINE") || !filled;
+    const StyleElement ends = groupStyle(8);
+    auto bar = [&](const std::string& c, double from, double to, StyleElement st, const char* cls) {
+        Shape b;
+        b.kind = Shape::Rect;
+        b.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(from)}, {AxisValue::cat(c, width / 2), AxisValue::num(to)}};
+        b.style = std::move(st);
+        b.filled = filled;
+        b.outlined = outlined;
+        b.cssClass = cls;
+        out.shapes.push_back(std::move(b));
+        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, numberText(to - from), false);
+    };
+    // Display=(Connect): a line at the running total from the end of one bar to the next.
+    const bool connect = displays("CONNECT");
+    std::optional<std::string> previous;
+    auto join = [&](const std::string& c, double total) {
+        if (connect && previous) {
+            Shape l;
+            l.kind = Shape::Line;
+            l.points = {{AxisValue::cat(*previous, width / 2), AxisValue::num(total)}, {AxisValue::cat(c, -width / 2), AxisValue::num(total)}};
+            l.style = *styleElement("GraphReference");
+            l.cssClass = "waterfall-connect";
+            out.shapes.push_back(std::move(l));
+        }
+        previous = c;
+    };
     double total = 0;
+    if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
+        const Value* tick = s.option("initialbartickvalue");
+        const std::string c = tick ? ctx.word(tick) : "Initial";
+        bar(c, 0, *initial, applyAttrs(ends, s.option("initialbarattrs"), true), "waterfall-initial");
+        total = *initial;
+        previous = c;
+    }
     for (const auto& [c, v] : sums) {
-        Shape bar;
-        bar.kind = Shape::Rect;
-        bar.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(total)}, {AxisValue::cat(c, width / 2), AxisValue::num(total + v)}};
-        bar.style = applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
-        out.shapes.push_back(std::move(bar));
-        if (labels) barLabel(AxisValue::cat(c, 0), total, total + v, false, numberText(v), false);
+        join(c, total);
+        bar(c, total, total + v, applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true), "bar");
         total += v;
+    }
+    const Value* finalTick = s.option("finalbartickvalue");
+    if (finalTick || displays("FINALBAR")) {
+        const std::string c = finalTick ? ctx.word(finalTick) : "Final";
+        join(c, total);
+        bar(c, 0, total, applyAttrs(ends, s.option("finalbarattrs"), true), "waterfall-final");
     }
     out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
 }
