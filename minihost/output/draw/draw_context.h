@@ -200,6 +200,9 @@ struct Shape {
     std::optional<TextPlace> place;
     double placeGap = 3;
     std::optional<TextStyle> look;
+    // Line: its points joined in their order across the picture (1: left to right, 2: top to
+    // bottom) rather than as given: a line across categories follows the axis order.
+    int joinAlong = 0;
 };
 
 struct LegendEntry {

@@ -91,6 +91,8 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             p.strokeWidth = s.style.thickness;
             p.dash = s.style.dash;
             p.strokeAlpha = s.opacity;
+            if (s.joinAlong != 0)
+                std::stable_sort(pts.begin(), pts.end(), [&](const Point& a, const Point& b) { return s.joinAlong == 1 ? a.x < b.x : a.y < b.y; });
             fig_.path(pts, p);
             break;
         }
