@@ -82,6 +82,7 @@ void Builder::bars(bool parm) {
             if (rowIn(r) && !ctx.cellMissing(cc, r) && !ctx.cellMissing(labelCol, r))
                 labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.cellText(labelCol, r);
     const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
+    const std::size_t firstShape = out.shapes.size();
     for (const std::string& c : cats) {
         double stack = 0;
         const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1;
@@ -125,6 +126,7 @@ void Builder::bars(bool parm) {
         // A stack's label: its total at its top.
         if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, numberText(stack), false);
     }
+    placeBarLabels(firstShape, horiz);
     (horiz ? out.zeroOnX : out.zeroOnY) = true;
     (horiz ? out.categoryY : out.categoryX) = true;
     const std::string catTitle = columnTitle(cc);
@@ -153,6 +155,49 @@ void Builder::barLabel(const AxisValue& at, double from, double to, bool horiz, 
     if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
     t.cssClass = inside ? "seglabel" : "datalabel";
     out.shapes.push_back(std::move(t));
+}
+
+void Builder::placeBarLabels(std::size_t from, bool horiz) {
+    const auto place = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    if (!place) return;  // Data (or none): at each bar's end
+    std::vector<Shape*> labels;
+    for (std::size_t i = from; i < out.shapes.size(); ++i)
+        if (out.shapes[i].kind == Shape::Text && out.shapes[i].cssClass == "datalabel") labels.push_back(&out.shapes[i]);
+    if (labels.empty()) return;
+    auto value = [&](Shape* t) -> AxisValue& { return horiz ? t->points[0].first : t->points[0].second; };
+    // Center: in the middle of the bar; Top and Bottom (Right and Left across): every label in
+    // one row beyond the highest (lowest) bar end or zero.
+    if (*place == TextPlace::Center) {
+        for (std::size_t i = from; i < out.shapes.size(); ++i) {
+            const Shape& bar = out.shapes[i];
+            if (bar.kind != Shape::Rect || bar.points.size() < 2) continue;
+            for (Shape* t : labels) {
+                const AxisValue& at = horiz ? t->points[0].second : t->points[0].first;
+                const AxisValue& lo = horiz ? bar.points[0].second : bar.points[0].first;
+                const AxisValue& hi = horiz ? bar.points[1].second : bar.points[1].first;
+                if (at.text != lo.text || at.number < std::min(lo.number, hi.number) || at.number > std::max(lo.number, hi.number)) continue;
+                const double a = horiz ? bar.points[0].first.number : bar.points[0].second.number;
+                const double z = horiz ? bar.points[1].first.number : bar.points[1].second.number;
+                value(t).number = (a + z) / 2;
+                t->markerSize = 0;
+                t->anchor = Anchor::Middle;
+                t->place = TextPlace::Center;
+                t->placeGap = 0;
+            }
+        }
+        return;
+    }
+    const bool high = horiz ? *place == TextPlace::Right || *place == TextPlace::TopRight || *place == TextPlace::BottomRight
+                            : *place == TextPlace::Top || *place == TextPlace::TopLeft || *place == TextPlace::TopRight;
+    double edge = 0;
+    for (std::size_t i = from; i < out.shapes.size(); ++i)
+        if (out.shapes[i].kind == Shape::Rect)
+            for (const auto& [x, y] : out.shapes[i].points) edge = high ? std::max(edge, horiz ? x.number : y.number) : std::min(edge, horiz ? x.number : y.number);
+    for (Shape* t : labels) {
+        value(t).number = edge;
+        if (horiz) t->anchor = high ? Anchor::Start : Anchor::End;
+        else t->markerSize = high ? -6 : 6;
+    }
 }
 
 void Builder::histogram() {

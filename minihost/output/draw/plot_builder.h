@@ -112,6 +112,8 @@ struct Builder {
     // The look TextAttrs= (or another text attribute list) gives a text in `colour`: size,
     // weight, slant and face.
     TextStyle textLook(const Value* attrs, uint32_t colour) const;
+    // The data labels of the bars from shape `from` on where DataLabelPosition= puts them.
+    void placeBarLabels(std::size_t from, bool horiz);
 };
 
 }  // namespace minihost::output::draw::plots

@@ -47,6 +47,7 @@ void Builder::points(std::string_view xOpt, std::string_view yOpt) {
         layer.filled = true;
     }
     layer.labelColumn = ctx.roleColumn(s, "datalabel");
+    layer.labelPlace = textPlaceOf(ctx.word(s.option("datalabelposition")));
     out.markerLayers.push_back(std::move(layer));
     legendForGroups(out.markerLayers.back().groupKeys, LegendEntry::MarkerSwatch, attrs);
 }

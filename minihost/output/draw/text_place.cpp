@@ -40,7 +40,7 @@ std::optional<TextPlace> textPlaceOf(std::string_view word) {
     return std::nullopt;
 }
 
-void placeText(Figure& fig, double x, double y, std::string content, TextStyle st, TextPlace place, double gap) {
+Point placedAt(double x, double y, TextStyle& st, TextPlace place, double gap) {
     const bool left = place == TextPlace::Left || place == TextPlace::TopLeft || place == TextPlace::BottomLeft;
     const bool right = place == TextPlace::Right || place == TextPlace::TopRight || place == TextPlace::BottomRight;
     const bool top = place == TextPlace::Top || place == TextPlace::TopLeft || place == TextPlace::TopRight;
@@ -51,7 +51,12 @@ void placeText(Figure& fig, double x, double y, std::string content, TextStyle s
     const double ox = left ? -gap : right ? gap : 0;
     const double oy = top ? -gap - kDescent * st.size : bottom ? gap + kAscent * st.size : kAscent * st.size / 2;
     const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
-    fig.text(x + ox * c - oy * s, y + ox * s + oy * c, std::move(content), st);
+    return {x + ox * c - oy * s, y + ox * s + oy * c};
+}
+
+void placeText(Figure& fig, double x, double y, std::string content, TextStyle st, TextPlace place, double gap) {
+    const Point at = placedAt(x, y, st, place, gap);
+    fig.text(at.x, at.y, std::move(content), st);
 }
 
 std::string fontFace(std::string_view family) {
