@@ -1880,12 +1880,12 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
     // every picture honour are not named.
     const std::size_t before = minihost::messages().size();
     for (int k = 0; k < 2; ++k)
-        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 primary=true;"
+        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 backlight=0.5 primary=true;"
                      "ReferenceLine y=90 / clip=true;Histogram Height / nbins=3 binaxis=false;"));
     std::vector<std::string> notes;
     for (std::size_t i = before; i < minihost::messages().size(); ++i) {
         const auto& m = minihost::messages()[i];
         if (m.set == 990 && (m.number == 60 || m.number == 61)) notes.push_back(m.text);
     }
-    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option BACKLIGHT= of statement TextPlot is not drawn."}));
 }
