@@ -1889,3 +1889,44 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
     }
     EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option BACKLIGHT= of statement TextPlot is not drawn."}));
 }
+
+TEST_F(Drawing, BarLabelsStandInTheBarsOrInOneRowWhereTheirPositionSays) {
+    struct Case {
+        std::string position;
+        bool horizontal;
+    };
+    const Case cases[] = {{"Top", false}, {"Bottom", false}, {"Center", false}, {"Right", true}, {"Left", true}, {"Center", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position + (c.horizontal ? " horizontal" : ""));
+        const Picture p = render(graph(std::string("BarChart X=Sex Y=Height / barlabel=true dataLabelPosition=") + c.position +
+                                       (c.horizontal ? " orient=horizontal" : "") + ";"));
+        const auto bars = p.rectsOf("plot BARCHART");
+        std::vector<Picture::Text> labels;
+        for (const auto& t : p.texts)
+            if (t.part == "plot BARCHART") labels.push_back(t);
+        ASSERT_EQ(bars.size(), 2u);
+        ASSERT_EQ(labels.size(), 2u);
+        // Along the value axis: y of upright bars, x of horizontal ones; rect ends either way.
+        auto value = [&](const Picture::Text& t) { return c.horizontal ? t.x : t.y; };
+        auto ends = [&](const Picture::Rect& r) {
+            const double a = c.horizontal ? r.x : r.y, z = a + (c.horizontal ? r.w : r.h);
+            return std::make_pair(std::min(a, z), std::max(a, z));
+        };
+        if (c.position == "Center") {
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto [lo, hi] = ends(bars[i]);
+                EXPECT_GT(value(labels[i]), lo + (hi - lo) / 4);
+                EXPECT_LT(value(labels[i]), hi - (hi - lo) / 4);
+            }
+            continue;
+        }
+        // One row (column) beyond every bar: above or right of the highest end, below or left of zero.
+        EXPECT_DOUBLE_EQ(value(labels[0]), value(labels[1]));
+        const bool beyondHigh = c.position == "Right" || c.position == "Bottom";  // in picture units
+        for (const auto& b : bars) {
+            const auto [lo, hi] = ends(b);
+            if (beyondHigh) EXPECT_GE(value(labels[0]), hi);
+            else EXPECT_LE(value(labels[0]), lo);
+        }
+    }
+}
