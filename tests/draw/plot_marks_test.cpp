@@ -324,6 +324,28 @@ TEST(PlotMarks, DataLabelsStandBesideTheirMarkersWhereThePositionSays) {
         for (const auto& [marker, label] : d.labels) expectOnSide(position, marker, label);
         EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
     }
+    // Plots without markers: the labels at their points (the overlaid scatter's markers).
+    struct Case {
+        std::string statement, part, position;
+    };
+    const Case cases[] = {
+        {"series x=x y=y", "plot SERIESPLOT", "top"},        {"step x=x y=y", "plot STEPPLOT", "left"},
+        {"needle x=x y=y", "plot NEEDLEPLOT", "bottomright"}, {"vector x=x y=y", "plot VECTORPLOT", "center"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const Drawn d = runOne("proc qvplot data=marks; scatter x=x y=y; " + c.statement + " / datalabel=lbl datalabelpos=" +
+                               c.position + "; run;");
+        const auto texts = d.of(c.part, draw::FigureOp::Text);
+        const auto points = d.markersOf("plot SCATTERPLOT");
+        ASSERT_EQ(texts.size(), 30u);
+        ASSERT_EQ(points.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i]->text, "T" + std::to_string(i));
+            expectOnSide(c.position, points[i], *texts[i]);
+        }
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
     // Without a position: above the marker, centred.
     const Drawn d = runOne("proc qvplot data=marks; scatter x=x y=y / datalabel=lbl; run;");
     ASSERT_FALSE(d.labels.empty());

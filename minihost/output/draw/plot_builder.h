@@ -114,6 +114,9 @@ struct Builder {
     TextStyle textLook(const Value* attrs, uint32_t colour) const;
     // The data labels of the bars from shape `from` on where DataLabelPosition= puts them.
     void placeBarLabels(std::size_t from, bool horiz);
+    // DataLabel= texts at the points (x, y) of the rows taken, where DataLabelPosition= puts
+    // them (above by default); nothing when the plot's markers carry them.
+    void pointLabels(int xc, int yc);
 };
 
 }  // namespace minihost::output::draw::plots

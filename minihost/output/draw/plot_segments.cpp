@@ -64,6 +64,7 @@ void Builder::vectors() {
         if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) l.style.color = ramp.at(ctx.cellNumber(colourCol, r));
         out.shapes.push_back(std::move(l));
     }
+    pointLabels(xc, yc);
     if (colourCol >= 0) {
         if (ramp.any) out.legend.push_back(ramp.legend());
         return;

@@ -242,11 +242,13 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
             if (s.keyword == Keyword::SeriesPlot) colourLinesByResponse(ctx, s, mask, b.out);
             b.displayedMarkers();
+            b.pointLabels(xc, yc);
             break;
         }
         case Keyword::NeedlePlot:
             b.needles();
             b.displayedMarkers();
+            b.pointLabels(ctx.roleColumn(s, "x"), ctx.roleColumn(s, "y"));
             break;
         case Keyword::BarChart: b.bars(false); break;
         case Keyword::BarChartParm: b.bars(true); break;

@@ -84,4 +84,25 @@ void Builder::texts() {
     if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
 }
 
+void Builder::pointLabels(int xc, int yc) {
+    const int lc = ctx.roleColumn(s, "datalabel");
+    if (lc < 0 || xc < 0 || yc < 0) return;
+    // Markers drawn with the plot carry the labels already.
+    for (const MarkerLayer& layer : out.markerLayers)
+        if (layer.labelColumn >= 0) return;
+    const TextPlace place = textPlaceOf(ctx.word(s.option("datalabelposition"))).value_or(TextPlace::Top);
+    const StyleElement st = *styleElement("GraphDataText");
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(lc, r)) continue;
+        Shape t;
+        t.kind = Shape::Text;
+        t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
+        t.text = ctx.cellText(lc, r);
+        t.style = st;
+        t.place = place;
+        t.cssClass = "datalabel";
+        out.shapes.push_back(std::move(t));
+    }
+}
+
 }  // namespace minihost::output::draw::plots
