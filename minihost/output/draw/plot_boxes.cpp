@@ -101,9 +101,10 @@ void Builder::boxes() {
     };
     const bool notches = displays("NOTCHES"), caps = displays("CAPS"), showMean = displays("MEAN"),
                showMedian = displays("MEDIAN"), fill = displays("FILL"), showOutliers = displays("OUTLIERS");
-    // Connect=: a line per group through that statistic of its boxes.
+    // Connect=: a line per group through that statistic of its boxes (Display=(connect) alone:
+    // through the means).
     const Value* connectOption = s.option("connect");
-    const std::string connectStat = connectOption ? upperText(ctx.word(connectOption)) : std::string();
+    const std::string connectStat = connectOption ? upperText(ctx.word(connectOption)) : displays("CONNECT") ? "MEAN" : "";
     std::map<std::string, Shape> connects;
     const std::vector<ShownStatistic> statsShown = shownStatistics(ctx, s.option("displaystats"));
     const bool weighted = ctx.roleColumn(s, "weight") >= 0;
