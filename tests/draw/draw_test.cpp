@@ -37,6 +37,7 @@
 #include "minihost/stats/computed_columns.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplot_entry.h"
+#include "tests/draw/draw_runner.h"
 
 namespace {
 
@@ -1314,10 +1315,7 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
         fs::remove_all(out);
         {
             minihost::Runner runner;
-            runner.registerModule("QVPLOT", &qvplot::mcn_main);
-            runner.setData(DRAW_TEST_DATA);
-            runner.setClock("2024-05-01T10:00:00");
-            runner.setOut(out);
+            draw_tests::prepareRunner(runner, out);
             ASSERT_TRUE(runner.setPictures(c.format, c.resolution));
             std::vector<std::string> titles;
             draw::setFigureObserver([&](const draw::Figure& f) { titles = Picture(f).textsOf("titles"); });

@@ -19,8 +19,7 @@
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
-#include "minihost/runner/runner.h"
-#include "plot/qvplot_entry.h"
+#include "tests/draw/draw_runner.h"
 
 namespace {
 
@@ -72,10 +71,7 @@ Drawn runOne(const std::string& program, const std::string& format = "png") {
     fs::remove_all(out);
     {
         minihost::Runner runner;
-        runner.registerModule("QVPLOT", &qvplot::mcn_main);
-        runner.setData(DRAW_TEST_DATA);
-        runner.setClock("2024-05-01T10:00:00");
-        runner.setOut(out);
+        draw_tests::prepareRunner(runner, out);
         EXPECT_TRUE(runner.setPictures(format, 96));
         const auto result = runner.run(program);
         EXPECT_EQ(drawn.size(), 1u) << program;
