@@ -1461,6 +1461,25 @@ TEST_F(Drawing, BinnedHeatMapCellsInPanelsAreAsWideAsTheBins) {
     }
 }
 
+TEST_F(Drawing, RangeAttributeMapsColourAResponseByTheBandHoldingEachValue) {
+    // Weights in row order: 84 84 .. 112.5; a band of one colour, a band ramped from yellow to red
+    // with an open lower end, and Other for the rest.
+    const std::string maps =
+        "RangeAttrVar attrvar=W_WEIGHT var=Weight attrmap=\"__RATTRMAP__W\";RangeAttrMap name=\"__RATTRMAP__W\";"
+        "Range 80-90 / rangeColor=CX00FF00;Range 100<-max / rangecolormodel=(CXFFFF00 CXFF0000);"
+        "Range Other / rangeColor=CX0000FF;EndRangeAttrMap;";
+    for (const char* role : {"colorResponse", "MarkerColorGradient"}) {
+        const Picture p = render("define statgraph g;begingraph;" + maps + "layout overlay;ScatterPlot X=Height Y=Weight / " +
+                                 role + "=W_WEIGHT NAME=\"p\";ContinuousLegend \"p\";endlayout;endgraph;end;");
+        const auto marks = p.marksOf("plot SCATTERPLOT");
+        ASSERT_EQ(marks.size(), 7u) << role;
+        // 102.5 lies a fifth of the way from 100 to the largest weight, 112.5.
+        const std::vector<uint32_t> want = {0x00FF00, 0x0000FF, 0xFFCC00, 0xFF0000, 0xFFCC00, 0x00FF00, 0x00FF00};
+        for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i].colour, want[i]) << role << " row " << i;
+        EXPECT_EQ(p.rectsOf("legend").size(), kRampRects) << role;
+    }
+}
+
 TEST_F(Drawing, ColourResponseColoursMarkersAndBarsAlongTheRampWithARampLegend) {
     // Weights 83 (James) .. 112.5 (Alfred): the ends of the ramp; the others between.
     const std::string legend = "ContinuousLegend \"p\" / title=\"W\";";
@@ -1717,6 +1736,26 @@ TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
                                   {"X", std::vector<double>{5, 2}},
                                   {"Y", std::vector<double>{5, 8}}});
         EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 2u);
+    }
+    {  // Binned cells on discrete axes: one per category pair present, a character axis or a
+       // numeric one made discrete, coloured by the mean of the response.
+        const std::vector<Col> cats = {{"cx", std::vector<std::string>{"b", "a", "b", "a", "b"}},
+                                       {"cy", std::vector<std::string>{"u", "u", "v", "u", ""}},
+                                       {"nx", std::vector<double>{20, 10, 20, 10, 20}},
+                                       {"ny", std::vector<double>{1, 1, 2.5, 1, 7}},
+                                       {"r", std::vector<double>{4, 1, 9, 3, 100}}};
+        struct Case {
+            const char* plot;
+            std::size_t cells;
+        };
+        for (const Case& c : {Case{"HeatMap X=cx Y=cy / colorresponse=r colorstat=mean;", 3},
+                              Case{"HeatMap X=nx Y=ny / discretex=true discretey=true colorresponse=r colorstat=mean;", 4},
+                              Case{"HeatMap X=cx Y=ny / discretey=true nxbins=7;", 4}}) {
+            const Picture p = render(graph(c.plot), cats);
+            const auto cells = p.rectsOf("plot HEATMAP");
+            ASSERT_EQ(cells.size(), c.cells) << c.plot;
+            for (const auto& cell : cells) EXPECT_GT(std::fabs(cell.w), 100) << c.plot;  // a band each, not a sliver
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/style.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 
@@ -437,6 +438,85 @@ TEST(PageLayout, AxisTableValuesLineUpWithTheirCategoriesUnderRowLabels) {
     }
 }
 
+TEST(PageLayout, InnerMarginAxisTablesHaveRowLabelsLeftOfTheirRows) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> labels;  // top to bottom
+        bool top;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=people; vbar Sex / response=Height; xaxistable Height Weight / location=inside stat=mean; run;",
+         {"Height (Mean)", "Weight (Mean)"}, false},
+        {"proc qvplot data=msales; series x=Month y=Amount / group=Region; xaxistable Amount / location=inside position=top; run;",
+         {"Amount"}, true},
+        {"proc qvplot data=msales; series x=Month y=Amount / group=Region; "
+         "xaxistable Amount / location=inside label='Sold in the month'; run;",
+         {"Sold in the month"}, false},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        ASSERT_EQ(p.plots.size(), 1u) << c.program;
+        const Box plot = p.plots[0];
+        const auto labels = p.textsOf("axis table labels");
+        ASSERT_EQ(p.words("axis table labels"), c.labels) << c.program;
+        for (std::size_t i = 1; i < labels.size(); ++i) EXPECT_GT(labels[i].y, labels[i - 1].y) << labels[i].text;
+        const auto values = p.textsOf("margin AXISTABLE");
+        ASSERT_FALSE(values.empty()) << c.program;
+        for (const auto& l : labels) {
+            // Left of the row, on the page, on the line of its row's values, in the margin's half.
+            EXPECT_LE(l.right(), plot.x) << l.text;
+            EXPECT_GE(l.left(), 0) << l.text;
+            bool onRow = false;
+            for (const auto& v : values) onRow = onRow || std::fabs(v.y - l.y) < 0.5;
+            EXPECT_TRUE(onRow) << l.text;
+            EXPECT_EQ(l.y < plot.y + plot.h / 2, c.top) << l.text;
+            // Clear of the Y axis's tick texts.
+            for (const auto& t : p.textsOf("axis y"))
+                if (t.size < 9) EXPECT_FALSE(std::fabs(t.y - l.y) < l.size && t.left() < l.right() && l.left() < t.right()) << l.text << " / " << t.text;
+        }
+    }
+}
+
+TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
+    const uint32_t east = draw::groupStyle(0).color, west = draw::groupStyle(1).color;
+    struct Look {
+        uint32_t colour;
+        bool bold, italic;
+    };
+    struct Case {
+        std::string program, part;
+        Look eastLook, westLook;
+    };
+    const std::string series = "proc qvplot data=msales dattrmap=textmap; series x=Month y=Amount / group=Region; ";
+    const Case cases[] = {
+        // The group's data colour (the colour of its series).
+        {series + "xaxistable Amount / class=Region colorgroup=Region; run;", "plot AXISTABLE", {east, false, false}, {west, false, false}},
+        {series + "xaxistable Amount / location=inside colorgroup=Region; run;", "margin AXISTABLE", {east, false, false}, {west, false, false}},
+        // A text group's look from its attribute map: colour, weight and style.
+        {series + "xaxistable Amount / class=Region textgroup=Region textgroupid=reg; run;", "plot AXISTABLE",
+         {0xFF0000, true, false}, {0x00FF00, false, true}},
+        // Both: the colour group decides the colour, the text group the weight and style.
+        {series + "xaxistable Amount / class=Region textgroup=Region textgroupid=reg colorgroup=Region; run;", "plot AXISTABLE",
+         {east, true, false}, {west, false, true}},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        const auto values = p.textsOf(c.part);
+        ASSERT_EQ(values.size(), 6u) << c.program;
+        // msales: East sells 120 135 128, West 75 88 97.
+        for (const auto& v : values) {
+            const bool isEast = v.text == "120" || v.text == "135" || v.text == "128";
+            const Look& want = isEast ? c.eastLook : c.westLook;
+            EXPECT_EQ(v.colour, want.colour) << c.program << " " << v.text;
+            EXPECT_EQ(v.bold, want.bold) << c.program << " " << v.text;
+            EXPECT_EQ(v.italic, want.italic) << c.program << " " << v.text;
+        }
+    }
+    // Without groups the values keep the table's own colour.
+    const Page plain = runPage(series + "xaxistable Amount / class=Region; run;");
+    for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement("GraphValueText")->color) << v.text;
+}
+
 TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
     const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
                            "rowaxistable Amount / stat=sum; run;");
@@ -452,5 +532,139 @@ TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
             if (cell.holds(m.x, m.y)) lastMarker = std::max(lastMarker, m.x);
         EXPECT_GT(v.left(), lastMarker) << v.text;
         EXPECT_LE(v.right(), cell.x + cell.w + 0.5) << v.text;
+    }
+}
+
+// ---------------------------------------------------------------- bin axes
+
+TEST(PageLayout, BinAxesTickAtTheBinsInTheAxisFormat) {
+    // The centres of the drawn bins, left to right.
+    const auto binCentres = [](const Page& p) {
+        std::vector<double> out;
+        for (const auto& [part, r] : p.rects)
+            if (part == "plot HISTOGRAM") out.push_back(r.x + r.w / 2);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The tick texts of the X axis (the axis label is larger).
+    const auto tickTexts = [](const Page& p) {
+        std::vector<Page::Text> out;
+        for (const auto& t : p.textsOf("axis x"))
+            if (t.size < 9) out.push_back(t);
+        return out;
+    };
+    const auto tickXs = [&](const Page& p) {
+        std::vector<double> out;
+        for (const auto& t : tickTexts(p)) out.push_back(t.x);
+        return out;
+    };
+    const auto tickWords = [&](const Page& p) {
+        std::vector<std::string> out;
+        for (const auto& t : tickTexts(p)) out.push_back(t.text);
+        return out;
+    };
+    const Page bins = runPage("proc qvplot data=people; histogram Weight / showbins; run;");
+    EXPECT_EQ(bins.log.find("BINAXIS"), std::string::npos) << bins.log;  // drawn, so not named as left out
+    const std::vector<double> centres = binCentres(bins), ticks = tickXs(bins);
+    ASSERT_GE(centres.size(), 3u);
+    ASSERT_EQ(ticks.size(), centres.size()) << ::testing::PrintToString(tickWords(bins));
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], centres[i], 0.5) << tickWords(bins)[i];
+    // Labelled with the bin values: equal steps between the midpoints' texts.
+    const auto texts = tickWords(bins);
+    const double step = std::stod(texts[1]) - std::stod(texts[0]);
+    for (std::size_t i = 1; i < texts.size(); ++i) EXPECT_NEAR(std::stod(texts[i]) - std::stod(texts[i - 1]), step, 1e-9);
+
+    // VALUESFORMAT= writes the bin values through the format.
+    const Page formatted = runPage("proc qvplot data=people; histogram Weight / showbins; xaxis valuesformat=8.2; run;");
+    ASSERT_EQ(tickWords(formatted).size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        char want[32];
+        std::snprintf(want, sizeof want, "%.2f", std::stod(texts[i]));
+        EXPECT_EQ(tickWords(formatted)[i], want);
+    }
+
+    // Without SHOWBINS the ticks stay on round numbers, not at the midpoints.
+    const Page plain = runPage("proc qvplot data=people; histogram Weight; run;");
+    std::size_t atCentre = 0;
+    for (double x : tickXs(plain))
+        for (double c : binCentres(plain)) atCentre += std::fabs(x - c) < 0.5;
+    EXPECT_LT(atCentre, binCentres(plain).size()) << ::testing::PrintToString(tickWords(plain));
+
+    // A heat map's bin axis with end labels: ticks at the cells' edges.
+    const Page heat = runPage("proc qvplot data=people; heatmap x=Weight y=Height / showxbins xendlabels nxbins=4; run;");
+    std::vector<double> edges;
+    for (const auto& [part, r] : heat.rects)
+        if (part == "plot HEATMAP") {
+            edges.push_back(r.x);
+            edges.push_back(r.x + r.w);
+        }
+    ASSERT_FALSE(edges.empty());
+    for (const auto& t : tickTexts(heat)) {
+        bool onEdge = false;
+        for (double e : edges) onEdge = onEdge || std::fabs(e - t.x) < 0.5;
+        EXPECT_TRUE(onEdge) << t.text << " at " << t.x;
+    }
+}
+
+// ---------------------------------------------------------------- axis labels
+
+TEST(PageLayout, LongAxisLabelsWrapBetweenWordsWithinTheirAxis) {
+    const std::string xLabel =
+        "A very long label for the horizontal axis that goes on and on well past the width of the plot area, and then "
+        "some more words to be sure that it cannot fit on one line";
+    const std::string yLabel = "A long label for the vertical axis that also keeps going well past the height of the plot area";
+    const std::string shortLabel = "Weight in pounds";
+    struct Case {
+        std::string program, part, label;
+        double rotate;
+        bool wraps;
+    };
+    const std::string scatter = "proc qvplot data=people; scatter x=Weight y=Height; ";
+    const Case cases[] = {
+        {scatter + "xaxis label='" + xLabel + "'; run;", "axis x", xLabel, 0, true},
+        {scatter + "yaxis label='" + yLabel + "'; run;", "axis y", yLabel, -90, true},
+        {scatter + "xaxis label='" + shortLabel + "'; run;", "axis x", shortLabel, 0, false},
+        {"proc qvplot data=people; scatter x=Weight y=Height; scatter x=Age y=Weight / x2axis y2axis; "
+         "x2axis label='" + xLabel + "'; y2axis label='" + yLabel + "'; run;", "axis x2", xLabel, 0, true},
+        {"proc qvplot data=people; scatter x=Weight y=Height; scatter x=Age y=Weight / x2axis y2axis; "
+         "x2axis label='" + xLabel + "'; y2axis label='" + yLabel + "'; run;", "axis y2", yLabel, 90, true},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        ASSERT_EQ(p.plots.size(), 1u) << c.part;
+        const Box plot = p.plots[0];
+        const double length = c.rotate == 0 ? plot.w : plot.h;
+        // The label's lines: the texts of the axis at the label's size.
+        std::vector<Page::Text> lines;
+        for (const auto& t : p.textsOf(c.part))
+            if (t.size == 10) lines.push_back(t);
+        ASSERT_EQ(lines.size() > 1, c.wraps) << c.part << " " << ::testing::PrintToString(p.words(c.part));
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& l = lines[i];
+            joined += (i ? " " : "") + l.text;
+            EXPECT_EQ(l.rotate, c.rotate) << l.text;
+            EXPECT_LE(l.width(), length + 0.5) << l.text;
+            // On the page, each line apart from the one before.
+            if (c.rotate == 0) {
+                EXPECT_GE(l.left(), 0) << l.text;
+                EXPECT_LE(l.right(), p.width) << l.text;
+                EXPECT_GE(l.y - l.size, 0) << l.text;
+                EXPECT_LE(l.y, p.height) << l.text;
+                if (i) EXPECT_GE(std::fabs(l.y - lines[i - 1].y), l.size) << l.text;
+            } else {
+                EXPECT_GE(l.x - l.size, 0) << l.text;
+                EXPECT_LE(l.x + l.size, p.width) << l.text;
+                if (i) EXPECT_GE(std::fabs(l.x - lines[i - 1].x), l.size) << l.text;
+            }
+        }
+        EXPECT_EQ(joined, c.label);
+        // The tick texts keep clear of the label: the plot area leaves them their room.
+        for (const auto& t : p.textsOf(c.part))
+            if (t.size < 10)
+                for (const auto& l : lines) {
+                    if (c.rotate == 0) EXPECT_GT(std::fabs(t.y - l.y), t.size) << t.text << " / " << l.text;
+                    else EXPECT_GT(std::fabs(t.x - l.x), l.size * 0.9) << t.text << " / " << l.text;
+                }
     }
 }

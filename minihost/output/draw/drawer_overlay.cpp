@@ -74,6 +74,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     struct AxisFacts {
         bool category = false, zero = false;
         std::string label;
+        std::vector<double> bins;  // the first bin axis's ticks
     } fx[2], fy[2];
     for (std::size_t i = 0; i < domain.size(); ++i) {
         const PlotShapes& p = domain[i];
@@ -85,6 +86,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         y.zero = y.zero || p.zeroOnY;
         if (x.label.empty()) x.label = p.xLabel;
         if (y.label.empty()) y.label = p.yLabel;
+        if (x.bins.empty()) x.bins = p.binTicksX;
+        if (y.bins.empty()) y.bins = p.binTicksY;
     }
     const bool catX = fx[0].category, catY = fy[0].category, zeroX = fx[0].zero, zeroY = fy[0].zero;
     std::string xLabel = fx[0].label, yLabel = fy[0].label;
@@ -94,6 +97,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     AxisSetup ax2 = axisSetup(layout, "x2", fx[1].category), ay2 = axisSetup(layout, "y2", fy[1].category);
     std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
     std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
+    for (auto [a, facts] : {std::pair{&ax, &fx[0]}, {&ay, &fy[0]}, {&ax2, &fx[1]}, {&ay2, &fy[1]}}) a->binTicks = facts->bins;
     Scale sx, sy, sx2, sy2;
     if (reuseDomain) {
         sx = panelDomain_->sx;
@@ -137,9 +141,13 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         bool top = false, side = false, left = false;
         std::vector<std::pair<const Statement*, PlotShapes>> plots;
         double height = 0, width = 0;
+        double gap = 0;  // between the data and the rows of axis tables along the top or bottom
     };
     std::vector<Margin> margins;
     double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
+    // The widest row labels of the axis tables in strips along the top or bottom, left of their
+    // rows or, with labelPosition=max, right of them.
+    double rowLabelsLeft = 0, rowLabelsRight = 0;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
         Margin m;
@@ -156,12 +164,20 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (!m.side)
                     for (const auto& pt : sh.points) sx.add(pt.first);
             }
+            if (!m.side && c.keyword == Keyword::AxisTable) {
+                // Apart from the data by a gap, so that the row labels keep clear of the tick
+                // texts at the data's edge.
+                m.gap = 5;
+                const double w = draw::textWidth(tableRowLabel(c), 8);
+                double& side = upperText(ctx_.word(c.option("labelposition"))) == "MAX" ? rowLabelsRight : rowLabelsLeft;
+                side = std::max(side, w);
+            }
             m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
             m.width += widest + 8;
             m.plots.emplace_back(&c, std::move(shapes));
         }
         if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
-        else (m.top ? topStrip : bottomStrip) += m.height;
+        else (m.top ? topStrip : bottomStrip) += m.height + m.gap;
         margins.push_back(std::move(m));
     }
     if (share && share->measure) share->x.merge(sx);
@@ -245,16 +261,29 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
     double yTickWidth = 0;
     for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
-    const double left = ay.hidden ? 6 : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6);
+    // Axis labels longer than their axis take a line more for each line they wrap onto (the
+    // lengths as near as known before the plot area is settled).
+    const auto moreLines = [&](const std::string& text, double length) {
+        const std::size_t n = axisLabelLines(text, labelSize, length).size();
+        return n > 1 ? static_cast<double>(n - 1) * labelSize * kLabelLineStep : 0.0;
+    };
+    const double xLabelRoom = xLabel.empty() ? 0 : labelSize + 6;
+    const double yLabelRoom =
+        yLabel.empty() ? 0 : labelSize + 6 + moreLines(yLabel, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
+    double left = ay.hidden ? 6 : yTickWidth + 10 + yLabelRoom;
     double right = 10, top = 0;
+    // Room for the row labels of axis tables in inner margins (beside the axis label).
+    if (rowLabelsLeft > 0) left = std::max(left, rowLabelsLeft + 10 + (ay.hidden ? 0 : yLabelRoom));
+    if (rowLabelsRight > 0) right = std::max(right, rowLabelsRight + 10);
     if (useY2 && !ay2.hidden) {
         Scale probe = sy2;
         probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
         double widest = 0;
         for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, tickSize));
-        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6);
+        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6) +
+                moreLines(y2Label, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
     }
-    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6);
+    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6) + moreLines(x2Label, box.w - left - right);
     // Category texts too wide for their place are turned; they then need more room below.
     double xTurned = 0;
     if (ax.type == AxisType::Discrete) {
@@ -264,7 +293,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), tickSize));
         if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
     }
-    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
+    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + xLabelRoom + moreLines(xLabel, box.w - left - right);
     if (share && share->measure) {
         share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
         share->right = std::max(share->right, right);
@@ -386,25 +415,44 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                         TextStyle st;
                         st.size = 8;
                         st.colour = sh.style.color;
+                        st.bold = sh.bold;
+                        st.italic = sh.italic;
                         if (auto y = sy.map(sh.points[0].second)) fig_.text(x, *y + 3, displayText(sh.text), st);
                     }
                 }
                 continue;
             }
+            // The rows of a margin in the order of its statements, top down (as the rows of
+            // tables outside the plot area).
+            double rowY = m.top ? above : below - m.height;  // the gap on the data side
+            (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
             for (const auto& [statement, shapes] : m.plots) {
                 const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
-                const Box strip{plot.x, m.top ? above : below - h, plot.w, h};
-                (m.top ? above : below) += m.top ? h : -h;
+                const Box strip{plot.x, rowY, plot.w, h};
+                rowY += h;
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
                     if (sh.kind == Shape::Text) {
                         TextStyle st;
                         st.size = 8;
                         st.colour = sh.style.color;
+                        st.bold = sh.bold;
+                        st.italic = sh.italic;
                         if (auto x = sx.map(sh.points[0].first)) fig_.text(*x, strip.y + strip.h / 2 + 3, displayText(sh.text), st);
                     } else {
                         drawShape(sh, sx, sy, strip);
                     }
+                }
+                // An axis table's row label beside its row.
+                if (statement->keyword != Keyword::AxisTable) continue;
+                if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
+                    fig_.part = "axis table labels";
+                    TextStyle st;
+                    st.size = 8;
+                    st.colour = styleElement("GraphLabelText")->color;
+                    const bool atEnd = upperText(ctx_.word(statement->option("labelposition"))) == "MAX";
+                    st.anchor = atEnd ? Anchor::Start : Anchor::End;
+                    fig_.text(atEnd ? strip.x + strip.w + 6 : strip.x - 6, strip.y + strip.h / 2 + 3, rowLabel, st);
                 }
             }
         }
@@ -532,7 +580,8 @@ void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, co
             fig_.text(row.x + row.w / 2, row.y - 4, fitText(displayText(c.label.empty() ? c.name : c.label), st.size, false, row.w + 8), st);
             break;
         }
-        if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) continue;
+        const std::string rowLabel = tableRowLabel(*s);
+        if (rowLabel.empty()) continue;
         const bool atEnd = upperText(ctx_.word(s->option("labelposition"))) == "MAX";
         st.anchor = atEnd ? Anchor::Start : Anchor::End;
         const double x = atEnd ? row.x + row.w + 6 : row.x - 6;
@@ -540,14 +589,21 @@ void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, co
             for (const std::string& c : sy.categories())
                 if (auto y = sy.map(AxisValue::cat(c))) fig_.text(x, *y + st.size * 0.35, displayText(c), st);
         } else {
-            const int vc = ctx_.roleColumn(*s, "value");
-            if (vc < 0) continue;
-            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
-            fig_.text(x, row.y + row.h / 2 + st.size * 0.35, displayText(c.label.empty() ? c.name : c.label), st);
+            fig_.text(x, row.y + row.h / 2 + st.size * 0.35, rowLabel, st);
         }
         break;  // one set of labels a row
     }
     fig_.part = saved;
+}
+
+std::string GraphDrawer::tableRowLabel(const Statement& table) const {
+    const Value* display = table.option("display");
+    if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) return {};
+    if (const Value* given = table.option("label")) return displayText(ctx_.word(given));
+    const int vc = ctx_.roleColumn(table, "value");
+    if (vc < 0) return {};
+    const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+    return displayText(c.label.empty() ? c.name : c.label);
 }
 
 }  // namespace minihost::output::draw::drawer

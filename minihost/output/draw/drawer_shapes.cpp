@@ -138,6 +138,8 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             TextStyle st;
             st.size = 8;
             st.colour = s.style.color;
+            st.bold = s.bold;
+            st.italic = s.italic;
             st.anchor = s.anchor;
             if (s.look) st = *s.look;
             if (s.place) {

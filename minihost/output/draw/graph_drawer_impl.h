@@ -38,6 +38,10 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
 // The text in lines that fit `width` at that size, broken between words (a word longer than
 // the width is shortened with an ellipsis).
 std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
+// An axis label as shown along an axis `length` long: its lines, wrapped between words (none
+// for an empty label); each line after the first takes kLabelLineStep times the size more room.
+std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
+constexpr double kLabelLineStep = 1.2;
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
@@ -112,16 +116,30 @@ private:
         std::vector<LegendEntry> entries;
         std::vector<std::vector<std::size_t>> rows;
         double width = 0, height = 0;
+        // Entries in columns (down=): each entry's x from the left; empty: entries flow in rows.
+        std::vector<double> at;
     };
     LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
     static double legendEntryWidth(const LegendEntry& e);
     static bool rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row);
-    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
+    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, const Statement& legend,
                          const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
     void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot);
     void drawLegendCell(const Statement& legend, const Box& cell);
     std::pair<double, double> legendCellSize(const Statement& legend, double width);
+    // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its
+    // columns (order=rowMajor: across them), else flowing in rows of `maxWidth` (one a row in a
+    // `column`).
+    LegendLayout layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries, double maxWidth,
+                           bool column) const;
+    static LegendLayout legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor);
+    // autoAlign=(places ...) of an inside legend `w` by `h`: the top left corner of the first
+    // listed place in the plot area where it covers the fewest drawn markers and bars (boxes in
+    // `marks`, worked out when first needed); nullopt without the option.
+    std::optional<Point> autoAlignPlace(const Statement& legend, const Box& plot, double w, double h,
+                                        std::optional<std::vector<Box>>& marks, const std::vector<Box>& taken) const;
+    std::vector<Box> drawnMarks(const Box& plot) const;
 
     // ---- markers
 
@@ -192,6 +210,7 @@ private:
         std::optional<double> offsetMin, offsetMax;
         bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
         ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
+        std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
     };
     // The axis's tick values, format and category order given to its scale.
     static void prepareScale(Scale& scale, const AxisSetup& a);
@@ -205,6 +224,9 @@ private:
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
     void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy);
     double tableLabelWidth(const std::vector<const Statement*>& plots) const;
+    // The row label of an axis table: label=, else its value's label or name; "" when
+    // display= leaves labels out.
+    std::string tableRowLabel(const Statement& table) const;
     // The lines a row of axis tables needs: one, or one per class value (at most 20).
     std::size_t tableLines(const Statement& cell) const;
 

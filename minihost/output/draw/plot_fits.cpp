@@ -80,7 +80,9 @@ void Builder::ellipse() {
             out.shapes.push_back(std::move(l));
         }
     }
+    const std::size_t firstEntry = out.legend.size();
     legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+    for (std::size_t i = firstEntry; i < out.legend.size(); ++i) out.legend[i].opacity = opacity;
     out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
     out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
 }

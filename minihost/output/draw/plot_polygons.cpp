@@ -34,6 +34,7 @@ void Builder::polygons() {
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r) || ctx.cellText(ic, r) != id || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
             a.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+            if (a.row < 0) a.row = r;
             if (gc >= 0 && group.empty()) group = ctx.cellText(gc, r);
         }
         if (a.points.size() < 2) continue;

@@ -50,9 +50,6 @@ void Builder::vectors() {
     const double ox0 = oxc < 0 ? ctx.number(s, "xorigin").value_or(0) : 0;
     const double oy0 = oyc < 0 ? ctx.number(s, "yorigin").value_or(0) : 0;
     const StyleElement st = applyAttrs(base, s.option("lineattrs"));
-    // A colour response colours each arrow by its row's value along the ramp.
-    const int colourCol = colourResponseColumn(ctx, s);
-    const ColourRamp ramp = colourCol >= 0 ? responseRamp(ctx, s, colourCol) : ColourRamp{};
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double ox = oxc >= 0 ? ctx.cellNumber(oxc, r) : ox0, oy = oyc >= 0 ? ctx.cellNumber(oyc, r) : oy0;
@@ -61,14 +58,10 @@ void Builder::vectors() {
         l.kind = Shape::Arrow;
         l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
         l.style = st;
-        if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) l.style.color = ramp.at(ctx.cellNumber(colourCol, r));
+        l.row = r;
         out.shapes.push_back(std::move(l));
     }
     pointLabels(xc, yc);
-    if (colourCol >= 0) {
-        if (ramp.any) out.legend.push_back(ramp.legend());
-        return;
-    }
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
 }
 

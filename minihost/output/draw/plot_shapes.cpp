@@ -280,14 +280,23 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::ReferenceLine: b.referenceLines(); break;
         case Keyword::HeatMap: b.heatMap(); break;
         case Keyword::HighLowPlot: b.highLow(); break;
-        case Keyword::TextPlot: b.texts(); break;
-        case Keyword::VectorPlot: b.vectors(); break;
+        case Keyword::TextPlot:
+            b.texts();
+            colourShapesByResponse(ctx, s, b.out);
+            break;
+        case Keyword::VectorPlot:
+            b.vectors();
+            colourShapesByResponse(ctx, s, b.out);
+            break;
         case Keyword::FringePlot: b.fringe(); break;
         case Keyword::Dropline: b.droplines(); break;
         case Keyword::AxisTable: b.axisTable(); break;
         case Keyword::BlockPlot: b.blocks(); break;
         case Keyword::WaterfallChart: b.waterfall(); break;
-        case Keyword::PolygonPlot: b.polygons(); break;
+        case Keyword::PolygonPlot:
+            b.polygons();
+            colourShapesByResponse(ctx, s, b.out);
+            break;
         case Keyword::LineParm: b.lineParm(); break;
         case Keyword::HeatMapParm: b.heatMapParm(); break;
         case Keyword::EllipseParm:

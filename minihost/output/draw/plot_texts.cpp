@@ -56,12 +56,11 @@ void Builder::texts() {
     const Value* attrs = s.option("textattrs");
     base = applyAttrs(*styleElement("GraphDataText"), attrs);
     // Each text at its place beside its point (centred on it unless Position= says), turned
-    // anticlockwise by Rotate= degrees, in the colour of its group or of its colour response.
+    // anticlockwise by Rotate= degrees, in the colour of its group (a colour response recolours
+    // it by its row).
     const TextPlace place = textPlaceOf(ctx.word(s.option("position"))).value_or(TextPlace::Center);
     const double turn = ctx.number(s, "rotate").value_or(0);
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
-    const int colourCol = colourResponseColumn(ctx, s);
-    const ColourRamp ramp = colourCol >= 0 ? responseRamp(ctx, s, colourCol) : ColourRamp{};
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         Shape t;
@@ -69,16 +68,12 @@ void Builder::texts() {
         t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
         t.text = ctx.cellText(tc, r);
         t.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
-        if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) t.style.color = ramp.at(ctx.cellNumber(colourCol, r));
         t.look = textLook(attrs, t.style.color);
         t.look->rotate = rotate;
         t.place = place;
         t.cssClass = "text";
+        t.row = r;
         out.shapes.push_back(std::move(t));
-    }
-    if (colourCol >= 0) {
-        if (ramp.any) out.legend.push_back(ramp.legend());
-        return;
     }
     // Groups in a legend by their colours.
     if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
