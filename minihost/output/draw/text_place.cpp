@@ -1,20 +1,14 @@
 // Texts placed against a point: the side or corner a plot asks for, turned around the point.
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <string>
 
+#include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
 
 namespace minihost::output::draw {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Heights of our face per pixel of size: above the baseline (capitals) and below it.
 constexpr double kAscent = 0.72, kDescent = 0.22;
@@ -22,19 +16,18 @@ constexpr double kAscent = 0.72, kDescent = 0.22;
 }  // namespace
 
 std::optional<TextPlace> textPlaceOf(std::string_view word) {
-    static const std::array<std::pair<const char*, TextPlace>, 10> kNames{{
-        {"center", TextPlace::Center},
-        {"centre", TextPlace::Center},
-        {"top", TextPlace::Top},
-        {"bottom", TextPlace::Bottom},
-        {"left", TextPlace::Left},
-        {"right", TextPlace::Right},
-        {"topleft", TextPlace::TopLeft},
-        {"topright", TextPlace::TopRight},
-        {"bottomleft", TextPlace::BottomLeft},
-        {"bottomright", TextPlace::BottomRight},
+    static const std::array<std::pair<const char*, TextPlace>, 9> kNames{{
+        {"CENTER", TextPlace::Center},
+        {"TOP", TextPlace::Top},
+        {"BOTTOM", TextPlace::Bottom},
+        {"LEFT", TextPlace::Left},
+        {"RIGHT", TextPlace::Right},
+        {"TOPLEFT", TextPlace::TopLeft},
+        {"TOPRIGHT", TextPlace::TopRight},
+        {"BOTTOMLEFT", TextPlace::BottomLeft},
+        {"BOTTOMRIGHT", TextPlace::BottomRight},
     }};
-    const std::string w = lower(word);
+    const std::string w = upperText(word);
     for (const auto& [name, place] : kNames)
         if (w == name) return place;
     return std::nullopt;
@@ -60,12 +53,12 @@ void placeText(Figure& fig, double x, double y, std::string content, TextStyle s
 }
 
 std::string fontFace(std::string_view family) {
-    const std::string f = lower(family);
-    if (f.find("mono") != std::string::npos || f.find("courier") != std::string::npos ||
-        f.find("fixed") != std::string::npos)
+    const std::string f = upperText(family);
+    if (f.find("MONO") != std::string::npos || f.find("COURIER") != std::string::npos ||
+        f.find("FIXED") != std::string::npos)
         return "DejaVu Sans Mono";
-    if ((f.find("serif") != std::string::npos && f.find("sans") == std::string::npos) ||
-        f.find("times") != std::string::npos || f.find("roman") != std::string::npos)
+    if ((f.find("SERIF") != std::string::npos && f.find("SANS") == std::string::npos) ||
+        f.find("TIMES") != std::string::npos || f.find("ROMAN") != std::string::npos)
         return "DejaVu Serif";
     return "";
 }
