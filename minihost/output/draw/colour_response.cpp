@@ -110,8 +110,6 @@ const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::
     return nullptr;
 }
 
-namespace {
-// The ramp of a colour response over every row, so that every panel's cells share it.
 ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column) {
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
@@ -119,7 +117,6 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
     for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(column, r));
     return ramp;
 }
-}  // namespace
 
 std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style) {
     if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) return std::nullopt;
@@ -180,10 +177,23 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
         }
         const std::pair<AxisValue, AxisValue> point{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)};
         const double v = ctx.cellNumber(cc, r);
+        if (layer.needleBase) {
+            // A needle from the base to its point, in the colour of its own response.
+            Shape needle;
+            needle.kind = Shape::Line;
+            needle.points = {{point.first, AxisValue::num(*layer.needleBase)}, point};
+            needle.style = layer.styles[std::min(g, layer.styles.size() - 1)];
+            needle.style.color = ramp.at(v);
+            needle.cssClass = "gradient";
+            out.shapes.push_back(std::move(needle));
+            continue;
+        }
         if (last[g]) {
             Shape seg;
             seg.kind = Shape::Line;
             seg.points = {last[g]->first, point};
+            // Steps: level to the next x, then up or down.
+            if (layer.step) seg.points.insert(seg.points.begin() + 1, std::make_pair(point.first, last[g]->first.second));
             seg.style = layer.styles[std::min(g, layer.styles.size() - 1)];
             seg.style.color = ramp.at((last[g]->second + v) / 2);
             seg.cssClass = "gradient";
@@ -203,7 +213,8 @@ void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, Pl
         if (shape.row < 0 || ctx.cellMissing(cc, shape.row)) continue;
         const uint32_t colour = ramp.at(ctx.cellNumber(cc, shape.row));
         switch (shape.kind) {
-            case Shape::Marker: shape.style.color = shape.style.fill = colour; break;
+            case Shape::Marker:
+            case Shape::Rect: shape.style.color = shape.style.fill = colour; break;
             case Shape::Line:
             case Shape::Arrow: shape.style.color = colour; break;
             case Shape::Text:

@@ -43,16 +43,20 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
                              PlotShapes& out);
 
 // Lines coloured by their points' colour response: the plot's line layer becomes one segment
-// per pair of consecutive points of a group, in the ramp's colour of their mean response.
+// (a step: level, then up or down) per pair of consecutive points of a group, in the ramp's
+// colour of their mean response; a layer of needles one needle per point in its own colour.
 void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                            PlotShapes& out);
 
+// The ramp of a colour response over every row, so that every panel's cells share it.
+ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column);
 // Row r of a marker layer as a marker shape in the layer's style `style` (bubbles at their
 // size); nullopt when the row has no place or no size.
 std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style);
 
 // Shapes that each stand for a row (arrows of a vector plot, polygons, clustered markers and
-// needles, texts) in the ramp's colour of their row's colour response, and the ramp as their legend.
+// needles, high-low lines, bars and ticks, texts) in the ramp's colour of their row's colour response,
+// and the ramp as their legend.
 // No effect without a colour response.
 void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out);
 

@@ -201,7 +201,11 @@ struct Shape {
     // XBand: a band from its first to its second x over the whole height, labelled with its text;
     // Slope: the line through its point rising by `slope` per x unit, across the plot area.
     // ErrorBar: a stem from its first to its second point, capped there `markerSize` wide.
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar } kind = Marker;
+    // Label: a text beside its point: after it (anchor Start), before it (End) or on it
+    // (Middle), centred on it upright unless `markerSize` lifts it (negative) or lowers it
+    // (positive) by half that; a label that would leave the plot area goes to the point's other
+    // side; `outside`: beyond the plot area's right edge at the point's height.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar, Label } kind = Marker;
     double slope = 0;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
@@ -221,6 +225,7 @@ struct Shape {
     // Line: its points joined in their order across the picture (1: left to right, 2: top to
     // bottom) rather than as given: a line across categories follows the axis order.
     int joinAlong = 0;
+    bool outside = false;     // Label: beyond the plot area
     bool bold = false, italic = false;  // Text: its weight and style
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
 };

@@ -249,6 +249,17 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
     }
     markerRoom = std::min(markerRoom, 40.0);
+    // Labels beside the ends of curves: room inside the wall after the data (anchor Start) or
+    // before it (End), and beside the wall for labels outside it.
+    double labelAfter = 0, labelBefore = 0, labelOutside = 0;
+    for (const PlotShapes& p : shown)
+        for (const Shape& sh : p.shapes) {
+            if ((sh.kind != Shape::Label && sh.kind != Shape::Slope) || sh.text.empty()) continue;
+            const double w = textWidth(displayText(sh.text), 8) + 4;
+            if (!sh.outside && (sh.kind == Shape::Slope || sh.anchor == Anchor::Middle)) continue;
+            double& room = sh.outside ? labelOutside : sh.anchor == Anchor::Start ? labelAfter : labelBefore;
+            room = std::max(room, w);
+        }
 
     // Room for tick texts and labels.
     Box plot = box;
@@ -283,6 +294,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6) +
                 moreLines(y2Label, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
     }
+    right += std::min(labelOutside, box.w / 4);
     if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6) + moreLines(x2Label, box.w - left - right);
     // Category texts too wide for their place are turned; they then need more room below.
     double xTurned = 0;
@@ -334,7 +346,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
         return std::min(markerRoom + extra, length / 4);
     };
-    const double padL = pad(ax, sx, zeroX, false, plot.w, 0), padR = pad(ax, sx, zeroX, true, plot.w, 0);
+    const double padL = pad(ax, sx, zeroX, false, plot.w, labelBefore), padR = pad(ax, sx, zeroX, true, plot.w, labelAfter);
     const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, labelRoom);
     const double dataLeft = plot.x + std::min(leftStrip, plot.w / 3), dataRight = plot.x + plot.w - std::min(rightStrip, plot.w / 3);
     const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
@@ -347,7 +359,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         double needTop = 0, needBottom = 0;
         for (const PlotShapes& p : domain)
             for (const Shape& sh : p.shapes) {
-                if (sh.kind != Shape::Text || sh.cssClass != "datalabel" || sh.markerSize == 0) continue;
+                const bool beyond = (sh.kind == Shape::Text && sh.cssClass == "datalabel") || sh.kind == Shape::Label;
+                if (!beyond || sh.markerSize == 0) continue;
                 const auto y = sy.map(sh.points[0].second);
                 if (!y) continue;
                 if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);

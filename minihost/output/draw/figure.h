@@ -114,6 +114,8 @@ struct LineLayer {
     // the needles of a group within one column 1/4 pixel wide are drawn as one.
     std::optional<double> needleBase;
     Scale sx, sy;
+    // A smooth curve through each group's points instead of straight segments (spline.h).
+    bool spline = false;
 };
 
 struct FigureOp {

@@ -120,6 +120,11 @@ struct Builder {
     // them (above by default); nothing when the plot's markers carry them.
     void pointLabels(int xc, int yc);
 
+    // A cell as it is shown: numbers in their variable's format when it has one.
+    std::string shownText(int col, int64_t r) const;
+
+    // CurveLabel= at the chosen end of each group's curve through (x, y).
+    void curveLabels(int xc, int yc, int gc, const Value* attrs);
     // The ticks of a bin axis: the bins' centres (ascending, distinct), or with `edges` the
     // edges of bins `width` wide around them.
     static std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges);

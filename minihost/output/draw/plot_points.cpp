@@ -142,12 +142,17 @@ void Builder::needles() {
     out.categoryX = !ctx.numericColumn(xc);
     const std::size_t before = out.lineLayers.size();
     lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), false);
+    // Needles start at BaselineIntercept= (0 by default); the y axis takes it in.
+    std::optional<double> base = ctx.number(s, "baselineintercept");
+    if (!base) base = ctx.number(s, "baseline");
     if (out.lineLayers.size() > before) {
-        const double base = ctx.number(s, "baseline").value_or(0);
-        out.lineLayers.back().needleBase = base;
-        if (clusterNeedles(out.lineLayers.back(), base)) out.lineLayers.pop_back();
+        out.lineLayers.back().needleBase = base.value_or(0);
+        if (clusterNeedles(out.lineLayers.back(), base.value_or(0))) out.lineLayers.pop_back();
     }
-    out.zeroOnY = true;
+    out.zeroOnY = base.value_or(0) == 0;
+    // A colour response: each needle in its row's colour (clustered needles are shapes already).
+    if (out.lineLayers.size() > before) colourLinesByResponse(ctx, s, mask, out);
+    else colourShapesByResponse(ctx, s, out);
 }
 
 std::vector<double> Builder::clusterOffsets(std::size_t groupCount) const {

@@ -240,7 +240,10 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
             b.out.categoryY = yc >= 0 && !ctx.numericColumn(yc);
             b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
-            if (s.keyword == Keyword::SeriesPlot) colourLinesByResponse(ctx, s, mask, b.out);
+            // splineType=: a smooth curve through each group's points.
+            if (s.option("splinetype") && !b.out.lineLayers.empty()) b.out.lineLayers.back().spline = true;
+            b.curveLabels(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"));
+            colourLinesByResponse(ctx, s, mask, b.out);
             b.displayedMarkers();
             b.pointLabels(xc, yc);
             break;

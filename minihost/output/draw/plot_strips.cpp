@@ -41,10 +41,6 @@ void Builder::axisTable() {
     // class=: a row (column) of its own for each class value, across the table's other axis.
     const int cc = ctx.roleColumn(s, "class");
     if (cc >= 0) (vertical ? out.categoryX : out.categoryY) = true;
-    // Values in their variable's format when it has one.
-    const TableColumn& valueColumn = ctx.table().columns[static_cast<std::size_t>(vc)];
-    const std::optional<ValueFormat> format =
-        valueColumn.format.empty() || !ctx.numericColumn(vc) ? std::nullopt : parseValueFormat(valueColumn.format);
     // colorGroup=: each value in its group's data colour, or the colour its attribute map gives
     // the group; textGroup=: the text look its map gives the group (colour, weight, style),
     // else the group's data colour. A colour group decides the colour over a text group.
@@ -71,9 +67,7 @@ void Builder::axisTable() {
         t.kind = Shape::Text;
         const AxisValue across = cc >= 0 ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
         t.points = {vertical ? std::make_pair(across, ctx.cellAxis(pc, r)) : std::make_pair(ctx.cellAxis(pc, r), across)};
-        t.text = ctx.cellText(vc, r);
-        if (format)
-            if (std::string f = formattedValue(*format, ctx.cellNumber(vc, r)); !f.empty()) t.text = std::move(f);
+        t.text = shownText(vc, r);  // in its variable's format when it has one
         t.style = *styleElement("GraphValueText");
         if (tg >= 0) groupLook(textKeys, textLooks, ctx.cellText(tg, r), false, t);
         if (cg >= 0) groupLook(colourKeys, colourLooks, ctx.cellText(cg, r), true, t);
