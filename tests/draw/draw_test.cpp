@@ -98,6 +98,17 @@ const std::vector<Col> kPeople = {
     {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}},
 };
 
+// The texts that are plain numbers (tick values), as numbers.
+std::vector<double> numbers(const std::vector<std::string>& texts) {
+    std::vector<double> out;
+    for (const std::string& t : texts) {
+        char* end = nullptr;
+        const double v = std::strtod(t.c_str(), &end);
+        if (end && *end == '\0' && !t.empty()) out.push_back(v);
+    }
+    return out;
+}
+
 // A continuous legend's bar: its steps and its outline.
 constexpr std::size_t kRampRects = 61;
 
@@ -810,6 +821,13 @@ TEST_F(Drawing, DesignSizeGivesThePictureSize) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_NE(ss.str().find("viewBox=\"0 0 300 200\""), std::string::npos);
+    // A panel page wider than its hundred cells need keeps its design width (the page is drawn
+    // larger only up to 8000 pixels, never smaller than designed).
+    const Picture wide = render(
+        "define statgraph g;begingraph / designwidth=9000px designheight=200px;layout datapanel classvars=(Sex) / "
+        "columns=100 rows=1;layout prototype;ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(wide.width, 9000);
+    EXPECT_EQ(wide.height, 200);
 }
 
 TEST_F(Drawing, BarHeightsAreProportionalToTheirValues) {
@@ -936,6 +954,19 @@ TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
     const Picture highLow = render(graph("HighLowPlot X=Name High=Weight Low=Height;"));
     EXPECT_EQ(highLow.linesOf("plot HIGHLOWPLOT"), 7u);
     EXPECT_TRUE(highLow.hasText("axis x", "Alice"));
+}
+
+TEST_F(Drawing, ALineThroughAPointWidensTheAxesUnlessClipped) {
+    // Heights 56.5 .. 69: a line through (0, 0) takes the x axis down to 0 unless it is clipped.
+    for (const bool clip : {false, true}) {
+        const Picture p = render(graph(std::string("ScatterPlot X=Height Y=Weight;LineParm X=0 Y=0 Slope=1 / clip=") +
+                                       (clip ? "true;" : "false;")));
+        const std::vector<double> ticks = numbers(p.textsOf("axis x"));
+        ASSERT_FALSE(ticks.empty());
+        if (clip) EXPECT_GE(*std::min_element(ticks.begin(), ticks.end()), 50);
+        else EXPECT_LE(*std::min_element(ticks.begin(), ticks.end()), 0);
+        EXPECT_EQ(p.linesOf("plot LINEPARM"), 1u) << clip;
+    }
 }
 
 TEST_F(Drawing, WaterfallBlocksPolygonsLineParametersAndInnerMargins) {
@@ -1363,8 +1394,8 @@ TEST(DrawEndToEnd, LineNeedleHighLowAndDroplineOptionsOfAProgramAreDrawnWithoutA
             "HighLowPlot X=Name High=Weight Low=Height / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\" "
             "Open=Age Close=Age HighLabel=Name;",
             "Dropline X=60 Y=90 / clip=true DropTo=both Label=\"Fay\";"};
-        // What the drawing leaves out: only a line's clip=false (the axes do not take in its point).
-        const std::vector<Strings> notes = {{}, {}, {}, {"Drawing: option CLIP= of statement LineParm is not drawn."}};
+        // The drawing leaves nothing out.
+        const std::vector<Strings> notes = {{}, {}, {}, {}};
         for (std::size_t k = 0; k < result.steps.size(); ++k) {
             const auto& step = result.steps[k];
             EXPECT_EQ(step.returnCode, 0) << step.log;
@@ -1586,6 +1617,14 @@ TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
     EXPECT_EQ(p.rectsOf("plot BARCHART").size(), 2u);
     EXPECT_EQ(p.rectsOf("wall").size(), 4u);  // a fill and an outline each
+    // Cells on scales of their own keep their own axes: tick texts along each cell.
+    for (const char* axis : {"axis x", "axis y"}) {
+        std::size_t left = 0, right = 0;
+        for (const auto& t : p.texts)
+            if (t.part == axis) ++(t.x < p.width / 2 ? left : right);
+        EXPECT_GE(left, 2u) << axis;
+        EXPECT_GE(right, 2u) << axis;
+    }
 }
 
 TEST_F(Drawing, PlotWithAMissingColumnIsLeftOut) {
@@ -1603,10 +1642,16 @@ TEST_F(Drawing, DataPanelDrawsACellPerClassValueWithItsHeader) {
     // Each cell draws only its own rows: 4 females, then 3 males, on the same axes.
     const auto marks = p.marksOf("plot SCATTERPLOT");
     ASSERT_EQ(marks.size(), 7u);
-    EXPECT_EQ(p.textsOf("axis y").size() % 2, 0u);
-    const auto ticks = p.textsOf("axis y");
-    EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2),
-                           ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2)));
+    // The two cells share their y axis: its tick marks at the same heights in both, its texts
+    // once, left of the first cell.
+    std::vector<double> first, second;
+    for (const auto& [pts, paint] : p.linesWithPaint("axis y"))
+        if (pts.size() == 2 && pts[0].y == pts[1].y) (pts[0].x < p.width / 2 ? first : second).push_back(pts[0].y);
+    EXPECT_GE(first.size(), 3u);
+    EXPECT_EQ(first, second);
+    ASSERT_FALSE(p.textsOf("axis y").empty());
+    for (const auto& t : p.texts)
+        if (t.part == "axis y") EXPECT_LT(t.x, p.width / 2) << t.text;
 }
 
 TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
@@ -1621,12 +1666,22 @@ TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
     EXPECT_EQ(p.textsOf("header").size(), 4u);
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u);  // one row in each cell
     EXPECT_TRUE(p.placeholders.empty());                  // a side bar of legends only
-    // Every cell shows the same axis range.
-    const auto ticks = p.textsOf("axis x");
-    ASSERT_EQ(ticks.size() % 4, 0u);
-    for (std::size_t k = 1; k < 4; ++k)
-        EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 4),
-                               ticks.begin() + static_cast<std::ptrdiff_t>(k * ticks.size() / 4)));
+    // Every cell shows the same axis range: the x tick marks of each cell (by the height of
+    // its axis and its side of the page) at the same places along its plot area.
+    std::map<std::pair<double, bool>, std::vector<double>> marksOf;
+    for (const auto& [pts, paint] : p.linesWithPaint("axis x"))
+        if (pts.size() == 2 && pts[0].x == pts[1].x) marksOf[{pts[0].y, pts[0].x > p.width / 2}].push_back(pts[0].x);
+    ASSERT_EQ(marksOf.size(), 4u);
+    const std::vector<double>& reference = marksOf.begin()->second;
+    ASSERT_GE(reference.size(), 3u);
+    for (const auto& [cell, at] : marksOf) {
+        ASSERT_EQ(at.size(), reference.size());
+        for (std::size_t k = 0; k < at.size(); ++k) EXPECT_NEAR(at[k] - at[0], reference[k] - reference[0], 1e-9);
+    }
+    // Their texts only under the bottom row.
+    const double lowestAxis = marksOf.rbegin()->first.first;
+    for (const auto& t : p.texts)
+        if (t.part == "axis x") EXPECT_GT(t.y, lowestAxis) << t.text;
 }
 
 TEST_F(Drawing, SameRenderGivesTheSameFiles) {
@@ -2115,15 +2170,6 @@ TEST_F(Drawing, HugeSizesAreDrawnAtTheStatedMaxima) {
 // ---------------------------------------------------------------- plots on their own scale
 
 TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
-    auto numbers = [](const std::vector<std::string>& texts) {
-        std::vector<double> out;
-        for (const std::string& t : texts) {
-            char* end = nullptr;
-            const double v = std::strtod(t.c_str(), &end);
-            if (end && *end == '\0' && !t.empty()) out.push_back(v);
-        }
-        return out;
-    };
     {  // Bars in panels: each panel sums its own rows, so the axis reaches the largest panel's bar, not
         // the sum over the panels (10 + 10 for category p).
         const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;"
@@ -2410,4 +2456,40 @@ TEST_F(Drawing, BarLabelsStandInTheBarsOrInOneRowWhereTheirPositionSays) {
             else EXPECT_LE(value(labels[0]), lo);
         }
     }
+}
+
+TEST_F(Drawing, SecondaryAxesOfALatticeStandAlongItsTopAndRight) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datalattice columnvar=Sex rowvar=Age / columns=2 rows=3;"
+        "layout prototype;ScatterPlot X=Height Y=Weight;SeriesPlot X=Weight Y=Height / xaxis=x2 yaxis=y2;endlayout;"
+        "endlayout;endgraph;end;",
+        {{"Age", std::vector<double>{1, 1, 2, 2, 3, 3, 3}},
+         {"Sex", std::vector<std::string>{"F", "M", "F", "M", "F", "M", "M"}},
+         {"Height", std::vector<double>{56.5, 65.3, 62.8, 69, 63.5, 57.3, 59.8}},
+         {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}}});
+    // The cells' walls: the top of the highest and the right side of the rightmost.
+    double top = 1e9, right = 0;
+    for (const auto& r : p.rectsOf("wall")) {
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.w);
+    }
+    ASSERT_EQ(p.rectsOf("wall").size(), 12u);  // six cells, a fill and an outline each
+    // Two columns of x2 texts (ticks and label) above the first row only, three rows of y2
+    // texts right of the last column only.
+    std::size_t x2 = 0, y2 = 0;
+    for (const auto& t : p.texts) {
+        if (t.part == "axis x2") {
+            ++x2;
+            EXPECT_LT(t.y, top) << t.text;
+        }
+        if (t.part == "axis y2") {
+            ++y2;
+            EXPECT_GT(t.x, right) << t.text;
+        }
+    }
+    EXPECT_GE(x2, 2u * 3);
+    EXPECT_GE(y2, 3u * 3);
+    // Every cell keeps the tick marks of both.
+    EXPECT_GE(p.tickMarks("axis x2", true), 6u * 3);
+    EXPECT_GE(p.tickMarks("axis y2", false), 6u * 3);
 }

@@ -228,6 +228,7 @@ struct Shape {
     bool outside = false;     // Label: beyond the plot area
     bool bold = false, italic = false;  // Text: its weight and style
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
+    bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
 };
 
 struct LegendEntry {

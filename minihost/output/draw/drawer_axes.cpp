@@ -182,6 +182,8 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
     TextStyle label;
     label.size = labelSize;
     label.colour = styleElement("GraphLabelText")->color;
+    // Cells of a panel page that share an axis with others show its texts along the page's edge only.
+    const bool xTexts = axisTexts(true, false), yTexts = axisTexts(false, false);
     if (!ax.hidden) {
         fig_.part = "axis x";
         fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
@@ -206,14 +208,14 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             }
         }
         // A label longer than the axis wraps onto lines under one another.
-        const std::vector<std::string> xLines = axisLabelLines(xLabel, labelSize, plot.w);
+        const std::vector<std::string> xLines = xTexts ? axisLabelLines(xLabel, labelSize, plot.w) : std::vector<std::string>{};
         const double labelRoom = xLines.empty() ? 0 : labelSize + 6 + static_cast<double>(xLines.size() - 1) * labelSize * kLabelLineStep;
         const double below = box.y + box.h - (plot.y + plot.h + 6 + tickSize) - labelRoom;
         for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-            if (i % every != 0) continue;
+            if (i % every != 0 || !xTexts) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
                 // A turned text runs down and to the left of its tick by 0.71 of its length.
@@ -242,13 +244,13 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
             fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
-            if (i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+            if (yTexts && i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
         }
         // Turned to read upwards; a label longer than the axis wraps onto lines side by side,
         // the first outermost.
         TextStyle yl = label;
         yl.rotate = -90;
-        const std::vector<std::string> yLines = axisLabelLines(yLabel, labelSize, plot.h);
+        const std::vector<std::string> yLines = yTexts ? axisLabelLines(yLabel, labelSize, plot.h) : std::vector<std::string>{};
         for (std::size_t k = 0; k < yLines.size(); ++k)
             fig_.text(box.x + labelSize + 1 + static_cast<double>(k) * labelSize * kLabelLineStep, plot.y + plot.h / 2, yLines[k], yl);
     }
@@ -265,15 +267,16 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
     TextStyle title;
     title.size = labelSize;
     title.colour = styleElement("GraphLabelText")->color;
+    const bool texts = axisTexts(isX, true);
     if (isX) {
         fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
         for (const Tick& t : scale.ticks()) {
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             fig_.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
-            fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
+            if (texts) fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
         }
         // A label longer than the axis wraps, its last line nearest the axis.
-        const std::vector<std::string> lines = axisLabelLines(label, labelSize, plot.w);
+        const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.w) : std::vector<std::string>{};
         for (std::size_t k = 0; k < lines.size(); ++k)
             fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12 - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
                       lines[k], title);
@@ -286,13 +289,13 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
     for (const Tick& t : scale.ticks()) {
         if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
         fig_.line(x, t.position, x + 4, t.position, axisPaint);
-        fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
+        if (texts) fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
         widest = std::max(widest, textWidth(displayText(t.text), tickSize));
     }
     // Turned to read downwards; a label longer than the axis wraps onto lines side by side,
     // the first outermost.
     title.rotate = 90;
-    const std::vector<std::string> lines = axisLabelLines(label, labelSize, plot.h);
+    const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.h) : std::vector<std::string>{};
     for (std::size_t k = 0; k < lines.size(); ++k)
         fig_.text(x + 10 + widest + 4 + static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep, plot.y + plot.h / 2,
                   lines[k], title);

@@ -55,7 +55,9 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             restrict(domain.back(), panelDomainX_);
             restrict(domainY.back(), panelDomainY_);
         }
-        shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        // A measuring pass looks at the axes only.
+        if (panelAxes_.measure) shown.emplace_back();
+        else shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
     // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
@@ -110,7 +112,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         Scale& ty = onY2[i] ? sy2 : sy;
         Scale unusedX, unusedY;
         for (const Shape& s : domain[i].shapes)
-            for (const auto& [x, y] : s.points) {
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){}) {
                 if (s.kind != Shape::RefY) tx.add(x);
                 if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
             }
@@ -118,7 +120,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
         if (!split) continue;
         for (const Shape& s : domainY[i].shapes)
-            for (const auto& [x, y] : s.points)
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){})
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
         for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
         for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
@@ -306,6 +308,13 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
     }
     const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + xLabelRoom + moreLines(xLabel, box.w - left - right);
+    if (panelAxes_.measure) {
+        panelAxes_.left = left;
+        panelAxes_.right = right;
+        panelAxes_.bottom = bottom;
+        panelAxes_.top = top;
+        return;
+    }
     if (share && share->measure) {
         share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
         share->right = std::max(share->right, right);
@@ -330,6 +339,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         plot.y = box.y;
         plot.h = box.h;
     }
+    if (panelAxes_.active) plot = panelAxes_.plot;  // a panel cell's place on its page
     if (plot.w < 10 || plot.h < 10) return;
     // reverse=true turns an axis end for end.
     // Offsets: the room given by offsetmin= and offsetmax= (parts of the axis length); without
@@ -519,8 +529,9 @@ void GraphDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPa
 }
 
 // A panel header: a strip in the header background holding the text in the header's look,
-// shortened with an ellipsis to fit (turned: read upwards along a strip at the side).
-void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned) {
+// shortened with an ellipsis to fit (turned: along a strip at the side, read downwards, or
+// upwards with `upwards`).
+void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards) {
     const std::string saved = fig_.part;
     fig_.part = "header";
     Paint paint;
@@ -533,8 +544,8 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     TextStyle st = headerText_;
     const std::string shown = fitText(text, st.size, st.bold, (turned ? strip.h : strip.w) - 4);
     if (turned) {
-        st.rotate = 90;
-        fig_.text(strip.x + strip.w / 2 - st.size * 0.35, strip.y + strip.h / 2, shown, st);
+        st.rotate = upwards ? -90 : 90;
+        fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
     } else {
         fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
     }

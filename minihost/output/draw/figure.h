@@ -143,6 +143,8 @@ struct Figure {
     // their values: (what, of which statement), each once.
     std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
     std::vector<std::pair<std::string, std::string>> statementsNotDrawn;
+    // Drawn larger than its design size: a page too small for its panel cells.
+    bool enlarged = false;
     // The part the next ops belong to.
     std::string part;
 

@@ -1,6 +1,7 @@
 // The drawer of one graph: resolves a template's statements into a figure. One class whose
 // members are defined by element across the drawer_*.cpp units beside graph_drawer.cpp.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -275,7 +276,56 @@ private:
     TextStyle headerText_;
     uint32_t headerFill_ = 0xE6E9EE;
     Box lastPlot_;
-    void panelHeader(const std::string& text, const Box& strip, bool turned);
+    // `turned`: read downwards along a strip at the side (upwards with `upwards`).
+    void panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards = false);
+
+    // The axes of the panel cell being drawn. The cells of a page share their axes: the plot
+    // areas are worked out over the whole page, and only the cells along its outer edge show
+    // tick texts and axis labels (x: the bottom cell of each column, x2: the top one, y: the
+    // first cell of each row, y2: the last). A measuring pass only takes the room the
+    // overlay's axes need on each side.
+    struct PanelAxes {
+        bool active = false, measure = false;
+        bool x = true, y = true, x2 = true, y2 = true;  // the sides whose texts this cell shows
+        Box plot;
+        double left = 0, bottom = 0, right = 0, top = 0;  // measured room
+    };
+    PanelAxes panelAxes_;
+    // Whether the overlay being drawn shows the tick texts and label of that axis.
+    bool axisTexts(bool isX, bool secondary) const;
+    struct PanelCell {
+        Mask mask;
+        std::string header;
+        int64_t column = 0, row = 0;
+        Box box;  // the room of the cell's overlay, its axes' texts included
+        PanelAxes axes;
+    };
+    // Which cells show which axes, and the room of those axes (measured on the cells showing
+    // them; `prepare` sets up a cell's data ranges). With a header over each cell, every cell
+    // shows its own x2 axis.
+    PanelAxes panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
+                            std::vector<PanelCell>& cells, const Box& measureBox, bool cellHeaders,
+                            const std::function<void(const PanelCell&)>& prepare);
+    // Places the cells in a grid of `columns` x `rows` inside `grid`: plot areas of one size,
+    // the axes' room once along the outer edges, `cellHeader` above each plot area.
+    static void placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
+                                double cellHeader, const PanelAxes& room);
+
+    // The headers of a lattice: along its columns (columnHeaders= top, the default, bottom or
+    // both) and its rows (rowHeaders= right, the default, left or both), in strips at the edges
+    // of the layout.
+    struct LatticeHeaders {
+        bool lattice = false;
+        int columnVar = -1, rowVar = -1;  // the class variables' places among a cell's values
+        bool top = false, bottom = false, left = false, right = false;
+        static constexpr double kStrip = 14;
+        Box grid(const Box& box) const;  // the room the strips leave the cells
+    };
+    static LatticeHeaders latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,
+                                         const DrawContext& ctx);
+    void drawLatticeHeaders(const LatticeHeaders& heads, const std::vector<PanelCell>& cells, const Box& box,
+                            const std::vector<std::string>& names, bool valuesOnly,
+                            const std::vector<std::string>& columnValues, const std::vector<std::string>& rowValues);
 
     void drawPanels(const Statement& layout, const Box& box);
 

@@ -269,6 +269,8 @@ void Builder::lineParm() {
     const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
     const std::string position = upperText(ctx.word(s.option("curvelabelposition")));
     const bool outside = upperText(ctx.word(s.option("curvelabellocation"))) == "OUTSIDE";
+    // Clip=true: the line is cut to the axes the other plots set; its point does not widen them.
+    const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
     int64_t row = -1;
     auto one = [&](double x, double y, double slope) {
         if (isMissing(x) || isMissing(y) || isMissing(slope)) return;
@@ -280,6 +282,7 @@ void Builder::lineParm() {
         l.text = lc >= 0 && row >= 0 ? (ctx.cellMissing(lc, row) ? std::string() : shownText(lc, row)) : labelText;
         l.anchor = !outside && (position == "MIN" || position == "START") ? Anchor::End : Anchor::Start;
         l.outside = outside;
+        l.scaled = !clipped;
         out.shapes.push_back(std::move(l));
     };
     if (xc < 0 && yc < 0 && sc < 0) {
