@@ -38,7 +38,8 @@
 #include "minihost/stats/computed_columns.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplot_entry.h"
-#include "draw_test_support.h"
+#include "tests/draw/draw_runner.h"
+#include "tests/draw/png_pixel.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ std::string fileText(const fs::path& f) {
     return ss.str();
 }
 
-using drawtest::pngPixel;
+using draw_tests::pngPixel;
 
 // A run and a step open around each test; renders go through the renderer with the
 // statistics' computed columns; the figure is caught as it is resolved.
@@ -1355,13 +1356,15 @@ TEST_F(Drawing, LineNeedleHighLowDroplineAndPolygonOptionsAreDrawnNotNamed) {
     EXPECT_EQ(notDrawn, (std::vector<std::pair<std::string, std::string>>{}));
 }
 
+using draw_tests::prepareRunner;
+
 TEST(DrawEndToEnd, LineNeedleHighLowAndDroplineOptionsOfAProgramAreDrawnWithoutANote) {
     minihost::output::registerOutputClasses();
     const fs::path out = fs::temp_directory_path() / ("draw_e2e_lines_" + std::to_string(::getpid()));
     fs::remove_all(out);
     {
         minihost::Runner runner;
-        drawtest::prepareRunner(runner, out);
+        prepareRunner(runner, out);
         ASSERT_TRUE(runner.setPictures("png", 96));
         std::vector<Picture> figures;
         draw::setFigureObserver([&](const draw::Figure& f) { figures.emplace_back(f); });
@@ -1800,7 +1803,7 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
         fs::remove_all(out);
         {
             minihost::Runner runner;
-            drawtest::prepareRunner(runner, out);
+            prepareRunner(runner, out);
             ASSERT_TRUE(runner.setPictures(c.format, c.resolution));
             std::vector<std::string> titles;
             draw::setFigureObserver([&](const draw::Figure& f) { titles = Picture(f).textsOf("titles"); });
@@ -2393,14 +2396,55 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
     // every picture honour are not named.
     const std::size_t before = minihost::messages().size();
     for (int k = 0; k < 2; ++k)
-        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 primary=true;"
+        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 backlight=0.5 primary=true;"
                      "ReferenceLine y=90 / clip=true;Histogram Height / nbins=3 binaxis=false;"));
     std::vector<std::string> notes;
     for (std::size_t i = before; i < minihost::messages().size(); ++i) {
         const auto& m = minihost::messages()[i];
         if (m.set == 990 && (m.number == 60 || m.number == 61)) notes.push_back(m.text);
     }
-    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option BACKLIGHT= of statement TextPlot is not drawn."}));
+}
+
+TEST_F(Drawing, BarLabelsStandInTheBarsOrInOneRowWhereTheirPositionSays) {
+    struct Case {
+        std::string position;
+        bool horizontal;
+    };
+    const Case cases[] = {{"Top", false}, {"Bottom", false}, {"Center", false}, {"Right", true}, {"Left", true}, {"Center", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position + (c.horizontal ? " horizontal" : ""));
+        const Picture p = render(graph(std::string("BarChart X=Sex Y=Height / barlabel=true dataLabelPosition=") + c.position +
+                                       (c.horizontal ? " orient=horizontal" : "") + ";"));
+        const auto bars = p.rectsOf("plot BARCHART");
+        std::vector<Picture::Text> labels;
+        for (const auto& t : p.texts)
+            if (t.part == "plot BARCHART") labels.push_back(t);
+        ASSERT_EQ(bars.size(), 2u);
+        ASSERT_EQ(labels.size(), 2u);
+        // Along the value axis: y of upright bars, x of horizontal ones; rect ends either way.
+        auto value = [&](const Picture::Text& t) { return c.horizontal ? t.x : t.y; };
+        auto ends = [&](const Picture::Rect& r) {
+            const double a = c.horizontal ? r.x : r.y, z = a + (c.horizontal ? r.w : r.h);
+            return std::make_pair(std::min(a, z), std::max(a, z));
+        };
+        if (c.position == "Center") {
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto [lo, hi] = ends(bars[i]);
+                EXPECT_GT(value(labels[i]), lo + (hi - lo) / 4);
+                EXPECT_LT(value(labels[i]), hi - (hi - lo) / 4);
+            }
+            continue;
+        }
+        // One row (column) beyond every bar: above or right of the highest end, below or left of zero.
+        EXPECT_DOUBLE_EQ(value(labels[0]), value(labels[1]));
+        const bool beyondHigh = c.position == "Right" || c.position == "Bottom";  // in picture units
+        for (const auto& b : bars) {
+            const auto [lo, hi] = ends(b);
+            if (beyondHigh) EXPECT_GE(value(labels[0]), hi);
+            else EXPECT_LE(value(labels[0]), lo);
+        }
+    }
 }
 
 TEST_F(Drawing, SecondaryAxesOfALatticeStandAlongItsTopAndRight) {

@@ -17,10 +17,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/manager.h"
-#include "minihost/runner/runner.h"
-#include "panel/qvpanl_entry.h"
-#include "plot/qvplot_entry.h"
-#include "draw_test_support.h"
+#include "tests/draw/draw_runner.h"
 
 namespace {
 
@@ -115,7 +112,7 @@ std::vector<Page> runPages(const std::string& program, const std::string& format
     fs::remove_all(out);
     {
         minihost::Runner runner;
-        drawtest::prepareRunner(runner, out);
+        draw_tests::prepareRunner(runner, out);
         EXPECT_TRUE(runner.setPictures(format, 96));
         const auto result = runner.run(program);
         for (std::size_t i = 0; i < result.steps.size() && i < pages.size(); ++i) {

@@ -26,7 +26,8 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
-#include "draw_test_support.h"
+#include "tests/draw/draw_runner.h"
+#include "tests/draw/png_pixel.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ Looks runLooks(const std::string& program, const std::string& format = "both") {
     fs::remove_all(out);
     {
         minihost::Runner runner;
-        drawtest::prepareRunner(runner, out);
+        draw_tests::prepareRunner(runner, out);
         EXPECT_TRUE(runner.setPictures(format, 96));
         const auto result = runner.run(program);
         if (!result.steps.empty()) {
@@ -108,7 +109,7 @@ Looks runLooks(const std::string& program, const std::string& format = "both") {
     return looks;
 }
 
-using drawtest::pngPixel;
+using draw_tests::pngPixel;
 
 const std::string kPeople = "proc qvplot data=people; ";
 
@@ -313,10 +314,10 @@ TEST(MarkerSymbols, FilledOutlinedMarkersTakeTheirFillAndOutlineAttributes) {
 }
 
 TEST(MarkerSymbols, MarkersFromImagesAreNamedAsNotDrawn) {
-    // So are the fonts of characters drawn as markers (they take the marker's); their weight and
-    // style are drawn.
+    // So is the look of a text style element given to a character drawn as a marker (it takes
+    // the marker's size and colour); the family, weight and style it is given are drawn.
     const Looks looks = runLooks(kPeople + "symbolimage name=logo image='logo.png'; "
-                                           "symbolchar name=b char=beta / textattrs=(family='Serif' weight=bold); "
+                                           "symbolchar name=b char=beta / textattrs=GraphValueText(family='Serif' weight=bold); "
                                            "symbolchar name=c char=chi / textattrs=(style=italic); "
                                            "scatter x=Height y=Weight / markerattrs=(symbol=logo); "
                                            "scatter x=Height y=Age / markerattrs=(symbol=b); "
@@ -330,6 +331,9 @@ TEST(MarkerSymbols, MarkersFromImagesAreNamedAsNotDrawn) {
     EXPECT_FALSE(looks.markerStyles[0][0].glyph.has_value());
     ASSERT_TRUE(looks.markerStyles[1][0].glyph && looks.markerStyles[2][0].glyph);
     EXPECT_TRUE(looks.markerStyles[1][0].glyph->bold);
+    EXPECT_EQ(looks.markerStyles[1][0].glyph->family, draw::fontFace("Serif"));
+    EXPECT_FALSE(looks.markerStyles[1][0].glyph->family.empty());
+    EXPECT_TRUE(looks.markerStyles[2][0].glyph->family.empty());
     EXPECT_TRUE(looks.markerStyles[2][0].glyph->italic);
     EXPECT_FALSE(looks.markerStyles[2][0].glyph->bold);
 }

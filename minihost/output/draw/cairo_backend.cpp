@@ -265,7 +265,7 @@ bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r)
     return shape.closed;
 }
 
-void selectFont(cairo_t* cr, double size, bool bold, bool italic);
+void selectFont(cairo_t* cr, double size, bool bold, bool italic, const std::string& face);
 
 // A character drawn as a marker: filled in the marker's colour, `size` high times its scale,
 // centred on (x, y) (then shifted by its offsets, in parts of that height) and turned.
@@ -275,7 +275,7 @@ void drawGlyphMarker(cairo_t* cr, double x, double y, const StyleElement& st, do
     const double height = glyphHeight(st, size);
     if (text.empty() || !(height > 0)) return;
     cairo_save(cr);
-    selectFont(cr, height, g.bold, g.italic);
+    selectFont(cr, height, g.bold, g.italic, g.family);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
     cairo_translate(cr, x + g.hOffset * height, y - g.vOffset * height);
@@ -317,8 +317,8 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
     }
 }
 
-void selectFont(cairo_t* cr, double size, bool bold, bool italic = false) {
-    cairo_select_font_face(cr, kFontFamily, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+void selectFont(cairo_t* cr, double size, bool bold, bool italic = false, const std::string& face = {}) {
+    cairo_select_font_face(cr, face.empty() ? kFontFamily : face.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, boundedSize(size, kMaxTextSize));
 }
@@ -349,7 +349,7 @@ void drawText(cairo_t* cr, const FigureOp& op) {
     const TextStyle& st = op.textStyle;
     const std::string text = cleanUtf8(op.text);
     if (text.empty()) return;
-    selectFont(cr, st.size, st.bold, st.italic);
+    selectFont(cr, st.size, st.bold, st.italic, st.family);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
     double dx = 0;
@@ -504,7 +504,7 @@ private:
         if (st.glyph)
             key += '|' + st.glyph->text + '|' + std::to_string(st.glyph->scale) + '|' + std::to_string(st.glyph->rotate) + '|' +
                    std::to_string(st.glyph->hOffset) + '|' + std::to_string(st.glyph->vOffset) + '|' +
-                   (st.glyph->bold ? 'b' : '-') + (st.glyph->italic ? 'i' : '-');
+                   (st.glyph->bold ? 'b' : '-') + (st.glyph->italic ? 'i' : '-') + st.glyph->family;
         auto [it, fresh] = sprites_.try_emplace(std::move(key));
         if (!fresh) return it->second;
         Sprite& sprite = it->second;
@@ -944,6 +944,7 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row) 
     op.text = layer.ctx->cellText(layer.labelColumn, row);
     op.textStyle.size = 8;
     op.textStyle.colour = styleElement("GraphDataText")->color;
+    if (layer.labelPlace) op.points = {placedAt(x, y, op.textStyle, *layer.labelPlace, layer.styles[0].markerSize / 2 + 2)};
     return op;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "minihost/output/colours.h"
+#include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer_impl.h"
 
 namespace minihost::output::draw {
@@ -335,13 +336,17 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
         glyph.rotate = std::fmod(number("rotate", 0), 360.0);
         glyph.hOffset = std::clamp(number("hoffset", 0), -1.0, 1.0);
         glyph.vOffset = std::clamp(number("voffset", 0), -1.0, 1.0);
-        if (const tmpl::Value* t = c.option("textattrs"); t && (t->kind == tmpl::ValueKind::List || t->kind == tmpl::ValueKind::Call))
+        const tmpl::Value* t = c.option("textattrs");
+        // A style element's look (its size and colour) is left out: the character takes the marker's.
+        if (t && t->kind != tmpl::ValueKind::List) notDrawn("TEXTATTRS=", "SymbolChar");
+        if (t && (t->kind == tmpl::ValueKind::List || t->kind == tmpl::ValueKind::Call))
             for (const tmpl::Item& item : t->items) {
                 if (!item.isOption()) continue;
                 const std::string key = upper(item.name), value = upper(item.value.text);
                 if (key == "WEIGHT") glyph.bold = value == "BOLD";
                 else if (key == "STYLE") glyph.italic = value == "ITALIC";
-                else notDrawn("TEXTATTRS=", "SymbolChar");  // the character takes the marker's font, size and colour
+                else if (key == "FAMILY") glyph.family = fontFace(item.value.text);
+                else notDrawn("TEXTATTRS=", "SymbolChar");
             }
         g.glyphs.emplace_back(upper(name->text), std::move(glyph));
     }

@@ -31,6 +31,7 @@ struct SymbolGlyph {
     double rotate = 0;
     double hOffset = 0, vOffset = 0;
     bool bold = false, italic = false;
+    std::string family;  // one of our faces (fontFace); "" the usual one
     bool operator==(const SymbolGlyph&) const = default;
 };
 

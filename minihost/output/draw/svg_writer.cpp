@@ -124,7 +124,7 @@ void appendTextElement(std::string& out, const FigureOp& op) {
     out += "\" y=\"";
     appendNumber(out, op.points[0].y);
     out += "\" font-family=\"";
-    out += kFontFamily;
+    out += st.family.empty() ? kFontFamily : st.family;
     out += "\" font-size=\"";
     appendNumber(out, st.size);
     out += '"';
@@ -235,7 +235,7 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     appendNumber(key, st.fillAlpha * 100);
     if (st.glyph) {
         const SymbolGlyph& g = *st.glyph;
-        key += '|' + g.text + '|' + (g.bold ? 'b' : '-') + (g.italic ? 'i' : '-');
+        key += '|' + g.text + '|' + (g.bold ? 'b' : '-') + (g.italic ? 'i' : '-') + g.family;
         for (double v : {g.scale, g.rotate, g.hOffset, g.vOffset}) {
             key += '|';
             appendNumber(key, v * 100);
@@ -255,6 +255,7 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
         glyph.textStyle.colour = st.color;
         glyph.textStyle.bold = g.bold;
         glyph.textStyle.italic = g.italic;
+        glyph.textStyle.family = g.family;
         // The baseline a little over a third of the height below the middle centres most characters.
         glyph.points = {{g.hOffset * height, -g.vOffset * height + 0.35 * height}};
         out_ += "<defs><g id=\"mk";

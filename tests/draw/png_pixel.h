@@ -1,5 +1,4 @@
-// What the drawing tests share: a runner set up to run programs over the test data, and the
-// pixels of the PNG files they write, read back with cairo.
+// The pixels of the PNG files the drawing tests write, read back with cairo.
 #pragma once
 #include <cairo.h>
 
@@ -7,20 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "minihost/runner/runner.h"
-#include "panel/qvpanl_entry.h"
-#include "plot/qvplot_entry.h"
-
-namespace drawtest {
-
-// Both procedures, the test data, a fixed clock and the output folder.
-inline void prepareRunner(minihost::Runner& runner, const std::filesystem::path& out) {
-    runner.registerModule("QVPLOT", &qvplot::mcn_main);
-    runner.registerModule("QVPANEL", &qvpanel::mcn_main);
-    runner.setData(DRAW_TEST_DATA);
-    runner.setClock("2024-05-01T10:00:00");
-    runner.setOut(out);
-}
+namespace draw_tests {
 
 // The colour of a PNG pixel as 0xRRGGBB (opaque images); 0 when it does not decode.
 inline uint32_t pngPixel(const std::filesystem::path& file, int x, int y) {
@@ -37,4 +23,4 @@ inline uint32_t pngPixel(const std::filesystem::path& file, int x, int y) {
     return rgb;
 }
 
-}  // namespace drawtest
+}  // namespace draw_tests
