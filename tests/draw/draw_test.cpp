@@ -1949,6 +1949,21 @@ TEST_F(Drawing, BinnedHeatMapCellsInPanelsAreAsWideAsTheBins) {
     }
 }
 
+TEST_F(Drawing, AxisTablesWithAStatisticShowOneValuePerPlace) {
+    const std::vector<Col> data = {{"C", std::vector<std::string>{"a", "b", "a", "b", "a"}},
+                                   {"V", std::vector<double>{1, 2, 3, 4, 5}}};
+    struct Case {
+        const char* stat;
+        std::vector<std::string> texts;
+    };
+    for (const Case& c : {Case{"sum", {"9", "6"}}, Case{"mean", {"3", "3"}}, Case{"none", {"1", "2", "3", "4", "5"}}}) {
+        const Picture p = render(graph("ScatterPlot X=C Y=V;InnerMargin / align=bottom;AxisTable Value=V X=C / stat=" +
+                                       std::string(c.stat) + ";EndInnerMargin;"),
+                                 data);
+        EXPECT_EQ(p.textsOf("margin AXISTABLE"), c.texts) << c.stat;
+    }
+}
+
 TEST_F(Drawing, ContinuousLegendsTickWholeNumbersWhenAskedAndShowOneValueAsOneSwatch) {
     const std::vector<Col> data = {{"x", std::vector<double>{1, 2, 3}},
                                    {"y", std::vector<double>{1, 2, 3}},

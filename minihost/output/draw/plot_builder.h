@@ -122,6 +122,8 @@ struct Builder {
 
     // A cell as it is shown: numbers in their variable's format when it has one.
     std::string shownText(int col, int64_t r) const;
+    // A number in the column's format, or as numbers are written.
+    std::string shownNumber(int col, double v) const;
 
     // CurveLabel= at the chosen end of each group's curve through (x, y).
     void curveLabels(int xc, int yc, int gc, const Value* attrs);

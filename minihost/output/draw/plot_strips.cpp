@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
@@ -61,8 +62,27 @@ void Builder::axisTable() {
             break;
         }
     };
+    // stat=sum or mean: one value per place (axis value and class), the sum or mean of the
+    // values there, in the look of the place's first row; else each row's own value.
+    const std::string stat = upperText(ctx.word(s.option("stat")));
+    const bool summed = (stat == "SUM" || stat == "MEAN") && ctx.numericColumn(vc);
+    struct Place {
+        std::size_t shape;
+        double sum = 0;
+        int64_t count = 0;
+    };
+    std::unordered_map<std::string, Place> places;
+    std::vector<Place*> order;
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
+        if (summed) {
+            const std::string key = ctx.cellText(pc, r) + '\x1f' + (cc >= 0 ? ctx.cellText(cc, r) : std::string());
+            auto [it, fresh] = places.try_emplace(key, Place{out.shapes.size()});
+            it->second.sum += ctx.cellNumber(vc, r);
+            ++it->second.count;
+            if (!fresh) continue;
+            order.push_back(&it->second);
+        }
         Shape t;
         t.kind = Shape::Text;
         const AxisValue across = cc >= 0 ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
@@ -74,6 +94,9 @@ void Builder::axisTable() {
         t.cssClass = "axistable";
         out.shapes.push_back(std::move(t));
     }
+    for (const Place* place : order)
+        out.shapes[place->shape].text =
+            shownNumber(vc, stat == "SUM" ? place->sum : place->sum / static_cast<double>(place->count));
 }
 
 // Runs of equal block= values along x as bands of alternating shades, each labelled.
