@@ -1,4 +1,6 @@
 // "qmt"/"data": columns, row layout, column attributes and rows taken from a data set.
+#include <array>
+
 #include "minihost/data/data_sets.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/settings.h"
@@ -267,6 +269,54 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
         last = table;
     }
     EXPECT_EQ(output({8}), last);
+}
+
+}  // namespace
+
+namespace {
+
+// The runs of equal class values a panel graph reads for every page: consecutive rows with the
+// same class bytes make one run, each distinct value a key; worked out once per table and rows.
+TEST(ClassRuns, RunsAndKeysOfTheClassColumnsAreWorkedOutOncePerRows) {
+    using minihost::output::OutputTable;
+    using minihost::output::TableColumn;
+    OutputTable t;
+    TableColumn g;
+    g.name = "g";
+    g.type = 6;
+    g.length = 1;
+    t.addColumn(g);
+    TableColumn x;
+    x.name = "x";
+    t.addColumn(x);
+    for (const char* row : {"a1", "a2", "b3", "b3", "a4", "c5"}) {
+        char* r = t.appendRow();
+        r[t.columns[0].offset] = row[0];
+        const double v = row[1] - '0';
+        std::memcpy(r + t.columns[1].offset, &v, 8);
+    }
+    const auto byG = minihost::output::classRuns(t, {0});
+    std::vector<std::array<int64_t, 3>> runs;
+    for (const auto& run : byG->runs) runs.push_back({run.first, run.past, run.key});
+    EXPECT_EQ(runs, (std::vector<std::array<int64_t, 3>>{{0, 2, 0}, {2, 4, 1}, {4, 5, 0}, {5, 6, 2}}));
+    EXPECT_EQ(byG->keyFirstRow, (std::vector<int64_t>{0, 2, 5}));
+    EXPECT_EQ(minihost::output::classRuns(t, {0}), byG) << "kept with the table";
+    const auto byGX = minihost::output::classRuns(t, {0, 1, -1});
+    EXPECT_EQ(byGX->runs.size(), 5u) << "rows 2 and 3 alone are equal in both";
+    EXPECT_EQ(byGX->keyFirstRow.size(), 5u);
+    // A table over the same rows that shares the memo finds the runs; a copy, or rows added,
+    // work them out anew.
+    OutputTable same = t;
+    EXPECT_NE(minihost::output::classRuns(same, {0}), byG);
+    OutputTable moved = t;
+    moved.bytes = std::move(t.bytes);
+    moved.memo.share(t.memo);
+    EXPECT_EQ(minihost::output::classRuns(moved, {0}), byG);
+    moved.appendRow()[moved.columns[0].offset] = 'c';
+    const auto grown = minihost::output::classRuns(moved, {0});
+    EXPECT_NE(grown, byG);
+    EXPECT_EQ(grown->runs.back().past, 7);
+    EXPECT_EQ(grown->keyFirstRow.size(), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The drawer of one graph: resolves a template's statements into a figure. One class whose
 // members are defined by element across the drawer_*.cpp units beside graph_drawer.cpp.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -258,6 +259,8 @@ private:
     void drawPanels(const Statement& layout, const Box& box);
 
     PanelInset panelInset(const Statement& layout, const std::vector<bool>& mask) const;
+    void markPanelRows(const std::vector<int>& cols, const std::function<int64_t(int64_t)>& cellOfRow,
+                       std::vector<std::shared_ptr<std::vector<bool>>>& masks, std::vector<char>& rowsSeen) const;
 };
 
 }  // namespace minihost::output::draw::drawer
