@@ -273,6 +273,9 @@ int32_t Manager::renderGroup(Cells& cells) {
     RenderRequest request;
     request.compiled = compiled;
     request.data = item->table;
+    // The item's rows are lent to the render (and given back when it ends) instead of copied
+    // for each page: nothing else reads them meanwhile.
+    request.ownedData = std::const_pointer_cast<OutputTable>(item->table);
     request.dynamics = readDynamics(cells.find(zor::A_dynamics));
     request.flags = readFlags(cells);
     request.name = textOf(cells.find(zor::A_nameText));
@@ -315,12 +318,23 @@ int32_t Manager::renderPages(Cells& cells) {
         }
     }
     for (TableColumn& c : columns) combined->addColumn(std::move(c));
+    // Every row at once: each united column takes its value from the table's column of its name,
+    // the columns a table lacks their empty value.
+    int64_t total = 0;
+    for (const OutputTable* t : tables) total += t->rows;
+    combined->bytes.assign(static_cast<std::size_t>(total * combined->rowLength), 0);
+    combined->rows = total;
+    int64_t at = 0;
     for (const OutputTable* t : tables) {
-        for (int64_t i = 0; i < t->rows; ++i) {
-            char* dest = combined->appendRow();
-            for (const TableColumn& c : t->columns) {
-                const TableColumn& u = combined->columns[static_cast<std::size_t>(combined->findColumn(c.name))];
-                convertValue(dest + u.offset, u.type, u.length, t->row(i) + c.offset, c.type, c.length);
+        std::vector<const TableColumn*> from(combined->columns.size(), nullptr);
+        for (const TableColumn& c : t->columns) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
+        for (int64_t i = 0; i < t->rows; ++i, ++at) {
+            char* dest = combined->row(at);
+            for (std::size_t k = 0; k < from.size(); ++k) {
+                const TableColumn& u = combined->columns[k];
+                writeEmptyValue(dest + u.offset, u.type, u.length);
+                if (from[k])
+                    convertValue(dest + u.offset, u.type, u.length, t->row(i) + from[k]->offset, from[k]->type, from[k]->length);
             }
         }
     }
