@@ -245,6 +245,14 @@ std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_v
             col.numbers.reserve(table.rows);
             for (int64_t i = 0; i < table.rows; ++i)
                 col.numbers.push_back(numericValue(table.row(i) + c.offset, c.type, c.length));
+        } else if (c.type != 66) {
+            // Text of a fixed length: copied as it is, row by row.
+            col.type = data::VarType::Character;
+            col.length = std::max(c.length, 1);
+            col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
+            const auto length = static_cast<std::size_t>(std::max(c.length, 0));
+            for (int64_t i = 0; i < table.rows; ++i)
+                std::memcpy(col.chars.data() + i * col.length, table.row(i) + c.offset, length);
         } else {
             col.type = data::VarType::Character;
             std::vector<std::string> texts;
