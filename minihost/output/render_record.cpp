@@ -740,6 +740,8 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
         if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 60, {option, statement});
     for (const auto& [statement, why] : picture.figure().statementsNotDrawn)
         if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 61, {statement, why});
+    if (const draw::Figure& f = picture.figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
+        logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
     if (auto problem = makeStepFolder(folder)) {
         stepFileFailed(folder, *problem);
         return;

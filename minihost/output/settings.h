@@ -70,7 +70,7 @@ struct OutputStep {
     int32_t managerState = 0;
     std::set<std::pair<std::string, std::string>> reportedSkips;  // (statement, column) of 990/11
     std::set<std::string> reportedStyles;                          // elements of 990/12
-    std::set<std::string> reportedPlaceholders;                    // what 990/31, 990/60 and 990/61 named
+    std::set<std::string> reportedPlaceholders;                    // what 990/31, 990/48, 990/60 and 990/61 named
 };
 
 // The current step's output state (made on first use; needs an open step of the object layer).

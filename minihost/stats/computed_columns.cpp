@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -696,24 +697,73 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if (group.column) built["GP"] = std::move(gp);
 }
 
+// The categories of a discrete heat-map axis (a character one, or a numeric one the template
+// makes discrete), in ascending order, and each row's category as its index: that axis then has
+// one bin per category (size 1, edges at halves).
+struct CategoryAxis {
+    bool discrete = false;
+    std::vector<std::string> names;        // character categories
+    std::vector<double> values;            // numeric categories
+    std::unordered_map<std::string, double> codes;
+    std::unordered_map<double, double> valueCodes;
+};
+CategoryAxis categoryAxis(const PlotContext& plot, const OutputTable& data, const std::vector<int64_t>& rows, const Role& r,
+                          const char* discreteOption) {
+    CategoryAxis a;
+    if (r.numeric()) {
+        if (!flagOf(plot, plot.statement->option(discreteOption))) return a;
+        std::set<double> seen;
+        for (int64_t row : rows) seen.insert(number(data, row, r) + 0.0);
+        a.values.assign(seen.begin(), seen.end());
+        for (std::size_t i = 0; i < a.values.size(); ++i) a.valueCodes.emplace(a.values[i], static_cast<double>(i));
+    } else {
+        std::set<std::string> seen;
+        for (int64_t row : rows) seen.insert(output::textValue(data.row(row) + r.column->offset, r.column->type, r.column->length));
+        a.names.assign(seen.begin(), seen.end());
+        for (std::size_t i = 0; i < a.names.size(); ++i) a.codes.emplace(a.names[i], static_cast<double>(i));
+    }
+    a.discrete = true;
+    return a;
+}
+
 void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
     const Role xr = role(plot, data, "X");
     const Role yr = role(plot, data, "Y");
-    if (!xr.numeric() || !yr.numeric()) return;
+    if (!xr.column || !yr.column) return;
     const Role colour = role(plot, data, "ColorResponse");
     const Role freq = role(plot, data, "Freq");
     const Role weight = role(plot, data, "Weight");
-    std::vector<double> xs, ys, rs, vs;
+    // A blank category is a missing value, as on every discrete axis.
+    std::vector<int64_t> rows;
     for (int64_t r : usableRows(data, {xr, yr})) {
+        auto blank = [&](const Role& role) {
+            return !role.numeric() && output::textValue(data.row(r) + role.column->offset, role.column->type, role.column->length).empty();
+        };
+        if (!blank(xr) && !blank(yr)) rows.push_back(r);
+    }
+    const CategoryAxis xCats = categoryAxis(plot, data, rows, xr, "discretex");
+    const CategoryAxis yCats = categoryAxis(plot, data, rows, yr, "discretey");
+    auto coordinate = [&](const Role& role, const CategoryAxis& cats, int64_t r) {
+        if (!role.numeric()) return cats.codes.at(output::textValue(data.row(r) + role.column->offset, role.column->type, role.column->length));
+        const double v = number(data, r, role);
+        return cats.discrete ? cats.valueCodes.at(v + 0.0) : v;
+    };
+    std::vector<double> xs, ys, rs, vs;
+    for (int64_t r : rows) {
         const auto rw = rowWeight(data, r, freq, weight);
         if (!rw) continue;
-        xs.push_back(number(data, r, xr));
-        ys.push_back(number(data, r, yr));
+        xs.push_back(coordinate(xr, xCats, r));
+        ys.push_back(coordinate(yr, yCats, r));
         vs.push_back(rw->f * rw->w);
         if (colour.numeric()) rs.push_back(number(data, r, colour));
     }
-    auto axis = [&](const char* bins, const char* size, const char* start) {
+    auto axis = [&](const char* bins, const char* size, const char* start, const CategoryAxis& cats) {
         Bin2DAxis a;
+        if (cats.discrete) {
+            a.size = 1;
+            a.start = -0.5;
+            return a;
+        }
         if (auto v = optionNumber(plot, bins); v && *v >= 1 && !isMissing(*v))
             a.count = boundedCount(*v, 1, std::numeric_limits<int>::max());
         if (auto v = optionNumber(plot, size); v && *v > 0 && !isMissing(*v) && std::isfinite(*v)) a.size = v;
@@ -726,14 +776,20 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if (word == "MEAN" && !rs.empty()) stat = Bin2DStat::Mean;
     else if (word == "FREQ") stat = Bin2DStat::Frequency;
     else if (word == "PCT" || word == "PERCENT") stat = Bin2DStat::Percent;
-    const Bin2DResult b = bins2D(xs, ys, rs, vs, axis("nxbins", "xbinsize", "xbinstart"), axis("nybins", "ybinsize", "ybinstart"), stat);
-    NewColumn x, y, cr;
-    x.role = "X";
-    y.role = "Y";
+    const Bin2DResult b = bins2D(xs, ys, rs, vs, axis("nxbins", "xbinsize", "xbinstart", xCats),
+                                 axis("nybins", "ybinsize", "ybinstart", yCats), stat);
+    NewColumn x = copyColumn("X", xr), y = copyColumn("Y", yr), cr;
     cr.role = "CR";
+    // A bin centre on a discrete axis is its category's index.
+    auto add = [](NewColumn& c, const CategoryAxis& cats, double centre) {
+        if (!cats.discrete) return c.addNumber(centre);
+        const auto k = static_cast<std::size_t>(std::llround(centre));
+        if (c.text) c.addText(cats.names.at(k));
+        else c.addNumber(cats.values.at(k));
+    };
     for (const Bin2D& bin : b.bins) {
-        x.addNumber(bin.x);
-        y.addNumber(bin.y);
+        add(x, xCats, bin.x);
+        add(y, yCats, bin.y);
         cr.addNumber(bin.value);
     }
     cr.attributes.push_back({"XBIN_INCREMENT", output::AttributeValue(b.xSize)});

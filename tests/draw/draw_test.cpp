@@ -29,6 +29,7 @@
 #include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/spline.h"
 #include "minihost/output/manager.h"
 #include "minihost/output/render_record.h"
 #include "minihost/output/settings.h"
@@ -95,6 +96,17 @@ const std::vector<Col> kPeople = {
     {"Height", std::vector<double>{56.5, 65.3, 62.8, 69, 63.5, 57.3, 59.8}},
     {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}},
 };
+
+// The texts that are plain numbers (tick values), as numbers.
+std::vector<double> numbers(const std::vector<std::string>& texts) {
+    std::vector<double> out;
+    for (const std::string& t : texts) {
+        char* end = nullptr;
+        const double v = std::strtod(t.c_str(), &end);
+        if (end && *end == '\0' && !t.empty()) out.push_back(v);
+    }
+    return out;
+}
 
 // A continuous legend's bar: its steps and its outline.
 constexpr std::size_t kRampRects = 61;
@@ -808,6 +820,13 @@ TEST_F(Drawing, DesignSizeGivesThePictureSize) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_NE(ss.str().find("viewBox=\"0 0 300 200\""), std::string::npos);
+    // A panel page wider than its hundred cells need keeps its design width (the page is drawn
+    // larger only up to 8000 pixels, never smaller than designed).
+    const Picture wide = render(
+        "define statgraph g;begingraph / designwidth=9000px designheight=200px;layout datapanel classvars=(Sex) / "
+        "columns=100 rows=1;layout prototype;ScatterPlot X=Height Y=Weight;endlayout;endlayout;endgraph;end;");
+    EXPECT_EQ(wide.width, 9000);
+    EXPECT_EQ(wide.height, 200);
 }
 
 TEST_F(Drawing, BarHeightsAreProportionalToTheirValues) {
@@ -936,6 +955,19 @@ TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
     EXPECT_TRUE(highLow.hasText("axis x", "Alice"));
 }
 
+TEST_F(Drawing, ALineThroughAPointWidensTheAxesUnlessClipped) {
+    // Heights 56.5 .. 69: a line through (0, 0) takes the x axis down to 0 unless it is clipped.
+    for (const bool clip : {false, true}) {
+        const Picture p = render(graph(std::string("ScatterPlot X=Height Y=Weight;LineParm X=0 Y=0 Slope=1 / clip=") +
+                                       (clip ? "true;" : "false;")));
+        const std::vector<double> ticks = numbers(p.textsOf("axis x"));
+        ASSERT_FALSE(ticks.empty());
+        if (clip) EXPECT_GE(*std::min_element(ticks.begin(), ticks.end()), 50);
+        else EXPECT_LE(*std::min_element(ticks.begin(), ticks.end()), 0);
+        EXPECT_EQ(p.linesOf("plot LINEPARM"), 1u) << clip;
+    }
+}
+
 TEST_F(Drawing, WaterfallBlocksPolygonsLineParametersAndInnerMargins) {
     const Picture water = render(graph("WaterfallChart Category=Sex Response=Weight;"));
     const auto steps = water.rectsOf("plot WATERFALLCHART");
@@ -956,6 +988,455 @@ TEST_F(Drawing, WaterfallBlocksPolygonsLineParametersAndInnerMargins) {
     EXPECT_EQ(p.polygonsOf("plot POLYGONPLOT"), 1u);  // M has a single point: no polygon
     EXPECT_EQ(p.linesOf("plot LINEPARM"), 1u);
     EXPECT_EQ(p.textsOf("margin AXISTABLE"), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+// ---------------------------------------------------------------- lines, needles, high-low and their labels
+
+using Strings = std::vector<std::string>;
+using Numbers = std::vector<double>;
+
+// The polylines a part draws, in order.
+std::vector<std::vector<draw::Point>> pathsOf(const Picture& p, const std::string& part) {
+    std::vector<std::vector<draw::Point>> out;
+    for (const auto& [of, pts] : p.lines)
+        if (of == part) out.push_back(pts);
+    return out;
+}
+
+std::vector<Picture::Text> textItems(const Picture& p, const std::string& part) {
+    std::vector<Picture::Text> out;
+    for (const auto& t : p.texts)
+        if (t.part == part) out.push_back(t);
+    return out;
+}
+
+// Distance of a point from the line through a and b.
+double offLine(draw::Point p, draw::Point a, draw::Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::fabs(dy * (p.x - a.x) - dx * (p.y - a.y)) / std::hypot(dx, dy);
+}
+
+TEST(Splines, PassThroughEveryPointCurvedBetweenAndStraightAlongALine) {
+    struct Case {
+        const char* what;
+        std::vector<draw::Point> pts;
+        bool curved;
+    };
+    const Case cases[] = {
+        {"x rising", {{0, 100}, {40, 20}, {80, 90}, {120, 10}, {160, 60}}, true},
+        {"x falling", {{160, 60}, {120, 10}, {80, 90}, {40, 20}}, true},
+        {"y rising only", {{50, 0}, {10, 40}, {90, 80}, {20, 120}}, true},
+        {"neither: a loop", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {50, -20}}, true},
+        {"points on a line", {{0, 0}, {30, 15}, {100, 50}, {120, 60}}, false},
+        {"points on a line back and forth", {{0, 0}, {100, 50}, {20, 10}, {60, 30}}, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<draw::Point> out = draw::smoothThrough(c.pts);
+        EXPECT_GT(out.size(), 4 * c.pts.size()) << c.what;
+        // Every point given, in order; between two of them the curve keeps close to them.
+        std::size_t next = 0;
+        double off = 0, step = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (next < c.pts.size() && out[i].x == c.pts[next].x && out[i].y == c.pts[next].y) {
+                ++next;
+                continue;
+            }
+            ASSERT_GT(next, 0u) << c.what;
+            ASSERT_LT(next, c.pts.size()) << c.what;
+            off = std::max(off, offLine(out[i], c.pts[next - 1], c.pts[next]));
+            if (i > 0) step = std::max(step, std::hypot(out[i].x - out[i - 1].x, out[i].y - out[i - 1].y));
+        }
+        EXPECT_EQ(next, c.pts.size()) << c.what;
+        EXPECT_LT(step, 12) << c.what;
+        if (c.curved) EXPECT_GT(off, 2) << c.what;
+        else EXPECT_LT(off, 1e-9) << c.what;
+        if (std::string(c.what) == "x rising")
+            for (std::size_t i = 1; i < out.size(); ++i) EXPECT_GT(out[i].x, out[i - 1].x);
+    }
+    // Too few points for a curve, or a point repeated along a curve: as given.
+    const std::vector<draw::Point> two = {{0, 0}, {10, 10}}, repeated = {{0, 0}, {10, 10}, {10, 10}, {0, 20}};
+    EXPECT_EQ(draw::smoothThrough(two).size(), 2u);
+    EXPECT_EQ(draw::smoothThrough(repeated).size(), 4u);
+}
+
+TEST_F(Drawing, SplineSeriesDrawsASmoothCurveThroughEachGroupsPoints) {
+    const std::vector<Col> data = {{"g", Strings{"a", "a", "a", "a", "b", "b", "b", "b"}},
+                                   {"x", Numbers{1, 2, 3, 4, 1, 2, 3, 4}},
+                                   {"y", Numbers{1, 5, 2, 6, 10, 8, 9, 7}}};
+    const auto straight = pathsOf(render(graph("SeriesPlot X=x Y=y / Group=g;"), data), "plot SERIESPLOT");
+    const auto smooth =
+        pathsOf(render(graph("SeriesPlot X=x Y=y / splineType=quadraticbezier Group=g;"), data), "plot SERIESPLOT");
+    ASSERT_EQ(straight.size(), 2u);
+    ASSERT_EQ(smooth.size(), 2u);
+    for (std::size_t g = 0; g < 2; ++g) {
+        ASSERT_EQ(straight[g].size(), 4u);
+        EXPECT_GT(smooth[g].size(), 4u * 4u);
+        for (const draw::Point& p : straight[g])
+            EXPECT_TRUE(std::any_of(smooth[g].begin(), smooth[g].end(),
+                                    [&](const draw::Point& q) { return std::hypot(p.x - q.x, p.y - q.y) < 1e-9; }))
+                << g << ": " << p.x << "," << p.y;
+        double off = 0;
+        for (const draw::Point& q : smooth[g]) {
+            EXPECT_GE(q.x, straight[g].front().x - 1e-9);
+            EXPECT_LE(q.x, straight[g].back().x + 1e-9);
+            for (std::size_t k = 1; k < 4; ++k)
+                if (q.x > straight[g][k - 1].x && q.x < straight[g][k].x)
+                    off = std::max(off, offLine(q, straight[g][k - 1], straight[g][k]));
+        }
+        EXPECT_GT(off, 2) << g;  // a curve, not the straight segments
+    }
+}
+
+TEST_F(Drawing, NeedlesStartAtTheirBaselineInterceptWhichTheAxisTakesIn) {
+    const Picture p = render(graph("NeedlePlot X=x Y=y / BaselineIntercept=100;"),
+                             {{"x", Numbers{1, 2, 3}}, {"y", Numbers{90, 110, 120}}});
+    const auto needles = pathsOf(p, "plot NEEDLEPLOT");
+    ASSERT_EQ(needles.size(), 3u);
+    auto top = [](const auto& n) { return std::min(n[0].y, n[1].y); };
+    auto bottom = [](const auto& n) { return std::max(n[0].y, n[1].y); };
+    // The first hangs down from the base, the others rise from it, each as long as its distance.
+    const double base = top(needles[0]);
+    EXPECT_NEAR(bottom(needles[1]), base, 1e-9);
+    EXPECT_NEAR(bottom(needles[2]), base, 1e-9);
+    EXPECT_NEAR((bottom(needles[0]) - base) / (base - top(needles[1])), 1.0, 1e-9);
+    EXPECT_NEAR((base - top(needles[2])) / (base - top(needles[1])), 2.0, 1e-9);
+    // Values all above the base: the axis reaches down to the base, not to zero.
+    const Picture above = render(graph("NeedlePlot X=x Y=y / BaselineIntercept=100;"),
+                                 {{"x", Numbers{1, 2, 3}}, {"y", Numbers{105, 110, 120}}});
+    std::vector<double> ticks;
+    for (const std::string& t : above.textsOf("axis y"))
+        if (t != "y") ticks.push_back(std::stod(t));
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_LE(*std::min_element(ticks.begin(), ticks.end()), 100);
+    EXPECT_GE(*std::min_element(ticks.begin(), ticks.end()), 90);
+}
+
+TEST_F(Drawing, HighLowBarsAndLinesCarryOpenAndCloseTicksAndTheirEndLabels) {
+    const std::vector<Col> data = {{"d", Numbers{1, 2, 3}},     {"hi", Numbers{12, 15, 11}}, {"lo", Numbers{8, 9, 6}},
+                                   {"op", Numbers{9, 14, 10}},  {"cl", Numbers{11, 10, 7}},  {"lab", Strings{"a", "b", "c"}}};
+    const std::string roles = "HighLowPlot X=d High=hi Low=lo / Open=op Close=cl HighLabel=lab LowLabel=lo";
+    const Numbers hi = {12, 15, 11}, lo = {8, 9, 6}, op = {9, 14, 10}, cl = {11, 10, 7};
+    const Strings highTexts = {"a", "b", "c"}, lowTexts = {"8", "9", "6"};
+    for (const bool bar : {true, false}) {
+        const Picture p = render(graph(roles + (bar ? " type=bar;" : ";")), data);
+        const auto rects = p.rectsOf("plot HIGHLOWPLOT");
+        const auto lines = pathsOf(p, "plot HIGHLOWPLOT");
+        ASSERT_EQ(rects.size(), bar ? 3u : 0u);
+        ASSERT_EQ(lines.size(), bar ? 6u : 9u);
+        const auto texts = textItems(p, "plot HIGHLOWPLOT");
+        ASSERT_EQ(texts.size(), 6u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            // The span from low to high: the bar, or the stem.
+            double left, right, top, bottom;
+            if (bar) {
+                left = std::min(rects[k].x, rects[k].x + rects[k].w), right = std::max(rects[k].x, rects[k].x + rects[k].w);
+                top = std::min(rects[k].y, rects[k].y + rects[k].h), bottom = std::max(rects[k].y, rects[k].y + rects[k].h);
+                EXPECT_GT(right - left, 5);
+            } else {
+                const auto& stem = lines[3 * k];
+                ASSERT_EQ(stem.size(), 2u);
+                EXPECT_EQ(stem[0].x, stem[1].x);
+                left = right = stem[0].x;
+                top = std::min(stem[0].y, stem[1].y), bottom = std::max(stem[0].y, stem[1].y);
+            }
+            auto at = [&](double v) { return bottom + (v - lo[k]) / (hi[k] - lo[k]) * (top - bottom); };
+            const auto& open = lines[bar ? 2 * k : 3 * k + 1];
+            const auto& close = lines[bar ? 2 * k + 1 : 3 * k + 2];
+            for (const auto* tick : {&open, &close}) {
+                ASSERT_EQ(tick->size(), 2u);
+                EXPECT_EQ((*tick)[0].y, (*tick)[1].y);
+                EXPECT_GT(std::fabs((*tick)[1].x - (*tick)[0].x), 2);
+            }
+            EXPECT_NEAR(open[0].y, at(op[k]), 1e-6) << k;
+            EXPECT_NEAR(close[0].y, at(cl[k]), 1e-6) << k;
+            EXPECT_LE(std::max(open[0].x, open[1].x), left + 1e-9) << k;   // to the left
+            EXPECT_GE(std::min(close[0].x, close[1].x), right - 1e-9) << k;  // to the right
+            // The high label above the high end, the low label below the low end.
+            EXPECT_EQ(texts[2 * k].text, highTexts[k]);
+            EXPECT_LT(texts[2 * k].y, top);
+            EXPECT_EQ(texts[2 * k + 1].text, lowTexts[k]);
+            EXPECT_GT(texts[2 * k + 1].y, bottom);
+        }
+        if (bar) {  // heights as the spans 4, 6 and 5
+            EXPECT_NEAR(std::fabs(rects[1].h) / std::fabs(rects[0].h), 1.5, 1e-9);
+            EXPECT_NEAR(std::fabs(rects[2].h) / std::fabs(rects[0].h), 1.25, 1e-9);
+        }
+    }
+}
+
+TEST_F(Drawing, DroplinesRunToEitherOrBothAxesWithTheirLabel) {
+    struct Case {
+        const char* dropTo;
+        bool vertical, horizontal;
+    };
+    for (const Case& c : {Case{"x", true, false}, Case{"y", false, true}, Case{"both", true, true}}) {
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight;Dropline X=60 Y=100 / DropTo=" + std::string(c.dropTo) +
+                                       " Label=\"Fay\";"));
+        const auto lines = pathsOf(p, "plot DROPLINE");
+        ASSERT_EQ(lines.size(), std::size_t(c.vertical) + std::size_t(c.horizontal)) << c.dropTo;
+        // Each runs from the point (its first end) to its axis.
+        const draw::Point point = lines[0][0];
+        std::optional<std::vector<draw::Point>> down, across;
+        for (const auto& l : lines) {
+            EXPECT_EQ(l[0].x, point.x);
+            EXPECT_EQ(l[0].y, point.y);
+            if (l[0].x == l[1].x) down = l;
+            if (l[0].y == l[1].y) across = l;
+        }
+        EXPECT_EQ(down.has_value(), c.vertical) << c.dropTo;
+        EXPECT_EQ(across.has_value(), c.horizontal) << c.dropTo;
+        // Reaching the axes: the bottom and the left edge of the plot area.
+        ASSERT_EQ(p.clip.size(), 2u);
+        if (down) EXPECT_EQ((*down)[1].y, p.clip[0].y + p.clip[1].y) << c.dropTo;
+        if (across) EXPECT_EQ((*across)[1].x, p.clip[0].x) << c.dropTo;
+        // One label, after the axis end of the line (of the line down when there are two).
+        const auto texts = textItems(p, "plot DROPLINE");
+        ASSERT_EQ(texts.size(), 1u) << c.dropTo;
+        EXPECT_EQ(texts[0].text, "Fay");
+        EXPECT_EQ(texts[0].anchor, draw::Anchor::Start);
+        const draw::Point end = down ? (*down)[1] : (*across)[1];
+        EXPECT_GT(texts[0].x, end.x) << c.dropTo;
+        EXPECT_LT(texts[0].x, end.x + 6) << c.dropTo;
+        EXPECT_LT(texts[0].y, end.y) << c.dropTo;
+        EXPECT_GT(texts[0].y, end.y - 6) << c.dropTo;
+    }
+    // A label column: each row's value at its own line.
+    const Picture rows = render(graph("Dropline X=Height Y=Weight / Label=Name;"));
+    EXPECT_EQ(rows.textsOf("plot DROPLINE"), std::get<Strings>(kPeople[0].values));
+}
+
+TEST_F(Drawing, CurveLabelsSitAtTheEndOfTheirCurvesInTheirColour) {
+    // Rows of each group out of x order: the end in row order is not the end along x.
+    const std::vector<Col> data = {{"g", Strings{"a", "a", "a", "a", "b", "b", "b", "b"}},
+                                   {"x", Numbers{1, 3, 4, 2, 2, 1, 4, 3}},
+                                   {"y", Numbers{1, 5, 2, 6, 10, 8, 9, 7}}};
+    struct Case {
+        const char* options;
+        int which;  // 0 first, 1 last, 2 smallest x, 3 largest x
+    };
+    const Case cases[] = {{"", 1}, {" CurveLabelPosition=End", 1}, {" CurveLabelPosition=Start", 0},
+                          {" CurveLabelPosition=Min", 2}, {" CurveLabelPosition=Max", 3}};
+    for (const Case& c : cases) {
+        const Picture p = render(graph("SeriesPlot X=x Y=y / Group=g CurveLabel=g" + std::string(c.options) + ";"), data);
+        const auto paths = pathsOf(p, "plot SERIESPLOT");
+        const auto texts = textItems(p, "plot SERIESPLOT");
+        ASSERT_EQ(paths.size(), 2u) << c.options;
+        ASSERT_EQ(texts.size(), 2u) << c.options;
+        for (std::size_t g = 0; g < 2; ++g) {
+            const auto& path = paths[g];
+            auto byX = [](const draw::Point& a, const draw::Point& b) { return a.x < b.x; };
+            const draw::Point end = c.which == 0   ? path.front()
+                                    : c.which == 1 ? path.back()
+                                    : c.which == 2 ? *std::min_element(path.begin(), path.end(), byX)
+                                                   : *std::max_element(path.begin(), path.end(), byX);
+            const bool before = c.which == 0 || c.which == 2;
+            EXPECT_EQ(texts[g].text, g == 0 ? "a" : "b");
+            EXPECT_EQ(texts[g].colour, draw::groupStyle(g).color);
+            EXPECT_EQ(texts[g].anchor, before ? draw::Anchor::End : draw::Anchor::Start) << c.options;
+            EXPECT_NEAR(texts[g].x, end.x + (before ? -3 : 3), 1e-9) << c.options << " " << g;
+            EXPECT_NEAR(texts[g].y, end.y + 8 * 0.35, 1e-9) << c.options << " " << g;
+        }
+    }
+    // Outside: beyond the plot area's right edge, at the height of the curve's right end.
+    const Picture outside = render(graph("SeriesPlot X=x Y=y / CurveLabel=\"all\" CurveLabelLocation=Outside;"),
+                                   {{"x", Numbers{1, 2, 3}}, {"y", Numbers{1, 3, 2}}});
+    const auto out = textItems(outside, "plot SERIESPLOT");
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(outside.clip.size(), 2u);
+    EXPECT_EQ(out[0].text, "all");
+    EXPECT_GE(out[0].x, outside.clip[0].x + outside.clip[1].x);
+    EXPECT_LE(out[0].x + draw::textWidth("all", 8), outside.width);
+    EXPECT_NEAR(out[0].y, pathsOf(outside, "plot SERIESPLOT")[0].back().y + 8 * 0.35, 1e-9);
+
+    // Fit lines: at the right end of the fit; a line by parameters: at its right end in the plot
+    // area, turned back inside and lifted off the line.
+    const Picture fits = render(graph("RegressionPlot X=Height Y=Weight / CurveLabel=\"fit\";"
+                                      "LineParm X=60 Y=90 Slope=1 / CurveLabel=\"one\" CurveLabelPosition=Max;"));
+    const auto fitLine = pathsOf(fits, "plot REGRESSIONPLOT");
+    const auto fitText = textItems(fits, "plot REGRESSIONPLOT");
+    ASSERT_EQ(fitLine.size(), 1u);
+    ASSERT_EQ(fitText.size(), 1u);
+    EXPECT_EQ(fitText[0].text, "fit");
+    EXPECT_NEAR(fitText[0].x, fitLine[0].back().x + 3, 1e-9);
+    const auto line = pathsOf(fits, "plot LINEPARM");
+    const auto lineText = textItems(fits, "plot LINEPARM");
+    ASSERT_EQ(line.size(), 1u);
+    ASSERT_EQ(lineText.size(), 1u);
+    EXPECT_EQ(lineText[0].text, "one");
+    EXPECT_EQ(lineText[0].anchor, draw::Anchor::End);
+    EXPECT_LT(offLine({lineText[0].x + 3, lineText[0].y + 4}, line[0][0], line[0][1]), 1e-6);
+    ASSERT_EQ(fits.clip.size(), 2u);
+    EXPECT_LE(lineText[0].x, fits.clip[0].x + fits.clip[1].x);
+    EXPECT_GE(lineText[0].y, fits.clip[0].y);
+    EXPECT_LE(lineText[0].y, fits.clip[0].y + fits.clip[1].y);
+}
+
+TEST_F(Drawing, PolygonLabelsAtTheCentreOrTheSideTheyAskFor) {
+    // Two triangles; a scatter over their corners gives their places in the picture.
+    const std::vector<Col> data = {{"id", Strings{"p", "p", "p", "q", "q", "q"}}, {"x", Numbers{0, 4, 2, 6, 10, 8}},
+                                   {"y", Numbers{0, 0, 4, 1, 1, 5}},          {"name", Strings{"P", "P", "P", "Q", "Q", "Q"}}};
+    const char* const cases[] = {"", " labelPosition=xMin", " labelPosition=xMax", " labelPosition=yMin",
+                                 " labelPosition=yMax labelLocation=outside"};
+    for (const char* options : cases) {
+        const Picture p = render(graph("PolygonPlot X=x Y=y ID=id / Label=name" + std::string(options) + ";ScatterPlot X=x Y=y;"), data);
+        const auto corners = p.marksOf("plot SCATTERPLOT");
+        const auto texts = textItems(p, "plot POLYGONPLOT");
+        ASSERT_EQ(corners.size(), 6u);
+        ASSERT_EQ(texts.size(), 2u) << options;
+        for (std::size_t k = 0; k < 2; ++k) {
+            double l = 1e9, r = -1e9, t = 1e9, b = -1e9;
+            for (std::size_t i = 3 * k; i < 3 * k + 3; ++i) {
+                l = std::min(l, corners[i].x), r = std::max(r, corners[i].x);
+                t = std::min(t, corners[i].y), b = std::max(b, corners[i].y);
+            }
+            EXPECT_EQ(texts[k].text, k == 0 ? "P" : "Q");
+            const std::string o = options;
+            double x = (l + r) / 2, y = (t + b) / 2 + 8 * 0.35;
+            draw::Anchor anchor = draw::Anchor::Middle;
+            if (o.find("xMin") != std::string::npos) x = l + 3, anchor = draw::Anchor::Start;
+            if (o.find("xMax") != std::string::npos) x = r - 3, anchor = draw::Anchor::End;
+            if (o.find("yMin") != std::string::npos) y = b - 3 - 2;            // above the bottom
+            if (o.find("yMax") != std::string::npos) y = t - 3 - 2;            // above the top, outside
+            EXPECT_EQ(texts[k].anchor, anchor) << options;
+            EXPECT_NEAR(texts[k].x, x, 1e-9) << options << " " << k;
+            EXPECT_NEAR(texts[k].y, y, 1e-9) << options << " " << k;
+            // Inside the plot area: the axis leaves room above a label beyond the top.
+            ASSERT_EQ(p.clip.size(), 2u);
+            EXPECT_GE(texts[k].y - 8, p.clip[0].y) << options << " " << k;
+        }
+    }
+}
+
+TEST_F(Drawing, ColourResponseColoursStepsNeedlesAndHighLowAlongTheRamp) {
+    // Weights: James (row 5) the lightest, Alfred (row 3) the heaviest.
+    struct Case {
+        const char* plot;
+        const char* options;
+        std::size_t count;  // lines, or bars
+        bool bars;
+    };
+    const Case cases[] = {{"StepPlot X=Height Y=Weight", "", 6, false},
+                          {"NeedlePlot X=Height Y=Weight", "", 7, false},
+                          {"NeedlePlot X=Name Y=Weight", " Group=Sex GroupDisplay=Cluster", 7, false},
+                          {"HighLowPlot X=Name High=Weight Low=Height", "", 7, false},
+                          {"HighLowPlot X=Name High=Weight Low=Height", " type=bar", 7, true}};
+    for (const Case& c : cases) {
+        const Picture p = render(graph(std::string(c.plot) + " /" + c.options +
+                                       " ColorResponse=Weight ColorModel=(CXFF0000 CX0000FF) NAME=\"p\";ContinuousLegend \"p\";"));
+        const std::string part = "plot " + draw::upperText(std::string(c.plot).substr(0, std::string(c.plot).find(' ')));
+        std::vector<uint32_t> colours;
+        if (c.bars)
+            for (const auto& r : p.rectsOf(part)) colours.push_back(r.fill);
+        else
+            for (const auto& st : p.strokes)
+                if (st.part == part) colours.push_back(st.colour);
+        ASSERT_EQ(colours.size(), c.count) << c.plot;
+        EXPECT_GE(std::set<uint32_t>(colours.begin(), colours.end()).size(), 5u) << c.plot;
+        if (c.count == 7) {  // one per row, in its own response's colour
+            EXPECT_EQ(colours[5], 0xFF0000u) << c.plot;
+            EXPECT_EQ(colours[3], 0x0000FFu) << c.plot;
+        } else {  // steps: level first, then up or down
+            for (const auto& pts : pathsOf(p, part)) {
+                ASSERT_EQ(pts.size(), 3u);
+                EXPECT_EQ(pts[0].y, pts[1].y);
+                EXPECT_EQ(pts[1].x, pts[2].x);
+            }
+        }
+        EXPECT_EQ(p.rectsOf("legend").size(), kRampRects) << c.plot;
+    }
+}
+
+TEST_F(Drawing, LineNeedleHighLowDroplineAndPolygonOptionsAreDrawnNotNamed) {
+    std::vector<std::pair<std::string, std::string>> notDrawn;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        pictures_.emplace_back(f);
+        notDrawn = f.optionsNotDrawn;
+    });
+    render(graph("SeriesPlot X=Height Y=Weight / splineType=quadraticbezier CurveLabel=\"s\" CurveLabelLocation=Inside "
+                 "CurveLabelPosition=End;NeedlePlot X=Height Y=Weight / BaselineIntercept=80 ColorResponse=Age;"
+                 "StepPlot X=Height Y=Weight / ColorResponse=Age;"
+                 "HighLowPlot X=Name High=Weight Low=Height / type=bar Open=Age Close=Age HighLabel=Name LowLabel=Age;"
+                 "Dropline X=60 Y=90 / DropTo=both Label=\"d\";"
+                 "LineParm X=60 Y=90 Slope=1 / CurveLabel=\"l\" CurveLabelPosition=Max CurveLabelLocation=Outside;"
+                 "PolygonPlot X=Height Y=Weight ID=Sex / Label=Sex labelPosition=xMin labelLocation=outside;"
+                 "LoessPlot X=Height Y=Weight / CurveLabel=\"fit\" CurveLabelPosition=Start;"),
+           {{"Name", std::get<Strings>(kPeople[0].values)}, {"Sex", std::get<Strings>(kPeople[1].values)},
+            {"Height", std::get<Numbers>(kPeople[2].values)}, {"Weight", std::get<Numbers>(kPeople[3].values)},
+            {"Age", Numbers{11, 12, 13, 14, 15, 16, 12}}});
+    EXPECT_EQ(notDrawn, (std::vector<std::pair<std::string, std::string>>{}));
+}
+
+// A runner of QVPLOT programs over the test data, writing into `out`.
+void prepareRunner(minihost::Runner& runner, const fs::path& out) {
+    runner.registerModule("QVPLOT", &qvplot::mcn_main);
+    runner.setData(DRAW_TEST_DATA);
+    runner.setClock("2024-05-01T10:00:00");
+    runner.setOut(out);
+}
+
+TEST(DrawEndToEnd, LineNeedleHighLowAndDroplineOptionsOfAProgramAreDrawnWithoutANote) {
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_e2e_lines_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    {
+        minihost::Runner runner;
+        prepareRunner(runner, out);
+        ASSERT_TRUE(runner.setPictures("png", 96));
+        std::vector<Picture> figures;
+        draw::setFigureObserver([&](const draw::Figure& f) { figures.emplace_back(f); });
+        const auto result = runner.run(
+            "proc qvplot data=people; spline x=Height y=Weight / group=Sex curvelabel; run;"
+            "proc qvplot data=people; needle x=Height y=Weight / baseline=90; run;"
+            "proc qvplot data=people; highlow x=Name high=Weight low=Height / type=bar open=Age close=Age highlabel=Name; run;"
+            "proc qvplot data=people; scatter x=Height y=Weight; lineparm x=60 y=90 slope=1 / curvelabel='one';"
+            "  dropline x=60 y=90 / dropto=both label='Fay'; run;");
+        draw::setFigureObserver({});
+        ASSERT_EQ(result.steps.size(), 4u);
+        const char* const statements[] = {
+            "SeriesPlot X=Height Y=Weight / splineType=quadraticbezier primary=true Group=Sex CurveLabel=Sex "
+            "CurveLabelLocation=Inside CurveLabelPosition=End",
+            "NeedlePlot X=Height Y=Weight / primary=true LegendLabel=\"Weight\" NAME=\"NEEDLE\" BaselineIntercept=90;",
+            "HighLowPlot X=Name High=Weight Low=Height / type=bar primary=true LegendLabel=\"HighLow\" NAME=\"HIGHLOW\" "
+            "Open=Age Close=Age HighLabel=Name;",
+            "Dropline X=60 Y=90 / clip=true DropTo=both Label=\"Fay\";"};
+        // The drawing leaves nothing out.
+        const std::vector<Strings> notes = {{}, {}, {}, {}};
+        for (std::size_t k = 0; k < result.steps.size(); ++k) {
+            const auto& step = result.steps[k];
+            EXPECT_EQ(step.returnCode, 0) << step.log;
+            ASSERT_EQ(step.templates.size(), 1u) << k;
+            EXPECT_NE(step.templates[0].find(statements[k]), std::string::npos) << step.templates[0];
+            Strings notDrawn;
+            for (const auto& m : step.messages)
+                if (m.set == 990 && (m.number == 60 || m.number == 61)) notDrawn.push_back(m.text);
+            EXPECT_EQ(notDrawn, notes[k]) << k;
+        }
+        ASSERT_EQ(figures.size(), 4u);
+        const auto curves = pathsOf(figures[0], "plot SERIESPLOT");
+        ASSERT_EQ(curves.size(), 2u);
+        EXPECT_GT(curves[0].size(), 4u * 4u);  // four girls: a curve through them
+        EXPECT_EQ(figures[0].textsOf("plot SERIESPLOT"), (Strings{"F", "M"}));
+        // Every needle has an end at the base, between the lightest (83) and the heaviest (112.5).
+        const auto needles = pathsOf(figures[1], "plot NEEDLEPLOT");
+        ASSERT_EQ(needles.size(), 6u);
+        const double base = needles[0][0].y == needles[1][0].y || needles[0][0].y == needles[1][1].y ? needles[0][0].y
+                                                                                                      : needles[0][1].y;
+        std::size_t above = 0;
+        for (const auto& needle : needles) {
+            EXPECT_TRUE(needle[0].y == base || needle[1].y == base);
+            above += std::min(needle[0].y, needle[1].y) < base;
+        }
+        EXPECT_EQ(above, 4u);  // 98, 102.5, 112.5 and 102.5 rise above it; 84 and 83 hang below
+        EXPECT_EQ(figures[2].rectsOf("plot HIGHLOWPLOT").size(), 6u);
+        EXPECT_EQ(figures[2].linesOf("plot HIGHLOWPLOT"), 12u);  // open and close ticks
+        EXPECT_EQ(figures[2].textsOf("plot HIGHLOWPLOT"),
+                  (Strings{"Alice", "Barbara", "Carol", "Alfred", "Henry", "James"}));
+        EXPECT_EQ(figures[3].textsOf("plot LINEPARM"), (Strings{"one"}));
+        EXPECT_EQ(figures[3].textsOf("plot DROPLINE"), (Strings{"Fay"}));
+        EXPECT_EQ(figures[3].linesOf("plot DROPLINE"), 2u);
+    }
+    std::error_code ec;
+    fs::remove_all(out, ec);
 }
 
 TEST_F(Drawing, ElementsNotDrawnYetGetALabelledPlaceholderAndOneNote) {
@@ -1141,6 +1622,14 @@ TEST_F(Drawing, GriddedLayoutDrawsEachCellAsItsOwnOverlay) {
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 7u);
     EXPECT_EQ(p.rectsOf("plot BARCHART").size(), 2u);
     EXPECT_EQ(p.rectsOf("wall").size(), 4u);  // a fill and an outline each
+    // Cells on scales of their own keep their own axes: tick texts along each cell.
+    for (const char* axis : {"axis x", "axis y"}) {
+        std::size_t left = 0, right = 0;
+        for (const auto& t : p.texts)
+            if (t.part == axis) ++(t.x < p.width / 2 ? left : right);
+        EXPECT_GE(left, 2u) << axis;
+        EXPECT_GE(right, 2u) << axis;
+    }
 }
 
 TEST_F(Drawing, PlotWithAMissingColumnIsLeftOut) {
@@ -1158,10 +1647,16 @@ TEST_F(Drawing, DataPanelDrawsACellPerClassValueWithItsHeader) {
     // Each cell draws only its own rows: 4 females, then 3 males, on the same axes.
     const auto marks = p.marksOf("plot SCATTERPLOT");
     ASSERT_EQ(marks.size(), 7u);
-    EXPECT_EQ(p.textsOf("axis y").size() % 2, 0u);
-    const auto ticks = p.textsOf("axis y");
-    EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2),
-                           ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 2)));
+    // The two cells share their y axis: its tick marks at the same heights in both, its texts
+    // once, left of the first cell.
+    std::vector<double> first, second;
+    for (const auto& [pts, paint] : p.linesWithPaint("axis y"))
+        if (pts.size() == 2 && pts[0].y == pts[1].y) (pts[0].x < p.width / 2 ? first : second).push_back(pts[0].y);
+    EXPECT_GE(first.size(), 3u);
+    EXPECT_EQ(first, second);
+    ASSERT_FALSE(p.textsOf("axis y").empty());
+    for (const auto& t : p.texts)
+        if (t.part == "axis y") EXPECT_LT(t.x, p.width / 2) << t.text;
 }
 
 TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
@@ -1176,12 +1671,22 @@ TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
     EXPECT_EQ(p.textsOf("header").size(), 4u);
     EXPECT_EQ(p.marksOf("plot SCATTERPLOT").size(), 4u);  // one row in each cell
     EXPECT_TRUE(p.placeholders.empty());                  // a side bar of legends only
-    // Every cell shows the same axis range.
-    const auto ticks = p.textsOf("axis x");
-    ASSERT_EQ(ticks.size() % 4, 0u);
-    for (std::size_t k = 1; k < 4; ++k)
-        EXPECT_TRUE(std::equal(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() / 4),
-                               ticks.begin() + static_cast<std::ptrdiff_t>(k * ticks.size() / 4)));
+    // Every cell shows the same axis range: the x tick marks of each cell (by the height of
+    // its axis and its side of the page) at the same places along its plot area.
+    std::map<std::pair<double, bool>, std::vector<double>> marksOf;
+    for (const auto& [pts, paint] : p.linesWithPaint("axis x"))
+        if (pts.size() == 2 && pts[0].x == pts[1].x) marksOf[{pts[0].y, pts[0].x > p.width / 2}].push_back(pts[0].x);
+    ASSERT_EQ(marksOf.size(), 4u);
+    const std::vector<double>& reference = marksOf.begin()->second;
+    ASSERT_GE(reference.size(), 3u);
+    for (const auto& [cell, at] : marksOf) {
+        ASSERT_EQ(at.size(), reference.size());
+        for (std::size_t k = 0; k < at.size(); ++k) EXPECT_NEAR(at[k] - at[0], reference[k] - reference[0], 1e-9);
+    }
+    // Their texts only under the bottom row.
+    const double lowestAxis = marksOf.rbegin()->first.first;
+    for (const auto& t : p.texts)
+        if (t.part == "axis x") EXPECT_GT(t.y, lowestAxis) << t.text;
 }
 
 TEST_F(Drawing, SameRenderGivesTheSameFiles) {
@@ -1314,10 +1819,7 @@ TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
         fs::remove_all(out);
         {
             minihost::Runner runner;
-            runner.registerModule("QVPLOT", &qvplot::mcn_main);
-            runner.setData(DRAW_TEST_DATA);
-            runner.setClock("2024-05-01T10:00:00");
-            runner.setOut(out);
+            prepareRunner(runner, out);
             ASSERT_TRUE(runner.setPictures(c.format, c.resolution));
             std::vector<std::string> titles;
             draw::setFigureObserver([&](const draw::Figure& f) { titles = Picture(f).textsOf("titles"); });
@@ -1460,6 +1962,25 @@ TEST_F(Drawing, BinnedHeatMapCellsInPanelsAreAsWideAsTheBins) {
             EXPECT_NEAR(std::fabs(c.h), std::fabs(cells[0].h), 1e-6) << options;
         }
         EXPECT_GT(std::fabs(cells[0].w), 20) << options;
+    }
+}
+
+TEST_F(Drawing, RangeAttributeMapsColourAResponseByTheBandHoldingEachValue) {
+    // Weights in row order: 84 84 .. 112.5; a band of one colour, a band ramped from yellow to red
+    // with an open lower end, and Other for the rest.
+    const std::string maps =
+        "RangeAttrVar attrvar=W_WEIGHT var=Weight attrmap=\"__RATTRMAP__W\";RangeAttrMap name=\"__RATTRMAP__W\";"
+        "Range 80-90 / rangeColor=CX00FF00;Range 100<-max / rangecolormodel=(CXFFFF00 CXFF0000);"
+        "Range Other / rangeColor=CX0000FF;EndRangeAttrMap;";
+    for (const char* role : {"colorResponse", "MarkerColorGradient"}) {
+        const Picture p = render("define statgraph g;begingraph;" + maps + "layout overlay;ScatterPlot X=Height Y=Weight / " +
+                                 role + "=W_WEIGHT NAME=\"p\";ContinuousLegend \"p\";endlayout;endgraph;end;");
+        const auto marks = p.marksOf("plot SCATTERPLOT");
+        ASSERT_EQ(marks.size(), 7u) << role;
+        // 102.5 lies a fifth of the way from 100 to the largest weight, 112.5.
+        const std::vector<uint32_t> want = {0x00FF00, 0x0000FF, 0xFFCC00, 0xFF0000, 0xFFCC00, 0x00FF00, 0x00FF00};
+        for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i].colour, want[i]) << role << " row " << i;
+        EXPECT_EQ(p.rectsOf("legend").size(), kRampRects) << role;
     }
 }
 
@@ -1654,15 +2175,6 @@ TEST_F(Drawing, HugeSizesAreDrawnAtTheStatedMaxima) {
 // ---------------------------------------------------------------- plots on their own scale
 
 TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
-    auto numbers = [](const std::vector<std::string>& texts) {
-        std::vector<double> out;
-        for (const std::string& t : texts) {
-            char* end = nullptr;
-            const double v = std::strtod(t.c_str(), &end);
-            if (end && *end == '\0' && !t.empty()) out.push_back(v);
-        }
-        return out;
-    };
     {  // Bars in panels: each panel sums its own rows, so the axis reaches the largest panel's bar, not
         // the sum over the panels (10 + 10 for category p).
         const Picture p = render("define statgraph g;begingraph;layout datapanel classvars=(G) / columns=2 rows=1;"
@@ -1719,6 +2231,26 @@ TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
                                   {"X", std::vector<double>{5, 2}},
                                   {"Y", std::vector<double>{5, 8}}});
         EXPECT_EQ(p.linesOf("plot ELLIPSEPARM"), 2u);
+    }
+    {  // Binned cells on discrete axes: one per category pair present, a character axis or a
+       // numeric one made discrete, coloured by the mean of the response.
+        const std::vector<Col> cats = {{"cx", std::vector<std::string>{"b", "a", "b", "a", "b"}},
+                                       {"cy", std::vector<std::string>{"u", "u", "v", "u", ""}},
+                                       {"nx", std::vector<double>{20, 10, 20, 10, 20}},
+                                       {"ny", std::vector<double>{1, 1, 2.5, 1, 7}},
+                                       {"r", std::vector<double>{4, 1, 9, 3, 100}}};
+        struct Case {
+            const char* plot;
+            std::size_t cells;
+        };
+        for (const Case& c : {Case{"HeatMap X=cx Y=cy / colorresponse=r colorstat=mean;", 3},
+                              Case{"HeatMap X=nx Y=ny / discretex=true discretey=true colorresponse=r colorstat=mean;", 4},
+                              Case{"HeatMap X=cx Y=ny / discretey=true nxbins=7;", 4}}) {
+            const Picture p = render(graph(c.plot), cats);
+            const auto cells = p.rectsOf("plot HEATMAP");
+            ASSERT_EQ(cells.size(), c.cells) << c.plot;
+            for (const auto& cell : cells) EXPECT_GT(std::fabs(cell.w), 100) << c.plot;  // a band each, not a sliver
+        }
     }
 }
 
@@ -1888,4 +2420,40 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
         if (m.set == 990 && (m.number == 60 || m.number == 61)) notes.push_back(m.text);
     }
     EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
+}
+
+TEST_F(Drawing, SecondaryAxesOfALatticeStandAlongItsTopAndRight) {
+    const Picture p = render(
+        "define statgraph g;begingraph;layout datalattice columnvar=Sex rowvar=Age / columns=2 rows=3;"
+        "layout prototype;ScatterPlot X=Height Y=Weight;SeriesPlot X=Weight Y=Height / xaxis=x2 yaxis=y2;endlayout;"
+        "endlayout;endgraph;end;",
+        {{"Age", std::vector<double>{1, 1, 2, 2, 3, 3, 3}},
+         {"Sex", std::vector<std::string>{"F", "M", "F", "M", "F", "M", "M"}},
+         {"Height", std::vector<double>{56.5, 65.3, 62.8, 69, 63.5, 57.3, 59.8}},
+         {"Weight", std::vector<double>{84, 98, 102.5, 112.5, 102.5, 83, 84.5}}});
+    // The cells' walls: the top of the highest and the right side of the rightmost.
+    double top = 1e9, right = 0;
+    for (const auto& r : p.rectsOf("wall")) {
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.w);
+    }
+    ASSERT_EQ(p.rectsOf("wall").size(), 12u);  // six cells, a fill and an outline each
+    // Two columns of x2 texts (ticks and label) above the first row only, three rows of y2
+    // texts right of the last column only.
+    std::size_t x2 = 0, y2 = 0;
+    for (const auto& t : p.texts) {
+        if (t.part == "axis x2") {
+            ++x2;
+            EXPECT_LT(t.y, top) << t.text;
+        }
+        if (t.part == "axis y2") {
+            ++y2;
+            EXPECT_GT(t.x, right) << t.text;
+        }
+    }
+    EXPECT_GE(x2, 2u * 3);
+    EXPECT_GE(y2, 3u * 3);
+    // Every cell keeps the tick marks of both.
+    EXPECT_GE(p.tickMarks("axis x2", true), 6u * 3);
+    EXPECT_GE(p.tickMarks("axis y2", false), 6u * 3);
 }

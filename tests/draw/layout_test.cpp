@@ -15,6 +15,7 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/style.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
@@ -55,6 +56,11 @@ struct Page {
     std::vector<Text> texts;
     std::vector<Mark> marks;
     std::vector<std::pair<std::string, Box>> rects;
+    struct Line {
+        std::string part;
+        double x1, y1, x2, y2;
+    };
+    std::vector<Line> lines;
     std::vector<Box> plots;
     int returnCode = -1;
     std::string log;
@@ -88,6 +94,9 @@ std::vector<Page> runPages(const std::string& program, const std::string& format
                     p.rects.push_back({op.part, {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}});
                     break;
                 case draw::FigureOp::Marker: p.marks.push_back({op.part, op.points[0].x, op.points[0].y}); break;
+                case draw::FigureOp::Line:
+                    p.lines.push_back({op.part, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
+                    break;
                 case draw::FigureOp::ClipBegin:
                     p.plots.push_back({op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
                     break;
@@ -397,11 +406,28 @@ TEST(PageLayout, CrowdedTickTextsNeverOverprintOrRunOff) {
 TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
     const Page p = runPage("proc qvpanel data=units; panelby Unit / columns=16 rows=8; scatter x=X y=Y; run;");
     ASSERT_EQ(p.plots.size(), 128u);
-    EXPECT_GT(p.width, 640);
+    // 90 by 80 pixels a cell, and the page's margins.
+    EXPECT_EQ(p.width, 1480);
+    EXPECT_EQ(p.height, 720);
     for (const Box& b : p.plots) {
         EXPECT_GE(b.w, 20) << b.x;
         EXPECT_GE(b.h, 20) << b.y;
     }
+    const std::string note = "NOTE 990/48: Drawing: the graph is enlarged to 1480 by 720 pixels to give its panel cells room.\n";
+    EXPECT_NE(p.log.find(note), std::string::npos) << p.log;
+    // Two pages of one step, both enlarged: the note once, with the size of the first.
+    const auto pages = runPages("proc qvpanel data=units; panelby Unit / columns=16 rows=4; scatter x=X y=Y; run;");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].width, 1480);
+    EXPECT_EQ(pages[0].height, 480);
+    const std::string& log = pages[0].log;
+    const std::size_t at = log.find("990/48");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("990/48", at + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("enlarged to 1480 by 480 pixels"), std::string::npos) << log;
+    // A page its cells fit: no note.
+    const Page fits = runPage("proc qvpanel data=cells; panelby Region / columns=3; scatter x=X y=Y; run;");
+    EXPECT_EQ(fits.log.find("990/48"), std::string::npos) << fits.log;
 }
 
 // ---------------------------------------------------------------- axis tables
@@ -443,6 +469,85 @@ TEST(PageLayout, AxisTableValuesLineUpWithTheirCategoriesUnderRowLabels) {
     }
 }
 
+TEST(PageLayout, InnerMarginAxisTablesHaveRowLabelsLeftOfTheirRows) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> labels;  // top to bottom
+        bool top;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=people; vbar Sex / response=Height; xaxistable Height Weight / location=inside stat=mean; run;",
+         {"Height (Mean)", "Weight (Mean)"}, false},
+        {"proc qvplot data=msales; series x=Month y=Amount / group=Region; xaxistable Amount / location=inside position=top; run;",
+         {"Amount"}, true},
+        {"proc qvplot data=msales; series x=Month y=Amount / group=Region; "
+         "xaxistable Amount / location=inside label='Sold in the month'; run;",
+         {"Sold in the month"}, false},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        ASSERT_EQ(p.plots.size(), 1u) << c.program;
+        const Box plot = p.plots[0];
+        const auto labels = p.textsOf("axis table labels");
+        ASSERT_EQ(p.words("axis table labels"), c.labels) << c.program;
+        for (std::size_t i = 1; i < labels.size(); ++i) EXPECT_GT(labels[i].y, labels[i - 1].y) << labels[i].text;
+        const auto values = p.textsOf("margin AXISTABLE");
+        ASSERT_FALSE(values.empty()) << c.program;
+        for (const auto& l : labels) {
+            // Left of the row, on the page, on the line of its row's values, in the margin's half.
+            EXPECT_LE(l.right(), plot.x) << l.text;
+            EXPECT_GE(l.left(), 0) << l.text;
+            bool onRow = false;
+            for (const auto& v : values) onRow = onRow || std::fabs(v.y - l.y) < 0.5;
+            EXPECT_TRUE(onRow) << l.text;
+            EXPECT_EQ(l.y < plot.y + plot.h / 2, c.top) << l.text;
+            // Clear of the Y axis's tick texts.
+            for (const auto& t : p.textsOf("axis y"))
+                if (t.size < 9) EXPECT_FALSE(std::fabs(t.y - l.y) < l.size && t.left() < l.right() && l.left() < t.right()) << l.text << " / " << t.text;
+        }
+    }
+}
+
+TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
+    const uint32_t east = draw::groupStyle(0).color, west = draw::groupStyle(1).color;
+    struct Look {
+        uint32_t colour;
+        bool bold, italic;
+    };
+    struct Case {
+        std::string program, part;
+        Look eastLook, westLook;
+    };
+    const std::string series = "proc qvplot data=msales dattrmap=textmap; series x=Month y=Amount / group=Region; ";
+    const Case cases[] = {
+        // The group's data colour (the colour of its series).
+        {series + "xaxistable Amount / class=Region colorgroup=Region; run;", "plot AXISTABLE", {east, false, false}, {west, false, false}},
+        {series + "xaxistable Amount / location=inside colorgroup=Region; run;", "margin AXISTABLE", {east, false, false}, {west, false, false}},
+        // A text group's look from its attribute map: colour, weight and style.
+        {series + "xaxistable Amount / class=Region textgroup=Region textgroupid=reg; run;", "plot AXISTABLE",
+         {0xFF0000, true, false}, {0x00FF00, false, true}},
+        // Both: the colour group decides the colour, the text group the weight and style.
+        {series + "xaxistable Amount / class=Region textgroup=Region textgroupid=reg colorgroup=Region; run;", "plot AXISTABLE",
+         {east, true, false}, {west, false, true}},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        const auto values = p.textsOf(c.part);
+        ASSERT_EQ(values.size(), 6u) << c.program;
+        // msales: East sells 120 135 128, West 75 88 97.
+        for (const auto& v : values) {
+            const bool isEast = v.text == "120" || v.text == "135" || v.text == "128";
+            const Look& want = isEast ? c.eastLook : c.westLook;
+            EXPECT_EQ(v.colour, want.colour) << c.program << " " << v.text;
+            EXPECT_EQ(v.bold, want.bold) << c.program << " " << v.text;
+            EXPECT_EQ(v.italic, want.italic) << c.program << " " << v.text;
+        }
+    }
+    // Without groups the values keep the table's own colour.
+    const Page plain = runPage(series + "xaxistable Amount / class=Region; run;");
+    for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement("GraphValueText")->color) << v.text;
+}
+
 TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
     const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
                            "rowaxistable Amount / stat=sum; run;");
@@ -458,5 +563,355 @@ TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
             if (cell.holds(m.x, m.y)) lastMarker = std::max(lastMarker, m.x);
         EXPECT_GT(v.left(), lastMarker) << v.text;
         EXPECT_LE(v.right(), cell.x + cell.w + 0.5) << v.text;
+    }
+}
+
+// ---------------------------------------------------------------- panel pages
+
+namespace {
+
+// The places of a page's plot areas in their grid: column and row by the distinct left edges
+// and tops.
+struct GridPlace {
+    std::size_t column, row;
+};
+std::vector<GridPlace> gridPlaces(const std::vector<Box>& plots) {
+    std::vector<double> lefts, tops;
+    for (const Box& b : plots) {
+        lefts.push_back(b.x);
+        tops.push_back(b.y);
+    }
+    for (auto* v : {&lefts, &tops}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end(), [](double a, double b) { return std::fabs(a - b) < 0.5; }), v->end());
+    }
+    const auto rank = [](const std::vector<double>& v, double at) {
+        return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [&](double e) { return std::fabs(e - at) < 0.5; }) -
+                                        v.begin());
+    };
+    std::vector<GridPlace> out;
+    for (const Box& b : plots) out.push_back({rank(lefts, b.x), rank(tops, b.y)});
+    return out;
+}
+
+// The tick marks of a cell along its x axis (offsets from the plot area's left edge) or its
+// y axis (offsets from its top).
+std::vector<double> tickOffsets(const Page& p, const Box& plot, bool isX) {
+    std::vector<double> out;
+    for (const Page::Line& l : p.lines) {
+        if (isX && l.part == "axis x" && l.x1 == l.x2 && std::fabs(l.y1 - (plot.y + plot.h)) < 0.01 && l.x1 >= plot.x - 0.5 &&
+            l.x1 <= plot.x + plot.w + 0.5)
+            out.push_back(l.x1 - plot.x);
+        if (!isX && l.part == "axis y" && l.y1 == l.y2 && std::fabs(l.x2 - plot.x) < 0.01 && l.y1 >= plot.y - 0.5 &&
+            l.y1 <= plot.y + plot.h + 0.5)
+            out.push_back(l.y1 - plot.y);
+    }
+    return out;
+}
+
+// Two lists of tick offsets alike to a hundredth of a pixel.
+bool sameOffsets(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > 0.01) return false;
+    return true;
+}
+
+// The tick texts of an axis (its label left out) drawn along a cell: under its plot area (x)
+// or left of it (y).
+std::vector<Page::Text> tickTextsOf(const Page& p, const Box& plot, bool isX) {
+    std::vector<Page::Text> out;
+    for (const Page::Text& t : p.textsOf(isX ? "axis x" : "axis y")) {
+        if (t.text == "X" || t.text == "Y") continue;
+        if (isX ? t.x >= plot.x - 0.5 && t.x <= plot.x + plot.w + 0.5 && t.y > plot.y + plot.h && t.y < plot.y + plot.h + 30
+                : t.right() <= plot.x && t.right() > plot.x - 60 && t.y >= plot.y - 6 && t.y <= plot.y + plot.h + 6)
+            out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PageLayout, PanelCellsShowSharedAxesAlongTheOuterEdgeOnly) {
+    // Five cells on a page of three columns and two rows: the third column holds a cell in
+    // the first row only.
+    const Page p = runPage("proc qvpanel data=lattice; panelby Col Row / columns=3 rows=2; scatter x=X y=Y; run;");
+    ASSERT_EQ(p.plots.size(), 5u);
+    const std::vector<GridPlace> at = gridPlaces(p.plots);
+    for (const Box& b : p.plots) {
+        EXPECT_NEAR(b.w, p.plots[0].w, 1e-9);
+        EXPECT_NEAR(b.h, p.plots[0].h, 1e-9);
+    }
+    std::size_t xTexts = 0, yTexts = 0;
+    for (std::size_t i = 0; i < p.plots.size(); ++i) {
+        const Box& b = p.plots[i];
+        // The lowest cell of its column shows the x tick texts, the first cell of its row the y ones.
+        const bool lowest = at[i].row == 1 || at[i].column == 2, first = at[i].column == 0;
+        const auto xs = tickTextsOf(p, b, true), ys = tickTextsOf(p, b, false);
+        EXPECT_EQ(!xs.empty(), lowest) << "cell " << i;
+        EXPECT_EQ(!ys.empty(), first) << "cell " << i;
+        xTexts += xs.size();
+        yTexts += ys.size();
+        // Every cell keeps its tick marks, on the same range as the others.
+        EXPECT_GE(tickOffsets(p, b, true).size(), 3u) << "cell " << i;
+        EXPECT_TRUE(sameOffsets(tickOffsets(p, b, true), tickOffsets(p, p.plots[0], true))) << "cell " << i;
+        EXPECT_TRUE(sameOffsets(tickOffsets(p, b, false), tickOffsets(p, p.plots[0], false))) << "cell " << i;
+    }
+    // No tick text anywhere else; the labels once a column and once a row.
+    EXPECT_EQ(p.textsOf("axis x").size(), xTexts + 3);
+    EXPECT_EQ(p.textsOf("axis y").size(), yTexts + 2);
+}
+
+TEST(PageLayout, SharedAxesShowTheRangeOfTheirColumnOrRow) {
+    struct Case {
+        const char* uniscale;
+        bool columnsDiffer, rowsDiffer;  // x ranges of different columns, y ranges of different rows
+    };
+    const Case cases[] = {{"", false, false}, {" uniscale=all", false, false}, {" uniscale=row", true, false},
+                          {" uniscale=column", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uniscale);
+        const Page p = runPage(std::string("proc qvpanel data=lattice; panelby Col Row / layout=lattice columns=3 rows=2") +
+                               c.uniscale + "; scatter x=X y=Y; run;");
+        ASSERT_EQ(p.plots.size(), 6u);
+        const std::vector<GridPlace> at = gridPlaces(p.plots);
+        std::size_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;  // the first cell of each row, of each column
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            if (at[i].column == 0 && at[i].row == 0) r0 = c0 = i;
+            if (at[i].column == 0 && at[i].row == 1) r1 = i;
+            if (at[i].column == 1 && at[i].row == 0) c1 = i;
+        }
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            // One x range down each column, one y range along each row.
+            for (std::size_t j = 0; j < at.size(); ++j) {
+                if (at[i].column == at[j].column)
+                    EXPECT_TRUE(sameOffsets(tickOffsets(p, p.plots[i], true), tickOffsets(p, p.plots[j], true))) << i << " " << j;
+                if (at[i].row == at[j].row)
+                    EXPECT_TRUE(sameOffsets(tickOffsets(p, p.plots[i], false), tickOffsets(p, p.plots[j], false))) << i << " " << j;
+            }
+        }
+        const auto texts = [](const std::vector<Page::Text>& ts) {
+            std::vector<std::string> out;
+            for (const auto& t : ts) out.push_back(t.text);
+            return out;
+        };
+        // The bottom row's x texts (the C column's cell in the second row is empty, with the
+        // column's range) and the first column's y texts.
+        std::size_t bottom0 = 0, bottom1 = 0;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            if (at[i].row == 1 && at[i].column == 0) bottom0 = i;
+            if (at[i].row == 1 && at[i].column == 1) bottom1 = i;
+        }
+        EXPECT_EQ(texts(tickTextsOf(p, p.plots[bottom0], true)) != texts(tickTextsOf(p, p.plots[bottom1], true)),
+                  c.columnsDiffer);
+        EXPECT_EQ(texts(tickTextsOf(p, p.plots[r0], false)) != texts(tickTextsOf(p, p.plots[r1], false)), c.rowsDiffer);
+        EXPECT_EQ(!sameOffsets(tickOffsets(p, p.plots[c0], true), tickOffsets(p, p.plots[c1], true)), c.columnsDiffer);
+        EXPECT_EQ(!sameOffsets(tickOffsets(p, p.plots[r0], false), tickOffsets(p, p.plots[r1], false)), c.rowsDiffer);
+        EXPECT_TRUE(tickTextsOf(p, p.plots[c1], false).empty());
+    }
+}
+
+TEST(PageLayout, LatticeHeadersStandOnTheSidesTheyAreAskedFor) {
+    struct Case {
+        const char* panelby;
+        std::size_t top, bottom, left, right;
+    };
+    const Case cases[] = {
+        {"Col Row / layout=lattice columns=3 rows=2", 3, 0, 0, 2},
+        {"Col Row / layout=lattice columns=3 rows=2 colheaderpos=top rowheaderpos=right", 3, 0, 0, 2},
+        {"Col Row / layout=lattice columns=3 rows=2 colheaderpos=bottom rowheaderpos=left", 0, 3, 2, 0},
+        {"Col Row / layout=lattice columns=3 rows=2 colheaderpos=both rowheaderpos=both", 3, 3, 2, 2},
+        {"Col Row / layout=lattice columns=3 rows=2 noheader", 0, 0, 0, 0},
+        {"Col / layout=columnlattice columns=3", 3, 0, 0, 0},
+        {"Col / layout=columnlattice columns=3 colheaderpos=bottom", 0, 3, 0, 0},
+        {"Row / layout=rowlattice rows=2", 0, 0, 0, 2},
+        {"Row / layout=rowlattice rows=2 rowheaderpos=left", 0, 0, 2, 0},
+        {"Row / layout=rowlattice rows=2 rowheaderpos=both", 0, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panelby);
+        const Page p = runPage(std::string("proc qvpanel data=lattice; panelby ") + c.panelby + "; scatter x=X y=Y; run;");
+        ASSERT_FALSE(p.plots.empty());
+        double top = 1e9, bottom = 0, left = 1e9, right = 0;
+        for (const Box& b : p.plots) {
+            top = std::min(top, b.y);
+            bottom = std::max(bottom, b.y + b.h);
+            left = std::min(left, b.x);
+            right = std::max(right, b.x + b.w);
+        }
+        std::vector<Page::Text> above, below, before, after;
+        for (const Page::Text& t : p.textsOf("header")) {
+            if (t.rotate == 0) {
+                (t.y < top ? above : below).push_back(t);
+                // Centred over the plot areas of its column.
+                bool centred = false;
+                for (const Box& b : p.plots) centred = centred || std::fabs(t.x - (b.x + b.w / 2)) < 0.5;
+                EXPECT_TRUE(centred) << t.text;
+                EXPECT_EQ(t.text.rfind("Col = ", 0), 0u) << t.text;
+            } else {
+                (t.x < left ? before : after).push_back(t);
+                bool centred = false;
+                for (const Box& b : p.plots) centred = centred || std::fabs(t.y - (b.y + b.h / 2)) < 0.5;
+                EXPECT_TRUE(centred) << t.text;
+                EXPECT_EQ(t.text.rfind("Row = ", 0), 0u) << t.text;
+            }
+        }
+        EXPECT_EQ(above.size(), c.top);
+        EXPECT_EQ(below.size(), c.bottom);
+        EXPECT_EQ(before.size(), c.left);
+        EXPECT_EQ(after.size(), c.right);
+        // Headers stand outside the axes: under the x texts, left of the y texts and label.
+        for (const auto& h : below) {
+            EXPECT_GT(h.y, bottom) << h.text;
+            for (const auto& t : p.textsOf("axis x")) EXPECT_GT(h.y - h.size, t.y) << h.text << " / " << t.text;
+        }
+        for (const auto& h : before)
+            for (const auto& t : p.textsOf("axis y")) EXPECT_LT(h.x + h.size / 2, t.rotate != 0 ? t.x - t.size : t.left()) << h.text << " / " << t.text;
+        for (const auto& h : after) {
+            EXPECT_GT(h.x, right) << h.text;
+            EXPECT_EQ(h.rotate, 90) << h.text;  // read downwards
+        }
+        for (const auto& h : before) EXPECT_EQ(h.rotate, -90) << h.text;  // read upwards
+        // In the order of their values: columns left to right, rows top down.
+        for (auto* list : {&above, &below})
+            for (std::size_t i = 1; i < list->size(); ++i) EXPECT_LT((*list)[i - 1].x, (*list)[i].x);
+        for (auto* list : {&before, &after})
+            for (std::size_t i = 1; i < list->size(); ++i) EXPECT_LT((*list)[i - 1].y, (*list)[i].y);
+        if (!above.empty()) EXPECT_EQ(above[0].text, "Col = A");
+        if (!after.empty()) EXPECT_EQ(after[0].text, "Row = R1");
+    }
+}
+
+// ---------------------------------------------------------------- bin axes
+
+TEST(PageLayout, BinAxesTickAtTheBinsInTheAxisFormat) {
+    // The centres of the drawn bins, left to right.
+    const auto binCentres = [](const Page& p) {
+        std::vector<double> out;
+        for (const auto& [part, r] : p.rects)
+            if (part == "plot HISTOGRAM") out.push_back(r.x + r.w / 2);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The tick texts of the X axis (the axis label is larger).
+    const auto tickTexts = [](const Page& p) {
+        std::vector<Page::Text> out;
+        for (const auto& t : p.textsOf("axis x"))
+            if (t.size < 9) out.push_back(t);
+        return out;
+    };
+    const auto tickXs = [&](const Page& p) {
+        std::vector<double> out;
+        for (const auto& t : tickTexts(p)) out.push_back(t.x);
+        return out;
+    };
+    const auto tickWords = [&](const Page& p) {
+        std::vector<std::string> out;
+        for (const auto& t : tickTexts(p)) out.push_back(t.text);
+        return out;
+    };
+    const Page bins = runPage("proc qvplot data=people; histogram Weight / showbins; run;");
+    EXPECT_EQ(bins.log.find("BINAXIS"), std::string::npos) << bins.log;  // drawn, so not named as left out
+    const std::vector<double> centres = binCentres(bins), ticks = tickXs(bins);
+    ASSERT_GE(centres.size(), 3u);
+    ASSERT_EQ(ticks.size(), centres.size()) << ::testing::PrintToString(tickWords(bins));
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], centres[i], 0.5) << tickWords(bins)[i];
+    // Labelled with the bin values: equal steps between the midpoints' texts.
+    const auto texts = tickWords(bins);
+    const double step = std::stod(texts[1]) - std::stod(texts[0]);
+    for (std::size_t i = 1; i < texts.size(); ++i) EXPECT_NEAR(std::stod(texts[i]) - std::stod(texts[i - 1]), step, 1e-9);
+
+    // VALUESFORMAT= writes the bin values through the format.
+    const Page formatted = runPage("proc qvplot data=people; histogram Weight / showbins; xaxis valuesformat=8.2; run;");
+    ASSERT_EQ(tickWords(formatted).size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        char want[32];
+        std::snprintf(want, sizeof want, "%.2f", std::stod(texts[i]));
+        EXPECT_EQ(tickWords(formatted)[i], want);
+    }
+
+    // Without SHOWBINS the ticks stay on round numbers, not at the midpoints.
+    const Page plain = runPage("proc qvplot data=people; histogram Weight; run;");
+    std::size_t atCentre = 0;
+    for (double x : tickXs(plain))
+        for (double c : binCentres(plain)) atCentre += std::fabs(x - c) < 0.5;
+    EXPECT_LT(atCentre, binCentres(plain).size()) << ::testing::PrintToString(tickWords(plain));
+
+    // A heat map's bin axis with end labels: ticks at the cells' edges.
+    const Page heat = runPage("proc qvplot data=people; heatmap x=Weight y=Height / showxbins xendlabels nxbins=4; run;");
+    std::vector<double> edges;
+    for (const auto& [part, r] : heat.rects)
+        if (part == "plot HEATMAP") {
+            edges.push_back(r.x);
+            edges.push_back(r.x + r.w);
+        }
+    ASSERT_FALSE(edges.empty());
+    for (const auto& t : tickTexts(heat)) {
+        bool onEdge = false;
+        for (double e : edges) onEdge = onEdge || std::fabs(e - t.x) < 0.5;
+        EXPECT_TRUE(onEdge) << t.text << " at " << t.x;
+    }
+}
+
+// ---------------------------------------------------------------- axis labels
+
+TEST(PageLayout, LongAxisLabelsWrapBetweenWordsWithinTheirAxis) {
+    const std::string xLabel =
+        "A very long label for the horizontal axis that goes on and on well past the width of the plot area, and then "
+        "some more words to be sure that it cannot fit on one line";
+    const std::string yLabel = "A long label for the vertical axis that also keeps going well past the height of the plot area";
+    const std::string shortLabel = "Weight in pounds";
+    struct Case {
+        std::string program, part, label;
+        double rotate;
+        bool wraps;
+    };
+    const std::string scatter = "proc qvplot data=people; scatter x=Weight y=Height; ";
+    const Case cases[] = {
+        {scatter + "xaxis label='" + xLabel + "'; run;", "axis x", xLabel, 0, true},
+        {scatter + "yaxis label='" + yLabel + "'; run;", "axis y", yLabel, -90, true},
+        {scatter + "xaxis label='" + shortLabel + "'; run;", "axis x", shortLabel, 0, false},
+        {"proc qvplot data=people; scatter x=Weight y=Height; scatter x=Age y=Weight / x2axis y2axis; "
+         "x2axis label='" + xLabel + "'; y2axis label='" + yLabel + "'; run;", "axis x2", xLabel, 0, true},
+        {"proc qvplot data=people; scatter x=Weight y=Height; scatter x=Age y=Weight / x2axis y2axis; "
+         "x2axis label='" + xLabel + "'; y2axis label='" + yLabel + "'; run;", "axis y2", yLabel, 90, true},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        ASSERT_EQ(p.plots.size(), 1u) << c.part;
+        const Box plot = p.plots[0];
+        const double length = c.rotate == 0 ? plot.w : plot.h;
+        // The label's lines: the texts of the axis at the label's size.
+        std::vector<Page::Text> lines;
+        for (const auto& t : p.textsOf(c.part))
+            if (t.size == 10) lines.push_back(t);
+        ASSERT_EQ(lines.size() > 1, c.wraps) << c.part << " " << ::testing::PrintToString(p.words(c.part));
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& l = lines[i];
+            joined += (i ? " " : "") + l.text;
+            EXPECT_EQ(l.rotate, c.rotate) << l.text;
+            EXPECT_LE(l.width(), length + 0.5) << l.text;
+            // On the page, each line apart from the one before.
+            if (c.rotate == 0) {
+                EXPECT_GE(l.left(), 0) << l.text;
+                EXPECT_LE(l.right(), p.width) << l.text;
+                EXPECT_GE(l.y - l.size, 0) << l.text;
+                EXPECT_LE(l.y, p.height) << l.text;
+                if (i) EXPECT_GE(std::fabs(l.y - lines[i - 1].y), l.size) << l.text;
+            } else {
+                EXPECT_GE(l.x - l.size, 0) << l.text;
+                EXPECT_LE(l.x + l.size, p.width) << l.text;
+                if (i) EXPECT_GE(std::fabs(l.x - lines[i - 1].x), l.size) << l.text;
+            }
+        }
+        EXPECT_EQ(joined, c.label);
+        // The tick texts keep clear of the label: the plot area leaves them their room.
+        for (const auto& t : p.textsOf(c.part))
+            if (t.size < 10)
+                for (const auto& l : lines) {
+                    if (c.rotate == 0) EXPECT_GT(std::fabs(t.y - l.y), t.size) << t.text << " / " << l.text;
+                    else EXPECT_GT(std::fabs(t.x - l.x), l.size * 0.9) << t.text << " / " << l.text;
+                }
     }
 }

@@ -630,10 +630,11 @@ TEST(QvpanelSteps, NineHundredNinetyNineCellsGiveNoWarningAThousandDo) {
         runProgram("proc qvpanel data=many999; panelby K / columns=40 rows=25; scatter x=X y=Y; run;"
                    "proc qvpanel data=thousand; panelby K / columns=40 rows=25; scatter x=X y=Y; run;");
     ASSERT_EQ(result.steps.size(), 2u);
+    // A page of 40 by 25 cells is drawn larger than designed (a note each step).
     EXPECT_EQ(result.steps[0].returnCode, 0);
-    EXPECT_TRUE(ids(result.steps[0]).empty()) << result.steps[0].log;
+    EXPECT_EQ(ids(result.steps[0]), (std::vector<MessageId>{{990, 48}})) << result.steps[0].log;
     EXPECT_EQ(result.steps[1].returnCode, 0);
-    EXPECT_EQ(ids(result.steps[1]), (std::vector<MessageId>{{860, 110}})) << result.steps[1].log;
+    EXPECT_EQ(ids(result.steps[1]), (std::vector<MessageId>{{860, 110}, {990, 48}})) << result.steps[1].log;
     ASSERT_EQ(result.steps[1].renders.size(), 1u);
     EXPECT_NE(result.steps[1].renders[0].find("\"cellCount\":1000"), std::string::npos);
 }

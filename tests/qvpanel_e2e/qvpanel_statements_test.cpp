@@ -448,15 +448,16 @@ TEST(PanelPictures, InsetReferenceLinesAndAxisLabelInEveryPanel) {
 }
 
 // columnDataRange=union (UNISCALE=ROW): each column of panels takes the x range of its own cells,
-// while the y range stays shared; by default every panel shares both.
+// while the y range stays shared; by default every panel shares both. The panels stand in one
+// row: each shows its x axis's texts, the first alone those of the shared y axis.
 TEST(PanelPictures, ColumnUnionGivesEachColumnItsOwnXRange) {
     namespace draw = minihost::output::draw;
     struct Case {
         const char* panelby;
         long seventy;        // panels whose x axis reaches 70 (the boys' tallest is 69)
-        long hundredTen;  // panels whose y axis reaches 110 (the heaviest is 112.5)
+        long hundredTen;  // y axes reaching 110 (the heaviest is 112.5) drawn with their texts
     };
-    const Case cases[] = {{"panelby Sex;", 2, 2}, {"panelby Sex / uniscale=row;", 1, 2}};
+    const Case cases[] = {{"panelby Sex;", 2, 1}, {"panelby Sex / uniscale=row;", 1, 1}};
     for (const Case& c : cases) {
         const std::filesystem::path out =
             std::filesystem::temp_directory_path() / ("qvpanel_ranges_picture_" + std::to_string(::getpid()));

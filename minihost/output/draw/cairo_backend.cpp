@@ -18,6 +18,7 @@
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/marker_shape.h"
 #include "minihost/output/draw/parallel.h"
+#include "minihost/output/draw/spline.h"
 #include "minihost/output/draw/svg_writer.h"
 
 namespace minihost::output::draw {
@@ -839,6 +840,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     std::vector<std::map<int64_t, Span>> spans(base ? L.styles.size() : 0);
     std::vector<PolylineReducer> reducers(L.styles.size());
     std::vector<std::optional<Point>> previous(L.styles.size());
+    std::vector<std::vector<Point>> curves(L.spline && !base ? L.styles.size() : 0);
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
         std::optional<double> x, y;
@@ -869,10 +871,16 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
             }
             continue;
         }
+        if (L.spline) {
+            curves[g].push_back({*x, *y});
+            continue;
+        }
         if (L.step && previous[g]) reducers[g].push({*x, previous[g]->y});
         reducers[g].push({*x, *y});
         previous[g] = Point{*x, *y};
     }
+    for (std::size_t g = 0; g < curves.size(); ++g)
+        for (const Point& p : smoothThrough(curves[g])) reducers[g].push(p);
     if (base) {
         // Each column's needles as one line from its lowest to its highest end.
         for (std::size_t g = 0; g < spans.size(); ++g)

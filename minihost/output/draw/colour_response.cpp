@@ -36,13 +36,50 @@ void ColourRamp::add(double v) {
     any = true;
 }
 
-uint32_t ColourRamp::at(double v) const { return rampColour(colours, high > low ? (v - low) / (high - low) : 0); }
+namespace {
+// A band end given as a word, from the range of the values.
+double bandEnd(const std::string& word, double given, double low, double high) {
+    const double maxAbs = std::max(std::fabs(low), std::fabs(high));
+    if (word.empty()) return given;
+    if (word == "MIN") return low;
+    if (word == "MAX") return high;
+    if (word == "MAXABS") return maxAbs;
+    if (word == "NEGMAX") return -high;
+    if (word == "NEGMAXABS") return -maxAbs;
+    return given;
+}
+}  // namespace
+
+uint32_t ColourRamp::at(double v) const {
+    if (ranges) {
+        bool below = true, above = true;
+        for (const DrawContext::RangeBand& band : ranges->bands) {
+            const double lo = bandEnd(band.lowWord, band.low, low, high), hi = bandEnd(band.highWord, band.high, low, high);
+            below = below && v < lo;
+            above = above && v > hi;
+            const bool in = (band.excludeLow ? v > lo : v >= lo) && (band.excludeHigh ? v < hi : v <= hi);
+            if (!in) continue;
+            const std::vector<uint32_t>& c = band.colours.empty() ? colours : band.colours;
+            return rampColour(c, hi > lo ? (v - lo) / (hi - lo) : 0);
+        }
+        if (below && ranges->under) return *ranges->under;
+        if (above && ranges->over) return *ranges->over;
+        if (ranges->other) return *ranges->other;
+    }
+    return rampColour(colours, high > low ? (v - low) / (high - low) : 0);
+}
 
 LegendEntry ColourRamp::legend() const {
     LegendEntry e;
     e.kind = LegendEntry::Ramp;
     e.label = numberText(low) + " - " + numberText(high);
     e.ramp = colours;
+    if (ranges && high > low) {
+        // The bands' colours sampled along the value range, so the legend shows each band.
+        static constexpr int kSamples = 96;
+        e.ramp.clear();
+        for (int i = 0; i <= kSamples; ++i) e.ramp.push_back(at(low + (high - low) * i / kSamples));
+    }
     e.low = low;
     e.high = high;
     e.style.color = colours.front();
@@ -67,40 +104,53 @@ int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s) {
     return -1;
 }
 
-namespace {
-// The ramp of a colour response over every row, so that every panel's cells share it.
+const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::Statement& s) {
+    for (const char* role : {"markercolorgradient", "colorresponse"})
+        if (const DrawContext::RangeMap* map = ctx.rangeMap(s, role)) return map;
+    return nullptr;
+}
+
 ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column) {
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
+    ramp.ranges = responseRanges(ctx, s);
     for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(column, r));
     return ramp;
 }
-}  // namespace
+
+std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style) {
+    if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) return std::nullopt;
+    Shape m;
+    m.kind = Shape::Marker;
+    m.points = {{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)}};
+    m.style = layer.styles[std::min(style, layer.styles.size() - 1)];
+    m.filled = layer.filled;
+    m.opacity = layer.opacity;
+    if (layer.sizeColumn >= 0) {
+        const double size = ctx.cellNumber(layer.sizeColumn, r);
+        if (isMissing(size) || layer.sizeMax <= 0) return std::nullopt;
+        m.markerSize = bubbleDiameter(size, layer.sizeMax);
+    }
+    m.row = r;
+    return m;
+}
 
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                              PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
-    if (cc < 0 || out.markerLayers.empty()) return;
+    if (cc < 0) return;
+    // Markers made one shape per row already (clustered groups) take their row's colour.
+    if (out.markerLayers.empty()) return colourShapesByResponse(ctx, s, out);
     const MarkerLayer layer = std::move(out.markerLayers.back());
     out.markerLayers.pop_back();
     const ColourRamp ramp = responseRamp(ctx, s, cc);
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowTaken(mask, r)) continue;
-        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
-        Shape m;
-        m.kind = Shape::Marker;
-        m.points = {{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)}};
-        m.style = layer.styles.front();
-        m.style.color = m.style.fill = ramp.at(ctx.cellNumber(cc, r));
-        m.filled = layer.filled;
-        m.opacity = layer.opacity;
-        if (layer.sizeColumn >= 0) {
-            const double size = ctx.cellNumber(layer.sizeColumn, r);
-            if (isMissing(size) || layer.sizeMax <= 0) continue;
-            m.markerSize = bubbleDiameter(size, layer.sizeMax);
-        }
-        m.cssClass = "gradient";
-        out.shapes.push_back(std::move(m));
+        if (!rowTaken(mask, r) || ctx.cellMissing(cc, r)) continue;
+        std::optional<Shape> m = layerMarker(ctx, layer, r, 0);
+        if (!m) continue;
+        m->style.color = m->style.fill = ramp.at(ctx.cellNumber(cc, r));
+        m->cssClass = "gradient";
+        out.shapes.push_back(std::move(*m));
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());
@@ -127,16 +177,52 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
         }
         const std::pair<AxisValue, AxisValue> point{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)};
         const double v = ctx.cellNumber(cc, r);
+        if (layer.needleBase) {
+            // A needle from the base to its point, in the colour of its own response.
+            Shape needle;
+            needle.kind = Shape::Line;
+            needle.points = {{point.first, AxisValue::num(*layer.needleBase)}, point};
+            needle.style = layer.styles[std::min(g, layer.styles.size() - 1)];
+            needle.style.color = ramp.at(v);
+            needle.cssClass = "gradient";
+            out.shapes.push_back(std::move(needle));
+            continue;
+        }
         if (last[g]) {
             Shape seg;
             seg.kind = Shape::Line;
             seg.points = {last[g]->first, point};
+            // Steps: level to the next x, then up or down.
+            if (layer.step) seg.points.insert(seg.points.begin() + 1, std::make_pair(point.first, last[g]->first.second));
             seg.style = layer.styles[std::min(g, layer.styles.size() - 1)];
             seg.style.color = ramp.at((last[g]->second + v) / 2);
             seg.cssClass = "gradient";
             out.shapes.push_back(std::move(seg));
         }
         last[g] = {point, v};
+    }
+    out.legend.clear();
+    if (ramp.any) out.legend.push_back(ramp.legend());
+}
+
+void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out) {
+    const int cc = colourResponseColumn(ctx, s);
+    if (cc < 0) return;
+    const ColourRamp ramp = responseRamp(ctx, s, cc);
+    for (Shape& shape : out.shapes) {
+        if (shape.row < 0 || ctx.cellMissing(cc, shape.row)) continue;
+        const uint32_t colour = ramp.at(ctx.cellNumber(cc, shape.row));
+        switch (shape.kind) {
+            case Shape::Marker:
+            case Shape::Rect: shape.style.color = shape.style.fill = colour; break;
+            case Shape::Line:
+            case Shape::Arrow: shape.style.color = colour; break;
+            case Shape::Area:
+                // A filled polygon keeps its outline; one drawn as an outline takes the colour there.
+                (shape.filled && shape.opacity > 0 ? shape.style.fill : shape.style.color) = colour;
+                break;
+            default: break;
+        }
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());

@@ -3,6 +3,7 @@
 // ramp (ColorModel=: a list of colours, or our default ramp), with the ramp's legend entry.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "minihost/output/draw/draw_context.h"
@@ -13,6 +14,9 @@ struct ColourRamp {
     std::vector<uint32_t> colours;  // low to high, at least one
     double low = 0, high = 0;
     bool any = false;  // a value was seen
+    // A range attribute map, when the response is an attribute variable bound to one: its bands
+    // colour the values they hold; the others take the Other (Under, Over) colour or the ramp's.
+    const DrawContext::RangeMap* ranges = nullptr;
 
     void add(double v);
     // The colour of a value (the low end when the range is empty).
@@ -30,6 +34,8 @@ std::vector<uint32_t> rampColours(const DrawContext& ctx, const tmpl::Statement&
 
 // The numeric column a plot colours its markers or bars by; -1 when none.
 int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s);
+// The range attribute map of a plot's colour response; null when it has none.
+const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::Statement& s);
 
 // Markers coloured by their row's colour response: the plot's marker layer becomes one marker
 // per row in the ramp's colour, and its legend the ramp. No effect without a colour response.
@@ -37,8 +43,21 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
                              PlotShapes& out);
 
 // Lines coloured by their points' colour response: the plot's line layer becomes one segment
-// per pair of consecutive points of a group, in the ramp's colour of their mean response.
+// (a step: level, then up or down) per pair of consecutive points of a group, in the ramp's
+// colour of their mean response; a layer of needles one needle per point in its own colour.
 void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
                            PlotShapes& out);
+
+// The ramp of a colour response over every row, so that every panel's cells share it.
+ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column);
+// Row r of a marker layer as a marker shape in the layer's style `style` (bubbles at their
+// size); nullopt when the row has no place or no size.
+std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style);
+
+// Shapes that each stand for a row (arrows of a vector plot, polygons, clustered markers and
+// needles, high-low lines, bars and ticks) in the ramp's colour of their row's colour response,
+// and the ramp as their legend.
+// No effect without a colour response.
+void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out);
 
 }  // namespace minihost::output::draw

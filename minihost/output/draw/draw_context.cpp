@@ -101,7 +101,8 @@ void DrawContext::readAttrVars(const Statement& graph) {
         std::vector<AttrLook> looks;
         for (const Statement& v : c.children) {
             if (v.keyword != Keyword::Value || !v.positional(0)) continue;
-            looks.push_back({word(v.positional(0)), v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs")});
+            looks.push_back({word(v.positional(0)), v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs"),
+                             v.option("textattrs")});
         }
         maps.emplace_back(upperText(word(c.option("name"))), std::move(looks));
     }
@@ -127,6 +128,73 @@ void DrawContext::readAttrVars(const Statement& graph) {
         if (std::none_of(attrVars_.begin(), attrVars_.end(), [&](const AttrVar& o) { return o.name == a.name; }))
             attrVars_.push_back(std::move(a));
     }
+    readRangeAttrVars(graph);
+}
+
+namespace {
+// The colour of a Range entry: rangeColor=, else the colours of rangeColorModel= when it lists
+// them (a style name there keeps the default ramp).
+std::vector<uint32_t> rangeColours(const Statement& range) {
+    std::vector<uint32_t> out;
+    if (const Value* c = range.option("rangecolor"))
+        if (auto colour = colourOf(*c)) out.push_back(*colour);
+    if (const Value* model = range.option("rangecolormodel"); out.empty() && model && model->kind == ValueKind::List)
+        for (const tmpl::Item& item : model->items)
+            if (auto colour = colourOf(item.value)) out.push_back(*colour);
+    return out;
+}
+}  // namespace
+
+void DrawContext::readRangeAttrVars(const Statement& graph) {
+    std::vector<std::pair<std::string, std::shared_ptr<const RangeMap>>> maps;
+    for (const Statement& c : graph.children) {
+        if (c.keyword != Keyword::RangeAttrMap) continue;
+        auto map = std::make_shared<RangeMap>();
+        for (const Statement& r : c.children) {
+            const Value* at = r.keyword == Keyword::Range ? r.positional(0) : nullptr;
+            if (!at) continue;
+            const std::vector<uint32_t> colours = rangeColours(r);
+            if (at->kind == ValueKind::Identifier) {
+                // Other, Under and Over take one colour; Missing values are not drawn.
+                const std::string special = upperText(at->text);
+                std::optional<uint32_t>* slot = special == "OTHER" ? &map->other
+                                                : special == "UNDER" ? &map->under
+                                                : special == "OVER"  ? &map->over
+                                                                     : nullptr;
+                if (slot && !colours.empty()) *slot = colours.front();
+                continue;
+            }
+            if (at->kind != ValueKind::Range || at->items.size() != 2) continue;
+            RangeBand band;
+            auto end = [](const Value& v, double& number, std::string& word) {
+                if (v.kind == ValueKind::Number) number = v.number;
+                else word = upperText(v.text);
+            };
+            end(at->items[0].value, band.low, band.lowWord);
+            end(at->items[1].value, band.high, band.highWord);
+            band.excludeLow = at->excludeLow;
+            band.excludeHigh = at->excludeHigh;
+            band.colours = colours;
+            map->bands.push_back(std::move(band));
+        }
+        maps.emplace_back(upperText(word(c.option("name"))), std::move(map));
+    }
+    for (const Statement& c : graph.children) {
+        if (c.keyword != Keyword::RangeAttrVar || !c.option("var") || !c.option("attrvar")) continue;
+        AttrVar a;
+        a.name = upperText(word(c.option("attrvar")));
+        a.column = word(c.option("var"));
+        const std::string map = upperText(word(c.option("attrmap")));
+        for (const auto& [name, ranges] : maps)
+            if (name == map) a.ranges = ranges;
+        if (a.ranges && std::none_of(attrVars_.begin(), attrVars_.end(), [&](const AttrVar& o) { return o.name == a.name; }))
+            attrVars_.push_back(std::move(a));
+    }
+}
+
+const DrawContext::RangeMap* DrawContext::rangeMap(const Statement& s, std::string_view option) const {
+    const AttrVar* a = attrVar(s.option(option));
+    return a ? a->ranges.get() : nullptr;
 }
 
 const DrawContext::AttrVar* DrawContext::attrVar(const Value* v) const {

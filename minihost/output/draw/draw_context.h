@@ -147,24 +147,42 @@ public:
 
     // The template's attribute variables (DiscreteAttrVar attrvar= var= attrmap=): a role naming
     // one reads the column it stands for, and its map's Value entries give group values their
-    // looks (markerattrs=, lineattrs=, fillattrs=).
+    // looks (markerattrs=, lineattrs=, fillattrs=, textattrs=).
     struct AttrLook {
         std::string value;
         const tmpl::Value* marker = nullptr;
         const tmpl::Value* line = nullptr;
         const tmpl::Value* fill = nullptr;
+        const tmpl::Value* text = nullptr;  // textattrs=
     };
     void readAttrVars(const tmpl::Statement& graph);
     // The looks of the attribute variable a role option names; null when it names none.
     const std::vector<AttrLook>* attrLooks(const tmpl::Statement& s, std::string_view option) const;
+
+    // A range attribute map (RangeAttrMap with its Range entries, bound to a column by
+    // RangeAttrVar): a colour response value takes the colour of the band holding it.
+    struct RangeBand {
+        double low = 0, high = 0;
+        std::string lowWord, highWord;  // MIN, MAX, MAXABS, NEGMAX, NEGMAXABS: from the data's range
+        bool excludeLow = false, excludeHigh = false;
+        std::vector<uint32_t> colours;  // rangeColor= (one) or rangeColorModel= (a ramp across the band)
+    };
+    struct RangeMap {
+        std::vector<RangeBand> bands;
+        std::optional<uint32_t> other, under, over;  // the Other, Under and Over entries' colours
+    };
+    // The range map of the attribute variable a role option names; null when it names none.
+    const RangeMap* rangeMap(const tmpl::Statement& s, std::string_view option) const;
 
 private:
     struct AttrVar {
         std::string name;  // upper case
         std::string column;
         std::vector<AttrLook> looks;
+        std::shared_ptr<const RangeMap> ranges;
     };
     const AttrVar* attrVar(const tmpl::Value* v) const;
+    void readRangeAttrVars(const tmpl::Statement& graph);
     std::vector<AttrVar> attrVars_;
     const OutputTable& table_;
     const std::vector<DynamicValue>& dynamics_;
@@ -183,7 +201,11 @@ struct Shape {
     // XBand: a band from its first to its second x over the whole height, labelled with its text;
     // Slope: the line through its point rising by `slope` per x unit, across the plot area.
     // ErrorBar: a stem from its first to its second point, capped there `markerSize` wide.
-    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar } kind = Marker;
+    // Label: a text beside its point: after it (anchor Start), before it (End) or on it
+    // (Middle), centred on it upright unless `markerSize` lifts it (negative) or lowers it
+    // (positive) by half that; a label that would leave the plot area goes to the point's other
+    // side; `outside`: beyond the plot area's right edge at the point's height.
+    enum Kind { Marker, Line, Area, Rect, Text, RefX, RefY, Arrow, Fringe, DropX, DropY, XBand, Slope, ErrorBar, Label } kind = Marker;
     double slope = 0;
     std::vector<std::pair<AxisValue, AxisValue>> points;  // (x, y); Rect: two corners
     StyleElement style;
@@ -195,6 +217,10 @@ struct Shape {
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
+    bool outside = false;     // Label: beyond the plot area
+    bool bold = false, italic = false;  // Text: its weight and style
+    int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
+    bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
 };
 
 struct LegendEntry {
@@ -207,6 +233,10 @@ struct LegendEntry {
     StyleElement style;
     std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
     double low = 0, high = 0;    // Ramp: the values at its ends (equal: none known)
+    double opacity = 1;          // the swatch drawn as transparent as the plot draws its data
+    bool filled = false;         // MarkerSwatch (or the marker of a line): a filled symbol
+    // LineSwatch: the marker the plot draws at the line's points, shown on the line's middle.
+    std::optional<StyleElement> marker;
 };
 
 struct PlotShapes {
@@ -221,6 +251,9 @@ struct PlotShapes {
     std::string xLabel, yLabel;   // axis labels the plot suggests
     std::vector<LegendEntry> legend;  // what a legend naming this plot shows
     bool categoryX = false, categoryY = false;  // the plot wants a discrete axis
+    // A bin axis (binaxis=true, xBinAxis=true ...): the ticks its X or Y axis takes, at the
+    // bins' midpoints or at their edges (ascending; empty: none asked).
+    std::vector<double> binTicksX, binTicksY;
 };
 
 // The shapes of one plot statement over the rows where `mask` is true (all rows when empty).

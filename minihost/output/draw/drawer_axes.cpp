@@ -27,6 +27,13 @@ const Value* GraphDrawer::axisOption(const Value* opts, std::string_view name) c
     return found;
 }
 
+std::vector<std::string> axisLabelLines(const std::string& label, double size, double length) {
+    if (label.empty()) return {};
+    std::vector<std::string> lines = wrapText(displayText(label), size, false, std::max(length, 1.0));
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
 std::vector<std::string> GraphDrawer::tickList(const Value* v) const {
     std::vector<std::string> out;
     if (!v) return out;
@@ -138,6 +145,8 @@ void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
             }
             values.push_back(v);
         }
+    // A bin axis without a tick list of its own: ticks at the bins.
+    if (values.empty() && a.order.empty() && a.type == AxisType::Linear) values = a.binTicks;
     scale.setTickValues(std::move(values));
     scale.setDataOrder(a.internalOrder);
 }
@@ -173,6 +182,8 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
     TextStyle label;
     label.size = labelSize;
     label.colour = styleElement("GraphLabelText")->color;
+    // Cells of a panel page that share an axis with others show its texts along the page's edge only.
+    const bool xTexts = axisTexts(true, false), yTexts = axisTexts(false, false);
     if (!ax.hidden) {
         fig_.part = "axis x";
         fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
@@ -196,12 +207,15 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
                 every = static_cast<std::size_t>(std::ceil((widest + 6) / spacing));
             }
         }
-        const double below = box.y + box.h - (plot.y + plot.h + 6 + tickSize) - (xLabel.empty() ? 0 : labelSize + 6);
+        // A label longer than the axis wraps onto lines under one another.
+        const std::vector<std::string> xLines = xTexts ? axisLabelLines(xLabel, labelSize, plot.w) : std::vector<std::string>{};
+        const double labelRoom = xLines.empty() ? 0 : labelSize + 6 + static_cast<double>(xLines.size() - 1) * labelSize * kLabelLineStep;
+        const double below = box.y + box.h - (plot.y + plot.h + 6 + tickSize) - labelRoom;
         for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-            if (i % every != 0) continue;
+            if (i % every != 0 || !xTexts) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
                 // A turned text runs down and to the left of its tick by 0.71 of its length.
@@ -210,10 +224,11 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             }
             fig_.text(t.position, plot.y + plot.h + 6 + tickSize, text, xt);
         }
-        const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelSize + 6) : 0;
-        if (!xLabel.empty())
-            fig_.text(plot.x + plot.w / 2, plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0),
-                      displayText(xLabel), label);
+        const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelRoom) : 0;
+        for (std::size_t k = 0; k < xLines.size(); ++k)
+            fig_.text(plot.x + plot.w / 2,
+                      plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0) + static_cast<double>(k) * labelSize * kLabelLineStep,
+                      xLines[k], label);
     }
     if (!ay.hidden) {
         fig_.part = "axis y";
@@ -229,14 +244,15 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
             fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
-            if (i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+            if (yTexts && i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
         }
-        if (!yLabel.empty()) {
-            TextStyle yl = label;
-            yl.rotate = -90;
-            const double x = box.x + labelSize + 1;
-            fig_.text(x, plot.y + plot.h / 2, displayText(yLabel), yl);
-        }
+        // Turned to read upwards; a label longer than the axis wraps onto lines side by side,
+        // the first outermost.
+        TextStyle yl = label;
+        yl.rotate = -90;
+        const std::vector<std::string> yLines = yTexts ? axisLabelLines(yLabel, labelSize, plot.h) : std::vector<std::string>{};
+        for (std::size_t k = 0; k < yLines.size(); ++k)
+            fig_.text(box.x + labelSize + 1 + static_cast<double>(k) * labelSize * kLabelLineStep, plot.y + plot.h / 2, yLines[k], yl);
     }
 }
 
@@ -251,14 +267,19 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
     TextStyle title;
     title.size = labelSize;
     title.colour = styleElement("GraphLabelText")->color;
+    const bool texts = axisTexts(isX, true);
     if (isX) {
         fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
         for (const Tick& t : scale.ticks()) {
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             fig_.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
-            fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
+            if (texts) fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
         }
-        if (!label.empty()) fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12, displayText(label), title);
+        // A label longer than the axis wraps, its last line nearest the axis.
+        const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.w) : std::vector<std::string>{};
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12 - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
+                      lines[k], title);
         return;
     }
     const double x = plot.x + plot.w;
@@ -268,13 +289,16 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
     for (const Tick& t : scale.ticks()) {
         if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
         fig_.line(x, t.position, x + 4, t.position, axisPaint);
-        fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
+        if (texts) fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
         widest = std::max(widest, textWidth(displayText(t.text), tickSize));
     }
-    if (!label.empty()) {
-        title.rotate = 90;
-        fig_.text(x + 10 + widest + 4, plot.y + plot.h / 2, displayText(label), title);
-    }
+    // Turned to read downwards; a label longer than the axis wraps onto lines side by side,
+    // the first outermost.
+    title.rotate = 90;
+    const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.h) : std::vector<std::string>{};
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        fig_.text(x + 10 + widest + 4 + static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep, plot.y + plot.h / 2,
+                  lines[k], title);
 }
 
 }  // namespace minihost::output::draw::drawer

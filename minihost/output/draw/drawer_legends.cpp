@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/colour_response.h"
 
 namespace minihost::output::draw::drawer {
@@ -104,7 +105,7 @@ void GraphDrawer::drawLegends(Box& area) {
         if (place.cell || place.inside) return;
         const auto entries = legendBlockEntries(s);
         if (entries.empty()) return;
-        drawLegendBlock(entries, area, place.side, across(s), place);
+        drawLegendBlock(entries, area, place.side, s, place);
     });
 }
 
@@ -118,13 +119,14 @@ void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& stateme
     const std::string saved = fig_.part;
     fig_.part = "legend";
     std::vector<Box> taken;
+    std::optional<std::vector<Box>> marks;
     for (const Statement* s : statements) {
         if (s->keyword != Keyword::DiscreteLegend && s->keyword != Keyword::ContinuousLegend) continue;
         const LegendPlace place = legendPlace(*s);
         if (!place.inside) continue;
         const auto entries = legendBlockEntries(*s);
         if (entries.empty()) continue;
-        const LegendLayout lay = layoutLegend(entries, plot.w * 0.6, across(*s), false);
+        const LegendLayout lay = layoutFor(*s, entries, plot.w * 0.6, false);
         const double w = lay.width + 8, h = lay.height;
         // Top right unless placed; a legend placed only up or down stands in the middle.
         double x = plot.x + plot.w - w - 4, y = plot.y + 4;
@@ -132,6 +134,12 @@ void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& stateme
         else if (place.halign == "CENTER" || (place.halign.empty() && !place.valign.empty())) x = plot.x + (plot.w - w) / 2;
         if (place.valign == "BOTTOM") y = plot.y + plot.h - h - 4;
         else if (place.valign == "CENTER") y = plot.y + (plot.h - h) / 2;
+        // Not placed: where autoAlign= finds it covers the least of the data.
+        if (place.halign.empty() && place.valign.empty())
+            if (const std::optional<Point> at = autoAlignPlace(*s, plot, w, h, marks, taken)) {
+                x = at->x;
+                y = at->y;
+            }
         // Two legends in one corner: the later one moves down (or up from the bottom).
         for (const Box& b : taken)
             if (x < b.x + b.w && b.x < x + w && y < b.y + b.h && b.y < y + h)
@@ -194,10 +202,10 @@ double GraphDrawer::legendEntryWidth(const LegendEntry& e) {
     return mark + textWidth(displayText(e.label), kLegendText) + kLegendGap;
 }
 
-void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
-                                  const LegendPlace& place) {
+void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side,
+                                  const Statement& legend, const LegendPlace& place) {
     const bool column = side == "LEFT" || side == "RIGHT";
-    const LegendLayout lay = layoutLegend(entries, column ? area.w / 3 : area.w, perRow, column && perRow == 0);
+    const LegendLayout lay = layoutFor(legend, entries, column ? area.w / 3 : area.w, column);
     const double height = lay.height, widest = lay.width;
     double y = area.y + area.h - height + 4;
     Box block = area;
@@ -232,9 +240,12 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
         const double rowHeight = rampRow(lay, row) ? 30 : kLegendRow;
         double rowWidth = 0;
         for (std::size_t i : row) rowWidth += legendEntryWidth(lay.entries[i]);
-        double x = centred ? box.x + (box.w - rowWidth + kLegendGap) / 2 : box.x;
+        if (!lay.at.empty()) rowWidth = lay.width;  // columns line up from row to row
+        const double left = centred ? box.x + (box.w - rowWidth + kLegendGap) / 2 : box.x;
+        double x = left;
         for (std::size_t i : row) {
             const LegendEntry& e = lay.entries[i];
+            if (!lay.at.empty()) x = left + lay.at[i];
             const double cy = y + kLegendRow / 2;
             if (e.kind == LegendEntry::Title) {
                 TextStyle st;
@@ -263,9 +274,11 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
                     fig_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
                 }
             } else if (e.kind == LegendEntry::FillSwatch) {
+                // The swatch as the plot fills its areas, outlined in full so that it shows.
                 Paint p;
                 p.fill = true;
                 p.fillColour = e.style.fill;
+                p.fillAlpha = std::clamp(e.opacity, 0.0, 1.0);
                 p.stroke = true;
                 p.strokeColour = e.style.color;
                 fig_.rect(x, cy - 5, swatch, 10, p);
@@ -273,11 +286,14 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
                 Paint p;
                 p.stroke = true;
                 p.strokeColour = e.style.color;
+                p.strokeAlpha = std::clamp(e.opacity, 0.0, 1.0);
                 p.strokeWidth = e.style.thickness;
                 p.dash = e.style.dash;
                 fig_.line(x, cy, x + swatch, cy, p);
+                // The marker the line carries at its points, on the line's middle.
+                if (e.marker) marker(x + swatch / 2, cy, *e.marker, 0, e.filled, e.opacity);
             } else {
-                marker(x + swatch / 2, cy, e.style, 0, false, 1);
+                marker(x + swatch / 2, cy, e.style, 0, e.filled, e.opacity);
             }
             TextStyle st;
             st.size = size;
@@ -297,7 +313,7 @@ void GraphDrawer::drawLegendCell(const Statement& legend, const Box& cell) {
     const auto entries = legendBlockEntries(legend);
     if (!entries.empty()) {
         const bool column = cell.w < cell.h;
-        const LegendLayout lay = layoutLegend(entries, cell.w, across(legend), column && across(legend) == 0);
+        const LegendLayout lay = layoutFor(legend, entries, cell.w, column);
         drawLegendLayout(lay, {cell.x + (column ? std::max(0.0, (cell.w - lay.width) / 2) : 0),
                                cell.y + std::max(0.0, (cell.h - lay.height) / 2), column ? lay.width : cell.w, lay.height},
                          !column);
@@ -309,8 +325,8 @@ void GraphDrawer::drawLegendCell(const Statement& legend, const Box& cell) {
 std::pair<double, double> GraphDrawer::legendCellSize(const Statement& legend, double width) {
     const auto entries = legendBlockEntries(legend);
     if (entries.empty()) return {0, 0};
-    const LegendLayout column = layoutLegend(entries, width, across(legend), across(legend) == 0);
-    const LegendLayout rows = layoutLegend(entries, width, across(legend), false);
+    const LegendLayout column = layoutFor(legend, entries, width, true);
+    const LegendLayout rows = layoutFor(legend, entries, width, false);
     return {column.width + 8, rows.height};
 }
 
@@ -351,6 +367,129 @@ void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
         fig_.line(t.position, y + 10, t.position, y + 13, tick);
         fig_.text(t.position, y + 13 + st.size, t.text, st);
     }
+}
+
+GraphDrawer::LegendLayout GraphDrawer::layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries,
+                                                 double maxWidth, bool column) const {
+    const int perRow = across(legend);
+    if (perRow == 0) {
+        const double down = ctx_.number(legend, "down").value_or(0);
+        if (down >= 1 && down <= 1000)
+            return legendGrid(entries, static_cast<int>(down), upperText(ctx_.word(legend.option("order"))) == "ROWMAJOR");
+    }
+    return layoutLegend(entries, maxWidth, perRow, column && perRow == 0);
+}
+
+GraphDrawer::LegendLayout GraphDrawer::legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor) {
+    // `down` rows; entry k of n stands in row k mod down and column k / down (across a row:
+    // row k / columns, column k mod columns). A title stands on a row of its own above them.
+    LegendLayout lay;
+    lay.entries = entries;
+    lay.at.assign(entries.size(), 0);
+    std::vector<std::size_t> items;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind != LegendEntry::Title) {
+            items.push_back(i);
+            continue;
+        }
+        lay.rows.push_back({i});
+        lay.width = std::max(lay.width, legendEntryWidth(entries[i]));
+    }
+    const std::size_t n = items.size();
+    const std::size_t rows = std::min<std::size_t>(static_cast<std::size_t>(down), n);
+    if (rows > 0) {
+        const std::size_t columns = (n + rows - 1) / rows;
+        auto place = [&](std::size_t k) {
+            return rowMajor ? std::pair{k / columns, k % columns} : std::pair{k % rows, k / rows};
+        };
+        std::vector<double> widths(columns, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            widths[place(k).second] = std::max(widths[place(k).second], legendEntryWidth(entries[items[k]]));
+        std::vector<double> starts(columns, 0);
+        for (std::size_t c = 1; c < columns; ++c) starts[c] = starts[c - 1] + widths[c - 1];
+        const std::size_t first = lay.rows.size();
+        lay.rows.resize(first + rows);
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto [row, column] = place(k);
+            lay.rows[first + row].push_back(items[k]);
+            lay.at[items[k]] = starts[column];
+        }
+        lay.width = std::max(lay.width, starts.back() + widths.back());
+        while (!lay.rows.empty() && lay.rows.back().empty()) lay.rows.pop_back();
+    }
+    lay.height = 8;
+    for (const auto& row : lay.rows) lay.height += rampRow(lay, row) ? 30 : kLegendRow;
+    return lay;
+}
+
+std::vector<Box> GraphDrawer::drawnMarks(const Box& plot) const {
+    std::vector<Box> marks;
+    auto keep = [&](const Box& b) {
+        if (b.x < plot.x + plot.w && plot.x < b.x + b.w && b.y < plot.y + plot.h && plot.y < b.y + b.h) marks.push_back(b);
+    };
+    auto around = [&](double x, double y, double size) { keep({x - size / 2, y - size / 2, size, size}); };
+    for (const FigureOp& op : fig_.ops) {
+        if (op.part.rfind("plot ", 0) != 0) continue;
+        if (op.kind == FigureOp::Marker) {
+            around(op.points[0].x, op.points[0].y, op.markerSize > 0 ? op.markerSize : op.marker.markerSize);
+        } else if (op.kind == FigureOp::Rect && op.paint.fill) {
+            // A bar, whichever way it was drawn from its corner.
+            const Point& at = op.points[0];
+            const Point& size = op.points[1];
+            keep({std::min(at.x, at.x + size.x), std::min(at.y, at.y + size.y), std::fabs(size.x), std::fabs(size.y)});
+        } else if (op.kind == FigureOp::Markers && op.layer < fig_.layers.size()) {
+            const MarkerLayer& layer = fig_.layers[op.layer];
+            forEachMarker(fig_, layer, 1, [&](const PlacedMarker& m) {
+                around(m.x, m.y, m.size > 0 ? m.size : layer.styles[std::min(m.style, layer.styles.size() - 1)].markerSize);
+            });
+        }
+    }
+    return marks;
+}
+
+std::optional<Point> GraphDrawer::autoAlignPlace(const Statement& legend, const Box& plot, double w, double h,
+                                                 std::optional<std::vector<Box>>& marks,
+                                                 const std::vector<Box>& taken) const {
+    const Value* list = legend.option("autoalign");
+    if (!list) return std::nullopt;
+    std::vector<std::string> names;
+    if (list->kind == ValueKind::List)
+        for (const tmpl::Item& item : list->items) names.push_back(upperText(ctx_.word(&item.value)));
+    else
+        names.push_back(upperText(ctx_.word(list)));
+    const double left = plot.x + 4, right = plot.x + plot.w - w - 4, middleX = plot.x + (plot.w - w) / 2;
+    const double top = plot.y + 4, bottom = plot.y + plot.h - h - 4, middleY = plot.y + (plot.h - h) / 2;
+    auto overlaps = [](const Box& a, const Box& b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; };
+    std::optional<Point> best;
+    std::size_t fewest = 0;
+    for (const std::string& name : names) {
+        std::optional<Point> at;
+        if (name == "TOPLEFT") at = Point{left, top};
+        else if (name == "TOPRIGHT") at = Point{right, top};
+        else if (name == "BOTTOMLEFT") at = Point{left, bottom};
+        else if (name == "BOTTOMRIGHT") at = Point{right, bottom};
+        else if (name == "TOP") at = Point{middleX, top};
+        else if (name == "BOTTOM") at = Point{middleX, bottom};
+        else if (name == "LEFT") at = Point{left, middleY};
+        else if (name == "RIGHT") at = Point{right, middleY};
+        else if (name == "CENTER") at = Point{middleX, middleY};
+        if (!at) continue;
+        if (!marks) marks = drawnMarks(plot);
+        const Box box{at->x, at->y, w, h};
+        // A legend placed before counts for more than every mark: legends never cover each other
+        // where a free place is listed.
+        std::size_t covered = 0;
+        for (const Box& b : taken)
+            if (overlaps(box, b)) covered += marks->size() + 1;
+        for (const Box& b : *marks)
+            if (overlaps(box, b)) ++covered;
+        if (!best || covered < fewest) {
+            best = at;
+            fewest = covered;
+        }
+        if (fewest == 0) break;
+    }
+    return best;
 }
 
 }  // namespace minihost::output::draw::drawer

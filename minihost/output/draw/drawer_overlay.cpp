@@ -55,7 +55,9 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             restrict(domain.back(), panelDomainX_);
             restrict(domainY.back(), panelDomainY_);
         }
-        shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        // A measuring pass looks at the axes only.
+        if (panelAxes_.measure) shown.emplace_back();
+        else shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
     // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
@@ -74,6 +76,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     struct AxisFacts {
         bool category = false, zero = false;
         std::string label;
+        std::vector<double> bins;  // the first bin axis's ticks
     } fx[2], fy[2];
     for (std::size_t i = 0; i < domain.size(); ++i) {
         const PlotShapes& p = domain[i];
@@ -85,6 +88,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         y.zero = y.zero || p.zeroOnY;
         if (x.label.empty()) x.label = p.xLabel;
         if (y.label.empty()) y.label = p.yLabel;
+        if (x.bins.empty()) x.bins = p.binTicksX;
+        if (y.bins.empty()) y.bins = p.binTicksY;
     }
     const bool catX = fx[0].category, catY = fy[0].category, zeroX = fx[0].zero, zeroY = fy[0].zero;
     std::string xLabel = fx[0].label, yLabel = fy[0].label;
@@ -94,6 +99,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     AxisSetup ax2 = axisSetup(layout, "x2", fx[1].category), ay2 = axisSetup(layout, "y2", fy[1].category);
     std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
     std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
+    for (auto [a, facts] : {std::pair{&ax, &fx[0]}, {&ay, &fy[0]}, {&ax2, &fx[1]}, {&ay2, &fy[1]}}) a->binTicks = facts->bins;
     Scale sx, sy, sx2, sy2;
     if (reuseDomain) {
         sx = panelDomain_->sx;
@@ -106,7 +112,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         Scale& ty = onY2[i] ? sy2 : sy;
         Scale unusedX, unusedY;
         for (const Shape& s : domain[i].shapes)
-            for (const auto& [x, y] : s.points) {
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){}) {
                 if (s.kind != Shape::RefY) tx.add(x);
                 if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
             }
@@ -114,7 +120,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
         if (!split) continue;
         for (const Shape& s : domainY[i].shapes)
-            for (const auto& [x, y] : s.points)
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){})
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
         for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
         for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
@@ -137,9 +143,13 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         bool top = false, side = false, left = false;
         std::vector<std::pair<const Statement*, PlotShapes>> plots;
         double height = 0, width = 0;
+        double gap = 0;  // between the data and the rows of axis tables along the top or bottom
     };
     std::vector<Margin> margins;
     double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
+    // The widest row labels of the axis tables in strips along the top or bottom, left of their
+    // rows or, with labelPosition=max, right of them.
+    double rowLabelsLeft = 0, rowLabelsRight = 0;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
         Margin m;
@@ -156,12 +166,20 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (!m.side)
                     for (const auto& pt : sh.points) sx.add(pt.first);
             }
+            if (!m.side && c.keyword == Keyword::AxisTable) {
+                // Apart from the data by a gap, so that the row labels keep clear of the tick
+                // texts at the data's edge.
+                m.gap = 5;
+                const double w = draw::textWidth(tableRowLabel(c), 8);
+                double& side = upperText(ctx_.word(c.option("labelposition"))) == "MAX" ? rowLabelsRight : rowLabelsLeft;
+                side = std::max(side, w);
+            }
             m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
             m.width += widest + 8;
             m.plots.emplace_back(&c, std::move(shapes));
         }
         if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
-        else (m.top ? topStrip : bottomStrip) += m.height;
+        else (m.top ? topStrip : bottomStrip) += m.height + m.gap;
         margins.push_back(std::move(m));
     }
     if (share && share->measure) share->x.merge(sx);
@@ -233,6 +251,17 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
     }
     markerRoom = std::min(markerRoom, 40.0);
+    // Labels beside the ends of curves: room inside the wall after the data (anchor Start) or
+    // before it (End), and beside the wall for labels outside it.
+    double labelAfter = 0, labelBefore = 0, labelOutside = 0;
+    for (const PlotShapes& p : shown)
+        for (const Shape& sh : p.shapes) {
+            if ((sh.kind != Shape::Label && sh.kind != Shape::Slope) || sh.text.empty()) continue;
+            const double w = textWidth(displayText(sh.text), 8) + 4;
+            if (!sh.outside && (sh.kind == Shape::Slope || sh.anchor == Anchor::Middle)) continue;
+            double& room = sh.outside ? labelOutside : sh.anchor == Anchor::Start ? labelAfter : labelBefore;
+            room = std::max(room, w);
+        }
 
     // Room for tick texts and labels.
     Box plot = box;
@@ -245,16 +274,30 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
     double yTickWidth = 0;
     for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
-    const double left = ay.hidden ? 6 : yTickWidth + 10 + (yLabel.empty() ? 0 : labelSize + 6);
+    // Axis labels longer than their axis take a line more for each line they wrap onto (the
+    // lengths as near as known before the plot area is settled).
+    const auto moreLines = [&](const std::string& text, double length) {
+        const std::size_t n = axisLabelLines(text, labelSize, length).size();
+        return n > 1 ? static_cast<double>(n - 1) * labelSize * kLabelLineStep : 0.0;
+    };
+    const double xLabelRoom = xLabel.empty() ? 0 : labelSize + 6;
+    const double yLabelRoom =
+        yLabel.empty() ? 0 : labelSize + 6 + moreLines(yLabel, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
+    double left = ay.hidden ? 6 : yTickWidth + 10 + yLabelRoom;
     double right = 10, top = 0;
+    // Room for the row labels of axis tables in inner margins (beside the axis label).
+    if (rowLabelsLeft > 0) left = std::max(left, rowLabelsLeft + 10 + (ay.hidden ? 0 : yLabelRoom));
+    if (rowLabelsRight > 0) right = std::max(right, rowLabelsRight + 10);
     if (useY2 && !ay2.hidden) {
         Scale probe = sy2;
         probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
         double widest = 0;
         for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, tickSize));
-        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6);
+        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6) +
+                moreLines(y2Label, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
     }
-    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6);
+    right += std::min(labelOutside, box.w / 4);
+    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6) + moreLines(x2Label, box.w - left - right);
     // Category texts too wide for their place are turned; they then need more room below.
     double xTurned = 0;
     if (ax.type == AxisType::Discrete) {
@@ -264,7 +307,14 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), tickSize));
         if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
     }
-    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + (xLabel.empty() ? 0 : labelSize + 6);
+    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + xLabelRoom + moreLines(xLabel, box.w - left - right);
+    if (panelAxes_.measure) {
+        panelAxes_.left = left;
+        panelAxes_.right = right;
+        panelAxes_.bottom = bottom;
+        panelAxes_.top = top;
+        return;
+    }
     if (share && share->measure) {
         share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
         share->right = std::max(share->right, right);
@@ -289,6 +339,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         plot.y = box.y;
         plot.h = box.h;
     }
+    if (panelAxes_.active) plot = panelAxes_.plot;  // a panel cell's place on its page
     if (plot.w < 10 || plot.h < 10) return;
     // reverse=true turns an axis end for end.
     // Offsets: the room given by offsetmin= and offsetmax= (parts of the axis length); without
@@ -305,7 +356,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
         return std::min(markerRoom + extra, length / 4);
     };
-    const double padL = pad(ax, sx, zeroX, false, plot.w, 0), padR = pad(ax, sx, zeroX, true, plot.w, 0);
+    const double padL = pad(ax, sx, zeroX, false, plot.w, labelBefore), padR = pad(ax, sx, zeroX, true, plot.w, labelAfter);
     const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, labelRoom);
     const double dataLeft = plot.x + std::min(leftStrip, plot.w / 3), dataRight = plot.x + plot.w - std::min(rightStrip, plot.w / 3);
     const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
@@ -318,7 +369,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         double needTop = 0, needBottom = 0;
         for (const PlotShapes& p : domain)
             for (const Shape& sh : p.shapes) {
-                if (sh.kind != Shape::Text || sh.cssClass != "datalabel" || sh.markerSize == 0) continue;
+                const bool beyond = (sh.kind == Shape::Text && sh.cssClass == "datalabel") || sh.kind == Shape::Label;
+                if (!beyond || sh.markerSize == 0) continue;
                 const auto y = sy.map(sh.points[0].second);
                 if (!y) continue;
                 if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);
@@ -386,25 +438,44 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                         TextStyle st;
                         st.size = 8;
                         st.colour = sh.style.color;
+                        st.bold = sh.bold;
+                        st.italic = sh.italic;
                         if (auto y = sy.map(sh.points[0].second)) fig_.text(x, *y + 3, displayText(sh.text), st);
                     }
                 }
                 continue;
             }
+            // The rows of a margin in the order of its statements, top down (as the rows of
+            // tables outside the plot area).
+            double rowY = m.top ? above : below - m.height;  // the gap on the data side
+            (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
             for (const auto& [statement, shapes] : m.plots) {
                 const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
-                const Box strip{plot.x, m.top ? above : below - h, plot.w, h};
-                (m.top ? above : below) += m.top ? h : -h;
+                const Box strip{plot.x, rowY, plot.w, h};
+                rowY += h;
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
                     if (sh.kind == Shape::Text) {
                         TextStyle st;
                         st.size = 8;
                         st.colour = sh.style.color;
+                        st.bold = sh.bold;
+                        st.italic = sh.italic;
                         if (auto x = sx.map(sh.points[0].first)) fig_.text(*x, strip.y + strip.h / 2 + 3, displayText(sh.text), st);
                     } else {
                         drawShape(sh, sx, sy, strip);
                     }
+                }
+                // An axis table's row label beside its row.
+                if (statement->keyword != Keyword::AxisTable) continue;
+                if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
+                    fig_.part = "axis table labels";
+                    TextStyle st;
+                    st.size = 8;
+                    st.colour = styleElement("GraphLabelText")->color;
+                    const bool atEnd = upperText(ctx_.word(statement->option("labelposition"))) == "MAX";
+                    st.anchor = atEnd ? Anchor::Start : Anchor::End;
+                    fig_.text(atEnd ? strip.x + strip.w + 6 : strip.x - 6, strip.y + strip.h / 2 + 3, rowLabel, st);
                 }
             }
         }
@@ -458,8 +529,9 @@ void GraphDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPa
 }
 
 // A panel header: a strip in the header background holding the text in the header's look,
-// shortened with an ellipsis to fit (turned: read upwards along a strip at the side).
-void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned) {
+// shortened with an ellipsis to fit (turned: along a strip at the side, read downwards, or
+// upwards with `upwards`).
+void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards) {
     const std::string saved = fig_.part;
     fig_.part = "header";
     Paint paint;
@@ -472,8 +544,8 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     TextStyle st = headerText_;
     const std::string shown = fitText(text, st.size, st.bold, (turned ? strip.h : strip.w) - 4);
     if (turned) {
-        st.rotate = 90;
-        fig_.text(strip.x + strip.w / 2 - st.size * 0.35, strip.y + strip.h / 2, shown, st);
+        st.rotate = upwards ? -90 : 90;
+        fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
     } else {
         fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
     }
@@ -532,7 +604,8 @@ void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, co
             fig_.text(row.x + row.w / 2, row.y - 4, fitText(displayText(c.label.empty() ? c.name : c.label), st.size, false, row.w + 8), st);
             break;
         }
-        if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) continue;
+        const std::string rowLabel = tableRowLabel(*s);
+        if (rowLabel.empty()) continue;
         const bool atEnd = upperText(ctx_.word(s->option("labelposition"))) == "MAX";
         st.anchor = atEnd ? Anchor::Start : Anchor::End;
         const double x = atEnd ? row.x + row.w + 6 : row.x - 6;
@@ -540,14 +613,21 @@ void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, co
             for (const std::string& c : sy.categories())
                 if (auto y = sy.map(AxisValue::cat(c))) fig_.text(x, *y + st.size * 0.35, displayText(c), st);
         } else {
-            const int vc = ctx_.roleColumn(*s, "value");
-            if (vc < 0) continue;
-            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
-            fig_.text(x, row.y + row.h / 2 + st.size * 0.35, displayText(c.label.empty() ? c.name : c.label), st);
+            fig_.text(x, row.y + row.h / 2 + st.size * 0.35, rowLabel, st);
         }
         break;  // one set of labels a row
     }
     fig_.part = saved;
+}
+
+std::string GraphDrawer::tableRowLabel(const Statement& table) const {
+    const Value* display = table.option("display");
+    if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) return {};
+    if (const Value* given = table.option("label")) return displayText(ctx_.word(given));
+    const int vc = ctx_.roleColumn(table, "value");
+    if (vc < 0) return {};
+    const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+    return displayText(c.label.empty() ? c.name : c.label);
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -28,9 +28,10 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     for (const Statement& c : layout.children)
         if (c.keyword == Keyword::Layout && c.layoutKind == LayoutKind::Prototype) proto = &c;
     for (const Statement& c : proto->children) content.push_back(&c);
-    // Headers: "name = value" or the value alone (headerLabelDisplay=value), in the look
-    // headerLabelAttrs= and headerBackgroundColor= give.
-    const bool valuesOnly = upperText(ctx_.word(layout.option("headerlabeldisplay"))) == "VALUE";
+    // Headers: "name = value" or the value alone (headerLabelDisplay=value), none with
+    // headerLabelDisplay=none, in the look headerLabelAttrs= and headerBackgroundColor= give.
+    const std::string display = upperText(ctx_.word(layout.option("headerlabeldisplay")));
+    const bool valuesOnly = display == "VALUE", noHeaders = display == "NONE";
     headerText_ = TextStyle{};
     headerText_.size = 9;
     headerFill_ = 0xE6E9EE;
@@ -43,9 +44,11 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     }
     if (const Value* back = layout.option("headerbackgroundcolor"))
         if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
-    // A lattice: columns by the first class variable's values, rows by the second's, a header
-    // over each column and beside each row instead of one over each cell.
-    const bool lattice = layout.layoutKind == LayoutKind::DataLattice && names.size() == 2;
+    // A lattice: columns by the column variable's values, rows by the row variable's (a lattice
+    // of one row or one column has one of them), a header along each column and each row
+    // instead of one over each cell.
+    const LatticeHeaders heads = latticeHeaders(layout, names.size(), noHeaders, ctx_);
+    const bool lattice = heads.lattice;
     std::vector<std::string> latticeColumns, latticeRows;
     const auto valueText = [](const json& v) {
         return v.is_number() ? numberText(v.get<double>()) : v.is_string() ? v.get<std::string>() : std::string(".");
@@ -56,27 +59,8 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         list.push_back(v);
         return static_cast<int64_t>(list.size() - 1);
     };
-    Box grid = box;
-    if (lattice) {
-        for (const json& tuple : cells)
-            if (tuple.is_array() && tuple.size() >= 2) {
-                indexIn(latticeColumns, valueText(tuple[0]));
-                indexIn(latticeRows, valueText(tuple[1]));
-            }
-        grid.y += 14;
-        grid.h -= 14;
-        grid.w -= 15;
-    }
-    const int64_t gridColumns = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeColumns.size())) : columns;
-    const int64_t gridRows = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeRows.size())) : rows;
-    const double w = grid.w / static_cast<double>(gridColumns), h = grid.h / static_cast<double>(gridRows);
-    struct CellMask {
-        Mask mask;
-        Box box;
-        std::string header;
-        int64_t slot;
-    };
-    std::vector<CellMask> cellMasks;
+    const Box grid = heads.grid(box);
+    std::vector<PanelCell> cellMasks;
     const bool skipEmpty = panels->value("skipEmptyCells", false);
     // The drawn cells' tuples, and each row's cell among them (markPanelRows).
     std::vector<const json*> tuples;
@@ -176,16 +160,27 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
             header += valuesOnly ? valueText(tuple[v]) : names[v] + " = " + valueText(tuple[v]);
         }
         int64_t column = slot % columns, row = slot / columns;
-        if (lattice && tuple.size() >= 2) {
-            column = indexIn(latticeColumns, valueText(tuple[0]));
-            row = indexIn(latticeRows, valueText(tuple[1]));
+        if (lattice) {
+            const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
+                if (v < 0) return 0;
+                const auto k = static_cast<std::size_t>(v);
+                return indexIn(values, k < tuple.size() ? valueText(tuple[k]) : std::string("."));
+            };
+            column = place(heads.columnVar, latticeColumns);
+            row = place(heads.rowVar, latticeRows);
             header.clear();
         }
-        const Box cell{grid.x + w * static_cast<double>(column), grid.y + h * static_cast<double>(row), w, h};
-        cellMasks.push_back({masks[t], cell, lattice ? std::string() : header.empty() ? " " : header,
-                             lattice ? row * gridColumns + column : slot});
+        PanelCell cell;
+        cell.mask = masks[t];
+        cell.header = lattice || noHeaders ? std::string() : header.empty() ? " " : header;
+        cell.column = column;
+        cell.row = row;
+        cellMasks.push_back(std::move(cell));
         ++slot;
     }
+    // The grid of the page: a lattice's is as wide and high as the values its cells show.
+    const int64_t gridColumns = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeColumns.size())) : columns;
+    const int64_t gridRows = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeRows.size())) : rows;
     // rowDataRange=union: the cells of one row of the page share the y range of their rows;
     // columnDataRange=union: the cells of one column share the x range.
     const auto unionOf = [&](const char* option) {
@@ -193,39 +188,38 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         return v && upperText(tmpl::toText(*v)) == "UNION";
     };
     const bool rowUnion = unionOf("rowdatarange"), columnUnion = unionOf("columndatarange");
-    const auto sharedMask = [&](auto same, int64_t of) {
+    const auto sharedMask = [&](auto same, const PanelCell& of) {
         auto shared = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(ctx_.table().rows), false);
-        for (const CellMask& other : cellMasks)
-            if (same(other.slot) == same(of))
+        for (const PanelCell& other : cellMasks)
+            if (same(other) == same(of))
                 for (std::size_t r = 0; r < shared->size(); ++r)
                     if ((*other.mask)[r]) (*shared)[r] = true;
         return shared;
     };
     sharePanelDomain_ = true;
-    for (const CellMask& c : cellMasks) panelCells_.push_back(c.mask);
-    for (const CellMask& c : cellMasks) {
-        Mask yDomain = rowUnion ? sharedMask([&](int64_t s) { return s / columns; }, c.slot) : nullptr;
-        Mask xDomain = columnUnion ? sharedMask([&](int64_t s) { return s % columns; }, c.slot) : nullptr;
-        panelDomainX_ = xDomain;
-        panelDomainY_ = yDomain;
+    for (const PanelCell& c : cellMasks) panelCells_.push_back(c.mask);
+    const auto prepare = [&](const PanelCell& c) {
+        panelDomainY_ = rowUnion ? sharedMask([](const PanelCell& p) { return p.row; }, c) : nullptr;
+        panelDomainX_ = columnUnion ? sharedMask([](const PanelCell& p) { return p.column; }, c) : nullptr;
+    };
+    // The room of the axes along the page's edges, then every cell in its place.
+    const double cellHeader = lattice || noHeaders ? 0 : 14;
+    const PanelAxes room = panelAxesRoom(*proto, content, cellMasks,
+                                         {grid.x, grid.y, grid.w / static_cast<double>(gridColumns),
+                                          grid.h / static_cast<double>(gridRows)},
+                                         cellHeader > 0, prepare);
+    placePanelCells(cellMasks, grid, gridColumns, gridRows, cellHeader, room);
+    for (const PanelCell& c : cellMasks) {
+        prepare(c);
         panelInset_ = panelInset(layout, *c.mask);
+        panelAxes_ = c.axes;
         drawOverlay(*proto, content, c.box, c.mask, c.header);
-        if (lattice) {
-            // The first row's cells carry their column's header above, the last column's their
-            // row's header at the right.
-            const int64_t column = c.slot % gridColumns, row = c.slot / gridColumns;
-            const auto label = [&](std::size_t v, const std::vector<std::string>& values, int64_t at) {
-                const std::string value = at < static_cast<int64_t>(values.size()) ? values[static_cast<std::size_t>(at)] : ".";
-                return valuesOnly ? value : names[v] + " = " + value;
-            };
-            if (row == 0) panelHeader(label(0, latticeColumns, column), {lastPlot_.x, box.y + 1, lastPlot_.w, 13}, false);
-            if (column == gridColumns - 1)
-                panelHeader(label(1, latticeRows, row), {box.x + box.w - 14, lastPlot_.y, 13, lastPlot_.h}, true);
-        }
+        panelAxes_ = {};
         panelInset_ = {};
         panelDomainX_.reset();
         panelDomainY_.reset();
     }
+    if (lattice) drawLatticeHeaders(heads, cellMasks, box, names, valuesOnly, latticeColumns, latticeRows);
     sharePanelDomain_ = false;
     panelDomain_.reset();
     panelLayout_ = nullptr;
@@ -249,6 +243,136 @@ void GraphDrawer::markPanelRows(const std::vector<int>& cols, const std::functio
         std::fill(mask.begin() + run.first, mask.begin() + run.past, true);
         rowsSeen[static_cast<std::size_t>(cell)] = 1;
     }
+}
+
+GraphDrawer::LatticeHeaders GraphDrawer::latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,
+                                                        const DrawContext& ctx) {
+    LatticeHeaders h;
+    if (layout.layoutKind != LayoutKind::DataLattice) return h;
+    const bool byColumn = layout.option("columnvar") != nullptr, byRow = layout.option("rowvar") != nullptr;
+    // The record lists the column variable first, then the row variable.
+    if ((!byColumn && !byRow) || classVars != static_cast<std::size_t>(byColumn) + static_cast<std::size_t>(byRow))
+        return h;
+    h.lattice = true;
+    h.columnVar = byColumn ? 0 : -1;
+    h.rowVar = byRow ? (byColumn ? 1 : 0) : -1;
+    if (noHeaders) return h;
+    const std::string columnAt = upperText(ctx.word(layout.option("columnheaders")));
+    const std::string rowAt = upperText(ctx.word(layout.option("rowheaders")));
+    h.top = byColumn && columnAt != "BOTTOM";
+    h.bottom = byColumn && (columnAt == "BOTTOM" || columnAt == "BOTH");
+    h.right = byRow && rowAt != "LEFT";
+    h.left = byRow && (rowAt == "LEFT" || rowAt == "BOTH");
+    return h;
+}
+
+Box GraphDrawer::LatticeHeaders::grid(const Box& box) const {
+    Box g = box;
+    if (top) {
+        g.y += kStrip;
+        g.h -= kStrip;
+    }
+    if (bottom) g.h -= kStrip;
+    if (left) {
+        g.x += kStrip + 1;
+        g.w -= kStrip + 1;
+    }
+    if (right) g.w -= kStrip + 1;
+    return g;
+}
+
+// A header a column along the plot areas of its cells, a header a row beside them.
+void GraphDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vector<PanelCell>& cells, const Box& box,
+                                     const std::vector<std::string>& names, bool valuesOnly,
+                                     const std::vector<std::string>& columnValues,
+                                     const std::vector<std::string>& rowValues) {
+    const auto label = [&](int v, const std::vector<std::string>& values, int64_t at) {
+        const std::string value = at < static_cast<int64_t>(values.size()) ? values[static_cast<std::size_t>(at)] : ".";
+        return valuesOnly ? value : names[static_cast<std::size_t>(v)] + " = " + value;
+    };
+    std::vector<char> columnDone(columnValues.size(), 0), rowDone(rowValues.size(), 0);
+    for (const PanelCell& c : cells) {
+        const Box& plot = c.axes.plot;
+        const auto column = static_cast<std::size_t>(c.column), row = static_cast<std::size_t>(c.row);
+        if (heads.columnVar >= 0 && column < columnDone.size() && !columnDone[column]) {
+            columnDone[column] = 1;
+            const std::string text = label(heads.columnVar, columnValues, c.column);
+            if (heads.top) panelHeader(text, {plot.x, box.y + 1, plot.w, 13}, false);
+            if (heads.bottom) panelHeader(text, {plot.x, box.y + box.h - LatticeHeaders::kStrip, plot.w, 13}, false);
+        }
+        if (heads.rowVar >= 0 && row < rowDone.size() && !rowDone[row]) {
+            rowDone[row] = 1;
+            const std::string text = label(heads.rowVar, rowValues, c.row);
+            if (heads.right) panelHeader(text, {box.x + box.w - LatticeHeaders::kStrip, plot.y, 13, plot.h}, true);
+            if (heads.left) panelHeader(text, {box.x + 1, plot.y, 13, plot.h}, true, true);
+        }
+    }
+}
+
+GraphDrawer::PanelAxes GraphDrawer::panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
+                                                  std::vector<PanelCell>& cells, const Box& measureBox,
+                                                  bool cellHeaders, const std::function<void(const PanelCell&)>& prepare) {
+    // The first and last row holding a cell in each column, the first and last column in each row.
+    std::unordered_map<int64_t, std::pair<int64_t, int64_t>> rowsOfColumn, columnsOfRow;
+    const auto widen = [](auto& map, int64_t key, int64_t value) {
+        auto [it, added] = map.try_emplace(key, value, value);
+        it->second.first = std::min(it->second.first, value);
+        it->second.second = std::max(it->second.second, value);
+    };
+    for (const PanelCell& c : cells) {
+        widen(rowsOfColumn, c.column, c.row);
+        widen(columnsOfRow, c.row, c.column);
+    }
+    PanelAxes room;
+    for (PanelCell& c : cells) {
+        PanelAxes& a = c.axes;
+        a.active = true;
+        a.x = c.row == rowsOfColumn[c.column].second;
+        a.x2 = cellHeaders || c.row == rowsOfColumn[c.column].first;
+        a.y = c.column == columnsOfRow[c.row].first;
+        a.y2 = c.column == columnsOfRow[c.row].second;
+        if (!a.x && !a.x2 && !a.y && !a.y2) continue;
+        prepare(c);
+        panelAxes_ = {};
+        panelAxes_.measure = true;
+        drawOverlay(proto, content, measureBox, c.mask, c.header);
+        if (a.y) room.left = std::max(room.left, panelAxes_.left);
+        if (a.y2) room.right = std::max(room.right, panelAxes_.right);
+        if (a.x) room.bottom = std::max(room.bottom, panelAxes_.bottom);
+        if (a.x2) room.top = std::max(room.top, panelAxes_.top);
+    }
+    panelAxes_ = {};
+    panelDomainX_.reset();
+    panelDomainY_.reset();
+    return room;
+}
+
+void GraphDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
+                                  double cellHeader, const PanelAxes& room) {
+    // Cells stand a gap apart; the top of the grid keeps room for the highest tick text. The x2
+    // axis stands along the top of the grid, or over each cell under its header.
+    constexpr double kGap = 10, kPad = 6;
+    const double outerTop = kPad + (cellHeader > 0 ? 0 : room.top), innerTop = cellHeader > 0 ? room.top : 0;
+    const auto across = static_cast<double>(std::max<int64_t>(columns, 1)), down = static_cast<double>(std::max<int64_t>(rows, 1));
+    const double cellW = std::max(0.0, (grid.w - room.left - room.right - kGap * (across - 1)) / across);
+    const double cellH = std::max(0.0, (grid.h - outerTop - room.bottom - kGap * (down - 1)) / down);
+    for (PanelCell& c : cells) {
+        const double left = grid.x + room.left + static_cast<double>(c.column) * (cellW + kGap);
+        const double top = grid.y + outerTop + static_cast<double>(c.row) * (cellH + kGap);
+        Box& plot = c.axes.plot;
+        plot = {left, top + cellHeader + innerTop, cellW, std::max(0.0, cellH - cellHeader - innerTop)};
+        // The cell's overlay reaches out over the room of the axes it shows.
+        const double x0 = c.axes.y ? plot.x - room.left : left;
+        const double x1 = c.axes.y2 ? plot.x + plot.w + room.right : left + cellW;
+        const double y0 = cellHeader == 0 && c.axes.x2 ? plot.y - outerTop : top;
+        const double y1 = c.axes.x ? plot.y + plot.h + room.bottom : top + cellH;
+        c.box = {x0, y0, x1 - x0, y1 - y0};
+    }
+}
+
+bool GraphDrawer::axisTexts(bool isX, bool secondary) const {
+    if (!panelAxes_.active) return true;
+    return isX ? (secondary ? panelAxes_.x2 : panelAxes_.x) : (secondary ? panelAxes_.y2 : panelAxes_.y);
 }
 
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =

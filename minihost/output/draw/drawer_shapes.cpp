@@ -8,6 +8,41 @@
 
 namespace minihost::output::draw::drawer {
 
+namespace {
+
+// A label beside its point (Shape::Label); one that would leave the plot area goes to the
+// point's other side, above it.
+void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot) {
+    TextStyle st;
+    st.size = 8;
+    st.colour = s.style.color;
+    st.anchor = s.anchor;
+    const std::string text = displayText(s.text);
+    const double w = textWidth(text, st.size);
+    const double upright = st.size * 0.35;  // from the middle of a text to its baseline
+    if (s.outside) {
+        // Beyond the plot area's right edge, at the point's height within it.
+        st.anchor = Anchor::Start;
+        const double x = std::max(plot.x + plot.w, std::min(plot.x + plot.w + 3, fig.width - 2 - w));
+        fig.endClip();
+        fig.text(x, std::clamp(at.y, plot.y, plot.y + plot.h) + upright, text, st);
+        fig.clip(plot.x, plot.y, plot.w, plot.h);
+        return;
+    }
+    bool turned = false;
+    if (st.anchor == Anchor::Start && at.x + 3 + w > plot.x + plot.w) st.anchor = Anchor::End, turned = true;
+    else if (st.anchor == Anchor::End && at.x - 3 - w < plot.x) st.anchor = Anchor::Start, turned = true;
+    double x = at.x + (st.anchor == Anchor::Start ? 3 : st.anchor == Anchor::End ? -3 : 0);
+    if (st.anchor == Anchor::Middle) x = std::clamp(x, plot.x + w / 2, std::max(plot.x + w / 2, plot.x + plot.w - w / 2));
+    double y = at.y + upright;
+    if (s.markerSize < 0) y = at.y + s.markerSize / 2 - 2;
+    else if (s.markerSize > 0) y = at.y + s.markerSize / 2 + 2 + 2 * upright;
+    else if (turned) y = at.y - 4;
+    fig.text(x, y, text, st);
+}
+
+}  // namespace
+
 void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
     if (s.kind == Shape::ErrorBar) return drawErrorBar(fig_, s, sx, sy);
     if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
@@ -56,6 +91,19 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
         const double k = (*y1 - *y0) / (*x1 - *x0);
         const Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
         fig_.line(plot.x, *y0 + k * (plot.x - *x0), plot.x + plot.w, *y0 + k * (plot.x + plot.w - *x0), p);
+        if (!s.text.empty()) {
+            // The curve label at the line's right end within the plot area (anchor Start) or
+            // its left end (End).
+            double a = plot.x, b = plot.x + plot.w;
+            if (std::fabs(k) > 1e-12) {
+                const double ya = (plot.y - *y0) / k + *x0, yb = (plot.y + plot.h - *y0) / k + *x0;
+                a = std::max(a, std::min(ya, yb));
+                b = std::min(b, std::max(ya, yb));
+            }
+            if (a > b) return;
+            const double at = s.anchor == Anchor::End ? a : b;
+            drawLabel(fig_, s, {at, *y0 + k * (at - *x0)}, plot);
+        }
         return;
     }
     if (s.kind == Shape::Fringe || s.kind == Shape::DropX || s.kind == Shape::DropY) {
@@ -68,8 +116,19 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
         }
         auto y = sy.map(s.points[0].second);
         if (!y) return;
-        if (s.kind == Shape::DropX) fig_.line(*x, *y, *x, sy.from(), p);
-        else fig_.line(*x, *y, sx.from(), *y, p);
+        // Down to the x axis along the bottom of the plot area, or across to the y axis along its left.
+        const double axisX = plot.x, axisY = plot.y + plot.h;
+        if (s.kind == Shape::DropX) fig_.line(*x, *y, *x, axisY, p);
+        else fig_.line(*x, *y, axisX, *y, p);
+        if (!s.text.empty()) {
+            // The label just inside the axis end of the line, after it.
+            TextStyle label;
+            label.size = 8;
+            label.colour = styleElement("GraphValueText")->color;
+            label.anchor = Anchor::Start;
+            if (s.kind == Shape::DropX) fig_.text(*x + 3, axisY - 3, displayText(s.text), label);
+            else fig_.text(axisX + 3, *y - 3, displayText(s.text), label);
+        }
         return;
     }
     std::vector<Point> pts;
@@ -132,10 +191,13 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             }
             break;
         }
+        case Shape::Label: drawLabel(fig_, s, pts[0], plot); break;
         case Shape::Text: {
             TextStyle st;
             st.size = 8;
             st.colour = s.style.color;
+            st.bold = s.bold;
+            st.italic = s.italic;
             st.anchor = s.anchor;
             const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
             fig_.text(pts[0].x + dx, pts[0].y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0), displayText(s.text), st);

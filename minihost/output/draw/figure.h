@@ -107,6 +107,8 @@ struct LineLayer {
     // the needles of a group within one column 1/4 pixel wide are drawn as one.
     std::optional<double> needleBase;
     Scale sx, sy;
+    // A smooth curve through each group's points instead of straight segments (spline.h).
+    bool spline = false;
 };
 
 struct FigureOp {
@@ -134,6 +136,8 @@ struct Figure {
     // their values: (what, of which statement), each once.
     std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
     std::vector<std::pair<std::string, std::string>> statementsNotDrawn;
+    // Drawn larger than its design size: a page too small for its panel cells.
+    bool enlarged = false;
     // The part the next ops belong to.
     std::string part;
 

@@ -274,13 +274,16 @@ GraphPicture::GraphPicture(const GraphInput& input)
         figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
         // A page of panel cells too small to draw in is drawn larger: each cell gets room for
-        // its axes and a few marks (at most 8000 pixels each way).
+        // its axes and a few marks (at most 8000 pixels each way; a larger design size stays).
         if (input.record && input.record->contains("panels") && (*input.record)["panels"].is_object()) {
             const json& panels = (*input.record)["panels"];
             const double columns = std::clamp(panels.value("columns", 1.0), 1.0, 100.0);
             const double rows = std::clamp(panels.value("rows", 1.0), 1.0, 100.0);
-            figure_.width = std::clamp(columns * kMinCellWidth + 40, figure_.width, 8000.0);
-            figure_.height = std::clamp(rows * kMinCellHeight + 80, figure_.height, 8000.0);
+            const double width = std::max(figure_.width, std::min(columns * kMinCellWidth + 40, 8000.0));
+            const double height = std::max(figure_.height, std::min(rows * kMinCellHeight + 80, 8000.0));
+            figure_.enlarged = width > figure_.width || height > figure_.height;
+            figure_.width = width;
+            figure_.height = height;
         }
     }
     try {

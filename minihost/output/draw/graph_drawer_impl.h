@@ -39,6 +39,10 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
 // The text in lines that fit `width` at that size, broken between words (a word longer than
 // the width is shortened with an ellipsis).
 std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
+// An axis label as shown along an axis `length` long: its lines, wrapped between words (none
+// for an empty label); each line after the first takes kLabelLineStep times the size more room.
+std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
+constexpr double kLabelLineStep = 1.2;
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
@@ -113,16 +117,30 @@ private:
         std::vector<LegendEntry> entries;
         std::vector<std::vector<std::size_t>> rows;
         double width = 0, height = 0;
+        // Entries in columns (down=): each entry's x from the left; empty: entries flow in rows.
+        std::vector<double> at;
     };
     LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
     static double legendEntryWidth(const LegendEntry& e);
     static bool rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row);
-    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, int perRow,
+    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, const Statement& legend,
                          const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
     void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot);
     void drawLegendCell(const Statement& legend, const Box& cell);
     std::pair<double, double> legendCellSize(const Statement& legend, double width);
+    // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its
+    // columns (order=rowMajor: across them), else flowing in rows of `maxWidth` (one a row in a
+    // `column`).
+    LegendLayout layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries, double maxWidth,
+                           bool column) const;
+    static LegendLayout legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor);
+    // autoAlign=(places ...) of an inside legend `w` by `h`: the top left corner of the first
+    // listed place in the plot area where it covers the fewest drawn markers and bars (boxes in
+    // `marks`, worked out when first needed); nullopt without the option.
+    std::optional<Point> autoAlignPlace(const Statement& legend, const Box& plot, double w, double h,
+                                        std::optional<std::vector<Box>>& marks, const std::vector<Box>& taken) const;
+    std::vector<Box> drawnMarks(const Box& plot) const;
 
     // ---- markers
 
@@ -193,6 +211,7 @@ private:
         std::optional<double> offsetMin, offsetMax;
         bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
         ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
+        std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
     };
     // The axis's tick values, format and category order given to its scale.
     static void prepareScale(Scale& scale, const AxisSetup& a);
@@ -206,6 +225,9 @@ private:
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
     void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy);
     double tableLabelWidth(const std::vector<const Statement*>& plots) const;
+    // The row label of an axis table: label=, else its value's label or name; "" when
+    // display= leaves labels out.
+    std::string tableRowLabel(const Statement& table) const;
     // The lines a row of axis tables needs: one, or one per class value (at most 20).
     std::size_t tableLines(const Statement& cell) const;
 
@@ -254,7 +276,56 @@ private:
     TextStyle headerText_;
     uint32_t headerFill_ = 0xE6E9EE;
     Box lastPlot_;
-    void panelHeader(const std::string& text, const Box& strip, bool turned);
+    // `turned`: read downwards along a strip at the side (upwards with `upwards`).
+    void panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards = false);
+
+    // The axes of the panel cell being drawn. The cells of a page share their axes: the plot
+    // areas are worked out over the whole page, and only the cells along its outer edge show
+    // tick texts and axis labels (x: the bottom cell of each column, x2: the top one, y: the
+    // first cell of each row, y2: the last). A measuring pass only takes the room the
+    // overlay's axes need on each side.
+    struct PanelAxes {
+        bool active = false, measure = false;
+        bool x = true, y = true, x2 = true, y2 = true;  // the sides whose texts this cell shows
+        Box plot;
+        double left = 0, bottom = 0, right = 0, top = 0;  // measured room
+    };
+    PanelAxes panelAxes_;
+    // Whether the overlay being drawn shows the tick texts and label of that axis.
+    bool axisTexts(bool isX, bool secondary) const;
+    struct PanelCell {
+        Mask mask;
+        std::string header;
+        int64_t column = 0, row = 0;
+        Box box;  // the room of the cell's overlay, its axes' texts included
+        PanelAxes axes;
+    };
+    // Which cells show which axes, and the room of those axes (measured on the cells showing
+    // them; `prepare` sets up a cell's data ranges). With a header over each cell, every cell
+    // shows its own x2 axis.
+    PanelAxes panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
+                            std::vector<PanelCell>& cells, const Box& measureBox, bool cellHeaders,
+                            const std::function<void(const PanelCell&)>& prepare);
+    // Places the cells in a grid of `columns` x `rows` inside `grid`: plot areas of one size,
+    // the axes' room once along the outer edges, `cellHeader` above each plot area.
+    static void placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
+                                double cellHeader, const PanelAxes& room);
+
+    // The headers of a lattice: along its columns (columnHeaders= top, the default, bottom or
+    // both) and its rows (rowHeaders= right, the default, left or both), in strips at the edges
+    // of the layout.
+    struct LatticeHeaders {
+        bool lattice = false;
+        int columnVar = -1, rowVar = -1;  // the class variables' places among a cell's values
+        bool top = false, bottom = false, left = false, right = false;
+        static constexpr double kStrip = 14;
+        Box grid(const Box& box) const;  // the room the strips leave the cells
+    };
+    static LatticeHeaders latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,
+                                         const DrawContext& ctx);
+    void drawLatticeHeaders(const LatticeHeaders& heads, const std::vector<PanelCell>& cells, const Box& box,
+                            const std::vector<std::string>& names, bool valuesOnly,
+                            const std::vector<std::string>& columnValues, const std::vector<std::string>& rowValues);
 
     void drawPanels(const Statement& layout, const Box& box);
 

@@ -64,6 +64,7 @@ void Builder::bars(bool parm) {
     for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
+    ramp.ranges = responseRanges(ctx, s);
     // Bars given by parameters share one range over every row (each panel the same).
     if (parm && colourCol >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));
@@ -93,9 +94,9 @@ void Builder::bars(bool parm) {
             double lo = 0, hi = it->second;
             double left = -width / 2, right = width / 2;
             if (cluster && gl.size() > 1) {
-                const double w = width / static_cast<double>(gl.size());
-                left = -width / 2 + w * static_cast<double>(g);
-                right = left + w;
+                const auto slot = clusterSlot(width, gl.size(), g);
+                left = slot.first;
+                right = slot.second;
             } else if (gl.size() > 1) {
                 lo = stack;
                 hi = stack + it->second;
@@ -190,10 +191,24 @@ void Builder::histogram() {
         out.shapes.push_back(std::move(bar));
         if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, numberText(std::round(h * 1e4) / 1e4), false);
     }
+    // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
+    if (upperText(ctx.word(s.option("binaxis"))) == "TRUE")
+        out.binTicksX = binTicks(sorted, width, upperText(ctx.word(s.option("endlabels"))) == "TRUE");
     out.zeroOnY = true;
     out.xLabel = columnTitle(analysedColumn());
     out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
     legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+}
+
+std::vector<double> Builder::binTicks(const std::vector<double>& centres, double width, bool edges) {
+    if (!edges) return centres;
+    std::vector<double> out;
+    for (double m : centres) {
+        // An edge shared by two bins is one tick.
+        if (out.empty() || out.back() < m - width / 2 - width * 1e-6) out.push_back(m - width / 2);
+        out.push_back(m + width / 2);
+    }
+    return out;
 }
 
 // Each category's response as a bar from the running total to the new total.

@@ -1,8 +1,10 @@
 // The builder of one plot statement's shapes: one struct whose members are defined by plot
 // family across the plot_*.cpp units beside plot_shapes.cpp.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "minihost/output/draw/draw_context.h"
@@ -88,7 +90,7 @@ struct Builder {
 
     double binIncrement(int cr, int centres, const char* attribute, const char* option) const;
 
-    void heatCells(int xc, int yc, int cr, double dx, double dy, int gc = -1);
+    void heatCells(int xc, int yc, int cr, double dx, double dy, int gc = -1, bool discreteX = false, bool discreteY = false);
 
     void highLow();
 
@@ -109,6 +111,31 @@ struct Builder {
     void lineParm();
 
     void texts();
+
+    // A cell as it is shown: numbers in their variable's format when it has one.
+    std::string shownText(int col, int64_t r) const;
+
+    // CurveLabel= at the chosen end of each group's curve through (x, y).
+    void curveLabels(int xc, int yc, int gc, const Value* attrs);
+    // The ticks of a bin axis: the bins' centres (ascending, distinct), or with `edges` the
+    // edges of bins `width` wide around them.
+    static std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges);
+    // GROUPDISPLAY=CLUSTER with more than one group: each group's offset within a category
+    // (the middles of the slots of clusterWidth=); empty when the groups overlay each other.
+    std::vector<double> clusterOffsets(std::size_t groupCount) const;
+    // A clustered layer drawn as shapes at its groups' offsets along its discrete axis: markers
+    // (with their data labels), or needles from `needleBase`. False, and nothing made, when the
+    // layer is not clustered.
+    bool clusterMarkers(const MarkerLayer& layer);
+    bool clusterNeedles(const LineLayer& layer, double needleBase);
 };
+
+// Slot g of `groups` side by side across `width` (a part of a category's band, centred on the
+// category): its left and right offsets.
+inline std::pair<double, double> clusterSlot(double width, std::size_t groups, std::size_t g) {
+    const double each = width / static_cast<double>(std::max<std::size_t>(groups, 1));
+    const double left = -width / 2 + each * static_cast<double>(g);
+    return {left, left + each};
+}
 
 }  // namespace minihost::output::draw::plots

@@ -16,11 +16,57 @@
 
 namespace minihost::output::draw::plots {
 
+// CurveLabel= at one end of each group's curve through (x, y): a text, or the value of the
+// column it names at that end's row (the group value for the group variable). Position by
+// CurveLabelPosition=: End (the last point, the default), Start (the first), Max or Min (the
+// point of the largest or smallest x; on a discrete axis the last or first); with
+// CurveLabelLocation=Outside beyond the plot area's right edge at the height of the right end.
+void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
+    const Value* label = s.option("curvelabel");
+    if (!label || xc < 0 || yc < 0) return;
+    const int lc = label->kind == ValueKind::String ? -1 : ctx.roleColumn(s, "curvelabel");
+    const std::string text = lc < 0 ? ctx.word(label) : std::string();
+    if (lc < 0 && text.empty()) return;
+    const bool outside = upperText(ctx.word(s.option("curvelabellocation"))) == "OUTSIDE";
+    std::string position = upperText(ctx.word(s.option("curvelabelposition")));
+    const bool numeric = ctx.numericColumn(xc);
+    if (outside || position.empty() || position == "AUTO") position = outside ? "MAX" : "END";
+    if (!numeric && (position == "MAX" || position == "MIN")) position = position == "MAX" ? "END" : "START";
+    const bool before = position == "START" || position == "MIN";
+    const auto keys = groups(gc, false);
+    const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+    std::vector<int64_t> at(order.size(), -1);
+    const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
+    for (int64_t r = 0; r < rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        const std::size_t g = gc < 0 ? 0 : static_cast<std::size_t>(std::find(order.begin(), order.end(), ctx.cellText(gc, r)) - order.begin());
+        if (g >= order.size()) continue;
+        int64_t& best = at[g];
+        const bool take = best < 0 || position == "END" ||
+                          (position == "MAX" && ctx.cellNumber(xc, r) > ctx.cellNumber(xc, best)) ||
+                          (position == "MIN" && ctx.cellNumber(xc, r) < ctx.cellNumber(xc, best));
+        if (take) best = r;
+    }
+    for (std::size_t g = 0; g < order.size(); ++g) {
+        if (at[g] < 0 || (lc >= 0 && ctx.cellMissing(lc, at[g]))) continue;
+        Shape t;
+        t.kind = Shape::Label;
+        t.points = {{ctx.cellAxis(xc, at[g]), ctx.cellAxis(yc, at[g])}};
+        t.text = lc >= 0 ? shownText(lc, at[g]) : text;
+        t.style = styleFor(keys, order[g], attrs);
+        t.anchor = before ? Anchor::End : Anchor::Start;
+        t.outside = outside;
+        t.cssClass = "curvelabel";
+        out.shapes.push_back(std::move(t));
+    }
+}
+
 void Builder::computedLine(const char* cls, bool closed) {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
     const std::size_t before = out.shapes.size();
     lines(xc, yc, gc, s.option("lineattrs"), false, !closed, cls);
+    if (!closed) curveLabels(xc, yc, gc, s.option("lineattrs"));
     for (std::size_t i = before; i < out.shapes.size(); ++i)
         if (closed && !out.shapes[i].points.empty()) out.shapes[i].points.push_back(out.shapes[i].points.front());
     const int dx = analysedColumn(), dy = ctx.roleColumn(s, "y");
@@ -80,7 +126,9 @@ void Builder::ellipse() {
             out.shapes.push_back(std::move(l));
         }
     }
+    const std::size_t firstEntry = out.legend.size();
     legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+    for (std::size_t i = firstEntry; i < out.legend.size(); ++i) out.legend[i].opacity = opacity;
     out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
     out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
 }
@@ -214,6 +262,16 @@ void Builder::lineParm() {
     const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
     const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
     const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
+    // CurveLabel=: a text at the line's right end in the plot area (CurveLabelPosition=Max, the
+    // default), its left end (Min), or beyond the plot area (CurveLabelLocation=Outside).
+    const Value* label = s.option("curvelabel");
+    const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "curvelabel") : -1;
+    const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
+    const std::string position = upperText(ctx.word(s.option("curvelabelposition")));
+    const bool outside = upperText(ctx.word(s.option("curvelabellocation"))) == "OUTSIDE";
+    // Clip=true: the line is cut to the axes the other plots set; its point does not widen them.
+    const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
+    int64_t row = -1;
     auto one = [&](double x, double y, double slope) {
         if (isMissing(x) || isMissing(y) || isMissing(slope)) return;
         Shape l;
@@ -221,6 +279,10 @@ void Builder::lineParm() {
         l.points = {{AxisValue::num(x), AxisValue::num(y)}};
         l.slope = slope;
         l.style = st;
+        l.text = lc >= 0 && row >= 0 ? (ctx.cellMissing(lc, row) ? std::string() : shownText(lc, row)) : labelText;
+        l.anchor = !outside && (position == "MIN" || position == "START") ? Anchor::End : Anchor::Start;
+        l.outside = outside;
+        l.scaled = !clipped;
         out.shapes.push_back(std::move(l));
     };
     if (xc < 0 && yc < 0 && sc < 0) {
@@ -228,6 +290,7 @@ void Builder::lineParm() {
     } else {
         for (int64_t r = 0; r < ctx.table().rows; ++r) {
             if (!rowIn(r)) continue;
+            row = r;
             if (gc >= 0) st = styleFor(keys, ctx.cellText(gc, r), attrs);
             one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
                 sc >= 0 ? ctx.cellNumber(sc, r) : ctx.number(s, "slope").value_or(0));

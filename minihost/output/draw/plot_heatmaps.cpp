@@ -31,8 +31,10 @@ void Builder::heatMapParm() {
 void Builder::heatMap() {
     const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
     if (xc < 0 || yc < 0 || cr < 0) return;
+    // DISCRETEX=/DISCRETEY= bin a numeric axis by its values: a category band per value.
+    auto discrete = [&](const char* option) { return upperText(ctx.word(s.option(option))) == "TRUE"; };
     heatCells(xc, yc, cr, binIncrement(cr, xc, "XBIN_INCREMENT", "xbinsize"),
-              binIncrement(cr, yc, "YBIN_INCREMENT", "ybinsize"));
+              binIncrement(cr, yc, "YBIN_INCREMENT", "ybinsize"), -1, discrete("discretex"), discrete("discretey"));
     out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
     out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
 }
@@ -46,14 +48,15 @@ double Builder::binIncrement(int cr, int centres, const char* attribute, const c
     return smallestGap(centres, false);
 }
 
-void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc) {
+void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bool discreteX, bool discreteY) {
     ColourRamp ramp;
     // Binned counts take the count ramp; a colour response of the template the response ramp.
     ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
+    ramp.ranges = responseRanges(ctx, s);
     if (cr >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
     const std::vector<std::string> keys = cr < 0 ? groups(gc, false) : std::vector<std::string>{};
-    const bool numX = ctx.numericColumn(xc), numY = ctx.numericColumn(yc);
+    const bool numX = ctx.numericColumn(xc) && !discreteX, numY = ctx.numericColumn(yc) && !discreteY;
     // A cell's two corners along one axis: the value less and plus half a bin, or its category's band.
     auto ends = [&](int col, bool numeric, double d, int64_t r) -> std::pair<AxisValue, AxisValue> {
         if (!numeric) {
@@ -79,6 +82,20 @@ void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc) {
     }
     out.categoryX = out.categoryX || !numX;
     out.categoryY = out.categoryY || !numY;
+    // xBinAxis=true, yBinAxis=true: that axis ticks at the cells' centres (xEndLabels=true:
+    // at their edges).
+    const auto binAxis = [&](const char* axis, int col, bool numeric, double d, std::vector<double>& ticks) {
+        const std::string a(axis);
+        if (!numeric || !(d > 0) || upperText(ctx.word(s.option(a + "binaxis"))) != "TRUE") return;
+        std::vector<double> centres;
+        for (int64_t r = 0; r < ctx.table().rows; ++r)
+            if (rowIn(r) && !ctx.cellMissing(col, r)) centres.push_back(ctx.cellNumber(col, r));
+        std::sort(centres.begin(), centres.end());
+        centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+        ticks = binTicks(centres, d, upperText(ctx.word(s.option(a + "endlabels"))) == "TRUE");
+    };
+    binAxis("x", xc, numX, dx, out.binTicksX);
+    binAxis("y", yc, numY, dy, out.binTicksY);
     if (cr < 0) legendForGroups(keys, LegendEntry::FillSwatch, nullptr, true);
     else if (ramp.any) out.legend.push_back(ramp.legend());
 }

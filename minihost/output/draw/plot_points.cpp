@@ -47,8 +47,15 @@ void Builder::points(std::string_view xOpt, std::string_view yOpt) {
         layer.filled = true;
     }
     layer.labelColumn = ctx.roleColumn(s, "datalabel");
-    out.markerLayers.push_back(std::move(layer));
-    legendForGroups(out.markerLayers.back().groupKeys, LegendEntry::MarkerSwatch, attrs);
+    // The legend shows the markers as drawn: filled or not, as opaque, bubbles as circles.
+    const std::size_t firstEntry = out.legend.size();
+    legendForGroups(layer.groupKeys, LegendEntry::MarkerSwatch, attrs);
+    for (std::size_t i = firstEntry; i < out.legend.size(); ++i) {
+        out.legend[i].filled = layer.filled;
+        out.legend[i].opacity = layer.opacity;
+        if (layer.sizeColumn >= 0) out.legend[i].style.symbol = layer.styles.front().symbol;
+    }
+    if (!clusterMarkers(layer)) out.markerLayers.push_back(std::move(layer));
 }
 
 // Lines through (x, y) per group: series, step and fit-like lines.
@@ -104,13 +111,25 @@ void Builder::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
 }
 
 // display=(markers) puts a marker on every point of a line or needle plot; the legend keeps
-// the lines.
+// the lines, each carrying its group's marker.
 void Builder::displayedMarkers() {
     const Value* d = s.option("display");
     if (d == nullptr || upperText(tmpl::toText(*d)).find("MARKERS") == std::string::npos) return;
     const std::size_t legendSize = out.legend.size();
     if (horizontal()) points("y", "x");
     else points("x", "y");
+    // The markers' entries, one per group as the lines' entries before them (none when a
+    // colour ramp stands for the lines).
+    const std::size_t marks = out.legend.size() - legendSize;
+    if (marks > 0 && marks <= legendSize &&
+        std::all_of(out.legend.begin() + static_cast<std::ptrdiff_t>(legendSize - marks),
+                    out.legend.begin() + static_cast<std::ptrdiff_t>(legendSize),
+                    [](const LegendEntry& e) { return e.kind == LegendEntry::LineSwatch; }))
+        for (std::size_t k = 0; k < marks; ++k) {
+            LegendEntry& line = out.legend[legendSize - marks + k];
+            line.marker = out.legend[legendSize + k].style;
+            line.filled = out.legend[legendSize + k].filled;
+        }
     out.legend.resize(legendSize);
 }
 
@@ -122,8 +141,87 @@ void Builder::needles() {
     out.categoryX = !ctx.numericColumn(xc);
     const std::size_t before = out.lineLayers.size();
     lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), false);
-    if (out.lineLayers.size() > before) out.lineLayers.back().needleBase = ctx.number(s, "baseline").value_or(0);
-    out.zeroOnY = true;
+    // Needles start at BaselineIntercept= (0 by default); the y axis takes it in.
+    std::optional<double> base = ctx.number(s, "baselineintercept");
+    if (!base) base = ctx.number(s, "baseline");
+    if (out.lineLayers.size() > before) {
+        out.lineLayers.back().needleBase = base.value_or(0);
+        if (clusterNeedles(out.lineLayers.back(), base.value_or(0))) out.lineLayers.pop_back();
+    }
+    out.zeroOnY = base.value_or(0) == 0;
+    // A colour response: each needle in its row's colour (clustered needles are shapes already).
+    if (out.lineLayers.size() > before) colourLinesByResponse(ctx, s, mask, out);
+    else colourShapesByResponse(ctx, s, out);
+}
+
+std::vector<double> Builder::clusterOffsets(std::size_t groupCount) const {
+    if (upperText(ctx.word(s.option("groupdisplay"))) != "CLUSTER" || groupCount < 2) return {};
+    const double width = std::clamp(ctx.number(s, "clusterwidth").value_or(0.8), 0.0, 1.0);
+    std::vector<double> offsets;
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const auto [left, right] = clusterSlot(width, groupCount, g);
+        offsets.push_back((left + right) / 2);
+    }
+    return offsets;
+}
+
+namespace {
+// The index of row r's group among `keys`; keys.size() for a row of no group.
+std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<std::string>& keys, int64_t r) {
+    return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), ctx.cellText(groupColumn, r)) - keys.begin());
+}
+}  // namespace
+
+bool Builder::clusterMarkers(const MarkerLayer& layer) {
+    const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
+    // The groups stand side by side along the discrete axis (x when both are).
+    const bool onX = !ctx.numericColumn(layer.xColumn);
+    if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r)) continue;
+        // Rows of no group take no slot (as in clustered bars).
+        const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
+        if (g >= offsets.size()) continue;
+        std::optional<Shape> placed = layerMarker(ctx, layer, r, g);
+        if (!placed) continue;
+        Shape& m = *placed;
+        (onX ? m.points[0].first : m.points[0].second).number = offsets[g];
+        m.cssClass = "cluster";
+        const bool label = layer.labelColumn >= 0 && !ctx.cellMissing(layer.labelColumn, r);
+        Shape t;
+        if (label) {
+            // The data label above its marker.
+            t.kind = Shape::Text;
+            t.points = m.points;
+            t.text = ctx.cellText(layer.labelColumn, r);
+            t.style = *styleElement("GraphDataText");
+            t.markerSize = -(m.markerSize > 0 ? m.markerSize : m.style.markerSize);
+            t.cssClass = "datalabel";
+        }
+        out.shapes.push_back(std::move(m));
+        if (label) out.shapes.push_back(std::move(t));
+    }
+    return true;
+}
+
+bool Builder::clusterNeedles(const LineLayer& layer, double needleBase) {
+    const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
+    if (offsets.empty() || ctx.numericColumn(layer.xColumn)) return false;
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+        const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
+        if (g >= offsets.size()) continue;
+        AxisValue x = ctx.cellAxis(layer.xColumn, r);
+        x.number = offsets[g];
+        Shape l;
+        l.kind = Shape::Line;
+        l.points = {{x, AxisValue::num(needleBase)}, {x, ctx.cellAxis(layer.yColumn, r)}};
+        l.style = layer.styles[g];
+        l.row = r;
+        l.cssClass = "needle";
+        out.shapes.push_back(std::move(l));
+    }
+    return true;
 }
 
 }  // namespace minihost::output::draw::plots

@@ -44,29 +44,40 @@ void Builder::referenceLines() {
     }
 }
 
-// Lines from each (x, y) to the x axis (dropto=x, the default) or the y axis (dropto=y).
+// Lines from each (x, y) to the x axis (dropto=x, the default), the y axis (dropto=y) or both,
+// labelled with label= (a text, or a column's value for each row) at the axis end of the line
+// (of the line to the x axis when there are two).
 void Builder::droplines() {
     const Value* xv = s.option("x");
     const Value* yv = s.option("y");
     if (!xv || !yv) return;
     const auto xn = ctx.number(*xv), yn = ctx.number(*yv);
     const int xc = xn ? -1 : ctx.roleColumn(s, "x"), yc = yn ? -1 : ctx.roleColumn(s, "y");
-    const bool toY = upperText(ctx.word(s.option("dropto"))) == "Y";
+    const std::string to = upperText(ctx.word(s.option("dropto")));
+    const bool toX = to != "Y", toY = to == "Y" || to == "BOTH";
     const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
-    auto one = [&](AxisValue x, AxisValue y) {
-        Shape l;
-        l.kind = toY ? Shape::DropY : Shape::DropX;
-        l.points = {{std::move(x), std::move(y)}};
-        l.style = st;
-        out.shapes.push_back(std::move(l));
+    const Value* label = s.option("label");
+    const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "label") : -1;
+    const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
+    auto one = [&](AxisValue x, AxisValue y, std::string text) {
+        for (const bool down : {true, false}) {
+            if (!(down ? toX : toY)) continue;
+            Shape l;
+            l.kind = down ? Shape::DropX : Shape::DropY;
+            l.points = {{x, y}};
+            l.style = st;
+            if (down || !toX) l.text = std::move(text);
+            out.shapes.push_back(std::move(l));
+        }
     };
     if (xc < 0 && yc < 0) {
-        if (xn && yn) one(AxisValue::num(*xn), AxisValue::num(*yn));
+        if (xn && yn) one(AxisValue::num(*xn), AxisValue::num(*yn), labelText);
         return;
     }
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || (xc >= 0 && ctx.cellMissing(xc, r)) || (yc >= 0 && ctx.cellMissing(yc, r))) continue;
-        one(xc >= 0 ? ctx.cellAxis(xc, r) : AxisValue::num(*xn), yc >= 0 ? ctx.cellAxis(yc, r) : AxisValue::num(*yn));
+        one(xc >= 0 ? ctx.cellAxis(xc, r) : AxisValue::num(*xn), yc >= 0 ? ctx.cellAxis(yc, r) : AxisValue::num(*yn),
+            lc >= 0 ? shownText(lc, r) : labelText);
     }
 }
 

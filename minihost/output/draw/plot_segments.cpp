@@ -16,28 +16,75 @@
 
 namespace minihost::output::draw::plots {
 
+// A cell as it is shown: numbers in their variable's format when it has one.
+std::string Builder::shownText(int col, int64_t r) const {
+    const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
+    if (!c.format.empty() && ctx.numericColumn(col))
+        if (const std::optional<ValueFormat> format = parseValueFormat(c.format))
+            if (std::string f = formattedValue(*format, ctx.cellNumber(col, r)); !f.empty()) return f;
+    return ctx.cellText(col, r);
+}
+
+// A line (type=line) or a bar (type=bar) from each row's low to its high, with a tick at the
+// open= value to the left and one at the close= value to the right, and the texts of
+// highlabel= and lowlabel= beyond the ends. A colour response colours each by its row's
+// response along the ramp.
 void Builder::highLow() {
-    const int xc = ctx.roleColumn(s, s.option("x") ? "x" : "y");
+    const bool horiz = !s.option("x");
+    const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
     const int hc = ctx.roleColumn(s, "high"), lc = ctx.roleColumn(s, "low");
     if (xc < 0 || hc < 0 || lc < 0) return;
-    const bool horiz = !s.option("x");
     (horiz ? out.categoryY : out.categoryX) = !ctx.numericColumn(xc);
     (horiz ? out.yLabel : out.xLabel) = columnTitle(xc);
+    const int oc = ctx.roleColumn(s, "open"), cc = ctx.roleColumn(s, "close");
+    const int highText = ctx.roleColumn(s, "highlabel"), lowText = ctx.roleColumn(s, "lowlabel");
+    const bool bar = upperText(ctx.word(s.option("type"))) == "BAR";
+    // Bars and ticks span a share of a category, or of the closest two positions.
+    const bool numeric = ctx.numericColumn(xc);
+    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.6), 0.05, 1.0) * (numeric ? smallestGap(xc) : 1);
+    auto along = [&](const AxisValue& x, double offset) {
+        return numeric ? AxisValue::num(x.number + offset) : AxisValue::cat(x.text, offset);
+    };
+    auto point = [&](const AxisValue& x, double v) {
+        return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));
+    };
     const int gc = ctx.roleColumn(s, "group");
     const auto keys = groups(gc, false);
     const Value* attrs = s.option("lineattrs");
+    const Value* fillAttrs = s.option("fillattrs");
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
+        const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
+        StyleElement st = styleFor(keys, key, attrs);
+        if (bar) st.fill = styleFor(keys, key, fillAttrs, true).fill;
+        const AxisValue x = ctx.cellAxis(xc, r);
+        const double low = ctx.cellNumber(lc, r), high = ctx.cellNumber(hc, r);
         Shape l;
-        l.kind = Shape::Line;
-        AxisValue x = ctx.cellAxis(xc, r), a = AxisValue::num(ctx.cellNumber(lc, r)), b = AxisValue::num(ctx.cellNumber(hc, r));
-        l.points = horiz ? std::vector<std::pair<AxisValue, AxisValue>>{{a, x}, {b, x}}
-                         : std::vector<std::pair<AxisValue, AxisValue>>{{x, a}, {x, b}};
-        l.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
+        l.kind = bar ? Shape::Rect : Shape::Line;
+        l.points = bar ? std::vector<std::pair<AxisValue, AxisValue>>{point(along(x, -width / 2), low), point(along(x, width / 2), high)}
+                       : std::vector<std::pair<AxisValue, AxisValue>>{point(x, low), point(x, high)};
+        l.style = st;
+        l.row = r;
         l.cssClass = "highlow";
         out.shapes.push_back(std::move(l));
+        // The ticks: from the line half the width out, or from the bar's sides a quarter out.
+        for (const auto& [col, side] : {std::pair{oc, -1.0}, std::pair{cc, 1.0}}) {
+            if (col < 0 || ctx.cellMissing(col, r)) continue;
+            const double v = ctx.cellNumber(col, r);
+            const double from = bar ? side * width / 2 : 0, to = bar ? side * width * 0.75 : side * width / 2;
+            Shape tick;
+            tick.kind = Shape::Line;
+            tick.points = {point(along(x, from), v), point(along(x, to), v)};
+            tick.style = st;
+            tick.row = r;
+            tick.cssClass = side < 0 ? "highlow-open" : "highlow-close";
+            out.shapes.push_back(std::move(tick));
+        }
+        if (highText >= 0 && !ctx.cellMissing(highText, r)) barLabel(x, low, high, horiz, shownText(highText, r), false);
+        if (lowText >= 0 && !ctx.cellMissing(lowText, r)) barLabel(x, high, low, horiz, shownText(lowText, r), false);
     }
-    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    legendForGroups(keys, bar ? LegendEntry::FillSwatch : LegendEntry::LineSwatch, bar ? fillAttrs : attrs, bar);
+    colourShapesByResponse(ctx, s, out);
 }
 
 // Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y).
@@ -58,6 +105,7 @@ void Builder::vectors() {
         l.kind = Shape::Arrow;
         l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
         l.style = st;
+        l.row = r;
         out.shapes.push_back(std::move(l));
     }
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});

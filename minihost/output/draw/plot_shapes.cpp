@@ -240,7 +240,10 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
             b.out.categoryY = yc >= 0 && !ctx.numericColumn(yc);
             b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
-            if (s.keyword == Keyword::SeriesPlot) colourLinesByResponse(ctx, s, mask, b.out);
+            // splineType=: a smooth curve through each group's points.
+            if (s.option("splinetype") && !b.out.lineLayers.empty()) b.out.lineLayers.back().spline = true;
+            b.curveLabels(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"));
+            colourLinesByResponse(ctx, s, mask, b.out);
             b.displayedMarkers();
             break;
         }
@@ -279,13 +282,19 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::HeatMap: b.heatMap(); break;
         case Keyword::HighLowPlot: b.highLow(); break;
         case Keyword::TextPlot: b.texts(); break;
-        case Keyword::VectorPlot: b.vectors(); break;
+        case Keyword::VectorPlot:
+            b.vectors();
+            colourShapesByResponse(ctx, s, b.out);
+            break;
         case Keyword::FringePlot: b.fringe(); break;
         case Keyword::Dropline: b.droplines(); break;
         case Keyword::AxisTable: b.axisTable(); break;
         case Keyword::BlockPlot: b.blocks(); break;
         case Keyword::WaterfallChart: b.waterfall(); break;
-        case Keyword::PolygonPlot: b.polygons(); break;
+        case Keyword::PolygonPlot:
+            b.polygons();
+            colourShapesByResponse(ctx, s, b.out);
+            break;
         case Keyword::LineParm: b.lineParm(); break;
         case Keyword::HeatMapParm: b.heatMapParm(); break;
         case Keyword::EllipseParm:

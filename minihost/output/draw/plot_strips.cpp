@@ -16,6 +16,21 @@
 
 namespace minihost::output::draw::plots {
 
+namespace {
+
+// The weight and style a textattrs= list gives, each when given.
+void takeWeightAndStyle(const DrawContext& ctx, const tmpl::Value* attrs, Shape& t) {
+    if (!attrs || (attrs->kind != tmpl::ValueKind::List && attrs->kind != tmpl::ValueKind::Call)) return;
+    for (const tmpl::Item& item : attrs->items) {
+        if (!item.isOption()) continue;
+        const std::string name = upperText(item.name), value = upperText(ctx.word(&item.value));
+        if (name == "WEIGHT") t.bold = value == "BOLD";
+        else if (name == "STYLE") t.italic = value == "ITALIC";
+    }
+}
+
+}  // namespace
+
 // A row of texts (value=) at the positions of x= (or y=, a column of texts at those y).
 void Builder::axisTable() {
     const bool vertical = !s.option("x") && s.option("y");
@@ -26,20 +41,36 @@ void Builder::axisTable() {
     // class=: a row (column) of its own for each class value, across the table's other axis.
     const int cc = ctx.roleColumn(s, "class");
     if (cc >= 0) (vertical ? out.categoryX : out.categoryY) = true;
-    // Values in their variable's format when it has one.
-    const TableColumn& valueColumn = ctx.table().columns[static_cast<std::size_t>(vc)];
-    const std::optional<ValueFormat> format =
-        valueColumn.format.empty() || !ctx.numericColumn(vc) ? std::nullopt : parseValueFormat(valueColumn.format);
+    // colorGroup=: each value in its group's data colour, or the colour its attribute map gives
+    // the group; textGroup=: the text look its map gives the group (colour, weight, style),
+    // else the group's data colour. A colour group decides the colour over a text group.
+    const int cg = ctx.roleColumn(s, "colorgroup"), tg = ctx.roleColumn(s, "textgroup");
+    const std::vector<std::string> colourKeys = groups(cg, false), textKeys = groups(tg, false);
+    const auto* colourLooks = ctx.attrLooks(s, "colorgroup");
+    const auto* textLooks = ctx.attrLooks(s, "textgroup");
+    const auto groupLook = [&](const std::vector<std::string>& keys, const std::vector<DrawContext::AttrLook>* looks,
+                               const std::string& key, bool colourOnly, Shape& t) {
+        if (const auto it = std::find(keys.begin(), keys.end(), key); it != keys.end())
+            t.style.color = groupStyle(static_cast<std::size_t>(it - keys.begin())).color;
+        for (std::size_t i = 0; looks && i < looks->size(); ++i) {
+            const DrawContext::AttrLook& look = (*looks)[i];
+            if (look.value != key) continue;
+            if (look.text || !colourOnly) t.style.color = applyAttrs(t.style, look.text).color;
+            else t.style.color = applyAttrs(applyAttrs(t.style, look.line), look.marker).color;
+            if (!colourOnly) takeWeightAndStyle(ctx, look.text, t);
+            break;
+        }
+    };
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
         Shape t;
         t.kind = Shape::Text;
         const AxisValue across = cc >= 0 ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
         t.points = {vertical ? std::make_pair(across, ctx.cellAxis(pc, r)) : std::make_pair(ctx.cellAxis(pc, r), across)};
-        t.text = ctx.cellText(vc, r);
-        if (format)
-            if (std::string f = formattedValue(*format, ctx.cellNumber(vc, r)); !f.empty()) t.text = std::move(f);
+        t.text = shownText(vc, r);  // in its variable's format when it has one
         t.style = *styleElement("GraphValueText");
+        if (tg >= 0) groupLook(textKeys, textLooks, ctx.cellText(tg, r), false, t);
+        if (cg >= 0) groupLook(colourKeys, colourLooks, ctx.cellText(cg, r), true, t);
         t.cssClass = "axistable";
         out.shapes.push_back(std::move(t));
     }

@@ -1,0 +1,330 @@
+// Legends that show what the plots draw (colour ramps, bubble, line-with-marker and see-through
+// swatches), groups clustered side by side in their category, and inside legends placed by
+// autoAlign= or laid out in down= rows: QVPLOT programs end to end through the runner, held as
+// properties of the drawn figure.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "plot/qvplot_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace draw = minihost::output::draw;
+using Op = draw::FigureOp;
+
+// A drawn figure: its ops in drawing order, the markers of its layers each as a marker op of
+// their own; and the step's log.
+struct Drawn {
+    std::vector<Op> ops;
+    std::string log;
+
+    std::vector<Op> of(const std::string& part, Op::Kind kind) const {
+        std::vector<Op> out;
+        for (const Op& op : ops)
+            if (op.part == part && op.kind == kind) out.push_back(op);
+        return out;
+    }
+    // The plot area: the first clip (corner, size).
+    const Op& clip() const {
+        static const Op none = [] {
+            Op op;
+            op.kind = Op::ClipBegin;
+            op.points = {{0, 0}, {0, 0}};
+            return op;
+        }();
+        for (const Op& op : ops)
+            if (op.kind == Op::ClipBegin) return op;
+        return none;
+    }
+    // Where a text of a part stands (x, y); nullopt when it is not there.
+    std::optional<draw::Point> text(const std::string& part, const std::string& content) const {
+        for (const Op& op : ops)
+            if (op.kind == Op::Text && op.part == part && op.text == content) return op.points[0];
+        return std::nullopt;
+    }
+};
+
+// Runs a QVPLOT step over `data` (a CSV file of the test data) and returns its one figure.
+Drawn draw1(const std::string& data, const std::string& statements) {
+    std::vector<Drawn> drawn;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        Drawn d;
+        for (const Op& op : f.ops) {
+            if (op.kind != Op::Markers) {
+                d.ops.push_back(op);
+                continue;
+            }
+            const draw::MarkerLayer& layer = f.layers[op.layer];
+            draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
+                Op one = op;
+                one.kind = Op::Marker;
+                one.points = {{m.x, m.y}};
+                one.marker = layer.styles[m.style];
+                one.markerSize = m.size;
+                one.markerFilled = layer.filled;
+                one.opacity = layer.opacity;
+                d.ops.push_back(std::move(one));
+            });
+        }
+        drawn.push_back(std::move(d));
+    });
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_legend_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    {
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.setData(DRAW_TEST_DATA);
+        runner.setOut(out);
+        EXPECT_TRUE(runner.setPictures("png", 96));
+        const auto result = runner.run("proc qvplot data=" + data + ";" + statements + "run;");
+        EXPECT_EQ(result.steps.size(), 1u) << statements;
+        if (!result.steps.empty()) {
+            EXPECT_EQ(result.steps[0].returnCode, 0) << result.steps[0].log;
+            if (!drawn.empty()) drawn[0].log = result.steps[0].log;
+        }
+    }
+    draw::setFigureObserver({});
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    EXPECT_EQ(drawn.size(), 1u) << statements;
+    return drawn.empty() ? Drawn{} : drawn[0];
+}
+
+bool inside(const draw::Point& p, const Op& rect) {
+    return p.x >= rect.points[0].x && p.x <= rect.points[0].x + rect.points[1].x && p.y >= rect.points[0].y &&
+           p.y <= rect.points[0].y + rect.points[1].y;
+}
+
+// ---------------------------------------------------------------- what a legend entry shows
+
+TEST(LegendEntries, ColourResponseOfVectorsAndPolygonsGivesTheirRampAndColoursTheirShapes) {
+    struct Case {
+        const char* statements;
+        const char* part;
+        Op::Kind shape;
+    };
+    const Case cases[] = {
+        {"vector x=X y=Y / colorresponse=Mag name='v'; gradlegend 'v' / title='Mag';", "plot VECTORPLOT", Op::Line},
+        {"polygon x=X y=Y id=Id / colorresponse=Mag fill name='p'; gradlegend 'p';", "plot POLYGONPLOT", Op::Polygon},
+    };
+    for (const Case& c : cases) {
+        const Drawn d = draw1("shapes", c.statements);
+        // The legend is the ramp with its ticks: a bar of filled steps, no swatch of a line or marker.
+        EXPECT_GE(d.of("legend", Op::Rect).size(), 60u) << c.statements;
+        for (const Op& line : d.of("legend", Op::Line)) EXPECT_EQ(line.points[0].x, line.points[1].x) << "a tick, not a swatch";
+        EXPECT_TRUE(d.of("legend", Op::Marker).empty()) << c.statements;
+        EXPECT_TRUE(d.text("legend", "10")) << c.statements;  // a tick value between 2.5 and 12
+        // Three magnitudes, three colours of the ramp.
+        std::set<uint32_t> colours;
+        for (const Op& op : d.of(c.part, c.shape)) colours.insert(c.shape == Op::Polygon ? op.paint.fillColour : op.paint.strokeColour);
+        EXPECT_EQ(colours.size(), 3u) << c.statements;
+        EXPECT_EQ(d.log.find("COLORRESPONSE="), std::string::npos) << d.log;
+    }
+}
+
+TEST(LegendEntries, SwatchesShowMarkersLinesAndFillsAsThePlotDrawsThem) {
+    {  // Bubbles: filled see-through circles in the legend as in the plot, whatever the group's symbol.
+        const Drawn d = draw1("shapes", "bubble x=X y=Y size=Mag / group=Grp name='b'; keylegend 'b';");
+        const auto swatches = d.of("legend", Op::Marker);
+        ASSERT_EQ(swatches.size(), 2u);
+        const auto bubbles = d.of("plot BUBBLEPLOT", Op::Marker);
+        ASSERT_FALSE(bubbles.empty());
+        for (const Op& s : swatches) {
+            EXPECT_EQ(s.marker.symbol, "circle");
+            EXPECT_TRUE(s.markerFilled);
+            EXPECT_EQ(s.opacity, bubbles[0].opacity);
+            EXPECT_LT(s.opacity, 1);
+        }
+        EXPECT_NE(swatches[0].marker.color, swatches[1].marker.color);
+    }
+    {  // Scatter markers stay as drawn: outlined, opaque, each group its own symbol.
+        const Drawn d = draw1("shapes", "scatter x=X y=Y / group=Grp name='s'; keylegend 's';");
+        const auto swatches = d.of("legend", Op::Marker);
+        ASSERT_EQ(swatches.size(), 2u);
+        EXPECT_NE(swatches[0].marker.symbol, swatches[1].marker.symbol);
+        for (const Op& s : swatches) {
+            EXPECT_FALSE(s.markerFilled);
+            EXPECT_EQ(s.opacity, 1);
+        }
+    }
+    {  // A series with markers: each group's line swatch carries the group's marker on its middle.
+        const Drawn d = draw1("shapes", "series x=X y=Y / group=Grp markers name='s'; keylegend 's';");
+        const auto lines = d.of("legend", Op::Line), marks = d.of("legend", Op::Marker);
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(marks.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_DOUBLE_EQ(marks[i].points[0].x, (lines[i].points[0].x + lines[i].points[1].x) / 2);
+            EXPECT_DOUBLE_EQ(marks[i].points[0].y, lines[i].points[0].y);
+            EXPECT_EQ(marks[i].marker.color, lines[i].paint.strokeColour);
+        }
+        EXPECT_NE(marks[0].marker.symbol, marks[1].marker.symbol);
+        // Without markers on the lines, none on their swatches.
+        EXPECT_TRUE(draw1("shapes", "series x=X y=Y / group=Grp name='s'; keylegend 's';").of("legend", Op::Marker).empty());
+    }
+    {  // A see-through ellipse fill: its swatch as see-through as the ellipse.
+        const Drawn d = draw1("shapes", "ellipse x=X y=Y / fill transparency=0.6 name='e'; keylegend 'e';");
+        const auto swatches = d.of("legend", Op::Rect);
+        ASSERT_EQ(swatches.size(), 1u);
+        EXPECT_NEAR(swatches[0].paint.fillAlpha, 0.4, 1e-9);
+        const auto fills = d.of("plot ELLIPSE", Op::Polygon);
+        ASSERT_FALSE(fills.empty());
+        EXPECT_NEAR(fills[0].paint.fillAlpha, 0.4, 1e-9);
+        EXPECT_EQ(swatches[0].paint.fillColour, fills[0].paint.fillColour);
+    }
+}
+
+// ---------------------------------------------------------------- groups clustered
+
+TEST(Clusters, ScatterAndNeedleGroupsStandSideBySideWithinTheirCategory) {
+    struct Case {
+        const char* statement;
+        const char* part;
+        double offset;  // of each of the two groups from the category's middle, in bands
+    };
+    const Case cases[] = {
+        {"scatter x=Region y=Y / group=Kind groupdisplay=cluster;", "plot SCATTERPLOT", 0.2},
+        {"scatter x=Region y=Y / group=Kind groupdisplay=cluster clusterwidth=0.5;", "plot SCATTERPLOT", 0.125},
+        {"needle x=Region y=Y / group=Kind groupdisplay=cluster;", "plot NEEDLEPLOT", 0.2},
+        {"scatter x=Region y=Y / group=Kind;", "plot SCATTERPLOT", 0},  // overlaid: at the middle
+    };
+    for (const Case& c : cases) {
+        const Drawn d = draw1("cells", c.statement);
+        std::map<std::string, double> middles;
+        for (const char* region : {"East", "West", "North"})
+            if (auto at = d.text("axis x", region)) middles[region] = at->x;
+        ASSERT_EQ(middles.size(), 3u) << c.statement;
+        const double band = std::fabs(middles["West"] - middles["East"]);
+        // Each mark's x and colour (the group), beside the middle of its category.
+        std::vector<std::pair<double, uint32_t>> marks;
+        for (const Op& op : d.ops) {
+            if (op.part != c.part) continue;
+            if (op.kind == Op::Marker) marks.push_back({op.points[0].x, op.marker.color});
+            if (op.kind == Op::Path || op.kind == Op::Line) marks.push_back({op.points[0].x, op.paint.strokeColour});
+        }
+        ASSERT_EQ(marks.size(), 8u) << c.statement;  // a mark per row
+        std::map<uint32_t, std::set<long>> offsets;  // per group, in 1/1000 of a band
+        for (const auto& [x, colour] : marks) {
+            double nearest = 1e9;
+            for (const auto& [region, middle] : middles)
+                if (std::fabs(x - middle) < std::fabs(nearest)) nearest = x - middle;
+            EXPECT_LT(std::fabs(nearest), band / 2) << c.statement;  // within its category
+            offsets[colour].insert(std::lround(nearest / band * 1000));
+        }
+        ASSERT_EQ(offsets.size(), 2u) << c.statement;
+        // Each group one offset in every category, the first group left of the second.
+        const std::set<long> first = offsets.begin()->second, second = std::next(offsets.begin())->second;
+        ASSERT_EQ(first.size(), 1u) << c.statement;
+        ASSERT_EQ(second.size(), 1u) << c.statement;
+        EXPECT_NEAR(std::fabs(*first.begin()) / 1000, c.offset, 0.002) << c.statement;
+        EXPECT_NEAR(*first.begin() + *second.begin(), 0, 2) << c.statement;
+        EXPECT_EQ(d.log.find("GROUPDISPLAY="), std::string::npos) << d.log;
+        EXPECT_EQ(d.log.find("CLUSTERWIDTH="), std::string::npos) << d.log;
+    }
+    {  // Data labels go with their clustered markers, above them.
+        const Drawn d = draw1("cells", "scatter x=Region y=Y / group=Kind groupdisplay=cluster datalabel=Week;");
+        const auto marks = d.of("plot SCATTERPLOT", Op::Marker), labels = d.of("plot SCATTERPLOT", Op::Text);
+        ASSERT_EQ(labels.size(), 8u);
+        for (const Op& label : labels)
+            EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const Op& m) {
+                return m.points[0].x == label.points[0].x && m.points[0].y > label.points[0].y;
+            })) << label.text;
+    }
+    // Scatter group P (first in the data) on the left of Q.
+    const Drawn d = draw1("cells", cases[0].statement);
+    const auto marks = d.of("plot SCATTERPLOT", Op::Marker);
+    const auto east = d.text("axis x", "East");
+    ASSERT_TRUE(east);
+    for (const Op& m : marks) {
+        if (std::fabs(m.points[0].x - east->x) < 60) {
+            EXPECT_EQ(m.points[0].x < east->x, m.marker.color == marks[0].marker.color);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- inside legends placed and laid out
+
+TEST(LegendPlacement, AutoAlignTakesTheFirstListedPlaceCoveringTheFewestMarksAndBars) {
+    struct Case {
+        const char* statement;
+        const char* place;  // where the legend frame stands in the plot area
+    };
+    // The list: TopLeft TopRight BottomRight BottomLeft Bottom Top Right Left.
+    const Case cases[] = {
+        {"scatter x=X y=Rise / name='p';", "TOPLEFT"},       // data from bottom left to top right
+        {"scatter x=X y=Fall / name='p';", "TOPRIGHT"},      // top left to bottom right
+        {"scatter x=X y=U / name='p';", "BOTTOMRIGHT"},      // high at both ends
+        {"vbar X / response=U name='p';", "TOP"},          // tall bars at both ends, every bottom covered
+    };
+    for (const Case& c : cases) {
+        const Drawn d = draw1("corners", std::string(c.statement) + "keylegend 'p' / location=inside;");
+        const Op& clip = d.clip();
+        const double px = clip.points[0].x, py = clip.points[0].y, pw = clip.points[1].x, ph = clip.points[1].y;
+        const auto rects = d.of("legend", Op::Rect);
+        ASSERT_FALSE(rects.empty()) << c.statement;
+        const Op& frame = rects[0];
+        const double fx = frame.points[0].x, fy = frame.points[0].y, fw = frame.points[1].x, fh = frame.points[1].y;
+        const std::string place = c.place;
+        const bool top = place.rfind("TOP", 0) == 0, bottom = place.rfind("BOTTOM", 0) == 0;
+        const bool left = place.find("LEFT") != std::string::npos, right = place.find("RIGHT") != std::string::npos;
+        // The frame's edges 4 pixels in from the sides the place names, else in the middle.
+        const double fromTop = fy - py, fromBottom = py + ph - (fy + fh), fromLeft = fx - px, fromRight = px + pw - (fx + fw);
+        EXPECT_NEAR(top ? fromTop : bottom ? fromBottom : fromTop - fromBottom, top || bottom ? 4 : 0, 0.5) << c.statement;
+        EXPECT_NEAR(left ? fromLeft : right ? fromRight : fromLeft - fromRight, left || right ? 4 : 0, 0.5) << c.statement;
+        for (const Op& m : d.of("plot SCATTERPLOT", Op::Marker)) EXPECT_FALSE(inside(m.points[0], frame)) << c.statement;
+        for (const Op& bar : d.of("plot BARCHARTPARM", Op::Rect)) {
+            const double top = std::min(bar.points[0].y, bar.points[0].y + bar.points[1].y);
+            const bool across = bar.points[0].x < fx + fw && fx < bar.points[0].x + bar.points[1].x;
+            EXPECT_FALSE(across && top < fy + fh) << c.statement;
+        }
+        EXPECT_EQ(d.log.find("AUTOALIGN="), std::string::npos) << d.log;
+    }
+    // POSITION= wins over the free places: top right, over the data.
+    const Drawn d = draw1("corners", "scatter x=X y=Rise / name='p'; keylegend 'p' / location=inside position=topright;");
+    const Op frame = d.of("legend", Op::Rect).at(0);
+    EXPECT_NEAR(frame.points[0].x + frame.points[1].x, d.clip().points[0].x + d.clip().points[1].x - 4, 0.5);
+}
+
+TEST(LegendPlacement, DownLaysEntriesOutInThatManyRowsFilledDownTheColumns) {
+    struct Case {
+        const char* options;
+        std::size_t rows;
+    };
+    for (const Case c : {Case{"down=2", 2}, Case{"down=1", 1}, Case{"down=5", 3}, Case{"location=inside down=2", 2}}) {
+        const Drawn d = draw1("shapes", std::string("scatter x=X y=Y / group=Id name='s'; keylegend 's' / title='Id' ") +
+                                            c.options + ";");
+        const auto a = d.text("legend", "A"), b = d.text("legend", "B"), cc = d.text("legend", "C"), title = d.text("legend", "Id");
+        ASSERT_TRUE(a && b && cc && title) << c.options;
+        std::set<double> ys{a->y, b->y, cc->y}, xs{a->x, b->x, cc->x};
+        EXPECT_EQ(ys.size(), c.rows) << c.options;
+        EXPECT_EQ(xs.size(), (3 + c.rows - 1) / c.rows) << c.options;
+        EXPECT_LT(title->y, std::min({a->y, b->y, cc->y})) << c.options;  // the title above
+        if (c.rows == 2) {
+            // A and B down the first column, C at the top of the second.
+            EXPECT_EQ(a->x, b->x);
+            EXPECT_LT(a->y, b->y);
+            EXPECT_EQ(cc->y, a->y);
+            EXPECT_GT(cc->x, a->x);
+        }
+        EXPECT_EQ(d.log.find("DOWN="), std::string::npos) << d.log;
+        EXPECT_EQ(d.log.find("ORDER="), std::string::npos) << d.log;
+    }
+}
+
+}  // namespace
