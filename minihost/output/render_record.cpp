@@ -491,9 +491,15 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     }
     const int64_t n = static_cast<int64_t>(cells.size());
     const int64_t side = n > 0 ? static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))) : 1;
+    // Neither given: a square; one given: the other as many as its cells need (no blank row or
+    // column, and the cells all on one page).
     int64_t columns = side, rows = side;
-    if (auto c = dyn.number(*layout, "columns"); c && *c >= 1) columns = static_cast<int64_t>(*c);
-    if (auto r = dyn.number(*layout, "rows"); r && *r >= 1) rows = static_cast<int64_t>(*r);
+    const auto givenColumns = dyn.number(*layout, "columns"), givenRows = dyn.number(*layout, "rows");
+    const bool hasColumns = givenColumns && *givenColumns >= 1, hasRows = givenRows && *givenRows >= 1;
+    if (hasColumns) columns = static_cast<int64_t>(std::min(*givenColumns, 1e6));
+    if (hasRows) rows = static_cast<int64_t>(std::min(*givenRows, 1e6));
+    if (hasColumns && !hasRows) rows = std::max<int64_t>(1, (n + columns - 1) / columns);
+    if (hasRows && !hasColumns) columns = std::max<int64_t>(1, (n + rows - 1) / rows);
     const int64_t perPage = std::max<int64_t>(columns * rows, 1);
     p.pageCount = static_cast<int32_t>(std::max<int64_t>(1, (n + perPage - 1) / perPage));
     if (auto pn = dyn.number(*layout, "panelnumber"); pn && *pn >= 1) p.page = static_cast<int32_t>(*pn);

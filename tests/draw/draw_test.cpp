@@ -38,6 +38,7 @@
 #include "minihost/stats/computed_columns.h"
 #include "minihost/supervisor/host.h"
 #include "plot/qvplot_entry.h"
+#include "tests/draw/draw_runner.h"
 
 namespace {
 
@@ -1366,13 +1367,7 @@ TEST_F(Drawing, LineNeedleHighLowDroplineAndPolygonOptionsAreDrawnNotNamed) {
     EXPECT_EQ(notDrawn, (std::vector<std::pair<std::string, std::string>>{}));
 }
 
-// A runner of QVPLOT programs over the test data, writing into `out`.
-void prepareRunner(minihost::Runner& runner, const fs::path& out) {
-    runner.registerModule("QVPLOT", &qvplot::mcn_main);
-    runner.setData(DRAW_TEST_DATA);
-    runner.setClock("2024-05-01T10:00:00");
-    runner.setOut(out);
-}
+using draw_tests::prepareRunner;
 
 TEST(DrawEndToEnd, LineNeedleHighLowAndDroplineOptionsOfAProgramAreDrawnWithoutANote) {
     minihost::output::registerOutputClasses();
@@ -2412,14 +2407,55 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
     // every picture honour are not named.
     const std::size_t before = minihost::messages().size();
     for (int k = 0; k < 2; ++k)
-        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 primary=true;"
+        render(graph("TextPlot X=Height Y=Weight text=Name / rotate=45 backlight=0.5 primary=true;"
                      "ReferenceLine y=90 / clip=true;Histogram Height / nbins=3 binaxis=false;"));
     std::vector<std::string> notes;
     for (std::size_t i = before; i < minihost::messages().size(); ++i) {
         const auto& m = minihost::messages()[i];
         if (m.set == 990 && (m.number == 60 || m.number == 61)) notes.push_back(m.text);
     }
-    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option ROTATE= of statement TextPlot is not drawn."}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"Drawing: option BACKLIGHT= of statement TextPlot is not drawn."}));
+}
+
+TEST_F(Drawing, BarLabelsStandInTheBarsOrInOneRowWhereTheirPositionSays) {
+    struct Case {
+        std::string position;
+        bool horizontal;
+    };
+    const Case cases[] = {{"Top", false}, {"Bottom", false}, {"Center", false}, {"Right", true}, {"Left", true}, {"Center", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position + (c.horizontal ? " horizontal" : ""));
+        const Picture p = render(graph(std::string("BarChart X=Sex Y=Height / barlabel=true dataLabelPosition=") + c.position +
+                                       (c.horizontal ? " orient=horizontal" : "") + ";"));
+        const auto bars = p.rectsOf("plot BARCHART");
+        std::vector<Picture::Text> labels;
+        for (const auto& t : p.texts)
+            if (t.part == "plot BARCHART") labels.push_back(t);
+        ASSERT_EQ(bars.size(), 2u);
+        ASSERT_EQ(labels.size(), 2u);
+        // Along the value axis: y of upright bars, x of horizontal ones; rect ends either way.
+        auto value = [&](const Picture::Text& t) { return c.horizontal ? t.x : t.y; };
+        auto ends = [&](const Picture::Rect& r) {
+            const double a = c.horizontal ? r.x : r.y, z = a + (c.horizontal ? r.w : r.h);
+            return std::make_pair(std::min(a, z), std::max(a, z));
+        };
+        if (c.position == "Center") {
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto [lo, hi] = ends(bars[i]);
+                EXPECT_GT(value(labels[i]), lo + (hi - lo) / 4);
+                EXPECT_LT(value(labels[i]), hi - (hi - lo) / 4);
+            }
+            continue;
+        }
+        // One row (column) beyond every bar: above or right of the highest end, below or left of zero.
+        EXPECT_DOUBLE_EQ(value(labels[0]), value(labels[1]));
+        const bool beyondHigh = c.position == "Right" || c.position == "Bottom";  // in picture units
+        for (const auto& b : bars) {
+            const auto [lo, hi] = ends(b);
+            if (beyondHigh) EXPECT_GE(value(labels[0]), hi);
+            else EXPECT_LE(value(labels[0]), lo);
+        }
+    }
 }
 
 TEST_F(Drawing, SecondaryAxesOfALatticeStandAlongItsTopAndRight) {

@@ -17,9 +17,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/manager.h"
-#include "minihost/runner/runner.h"
-#include "panel/qvpanl_entry.h"
-#include "plot/qvplot_entry.h"
+#include "tests/draw/draw_runner.h"
 
 namespace {
 
@@ -114,11 +112,7 @@ std::vector<Page> runPages(const std::string& program, const std::string& format
     fs::remove_all(out);
     {
         minihost::Runner runner;
-        runner.registerModule("QVPLOT", &qvplot::mcn_main);
-        runner.registerModule("QVPANEL", &qvpanel::mcn_main);
-        runner.setData(DRAW_TEST_DATA);
-        runner.setClock("2024-05-01T10:00:00");
-        runner.setOut(out);
+        draw_tests::prepareRunner(runner, out);
         EXPECT_TRUE(runner.setPictures(format, 96));
         const auto result = runner.run(program);
         for (std::size_t i = 0; i < result.steps.size() && i < pages.size(); ++i) {
@@ -428,6 +422,19 @@ TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
     // A page its cells fit: no note.
     const Page fits = runPage("proc qvpanel data=cells; panelby Region / columns=3; scatter x=X y=Y; run;");
     EXPECT_EQ(fits.log.find("990/48"), std::string::npos) << fits.log;
+}
+
+TEST(PageLayout, OnePanelWithColumnsOnlyHasTheRowsItsCellsNeed) {
+    // 128 cells in 12 columns: 11 rows on one page, not a square of 12 with a blank last row.
+    const auto pages = runPages("proc qvpanel data=units; panelby Unit / onepanel columns=12; scatter x=X y=Y; run;");
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].plots.size(), 128u);
+    std::set<long> rows;
+    for (const Box& b : pages[0].plots) rows.insert(std::lround(b.y));
+    EXPECT_EQ(rows.size(), 11u);
+    double bottom = 0;
+    for (const Box& b : pages[0].plots) bottom = std::max(bottom, b.y + b.h);
+    EXPECT_GT(bottom, pages[0].height * 0.8);  // the last row near the page's foot, none blank below it
 }
 
 // ---------------------------------------------------------------- axis tables

@@ -281,8 +281,8 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
     cairo_stroke(cr);
 }
 
-void selectFont(cairo_t* cr, double size, bool bold, bool italic = false) {
-    cairo_select_font_face(cr, kFontFamily, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+void selectFont(cairo_t* cr, double size, bool bold, bool italic = false, const std::string& face = {}) {
+    cairo_select_font_face(cr, face.empty() ? kFontFamily : face.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, boundedSize(size, kMaxTextSize));
 }
@@ -313,7 +313,7 @@ void drawText(cairo_t* cr, const FigureOp& op) {
     const TextStyle& st = op.textStyle;
     const std::string text = cleanUtf8(op.text);
     if (text.empty()) return;
-    selectFont(cr, st.size, st.bold, st.italic);
+    selectFont(cr, st.size, st.bold, st.italic, st.family);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
     double dx = 0;
@@ -901,6 +901,7 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row) 
     op.text = layer.ctx->cellText(layer.labelColumn, row);
     op.textStyle.size = 8;
     op.textStyle.colour = styleElement("GraphDataText")->color;
+    if (layer.labelPlace) op.points = {placedAt(x, y, op.textStyle, *layer.labelPlace, layer.styles[0].markerSize / 2 + 2)};
     return op;
 }
 

@@ -217,6 +217,10 @@ void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, Pl
             case Shape::Rect: shape.style.color = shape.style.fill = colour; break;
             case Shape::Line:
             case Shape::Arrow: shape.style.color = colour; break;
+            case Shape::Text:
+                shape.style.color = colour;
+                if (shape.look) shape.look->colour = colour;
+                break;
             case Shape::Area:
                 // A filled polygon keeps its outline; one drawn as an outline takes the colour there.
                 (shape.filled && shape.opacity > 0 ? shape.style.fill : shape.style.color) = colour;

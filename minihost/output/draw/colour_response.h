@@ -55,7 +55,7 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
 std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style);
 
 // Shapes that each stand for a row (arrows of a vector plot, polygons, clustered markers and
-// needles, high-low lines, bars and ticks) in the ramp's colour of their row's colour response,
+// needles, high-low lines, bars and ticks, texts) in the ramp's colour of their row's colour response,
 // and the ramp as their legend.
 // No effect without a colour response.
 void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out);

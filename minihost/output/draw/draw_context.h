@@ -217,6 +217,14 @@ struct Shape {
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture
     std::string pattern;      // Area: drawn as this fill pattern in style.color instead (fill_pattern.h)
+    // Text: where it stands against its point, `placeGap` pixels off (nullopt: as `anchor` and
+    // `markerSize` say), and its whole look (nullopt: 8 px in the style's colour).
+    std::optional<TextPlace> place;
+    double placeGap = 3;
+    std::optional<TextStyle> look;
+    // Line: its points joined in their order across the picture (1: left to right, 2: top to
+    // bottom) rather than as given: a line across categories follows the axis order.
+    int joinAlong = 0;
     bool outside = false;     // Label: beyond the plot area
     bool bold = false, italic = false;  // Text: its weight and style
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)

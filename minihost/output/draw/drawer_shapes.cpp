@@ -150,6 +150,8 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             p.strokeWidth = s.style.thickness;
             p.dash = s.style.dash;
             p.strokeAlpha = s.opacity;
+            if (s.joinAlong != 0)
+                std::stable_sort(pts.begin(), pts.end(), [&](const Point& a, const Point& b) { return s.joinAlong == 1 ? a.x < b.x : a.y < b.y; });
             fig_.path(pts, p);
             break;
         }
@@ -199,6 +201,11 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             st.bold = s.bold;
             st.italic = s.italic;
             st.anchor = s.anchor;
+            if (s.look) st = *s.look;
+            if (s.place) {
+                draw::placeText(fig_, pts[0].x, pts[0].y, displayText(s.text), st, *s.place, s.placeGap);
+                break;
+            }
             const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
             fig_.text(pts[0].x + dx, pts[0].y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0), displayText(s.text), st);
             break;

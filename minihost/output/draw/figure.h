@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "minihost/output/draw/axis.h"
@@ -52,6 +53,9 @@ struct Paint {
 
 enum class Anchor { Start, Middle, End };
 
+// Where a text stands against its point: centred on it, or beside it on that side or corner.
+enum class TextPlace { Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+
 struct TextStyle {
     double size = 10;  // px
     uint32_t colour = 0x000000;
@@ -59,6 +63,7 @@ struct TextStyle {
     bool bold = false;
     bool italic = false;
     double rotate = 0;  // degrees around the anchor point, negative turns upwards
+    std::string family;  // one of our faces (fontFace); "" the usual one
 };
 
 // A marker of a layer as drawn: its place, style index, size (0: the style's) and row.
@@ -91,6 +96,8 @@ struct MarkerLayer {
     // The markers of a reduced layer at one device pixel per design pixel, once worked out
     // (placeMarkers): every picture at that scale draws them instead of reading the rows again.
     std::shared_ptr<const std::vector<PlacedMarker>> placed;
+    // Where data labels stand against their markers (nullopt: above them).
+    std::optional<TextPlace> labelPlace;
 };
 
 // Lines through (x, y) read straight from the columns, one per group in row order (steps:
@@ -177,5 +184,19 @@ double textWidth(const std::string& text, double size, bool bold = false);
 // The points of a polyline that show at 1/4 pixel: of each run of points inside one column of
 // that width, the first, lowest, highest and last in their order.
 std::vector<Point> reducePolyline(const std::vector<Point>& pts);
+
+// The place a position word names (Center, Top, TopRight, ... any case); nullopt for others.
+std::optional<TextPlace> textPlaceOf(std::string_view word);
+
+// A text beside its point (x, y): at `place`, `gap` pixels off the point, the whole turned by
+// st.rotate degrees around the point. The anchor and the baseline are set so that the text's
+// box stands on that side of the point (st.anchor is replaced).
+void placeText(Figure& fig, double x, double y, std::string content, TextStyle st, TextPlace place, double gap);
+// The point placeText draws the text at; sets st.anchor.
+Point placedAt(double x, double y, TextStyle& st, TextPlace place, double gap);
+
+// The face drawn for a font family asked for: ours in its serif or fixed-width cut when the
+// family names one ("serif", "times", "mono", "courier" ...), else "" (the usual face).
+std::string fontFace(std::string_view family);
 
 }  // namespace minihost::output::draw

@@ -83,6 +83,7 @@ void Builder::bars(bool parm) {
             if (rowIn(r) && !ctx.cellMissing(cc, r) && !ctx.cellMissing(labelCol, r))
                 labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.cellText(labelCol, r);
     const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
+    const std::size_t firstShape = out.shapes.size();
     for (const std::string& c : cats) {
         double stack = 0;
         const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1;
@@ -126,6 +127,7 @@ void Builder::bars(bool parm) {
         // A stack's label: its total at its top.
         if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, numberText(stack), false);
     }
+    placeBarLabels(firstShape, horiz);
     (horiz ? out.zeroOnX : out.zeroOnY) = true;
     (horiz ? out.categoryY : out.categoryX) = true;
     const std::string catTitle = columnTitle(cc);
@@ -154,6 +156,49 @@ void Builder::barLabel(const AxisValue& at, double from, double to, bool horiz, 
     if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
     t.cssClass = inside ? "seglabel" : "datalabel";
     out.shapes.push_back(std::move(t));
+}
+
+void Builder::placeBarLabels(std::size_t from, bool horiz) {
+    const auto place = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    if (!place) return;  // Data (or none): at each bar's end
+    std::vector<Shape*> labels;
+    for (std::size_t i = from; i < out.shapes.size(); ++i)
+        if (out.shapes[i].kind == Shape::Text && out.shapes[i].cssClass == "datalabel") labels.push_back(&out.shapes[i]);
+    if (labels.empty()) return;
+    auto value = [&](Shape* t) -> AxisValue& { return horiz ? t->points[0].first : t->points[0].second; };
+    // Center: in the middle of the bar; Top and Bottom (Right and Left across): every label in
+    // one row beyond the highest (lowest) bar end or zero.
+    if (*place == TextPlace::Center) {
+        for (std::size_t i = from; i < out.shapes.size(); ++i) {
+            const Shape& bar = out.shapes[i];
+            if (bar.kind != Shape::Rect || bar.points.size() < 2) continue;
+            for (Shape* t : labels) {
+                const AxisValue& at = horiz ? t->points[0].second : t->points[0].first;
+                const AxisValue& lo = horiz ? bar.points[0].second : bar.points[0].first;
+                const AxisValue& hi = horiz ? bar.points[1].second : bar.points[1].first;
+                if (at.text != lo.text || at.number < std::min(lo.number, hi.number) || at.number > std::max(lo.number, hi.number)) continue;
+                const double a = horiz ? bar.points[0].first.number : bar.points[0].second.number;
+                const double z = horiz ? bar.points[1].first.number : bar.points[1].second.number;
+                value(t).number = (a + z) / 2;
+                t->markerSize = 0;
+                t->anchor = Anchor::Middle;
+                t->place = TextPlace::Center;
+                t->placeGap = 0;
+            }
+        }
+        return;
+    }
+    const bool high = horiz ? *place == TextPlace::Right || *place == TextPlace::TopRight || *place == TextPlace::BottomRight
+                            : *place == TextPlace::Top || *place == TextPlace::TopLeft || *place == TextPlace::TopRight;
+    double edge = 0;
+    for (std::size_t i = from; i < out.shapes.size(); ++i)
+        if (out.shapes[i].kind == Shape::Rect)
+            for (const auto& [x, y] : out.shapes[i].points) edge = high ? std::max(edge, horiz ? x.number : y.number) : std::min(edge, horiz ? x.number : y.number);
+    for (Shape* t : labels) {
+        value(t).number = edge;
+        if (horiz) t->anchor = high ? Anchor::Start : Anchor::End;
+        else t->markerSize = high ? -6 : 6;
+    }
 }
 
 void Builder::histogram() {
@@ -211,7 +256,10 @@ std::vector<double> Builder::binTicks(const std::vector<double>& centres, double
     return out;
 }
 
-// Each category's response as a bar from the running total to the new total.
+// Each category's response as a bar from the running total to the new total. InitialBarValue=
+// starts the total there with a bar of its own from 0 (at InitialBarTickValue=); a final bar
+// from 0 to the total closes the chart when FinalBarTickValue= or Display=(Finalbar) asks.
+// Display=(Connect) joins each bar's end to the next bar's start.
 void Builder::waterfall() {
     const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
     if (cc < 0 || yc < 0) return;
@@ -231,15 +279,54 @@ void Builder::waterfall() {
         if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
         else it->second += ctx.cellNumber(yc, r);
     }
+    const Value* display = s.option("display");
+    const std::string shown = display ? upperText(tmpl::toText(*display)) : std::string();
+    auto displays = [&](const char* item) { return shown.find(item) != std::string::npos; };
+    const bool filled = !display || displays("FILL"), outlined = !display || displays("OUTLINE") || !filled;
+    const StyleElement ends = groupStyle(8);
+    auto bar = [&](const std::string& c, double from, double to, StyleElement st, const char* cls) {
+        Shape b;
+        b.kind = Shape::Rect;
+        b.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(from)}, {AxisValue::cat(c, width / 2), AxisValue::num(to)}};
+        b.style = std::move(st);
+        b.filled = filled;
+        b.outlined = outlined;
+        b.cssClass = cls;
+        out.shapes.push_back(std::move(b));
+        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, numberText(to - from), false);
+    };
+    // Display=(Connect): a line at the running total from the end of one bar to the next.
+    const bool connect = displays("CONNECT");
+    std::optional<std::string> previous;
+    auto join = [&](const std::string& c, double total) {
+        if (connect && previous) {
+            Shape l;
+            l.kind = Shape::Line;
+            l.points = {{AxisValue::cat(*previous, width / 2), AxisValue::num(total)}, {AxisValue::cat(c, -width / 2), AxisValue::num(total)}};
+            l.style = *styleElement("GraphReference");
+            l.cssClass = "waterfall-connect";
+            out.shapes.push_back(std::move(l));
+        }
+        previous = c;
+    };
     double total = 0;
+    if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
+        const Value* tick = s.option("initialbartickvalue");
+        const std::string c = tick ? ctx.word(tick) : "Initial";
+        bar(c, 0, *initial, applyAttrs(ends, s.option("initialbarattrs"), true), "waterfall-initial");
+        total = *initial;
+        previous = c;
+    }
     for (const auto& [c, v] : sums) {
-        Shape bar;
-        bar.kind = Shape::Rect;
-        bar.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(total)}, {AxisValue::cat(c, width / 2), AxisValue::num(total + v)}};
-        bar.style = applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
-        out.shapes.push_back(std::move(bar));
-        if (labels) barLabel(AxisValue::cat(c, 0), total, total + v, false, numberText(v), false);
+        join(c, total);
+        bar(c, total, total + v, applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true), "bar");
         total += v;
+    }
+    const Value* finalTick = s.option("finalbartickvalue");
+    if (finalTick || displays("FINALBAR")) {
+        const std::string c = finalTick ? ctx.word(finalTick) : "Final";
+        join(c, total);
+        bar(c, 0, total, applyAttrs(ends, s.option("finalbarattrs"), true), "waterfall-final");
     }
     out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
 }

@@ -16,6 +16,44 @@
 
 namespace minihost::output::draw::plots {
 
+namespace {
+
+// A statistic DisplayStats= may list: its keyword and the name written beside its value.
+struct ShownStatistic {
+    const char* keyword;
+    const char* name;
+};
+constexpr ShownStatistic kShownStatistics[] = {
+    {"N", "N"},         {"MEAN", "Mean"},        {"STD", "Std"},           {"MEDIAN", "Median"},   {"MIN", "Min"},
+    {"MAX", "Max"},     {"Q1", "Q1"},            {"Q3", "Q3"},             {"RANGE", "Range"},     {"IQR", "IQR"},
+    {"DATAMIN", "Data Min"}, {"DATAMAX", "Data Max"}, {"SUMWGT", "Sum Wgt"},
+};
+
+// The statistics DisplayStats= lists in their order: Standard (N, mean and standard deviation),
+// ALL, or the keywords named.
+std::vector<ShownStatistic> shownStatistics(const DrawContext& ctx, const tmpl::Value* v) {
+    std::vector<ShownStatistic> out;
+    if (!v) return out;
+    auto add = [&](std::string_view word) {
+        const std::string w = upperText(word);
+        for (const ShownStatistic& st : kShownStatistics)
+            if (w == st.keyword && std::none_of(out.begin(), out.end(), [&](const ShownStatistic& o) { return o.keyword == st.keyword; }))
+                out.push_back(st);
+    };
+    if (v->kind == tmpl::ValueKind::List) {
+        for (const tmpl::Item& item : v->items)
+            if (!item.isOption()) add(ctx.word(&item.value));
+        return out;
+    }
+    const std::string w = upperText(ctx.word(v));
+    if (w == "ALL") out.assign(std::begin(kShownStatistics), std::end(kShownStatistics));
+    else if (w == "STANDARD") out = {kShownStatistics[0], kShownStatistics[1], kShownStatistics[2]};
+    else add(w);
+    return out;
+}
+
+}  // namespace
+
 void Builder::boxes() {
     const int st = computed("ST"), yc = computed("Y"), xc = computed("X"), gc = computed("GP");
     if (st < 0 || yc < 0) return;
@@ -47,6 +85,44 @@ void Builder::boxes() {
     const double width = std::clamp(ctx.number(s, "boxwidth").value_or(0.6), 0.05, 1.0);
     const std::size_t ng = std::max<std::size_t>(keys.size(), 1);
     const Value* attrs = s.option("fillattrs");
+    // Display=(...) names the parts drawn; without it: caps, mean, median, fill and outliers.
+    const Value* display = s.option("display");
+    const std::string shown = display ? upperText(tmpl::toText(*display)) : "CAPS MEAN MEDIAN FILL OUTLIERS";
+    auto displays = [&](std::string_view part) {
+        std::size_t at = 0;
+        while ((at = shown.find(part, at)) != std::string::npos) {
+            const std::size_t end = at + part.size();
+            const bool whole = (at == 0 || !std::isalpha(static_cast<unsigned char>(shown[at - 1]))) &&
+                               (end == shown.size() || !std::isalpha(static_cast<unsigned char>(shown[end])));
+            if (whole) return true;
+            at = end;
+        }
+        return false;
+    };
+    const bool notches = displays("NOTCHES"), caps = displays("CAPS"), showMean = displays("MEAN"),
+               showMedian = displays("MEDIAN"), fill = displays("FILL"), showOutliers = displays("OUTLIERS");
+    // Connect=: a line per group through that statistic of its boxes (Display=(connect) alone:
+    // through the means).
+    const Value* connectOption = s.option("connect");
+    const std::string connectStat = connectOption ? upperText(ctx.word(connectOption)) : displays("CONNECT") ? "MEAN" : "";
+    std::map<std::string, Shape> connects;
+    const std::vector<ShownStatistic> statsShown = shownStatistics(ctx, s.option("displaystats"));
+    const bool weighted = ctx.roleColumn(s, "weight") >= 0;
+    // Where statistics are written: beyond the data on the value axis.
+    double dataLow = 0, dataHigh = 0;
+    bool anyData = false;
+    for (const Box& b : boxes) {
+        auto take = [&](double v) {
+            if (isMissing(v)) return;
+            dataLow = anyData ? std::min(dataLow, v) : v;
+            dataHigh = anyData ? std::max(dataHigh, v) : v;
+            anyData = true;
+        };
+        for (const auto& [k, v] : b.stats)
+            if (k != "N" && k != "STD") take(v);
+        for (const auto& [v, far] : b.outliers) take(v);
+    }
+    const double span = dataHigh > dataLow ? dataHigh - dataLow : std::max(std::fabs(dataHigh), 1.0);
     for (const Box& b : boxes) {
         auto get = [&](const char* k) -> std::optional<double> {
             auto it = b.stats.find(k);
@@ -65,12 +141,28 @@ void Builder::boxes() {
             return horiz ? std::make_pair(n, c) : std::make_pair(c, n);
         };
         StyleElement style = styleFor(keys, b.group, attrs, true);
+        // Notches: the box narrows to half its width at the median, from median -+ 1.58 IQR / sqrt(n)
+        // (held within the box).
+        const auto n = get("N");
+        const bool notched = notches && med && n && *n > 0;
+        double inset = 0;
         Shape body;
-        body.kind = Shape::Rect;
-        body.points = {at(-half, *q1), at(half, *q3)};
         body.style = style;
+        body.filled = fill;
         body.opacity = keys.empty() ? 0.8 : 0.7;
         body.cssClass = "box";
+        if (notched) {
+            const double reach = 1.58 * (*q3 - *q1) / std::sqrt(*n);
+            const double low = std::max(*q1, *med - reach), high = std::min(*q3, *med + reach);
+            inset = half / 2;
+            body.kind = Shape::Area;
+            body.points = {at(-half, *q1), at(-half, low), at(-half + inset, *med), at(-half, high), at(-half, *q3),
+                           at(half, *q3),  at(half, high), at(half - inset, *med),  at(half, low),   at(half, *q1)};
+            body.cssClass = "box-notched";
+        } else {
+            body.kind = Shape::Rect;
+            body.points = {at(-half, *q1), at(half, *q3)};
+        }
         out.shapes.push_back(body);
         auto line = [&](std::pair<AxisValue, AxisValue> a, std::pair<AxisValue, AxisValue> z, const char* cls) {
             Shape l;
@@ -81,16 +173,16 @@ void Builder::boxes() {
             l.cssClass = cls;
             out.shapes.push_back(std::move(l));
         };
-        if (med) line(at(-half, *med), at(half, *med), "box-median");
+        if (med && showMedian) line(at(-half + inset, *med), at(half - inset, *med), "box-median");
         if (lo) {
             line(at(0, *lo), at(0, *q1), "box-whisker");
-            line(at(-half / 2, *lo), at(half / 2, *lo), "box-whisker");
+            if (caps) line(at(-half / 2, *lo), at(half / 2, *lo), "box-whisker");
         }
         if (hi) {
             line(at(0, *q3), at(0, *hi), "box-whisker");
-            line(at(-half / 2, *hi), at(half / 2, *hi), "box-whisker");
+            if (caps) line(at(-half / 2, *hi), at(half / 2, *hi), "box-whisker");
         }
-        if (mean) {
+        if (mean && showMean) {
             Shape m;
             m.kind = Shape::Marker;
             m.points = {at(0, *mean)};
@@ -101,6 +193,7 @@ void Builder::boxes() {
             out.shapes.push_back(std::move(m));
         }
         for (const auto& [v, far] : b.outliers) {
+            if (!showOutliers) break;
             Shape m;
             m.kind = Shape::Marker;
             m.points = {at(0, v)};
@@ -110,6 +203,53 @@ void Builder::boxes() {
             m.cssClass = "box-outlier";
             out.shapes.push_back(std::move(m));
         }
+        if (!connectStat.empty())
+            if (const auto v = get(connectStat.c_str())) {
+                Shape& c = connects[b.group];
+                c.points.push_back(at(0, *v));
+                c.style = applyAttrs(style, s.option("connectattrs"));
+            }
+        // The statistics asked for: one row each under the boxes (beside them, horizontal boxes).
+        for (std::size_t k = 0; k < statsShown.size(); ++k) {
+            const std::string key = statsShown[k].keyword;
+            std::optional<double> v = get(key.c_str());
+            if (key == "RANGE" && lo && hi) v = *hi - *lo;
+            if (key == "IQR") v = *q3 - *q1;
+            if (key == "DATAMIN" || key == "DATAMAX") {
+                v = key == "DATAMIN" ? lo : hi;
+                for (const auto& [o, far] : b.outliers)
+                    v = v ? (key == "DATAMIN" ? std::min(*v, o) : std::max(*v, o)) : o;
+            }
+            // Without weights the sum of the weights is the count.
+            if (key == "SUMWGT" && !weighted) v = get("N");
+            if (!v) continue;
+            Shape t;
+            t.kind = Shape::Text;
+            const double row = static_cast<double>(k) + 1;
+            if (horiz) t.points = {{AxisValue::num(dataHigh + span * 0.05), AxisValue::cat(cat, centre - half + slot * 0.8 * (row - 0.5) / static_cast<double>(statsShown.size()))}};
+            else t.points = {at(0, dataLow - span * 0.07 * row)};
+            t.text = std::string(statsShown[k].name) + " = " + numberText(std::round(*v * 100) / 100);
+            t.style = *styleElement("GraphDataText");
+            t.place = horiz ? TextPlace::Right : TextPlace::Center;
+            t.placeGap = 0;
+            t.cssClass = "box-stat";
+            out.shapes.push_back(std::move(t));
+        }
+    }
+    // Room beside horizontal boxes for their statistics.
+    if (horiz && !statsShown.empty() && anyData) {
+        Shape room;
+        room.kind = Shape::Text;
+        room.points = {{AxisValue::num(dataHigh + span * 0.45), AxisValue::cat(xc >= 0 && !boxes.empty() ? boxes.front().cat : only)}};
+        room.cssClass = "box-stat";
+        out.shapes.push_back(std::move(room));
+    }
+    for (auto& [group, c] : connects) {
+        if (c.points.size() < 2) continue;
+        c.kind = Shape::Line;
+        c.joinAlong = horiz ? 2 : 1;
+        c.cssClass = "box-connect";
+        out.shapes.push_back(std::move(c));
     }
     (horiz ? out.categoryY : out.categoryX) = true;
     const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");

@@ -111,6 +111,14 @@ struct Builder {
     void lineParm();
 
     void texts();
+    // The look TextAttrs= (or another text attribute list) gives a text in `colour`: size,
+    // weight, slant and face.
+    TextStyle textLook(const Value* attrs, uint32_t colour) const;
+    // The data labels of the bars from shape `from` on where DataLabelPosition= puts them.
+    void placeBarLabels(std::size_t from, bool horiz);
+    // DataLabel= texts at the points (x, y) of the rows taken, where DataLabelPosition= puts
+    // them (above by default); nothing when the plot's markers carry them.
+    void pointLabels(int xc, int yc);
 
     // A cell as it is shown: numbers in their variable's format when it has one.
     std::string shownText(int col, int64_t r) const;

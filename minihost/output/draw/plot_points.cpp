@@ -47,6 +47,7 @@ void Builder::points(std::string_view xOpt, std::string_view yOpt) {
         layer.filled = true;
     }
     layer.labelColumn = ctx.roleColumn(s, "datalabel");
+    layer.labelPlace = textPlaceOf(ctx.word(s.option("datalabelposition")));
     // The legend shows the markers as drawn: filled or not, as opaque, bubbles as circles.
     const std::size_t firstEntry = out.legend.size();
     legendForGroups(layer.groupKeys, LegendEntry::MarkerSwatch, attrs);
@@ -197,6 +198,9 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
             t.style = *styleElement("GraphDataText");
             t.markerSize = -(m.markerSize > 0 ? m.markerSize : m.style.markerSize);
             t.cssClass = "datalabel";
+            // Or where DataLabelPosition= puts it.
+            t.place = layer.labelPlace;
+            t.placeGap = -t.markerSize / 2 + 2;
         }
         out.shapes.push_back(std::move(m));
         if (label) out.shapes.push_back(std::move(t));

@@ -108,6 +108,7 @@ void Builder::vectors() {
         l.row = r;
         out.shapes.push_back(std::move(l));
     }
+    pointLabels(xc, yc);
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
 }
 

@@ -245,11 +245,13 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
             b.curveLabels(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"));
             colourLinesByResponse(ctx, s, mask, b.out);
             b.displayedMarkers();
+            b.pointLabels(xc, yc);
             break;
         }
         case Keyword::NeedlePlot:
             b.needles();
             b.displayedMarkers();
+            b.pointLabels(ctx.roleColumn(s, "x"), ctx.roleColumn(s, "y"));
             break;
         case Keyword::BarChart: b.bars(false); break;
         case Keyword::BarChartParm: b.bars(true); break;
@@ -281,7 +283,10 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vec
         case Keyword::ReferenceLine: b.referenceLines(); break;
         case Keyword::HeatMap: b.heatMap(); break;
         case Keyword::HighLowPlot: b.highLow(); break;
-        case Keyword::TextPlot: b.texts(); break;
+        case Keyword::TextPlot:
+            b.texts();
+            colourShapesByResponse(ctx, s, b.out);
+            break;
         case Keyword::VectorPlot:
             b.vectors();
             colourShapesByResponse(ctx, s, b.out);

@@ -16,6 +16,36 @@
 
 namespace minihost::output::draw::plots {
 
+namespace {
+
+// Sizes a text attribute may ask for, in pixels.
+constexpr double kSmallestText = 4, kLargestText = 72;
+
+// A member of an attribute list (TextAttrs=(Size=14pt ...) or TextAttrs=GraphDataText(...)).
+const Value* member(const Value* attrs, std::string_view name) {
+    if (!attrs || (attrs->kind != ValueKind::List && attrs->kind != ValueKind::Call)) return nullptr;
+    const Value* found = nullptr;
+    for (const tmpl::Item& item : attrs->items)
+        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
+    return found;
+}
+
+}  // namespace
+
+TextStyle Builder::textLook(const Value* attrs, uint32_t colour) const {
+    TextStyle st;
+    st.size = 8;
+    st.colour = colour;
+    if (const Value* size = member(attrs, "size")) {
+        const double px = pixels(*size, 0);
+        if (px > 0) st.size = std::clamp(px, kSmallestText, kLargestText);
+    }
+    if (const Value* w = member(attrs, "weight")) st.bold = upperText(ctx.word(w)) == "BOLD";
+    if (const Value* slant = member(attrs, "style")) st.italic = upperText(ctx.word(slant)) == "ITALIC";
+    if (const Value* family = member(attrs, "family")) st.family = fontFace(ctx.word(family));
+    return st;
+}
+
 void Builder::texts() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");
     if (xc < 0 || yc < 0 || tc < 0) return;
@@ -25,6 +55,12 @@ void Builder::texts() {
     const auto keys = groups(gc, false);
     const Value* attrs = s.option("textattrs");
     base = applyAttrs(*styleElement("GraphDataText"), attrs);
+    // Each text at its place beside its point (centred on it unless Position= says), turned
+    // anticlockwise by Rotate= degrees, in the colour of its group (a colour response recolours
+    // it by its row).
+    const TextPlace place = textPlaceOf(ctx.word(s.option("position"))).value_or(TextPlace::Center);
+    const double turn = ctx.number(s, "rotate").value_or(0);
+    const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
     for (int64_t r = 0; r < ctx.table().rows; ++r) {
         if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         Shape t;
@@ -32,11 +68,36 @@ void Builder::texts() {
         t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
         t.text = ctx.cellText(tc, r);
         t.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
+        t.look = textLook(attrs, t.style.color);
+        t.look->rotate = rotate;
+        t.place = place;
         t.cssClass = "text";
+        t.row = r;
         out.shapes.push_back(std::move(t));
     }
     // Groups in a legend by their colours.
     if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+}
+
+void Builder::pointLabels(int xc, int yc) {
+    const int lc = ctx.roleColumn(s, "datalabel");
+    if (lc < 0 || xc < 0 || yc < 0) return;
+    // Markers drawn with the plot carry the labels already.
+    for (const MarkerLayer& layer : out.markerLayers)
+        if (layer.labelColumn >= 0) return;
+    const TextPlace place = textPlaceOf(ctx.word(s.option("datalabelposition"))).value_or(TextPlace::Top);
+    const StyleElement st = *styleElement("GraphDataText");
+    for (int64_t r = 0; r < ctx.table().rows; ++r) {
+        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(lc, r)) continue;
+        Shape t;
+        t.kind = Shape::Text;
+        t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
+        t.text = ctx.cellText(lc, r);
+        t.style = st;
+        t.place = place;
+        t.cssClass = "datalabel";
+        out.shapes.push_back(std::move(t));
+    }
 }
 
 }  // namespace minihost::output::draw::plots

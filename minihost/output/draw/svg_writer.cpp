@@ -124,7 +124,7 @@ void appendTextElement(std::string& out, const FigureOp& op) {
     out += "\" y=\"";
     appendNumber(out, op.points[0].y);
     out += "\" font-family=\"";
-    out += kFontFamily;
+    out += st.family.empty() ? kFontFamily : st.family;
     out += "\" font-size=\"";
     appendNumber(out, st.size);
     out += '"';

@@ -1,0 +1,66 @@
+// Texts placed against a point: the side or corner a plot asks for, turned around the point.
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw {
+
+namespace {
+
+// Heights of our face per pixel of size: above the baseline (capitals) and below it.
+constexpr double kAscent = 0.72, kDescent = 0.22;
+
+}  // namespace
+
+std::optional<TextPlace> textPlaceOf(std::string_view word) {
+    static const std::array<std::pair<const char*, TextPlace>, 9> kNames{{
+        {"CENTER", TextPlace::Center},
+        {"TOP", TextPlace::Top},
+        {"BOTTOM", TextPlace::Bottom},
+        {"LEFT", TextPlace::Left},
+        {"RIGHT", TextPlace::Right},
+        {"TOPLEFT", TextPlace::TopLeft},
+        {"TOPRIGHT", TextPlace::TopRight},
+        {"BOTTOMLEFT", TextPlace::BottomLeft},
+        {"BOTTOMRIGHT", TextPlace::BottomRight},
+    }};
+    const std::string w = upperText(word);
+    for (const auto& [name, place] : kNames)
+        if (w == name) return place;
+    return std::nullopt;
+}
+
+Point placedAt(double x, double y, TextStyle& st, TextPlace place, double gap) {
+    const bool left = place == TextPlace::Left || place == TextPlace::TopLeft || place == TextPlace::BottomLeft;
+    const bool right = place == TextPlace::Right || place == TextPlace::TopRight || place == TextPlace::BottomRight;
+    const bool top = place == TextPlace::Top || place == TextPlace::TopLeft || place == TextPlace::TopRight;
+    const bool bottom = place == TextPlace::Bottom || place == TextPlace::BottomLeft || place == TextPlace::BottomRight;
+    st.anchor = left ? Anchor::End : right ? Anchor::Start : Anchor::Middle;
+    // The anchor point in the text's own frame (y down): beside the point by the gap, the
+    // baseline under the point's side, or through the middle of the capitals.
+    const double ox = left ? -gap : right ? gap : 0;
+    const double oy = top ? -gap - kDescent * st.size : bottom ? gap + kAscent * st.size : kAscent * st.size / 2;
+    const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    return {x + ox * c - oy * s, y + ox * s + oy * c};
+}
+
+void placeText(Figure& fig, double x, double y, std::string content, TextStyle st, TextPlace place, double gap) {
+    const Point at = placedAt(x, y, st, place, gap);
+    fig.text(at.x, at.y, std::move(content), st);
+}
+
+std::string fontFace(std::string_view family) {
+    const std::string f = upperText(family);
+    if (f.find("MONO") != std::string::npos || f.find("COURIER") != std::string::npos ||
+        f.find("FIXED") != std::string::npos)
+        return "DejaVu Sans Mono";
+    if ((f.find("SERIF") != std::string::npos && f.find("SANS") == std::string::npos) ||
+        f.find("TIMES") != std::string::npos || f.find("ROMAN") != std::string::npos)
+        return "DejaVu Serif";
+    return "";
+}
+
+}  // namespace minihost::output::draw

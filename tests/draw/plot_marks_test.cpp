@@ -1,0 +1,383 @@
+// Marks the plot options ask for, end to end through the runner: texts placed and turned as
+// TEXT asks, waterfall initial and final bars, notched and connected boxes with their statistics,
+// data labels beside their markers and colours along a colour response; held as properties of
+// the drawn figure.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/manager.h"
+#include "tests/draw/draw_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace draw = minihost::output::draw;
+
+// A drawn figure's ops, the data labels of its marker layers beside their markers, and the
+// step's log, return code and SVG text (when asked for).
+struct Drawn {
+    std::vector<draw::FigureOp> ops;
+    std::vector<std::pair<draw::Point, draw::FigureOp>> labels;  // marker, its label
+    std::vector<draw::Point> markers;                            // of marker layers, by part in `markerParts`
+    std::vector<std::string> markerParts;
+    int returnCode = -1;
+    std::string log, svg;
+
+    std::vector<const draw::FigureOp*> of(const std::string& part, draw::FigureOp::Kind kind) const {
+        std::vector<const draw::FigureOp*> out;
+        for (const draw::FigureOp& op : ops)
+            if (op.part == part && op.kind == kind) out.push_back(&op);
+        return out;
+    }
+    std::vector<draw::Point> markersOf(const std::string& part) const {
+        std::vector<draw::Point> out;
+        for (std::size_t i = 0; i < markers.size(); ++i)
+            if (markerParts[i] == part) out.push_back(markers[i]);
+        return out;
+    }
+};
+
+Drawn runOne(const std::string& program, const std::string& format = "png") {
+    std::vector<Drawn> drawn;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        Drawn d;
+        d.ops = f.ops;
+        for (const draw::FigureOp& op : f.ops) {
+            if (op.kind != draw::FigureOp::Markers) continue;
+            const draw::MarkerLayer& layer = f.layers[op.layer];
+            draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
+                d.markers.push_back({m.x, m.y});
+                d.markerParts.push_back(op.part);
+                if (layer.labelColumn >= 0) d.labels.push_back({{m.x, m.y}, draw::markerLabel(layer, m.x, m.y, m.row)});
+            });
+        }
+        drawn.push_back(std::move(d));
+    });
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_marks_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    {
+        minihost::Runner runner;
+        draw_tests::prepareRunner(runner, out);
+        EXPECT_TRUE(runner.setPictures(format, 96));
+        const auto result = runner.run(program);
+        EXPECT_EQ(drawn.size(), 1u) << program;
+        if (!result.steps.empty() && !drawn.empty()) {
+            drawn[0].returnCode = result.steps[0].returnCode;
+            drawn[0].log = result.steps[0].log;
+            std::ifstream in(fs::path(result.steps[0].folder) / "graph1.svg");
+            std::stringstream text;
+            text << in.rdbuf();
+            drawn[0].svg = text.str();
+        }
+    }
+    draw::setFigureObserver({});
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    if (drawn.empty()) return {};
+    EXPECT_EQ(drawn[0].returnCode, 0) << drawn[0].log;
+    return drawn[0];
+}
+
+// Where a text's anchor stands against its point, in the text's own frame (turned back).
+draw::Point inTextFrame(const draw::Point& point, const draw::FigureOp& text) {
+    const double a = -text.textStyle.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    const double dx = text.points[0].x - point.x, dy = text.points[0].y - point.y;
+    return {dx * c - dy * s, dx * s + dy * c};
+}
+
+// Checks a text stands on the side of its point a position names: the anchor beside the point
+// on that side, the text running away from it.
+void expectOnSide(const std::string& position, const draw::Point& point, const draw::FigureOp& text) {
+    const draw::Point d = inTextFrame(point, text);
+    const double size = text.textStyle.size;
+    const bool left = position.find("left") != std::string::npos, right = position.find("right") != std::string::npos;
+    const bool top = position.rfind("top", 0) == 0, bottom = position.rfind("bottom", 0) == 0;
+    SCOPED_TRACE(position + " " + text.text);
+    if (left) {
+        EXPECT_LT(d.x, 0);
+        EXPECT_EQ(text.textStyle.anchor, draw::Anchor::End);
+    } else if (right) {
+        EXPECT_GT(d.x, 0);
+        EXPECT_EQ(text.textStyle.anchor, draw::Anchor::Start);
+    } else {
+        EXPECT_NEAR(d.x, 0, 1e-6);
+        EXPECT_EQ(text.textStyle.anchor, draw::Anchor::Middle);
+    }
+    // The baseline: above the point (top), a whole text height below it (bottom), or through
+    // the middle of the capitals (centred vertically).
+    if (top) EXPECT_LT(d.y, 0);
+    else if (bottom) EXPECT_GT(d.y, size * 0.7);
+    else {
+        EXPECT_GT(d.y, 0);
+        EXPECT_LT(d.y, size * 0.5);
+    }
+}
+
+const char* const kPositions[] = {"center", "top", "bottom", "left", "right", "topleft", "topright", "bottomleft", "bottomright"};
+
+// ---------------------------------------------------------------- texts
+
+TEST(PlotMarks, TextsStandAtTheirPositionTurnedWithTheirAttributes) {
+    struct Case {
+        std::string position;
+        double rotate;
+    };
+    std::vector<Case> cases;
+    for (const char* p : kPositions) cases.push_back({p, 0});
+    for (const char* p : {"right", "topleft", "center"}) cases.push_back({p, 30});
+    cases.push_back({"bottom", -90});
+    for (const Case& c : cases) {
+        const std::string rotate = c.rotate != 0 ? " rotate=" + std::to_string(static_cast<int>(c.rotate)) : "";
+        const Drawn d = runOne("proc qvplot data=marks; scatter x=x y=y; text x=x y=y text=lbl / position=" + c.position + rotate +
+                               " textattrs=(color=red size=14pt weight=bold style=italic family='Courier New'); run;");
+        const auto texts = d.of("plot TEXTPLOT", draw::FigureOp::Text);
+        const auto points = d.markersOf("plot SCATTERPLOT");
+        ASSERT_EQ(texts.size(), 30u);
+        ASSERT_EQ(points.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const draw::TextStyle& st = texts[i]->textStyle;
+            EXPECT_EQ(texts[i]->text, "T" + std::to_string(i));
+            EXPECT_DOUBLE_EQ(st.rotate, -c.rotate);  // anticlockwise on the page
+            EXPECT_NEAR(st.size, 14 * 96 / 72.0, 1e-9);
+            EXPECT_TRUE(st.bold && st.italic);
+            EXPECT_EQ(st.colour, 0xFF0000u);
+            EXPECT_EQ(st.family, "DejaVu Sans Mono");
+            expectOnSide(c.position, points[i], *texts[i]);
+        }
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
+    // SVG texts carry the turn around their anchor and the face.
+    const Drawn svg = runOne("proc qvplot data=marks; text x=x y=y text=lbl / rotate=45 textattrs=(family='Times'); run;", "svg");
+    const auto texts = svg.of("plot TEXTPLOT", draw::FigureOp::Text);
+    ASSERT_FALSE(texts.empty());
+    std::ostringstream expected;
+    expected << "transform=\"rotate(-45 ";
+    EXPECT_NE(svg.svg.find(expected.str()), std::string::npos);
+    EXPECT_NE(svg.svg.find("font-family=\"DejaVu Serif\""), std::string::npos);
+}
+
+// ---------------------------------------------------------------- waterfall
+
+TEST(PlotMarks, WaterfallInitialAndFinalBarsStandOnZeroAndShowTheTotal) {
+    struct Case {
+        std::string options;
+        std::size_t bars;
+        double initial;
+        bool final;
+    };
+    // The sums of marks.csv's three levels are read from it below.
+    const Case cases[] = {
+        {"", 3, 0, false},
+        {"initialbarvalue=100 initialbartickvalue='Start' finalbartickvalue='Net' datalabel", 5, 100, true},
+        {"finalbartickvalue='Net'", 4, 0, true},
+        {"initialbarvalue=-40", 4, -40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Drawn d = runOne("proc qvplot data=marks; waterfall category=level response=val / " + c.options + "; run;");
+        const auto bars = d.of("plot WATERFALLCHART", draw::FigureOp::Rect);
+        ASSERT_EQ(bars.size(), c.bars);
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+        // Pixels per unit from the category bars: each is as tall as its sum.
+        const auto height = [](const draw::FigureOp* r) { return std::fabs(r->points[1].y); };
+        const auto top = [](const draw::FigureOp* r) { return std::min(r->points[0].y, r->points[0].y + r->points[1].y); };
+        const auto bottom = [](const draw::FigureOp* r) { return std::max(r->points[0].y, r->points[0].y + r->points[1].y); };
+        const std::size_t first = c.initial != 0 ? 1 : 0;
+        double sum = 0, pixels = 0;
+        // The level sums of marks.csv.
+        std::map<std::string, double> level;
+        {
+            std::ifstream in(fs::path(DRAW_TEST_DATA) / "marks.csv");
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line)) {
+                const auto comma = line.find(',');
+                level[line.substr(0, comma)] += std::stod(line.substr(comma + 1));
+            }
+        }
+        for (const char* l : {"Low", "Mid", "High"}) sum += level[l];
+        pixels = height(bars[first]) / level["Low"];
+        if (c.initial != 0) {
+            // From zero to the initial value, the next bar (rising: every level sums above 0)
+            // starting where it ends.
+            EXPECT_NEAR(height(bars[0]), std::fabs(c.initial) * pixels, 0.5);
+            const bool up = c.initial > 0;
+            EXPECT_NEAR(up ? top(bars[0]) : bottom(bars[0]), bottom(bars[1]), 0.5);
+        }
+        if (c.final) {
+            const auto* last = bars.back();
+            EXPECT_NEAR(height(last), (sum + c.initial) * pixels, 0.5);
+            // Standing on zero: its foot level with the first category bar's.
+            EXPECT_NEAR(bottom(last), c.initial != 0 ? bottom(bars[0]) : bottom(bars[first]), 0.5);
+        }
+        if (c.options.find("datalabel") != std::string::npos) {
+            std::set<std::string> labels;
+            for (const auto* t : d.of("plot WATERFALLCHART", draw::FigureOp::Text)) labels.insert(t->text);
+            EXPECT_TRUE(labels.count("100"));
+            EXPECT_TRUE(labels.count(draw::numberText(sum + 100))) << sum + 100;
+        }
+        std::set<std::string> ticks;
+        for (const auto* t : d.of("axis x", draw::FigureOp::Text)) ticks.insert(t->text);
+        if (c.options.find("'Start'") != std::string::npos) EXPECT_TRUE(ticks.count("Start"));
+        if (c.final) EXPECT_TRUE(ticks.count("Net"));
+    }
+}
+
+// ---------------------------------------------------------------- boxes
+
+TEST(PlotMarks, NotchedBoxesConnectTheirMeansAndWriteTheirStatisticsInLine) {
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "hbox" : "vbox");
+        const Drawn d = runOne(std::string("proc qvplot data=marks; ") + (horizontal ? "hbox" : "vbox") +
+                               " val / category=level notches connect=mean displaystats=(n mean iqr); run;");
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+        const auto bodies = d.of("plot BOXPLOT", draw::FigureOp::Polygon);
+        ASSERT_EQ(bodies.size(), 3u);
+        // Across the box (x for upright boxes): the notch narrows the box at the median.
+        auto across = [&](const draw::Point& p) { return horizontal ? p.y : p.x; };
+        auto along = [&](const draw::Point& p) { return horizontal ? p.x : p.y; };
+        std::vector<double> centres;
+        for (const auto* b : bodies) {
+            ASSERT_EQ(b->points.size(), 10u);
+            const auto& p = b->points;
+            const double hinge = std::fabs(across(p[9]) - across(p[0])), waist = std::fabs(across(p[7]) - across(p[2]));
+            EXPECT_GT(hinge, 0);
+            EXPECT_NEAR(waist, hinge / 2, 1e-6);
+            // The waist at the median, between the notch ends, all within the hinges.
+            const double q1 = along(p[0]), q3 = along(p[4]);
+            for (int k : {1, 2, 3}) EXPECT_TRUE(std::min(q1, q3) <= along(p[k]) && along(p[k]) <= std::max(q1, q3));
+            centres.push_back((across(p[0]) + across(p[9])) / 2);
+        }
+        // The connect line runs through the mean markers (diamonds), in axis order.
+        std::vector<draw::Point> means;
+        for (const auto* m : d.of("plot BOXPLOT", draw::FigureOp::Marker))
+            if (m->marker.symbol == "diamond") means.push_back(m->points[0]);
+        ASSERT_EQ(means.size(), 3u);
+        std::vector<draw::Point> connect;
+        for (const auto* l : d.of("plot BOXPLOT", draw::FigureOp::Path))
+            if (l->points.size() == 3) connect = l->points;
+        ASSERT_EQ(connect.size(), 3u);
+        for (std::size_t i = 0; i + 1 < connect.size(); ++i) EXPECT_LT(across(connect[i]), across(connect[i + 1]));
+        for (const draw::Point& p : connect)
+            EXPECT_TRUE(std::any_of(means.begin(), means.end(),
+                                    [&](const draw::Point& m) { return std::hypot(m.x - p.x, m.y - p.y) < 1e-6; }));
+        // Statistics: each named once per box, in a line with the same statistic of the other
+        // boxes, at its box.
+        std::map<std::string, std::vector<const draw::FigureOp*>> byName;
+        for (const auto* t : d.of("plot BOXPLOT", draw::FigureOp::Text))
+            byName[t->text.substr(0, t->text.find(" = "))].push_back(t);
+        ASSERT_EQ(byName.size(), 3u);
+        for (const char* name : {"N", "Mean", "IQR"}) {
+            const auto& row = byName[name];
+            ASSERT_EQ(row.size(), 3u) << name;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                EXPECT_NEAR(along(row[i]->points[0]), along(row[0]->points[0]), 1e-6) << name;
+                const double at = across(row[i]->points[0]);
+                // Beside its own box: nearer to it than to any other.
+                const auto nearest = std::min_element(centres.begin(), centres.end(), [&](double a, double b) {
+                    return std::fabs(a - at) < std::fabs(b - at);
+                });
+                EXPECT_EQ(static_cast<std::size_t>(nearest - centres.begin()), i) << name;
+            }
+            if (std::string(name) == "N")
+                for (const auto* t : row) EXPECT_EQ(t->text, "N = 10");
+        }
+        // Beyond the data: under the lowest whisker (beside the highest for horizontal boxes).
+        const draw::Point stat = byName["N"][0]->points[0];
+        for (const auto* b : bodies)
+            for (const draw::Point& p : b->points) {
+                if (horizontal) EXPECT_LT(p.x, stat.x);
+                else EXPECT_LT(p.y, stat.y);
+            }
+    }
+    // Display= names the parts: without the mean and caps, no mean marker.
+    const Drawn plain = runOne("proc qvplot data=marks; vbox val / category=level nomean nocaps; run;");
+    for (const auto* m : plain.of("plot BOXPLOT", draw::FigureOp::Marker)) EXPECT_NE(m->marker.symbol, "diamond");
+    EXPECT_EQ(plain.of("plot BOXPLOT", draw::FigureOp::Polygon).size(), 0u);
+    EXPECT_EQ(plain.of("plot BOXPLOT", draw::FigureOp::Rect).size(), 3u);
+}
+
+// ---------------------------------------------------------------- data labels
+
+TEST(PlotMarks, DataLabelsStandBesideTheirMarkersWhereThePositionSays) {
+    for (const char* position : kPositions) {
+        const Drawn d = runOne(std::string("proc qvplot data=marks; scatter x=x y=y / datalabel=lbl datalabelpos=") + position + "; run;");
+        ASSERT_EQ(d.labels.size(), 30u) << position;
+        for (const auto& [marker, label] : d.labels) expectOnSide(position, marker, label);
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
+    // Plots without markers: the labels at their points (the overlaid scatter's markers).
+    struct Case {
+        std::string statement, part, position;
+    };
+    const Case cases[] = {
+        {"series x=x y=y", "plot SERIESPLOT", "top"},        {"step x=x y=y", "plot STEPPLOT", "left"},
+        {"needle x=x y=y", "plot NEEDLEPLOT", "bottomright"}, {"vector x=x y=y", "plot VECTORPLOT", "center"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const Drawn d = runOne("proc qvplot data=marks; scatter x=x y=y; " + c.statement + " / datalabel=lbl datalabelpos=" +
+                               c.position + "; run;");
+        const auto texts = d.of(c.part, draw::FigureOp::Text);
+        const auto points = d.markersOf("plot SCATTERPLOT");
+        ASSERT_EQ(texts.size(), 30u);
+        ASSERT_EQ(points.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i]->text, "T" + std::to_string(i));
+            expectOnSide(c.position, points[i], *texts[i]);
+        }
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
+    // Without a position: above the marker, centred.
+    const Drawn d = runOne("proc qvplot data=marks; scatter x=x y=y / datalabel=lbl; run;");
+    ASSERT_FALSE(d.labels.empty());
+    for (const auto& [marker, label] : d.labels) {
+        EXPECT_LT(label.points[0].y, marker.y);
+        EXPECT_EQ(label.points[0].x, marker.x);
+    }
+}
+
+// ---------------------------------------------------------------- colour response
+
+TEST(PlotMarks, TextsAndVectorsTakeTheColourOfTheirResponseWithARampLegend) {
+    struct Case {
+        std::string statement, part;
+        draw::FigureOp::Kind kind;
+    };
+    const Case cases[] = {
+        {"text x=x y=y text=lbl / colorresponse=z", "plot TEXTPLOT", draw::FigureOp::Text},
+        {"vector x=x y=y / xorigin=5 yorigin=5 colorresponse=z", "plot VECTORPLOT", draw::FigureOp::Line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const Drawn d = runOne("proc qvplot data=marks; " + c.statement + "; run;");
+        const auto ops = d.of(c.part, c.kind);
+        ASSERT_EQ(ops.size(), 30u);
+        auto colour = [&](const draw::FigureOp* op) { return c.kind == draw::FigureOp::Text ? op->textStyle.colour : op->paint.strokeColour; };
+        // marks.csv: Z = 1 + 1.5 ((11 i) mod 30), row 0 the lowest, row 19 (29 * 1.5 + 1) the highest.
+        EXPECT_EQ(colour(ops[0]), 0x2A5CAAu);
+        EXPECT_EQ(colour(ops[19]), 0xC0392Bu);
+        std::set<uint32_t> colours;
+        for (const auto* op : ops) colours.insert(colour(op));
+        EXPECT_GT(colours.size(), 20u);
+        // The legend is the ramp (many steps), not one swatch.
+        EXPECT_GT(d.of("legend", draw::FigureOp::Rect).size(), 10u);
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
+}
+
+}  // namespace
