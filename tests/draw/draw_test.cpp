@@ -1960,6 +1960,31 @@ TEST_F(Drawing, BinnedHeatMapCellsInPanelsAreAsWideAsTheBins) {
     }
 }
 
+TEST_F(Drawing, ContinuousLegendsTickWholeNumbersWhenAskedAndShowOneValueAsOneSwatch) {
+    const std::vector<Col> data = {{"x", std::vector<double>{1, 2, 3}},
+                                   {"y", std::vector<double>{1, 2, 3}},
+                                   {"c", std::vector<double>{1, 1.5, 2}},
+                                   {"one", std::vector<double>{4, 4, 4}}};
+    for (const bool integer : {false, true}) {
+        const Picture p = render(graph(std::string("ScatterPlot X=x Y=y / MarkerColorGradient=c NAME=\"p\";") +
+                                       "ContinuousLegend \"p\" / integer=" + (integer ? "true;" : "false;")),
+                                 data);
+        const std::vector<double> ticks = numbers(p.textsOf("legend"));
+        ASSERT_GE(ticks.size(), 2u) << integer;
+        const bool whole = std::all_of(ticks.begin(), ticks.end(), [](double t) { return t == std::floor(t); });
+        EXPECT_EQ(whole, integer);
+        if (integer) EXPECT_EQ(ticks, (std::vector<double>{1, 2}));
+    }
+    // One value throughout: one swatch in the colour the markers take, labelled with the value.
+    const Picture p = render(graph("ScatterPlot X=x Y=y / MarkerColorGradient=one NAME=\"p\";ContinuousLegend \"p\";"), data);
+    const auto marks = p.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 3u);
+    const auto swatches = p.rectsOf("legend");
+    ASSERT_EQ(swatches.size(), 1u);
+    EXPECT_EQ(swatches[0].fill, marks[0].colour);
+    EXPECT_EQ(p.textsOf("legend"), (std::vector<std::string>{"4"}));
+}
+
 TEST_F(Drawing, RangeAttributeMapsColourAResponseByTheBandHoldingEachValue) {
     // Weights in row order: 84 84 .. 112.5; a band of one colour, a band ramped from yellow to red
     // with an open lower end, and Other for the rest.

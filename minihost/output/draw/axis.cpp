@@ -137,7 +137,7 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         }
         for (std::size_t i = 0; i < categories_.size(); ++i) {
             const auto shown = shownAs.find(categories_[i]);
-            ticks_.push_back({*map(AxisValue::cat(categories_[i])), shown == shownAs.end() ? categories_[i] : shown->second});
+            ticks_.push_back({*map(AxisValue::cat(categories_[i])), shown == shownAs.end() ? categories_[i] : shown->second, 0});
         }
         return;
     }
@@ -252,7 +252,7 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
     }
     if (texts.empty()) texts = numberTickTexts(values);
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (auto at = mapNumber(values[i])) ticks_.push_back({*at, texts[i]});
+        if (auto at = mapNumber(values[i])) ticks_.push_back({*at, texts[i], values[i]});
 }
 
 std::optional<double> Scale::map(const AxisValue& v) const {

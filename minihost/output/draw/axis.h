@@ -26,6 +26,7 @@ struct AxisValue {
 struct Tick {
     double position = 0;  // in the picture
     std::string text;
+    double value = 0;     // the number it marks on a numeric axis (0 on a discrete one)
 };
 
 enum class AxisType { Linear, Log, Discrete };

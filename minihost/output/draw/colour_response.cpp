@@ -66,13 +66,14 @@ uint32_t ColourRamp::at(double v) const {
         if (above && ranges->over) return *ranges->over;
         if (ranges->other) return *ranges->other;
     }
-    return rampColour(colours, high > low ? (v - low) / (high - low) : 0);
+    // One value throughout: the high end, the ramp's strongest colour.
+    return rampColour(colours, high > low ? (v - low) / (high - low) : 1);
 }
 
 LegendEntry ColourRamp::legend() const {
     LegendEntry e;
     e.kind = LegendEntry::Ramp;
-    e.label = numberText(low) + " - " + numberText(high);
+    e.label = high > low ? numberText(low) + " - " + numberText(high) : numberText(low);
     e.ramp = colours;
     if (ranges && high > low) {
         // The bands' colours sampled along the value range, so the legend shows each band.
@@ -83,7 +84,7 @@ LegendEntry ColourRamp::legend() const {
     e.low = low;
     e.high = high;
     e.style.color = colours.front();
-    e.style.fill = colours.back();
+    e.style.fill = high > low ? colours.back() : at(low);
     return e;
 }
 

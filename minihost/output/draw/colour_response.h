@@ -19,7 +19,7 @@ struct ColourRamp {
     const DrawContext::RangeMap* ranges = nullptr;
 
     void add(double v);
-    // The colour of a value (the low end when the range is empty).
+    // The colour of a value (the high end when the range holds one value).
     uint32_t at(double v) const;
     // The legend entry: the ramp with its value range.
     LegendEntry legend() const;

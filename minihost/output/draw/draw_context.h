@@ -245,6 +245,7 @@ struct LegendEntry {
     bool filled = false;         // MarkerSwatch (or the marker of a line): a filled symbol
     // LineSwatch: the marker the plot draws at the line's points, shown on the line's middle.
     std::optional<StyleElement> marker;
+    bool integerTicks = false;  // Ramp: ticks at whole numbers only
 };
 
 struct PlotShapes {

@@ -53,7 +53,10 @@ std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
             const Value* n = s->option("name");
             if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
             if (skipped(*s)) break;
-            const PlotShapes shapes = plotShapes(ctx_, *s, {}, plotRank(*s), cycles(*s), all);
+            PlotShapes shapes = plotShapes(ctx_, *s, {}, plotRank(*s), cycles(*s), all);
+            // integer=true: a continuous legend ticks whole numbers only.
+            const bool integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
+            for (LegendEntry& e : shapes.legend) e.integerTicks = integers;
             entries.insert(entries.end(), shapes.legend.begin(), shapes.legend.end());
             break;
         }
@@ -198,7 +201,7 @@ GraphDrawer::LegendLayout GraphDrawer::layoutLegend(const std::vector<LegendEntr
 double GraphDrawer::legendEntryWidth(const LegendEntry& e) {
     // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
     if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + kLegendGap + 12;
-    const double mark = e.kind == LegendEntry::Title ? 0 : e.kind == LegendEntry::Ramp ? 3 * kLegendSwatch + 4 : kLegendSwatch + 4;
+    const double mark = e.kind == LegendEntry::Title ? 0 : kLegendSwatch + 4;
     return mark + textWidth(displayText(e.label), kLegendText) + kLegendGap;
 }
 
@@ -264,15 +267,8 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
                 continue;
             }
             if (e.kind == LegendEntry::Ramp) {
-                // Six steps from the low to the high colour.
-                markWidth = 3 * swatch;
-                for (int k = 0; k < 6; ++k) {
-                    const double t = k / 5.0;
-                    Paint p;
-                    p.fill = true;
-                    p.fillColour = rampColour(e.ramp.empty() ? std::vector<uint32_t>{e.style.color, e.style.fill} : e.ramp, t);
-                    fig_.rect(x + markWidth * k / 6, cy - 5, markWidth / 6, 10, p);
-                }
+                // A ramp over one value: that value's colour, labelled with the value.
+                fig_.rect(x, cy - 5, swatch, 10, Paint::filled(e.style.fill));
             } else if (e.kind == LegendEntry::FillSwatch) {
                 // The swatch as the plot fills its areas, outlined in full so that it shows.
                 Paint p;
@@ -356,6 +352,8 @@ void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     st.colour = styleElement("GraphValueText")->color;
     const Paint tick = Paint::stroked(styleElement("GraphAxisLines")->color, 0.75);
     std::vector<Tick> ticks = scale.ticks();
+    if (e.integerTicks)
+        std::erase_if(ticks, [](const Tick& t) { return t.value != std::floor(t.value); });
     // At most five values, so that their texts never run into each other.
     while (ticks.size() > 5) {
         std::vector<Tick> every2;

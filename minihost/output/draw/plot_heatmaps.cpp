@@ -74,7 +74,7 @@ void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bo
         Shape cell;
         cell.kind = Shape::Rect;
         cell.points = {{x0, y0}, {x1, y1}};
-        if (cr >= 0) cell.style.fill = ramp.high > ramp.low ? ramp.at(ctx.cellNumber(cr, r)) : ramp.colours.back();
+        if (cr >= 0) cell.style.fill = ramp.at(ctx.cellNumber(cr, r));
         else cell.style = styleFor(keys, ctx.cellText(gc, r), nullptr, true);
         cell.outlined = false;
         cell.cssClass = "heat";
