@@ -89,7 +89,31 @@ bool replaceInput(Run& run, zor::DataSet* sorted, int32_t message) {
     return true;
 }
 
-bool orderInput(Run& run) {
+int32_t largestCellCount(const zor::ProcedureState& st);
+
+// The cells of every graph (computeCells on the current input).
+void countCells(Run& run) {
+    PanelCensus& c = run.census;
+    const int32_t byFlag = statementFlag(run.procStatement, cells::proc::flag::BY) ? 1 : 0;
+    const int32_t lattice = c.panelLayout == kLayoutLattice ? 1 : 0;
+    computeCells(run.manager, &run.state, lattice, &c.latticeColumns, &c.latticeRows, byFlag,
+                 c.sparse != 0 || lattice ? 1 : 0);
+}
+
+// False, after the message, when a graph has more cells than the output cell limit.
+bool cellsWithinLimit(Run& run) {
+    const zor::ProcedureState& st = run.state;
+    if (kx::elementCount(st.cellsPerGraph) == 0) return true;
+    const int32_t cells = largestCellCount(st);
+    const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
+    if (limit >= cells) return true;
+    zor::xpmlog(kMessageSet, kMsgCellLimit, cells);
+    return false;
+}
+
+// Sorts the input into panel order where it is not. `counted` is set when the cells were
+// counted on the input before sorting it.
+bool orderInput(Run& run, bool& counted) {
     zor::ProcedureState& st = run.state;
     int32_t message = kMsgSortNoInfo;
     int32_t byCount = 0;
@@ -112,6 +136,13 @@ bool orderInput(Run& run) {
         if (tagged == nullptr) return replaceInput(run, nullptr, message);
         if (!replaceInput(run, calcSortStatistics(run.manager, tagged, &st), message)) return false;
         return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByStatistic), message);
+    }
+    // Without BY groups and formats the cell counts do not depend on the order of the rows:
+    // they are counted first, and a step over more cells than the limit ends without sorting.
+    if (!formatted && byCount == 0) {
+        countCells(run);
+        counted = true;
+        if (!cellsWithinLimit(run)) return false;
     }
     zor::DataSet* sorted = zor::sortClassData(&st, byVariables, byCount, formatted ? kSortByClassesNoBy : kSortByClasses);
     if (!replaceInput(run, sorted, message)) return false;
@@ -369,13 +400,10 @@ void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_
 bool orderClassData(Run& run) {
     PanelCensus& c = run.census;
     zor::ProcedureState& st = run.state;
-    if (!orderInput(run)) return false;
+    bool counted = false;
+    if (!orderInput(run, counted)) return false;
     if (st.stackedBarParm != 0) zor::calcBarParmRange(&st, &run.ranges, 2);
-
-    const int32_t byFlag = statementFlag(run.procStatement, cells::proc::flag::BY) ? 1 : 0;
-    const int32_t lattice = c.panelLayout == kLayoutLattice ? 1 : 0;
-    computeCells(run.manager, &st, lattice, &c.latticeColumns, &c.latticeRows, byFlag,
-                 c.sparse != 0 || lattice ? 1 : 0);
+    if (!counted) countCells(run);
 
     if (largestCellCount(st) == 0) {
         // Every observation has a missing class value and MISSING was not given: no panel.
@@ -386,10 +414,7 @@ bool orderClassData(Run& run) {
     if (kx::elementCount(st.cellsPerGraph) > 0) {
         const int32_t cells = largestCellCount(st);
         const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
-        if (limit < cells) {
-            zor::xpmlog(kMessageSet, kMsgCellLimit, cells);
-            return false;
-        }
+        if (!cellsWithinLimit(run)) return false;
         if (cells >= kManyCells && limit >= kManyCells) zor::xpmlog(kMessageSet, kMsgManyCells);
         if (c.panelLayout == kLayoutRowLattice) c.panelColumns = 1;
         if (c.panelLayout == kLayoutColumnLattice) c.panelRows = 1;

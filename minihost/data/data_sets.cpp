@@ -1,6 +1,7 @@
 #include "minihost/data/data_sets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -216,6 +217,13 @@ void closeDataSet(OpenDataSet* ds) {
 }
 
 void closeStepDataSets() { registry().open.clear(); }
+
+namespace {
+std::atomic<int64_t> sorts{0};
+}  // namespace
+
+void countSort() { ++sorts; }
+int64_t sortsMade() { return sorts; }
 
 int64_t rowsLeftToRead() {
     const Registry& r = registry();

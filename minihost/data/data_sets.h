@@ -226,6 +226,9 @@ void closeStepDataSets();
 // The rows not read yet of the BY group (or of the whole data set when no group is current) of
 // the open data set read last; 0 when no open data set has been read.
 int64_t rowsLeftToRead();
+// How many sorts of a data set into another the host has made since the program started.
+int64_t sortsMade();
+void countSort();  // by the sort service, for each sort it starts
 
 // The last DATA= of an earlier step (or OPTIONS LAST=), for a PROC without DATA=.
 void setLastDataSet(std::string name);

@@ -257,6 +257,7 @@ int32_t zsortxo(void* request) {
         return HOST_SORT_FAILED;
     try {
         std::span<const int32_t> entries(r->entries, static_cast<size_t>(r->entryCount));
+        data::countSort();
         return out->sortFrom(*in, entries) ? kStatusOk : HOST_SORT_FAILED;
     } catch (const std::exception&) {
         return HOST_SORT_FAILED;

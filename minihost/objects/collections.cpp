@@ -36,9 +36,49 @@ int32_t Collection::iterator(Cells& cells) {
 
 // ---------------------------------------------------------------- list
 
-void ListObject::append(const MethodArg& value) { values_.push_back(std::make_unique<StoredValue>(value)); }
+namespace {
 
-void ListObject::clearAll() { values_.clear(); }
+// Lists shorter than this are searched one value after the other.
+constexpr std::size_t kIndexedListSize = 16;
+
+// Whether writing `value` into `out` gives away an address inside the stored value.
+bool givesAddress(const MethodArg& out, const MethodArg& value) {
+    return out.type == zor::MA_CELLS || value.type == zor::MA_TEXT;
+}
+
+}  // namespace
+
+void ListObject::append(const MethodArg& value) {
+    values_.push_back(std::make_unique<StoredValue>(value));
+    handedOut_.push_back(0);
+    if (indexed_) index_.emplace(keyHash(values_.back()->cell()), values_.size() - 1);
+}
+
+void ListObject::clearAll() {
+    values_.clear();
+    index_.clear();
+    indexed_ = false;
+    handedOut_.clear();
+    handedOutAt_.clear();
+}
+
+void ListObject::valueHandedOut(std::size_t k) const {
+    if (k >= handedOut_.size() || handedOut_[k]) return;
+    handedOut_[k] = 1;
+    handedOutAt_.push_back(k);
+}
+
+// Entry k's value was replaced (it held `before`): its position moves to the new hash.
+void ListObject::changed(std::size_t k, const MethodArg& before) {
+    if (!indexed_ || handedOut_[k]) return;
+    const auto [from, to] = index_.equal_range(keyHash(before));
+    for (auto it = from; it != to; ++it)
+        if (it->second == k) {
+            index_.erase(it);
+            break;
+        }
+    index_.emplace(keyHash(values_[k]->cell()), k);
+}
 
 MethodArg ListObject::keyAt(std::size_t k, const MethodArg** fixed) const {
     *fixed = nullptr;
@@ -46,9 +86,27 @@ MethodArg ListObject::keyAt(std::size_t k, const MethodArg** fixed) const {
 }
 
 long ListObject::find(const MethodArg& value) const {
-    for (std::size_t k = 0; k < values_.size(); ++k)
-        if (keysEqual(values_[k]->cell(), value)) return static_cast<long>(k);
-    return -1;
+    if (values_.size() < kIndexedListSize || handedOutAt_.size() * 2 > values_.size()) {
+        for (std::size_t k = 0; k < values_.size(); ++k)
+            if (keysEqual(values_[k]->cell(), value)) return static_cast<long>(k);
+        return -1;
+    }
+    if (!indexed_) {
+        index_.clear();
+        for (std::size_t k = 0; k < values_.size(); ++k)
+            if (!handedOut_[k]) index_.emplace(keyHash(values_[k]->cell()), k);
+        indexed_ = true;
+    }
+    // The first equal value: among the indexed ones of its hash and the handed-out ones.
+    long first = -1;
+    const auto consider = [&](std::size_t k) {
+        if ((first < 0 || static_cast<long>(k) < first) && keysEqual(values_[k]->cell(), value)) first = static_cast<long>(k);
+    };
+    const auto [from, to] = index_.equal_range(keyHash(value));
+    for (auto it = from; it != to; ++it)
+        if (!handedOut_[it->second]) consider(it->second);
+    for (std::size_t k : handedOutAt_) consider(k);
+    return first;
 }
 
 int32_t ListObject::add(Cells& cells) {
@@ -78,6 +136,7 @@ int32_t ListObject::get(Cells& cells) {
     if (!position || !out || !readInteger(position)) return zor::HOST_BAD_ARGUMENT;
     auto k = positionIn(position, values_.size());
     if (!k) return zor::HOST_NOT_FOUND;
+    if (givesAddress(*out, values_[*k]->cell())) valueHandedOut(*k);
     return writeOut(*out, values_[*k]->cell(), &values_[*k]->cell());
 }
 
@@ -92,7 +151,9 @@ int32_t ListObject::set(Cells& cells) {
     if (!position || !value) return zor::HOST_BAD_ARGUMENT;
     auto k = positionIn(position, values_.size());
     if (!k) return zor::HOST_BAD_ARGUMENT;
+    const MethodArg before = values_[*k]->cell();  // its text stays valid while the value lives
     values_[*k]->assign(*value);
+    changed(*k, before);
     return zor::kStatusOk;
 }
 
@@ -103,6 +164,15 @@ int32_t ListObject::move(Cells& cells) {
     auto moved = std::move(values_[*from]);
     values_.erase(values_.begin() + static_cast<long>(*from));
     values_.insert(values_.begin() + static_cast<long>(*to), std::move(moved));
+    // Positions shifted: the handed-out marks go with their values, the index is built anew.
+    const char mark = handedOut_[*from];
+    handedOut_.erase(handedOut_.begin() + static_cast<long>(*from));
+    handedOut_.insert(handedOut_.begin() + static_cast<long>(*to), mark);
+    handedOutAt_.clear();
+    for (std::size_t k = 0; k < handedOut_.size(); ++k)
+        if (handedOut_[k]) handedOutAt_.push_back(k);
+    index_.clear();
+    indexed_ = false;
     return zor::kStatusOk;
 }
 
@@ -221,6 +291,7 @@ int32_t IteratorObject::getAttributes(Cells& cells) {
             status = writeOut(cell, key, fixed);
         } else {
             const MethodArg& value = c->valueAt(position_);
+            if (givesAddress(cell, value)) c->valueHandedOut(position_);
             status = writeOut(cell, value, &value);
         }
         if (status < 0) return status;

@@ -22,6 +22,8 @@ public:
     // Key of entry k; `fixed` is set when the key is a host-owned cell with a stable address.
     virtual MethodArg keyAt(std::size_t k, const MethodArg** fixed) const = 0;
     virtual const MethodArg& valueAt(std::size_t k) const = 0;
+    // Entry k's stored value cell was handed out by address (an iterator's current value).
+    virtual void valueHandedOut(std::size_t) const {}
 
     // Methods shared by both collections.
     int32_t getAttributes(Cells& cells);  // 158 elementCount
@@ -39,6 +41,7 @@ public:
     std::size_t size() const override { return values_.size(); }
     MethodArg keyAt(std::size_t k, const MethodArg** fixed) const override;
     const MethodArg& valueAt(std::size_t k) const override { return values_[k]->cell(); }
+    void valueHandedOut(std::size_t k) const override;
     // 0-based position of the first element equal to value, or -1.
     long find(const MethodArg& value) const;
 
@@ -52,7 +55,16 @@ public:
     int32_t move(Cells& cells);         // 214 [from, to]
 
 private:
+    void changed(std::size_t k, const MethodArg& before);
     std::vector<std::unique_ptr<StoredValue>> values_;
+    // Searches of long lists go through positions by keyHash, built on the first search and
+    // kept up to date by the methods that change the list. A value whose address was handed
+    // out (its cell, or its text) may be changed in place by whoever holds it: it leaves the
+    // index and is compared on every search instead.
+    mutable std::unordered_multimap<std::size_t, std::size_t> index_;
+    mutable bool indexed_ = false;
+    mutable std::vector<char> handedOut_;         // per position
+    mutable std::vector<std::size_t> handedOutAt_;  // the positions handed out, in no order
 };
 
 class MapObject : public Collection {

@@ -207,11 +207,8 @@ int32_t DataObject::setColumn(Cells& cells) {
 }
 
 int32_t DataObject::captureRow(const char* buffer) {
-    if (!currentOutput || currentOutput->produced) return zor::HOST_BAD_STATE;
-    // Rows usually come one by one from the data set being read: room for the rest of them at
-    // once saves copying and touching fresh memory each time the buffer would grow.
-    if (currentOutput->rowCount == 0 && currentOutput->rowBytes.capacity() == 0)
-        currentOutput->rowBytes.reserve(static_cast<std::size_t>(rowLength_) * static_cast<std::size_t>(1 + data::rowsLeftToRead()));
+    PendingOutput* out = currentOutput;
+    if (!out || out->produced) return zor::HOST_BAD_STATE;
     // The row is put together in a buffer of its own (its padding stays zero) and appended.
     if (rowScratch_.size() != static_cast<std::size_t>(rowLength_)) rowScratch_.assign(static_cast<std::size_t>(rowLength_), 0);
     char* row = rowScratch_.data();
@@ -223,8 +220,34 @@ int32_t DataObject::captureRow(const char* buffer) {
         else
             writeEmptyValue(dest, r.valueType, r.valueLength);
     }
-    currentOutput->appendRow(row, rowLength_);
+    if (const OutputTable* same = out->sameRowsAs.get()) {
+        if (out->rowCount < same->rows && same->rowLength == rowLength_ &&
+            std::memcmp(row, same->row(out->rowCount), static_cast<std::size_t>(rowLength_)) == 0) {
+            ++out->rowCount;
+            return zor::kStatusOk;
+        }
+        takeMatchedRows(*out);
+    }
+    // Rows usually come one by one from the data set being read: room for the rest of them at
+    // once saves copying and touching fresh memory each time the buffer would grow.
+    if (out->rowBytes.capacity() == 0)
+        out->rowBytes.reserve(static_cast<std::size_t>(rowLength_) *
+                              static_cast<std::size_t>(out->rowCount + 1 + data::rowsLeftToRead()));
+    out->appendRow(row, rowLength_);
     return zor::kStatusOk;
+}
+
+void takeMatchedRows(PendingOutput& out) {
+    std::shared_ptr<OutputTable> same = std::move(out.sameRowsAs);
+    out.sameRowsAs.reset();
+    const int64_t matched = out.rowCount;
+    if (!same || matched == 0) return;
+    out.rowCount = 0;
+    out.rowBytes.reserve(static_cast<std::size_t>(same->rowLength) *
+                         static_cast<std::size_t>(matched + 1 + data::rowsLeftToRead()));
+    out.rowRuns.push_back(PendingOutput::RowRun{0, 0, same->rowLength});
+    out.rowBytes.insert(out.rowBytes.end(), same->row(0), same->row(0) + matched * same->rowLength);
+    out.rowCount = matched;
 }
 
 int32_t DataObject::addRow(Cells& cells) {

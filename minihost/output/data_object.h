@@ -84,6 +84,9 @@ private:
 };
 
 zor::KxClass* dataClass();
+// Ends an output's comparison with the table it matched so far (PendingOutput::sameRowsAs):
+// the rows it matched become captured rows.
+void takeMatchedRows(PendingOutput& out);
 // A host-owned frozen table object over a snapshot.
 zor::KxObject* makeTableObject(std::shared_ptr<const OutputTable> table);
 // Every attribute of a store as (name, value), in store order, the parent link left out.

@@ -77,22 +77,33 @@ bool sameAttributes(const std::vector<Attribute>& a, const std::vector<Attribute
                       [](const Attribute& x, const Attribute& y) { return x.name == y.name && x.value == y.value; });
 }
 
-// Whether two tables hold the same columns, attributes and rows.
-bool sameTable(const OutputTable& a, const OutputTable& b) {
-    if (a.rows != b.rows || a.rowLength != b.rowLength || a.bytes.size() != b.bytes.size() ||
-        !sameAttributes(a.attributes, b.attributes))
-        return false;
+// Whether two tables hold the same columns and attributes (their rows aside).
+bool sameLayout(const OutputTable& a, const OutputTable& b) {
+    if (a.rowLength != b.rowLength || !sameAttributes(a.attributes, b.attributes)) return false;
     const auto sameColumn = [](const TableColumn& x, const TableColumn& y) {
         return x.name == y.name && x.label == y.label && x.format == y.format && x.type == y.type &&
                x.length == y.length && x.width == y.width && x.decimals == y.decimals && x.flags == y.flags &&
                x.offset == y.offset && sameAttributes(x.attributes, y.attributes);
     };
-    return std::equal(a.columns.begin(), a.columns.end(), b.columns.begin(), b.columns.end(), sameColumn) &&
+    return std::equal(a.columns.begin(), a.columns.end(), b.columns.begin(), b.columns.end(), sameColumn);
+}
+
+// Whether two tables hold the same columns, attributes and rows.
+bool sameTable(const OutputTable& a, const OutputTable& b) {
+    return a.rows == b.rows && a.bytes.size() == b.bytes.size() && sameLayout(a, b) &&
            std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) == 0;
 }
 
 std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
     auto t = std::make_shared<OutputTable>(data.layout());
+    // Every row matched the last table's, and as many: that table, when its layout is the same.
+    if (std::shared_ptr<OutputTable> same = out.sameRowsAs) {
+        if (out.rowCount == same->rows && sameLayout(*same, *t)) {
+            out.sameRowsAs.reset();
+            return same;
+        }
+        takeMatchedRows(out);
+    }
     t->rows = out.rowCount;
     if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == t->rowLength)) {
         t->bytes = std::move(out.rowBytes);
@@ -120,7 +131,8 @@ std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
 // pages share one copy of the rows.
 std::shared_ptr<OutputTable> collectTable(DataObject& data, PendingOutput& out) {
     std::shared_ptr<OutputTable> t = collectRows(data, out);
-    if (std::shared_ptr<OutputTable> last = data.lastTable.lock(); last && sameTable(*last, *t)) return last;
+    if (std::shared_ptr<OutputTable> last = data.lastTable.lock(); last && (last == t || sameTable(*last, *t)))
+        return last;
     data.lastTable = t;
     return t;
 }
@@ -199,6 +211,8 @@ int32_t Manager::beginOutput(Cells& cells) {
     OutputHandle* self = handle.get();
     zor::KxObject* record = objects::makeObject(handleClass(), std::move(handle), objects::Owner::Host);
     data->currentOutput = &self->output;
+    // Rows equal to those the last output took are compared with them, not copied.
+    self->output.sameRowsAs = data->lastTable.lock();
     if (MethodArg* h = cells.positional(0)) objects::writeOut(*h, objects::valueObject(record));
     writePath(cells, self->output.path);
     return zor::kStatusOk;
@@ -259,6 +273,9 @@ int32_t Manager::renderGroup(Cells& cells) {
     RenderRequest request;
     request.compiled = compiled;
     request.data = item->table;
+    // The item's rows are lent to the render (and given back when it ends) instead of copied
+    // for each page: nothing else reads them meanwhile.
+    request.ownedData = std::const_pointer_cast<OutputTable>(item->table);
     request.dynamics = readDynamics(cells.find(zor::A_dynamics));
     request.flags = readFlags(cells);
     request.name = textOf(cells.find(zor::A_nameText));
@@ -301,12 +318,23 @@ int32_t Manager::renderPages(Cells& cells) {
         }
     }
     for (TableColumn& c : columns) combined->addColumn(std::move(c));
+    // Every row at once: each united column takes its value from the table's column of its name,
+    // the columns a table lacks their empty value.
+    int64_t total = 0;
+    for (const OutputTable* t : tables) total += t->rows;
+    combined->bytes.assign(static_cast<std::size_t>(total * combined->rowLength), 0);
+    combined->rows = total;
+    int64_t at = 0;
     for (const OutputTable* t : tables) {
-        for (int64_t i = 0; i < t->rows; ++i) {
-            char* dest = combined->appendRow();
-            for (const TableColumn& c : t->columns) {
-                const TableColumn& u = combined->columns[static_cast<std::size_t>(combined->findColumn(c.name))];
-                convertValue(dest + u.offset, u.type, u.length, t->row(i) + c.offset, c.type, c.length);
+        std::vector<const TableColumn*> from(combined->columns.size(), nullptr);
+        for (const TableColumn& c : t->columns) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
+        for (int64_t i = 0; i < t->rows; ++i, ++at) {
+            char* dest = combined->row(at);
+            for (std::size_t k = 0; k < from.size(); ++k) {
+                const TableColumn& u = combined->columns[k];
+                writeEmptyValue(dest + u.offset, u.type, u.length);
+                if (from[k])
+                    convertValue(dest + u.offset, u.type, u.length, t->row(i) + from[k]->offset, from[k]->type, from[k]->length);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "minihost/data/table.h"
 #include "minihost/objects/text_handles.h"
@@ -9,6 +10,62 @@
 namespace minihost::output {
 
 int32_t alignTo8(int32_t n) { return (n + 7) / 8 * 8; }
+
+struct TableMemo::Entry {
+    std::vector<int> columns;
+    int64_t rows = 0;
+    const char* bytes = nullptr;  // the rows it was worked out from
+    std::shared_ptr<const ClassRuns> runs;
+};
+
+namespace {
+
+std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::vector<int>& columns) {
+    std::vector<std::pair<int32_t, int32_t>> parts;  // offset and length of each class value
+    for (int c : columns) {
+        if (c < 0 || c >= static_cast<int>(table.columns.size())) continue;
+        const TableColumn& column = table.columns[static_cast<std::size_t>(c)];
+        const int32_t length = std::min(valueLength(column.type, column.length), table.rowLength - column.offset);
+        if (length > 0) parts.emplace_back(column.offset, length);
+    }
+    auto out = std::make_shared<ClassRuns>();
+    std::unordered_map<std::string, int32_t> keys;
+    std::string key, last;
+    for (int64_t r = 0; r < table.rows; ++r) {
+        key.clear();
+        for (const auto& [offset, length] : parts) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
+        if (r > 0 && key == last) {
+            out->runs.back().past = r + 1;
+            continue;
+        }
+        auto [it, added] = keys.try_emplace(key, static_cast<int32_t>(out->keyFirstRow.size()));
+        if (added) out->keyFirstRow.push_back(r);
+        out->runs.push_back({r, r + 1, it->second});
+        last.swap(key);
+    }
+    return out;
+}
+
+}  // namespace
+
+void TableMemo::share(const TableMemo& other) {
+    if (&other == this) return;
+    std::lock_guard<std::mutex> hold(*other.lock);
+    if (!other.entries) other.entries = std::make_shared<std::vector<Entry>>();
+    entries = other.entries;
+    lock = other.lock;
+}
+
+std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns) {
+    const TableMemo& memo = table.memo;
+    std::lock_guard<std::mutex> hold(*memo.lock);
+    if (!memo.entries) memo.entries = std::make_shared<std::vector<TableMemo::Entry>>();
+    for (const TableMemo::Entry& e : *memo.entries)
+        if (e.columns == columns && e.rows == table.rows && e.bytes == table.bytes.data()) return e.runs;
+    auto runs = findRuns(table, columns);
+    memo.entries->push_back({columns, table.rows, table.bytes.data(), runs});
+    return runs;
+}
 
 int OutputTable::findColumn(std::string_view name) const {
     for (std::size_t k = 0; k < columns.size(); ++k)
@@ -188,6 +245,14 @@ std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_v
             col.numbers.reserve(table.rows);
             for (int64_t i = 0; i < table.rows; ++i)
                 col.numbers.push_back(numericValue(table.row(i) + c.offset, c.type, c.length));
+        } else if (c.type != 66) {
+            // Text of a fixed length: copied as it is, row by row.
+            col.type = data::VarType::Character;
+            col.length = std::max(c.length, 1);
+            col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
+            const auto length = static_cast<std::size_t>(std::max(c.length, 0));
+            for (int64_t i = 0; i < table.rows; ++i)
+                std::memcpy(col.chars.data() + i * col.length, table.row(i) + c.offset, length);
         } else {
             col.type = data::VarType::Character;
             std::vector<std::string> texts;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,39 @@ struct TableColumn {
     std::vector<Attribute> attributes;  // in the order they were set
 };
 
+// A table's rows in runs of equal class values: consecutive rows whose values of some columns
+// have the same bytes make one run (rows come sorted by their class values, so a class is
+// mostly one run); each distinct byte string is a key, numbered in the order its first row
+// comes.
+struct ClassRuns {
+    struct Run {
+        int64_t first = 0, past = 0;  // rows [first, past)
+        int32_t key = 0;
+    };
+    std::vector<Run> runs;
+    std::vector<int64_t> keyFirstRow;  // per key: the first row holding it
+};
+
+struct OutputTable;
+
+// The runs of a table's rows over `columns` (indexes into table.columns; negative ones are
+// left out), worked out once per table, rows count and set of columns and kept with the table:
+// every page of a panel graph reads the same runs.
+std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns);
+
+// What a table keeps worked out from its rows. A copy of a table starts without any.
+struct TableMemo {
+    TableMemo() = default;
+    TableMemo(const TableMemo&) {}
+    TableMemo& operator=(const TableMemo&) { return *this; }
+    // Takes over what `other` keeps, for a table over the same rows in the same column layout
+    // (its entries hold only for the rows they were worked out from).
+    void share(const TableMemo& other);
+    struct Entry;
+    mutable std::shared_ptr<std::vector<Entry>> entries;
+    mutable std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+};
+
 // One table: rows of rowLength bytes, each column's value at its offset.
 struct OutputTable {
     std::vector<TableColumn> columns;
@@ -60,6 +94,7 @@ struct OutputTable {
     TableColumn& addColumn(TableColumn column);
     // Appends a row holding every column's empty value; returns it.
     char* appendRow();
+    TableMemo memo;
 };
 
 // A column attribute as a number: the last one of that name (case-blind) that holds a number;

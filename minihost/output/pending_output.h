@@ -1,6 +1,7 @@
 // An output between beginOutput and endOutput: what it was begun with and the rows it took.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "zor/records.h"
 
 namespace minihost::output {
+
+struct OutputTable;
 
 // One dynamic value as handed to a render (name, then a value of type 66, 5, 3 or 4).
 struct DynamicValue {
@@ -47,6 +50,11 @@ struct PendingOutput {
     std::vector<char> rowBytes;
     std::vector<RowRun> rowRuns;
     int64_t rowCount = 0;
+    // The table the data object's last output took, while every row captured so far equals
+    // its row of the same number (a procedure hands the same rows over for each page of
+    // panels): such rows are counted, not copied. The first row that differs takes the
+    // matched rows over into rowBytes and ends the comparison.
+    std::shared_ptr<OutputTable> sameRowsAs;
 
     // Appends a row of `length` bytes copied from `bytes` (no zero-filling of bytes about to
     // be written).

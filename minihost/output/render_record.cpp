@@ -427,21 +427,15 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     std::vector<std::vector<Level>> cells;
     std::vector<std::vector<Level>> levels(vars.size());
     if (absent.empty() && !vars.empty()) {
-        // One pass over the rows: a row whose class values have the bytes of the row before
-        // belongs to the same cell; the others make their tuple and look it and its levels up.
+        // One pass over the runs of rows with the same class bytes (worked out once for every
+        // page of the table): each run's first row makes its tuple and looks it and its levels up.
         std::vector<std::vector<Level>> present;
         std::unordered_set<std::vector<Level>, LevelsHash> presentIndex;
         std::vector<std::unordered_set<Level, LevelHash>> levelIndex(vars.size());
         std::vector<Level> tuple, last;
-        std::string bytes, lastBytes;
-        for (int64_t i = 0; i < data.rows; ++i) {
-            bytes.clear();
-            for (int c : cols) {
-                const TableColumn& column = data.columns[static_cast<std::size_t>(c)];
-                bytes.append(data.row(i) + column.offset, static_cast<std::size_t>(valueLength(column.type, column.length)));
-            }
-            if (i > 0 && bytes == lastBytes) continue;  // runs of one cell: nothing new
-            lastBytes.swap(bytes);
+        const std::shared_ptr<const ClassRuns> runs = classRuns(data, cols);
+        for (const ClassRuns::Run& run : runs->runs) {
+            const int64_t i = run.first;
             tuple.clear();
             bool missing = false;
             for (std::size_t v = 0; v < cols.size(); ++v) {
@@ -1018,6 +1012,7 @@ RenderResult render(const RenderRequest& request) {
         joinComputed(data, *computedTable, *table);
     } else if (request.ownedData && request.ownedData.get() == request.data.get()) {
         table->bytes = std::move(request.ownedData->bytes);
+        table->memo.share(request.ownedData->memo);  // the same rows in the same columns
         if (!result.intermediate) {  // an intermediate render's table keeps them
             loan.lender = request.ownedData.get();
             loan.borrower = table.get();

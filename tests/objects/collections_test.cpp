@@ -105,6 +105,83 @@ TEST_F(Collections, ListSetMoveClear) {
     EXPECT_EQ(elementCount(list), 0);
 }
 
+// Long lists are searched through an index: every search gives the first equal value as a
+// search of one value after the other would, through adds, sets, moves and clears, and also
+// for values changed in place through an address the list handed out.
+TEST_F(Collections, LongListSearchesFindTheFirstEqualValueThroughEveryChange) {
+    zor::KxObject* list = make("collection", "list");
+    std::vector<int32_t> model;
+    const auto check = [&](const char* after) {
+        for (int32_t v = -1; v <= 60; ++v) {
+            const auto it = std::find(model.begin(), model.end(), v);
+            const int32_t expected = it == model.end() ? 0 : static_cast<int32_t>(it - model.begin()) + 1;
+            ASSERT_EQ(query(list, zor::M_indexOf, i32(v)), expected) << after << ": " << v;
+            ASSERT_EQ(query(list, zor::M_containsKey, i64(v)), expected > 0 ? 1 : 0) << after << ": " << v;
+        }
+    };
+    for (int32_t k = 0; k < 40; ++k) {
+        model.push_back(k % 25);
+        ASSERT_EQ(add(list, i32(k % 25)), 0);
+    }
+    check("adds");
+    for (int32_t k = 40; k < 45; ++k) {  // adds after the first search
+        model.push_back(k);
+        add(list, i32(k));
+    }
+    check("more adds");
+    std::vector<MethodArg> set{i32(3), i32(50)};
+    ASSERT_EQ(call(list, zor::M_set, set), 0);
+    model[2] = 50;
+    check("set");
+    std::vector<MethodArg> move{i32(30), i32(1)};
+    ASSERT_EQ(call(list, zor::M_move, move), 0);
+    model.insert(model.begin(), model[29]);
+    model.erase(model.begin() + 30);
+    check("move");
+    // A value handed out by address, then changed by whoever holds it: found under its new value.
+    MethodArg out = cell(0, zor::MA_CELLS);
+    ASSERT_EQ(get(list, i32(5), out), 0);
+    static_cast<MethodArg*>(out.pointer)->value.i32 = 55;
+    model[4] = 55;
+    check("changed in place");
+    std::vector<MethodArg> it{object(nullptr)};
+    ASSERT_EQ(call(list, zor::M_iterator, it), 0);
+    zor::KxObject* iter = static_cast<zor::KxObject*>(it[0].value.p);
+    for (int k = 0; k < 7; ++k) ASSERT_EQ(call(iter, zor::M_next), 0);
+    std::vector<MethodArg> current{cell(zor::A_currentValue, zor::MA_CELLS)};
+    ASSERT_EQ(getAttributes(iter, current), 0);
+    static_cast<MethodArg*>(current[0].pointer)->value.i32 = 56;
+    model[7] = 56;
+    check("changed through an iterator");
+    std::vector<MethodArg> moveBack{i32(8), i32(44)};
+    ASSERT_EQ(call(list, zor::M_move, moveBack), 0);
+    model.insert(model.begin() + 44, model[7]);
+    model.erase(model.begin() + 7);
+    static_cast<MethodArg*>(current[0].pointer)->value.i32 = 57;
+    model[43] = 57;
+    check("moved after it was handed out, then changed");
+    EXPECT_EQ(release(iter), 0);
+    ASSERT_EQ(call(list, zor::M_clear), 0);
+    model.clear();
+    check("clear");
+    for (int32_t k = 0; k < 20; ++k) {
+        model.push_back(20 - k);
+        add(list, i32(20 - k));
+    }
+    check("adds after the clear");
+    // Texts: a text handed out as counted characters may be changed in place too.
+    zor::KxObject* texts = make("collection", "list");
+    for (int k = 0; k < 30; ++k) add(texts, text(("t" + std::to_string(k)).c_str()));
+    EXPECT_EQ(query(texts, zor::M_indexOf, text("t7")), 8);
+    MethodArg chars = cell(0, zor::MA_TEXT);
+    ASSERT_EQ(get(texts, i32(8), chars), 0);
+    static_cast<char*>(chars.pointer)[1] = '9';
+    EXPECT_EQ(query(texts, zor::M_indexOf, text("t9")), 8) << "the first t9 is the changed one";
+    EXPECT_EQ(query(texts, zor::M_indexOf, text("t7")), 0);
+
+
+}
+
 TEST_F(Collections, MapKeepsInsertionOrderAndReplacesInPlace) {
     zor::KxObject* map = make("collection", "associativearray");
     ASSERT_EQ(put(map, handle(qmttxt("b", 1)), i32(1)), 0);

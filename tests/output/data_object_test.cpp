@@ -1,5 +1,9 @@
 // "qmt"/"data": columns, row layout, column attributes and rows taken from a data set.
+#include <array>
+
 #include "minihost/data/data_sets.h"
+#include "minihost/output/output_table.h"
+#include "minihost/output/settings.h"
 #include "output_harness.h"
 
 namespace {
@@ -196,6 +200,123 @@ TEST_F(DataObjects, RowsNeedABegunOutput) {
     EXPECT_EQ(wobmth(d, zor::M_addRow, none), zor::HOST_BAD_STATE);
     EXPECT_EQ(wobmth(d, zor::M_endRows, none), zor::HOST_BAD_STATE);
     EXPECT_EQ(wobmth(d, zor::M_addMatrix, none), zor::KX_METHOD_NOT_FOUND);
+}
+
+// A procedure drawing pages of panels hands the same rows over for every page: an output whose
+// rows equal the last output's shares that table; one that differs anywhere (a row changed,
+// fewer or more rows) gets a table of exactly its own rows.
+TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
+    zor::KxObject* m = manager();
+    zor::KxObject* d = dataObject(m, "Pages");
+    double value = 0;
+    char text[3];
+    ASSERT_EQ(addDefined(d, "v", 5, 0, &value), 0);
+    ASSERT_EQ(addDefined(d, "t", 6, 3, text), 0);
+    std::vector<MethodArg> none;
+    ASSERT_EQ(wobmth(d, zor::M_endColumns, none), 0);
+    const auto output = [&](const std::vector<double>& rows) -> std::shared_ptr<const minihost::output::OutputTable> {
+        zor::TextHandle path = nullptr;
+        std::vector<MethodArg> begin{object(nullptr), object(d, zor::A_dataItem),
+                                     handle(h("base.datastep.table"), zor::A_templateRef),
+                                     handle(h("Pages"), zor::A_nameText), handleOut(&path, zor::A_outputPath)};
+        EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
+        for (double v : rows) {
+            value = v;
+            const int n = static_cast<int>(v) % 100;
+            text[0] = static_cast<char>('0' + n / 10);
+            text[1] = static_cast<char>('0' + n % 10);
+            text[2] = ' ';
+            EXPECT_EQ(wobmth(d, zor::M_addRow, none), 0);
+        }
+        EXPECT_EQ(wobmth(d, zor::M_endRows, none), 0);
+        std::vector<MethodArg> end{begin[0]};
+        EXPECT_EQ(wobmth(m, zor::M_endOutput, end), 0);
+        const minihost::output::OutputItem* item = minihost::output::findItem(str(path));
+        return item ? item->table : nullptr;
+    };
+    const auto values = [](const minihost::output::OutputTable& t) {
+        std::vector<std::string> out;
+        for (int64_t r = 0; r < t.rows; ++r) {
+            double v;
+            std::memcpy(&v, t.row(r) + t.columns[0].offset, 8);
+            out.push_back(std::to_string(static_cast<int>(v)) + "/" + std::string(t.row(r) + t.columns[1].offset, 3));
+        }
+        return out;
+    };
+    const auto first = output({1, 2, 3});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(output({1, 2, 3}), first) << "the same rows again: the same table";
+    struct Case {
+        std::vector<double> rows;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{1, 2, 4}, {"1/01 ", "2/02 ", "4/04 "}},   // the last row differs
+        {{1, 2}, {"1/01 ", "2/02 "}},                // fewer rows
+        {{1, 2, 5, 6}, {"1/01 ", "2/02 ", "5/05 ", "6/06 "}},  // more rows after the matched ones
+        {{7, 2, 5, 6}, {"7/07 ", "2/02 ", "5/05 ", "6/06 "}},  // the first row differs
+        {{}, {}},
+        {{8}, {"8/08 "}},
+    };
+    auto last = first;
+    for (const Case& c : cases) {
+        const auto table = output(c.rows);
+        ASSERT_NE(table, nullptr);
+        EXPECT_NE(table, last);
+        for (const auto& t : {table, last})
+            EXPECT_EQ(static_cast<std::size_t>(t->rows) * static_cast<std::size_t>(t->rowLength), t->bytes.size());
+        EXPECT_EQ(values(*table), c.expected);
+        last = table;
+    }
+    EXPECT_EQ(output({8}), last);
+}
+
+}  // namespace
+
+namespace {
+
+// The runs of equal class values a panel graph reads for every page: consecutive rows with the
+// same class bytes make one run, each distinct value a key; worked out once per table and rows.
+TEST(ClassRuns, RunsAndKeysOfTheClassColumnsAreWorkedOutOncePerRows) {
+    using minihost::output::OutputTable;
+    using minihost::output::TableColumn;
+    OutputTable t;
+    TableColumn g;
+    g.name = "g";
+    g.type = 6;
+    g.length = 1;
+    t.addColumn(g);
+    TableColumn x;
+    x.name = "x";
+    t.addColumn(x);
+    for (const char* row : {"a1", "a2", "b3", "b3", "a4", "c5"}) {
+        char* r = t.appendRow();
+        r[t.columns[0].offset] = row[0];
+        const double v = row[1] - '0';
+        std::memcpy(r + t.columns[1].offset, &v, 8);
+    }
+    const auto byG = minihost::output::classRuns(t, {0});
+    std::vector<std::array<int64_t, 3>> runs;
+    for (const auto& run : byG->runs) runs.push_back({run.first, run.past, run.key});
+    EXPECT_EQ(runs, (std::vector<std::array<int64_t, 3>>{{0, 2, 0}, {2, 4, 1}, {4, 5, 0}, {5, 6, 2}}));
+    EXPECT_EQ(byG->keyFirstRow, (std::vector<int64_t>{0, 2, 5}));
+    EXPECT_EQ(minihost::output::classRuns(t, {0}), byG) << "kept with the table";
+    const auto byGX = minihost::output::classRuns(t, {0, 1, -1});
+    EXPECT_EQ(byGX->runs.size(), 5u) << "rows 2 and 3 alone are equal in both";
+    EXPECT_EQ(byGX->keyFirstRow.size(), 5u);
+    // A table over the same rows that shares the memo finds the runs; a copy, or rows added,
+    // work them out anew.
+    OutputTable same = t;
+    EXPECT_NE(minihost::output::classRuns(same, {0}), byG);
+    OutputTable moved = t;
+    moved.bytes = std::move(t.bytes);
+    moved.memo.share(t.memo);
+    EXPECT_EQ(minihost::output::classRuns(moved, {0}), byG);
+    moved.appendRow()[moved.columns[0].offset] = 'c';
+    const auto grown = minihost::output::classRuns(moved, {0});
+    EXPECT_NE(grown, byG);
+    EXPECT_EQ(grown->runs.back().past, 7);
+    EXPECT_EQ(grown->keyFirstRow.size(), 3u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "minihost/data/data_sets.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
@@ -607,6 +608,21 @@ TEST(QvpanelSteps, CellLimitMessageNamesThePanelCount) {
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_FALSE(result.steps[0].messages.empty());
     EXPECT_EQ(result.steps[0].messages[0].text, "A graph of 999 panels exceeds the output cell limit.");
+}
+
+// The cells are counted before the input is sorted into panel order: a step over more cells
+// than the limit ends with the same message and return code without sorting its input.
+TEST(QvpanelSteps, TheCellLimitIsCheckedBeforeTheSort) {
+    int64_t before = minihost::data::sortsMade();
+    RunResult result = runProgram("options celllimit=500; proc qvpanel data=many999; panelby K; scatter x=X y=Y; run;");
+    ASSERT_EQ(result.steps.size(), 1u);
+    EXPECT_EQ(result.steps[0].returnCode, 112);
+    EXPECT_EQ(ids(result.steps[0]), (std::vector<MessageId>{{860, 109}}));
+    EXPECT_EQ(minihost::data::sortsMade(), before) << "no sort";
+    before = minihost::data::sortsMade();
+    result = runProgram("proc qvpanel data=many999; panelby K / columns=40 rows=25; scatter x=X y=Y; run;");
+    EXPECT_EQ(result.steps[0].returnCode, 0);
+    EXPECT_EQ(minihost::data::sortsMade(), before + 1) << "within the limit the input is sorted";
 }
 
 TEST(QvpanelSteps, NineHundredNinetyNineCellsGiveNoWarningAThousandDo) {

@@ -62,10 +62,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     const Box grid = heads.grid(box);
     std::vector<PanelCell> cellMasks;
     const bool skipEmpty = panels->value("skipEmptyCells", false);
-    // The drawn cells' tuples, and each row's cell among them in one pass over the rows. Rows of
-    // one cell come in runs (the procedure sorts by the class variables): a row whose class
-    // values have the bytes of the row before takes its cell; other rows look their bytes up,
-    // and only bytes never seen are matched against the tuples.
+    // The drawn cells' tuples, and each row's cell among them (markPanelRows).
     std::vector<const json*> tuples;
     for (const json& index : drawn) {
         const int64_t k = index.get<int64_t>() - 1;
@@ -83,12 +80,6 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         }
         return match;
     };
-    std::vector<std::pair<int32_t, int32_t>> classBytes;  // offset and length of each class value
-    for (int c : cols)
-        if (c >= 0) {
-            const TableColumn& column = table.columns[static_cast<std::size_t>(c)];
-            classBytes.emplace_back(column.offset, std::max(column.length, 0));
-        }
     // Tuples by the key a row's class values give (each value "M" missing, "N" and its bits,
     // "T" and its text), when every tuple value has its column's kind; otherwise rows are
     // matched against the tuples one by one.
@@ -157,23 +148,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     std::vector<std::shared_ptr<std::vector<bool>>> masks;
     std::vector<char> rowsSeen(tuples.size(), 0);
     for (std::size_t t = 0; t < tuples.size(); ++t) masks.push_back(std::make_shared<std::vector<bool>>(tableRows, false));
-    std::unordered_map<std::string, int64_t> cellOfBytes;
-    std::string key, lastKey;
-    int64_t cell = -1;
-    for (int64_t r = 0; r < table.rows; ++r) {
-        key.clear();
-        for (const auto& [offset, length] : classBytes) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
-        if (r == 0 || key != lastKey) {
-            auto [it, added] = cellOfBytes.try_emplace(key, -1);
-            if (added) it->second = cellOfRow(r);
-            cell = it->second;
-            lastKey.swap(key);
-        }
-        if (cell >= 0) {
-            (*masks[static_cast<std::size_t>(cell)])[static_cast<std::size_t>(r)] = true;
-            rowsSeen[static_cast<std::size_t>(cell)] = 1;
-        }
-    }
+    markPanelRows(cols, cellOfRow, masks, rowsSeen);
     int64_t slot = 0;
     for (std::size_t t = 0; t < tuples.size(); ++t) {
         const json& tuple = *tuples[t];
@@ -250,6 +225,24 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     panelLayout_ = nullptr;
     panelCells_.clear();
     panelSums_.clear();
+}
+
+// Marks each row in the mask of its cell among the drawn ones (and the cell as holding rows).
+// Rows of one cell come in runs (the procedure sorts by the class variables), worked out once
+// for every page of the table: each distinct set of class bytes finds its cell once
+// (cellOfRow of its first row), and a run marks its stretch of rows at once.
+void GraphDrawer::markPanelRows(const std::vector<int>& cols, const std::function<int64_t(int64_t)>& cellOfRow,
+                                std::vector<std::shared_ptr<std::vector<bool>>>& masks, std::vector<char>& rowsSeen) const {
+    const std::shared_ptr<const ClassRuns> runs = classRuns(ctx_.table(), cols);
+    std::vector<int64_t> cellOfKey(runs->keyFirstRow.size(), -2);  // -2: not looked up yet
+    for (const ClassRuns::Run& run : runs->runs) {
+        int64_t& cell = cellOfKey[static_cast<std::size_t>(run.key)];
+        if (cell == -2) cell = cellOfRow(runs->keyFirstRow[static_cast<std::size_t>(run.key)]);
+        if (cell < 0) continue;
+        std::vector<bool>& mask = *masks[static_cast<std::size_t>(cell)];
+        std::fill(mask.begin() + run.first, mask.begin() + run.past, true);
+        rowsSeen[static_cast<std::size_t>(cell)] = 1;
+    }
 }
 
 GraphDrawer::LatticeHeaders GraphDrawer::latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,

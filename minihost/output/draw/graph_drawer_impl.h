@@ -330,6 +330,8 @@ private:
     void drawPanels(const Statement& layout, const Box& box);
 
     PanelInset panelInset(const Statement& layout, const std::vector<bool>& mask) const;
+    void markPanelRows(const std::vector<int>& cols, const std::function<int64_t(int64_t)>& cellOfRow,
+                       std::vector<std::shared_ptr<std::vector<bool>>>& masks, std::vector<char>& rowsSeen) const;
 };
 
 }  // namespace minihost::output::draw::drawer
