@@ -945,6 +945,35 @@ TEST_F(Drawing, NeedlesBubblesHighLowVectorsFringeAndDroplines) {
     EXPECT_TRUE(highLow.hasText("axis x", "Alice"));
 }
 
+TEST_F(Drawing, DataAtTheEndsOfAViewRangeKeepTheirRoomInsideThePlotArea) {
+    // Weights 83 .. 112.5 and a view range made to hold them exactly: the markers at both ends
+    // stay clear of the wall's edges; a view range inside the data still fixes its ends.
+    struct Case {
+        const char* range;
+        bool room;
+    };
+    for (const Case& c : {Case{"viewmin=83 viewmax=112.5", true}, Case{"viewmin=90 viewmax=100", false}}) {
+        const Picture p = render(graph("ScatterPlot X=Height Y=Weight;", "",
+                                       std::string(" / yaxisopts=(linearopts=(") + c.range + "))"));
+        ASSERT_EQ(p.clip.size(), 2u);
+        const double top = p.clip[0].y, bottom = p.clip[0].y + p.clip[1].y;
+        double highest = bottom, lowest = top;
+        for (const auto& m : p.marksOf("plot SCATTERPLOT")) {
+            highest = std::min(highest, m.y);
+            lowest = std::max(lowest, m.y);
+        }
+        if (c.room) {
+            EXPECT_GE(highest - top, 4) << c.range;
+            EXPECT_GE(bottom - lowest, 4) << c.range;
+        } else {
+            const auto ticks = numbers(p.textsOf("axis y"));
+            ASSERT_FALSE(ticks.empty());
+            EXPECT_GE(*std::min_element(ticks.begin(), ticks.end()), 90) << c.range;
+            EXPECT_LE(*std::max_element(ticks.begin(), ticks.end()), 100) << c.range;
+        }
+    }
+}
+
 TEST_F(Drawing, ALineThroughAPointWidensTheAxesUnlessClipped) {
     // Heights 56.5 .. 69: a line through (0, 0) takes the x axis down to 0 unless it is clipped.
     for (const bool clip : {false, true}) {

@@ -78,6 +78,11 @@ public:
     double span(double dataWidth) const;
     const std::vector<Tick>& ticks() const { return ticks_; }
     const std::vector<std::string>& categories() const { return categories_; }
+    // The range of the numbers added (none: nullopt).
+    std::optional<std::pair<double, double>> numberRange() const {
+        if (numberCount_ == 0) return std::nullopt;
+        return std::make_pair(numLo_, numHi_);
+    }
     // The view range (log units on a log axis) once fitted.
     double viewLow() const { return lo_; }
     double viewHigh() const { return hi_; }

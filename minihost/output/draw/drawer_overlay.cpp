@@ -344,10 +344,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     // reverse=true turns an axis end for end.
     // Offsets: the room given by offsetmin= and offsetmax= (parts of the axis length); without
     // them, numeric axes keep what is drawn at the ends of the data clear of the wall's edge,
-    // except at an end fixed by a view range or at a bar's zero base.
+    // except at a bar's zero base and at an end a view range fixes away from the data (data
+    // reaching a view range's end, such as a limit the range was made to hold, keep their room).
     auto pad = [&](const AxisSetup& a, const Scale& collected, bool zero, bool end, double length, double extra) {
         if (const std::optional<double>& given = end ? a.offsetMax : a.offsetMin) return *given * length;
-        const bool fixed = end ? a.viewMax.has_value() && !a.offsetMaxAuto : a.viewMin.has_value() && !a.offsetMinAuto;
+        const std::optional<double>& view = end ? a.viewMax : a.viewMin;
+        bool fixed = view.has_value() && !(end ? a.offsetMaxAuto : a.offsetMinAuto);
+        if (fixed && a.type == AxisType::Linear)
+            if (const auto range = collected.numberRange())
+                fixed = end ? range->second < *view : range->first > *view;
         if (a.type == AxisType::Discrete || fixed) return 0.0;
         if (zero) {
             Scale probe = collected;
