@@ -282,7 +282,7 @@ void drawGlyphMarker(cairo_t* cr, double x, double y, const StyleElement& st, do
     cairo_rotate(cr, -g.rotate * M_PI / 180);
     cairo_move_to(cr, -(ext.x_bearing + ext.width / 2), -(ext.y_bearing + ext.height / 2));
     cairo_text_path(cr, text.c_str());
-    setColour(cr, st.color, 1);
+    setColour(cr, st.color, std::clamp(st.alpha, 0.0, 1.0));
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -292,29 +292,26 @@ void drawGlyphMarker(cairo_t* cr, double x, double y, const StyleElement& st, do
 // (`filledWanted`) take the fill colour inside, a filled symbol its own colour. The marker's own
 // alpha (transparency=) fades it whole.
 void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double size, bool filledWanted, double opacity) {
+    // The fill and the outline each take the marker's alpha (a group painted with it would
+    // cost a surface per marker).
     const double alpha = std::clamp(st.alpha, 0.0, 1.0);
     if (alpha <= 0) return;
-    if (alpha < 1) cairo_push_group(cr);
     const double drawn = boundedSize(size > 0 ? size : st.markerSize, kMaxMarkerSize);
     if (st.glyph) {
         drawGlyphMarker(cr, x, y, st, drawn);
-    } else {
-        bool filled = filledWanted;
-        const std::string_view sym = baseSymbol(st.symbol, filled);
-        const bool closed = markerPath(cr, sym, x, y, drawn / 2);
-        if (filled && closed) {
-            setColour(cr, filledWanted ? st.fill : st.color, opacity * st.fillAlpha);
-            cairo_fill_preserve(cr);
-        }
-        setColour(cr, st.color, 1);
-        cairo_set_line_width(cr, 1);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        cairo_stroke(cr);
+        return;
     }
-    if (alpha < 1) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, alpha);
+    bool filled = filledWanted;
+    const std::string_view sym = baseSymbol(st.symbol, filled);
+    const bool closed = markerPath(cr, sym, x, y, drawn / 2);
+    if (filled && closed) {
+        setColour(cr, filledWanted ? st.fill : st.color, opacity * st.fillAlpha * alpha);
+        cairo_fill_preserve(cr);
     }
+    setColour(cr, st.color, alpha);
+    cairo_set_line_width(cr, 1);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke(cr);
 }
 
 void selectFont(cairo_t* cr, double size, bool bold, bool italic = false, const std::string& face = {}) {
