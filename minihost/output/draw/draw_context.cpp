@@ -156,10 +156,10 @@ void DrawContext::readRangeAttrVars(const Statement& graph) {
             const std::vector<uint32_t> colours = rangeColours(r);
             if (at->kind == ValueKind::Identifier) {
                 // Other, Under and Over take one colour; Missing values are not drawn.
-                const std::string special = upperText(at->text);
-                std::optional<uint32_t>* slot = special == "OTHER" ? &map->other
-                                                : special == "UNDER" ? &map->under
-                                                : special == "OVER"  ? &map->over
+                const std::string entry = upperText(at->text);
+                std::optional<uint32_t>* slot = entry == "OTHER" ? &map->other
+                                                : entry == "UNDER" ? &map->under
+                                                : entry == "OVER"  ? &map->over
                                                                      : nullptr;
                 if (slot && !colours.empty()) *slot = colours.front();
                 continue;
