@@ -59,6 +59,7 @@ struct Page {
         double x1, y1, x2, y2;
     };
     std::vector<Line> lines;
+    std::vector<std::pair<std::string, std::vector<draw::Point>>> paths;  // part, points
     std::vector<Box> plots;
     int returnCode = -1;
     std::string log;
@@ -95,6 +96,7 @@ std::vector<Page> runPages(const std::string& program, const std::string& format
                 case draw::FigureOp::Line:
                     p.lines.push_back({op.part, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
                     break;
+                case draw::FigureOp::Path: p.paths.push_back({op.part, op.points}); break;
                 case draw::FigureOp::ClipBegin:
                     p.plots.push_back({op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
                     break;
@@ -422,6 +424,24 @@ TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
     // A page its cells fit: no note.
     const Page fits = runPage("proc qvpanel data=cells; panelby Region / columns=3; scatter x=X y=Y; run;");
     EXPECT_EQ(fits.log.find("990/48"), std::string::npos) << fits.log;
+}
+
+TEST(PageLayout, BoxWhiskersOfEveryPanelStayInsideTheSharedRange) {
+    // Kind P holds the extremes (-1.3 and 199) and comes first: its whisker ends, at the ends of
+    // the shared range, keep their room inside the plot area like the other panel's.
+    const Page p = runPage("proc qvpanel data=cells; panelby Kind / columns=2 rows=1; vbox Y; run;");
+    ASSERT_EQ(p.plots.size(), 2u);
+    const Box& plot = p.plots[0];
+    std::size_t lines = 0;
+    for (const auto& [part, points] : p.paths) {
+        if (part.rfind("plot", 0) != 0) continue;
+        ++lines;
+        for (const draw::Point& at : points) {
+            EXPECT_GE(at.y, plot.y + 2) << part;
+            EXPECT_LE(at.y, plot.y + plot.h - 2) << part;
+        }
+    }
+    EXPECT_GE(lines, 8u);  // two whiskers with their caps in each panel
 }
 
 TEST(PageLayout, OnePanelWithColumnsOnlyHasTheRowsItsCellsNeed) {

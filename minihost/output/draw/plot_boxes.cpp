@@ -79,7 +79,10 @@ void Builder::boxes() {
         const std::string kind = upperText(status);
         if (status[0] == ' ' || kind.rfind("OUTLIER", 0) == 0 || kind.rfind("FAROUT", 0) == 0)
             it->outliers.push_back({v, kind.find("FAROUT") != std::string::npos});
-        else it->stats[kind] = v;
+        else if (auto [at, fresh] = it->stats.try_emplace(kind, v); !fresh)
+            // A box met again is another panel's (the whole graph read at once, as for the
+            // shared axis range): its whiskers' ends widen the box's, so the range holds them all.
+            at->second = kind == "MIN" ? std::min(at->second, v) : kind == "MAX" ? std::max(at->second, v) : v;
     }
     const std::string only = ctx.roleColumn(s, "y") >= 0 ? columnTitle(ctx.roleColumn(s, "y")) : "";
     const double width = std::clamp(ctx.number(s, "boxwidth").value_or(0.6), 0.05, 1.0);
