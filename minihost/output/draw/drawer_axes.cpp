@@ -170,18 +170,24 @@ void GraphDrawer::drawGrid(const Box& plot, const Scale& scale, const AxisSetup&
         for (const Tick& t : ticks) line(t.position, *a.grid);
 }
 
+namespace {
+// Tick values and axis labels: their size, in their style element's colour.
+TextStyle axisText(double size, const char* element) {
+    TextStyle t;
+    t.size = size;
+    t.colour = styleElement(element)->color;
+    return t;
+}
+}  // namespace
+
 void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                                   const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
                                   const Box& box) {
     drawGrid(plot, sx, ax, true);
     drawGrid(plot, sy, ay, false);
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
-    TextStyle tick;
-    tick.size = tickSize;
-    tick.colour = styleElement("GraphValueText")->color;
-    TextStyle label;
-    label.size = labelSize;
-    label.colour = styleElement("GraphLabelText")->color;
+    TextStyle tick = axisText(tickSize, "GraphValueText");
+    TextStyle label = axisText(labelSize, "GraphLabelText");
     // Cells of a panel page that share an axis with others show its texts along the page's edge only.
     const bool xTexts = axisTexts(true, false), yTexts = axisTexts(false, false);
     if (!ax.hidden) {
@@ -261,12 +267,8 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
                                     double labelSize) {
     fig_.part = isX ? "axis x2" : "axis y2";
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
-    TextStyle tick;
-    tick.size = tickSize;
-    tick.colour = styleElement("GraphValueText")->color;
-    TextStyle title;
-    title.size = labelSize;
-    title.colour = styleElement("GraphLabelText")->color;
+    TextStyle tick = axisText(tickSize, "GraphValueText");
+    TextStyle title = axisText(labelSize, "GraphLabelText");
     const bool texts = axisTexts(isX, true);
     if (isX) {
         fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);

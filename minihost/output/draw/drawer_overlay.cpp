@@ -412,20 +412,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         const Scale& px = onX2[i] ? sx2 : sx;
         const Scale& py = onY2[i] ? sy2 : sy;
         for (const Shape& s : shown[i].shapes) drawShape(s, px, py, plot);
-        for (const LineLayer& layer : shown[i].lineLayers) {
-            LineLayer placed = layer;
-            placed.mask = maskPtr;
-            placed.sx = px;
-            placed.sy = py;
-            fig_.lines(std::move(placed));
-        }
-        for (const MarkerLayer& layer : shown[i].markerLayers) {
-            MarkerLayer placed = layer;
-            placed.mask = maskPtr;
-            placed.sx = px;
-            placed.sy = py;
-            fig_.markers(std::move(placed));
-        }
+        // A layer placed on this cell's rows and scales.
+        auto placed = [&](auto layer) {
+            layer.mask = maskPtr;
+            layer.sx = px;
+            layer.sy = py;
+            return layer;
+        };
+        for (const LineLayer& layer : shown[i].lineLayers) fig_.lines(placed(layer));
+        for (const MarkerLayer& layer : shown[i].markerLayers) fig_.markers(placed(layer));
     }
     if (!table) fig_.endClip();
     {

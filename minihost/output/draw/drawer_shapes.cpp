@@ -134,6 +134,18 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
         }
         return;
     }
+    // Areas and rectangles: filled and outlined as the shape asks, the fill faded by the plot's
+    // opacity, the style's alpha and its fill transparency, the outline by the style's alpha.
+    auto areaPaint = [](const Shape& sh) {
+        Paint p;
+        p.fill = sh.filled;
+        p.fillColour = sh.style.fill;
+        p.fillAlpha = sh.opacity * sh.style.alpha * sh.style.fillAlpha;
+        p.stroke = sh.outlined;
+        p.strokeColour = sh.style.color;
+        p.strokeAlpha = sh.style.alpha;
+        return p;
+    };
     std::vector<Point> pts;
     for (const auto& [x, y] : s.points) {
         auto px = sx.map(x), py = sy.map(y);
@@ -159,25 +171,13 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             break;
         }
         case Shape::Area: {
-            Paint p;
-            p.fill = s.filled;
-            p.fillColour = s.style.fill;
-            p.fillAlpha = s.opacity * s.style.alpha * s.style.fillAlpha;
-            p.stroke = s.outlined;
-            p.strokeColour = s.style.color;
-            p.strokeAlpha = s.style.alpha;
+            const Paint p = areaPaint(s);
             drawPatternedArea(fig_, pts, p, s.pattern, s.patternColour.value_or(s.style.color), p.fillAlpha);
             break;
         }
         case Shape::Rect: {
             if (pts.size() < 2) return;
-            Paint p;
-            p.fill = s.filled;
-            p.fillColour = s.style.fill;
-            p.fillAlpha = s.opacity * s.style.alpha * s.style.fillAlpha;
-            p.stroke = s.outlined;
-            p.strokeColour = s.style.color;
-            p.strokeAlpha = s.style.alpha;
+            const Paint p = areaPaint(s);
             if (s.pattern.empty()) {
                 fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
                 break;
