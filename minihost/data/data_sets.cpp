@@ -31,8 +31,20 @@ struct Registry {
     std::map<std::string, std::shared_ptr<const Table>> loaded;  // file -> contents
     std::vector<std::unique_ptr<OpenDataSet>> open;
     std::optional<std::string> last;
-    const OpenDataSet* readLast = nullptr;  // the open data set whose next() ran last
 };
+
+// The open data set findOpen found last: a procedure asks for the one it reads at every
+// observation. Forgotten whenever a data set is closed.
+const zor::DataSet* foundHandle = nullptr;
+OpenDataSet* foundOpen = nullptr;
+// The open data set whose next() ran last (only compared with the open ones, never read: it may
+// have been closed since).
+const OpenDataSet* readLast = nullptr;
+
+void forgetFound() {
+    foundHandle = nullptr;
+    foundOpen = nullptr;
+}
 
 Registry& registry() {
     static Registry r;
@@ -70,6 +82,7 @@ int32_t deliverRoutine(zor::TransferList* list, int32_t) {
 
 void resetProgramRun() {
     Registry& r = registry();
+    forgetFound();
     r.open.clear();
     r.loaded.clear();
     r.libraries.clear();
@@ -199,8 +212,14 @@ OpenDataSet* openWorkDataSet(std::string_view name) {
 
 OpenDataSet* findOpen(const zor::DataSet* handle) {
     if (handle == nullptr) return nullptr;
-    for (const auto& ds : registry().open)
-        if (static_cast<const zor::DataSet*>(ds.get()) == handle) return ds.get();
+    if (handle == foundHandle) return foundOpen;
+    for (const auto& ds : registry().open) {
+        if (static_cast<const zor::DataSet*>(ds.get()) == handle) {
+            foundHandle = handle;
+            foundOpen = ds.get();
+            return foundOpen;
+        }
+    }
     return nullptr;
 }
 
@@ -212,11 +231,15 @@ TransferListImpl* findTransferList(const zor::TransferList* handle) {
 }
 
 void closeDataSet(OpenDataSet* ds) {
+    forgetFound();
     auto& open = registry().open;
     open.erase(std::remove_if(open.begin(), open.end(), [&](const auto& p) { return p.get() == ds; }), open.end());
 }
 
-void closeStepDataSets() { registry().open.clear(); }
+void closeStepDataSets() {
+    forgetFound();
+    registry().open.clear();
+}
 
 namespace {
 std::atomic<int64_t> sorts{0};
@@ -226,9 +249,8 @@ void countSort() { ++sorts; }
 int64_t sortsMade() { return sorts; }
 
 int64_t rowsLeftToRead() {
-    const Registry& r = registry();
-    for (const auto& ds : r.open)
-        if (ds.get() == r.readLast) return ds->rowsLeft();
+    for (const auto& ds : registry().open)
+        if (ds.get() == readLast) return ds->rowsLeft();
     return 0;
 }
 
@@ -284,14 +306,14 @@ int64_t OpenDataSet::observationLength() const {
     return total;
 }
 
-int64_t OpenDataSet::readEnd() const {
+int64_t OpenDataSet::groupEnd() const {
     if (groupCurrent()) return group_ + 1 < groupCount() ? groupStarts_[group_ + 1] : count_;
     return count_;
 }
 
 bool OpenDataSet::next() {
-    registry().readLast = this;
-    if (cursor_ < readEnd()) {
+    readLast = this;
+    if (cursor_ < readEnd_) {
         current_ = cursor_++;
         return true;
     }
@@ -303,6 +325,7 @@ void OpenDataSet::rewind() {
     group_ = -1;
     cursor_ = 0;
     current_ = -1;
+    readEnd_ = groupEnd();
 }
 
 TransferListImpl* OpenDataSet::newTransferList() {
@@ -321,25 +344,57 @@ TransferListImpl* OpenDataSet::ownTransferList(const zor::TransferList* handle) 
 
 bool OpenDataSet::bind(TransferListImpl* list, int32_t variable, void* dest, int32_t length) {
     if (variable < 1 || variable > variableCount() || dest == nullptr || length <= 0) return false;
-    table_->ensureValues(static_cast<size_t>(vars_[variable - 1]));
-    list->bindings.push_back({vars_[variable - 1], static_cast<char*>(dest), length});
+    const int column = vars_[variable - 1];
+    table_->ensureValues(static_cast<size_t>(column));
+    const Column& col = table_->columns[column];
+    TransferBinding b{column, static_cast<char*>(dest), length};
+    b.numeric = col.numeric();
+    if (b.numeric) {
+        // The double's top bytes (on this little-endian layout, its last ones) when fewer than 8.
+        b.stride = 8;
+        b.copied = std::min(length, 8);
+        b.skipped = 8 - b.copied;
+    } else {
+        b.stride = col.length;
+        b.copied = std::min(length, col.length);
+        b.blanks = length - b.copied;
+    }
+    list->bindings.push_back(b);
     return true;
 }
+
+namespace {
+
+// Copies n bytes; values of up to 16 bytes (numbers, short texts) without a call.
+inline void copyValue(char* dest, const char* src, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, src, 8);
+        std::memcpy(&tail, src + n - 8, 8);
+        std::memcpy(dest + n - 8, &tail, 8);
+        std::memcpy(dest, &head, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, src, 4);
+        std::memcpy(&tail, src + n - 4, 4);
+        std::memcpy(dest + n - 4, &tail, 4);
+        std::memcpy(dest, &head, 4);
+    } else {
+        std::memcpy(dest, src, n);
+    }
+}
+
+}  // namespace
 
 bool OpenDataSet::deliver(const TransferListImpl* list) const {
     if (current_ < 0) return false;
     const size_t row = first_ + static_cast<size_t>(current_);
+    const Column* columns = table_->columns.data();
     for (const TransferBinding& b : list->bindings) {
-        const Column& col = table_->columns[b.column];
-        if (col.type == VarType::Numeric) {
-            const double v = col.numbers[row];
-            if (b.length >= 8) std::memcpy(b.dest, &v, 8);
-            else std::memcpy(b.dest, reinterpret_cast<const char*>(&v) + (8 - b.length), static_cast<size_t>(b.length));
-        } else {
-            const size_t n = std::min<size_t>(static_cast<size_t>(b.length), static_cast<size_t>(col.length));
-            std::memcpy(b.dest, col.chars.data() + row * static_cast<size_t>(col.length), n);
-            if (n < static_cast<size_t>(b.length)) std::memset(b.dest + n, ' ', static_cast<size_t>(b.length) - n);
-        }
+        const Column& col = columns[b.column];
+        const char* values = b.numeric ? reinterpret_cast<const char*>(col.numbers.data()) : col.chars.data();
+        copyValue(b.dest, values + row * static_cast<size_t>(b.stride) + b.skipped, static_cast<size_t>(b.copied));
+        if (b.blanks > 0) std::memset(b.dest + b.copied, ' ', static_cast<size_t>(b.blanks));
     }
     return true;
 }
@@ -403,11 +458,13 @@ bool OpenDataSet::nextGroup() {
         ++group_;
         cursor_ = groupStarts_[group_];
         current_ = -1;
+        readEnd_ = groupEnd();
         return true;
     }
     group_ = groupCount();
     cursor_ = count_;
     current_ = -1;
+    readEnd_ = groupEnd();
     return false;
 }
 

@@ -69,10 +69,18 @@ DataSetOptions parseDataSetOptions(std::string_view text);
 class OpenDataSet;
 
 // A transfer list: bindings of variables to caller areas, delivered from the current observation.
+// What a delivery copies is worked out when the variable is bound: `copied` bytes from
+// `skipped` bytes into the observation's value (the column's numbers, or its characters, of
+// `stride` bytes an observation), then `blanks` blanks.
 struct TransferBinding {
     int column;       // index into the table's columns
     char* dest;
     int32_t length;   // bytes at dest
+    bool numeric = false;
+    int32_t stride = 0;
+    int32_t skipped = 0;
+    int32_t copied = 0;
+    int32_t blanks = 0;
 };
 struct TransferListImpl : zor::TransferList {
     OpenDataSet* owner = nullptr;
@@ -114,7 +122,7 @@ public:
     // current); false at the end.
     bool next();
     // The observations next() can still give.
-    int64_t rowsLeft() const { return std::max<int64_t>(0, readEnd() - cursor_); }
+    int64_t rowsLeft() const { return std::max<int64_t>(0, readEnd_ - cursor_); }
     // Before the first observation; no BY group current.
     void rewind();
     // Table row of the current observation; -1 when none.
@@ -164,7 +172,10 @@ public:
     bool sortFrom(const OpenDataSet& input, std::span<const int32_t> entries);
 
 private:
-    int64_t readEnd() const;  // past the last observation next() gives
+    // Past the last observation next() gives: the end of the current BY group, or of the
+    // readable observations when no group is current. Worked out into readEnd_ whenever the
+    // group or the observations change (rewind, nextGroup; resetView and defineBy rewind).
+    int64_t groupEnd() const;
     friend struct DataSetAccess;
     friend OpenDataSet* openDataSet(std::string_view name, const DataSetOptions& options);
     friend OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name);
@@ -184,6 +195,7 @@ private:
     int64_t maxRows_ = -1;
     int64_t cursor_ = 0;     // next observation, relative to first_
     int64_t current_ = -1;   // current observation, relative to first_
+    int64_t readEnd_ = 0;    // groupEnd() of the current group
     std::vector<int32_t> sortKeys_;
     std::vector<int32_t> byKeys_;
     bool byNotSorted_ = false;

@@ -49,30 +49,38 @@ struct ClassStorage {
     std::deque<zor::KxMethodEntry> entries;
     std::deque<zor::KxMethodDescriptor> descriptors;
     std::deque<Method> methods;
+    std::vector<std::shared_ptr<const void>> words;  // of the descriptors with entries of their own
 
-    zor::KxMethodDescriptor* describe(Method fn, int32_t operation) {
-        Method& stored = methods.emplace_back(std::move(fn));
+    zor::KxMethodDescriptor* describe(MethodBody body, int32_t operation) {
         zor::KxMethodDescriptor& d = descriptors.emplace_back();
-        d.methodFunction = &trampoline;
-        d.hostWord = &stored;
+        if (body.entry) {
+            d.methodFunction = body.entry;
+            d.hostWord = const_cast<void*>(body.word.get());
+            words.push_back(std::move(body.word));
+        } else {
+            d.methodFunction = &trampoline;
+            d.hostWord = &methods.emplace_back(std::move(body.fn));
+        }
         d.operationCode = operation;
         return &d;
     }
+    zor::KxMethodDescriptor* describe(Method fn, int32_t operation) { return describe(MethodBody{std::move(fn)}, operation); }
 
     // Appends an entry at the end of its chain, or replaces the method of an entry with that id.
-    void addMethod(int32_t id, Method fn) {
+    void addMethod(int32_t id, MethodBody body) {
         zor::KxMethodEntry** link = &buckets[static_cast<std::size_t>(id & kBucketMask)];
         for (; *link; link = &(*link)->nextEntry) {
             if ((*link)->methodId == id) {
-                (*link)->methodDescriptor = describe(std::move(fn), 0);
+                (*link)->methodDescriptor = describe(std::move(body), 0);
                 return;
             }
         }
         zor::KxMethodEntry& e = entries.emplace_back();
         e.methodId = id;
-        e.methodDescriptor = describe(std::move(fn), 0);
+        e.methodDescriptor = describe(std::move(body), 0);
         *link = &e;
     }
+    void addMethod(int32_t id, Method fn) { addMethod(id, MethodBody{std::move(fn)}); }
 
     bool hasMethod(int32_t id) const {
         for (auto* e = buckets[static_cast<std::size_t>(id & kBucketMask)]; e; e = e->nextEntry)
@@ -87,6 +95,22 @@ struct ObjectSlot {
     Owner owner = Owner::Module;
 };
 
+// Records recently looked up, by address: a procedure calls the same few objects over and over
+// (one per observation in a row loop). A record and its object stay paired until the step ends
+// (records are never freed or moved before), so an entry needs no other invalidation than the
+// step's end, which resets the whole state.
+struct RecentObjects {
+    static constexpr std::size_t kSize = 16;
+    struct Entry {
+        const zor::KxObject* record = nullptr;
+        HostObject* object = nullptr;
+    };
+    Entry entries[kSize];
+    static std::size_t slotOf(const zor::KxObject* record) {
+        return (reinterpret_cast<std::uintptr_t>(record) / sizeof(zor::KxObject)) % kSize;
+    }
+};
+
 struct StepState {
     bool open = false;
     zor::KxObject* root = nullptr;
@@ -94,6 +118,7 @@ struct StepState {
     std::deque<zor::KxObject> records;
     std::vector<ObjectSlot> objects;  // creation order
     std::unordered_map<const zor::KxObject*, std::size_t> index;
+    RecentObjects recent;
 };
 
 std::string lowered(std::string_view s) {
@@ -176,8 +201,9 @@ struct PlainObject : HostObject {};
 struct ClassBuilder::Pending {
     std::string package, name;
     zor::KxClass* parent = nullptr;
-    std::vector<std::pair<int32_t, Method>> methods;
-    Method setAttributes, getAttributes, release;
+    std::vector<std::pair<int32_t, MethodBody>> methods;
+    std::optional<MethodBody> setAttributes, getAttributes;
+    Method release;
 };
 
 ClassBuilder::ClassBuilder(std::string_view package, std::string_view name) : pending_(std::make_unique<Pending>()) {
@@ -190,16 +216,15 @@ ClassBuilder& ClassBuilder::parent(zor::KxClass* parentClass) {
     pending_->parent = parentClass;
     return *this;
 }
-ClassBuilder& ClassBuilder::method(int32_t id, Method fn) {
-    pending_->methods.emplace_back(id, std::move(fn));
+ClassBuilder& ClassBuilder::method(int32_t id, Method fn) { return addMethod(id, MethodBody{std::move(fn)}); }
+ClassBuilder& ClassBuilder::addMethod(int32_t id, MethodBody body) {
+    pending_->methods.emplace_back(id, std::move(body));
     return *this;
 }
-ClassBuilder& ClassBuilder::setAttributes(Method fn) {
-    pending_->setAttributes = std::move(fn);
-    return *this;
-}
-ClassBuilder& ClassBuilder::getAttributes(Method fn) {
-    pending_->getAttributes = std::move(fn);
+ClassBuilder& ClassBuilder::setAttributes(Method fn) { return setSlot(zor::KX_OP_SET_ATTRIBUTES, MethodBody{std::move(fn)}); }
+ClassBuilder& ClassBuilder::getAttributes(Method fn) { return setSlot(zor::KX_OP_GET_ATTRIBUTES, MethodBody{std::move(fn)}); }
+ClassBuilder& ClassBuilder::setSlot(int32_t operation, MethodBody body) {
+    (operation == zor::KX_OP_SET_ATTRIBUTES ? pending_->setAttributes : pending_->getAttributes) = std::move(body);
     return *this;
 }
 ClassBuilder& ClassBuilder::release(Method fn) {
@@ -211,12 +236,12 @@ zor::KxClass* ClassBuilder::build() {
     Layer& l = layer();
     ClassStorage& c = l.newClass(pending_->package, pending_->name);
     c.record.parentClass = pending_->parent ? pending_->parent : &l.base->record;
-    for (auto& [id, fn] : pending_->methods) c.addMethod(id, std::move(fn));
+    for (auto& [id, body] : pending_->methods) c.addMethod(id, std::move(body));
     c.record.setAttributesMethod = pending_->setAttributes
-                                       ? c.describe(std::move(pending_->setAttributes), zor::KX_OP_SET_ATTRIBUTES)
+                                       ? c.describe(std::move(*pending_->setAttributes), zor::KX_OP_SET_ATTRIBUTES)
                                        : l.base->record.setAttributesMethod;
     c.record.getAttributesMethod = pending_->getAttributes
-                                       ? c.describe(std::move(pending_->getAttributes), zor::KX_OP_GET_ATTRIBUTES)
+                                       ? c.describe(std::move(*pending_->getAttributes), zor::KX_OP_GET_ATTRIBUTES)
                                        : l.base->record.getAttributesMethod;
     if (pending_->release) {
         Method hook = std::move(pending_->release);
@@ -252,8 +277,13 @@ zor::KxClass* releasedClass() { return &layer().released->record; }
 HostObject* hostObject(const zor::KxObject* object) {
     if (!object) return nullptr;
     StepState& s = layer().step;
+    RecentObjects::Entry& recent = s.recent.entries[RecentObjects::slotOf(object)];
+    if (recent.record == object) return recent.object;
     auto it = s.index.find(object);
-    return it == s.index.end() ? nullptr : s.objects[it->second].object.get();
+    if (it == s.index.end()) return nullptr;
+    HostObject* found = s.objects[it->second].object.get();
+    recent = {object, found};
+    return found;
 }
 
 zor::KxObject* makeObject(zor::KxClass* cls, std::unique_ptr<HostObject> object, Owner owner) {

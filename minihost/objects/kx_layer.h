@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "minihost/objects/cells.h"
 #include "zor/kx.h"
@@ -46,15 +48,28 @@ private:
 // Method body: the receiving object and the cells of the call.
 using Method = std::function<int32_t(zor::KxObject* object, Cells& cells)>;
 
+// What a descriptor of a class record runs: a Method (through a common entry), or an entry of
+// its own with the word it reads (a member function's: no Method in between, for methods
+// called once per observation).
+struct MethodBody {
+    Method fn;
+    zor::KxMethodFunction entry = nullptr;
+    std::shared_ptr<const void> word;
+};
+
 // Host object behind a record made by this layer (released ones included); nullptr for any
 // other address.
 HostObject* hostObject(const zor::KxObject* object);
 
 // The object as T when it is a live (not released) object of that C++ type, else nullptr.
+// An object of exactly type T (the usual case: a method of T's own class) needs no search of
+// the class hierarchy.
 template <class T>
 T* liveObject(const zor::KxObject* object) {
     HostObject* h = hostObject(object);
-    return h && !h->released() ? dynamic_cast<T*>(h) : nullptr;
+    if (!h || h->released()) return nullptr;
+    if (typeid(*h) == typeid(T)) return static_cast<T*>(h);
+    return dynamic_cast<T*>(h);
 }
 
 // Builds one class record (mask 63, methods chained in buckets by id & 63, parent the common
@@ -74,13 +89,13 @@ public:
     // object alive and is returned. Without a hook release takes no cells into account.
     ClassBuilder& release(Method fn);
 
-    // Member-function forms: the receiver must be a T (else 0x80008003).
+    // Member-function forms: the receiver must be a live T (else 0x80008003).
     template <class T>
-    ClassBuilder& method(int32_t id, int32_t (T::*fn)(Cells&)) { return method(id, bind(fn)); }
+    ClassBuilder& method(int32_t id, int32_t (T::*fn)(Cells&)) { return addMethod(id, member(fn)); }
     template <class T>
-    ClassBuilder& setAttributes(int32_t (T::*fn)(Cells&)) { return setAttributes(bind(fn)); }
+    ClassBuilder& setAttributes(int32_t (T::*fn)(Cells&)) { return setSlot(zor::KX_OP_SET_ATTRIBUTES, member(fn)); }
     template <class T>
-    ClassBuilder& getAttributes(int32_t (T::*fn)(Cells&)) { return getAttributes(bind(fn)); }
+    ClassBuilder& getAttributes(int32_t (T::*fn)(Cells&)) { return setSlot(zor::KX_OP_GET_ATTRIBUTES, member(fn)); }
     template <class T>
     ClassBuilder& release(int32_t (T::*fn)(Cells&)) { return release(bind(fn)); }
 
@@ -94,6 +109,30 @@ private:
             return self ? (self->*fn)(cells) : zor::HOST_BAD_STATE;
         };
     }
+    template <class T>
+    struct Member {
+        int32_t (T::*fn)(Cells&);
+    };
+    // The descriptor's entry for a member function: the receiver checked as bind's Method does.
+    template <class T>
+    static int32_t memberEntry(zor::KxObject* object, void*, int32_t, int32_t argCount, zor::MethodArg* args,
+                               zor::KxMethodDescriptor* descriptor) {
+        T* self = liveObject<T>(object);
+        if (!self) return zor::HOST_BAD_STATE;
+        const auto* m = static_cast<const Member<T>*>(descriptor->hostWord);
+        Cells cells(args, argCount);
+        try {
+            return (self->*(m->fn))(cells);
+        } catch (const std::bad_alloc&) {
+            return zor::HOST_OUT_OF_MEMORY;
+        }
+    }
+    template <class T>
+    static MethodBody member(int32_t (T::*fn)(Cells&)) {
+        return MethodBody{nullptr, &memberEntry<T>, std::make_shared<const Member<T>>(Member<T>{fn})};
+    }
+    ClassBuilder& addMethod(int32_t id, MethodBody body);
+    ClassBuilder& setSlot(int32_t operation, MethodBody body);
     struct Pending;
     std::unique_ptr<Pending> pending_;
 };

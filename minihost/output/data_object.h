@@ -69,6 +69,9 @@ public:
 private:
     zor::HostColumnRecord& newColumn(zor::TextHandle name, int32_t type, int32_t length);
     zor::HostColumnRecord* columnOf(objects::Cells& cells);
+    // Whether every column's current value (from buffer + offset, or its bound address) equals
+    // its bytes in `previous`, a row of this layout; false when a column has no value.
+    bool matchesRow(const char* buffer, const char* previous) const;
 
     std::string name_;
     std::string label_;

@@ -18,12 +18,15 @@ TEST_F(DataTest, TransferDeliversIntoBoundAreas) {
         char shortName[3];
         char longName[9];
         double y;
+        char wide[12];  // a number bound to more than 8 bytes: the rest is left alone
     } row{};
+    std::memset(row.wide, 'z', sizeof row.wide);
     ASSERT_EQ(svc::xvgetd()(list, 1, 0, &row.x, 8, 8, 0, 0), 0);
     ASSERT_EQ(svc::xvgetd()(list, 1, 0, row.top4, 4, 8, 0, 0), 0);
     ASSERT_EQ(svc::xvgetd()(list, 2, 0, row.shortName, 3, 8, 0, 0), 0);
     ASSERT_EQ(svc::xvgetd()(list, 2, 0, row.longName, 9, 8, 0, 0), 0);
     ASSERT_EQ(svc::xvgetd()(list, 3, 0, &row.y, 8, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 1, 0, row.wide, 12, 8, 0, 0), 0);
     EXPECT_TRUE(zor::isNotFound(svc::xvgetd()(list, 4, 0, &row.y, 8, 8, 0, 0)));
     ASSERT_EQ(svc::xvgete()(list), 0);
     ASSERT_EQ(svc::xffile()(ds, 70, nullptr, 0), 0);
@@ -41,6 +44,10 @@ TEST_F(DataTest, TransferDeliversIntoBoundAreas) {
     EXPECT_EQ(std::string(row.shortName, 3), "ab ");
     EXPECT_EQ(std::string(row.longName, 9), "ab       ");
     EXPECT_TRUE(data::isMissing(row.y));
+    double wide = 0;
+    std::memcpy(&wide, row.wide, 8);
+    EXPECT_EQ(wide, 1.5);
+    EXPECT_EQ(std::string(row.wide + 8, 4), "zzzz");
 
     ASSERT_EQ(svc::xybyget()(&holder), 0);
     ASSERT_EQ(svc::xyvget()(list, 0), 0);
@@ -59,8 +66,9 @@ TEST_F(DataTest, HandlesEndAtCloseAndAtStepEnd) {
     zor::DataSet* b = open("r");
     zor::TransferList* list = nullptr;
     ASSERT_EQ(svc::xvgeti()(b, 1, &list), 0);
-    ASSERT_EQ(svc::xoclose()(a, 1), 0);
     int32_t count = 0;
+    ASSERT_EQ(svc::xvallvr()(a, &count), 0);  // the handle asked about last
+    ASSERT_EQ(svc::xoclose()(a, 1), 0);
     EXPECT_LT(svc::xvallvr()(a, &count), 0);
     EXPECT_EQ(svc::xbyinit()(a), 0);
     EXPECT_EQ(svc::xvallvr()(b, &count), 0);

@@ -190,6 +190,58 @@ TEST_F(ClassRecords, EndStepReleasesAndCountsWhatTheModulesLeft) {
     EXPECT_EQ(obj::endStep(), 0);
 }
 
+// Member-function methods and slots run straight from their descriptors, and a procedure calls
+// the same object over and over: every call still checks its receiver. A copy of a live record
+// (same class, same host word) at another address, an object of another type reached through an
+// explicit class, and a released object reached through its former class are all refused; a
+// type derived from the method's own is accepted.
+struct OtherProbe : obj::HostObject {
+    explicit OtherProbe(const obj::CreateRequest&) {}
+};
+struct DerivedProbe : Probe {
+    using Probe::Probe;
+};
+
+TEST_F(ClassRecords, MemberMethodsCheckTheirReceiverOnEveryCall) {
+    zor::KxClass* cls = obj::ClassBuilder("test", "checked")
+                            .method(1, &Probe::one)
+                            .getAttributes(&Probe::sixtyFive)
+                            .build();
+    obj::registerClass("test", "checked", obj::simpleFactory<Probe>(cls));
+    obj::registerClass("test", "other", obj::simpleFactory<OtherProbe>(obj::ClassBuilder("test", "other").build()));
+    obj::registerClass("test", "derived", obj::simpleFactory<DerivedProbe>(cls));
+    zor::KxObject* p = make("test", "checked");
+    zor::KxObject* other = make("test", "other");
+    zor::KxObject* derived = make("test", "derived");
+    std::vector<MethodArg> none;
+    const auto slot = [&](zor::KxObject* o) {
+        return cls->getAttributesMethod->methodFunction(o, nullptr, zor::KX_OP_GET_ATTRIBUTES, 0, nullptr,
+                                                        cls->getAttributesMethod);
+    };
+
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass finds every receiver looked up before
+        EXPECT_EQ(wobmth(p, nullptr, 1, 0, nullptr), 1);
+        EXPECT_EQ(slot(p), 65);
+        zor::KxObject copy = *p;
+        EXPECT_EQ(wobmth(&copy, nullptr, 1, 0, nullptr), zor::HOST_BAD_STATE);
+        EXPECT_EQ(slot(&copy), zor::HOST_BAD_STATE);
+        EXPECT_EQ(wobmth(other, cls, 1, 0, nullptr), zor::HOST_BAD_STATE);
+        EXPECT_EQ(slot(other), zor::HOST_BAD_STATE);
+        EXPECT_EQ(wobmth(derived, nullptr, 1, 0, nullptr), 1);
+    }
+
+    ASSERT_EQ(release(p), 0);
+    EXPECT_EQ(call(p, 1, none), zor::HOST_BAD_STATE);
+    EXPECT_EQ(wobmth(p, cls, 1, 0, nullptr), zor::HOST_BAD_STATE);
+    EXPECT_EQ(slot(p), zor::HOST_BAD_STATE);
+    EXPECT_EQ(wobmth(derived, nullptr, 1, 0, nullptr), 1);
+
+    // The step's end forgets every record, those looked up last included.
+    obj::endStep();
+    EXPECT_EQ(obj::hostObject(derived), nullptr);
+    EXPECT_EQ(obj::hostObject(other), nullptr);
+}
+
 TEST_F(ClassRecords, HostObjectLookupRejectsForeignAddresses) {
     zor::KxObject fake{};
     EXPECT_EQ(obj::hostObject(&fake), nullptr);
