@@ -9,6 +9,9 @@
 //              are equal, so none is copied): the loop of every page after the first
 //
 //   bench_rows [--rows=N] [benchmark options]          (default 1,000,000 rows)
+//   bench_rows [--rows=N] --passes=P [--first]         P repeated pages (or first pages) and no
+//                                                      timing: for counting instructions, e.g.
+//                                                      under cachegrind, as a difference of two P
 //
 // Counters: ns_per_row. Aim: 15 ns or less for SamePage.
 #include <benchmark/benchmark.h>
@@ -192,12 +195,37 @@ void BM_SamePage(benchmark::State& state) {
 BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SamePage)->Unit(benchmark::kMillisecond);
 
+// P passes of one kind, outside the benchmark library.
+int runPasses(int passes, bool first) {
+    Fixture f;
+    output::PendingOutput initial;
+    f.data->currentOutput = &initial;
+    f.pass();
+    std::shared_ptr<output::OutputTable> last = Fixture::tableOf(*f.data, initial);
+    int64_t rows = 0;
+    for (int p = 0; p < passes; ++p) {
+        output::PendingOutput out;
+        if (!first) out.sameRowsAs = last;
+        f.data->currentOutput = &out;
+        f.pass();
+        f.data->currentOutput = nullptr;
+        rows += out.rowCount;
+    }
+    std::printf("%d %s passes, %lld rows\n", passes, first ? "first" : "repeated", static_cast<long long>(rows));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::vector<char*> rest;
+    int passes = -1;
+    bool first = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rows=", 7) == 0) gRows = std::atoll(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--passes=", 9) == 0) passes = std::atoi(argv[i] + 9);
+        else if (std::strcmp(argv[i], "--first") == 0) first = true;
         else rest.push_back(argv[i]);
     }
+    if (passes >= 0) return runPasses(passes, first);
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -33,17 +33,9 @@ struct Registry {
     std::optional<std::string> last;
 };
 
-// The open data set findOpen found last: a procedure asks for the one it reads at every
-// observation. Forgotten whenever a data set is closed.
-const zor::DataSet* foundHandle = nullptr;
-OpenDataSet* foundOpen = nullptr;
-// The open data set whose next() ran last (only compared with the open ones, never read: it may
-// have been closed since).
-const OpenDataSet* readLast = nullptr;
-
 void forgetFound() {
-    foundHandle = nullptr;
-    foundOpen = nullptr;
+    detail::foundHandle = nullptr;
+    detail::foundOpen = nullptr;
 }
 
 Registry& registry() {
@@ -73,9 +65,44 @@ std::optional<fs::path> findFile(const fs::path& folder, std::string_view stem, 
 
 TransferListImpl* asImpl(zor::TransferList* list) { return static_cast<TransferListImpl*>(list); }
 
+// Copies n bytes; values of up to 16 bytes (numbers, short texts) without a call.
+inline void copyValue(char* dest, const char* src, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, src, 8);
+        std::memcpy(&tail, src + n - 8, 8);
+        std::memcpy(dest + n - 8, &tail, 8);
+        std::memcpy(dest, &head, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, src, 4);
+        std::memcpy(&tail, src + n - 4, 4);
+        std::memcpy(dest + n - 4, &tail, 4);
+        std::memcpy(dest, &head, 4);
+    } else {
+        std::memcpy(dest, src, n);
+    }
+}
+
+// Delivers table row `row` into every bound area of the list.
+inline void deliverRow(const TransferListImpl& list, size_t row) {
+    for (const TransferBinding& b : list.bindings) {
+        if (b.wholeNumber) {
+            std::memcpy(b.dest, reinterpret_cast<const double*>(b.values) + row, 8);
+            continue;
+        }
+        copyValue(b.dest, b.values + row * static_cast<size_t>(b.stride), static_cast<size_t>(b.copied));
+        if (b.blanks > 0) std::memset(b.dest + b.copied, ' ', static_cast<size_t>(b.blanks));
+    }
+}
+
+// The routine a module calls through the list: OpenDataSet::deliver.
 int32_t deliverRoutine(zor::TransferList* list, int32_t) {
-    auto* impl = asImpl(list);
-    return impl->owner->deliver(impl) ? zor::kStatusOk : zor::HOST_END_OF_ITERATION;
+    const auto* impl = asImpl(list);
+    const int64_t row = impl->owner->currentRow();
+    if (row < 0) return zor::HOST_END_OF_ITERATION;
+    deliverRow(*impl, static_cast<size_t>(row));
+    return zor::kStatusOk;
 }
 
 }  // namespace
@@ -210,9 +237,11 @@ OpenDataSet* openWorkDataSet(std::string_view name) {
     return adopt(ds.release());
 }
 
-OpenDataSet* findOpen(const zor::DataSet* handle) {
+const zor::DataSet* detail::foundHandle = nullptr;
+OpenDataSet* detail::foundOpen = nullptr;
+
+OpenDataSet* detail::findListed(const zor::DataSet* handle) {
     if (handle == nullptr) return nullptr;
-    if (handle == foundHandle) return foundOpen;
     for (const auto& ds : registry().open) {
         if (static_cast<const zor::DataSet*>(ds.get()) == handle) {
             foundHandle = handle;
@@ -250,7 +279,7 @@ int64_t sortsMade() { return sorts; }
 
 int64_t rowsLeftToRead() {
     for (const auto& ds : registry().open)
-        if (ds.get() == readLast) return ds->rowsLeft();
+        if (ds.get() == OpenDataSet::readLast()) return ds->rowsLeft();
     return 0;
 }
 
@@ -311,16 +340,6 @@ int64_t OpenDataSet::groupEnd() const {
     return count_;
 }
 
-bool OpenDataSet::next() {
-    readLast = this;
-    if (cursor_ < readEnd_) {
-        current_ = cursor_++;
-        return true;
-    }
-    current_ = -1;
-    return false;
-}
-
 void OpenDataSet::rewind() {
     group_ = -1;
     cursor_ = 0;
@@ -347,14 +366,15 @@ bool OpenDataSet::bind(TransferListImpl* list, int32_t variable, void* dest, int
     const int column = vars_[variable - 1];
     table_->ensureValues(static_cast<size_t>(column));
     const Column& col = table_->columns[column];
-    TransferBinding b{column, static_cast<char*>(dest), length};
-    b.numeric = col.numeric();
-    if (b.numeric) {
+    TransferBinding b{static_cast<char*>(dest)};
+    if (col.numeric()) {
         // The double's top bytes (on this little-endian layout, its last ones) when fewer than 8.
         b.stride = 8;
         b.copied = std::min(length, 8);
-        b.skipped = 8 - b.copied;
+        b.values = reinterpret_cast<const char*>(col.numbers.data()) + (8 - b.copied);
+        b.wholeNumber = b.copied == 8;
     } else {
+        b.values = col.chars.data();
         b.stride = col.length;
         b.copied = std::min(length, col.length);
         b.blanks = length - b.copied;
@@ -363,39 +383,10 @@ bool OpenDataSet::bind(TransferListImpl* list, int32_t variable, void* dest, int
     return true;
 }
 
-namespace {
-
-// Copies n bytes; values of up to 16 bytes (numbers, short texts) without a call.
-inline void copyValue(char* dest, const char* src, size_t n) {
-    if (n >= 8 && n <= 16) {
-        uint64_t head, tail;
-        std::memcpy(&head, src, 8);
-        std::memcpy(&tail, src + n - 8, 8);
-        std::memcpy(dest + n - 8, &tail, 8);
-        std::memcpy(dest, &head, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t head, tail;
-        std::memcpy(&head, src, 4);
-        std::memcpy(&tail, src + n - 4, 4);
-        std::memcpy(dest + n - 4, &tail, 4);
-        std::memcpy(dest, &head, 4);
-    } else {
-        std::memcpy(dest, src, n);
-    }
-}
-
-}  // namespace
-
 bool OpenDataSet::deliver(const TransferListImpl* list) const {
-    if (current_ < 0) return false;
-    const size_t row = first_ + static_cast<size_t>(current_);
-    const Column* columns = table_->columns.data();
-    for (const TransferBinding& b : list->bindings) {
-        const Column& col = columns[b.column];
-        const char* values = b.numeric ? reinterpret_cast<const char*>(col.numbers.data()) : col.chars.data();
-        copyValue(b.dest, values + row * static_cast<size_t>(b.stride) + b.skipped, static_cast<size_t>(b.copied));
-        if (b.blanks > 0) std::memset(b.dest + b.copied, ' ', static_cast<size_t>(b.blanks));
-    }
+    const int64_t row = currentRow();
+    if (row < 0) return false;
+    deliverRow(*list, static_cast<size_t>(row));
     return true;
 }
 

@@ -69,18 +69,18 @@ DataSetOptions parseDataSetOptions(std::string_view text);
 class OpenDataSet;
 
 // A transfer list: bindings of variables to caller areas, delivered from the current observation.
-// What a delivery copies is worked out when the variable is bound: `copied` bytes from
-// `skipped` bytes into the observation's value (the column's numbers, or its characters, of
-// `stride` bytes an observation), then `blanks` blanks.
+// What a delivery copies is worked out when the variable is bound: `copied` bytes of the
+// observation's value (`stride` bytes an observation from `values`: the column's numbers or
+// characters, past the bytes skipped), then `blanks` blanks. A column's values, once loaded, stay
+// where they are for as long as its table lives (loading deferred columns fills only those), and
+// the table outlives the binding (a sort into the data set, which replaces it, drops the bindings).
 struct TransferBinding {
-    int column;       // index into the table's columns
     char* dest;
-    int32_t length;   // bytes at dest
-    bool numeric = false;
+    const char* values = nullptr;
     int32_t stride = 0;
-    int32_t skipped = 0;
     int32_t copied = 0;
     int32_t blanks = 0;
+    bool wholeNumber = false;  // a double of 8 bytes: values is the column's numbers
 };
 struct TransferListImpl : zor::TransferList {
     OpenDataSet* owner = nullptr;
@@ -120,7 +120,17 @@ public:
     int64_t observationLength() const;                    // sum of the stored lengths
     // Next observation of the current BY group (of the whole data set when no group is
     // current); false at the end.
-    bool next();
+    bool next() {
+        readLast_ = this;
+        if (cursor_ < readEnd_) {
+            current_ = cursor_++;
+            return true;
+        }
+        current_ = -1;
+        return false;
+    }
+    // The data set whose next() ran last (it may have been closed since: compare, never read).
+    static const OpenDataSet* readLast() { return readLast_; }
     // The observations next() can still give.
     int64_t rowsLeft() const { return std::max<int64_t>(0, readEnd_ - cursor_); }
     // Before the first observation; no BY group current.
@@ -196,6 +206,7 @@ private:
     int64_t cursor_ = 0;     // next observation, relative to first_
     int64_t current_ = -1;   // current observation, relative to first_
     int64_t readEnd_ = 0;    // groupEnd() of the current group
+    static inline const OpenDataSet* readLast_ = nullptr;
     std::vector<int32_t> sortKeys_;
     std::vector<int32_t> byKeys_;
     bool byNotSorted_ = false;
@@ -227,8 +238,20 @@ OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name
 // A new empty work data set (private namespace: never a library member; two opens of one
 // name are two data sets).
 OpenDataSet* openWorkDataSet(std::string_view name);
+namespace detail {
+// The open data set findOpen found last: a procedure asks for the one it reads at every
+// observation. Both forgotten (null) whenever a data set is closed.
+extern const zor::DataSet* foundHandle;
+extern OpenDataSet* foundOpen;
+// findOpen by the list of open data sets (remembered as found last).
+OpenDataSet* findListed(const zor::DataSet* handle);
+}  // namespace detail
+
 // The open data set behind a handle; nullptr when the handle is not open.
-OpenDataSet* findOpen(const zor::DataSet* handle);
+inline OpenDataSet* findOpen(const zor::DataSet* handle) {
+    if (handle == detail::foundHandle) return detail::foundOpen;
+    return detail::findListed(handle);
+}
 // The live transfer list behind a handle; nullptr when its data set was closed (which frees
 // its lists) or the handle was never a transfer list.
 TransferListImpl* findTransferList(const zor::TransferList* handle);

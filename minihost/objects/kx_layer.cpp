@@ -64,7 +64,7 @@ struct ClassStorage {
         d.operationCode = operation;
         return &d;
     }
-    zor::KxMethodDescriptor* describe(Method fn, int32_t operation) { return describe(MethodBody{std::move(fn)}, operation); }
+    zor::KxMethodDescriptor* describe(Method fn, int32_t operation) { return describe(MethodBody{std::move(fn), nullptr, nullptr}, operation); }
 
     // Appends an entry at the end of its chain, or replaces the method of an entry with that id.
     void addMethod(int32_t id, MethodBody body) {
@@ -80,7 +80,7 @@ struct ClassStorage {
         e.methodDescriptor = describe(std::move(body), 0);
         *link = &e;
     }
-    void addMethod(int32_t id, Method fn) { addMethod(id, MethodBody{std::move(fn)}); }
+    void addMethod(int32_t id, Method fn) { addMethod(id, MethodBody{std::move(fn), nullptr, nullptr}); }
 
     bool hasMethod(int32_t id) const {
         for (auto* e = buckets[static_cast<std::size_t>(id & kBucketMask)]; e; e = e->nextEntry)
@@ -95,22 +95,6 @@ struct ObjectSlot {
     Owner owner = Owner::Module;
 };
 
-// Records recently looked up, by address: a procedure calls the same few objects over and over
-// (one per observation in a row loop). A record and its object stay paired until the step ends
-// (records are never freed or moved before), so an entry needs no other invalidation than the
-// step's end, which resets the whole state.
-struct RecentObjects {
-    static constexpr std::size_t kSize = 16;
-    struct Entry {
-        const zor::KxObject* record = nullptr;
-        HostObject* object = nullptr;
-    };
-    Entry entries[kSize];
-    static std::size_t slotOf(const zor::KxObject* record) {
-        return (reinterpret_cast<std::uintptr_t>(record) / sizeof(zor::KxObject)) % kSize;
-    }
-};
-
 struct StepState {
     bool open = false;
     zor::KxObject* root = nullptr;
@@ -118,8 +102,11 @@ struct StepState {
     std::deque<zor::KxObject> records;
     std::vector<ObjectSlot> objects;  // creation order
     std::unordered_map<const zor::KxObject*, std::size_t> index;
-    RecentObjects recent;
 };
+
+void forgetRecentObjects() {
+    for (detail::RecentObject& e : detail::recentObjects) e = detail::RecentObject{nullptr, nullptr};
+}
 
 std::string lowered(std::string_view s) {
     std::string out(s);
@@ -216,13 +203,13 @@ ClassBuilder& ClassBuilder::parent(zor::KxClass* parentClass) {
     pending_->parent = parentClass;
     return *this;
 }
-ClassBuilder& ClassBuilder::method(int32_t id, Method fn) { return addMethod(id, MethodBody{std::move(fn)}); }
+ClassBuilder& ClassBuilder::method(int32_t id, Method fn) { return addMethod(id, MethodBody{std::move(fn), nullptr, nullptr}); }
 ClassBuilder& ClassBuilder::addMethod(int32_t id, MethodBody body) {
     pending_->methods.emplace_back(id, std::move(body));
     return *this;
 }
-ClassBuilder& ClassBuilder::setAttributes(Method fn) { return setSlot(zor::KX_OP_SET_ATTRIBUTES, MethodBody{std::move(fn)}); }
-ClassBuilder& ClassBuilder::getAttributes(Method fn) { return setSlot(zor::KX_OP_GET_ATTRIBUTES, MethodBody{std::move(fn)}); }
+ClassBuilder& ClassBuilder::setAttributes(Method fn) { return setSlot(zor::KX_OP_SET_ATTRIBUTES, MethodBody{std::move(fn), nullptr, nullptr}); }
+ClassBuilder& ClassBuilder::getAttributes(Method fn) { return setSlot(zor::KX_OP_GET_ATTRIBUTES, MethodBody{std::move(fn), nullptr, nullptr}); }
 ClassBuilder& ClassBuilder::setSlot(int32_t operation, MethodBody body) {
     (operation == zor::KX_OP_SET_ATTRIBUTES ? pending_->setAttributes : pending_->getAttributes) = std::move(body);
     return *this;
@@ -274,15 +261,15 @@ zor::KxClass* releasedClass() { return &layer().released->record; }
 
 // ---------------------------------------------------------------- objects
 
-HostObject* hostObject(const zor::KxObject* object) {
+detail::RecentObject detail::recentObjects[detail::kRecentObjects] = {};
+
+HostObject* detail::indexedObject(const zor::KxObject* object) {
     if (!object) return nullptr;
     StepState& s = layer().step;
-    RecentObjects::Entry& recent = s.recent.entries[RecentObjects::slotOf(object)];
-    if (recent.record == object) return recent.object;
     auto it = s.index.find(object);
     if (it == s.index.end()) return nullptr;
     HostObject* found = s.objects[it->second].object.get();
-    recent = {object, found};
+    recentEntry(object) = {object, found};
     return found;
 }
 
@@ -366,6 +353,7 @@ void beginStep() {
     ensureBuiltins();
     Layer& l = layer();
     if (l.step.open) endStep();
+    forgetRecentObjects();
     l.step.open = true;
     l.system = zor::KxSystem{};
     l.step.root = makeObject(l.rootClass, std::make_unique<PlainObject>(), Owner::Host);
@@ -386,6 +374,7 @@ int endStep() {
         if (slot.owner == Owner::Module) ++leftByModules;
         releaseObject(slot.record);
     }
+    forgetRecentObjects();
     for (std::size_t k = s.objects.size(); k-- > 0;) s.objects[k].object.reset();
     s = StepState{};
     l.system.rootObject = nullptr;

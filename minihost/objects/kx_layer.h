@@ -61,6 +61,30 @@ struct MethodBody {
 // other address.
 HostObject* hostObject(const zor::KxObject* object);
 
+namespace detail {
+// Records recently looked up in the step's index, by address: a procedure calls the same few
+// objects over and over (one per observation in a row loop). A record and its object stay
+// paired until the step ends (records are never freed or moved before), so the entries are
+// forgotten only there. An empty entry pairs no address with no object.
+struct RecentObject {
+    const zor::KxObject* record;
+    HostObject* object;
+};
+inline constexpr std::size_t kRecentObjects = 16;
+extern RecentObject recentObjects[kRecentObjects];
+inline RecentObject& recentEntry(const zor::KxObject* record) {
+    return recentObjects[(reinterpret_cast<std::uintptr_t>(record) / sizeof(zor::KxObject)) % kRecentObjects];
+}
+// hostObject as found in the step's index (remembered in recentObjects).
+HostObject* indexedObject(const zor::KxObject* object);
+}  // namespace detail
+
+inline HostObject* hostObject(const zor::KxObject* object) {
+    const detail::RecentObject& recent = detail::recentEntry(object);
+    if (recent.record == object) return recent.object;
+    return detail::indexedObject(object);
+}
+
 // The object as T when it is a live (not released) object of that C++ type, else nullptr.
 // An object of exactly type T (the usual case: a method of T's own class) needs no search of
 // the class hierarchy.
@@ -98,6 +122,10 @@ public:
     ClassBuilder& getAttributes(int32_t (T::*fn)(Cells&)) { return setSlot(zor::KX_OP_GET_ATTRIBUTES, member(fn)); }
     template <class T>
     ClassBuilder& release(int32_t (T::*fn)(Cells&)) { return release(bind(fn)); }
+    // The same for a member function known when compiling (method<&T::fn>(id)): its entry calls
+    // it directly, for methods called once per observation.
+    template <auto Fn>
+    ClassBuilder& method(int32_t id) { return addMethod(id, MethodBody{nullptr, &fixedEntry<Fn>, nullptr}); }
 
     zor::KxClass* build();
 
@@ -123,6 +151,25 @@ private:
         Cells cells(args, argCount);
         try {
             return (self->*(m->fn))(cells);
+        } catch (const std::bad_alloc&) {
+            return zor::HOST_OUT_OF_MEMORY;
+        }
+    }
+    template <class F>
+    struct MemberOf;
+    template <class T>
+    struct MemberOf<int32_t (T::*)(Cells&)> {
+        using type = T;
+    };
+    template <auto Fn>
+    [[gnu::flatten]] static int32_t fixedEntry(zor::KxObject* object, void*, int32_t, int32_t argCount, zor::MethodArg* args,
+                              zor::KxMethodDescriptor*) {
+        using T = typename MemberOf<decltype(Fn)>::type;
+        T* self = liveObject<T>(object);
+        if (!self) return zor::HOST_BAD_STATE;
+        Cells cells(args, argCount);
+        try {
+            return (self->*Fn)(cells);
         } catch (const std::bad_alloc&) {
             return zor::HOST_OUT_OF_MEMORY;
         }

@@ -63,6 +63,7 @@ zor::HostColumnRecord& DataObject::newColumn(zor::TextHandle name, int32_t type,
     r.columnNumber = static_cast<int32_t>(records_.size());
     r.rowOffset = rowLength_;
     rowLength_ = alignTo8(rowLength_ + r.valueLength);
+    (r.valueLength == 8 ? numberColumns_ : otherColumns_).push_back(RowColumn{&r, r.rowOffset, r.valueLength});
     return r;
 }
 
@@ -206,51 +207,8 @@ int32_t DataObject::setColumn(Cells& cells) {
     return zor::kStatusOk;
 }
 
-namespace {
-
-// Whether n bytes at a and b are equal; values of up to 16 bytes (numbers, short texts) are
-// compared in place, without a call.
-inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        uint64_t a0, b0, a1, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4 && n < 8) {
-        uint32_t a0, b0, a1, b1;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&a1, a + n - 4, 4);
-        std::memcpy(&b1, b + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
-
-}  // namespace
-
-bool DataObject::matchesRow(const char* buffer, const char* previous) const {
-    for (const auto& r : records_) {
-        const char* src = buffer ? buffer + r.rowOffset : static_cast<const char*>(r.currentValue);
-        if (!src || !sameBytes(src, previous + r.rowOffset, static_cast<std::size_t>(r.valueLength))) return false;
-    }
-    return true;
-}
-
-int32_t DataObject::captureRow(const char* buffer) {
-    PendingOutput* out = currentOutput;
-    if (!out || out->produced) return zor::HOST_BAD_STATE;
-    // Compared with the last table's row column by column, in place: a row equal to it is only
-    // counted. Padding between the columns is zero in both rows, so equal columns are equal
-    // rows. Anything else (a column without a value included) takes the way below.
-    if (const OutputTable* same = out->sameRowsAs.get();
-        same && out->rowCount < same->rows && same->rowLength == rowLength_ && matchesRow(buffer, same->row(out->rowCount))) {
-        ++out->rowCount;
-        return zor::kStatusOk;
-    }
+int32_t DataObject::appendRow(PendingOutput& output, const char* buffer) {
+    PendingOutput* out = &output;
     // The row is put together in a buffer of its own (its padding stays zero) and appended.
     if (rowScratch_.size() != static_cast<std::size_t>(rowLength_)) rowScratch_.assign(static_cast<std::size_t>(rowLength_), 0);
     char* row = rowScratch_.data();
@@ -292,8 +250,7 @@ void takeMatchedRows(PendingOutput& out) {
     out.rowCount = matched;
 }
 
-int32_t DataObject::addRow(Cells& cells) {
-    if (cells.size() == 0) return captureRow(nullptr);  // the usual call: each column from its bound address
+int32_t DataObject::addRowFrom(Cells& cells) {
     const char* buffer = nullptr;
     if (auto a = objects::readAddress(cells.find(zor::A_valueAddress))) buffer = static_cast<const char*>(*a);
     return captureRow(buffer);
@@ -437,7 +394,7 @@ zor::KxClass* dataClass() {
                                    .method(zor::M_endColumns, &DataObject::endColumns)
                                    .method(zor::M_getColumn, &DataObject::getColumn)
                                    .method(zor::M_setColumn, &DataObject::setColumn)
-                                   .method(zor::M_addRow, &DataObject::addRow)
+                                   .method<&DataObject::addRow>(zor::M_addRow)
                                    .method(zor::M_endRows, &DataObject::endRows)
                                    .method(zor::M_attachDataSet, &DataObject::attachDataSet)
                                    .method(zor::M_nextGroup, &DataObject::nextGroup)

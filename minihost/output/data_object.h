@@ -4,6 +4,7 @@
 // items (a frozen snapshot whose column records the table reader points into).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -72,6 +73,10 @@ private:
     // Whether every column's current value (from buffer + offset, or its bound address) equals
     // its bytes in `previous`, a row of this layout; false when a column has no value.
     bool matchesRow(const char* buffer, const char* previous) const;
+    // addRow with cells: the row from the buffer they give (A_valueAddress), if any.
+    [[gnu::noinline]] int32_t addRowFrom(objects::Cells& cells);
+    // Appends the current row to the output (captureRow's way for a row not matched).
+    [[gnu::noinline]] int32_t appendRow(PendingOutput& out, const char* buffer);
 
     std::string name_;
     std::string label_;
@@ -80,11 +85,89 @@ private:
     bool ended_ = false;
     std::vector<char> rowBuffer_;
     std::vector<char> rowScratch_;  // the row being captured
+    // The columns as matchesRow reads them, listed as they are made (a column's offset and
+    // length never change after): those of 8 bytes, and the others.
+    struct RowColumn {
+        const zor::HostColumnRecord* record;
+        int32_t offset;
+        int32_t length;
+    };
+    std::vector<RowColumn> numberColumns_;
+    std::vector<RowColumn> otherColumns_;
     zor::KxObject* store_ = nullptr;
     data::OpenDataSet* attached_ = nullptr;
     data::TransferListImpl* transfer_ = nullptr;
     std::shared_ptr<const OutputTable> snapshot_;
 };
+
+// ---- the row path, called once per observation: defined here to be inlined ----
+
+namespace detail {
+// Whether n bytes at a and b are equal; values of up to 16 bytes (numbers, short texts) are
+// compared in place, without a call.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        uint32_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+}  // namespace detail
+
+inline int32_t DataObject::addRow(objects::Cells& cells) {
+    if (cells.size() == 0) return captureRow(nullptr);  // the usual call: each column from its bound address
+    return addRowFrom(cells);
+}
+
+inline int32_t DataObject::captureRow(const char* buffer) {
+    PendingOutput* out = currentOutput;
+    if (!out || out->produced) return zor::HOST_BAD_STATE;
+    // Compared with the last table's row column by column, in place: a row equal to it is only
+    // counted. The last table's rows were captured here, in this layout, with zero padding, as
+    // a captured row gets it: equal columns are equal rows. Anything else (a column without a
+    // value included) takes the way below.
+    if (const OutputTable* same = out->sameRowsAs.get(); same && out->rowCount < same->rows &&
+                                                          same->rowLength == rowLength_ &&
+                                                          matchesRow(buffer, same->row(out->rowCount))) {
+        ++out->rowCount;
+        return zor::kStatusOk;
+    }
+    return appendRow(*out, buffer);
+}
+
+inline bool DataObject::matchesRow(const char* buffer, const char* previous) const {
+    // Each column from buffer + offset, or from its bound address.
+    const auto source = [buffer](const RowColumn& c) {
+        return buffer ? buffer + c.offset : static_cast<const char*>(c.record->currentValue);
+    };
+    uint64_t differs = 0;
+    for (const RowColumn& c : numberColumns_) {
+        const char* src = source(c);
+        if (!src) return false;
+        uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, previous + c.offset, 8);
+        differs |= a ^ b;
+    }
+    if (differs != 0) return false;
+    for (const RowColumn& c : otherColumns_) {
+        const char* src = source(c);
+        if (!src || !detail::sameBytes(src, previous + c.offset, static_cast<std::size_t>(c.length))) return false;
+    }
+    return true;
+}
 
 zor::KxClass* dataClass();
 // Ends an output's comparison with the table it matched so far (PendingOutput::sameRowsAs):
