@@ -207,33 +207,36 @@ int32_t DataObject::setColumn(Cells& cells) {
     return zor::kStatusOk;
 }
 
-int32_t DataObject::appendRow(PendingOutput& output, const char* buffer) {
-    PendingOutput* out = &output;
+int32_t DataObject::appendRow(PendingOutput& out, const char* buffer) {
     // The row is put together in a buffer of its own (its padding stays zero) and appended.
     if (rowScratch_.size() != static_cast<std::size_t>(rowLength_)) rowScratch_.assign(static_cast<std::size_t>(rowLength_), 0);
     char* row = rowScratch_.data();
-    for (const auto& r : records_) {
-        char* dest = row + r.rowOffset;
-        const char* src = buffer ? buffer + r.rowOffset : static_cast<const char*>(r.currentValue);
-        if (src)
-            std::memcpy(dest, src, static_cast<std::size_t>(r.valueLength));
-        else
-            writeEmptyValue(dest, r.valueType, r.valueLength);
+    for (const std::vector<RowColumn>* columns : {&numberColumns_, &otherColumns_}) {
+        for (const RowColumn& c : *columns) {
+            char* dest = row + c.offset;
+            const char* src = buffer ? buffer + c.offset : static_cast<const char*>(c.record->currentValue);
+            if (!src)
+                writeEmptyValue(dest, c.record->valueType, c.length);
+            else if (c.length == 8)
+                std::memcpy(dest, src, 8);
+            else
+                std::memcpy(dest, src, static_cast<std::size_t>(c.length));
+        }
     }
-    if (const OutputTable* same = out->sameRowsAs.get()) {
-        if (out->rowCount < same->rows && same->rowLength == rowLength_ &&
-            std::memcmp(row, same->row(out->rowCount), static_cast<std::size_t>(rowLength_)) == 0) {
-            ++out->rowCount;
+    if (const OutputTable* same = out.sameRowsAs.get()) {
+        if (out.rowCount < same->rows && same->rowLength == rowLength_ &&
+            std::memcmp(row, same->row(out.rowCount), static_cast<std::size_t>(rowLength_)) == 0) {
+            ++out.rowCount;
             return zor::kStatusOk;
         }
-        takeMatchedRows(*out);
+        takeMatchedRows(out);
     }
     // Rows usually come one by one from the data set being read: room for the rest of them at
     // once saves copying and touching fresh memory each time the buffer would grow.
-    if (out->rowBytes.capacity() == 0)
-        out->rowBytes.reserve(static_cast<std::size_t>(rowLength_) *
-                              static_cast<std::size_t>(out->rowCount + 1 + data::rowsLeftToRead()));
-    out->appendRow(row, rowLength_);
+    if (out.rowBytes.capacity() == 0)
+        out.rowBytes.reserve(static_cast<std::size_t>(rowLength_) *
+                             static_cast<std::size_t>(out.rowCount + 1 + data::rowsLeftToRead()));
+    out.appendRow(row, rowLength_);
     return zor::kStatusOk;
 }
 

@@ -271,6 +271,82 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
     EXPECT_EQ(output({8}), last);
 }
 
+// Rows handed over in a buffer of the row layout (addRow with an address), and a column bound to
+// no value (its empty value is taken), are compared with the last output's rows as bound rows
+// are: the same rows again share that table, a changed value gets a table of its own.
+TEST_F(DataObjects, RowsFromABufferOrWithoutAValueAreComparedLikeBoundRows) {
+    zor::KxObject* m = manager();
+    zor::KxObject* d = dataObject(m, "Pages");
+    double value = 0;
+    ASSERT_EQ(addDefined(d, "v", 5, 0, &value), 0);
+    ASSERT_EQ(addDefined(d, "t", 6, 3), 0);
+    ASSERT_EQ(addDefined(d, "w", 5), 0);
+    std::vector<MethodArg> none;
+    ASSERT_EQ(wobmth(d, zor::M_endColumns, none), 0);
+    std::vector<MethodArg> unbind{i32(3, zor::A_columnNumber), address(nullptr, zor::A_valueAddress)};
+    ASSERT_EQ(wobmth(d, zor::M_setColumn, unbind), 0);
+    const zor::HostColumnRecord* col = columns(d);
+    const int32_t vAt = col->rowOffset, tAt = col->next->rowOffset, wAt = col->next->next->rowOffset;
+    std::vector<char> buffer(static_cast<std::size_t>(intAttribute(d, zor::A_rowLength)), 0);
+
+    // One output of the values, bound (from `value`, w without one) or in the buffer.
+    const auto output = [&](const std::vector<double>& rows, bool inBuffer) {
+        zor::TextHandle path = nullptr;
+        std::vector<MethodArg> begin{object(nullptr), object(d, zor::A_dataItem),
+                                     handle(h("base.datastep.table"), zor::A_templateRef),
+                                     handle(h("Pages"), zor::A_nameText), handleOut(&path, zor::A_outputPath)};
+        EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
+        for (double v : rows) {
+            std::vector<MethodArg> add;
+            if (inBuffer) {
+                std::memcpy(buffer.data() + vAt, &v, 8);
+                std::memcpy(buffer.data() + tAt, "abc", 3);
+                const double w = 2 * v;
+                std::memcpy(buffer.data() + wAt, &w, 8);
+                add.push_back(address(buffer.data(), zor::A_valueAddress));
+            } else {
+                value = v;
+            }
+            EXPECT_EQ(wobmth(d, zor::M_addRow, add), 0);
+        }
+        EXPECT_EQ(wobmth(d, zor::M_endRows, none), 0);
+        std::vector<MethodArg> end{begin[0]};
+        EXPECT_EQ(wobmth(m, zor::M_endOutput, end), 0);
+        const minihost::output::OutputItem* item = minihost::output::findItem(str(path));
+        return item ? item->table : nullptr;
+    };
+    const auto values = [&](const minihost::output::OutputTable& t) {
+        std::vector<std::string> out;
+        for (int64_t r = 0; r < t.rows; ++r) {
+            double v, w;
+            std::memcpy(&v, t.row(r) + vAt, 8);
+            std::memcpy(&w, t.row(r) + wAt, 8);
+            out.push_back(std::to_string(static_cast<int>(v)) + "/" + std::string(t.row(r) + tAt, 3) + "/" +
+                          (std::isnan(w) ? std::string("missing") : std::to_string(static_cast<int>(w))));
+        }
+        return out;
+    };
+
+    const auto bound = output({1, 2}, false);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(values(*bound), (std::vector<std::string>{"1/   /missing", "2/   /missing"}));
+    EXPECT_EQ(output({1, 2}, false), bound);
+    const auto changed = output({1, 3}, false);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_NE(changed, bound);
+    EXPECT_EQ(values(*changed), (std::vector<std::string>{"1/   /missing", "3/   /missing"}));
+
+    const auto given = output({1, 2}, true);
+    ASSERT_NE(given, nullptr);
+    EXPECT_NE(given, changed);
+    EXPECT_EQ(values(*given), (std::vector<std::string>{"1/abc/2", "2/abc/4"}));
+    EXPECT_EQ(output({1, 2}, true), given);
+    const auto givenChanged = output({1, 2, 5}, true);
+    ASSERT_NE(givenChanged, nullptr);
+    EXPECT_NE(givenChanged, given);
+    EXPECT_EQ(values(*givenChanged), (std::vector<std::string>{"1/abc/2", "2/abc/4", "5/abc/10"}));
+}
+
 }  // namespace
 
 namespace {
