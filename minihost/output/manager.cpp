@@ -326,6 +326,21 @@ int32_t Manager::renderPages(Cells& cells) {
     combined->rows = total;
     int64_t at = 0;
     for (const OutputTable* t : tables) {
+        // A table whose values lie where the united one's do (the panels of one graph usually
+        // do) gives its rows as they are.
+        const auto samePlaces = [&] {
+            return t->rowLength == combined->rowLength && t->columns.size() == combined->columns.size() &&
+                   std::equal(t->columns.begin(), t->columns.end(), combined->columns.begin(),
+                              [](const TableColumn& x, const TableColumn& y) {
+                                  return x.offset == y.offset && x.type == y.type && x.length == y.length &&
+                                         data::equalsCaseBlind(x.name, y.name);
+                              });
+        };
+        if (samePlaces() && t->bytes.size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
+            std::memcpy(combined->row(at), t->bytes.data(), static_cast<std::size_t>(t->rows * t->rowLength));
+            at += t->rows;
+            continue;
+        }
         std::vector<const TableColumn*> from(combined->columns.size(), nullptr);
         for (const TableColumn& c : t->columns) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
         for (int64_t i = 0; i < t->rows; ++i, ++at) {

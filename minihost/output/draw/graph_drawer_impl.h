@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "minihost/output/draw/draw_context.h"
@@ -94,6 +95,7 @@ private:
     // ---- legends
 
     std::vector<LegendEntry> legendEntries(const Statement& legend);
+    std::unordered_map<const Statement*, std::vector<LegendEntry>> legendEntriesOf_;
 
     const Statement* parentLayout(const Statement& plot) const;
     bool cycles(const Statement& plot) const;
