@@ -375,7 +375,7 @@ int32_t Manager::open(Cells& cells) {
     if (!path || !out) return zor::HOST_BAD_ARGUMENT;
     OutputItem* item = findItem(*path);
     if (!item) return zor::HOST_NO_OUTPUT_ITEM;
-    if (!item->dataTable) item->dataTable = toDataTable(*item->table, *path);
+    if (!item->dataTable) item->dataTable = toDataTable(item->table, *path);
     data::OpenDataSet* ds = data::openTable(item->dataTable, *path);
     opened_.push_back(ds);
     return objects::writeOut(*out, objects::valueData(static_cast<zor::DataSet*>(ds)));

@@ -130,7 +130,7 @@ void convertValue(char* dest, int32_t destType, int32_t destLength, const char* 
 // The item table as a data set of the data layer: numeric types numeric of length 8,
 // character types character of the column length, handles character of the longest text;
 // labels and formats kept.
-std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_view source);
+std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable>& table, std::string_view source);
 
 int32_t alignTo8(int32_t n);
 
