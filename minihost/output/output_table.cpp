@@ -12,10 +12,10 @@ namespace minihost::output {
 int32_t alignTo8(int32_t n) { return (n + 7) / 8 * 8; }
 
 struct TableMemo::Entry {
-    std::vector<int> columns;
+    std::string key;
     int64_t rows = 0;
     const char* bytes = nullptr;  // the rows it was worked out from
-    std::shared_ptr<const ClassRuns> runs;
+    std::shared_ptr<const void> value;
 };
 
 namespace {
@@ -56,15 +56,23 @@ void TableMemo::share(const TableMemo& other) {
     lock = other.lock;
 }
 
-std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns) {
+std::shared_ptr<const void> memoised(const OutputTable& table, const std::string& key,
+                                     const std::function<std::shared_ptr<const void>()>& make) {
     const TableMemo& memo = table.memo;
     std::lock_guard<std::mutex> hold(*memo.lock);
     if (!memo.entries) memo.entries = std::make_shared<std::vector<TableMemo::Entry>>();
     for (const TableMemo::Entry& e : *memo.entries)
-        if (e.columns == columns && e.rows == table.rows && e.bytes == table.bytes.data()) return e.runs;
-    auto runs = findRuns(table, columns);
-    memo.entries->push_back({columns, table.rows, table.bytes.data(), runs});
-    return runs;
+        if (e.key == key && e.rows == table.rows && e.bytes == table.bytes.data()) return e.value;
+    std::shared_ptr<const void> value = make();
+    memo.entries->push_back({key, table.rows, table.bytes.data(), value});
+    return value;
+}
+
+std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns) {
+    std::string key = "runs";
+    for (int c : columns) key += " " + std::to_string(c);
+    return std::static_pointer_cast<const ClassRuns>(
+        memoised(table, key, [&]() -> std::shared_ptr<const void> { return findRuns(table, columns); }));
 }
 
 int OutputTable::findColumn(std::string_view name) const {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,12 @@ struct OutputTable;
 // left out), worked out once per table, rows count and set of columns and kept with the table:
 // every page of a panel graph reads the same runs.
 std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns);
+
+// A value worked out from a table's rows once and kept with the table under `key` (which names
+// what was worked out and from which columns): every page of a panel graph drawn from the same
+// rows reads it again. `make` must not ask the table's memo itself.
+std::shared_ptr<const void> memoised(const OutputTable& table, const std::string& key,
+                                     const std::function<std::shared_ptr<const void>()>& make);
 
 // What a table keeps worked out from its rows. A copy of a table starts without any.
 struct TableMemo {
