@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "minihost/data/data_sets.h"
 #include "minihost/objects/text_handles.h"
@@ -294,9 +296,14 @@ int32_t Manager::renderPages(Cells& cells) {
     std::vector<const OutputTable*> tables;
     if (auto array = objects::readArray(cells.find(zor::A_groupData)); array && array->pointer) {
         const auto* handles = static_cast<const zor::TextHandle*>(array->pointer);
+        // The step's items by path (the first of a path, as findItem): one look-up per handle,
+        // however many items the step holds.
+        std::unordered_map<std::string_view, OutputItem*> byPath;
+        for (auto& item : outputStep().items) byPath.try_emplace(objects::handleText(item->path), item.get());
         for (int64_t k = 0; k < array->count; ++k) {
             if (!handles[k]) continue;
-            if (OutputItem* item = findItem(objects::handleText(handles[k]))) tables.push_back(item->table.get());
+            if (auto it = byPath.find(objects::handleText(handles[k])); it != byPath.end())
+                tables.push_back(it->second->table.get());
         }
     }
     if (tables.empty()) {
