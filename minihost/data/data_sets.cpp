@@ -65,23 +65,24 @@ std::optional<fs::path> findFile(const fs::path& folder, std::string_view stem, 
 
 TransferListImpl* asImpl(zor::TransferList* list) { return static_cast<TransferListImpl*>(list); }
 
-// Copies n bytes; values of up to 16 bytes (numbers, short texts) without a call.
+// Copies n bytes, for sizeof(Word) <= n <= 2 * sizeof(Word): the first and the last word.
+template <class Word>
+inline void copyEnds(char* dest, const char* src, size_t n) {
+    Word head, tail;
+    std::memcpy(&head, src, sizeof(Word));
+    std::memcpy(&tail, src + n - sizeof(Word), sizeof(Word));
+    std::memcpy(dest + n - sizeof(Word), &tail, sizeof(Word));
+    std::memcpy(dest, &head, sizeof(Word));
+}
+
+// Copies n bytes; values of 4 to 16 bytes (numbers, short texts) without a call.
 inline void copyValue(char* dest, const char* src, size_t n) {
-    if (n >= 8 && n <= 16) {
-        uint64_t head, tail;
-        std::memcpy(&head, src, 8);
-        std::memcpy(&tail, src + n - 8, 8);
-        std::memcpy(dest + n - 8, &tail, 8);
-        std::memcpy(dest, &head, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t head, tail;
-        std::memcpy(&head, src, 4);
-        std::memcpy(&tail, src + n - 4, 4);
-        std::memcpy(dest + n - 4, &tail, 4);
-        std::memcpy(dest, &head, 4);
-    } else {
+    if (n >= 8 && n <= 16)
+        copyEnds<uint64_t>(dest, src, n);
+    else if (n >= 4 && n < 8)
+        copyEnds<uint32_t>(dest, src, n);
+    else
         std::memcpy(dest, src, n);
-    }
 }
 
 // Delivers table row `row` into every bound area of the list.

@@ -103,25 +103,22 @@ private:
 // ---- the row path, called once per observation: defined here to be inlined ----
 
 namespace detail {
-// Whether n bytes at a and b are equal; values of up to 16 bytes (numbers, short texts) are
+// Whether n bytes at a and b are equal, for sizeof(Word) <= n <= 2 * sizeof(Word): the first
+// and the last word of each, compared at once.
+template <class Word>
+inline bool sameEnds(const char* a, const char* b, std::size_t n) {
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+// Whether n bytes at a and b are equal; values of 4 to 16 bytes (numbers, short texts) are
 // compared in place, without a call.
 inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        uint64_t a0, b0, a1, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4 && n < 8) {
-        uint32_t a0, b0, a1, b1;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&a1, a + n - 4, 4);
-        std::memcpy(&b1, b + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (n >= 8 && n <= 16) return sameEnds<uint64_t>(a, b, n);
+    if (n >= 4 && n < 8) return sameEnds<uint32_t>(a, b, n);
     return std::memcmp(a, b, n) == 0;
 }
 }  // namespace detail

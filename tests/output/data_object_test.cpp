@@ -1,5 +1,6 @@
 // "qmt"/"data": columns, row layout, column attributes and rows taken from a data set.
 #include <array>
+#include <functional>
 
 #include "minihost/data/data_sets.h"
 #include "minihost/output/output_table.h"
@@ -18,6 +19,27 @@ protected:
         if (textLength) cells.push_back(i32(textLength, zor::A_textLength));
         if (bound) cells.push_back(address(bound, zor::A_valueAddress));
         return wobmth(d, zor::M_addColumn, cells);
+    }
+    // One table output of data object d through manager m: a row per value, each added by
+    // addRow with the cells `row` gives after setting the row up; the table the output took.
+    std::shared_ptr<const minihost::output::OutputTable> outputRows(
+        zor::KxObject* m, zor::KxObject* d, const std::vector<double>& values,
+        const std::function<std::vector<MethodArg>(double)>& row) {
+        zor::TextHandle path = nullptr;
+        std::vector<MethodArg> begin{object(nullptr), object(d, zor::A_dataItem),
+                                     handle(h("base.datastep.table"), zor::A_templateRef),
+                                     handle(h("Pages"), zor::A_nameText), handleOut(&path, zor::A_outputPath)};
+        EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
+        for (double v : values) {
+            std::vector<MethodArg> add = row(v);
+            EXPECT_EQ(wobmth(d, zor::M_addRow, add), 0);
+        }
+        std::vector<MethodArg> none;
+        EXPECT_EQ(wobmth(d, zor::M_endRows, none), 0);
+        std::vector<MethodArg> end{begin[0]};
+        EXPECT_EQ(wobmth(m, zor::M_endOutput, end), 0);
+        const minihost::output::OutputItem* item = minihost::output::findItem(str(path));
+        return item ? item->table : nullptr;
     }
     // A climbing attribute lookup as the modules' qmtscvl does it: get with a cell array out,
     // then through the "^P_S_T^" parent link.
@@ -214,25 +236,15 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
     ASSERT_EQ(addDefined(d, "t", 6, 3, text), 0);
     std::vector<MethodArg> none;
     ASSERT_EQ(wobmth(d, zor::M_endColumns, none), 0);
-    const auto output = [&](const std::vector<double>& rows) -> std::shared_ptr<const minihost::output::OutputTable> {
-        zor::TextHandle path = nullptr;
-        std::vector<MethodArg> begin{object(nullptr), object(d, zor::A_dataItem),
-                                     handle(h("base.datastep.table"), zor::A_templateRef),
-                                     handle(h("Pages"), zor::A_nameText), handleOut(&path, zor::A_outputPath)};
-        EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
-        for (double v : rows) {
+    const auto output = [&](const std::vector<double>& rows) {
+        return outputRows(m, d, rows, [&](double v) {
             value = v;
             const int n = static_cast<int>(v) % 100;
             text[0] = static_cast<char>('0' + n / 10);
             text[1] = static_cast<char>('0' + n % 10);
             text[2] = ' ';
-            EXPECT_EQ(wobmth(d, zor::M_addRow, none), 0);
-        }
-        EXPECT_EQ(wobmth(d, zor::M_endRows, none), 0);
-        std::vector<MethodArg> end{begin[0]};
-        EXPECT_EQ(wobmth(m, zor::M_endOutput, end), 0);
-        const minihost::output::OutputItem* item = minihost::output::findItem(str(path));
-        return item ? item->table : nullptr;
+            return std::vector<MethodArg>{};
+        });
     };
     const auto values = [](const minihost::output::OutputTable& t) {
         std::vector<std::string> out;
@@ -291,12 +303,7 @@ TEST_F(DataObjects, RowsFromABufferOrWithoutAValueAreComparedLikeBoundRows) {
 
     // One output of the values, bound (from `value`, w without one) or in the buffer.
     const auto output = [&](const std::vector<double>& rows, bool inBuffer) {
-        zor::TextHandle path = nullptr;
-        std::vector<MethodArg> begin{object(nullptr), object(d, zor::A_dataItem),
-                                     handle(h("base.datastep.table"), zor::A_templateRef),
-                                     handle(h("Pages"), zor::A_nameText), handleOut(&path, zor::A_outputPath)};
-        EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
-        for (double v : rows) {
+        return outputRows(m, d, rows, [&](double v) {
             std::vector<MethodArg> add;
             if (inBuffer) {
                 std::memcpy(buffer.data() + vAt, &v, 8);
@@ -307,13 +314,8 @@ TEST_F(DataObjects, RowsFromABufferOrWithoutAValueAreComparedLikeBoundRows) {
             } else {
                 value = v;
             }
-            EXPECT_EQ(wobmth(d, zor::M_addRow, add), 0);
-        }
-        EXPECT_EQ(wobmth(d, zor::M_endRows, none), 0);
-        std::vector<MethodArg> end{begin[0]};
-        EXPECT_EQ(wobmth(m, zor::M_endOutput, end), 0);
-        const minihost::output::OutputItem* item = minihost::output::findItem(str(path));
-        return item ? item->table : nullptr;
+            return add;
+        });
     };
     const auto values = [&](const minihost::output::OutputTable& t) {
         std::vector<std::string> out;
