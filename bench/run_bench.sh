@@ -3,12 +3,16 @@
 # by side with a bare parse of the same file by libcsv, and prints each as a ratio to the bare parse
 # with its peak memory. Not part of ctest: speed goals live here, never in timed tests.
 #
-#   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-k] [ROWS ...]
+#   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-k] [-s CASES] [-d DIR] [ROWS ...]
 #
 #   -n RUNS       runs of each case; the medians are printed (default 3)
 #   -b BUILD_DIR  build folder holding minihost, modules/ and bench/bench_csv_parse
 #                 (default: build beside this folder; a Release or RelWithDebInfo build)
 #   -k            keep the generated files and outputs (their folder is printed)
+#   -s CASES      time only these cases (names separated by commas, e.g. scatter,histogram);
+#                 the bare parses are always timed
+#   -d DIR        take the data files from DIR (a folder kept by -k: DIR/data-ROWS/big.csv, made
+#                 with the same -c) where one of the size is there, instead of generating them again
 #   ROWS          data sizes; each gets its own table (default 1000000). Several sizes show how
 #                 time and memory grow, e.g. 100000 1000000 4000000.
 #
@@ -33,13 +37,17 @@ runs=3
 build=$here/build
 keep=0
 classes=0
-while getopts "n:b:kc:" opt; do
+only=""
+reuse=""
+while getopts "n:b:kc:s:d:" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         b) build=$OPTARG ;;
         k) keep=1 ;;
         c) classes=$OPTARG ;;
-        *) sed -n '2,30p' "$0" >&2; exit 2 ;;
+        s) only=$OPTARG ;;
+        d) reuse=$OPTARG ;;
+        *) sed -n '2,34p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -75,6 +83,14 @@ cases=(
 if [[ $classes -gt 0 ]]; then
     cases=("panel-classes||proc qvpanel data=big; panelby q / columns=10 rows=10; vbar g / response=y stat=mean; run;")
 fi
+if [[ -n $only ]]; then
+    chosen=()
+    for entry in "${cases[@]}"; do
+        [[ ,$only, == *,"${entry%%|*}",* ]] && chosen+=("$entry")
+    done
+    [[ ${#chosen[@]} -gt 0 ]] || { echo "no case named in -s $only" >&2; exit 2; }
+    cases=("${chosen[@]}")
+fi
 
 # Median of the numbers on stdin.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -102,6 +118,9 @@ measure() {
 for rows in "${sizes[@]}"; do
     data=$work/data-$rows
     mkdir -p "$data"
+    if [[ -n $reuse && -s $reuse/data-$rows/big.csv ]]; then
+        ln -s "$(cd "$reuse/data-$rows" && pwd)/big.csv" "$data/big.csv"
+    else
     awk -v n="$rows" -v nq="$([[ $classes -gt 0 ]] && echo "$classes" || echo 128)" 'BEGIN {
         srand(12345);
         print "g,x,y,b,v5,v6,v7,v8,v9,v10,p,q";
@@ -113,7 +132,8 @@ for rows in "${sizes[@]}"; do
                    int(rand() * 16), (i < nq ? i : int(rand() * nq));
         }
     }' > "$data/big.csv"
-    bytes=$(stat -c %s "$data/big.csv")
+    fi
+    bytes=$(stat -L -c %s "$data/big.csv")
     printf '\n%d rows, 12 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
     printf '%-13s %8s %8s %8s %8s %10s %8s %8s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB vs_time vs_mem status
 
