@@ -637,16 +637,21 @@ private:
     }
 
     // Reads the bytes [from, to) of the file (whole lines) into `out` by blocks of whole lines,
-    // each converted straight into `out`'s columns, made room in for about `rowsHint` rows.
+    // each converted straight into `out`'s columns, made room in for about `rowsHint` rows (and
+    // a text column for `textBytes[c]` bytes a row).
     void readRange(int fd, uint64_t from, uint64_t to, const std::vector<VarType>& types, size_t rowsHint,
-                   PlainPiece& out) const {
+                   const std::vector<double>& textBytes, PlainPiece& out) const {
         const size_t ncols = plans_.size();
         out.numbers.assign(ncols, {});
         out.chars.assign(ncols, {});
         for (size_t c = 0; c < ncols; ++c) {
             if (!convert_[c]) continue;
-            if (types[c] == VarType::Numeric) out.numbers[c].reserve(rowsHint);
-            else out.chars[c].sizes.reserve(rowsHint);
+            if (types[c] == VarType::Numeric) {
+                out.numbers[c].reserve(rowsHint);
+            } else {
+                out.chars[c].sizes.reserve(rowsHint);
+                out.chars[c].bytes.reserve(static_cast<size_t>(textBytes[c] * static_cast<double>(rowsHint)));
+            }
         }
         std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1);
         size_t have = 0;
@@ -720,12 +725,15 @@ private:
         cuts.push_back(to);
         // Rows to make room for, from the bytes per row of the rows read so far.
         const double perRow = static_cast<double>(from) / static_cast<double>(rows);
+        std::vector<double> textBytes(ncols);
+        for (size_t c = 0; c < ncols; ++c)
+            textBytes[c] = static_cast<double>(chars[c].bytes.size()) / static_cast<double>(rows) * 1.05;
         std::vector<PlainPiece> pieces(threads);
         std::vector<std::thread> workers;
         auto work = [&](size_t k) {
             try {
                 const auto hint = static_cast<size_t>(static_cast<double>(cuts[k + 1] - cuts[k]) / perRow * 1.05) + 16;
-                readRange(fd, cuts[k], cuts[k + 1], types, hint, pieces[k]);
+                readRange(fd, cuts[k], cuts[k + 1], types, hint, textBytes, pieces[k]);
             } catch (...) {
                 pieces[k].plain = false;
             }
