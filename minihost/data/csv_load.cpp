@@ -528,12 +528,14 @@ private:
             if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
             if (!reserved && rows == 1024) {
                 reserved = true;
+                // The first rows have settled the column types: the rest of a plain file is
+                // read by several threads at once (this record included), which makes room in
+                // the columns itself; else the rows go on one by one into room for the rows
+                // the file's size promises.
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) break;
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
-                // The first rows have settled the column types: the rest of a plain file is
-                // read by several threads at once (this record included).
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) break;
             }
             bool empty = fields.size() == 1 && fields[0].empty();
             if (empty) {
