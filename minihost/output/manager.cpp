@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "minihost/data/data_sets.h"
 #include "minihost/objects/text_handles.h"
@@ -294,9 +296,14 @@ int32_t Manager::renderPages(Cells& cells) {
     std::vector<const OutputTable*> tables;
     if (auto array = objects::readArray(cells.find(zor::A_groupData)); array && array->pointer) {
         const auto* handles = static_cast<const zor::TextHandle*>(array->pointer);
+        // The step's items by path (the first of a path, as findItem): one look-up per handle,
+        // however many items the step holds.
+        std::unordered_map<std::string_view, OutputItem*> byPath;
+        for (auto& item : outputStep().items) byPath.try_emplace(objects::handleText(item->path), item.get());
         for (int64_t k = 0; k < array->count; ++k) {
             if (!handles[k]) continue;
-            if (OutputItem* item = findItem(objects::handleText(handles[k]))) tables.push_back(item->table.get());
+            if (auto it = byPath.find(objects::handleText(handles[k])); it != byPath.end())
+                tables.push_back(it->second->table.get());
         }
     }
     if (tables.empty()) {
@@ -326,6 +333,21 @@ int32_t Manager::renderPages(Cells& cells) {
     combined->rows = total;
     int64_t at = 0;
     for (const OutputTable* t : tables) {
+        // A table whose values lie where the united one's do (the panels of one graph usually
+        // do) gives its rows as they are.
+        const auto samePlaces = [&] {
+            return t->rowLength == combined->rowLength && t->columns.size() == combined->columns.size() &&
+                   std::equal(t->columns.begin(), t->columns.end(), combined->columns.begin(),
+                              [](const TableColumn& x, const TableColumn& y) {
+                                  return x.offset == y.offset && x.type == y.type && x.length == y.length &&
+                                         data::equalsCaseBlind(x.name, y.name);
+                              });
+        };
+        if (samePlaces() && t->bytes.size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
+            std::memcpy(combined->row(at), t->bytes.data(), static_cast<std::size_t>(t->rows * t->rowLength));
+            at += t->rows;
+            continue;
+        }
         std::vector<const TableColumn*> from(combined->columns.size(), nullptr);
         for (const TableColumn& c : t->columns) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
         for (int64_t i = 0; i < t->rows; ++i, ++at) {
@@ -360,7 +382,7 @@ int32_t Manager::open(Cells& cells) {
     if (!path || !out) return zor::HOST_BAD_ARGUMENT;
     OutputItem* item = findItem(*path);
     if (!item) return zor::HOST_NO_OUTPUT_ITEM;
-    if (!item->dataTable) item->dataTable = toDataTable(*item->table, *path);
+    if (!item->dataTable) item->dataTable = toDataTable(item->table, *path);
     data::OpenDataSet* ds = data::openTable(item->dataTable, *path);
     opened_.push_back(ds);
     return objects::writeOut(*out, objects::valueData(static_cast<zor::DataSet*>(ds)));

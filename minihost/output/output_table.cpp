@@ -12,10 +12,10 @@ namespace minihost::output {
 int32_t alignTo8(int32_t n) { return (n + 7) / 8 * 8; }
 
 struct TableMemo::Entry {
-    std::vector<int> columns;
+    std::string key;
     int64_t rows = 0;
     const char* bytes = nullptr;  // the rows it was worked out from
-    std::shared_ptr<const ClassRuns> runs;
+    std::shared_ptr<const void> value;
 };
 
 namespace {
@@ -56,15 +56,23 @@ void TableMemo::share(const TableMemo& other) {
     lock = other.lock;
 }
 
-std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns) {
+std::shared_ptr<const void> memoised(const OutputTable& table, const std::string& key,
+                                     const std::function<std::shared_ptr<const void>()>& make) {
     const TableMemo& memo = table.memo;
     std::lock_guard<std::mutex> hold(*memo.lock);
     if (!memo.entries) memo.entries = std::make_shared<std::vector<TableMemo::Entry>>();
     for (const TableMemo::Entry& e : *memo.entries)
-        if (e.columns == columns && e.rows == table.rows && e.bytes == table.bytes.data()) return e.runs;
-    auto runs = findRuns(table, columns);
-    memo.entries->push_back({columns, table.rows, table.bytes.data(), runs});
-    return runs;
+        if (e.key == key && e.rows == table.rows && e.bytes == table.bytes.data()) return e.value;
+    std::shared_ptr<const void> value = make();
+    memo.entries->push_back({key, table.rows, table.bytes.data(), value});
+    return value;
+}
+
+std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns) {
+    std::string key = "runs";
+    for (int c : columns) key += " " + std::to_string(c);
+    return std::static_pointer_cast<const ClassRuns>(
+        memoised(table, key, [&]() -> std::shared_ptr<const void> { return findRuns(table, columns); }));
 }
 
 int OutputTable::findColumn(std::string_view name) const {
@@ -227,9 +235,29 @@ void convertValue(char* dest, int32_t destType, int32_t destLength, const char* 
     writeEmptyValue(dest, destType, destLength);
 }
 
-std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_view source) {
+namespace {
+
+// The values of a numeric or fixed-length text column of an output table as a data set column.
+void fillColumn(const OutputTable& table, const TableColumn& c, data::Column& col) {
+    if (isNumericType(c.type)) {
+        col.numbers.resize(static_cast<std::size_t>(table.rows));
+        for (int64_t i = 0; i < table.rows; ++i)
+            col.numbers[static_cast<std::size_t>(i)] = numericValue(table.row(i) + c.offset, c.type, c.length);
+    } else {
+        // Text of a fixed length: copied as it is, row by row.
+        col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
+        const auto length = static_cast<std::size_t>(std::max(c.length, 0));
+        for (int64_t i = 0; i < table.rows; ++i) std::memcpy(col.chars.data() + i * col.length, table.row(i) + c.offset, length);
+    }
+    col.deferred = false;
+}
+
+}  // namespace
+
+std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable>& source, std::string_view name) {
+    const OutputTable& table = *source;
     auto out = std::make_shared<data::Table>();
-    out->source = std::string(source);
+    out->source = std::string(name);
     out->rows = static_cast<std::size_t>(table.rows);
     for (const TableColumn& c : table.columns) {
         data::Column col;
@@ -242,29 +270,22 @@ std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_v
         if (isNumericType(c.type)) {
             col.type = data::VarType::Numeric;
             col.length = 8;
-            col.numbers.reserve(table.rows);
-            for (int64_t i = 0; i < table.rows; ++i)
-                col.numbers.push_back(numericValue(table.row(i) + c.offset, c.type, c.length));
+            col.deferred = true;
         } else if (c.type != 66) {
-            // Text of a fixed length: copied as it is, row by row.
             col.type = data::VarType::Character;
             col.length = std::max(c.length, 1);
-            col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
-            const auto length = static_cast<std::size_t>(std::max(c.length, 0));
-            for (int64_t i = 0; i < table.rows; ++i)
-                std::memcpy(col.chars.data() + i * col.length, table.row(i) + c.offset, length);
+            col.deferred = true;
         } else {
+            // Texts of handles: the longest sets the column's length, so they are read now.
             col.type = data::VarType::Character;
             std::vector<std::string> texts;
             texts.reserve(static_cast<std::size_t>(table.rows));
             int32_t longest = 1;
             for (int64_t i = 0; i < table.rows; ++i) {
-                const char* v = table.row(i) + c.offset;
-                texts.push_back(c.type == 66 ? textValue(v, c.type, c.length)
-                                             : std::string(v, static_cast<std::size_t>(c.length)));
+                texts.push_back(textValue(table.row(i) + c.offset, c.type, c.length));
                 longest = std::max(longest, static_cast<int32_t>(texts.back().size()));
             }
-            col.length = c.type == 66 ? longest : std::max(c.length, 1);
+            col.length = longest;
             col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
             for (std::size_t i = 0; i < texts.size(); ++i)
                 std::memcpy(col.chars.data() + i * col.length, texts[i].data(),
@@ -272,6 +293,11 @@ std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_v
         }
         out->columns.push_back(std::move(col));
     }
+    // A procedure reading an output back reads a few of its columns: each is converted when
+    // first read.
+    out->loadColumn = [source](data::Table& t, std::size_t c) {
+        if (c < source->columns.size() && c < t.columns.size()) fillColumn(*source, source->columns[c], t.columns[c]);
+    };
     return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +65,12 @@ struct OutputTable;
 // every page of a panel graph reads the same runs.
 std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns);
 
+// A value worked out from a table's rows once and kept with the table under `key` (which names
+// what was worked out and from which columns): every page of a panel graph drawn from the same
+// rows reads it again. `make` must not ask the table's memo itself.
+std::shared_ptr<const void> memoised(const OutputTable& table, const std::string& key,
+                                     const std::function<std::shared_ptr<const void>()>& make);
+
 // What a table keeps worked out from its rows. A copy of a table starts without any.
 struct TableMemo {
     TableMemo() = default;
@@ -123,7 +130,7 @@ void convertValue(char* dest, int32_t destType, int32_t destLength, const char* 
 // The item table as a data set of the data layer: numeric types numeric of length 8,
 // character types character of the column length, handles character of the longest text;
 // labels and formats kept.
-std::shared_ptr<data::Table> toDataTable(const OutputTable& table, std::string_view source);
+std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable>& table, std::string_view source);
 
 int32_t alignTo8(int32_t n);
 

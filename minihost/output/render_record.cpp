@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <unordered_map>
@@ -345,10 +346,130 @@ const Statement* findPanelLayout(const Statement& graph) {
     return found;
 }
 
+// The cells of a data panel or lattice over one table, in page order, with their text in the
+// record. Every page of a graph renders the same table: they are worked out for its first page
+// and read by the others, so a page costs what its own cells cost.
+struct PanelCells {
+    std::vector<std::vector<Level>> cells;
+    std::string text;  // the cells as the record's JSON array
+};
+
+// What the cells depend on besides the table's rows.
+struct PanelCellsKey {
+    std::vector<int> cols;
+    std::vector<std::string> orders;
+    bool lattice = false, sparse = false, dropMissing = false;
+    bool operator==(const PanelCellsKey&) const = default;
+};
+
+std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const PanelCellsKey& key,
+                                            const ClassRuns& runs) {
+    const std::vector<int>& cols = key.cols;
+    const std::vector<std::string>& orders = key.orders;
+    auto missingLevel = [](const Level& l) {
+        return l.numeric ? isMissing(l.number) : l.text.find_first_not_of(' ') == std::string::npos;
+    };
+    auto out = std::make_shared<PanelCells>();
+    std::vector<std::vector<Level>>& cells = out->cells;
+    std::vector<std::vector<Level>> levels(cols.size());
+    // One pass over the runs of rows with the same class bytes: each run's first row makes its
+    // tuple and looks it and its levels up.
+    std::vector<std::vector<Level>> present;
+    std::unordered_set<std::vector<Level>, LevelsHash> presentIndex;
+    std::vector<std::unordered_set<Level, LevelHash>> levelIndex(cols.size());
+    std::vector<Level> tuple, last;
+    for (const ClassRuns::Run& run : runs.runs) {
+        const int64_t i = run.first;
+        tuple.clear();
+        bool missing = false;
+        for (std::size_t v = 0; v < cols.size(); ++v) {
+            tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]));
+            missing = missing || missingLevel(tuple.back());
+        }
+        if (i > 0 && tuple == last) continue;
+        last = tuple;
+        if (key.dropMissing && missing) continue;
+        for (std::size_t v = 0; v < cols.size(); ++v)
+            if (levelIndex[v].insert(tuple[v]).second) levels[v].push_back(tuple[v]);
+        if (presentIndex.insert(tuple).second) present.push_back(tuple);
+    }
+    for (std::size_t v = 0; v < levels.size(); ++v) {
+        if (orders[v] == "data") continue;
+        std::stable_sort(levels[v].begin(), levels[v].end(), levelLess);
+        if (orders[v] == "descending") std::reverse(levels[v].begin(), levels[v].end());
+    }
+    std::vector<std::unordered_map<Level, std::ptrdiff_t, LevelHash>> rankIndex(levels.size());
+    for (std::size_t v = 0; v < levels.size(); ++v)
+        for (std::size_t k = 0; k < levels[v].size(); ++k)
+            rankIndex[v].try_emplace(levels[v][k], static_cast<std::ptrdiff_t>(k));
+    auto rank = [&](std::size_t v, const Level& l) {
+        auto it = rankIndex[v].find(l);
+        return it == rankIndex[v].end() ? static_cast<std::ptrdiff_t>(levels[v].size()) : it->second;
+    };
+    if (key.lattice || key.sparse) {
+        // Every crossing of the present levels.
+        std::vector<std::size_t> at(cols.size(), 0);
+        bool any = std::all_of(levels.begin(), levels.end(), [](const auto& l) { return !l.empty(); });
+        while (any) {
+            std::vector<Level> crossing;
+            for (std::size_t v = 0; v < cols.size(); ++v) crossing.push_back(levels[v][at[v]]);
+            cells.push_back(std::move(crossing));
+            std::size_t v = cols.size();
+            while (v > 0) {
+                --v;
+                if (++at[v] < levels[v].size()) break;
+                at[v] = 0;
+                if (v == 0) any = false;
+            }
+        }
+    } else {
+        cells = std::move(present);
+        std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+            for (std::size_t v = 0; v < cols.size(); ++v) {
+                const auto ra = rank(v, a[v]), rb = rank(v, b[v]);
+                if (ra != rb) return ra < rb;
+            }
+            return false;
+        });
+    }
+    json cellList = json::array();
+    for (const auto& cell : cells) {
+        json t = json::array();
+        for (const Level& l : cell) t.push_back(levelJson(l));
+        cellList.push_back(std::move(t));
+    }
+    out->text = stableJson(cellList);
+    return out;
+}
+
+// The cells of `data` for `key`: those of the last table asked for again when it is the same
+// (its class runs, which the table keeps, are the same object), else worked out anew.
+std::shared_ptr<const PanelCells> panelCells(const OutputTable& data, const PanelCellsKey& key) {
+    struct Last {
+        std::weak_ptr<const ClassRuns> runs;  // its control block lives on: no other runs can match
+        PanelCellsKey key;
+        std::shared_ptr<const PanelCells> cells;
+    };
+    static std::mutex lock;
+    static Last last;
+    const std::shared_ptr<const ClassRuns> runs = classRuns(data, key.cols);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (last.cells && last.runs.lock() == runs && last.key == key) return last.cells;
+    }
+    std::shared_ptr<const PanelCells> cells = findCells(data, key, *runs);
+    std::lock_guard<std::mutex> hold(lock);
+    last = Last{runs, key, cells};
+    return cells;
+}
+
 struct Panels {
     json record = nullptr;
     int32_t pageCount = 1;
     int32_t page = 1;
+    // Every cell, written into the record's "cells" as text. The record itself holds the tuples
+    // of the cells drawn on the page only (the others null), which is all the drawer reads.
+    std::shared_ptr<const PanelCells> cells;
 };
 
 Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTable& data) {
@@ -421,74 +542,10 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
         if (k < 0) absent.push_back(v);
         cols.push_back(k);
     }
-    auto missingLevel = [](const Level& l) {
-        return l.numeric ? isMissing(l.number) : l.text.find_first_not_of(' ') == std::string::npos;
-    };
-    std::vector<std::vector<Level>> cells;
-    std::vector<std::vector<Level>> levels(vars.size());
-    if (absent.empty() && !vars.empty()) {
-        // One pass over the runs of rows with the same class bytes (worked out once for every
-        // page of the table): each run's first row makes its tuple and looks it and its levels up.
-        std::vector<std::vector<Level>> present;
-        std::unordered_set<std::vector<Level>, LevelsHash> presentIndex;
-        std::vector<std::unordered_set<Level, LevelHash>> levelIndex(vars.size());
-        std::vector<Level> tuple, last;
-        const std::shared_ptr<const ClassRuns> runs = classRuns(data, cols);
-        for (const ClassRuns::Run& run : runs->runs) {
-            const int64_t i = run.first;
-            tuple.clear();
-            bool missing = false;
-            for (std::size_t v = 0; v < cols.size(); ++v) {
-                tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]));
-                missing = missing || missingLevel(tuple.back());
-            }
-            if (i > 0 && tuple == last) continue;
-            last = tuple;
-            if (dropMissing && missing) continue;
-            for (std::size_t v = 0; v < cols.size(); ++v)
-                if (levelIndex[v].insert(tuple[v]).second) levels[v].push_back(tuple[v]);
-            if (presentIndex.insert(tuple).second) present.push_back(tuple);
-        }
-        for (std::size_t v = 0; v < levels.size(); ++v) {
-            if (orders[v] == "data") continue;
-            std::stable_sort(levels[v].begin(), levels[v].end(), levelLess);
-            if (orders[v] == "descending") std::reverse(levels[v].begin(), levels[v].end());
-        }
-        std::vector<std::unordered_map<Level, std::ptrdiff_t, LevelHash>> rankIndex(levels.size());
-        for (std::size_t v = 0; v < levels.size(); ++v)
-            for (std::size_t k = 0; k < levels[v].size(); ++k)
-                rankIndex[v].try_emplace(levels[v][k], static_cast<std::ptrdiff_t>(k));
-        auto rank = [&](std::size_t v, const Level& l) {
-            auto it = rankIndex[v].find(l);
-            return it == rankIndex[v].end() ? static_cast<std::ptrdiff_t>(levels[v].size()) : it->second;
-        };
-        if (lattice || sparse) {
-            // Every crossing of the present levels.
-            std::vector<std::size_t> at(vars.size(), 0);
-            bool any = std::all_of(levels.begin(), levels.end(), [](const auto& l) { return !l.empty(); });
-            while (any) {
-                std::vector<Level> tuple;
-                for (std::size_t v = 0; v < vars.size(); ++v) tuple.push_back(levels[v][at[v]]);
-                cells.push_back(std::move(tuple));
-                std::size_t v = vars.size();
-                while (v > 0) {
-                    --v;
-                    if (++at[v] < levels[v].size()) break;
-                    at[v] = 0;
-                    if (v == 0) any = false;
-                }
-            }
-        } else {
-            cells = present;
-            std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
-                for (std::size_t v = 0; v < vars.size(); ++v) {
-                    const auto ra = rank(v, a[v]), rb = rank(v, b[v]);
-                    if (ra != rb) return ra < rb;
-                }
-                return false;
-            });
-        }
-    }
+    static const auto noCells = std::make_shared<const PanelCells>(PanelCells{{}, "[]"});
+    p.cells = noCells;
+    if (absent.empty() && !vars.empty()) p.cells = panelCells(data, {cols, orders, lattice, sparse, dropMissing});
+    const std::vector<std::vector<Level>>& cells = p.cells->cells;
     const int64_t n = static_cast<int64_t>(cells.size());
     const int64_t side = n > 0 ? static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))) : 1;
     // Neither given: a square; one given: the other as many as its cells need (no blank row or
@@ -510,15 +567,15 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     rec["cellsPerPage"] = perPage;
     rec["cellCount"] = n;
     json cellList = json::array();
-    for (const auto& tuple : cells) {
-        json t = json::array();
-        for (const Level& l : tuple) t.push_back(levelJson(l));
-        cellList.push_back(std::move(t));
-    }
-    rec["cells"] = std::move(cellList);
+    cellList.get_ref<json::array_t&>().resize(cells.size());
     json drawn = json::array();
     const int64_t first = (static_cast<int64_t>(p.page) - 1) * perPage;
-    for (int64_t k = first; k >= 0 && k < std::min(n, first + perPage); ++k) drawn.push_back(k + 1);
+    for (int64_t k = first; k >= 0 && k < std::min(n, first + perPage); ++k) {
+        json& t = cellList[static_cast<std::size_t>(k)] = json::array();
+        for (const Level& l : cells[static_cast<std::size_t>(k)]) t.push_back(levelJson(l));
+        drawn.push_back(k + 1);
+    }
+    rec["cells"] = std::move(cellList);
     rec["cellsDrawn"] = std::move(drawn);
     p.record = std::move(rec);
     return p;
@@ -1087,9 +1144,12 @@ RenderResult render(const RenderRequest& request) {
     if (const Value* w = graph->option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
     if (const Value* h = graph->option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
 
-    result.record = stableJson(
-        rec, {{&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
-              {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}});
+    std::vector<JsonHole> holes = {
+        {&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
+        {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}};
+    if (panels.cells)
+        holes.push_back({&rec["panels"]["cells"], [&panels](std::string& out) { out += panels.cells->text; }});
+    result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
     writeGraphPictures(k, {&tree, table.get(), &resolvedDynamics, &rec});

@@ -125,4 +125,39 @@ TEST(PanelDrawing, ColourResponseMarkersAndTheirRampInTheSideBar) {
     EXPECT_NE(ramp[0].paint.fillColour, ramp[59].paint.fillColour);
 }
 
+// The pages of a summarised panel graph render one stored table: every page's record lists all
+// the cells, and each page draws the headers of its own cells; the next step, over other
+// classes, gets its own cells.
+TEST(PanelDrawing, EachPageDrawsItsOwnCellsAndItsRecordListsThemAll) {
+    std::vector<std::vector<std::string>> headers;  // per figure drawn
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        headers.emplace_back();
+        for (const auto& op : f.ops)
+            if (op.part == "header" && op.kind == draw::FigureOp::Text) headers.back().push_back(op.text);
+    });
+    const auto result = qvpanel_e2e::runProgram(
+        "proc qvpanel data=ten; panelby K / columns=2 rows=2; vbar X / response=Y stat=mean; run;"
+        "proc qvpanel data=teams; panelby Team / columns=2 rows=1; vbar Region / response=Score stat=mean; run;");
+    draw::setFigureObserver({});
+    ASSERT_EQ(result.steps.size(), 2u);
+    const std::vector<std::vector<std::string>> expected = {
+        {"K = 1", "K = 2", "K = 3", "K = 4"}, {"K = 5", "K = 6", "K = 7", "K = 8"}, {"K = 9", "K = 10"},
+        {"Team = a", "Team = b"}, {"Team = c"}};
+    EXPECT_EQ(headers, expected);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> records = {
+        {"[[1],[2],[3],[4],[5],[6],[7],[8],[9],[10]]", {"[1,2,3,4]", "[5,6,7,8]", "[9,10]"}},
+        {R"([["a"],["b"],["c"]])", {"[1,2]", "[3]"}}};
+    for (std::size_t s = 0; s < records.size(); ++s) {
+        const auto& step = result.steps[s];
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        ASSERT_EQ(step.renders.size(), records[s].second.size()) << step.log;
+        for (std::size_t page = 0; page < step.renders.size(); ++page) {
+            const std::string& r = step.renders[page];
+            EXPECT_NE(r.find("\"cells\":" + records[s].first + ",\"cellsDrawn\":" + records[s].second[page]),
+                      std::string::npos)
+                << r;
+        }
+    }
+}
+
 }  // namespace

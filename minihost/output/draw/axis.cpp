@@ -37,11 +37,26 @@ void Scale::addNumber(double v) {
 }
 
 void Scale::addDistinct(double v) {
-    if (distinct_.size() < kMaxDistinct && distinctSeen_.insert(v == 0 ? 0.0 : v).second) distinct_.push_back(v);
+    if (collected_ && collected_->distinct.size() >= kMaxDistinct) return;
+    Collected& c = collected();
+    if (c.distinctSeen.insert(v == 0 ? 0.0 : v).second) c.distinct.push_back(v);
 }
 
 void Scale::addLater(const Scale& later) {
-    for (const std::string& c : later.seen_) addCategory(c);
+    const std::shared_ptr<Collected> values = later.collected_;  // kept while this scale adds
+    if (!collected_ && numberCount_ == 0) {
+        // Nothing here yet: the later scale's values are this one's.
+        collected_ = values;
+        numberCount_ = later.numberCount_;
+        numLo_ = later.numLo_;
+        numHi_ = later.numHi_;
+        posLo_ = later.posLo_;
+        posHi_ = later.posHi_;
+        anyPositive_ = later.anyPositive_;
+        return;
+    }
+    if (values)
+        for (const std::string& c : values->seen) addCategory(c);
     if (later.numberCount_ == 0) return;
     // Ranges keep the value met first among equal ones, as adding one by one does.
     numLo_ = numberCount_ == 0 ? later.numLo_ : std::min(numLo_, later.numLo_);
@@ -53,15 +68,19 @@ void Scale::addLater(const Scale& later) {
         anyPositive_ = true;
     }
     // Each scale's distinct values are its first ones in order: enough for the first of both.
-    for (double v : later.distinct_) addDistinct(v);
+    if (values)
+        for (double v : values->distinct) addDistinct(v);
 }
 
 void Scale::addCategory(const std::string& text) {
-    if (seenIndex_.insert(text).second) seen_.push_back(text);
+    Collected& c = collected();
+    if (c.seenIndex.insert(text).second) c.seen.push_back(text);
 }
 
 void Scale::merge(const Scale& other) {
-    for (const std::string& c : other.seen_) addCategory(c);
+    const std::shared_ptr<Collected> values = other.collected_;  // kept while this scale adds
+    if (values)
+        for (const std::string& c : values->seen) addCategory(c);
     if (other.numberCount_ > 0) {
         // The other scale's range ends and distinct values stand for all its numbers.
         const std::size_t before = numberCount_;
@@ -71,7 +90,8 @@ void Scale::merge(const Scale& other) {
             addNumber(other.posLo_);
             addNumber(other.posHi_);
         }
-        for (double v : other.distinct_) addNumber(v);
+        if (values)
+            for (double v : values->distinct) addNumber(v);
         numberCount_ = before + other.numberCount_;
     }
 }
@@ -102,10 +122,10 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     logBase_ = logBase > 1 ? logBase : 10;
     ticks_.clear();
     if (type == AxisType::Discrete) {
-        std::vector<std::string> all = seen_;
+        std::vector<std::string> all = read().seen;
         // Numbers as categories come in ascending order unless their order of arrival is asked,
         // numbers written as texts (the categories of summarised plots) too.
-        std::vector<double> numbers = distinct_;
+        std::vector<double> numbers = read().distinct;
         if (!dataOrder_) {
             std::stable_sort(numbers.begin(), numbers.end());
             std::vector<std::pair<double, std::string>> written;

@@ -2,6 +2,7 @@
 // to picture positions, with its tick positions and tick texts.
 #pragma once
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -101,10 +102,25 @@ private:
     double numLo_ = 0, numHi_ = 0;
     double posLo_ = 0, posHi_ = 0;
     bool anyPositive_ = false;
-    std::vector<double> distinct_;
-    std::unordered_set<double> distinctSeen_;
-    std::vector<std::string> seen_;
-    std::unordered_set<std::string> seenIndex_;  // the texts of seen_, for a look-up a value
+    // The distinct numbers and the texts collected, shared between copies of a scale until one
+    // of them adds a value (copies of a scale over many values stay cheap).
+    struct Collected {
+        std::vector<double> distinct;
+        std::unordered_set<double> distinctSeen;
+        std::vector<std::string> seen;
+        std::unordered_set<std::string> seenIndex;  // the texts of seen, for a look-up a value
+    };
+    std::shared_ptr<Collected> collected_;
+    // This scale's own values, to add to.
+    Collected& collected() {
+        if (!collected_) collected_ = std::make_shared<Collected>();
+        else if (collected_.use_count() > 1) collected_ = std::make_shared<Collected>(*collected_);
+        return *collected_;
+    }
+    const Collected& read() const {
+        static const Collected kNone;
+        return collected_ ? *collected_ : kNone;
+    }
     std::vector<std::string> categories_;
     std::unordered_map<std::string, std::size_t> categoryIndex_;  // text -> place in categories_
     std::vector<Tick> ticks_;

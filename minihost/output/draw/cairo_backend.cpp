@@ -716,14 +716,17 @@ public:
     explicit MarkerReader(const MarkerLayer& L)
         : L_(L), ctx_(*L.ctx), xs_(ctx_.table(), L.xColumn), ys_(ctx_.table(), L.yColumn), sizes_(ctx_.table(), L.sizeColumn),
           fastX_(xs_.numeric() && L.sx.type() != AxisType::Discrete), fastY_(ys_.numeric() && L.sy.type() != AxisType::Discrete),
-          mask_(L.mask && !L.mask->empty() ? L.mask.get() : nullptr) {}
+          taken_(L.mask ? *L.mask : kEveryRow) {}
 
     int64_t rows() const { return ctx_.table().rows; }
+    // The rows the layer takes from `from` to `past` - 1.
+    RowSet::Rows taken(int64_t from, int64_t past) const { return taken_.within(from, past); }
+    const RowSet& rowSet() const { return taken_; }
     // A lookup of the rows' groups, one for each thread reading rows.
     GroupLookup groups() const { return GroupLookup(ctx_, L_.groupColumn, L_.groupKeys); }
 
+    // The marker of row r, one of the rows taken.
     std::optional<PlacedMarker> operator()(GroupLookup& groups, int64_t r) const {
-        if (mask_ && (r >= static_cast<int64_t>(mask_->size()) || !(*mask_)[static_cast<std::size_t>(r)])) return std::nullopt;
         std::optional<double> x, y;
         if (fastX_) {
             const double v = xs_(r);
@@ -759,8 +762,11 @@ private:
     const DrawContext& ctx_;
     const NumberColumn xs_, ys_, sizes_;
     const bool fastX_, fastY_;
-    const std::vector<bool>* mask_;
+    const RowSet& taken_;
+    static const RowSet kEveryRow;
 };
+
+const RowSet MarkerReader::kEveryRow;
 
 // The markers drawn of a layer whose opaque markers of fixed size are reduced: a marker on a
 // device pixel that already shows one of its style adds nothing. They come group by group
@@ -797,13 +803,15 @@ std::vector<PlacedMarker> reducedMarkers(const Figure& fig, const MarkerLayer& L
     // each pixel among its rows; of those, the first in row order over all the parts is drawn
     // (styles never share a pixel: each style's are sifted on a thread). Each part keeps pixels
     // of its own, so parts are only made while these are few.
-    const int parts = bitset && bits <= kMaxPartBits ? partsFor(rows, kRowsPerMarkerPart) : 1;
-    std::vector<std::vector<std::vector<PlacedMarker>>> kept(static_cast<std::size_t>(parts));
-    inParts(0, rows, parts, [&](int part, int64_t from, int64_t to) {
+    const std::vector<int64_t> bounds =
+        bitset && bits <= kMaxPartBits ? partBounds(read.rowSet(), rows, kRowsPerMarkerPart) : std::vector<int64_t>{0, rows};
+    const std::size_t parts = bounds.size() - 1;
+    std::vector<std::vector<std::vector<PlacedMarker>>> kept(parts);
+    inParts(bounds, [&](int part, int64_t from, int64_t to) {
         GroupLookup groups = read.groups();
         PixelsShown shown;
         std::vector<std::vector<PlacedMarker>> own(styles);
-        for (int64_t r = from; r < to; ++r) {
+        for (const int64_t r : read.taken(from, to)) {
             const std::optional<PlacedMarker> m = read(groups, r);
             if (m && firstOnPixel(shown, *m)) own[m->style].push_back(*m);
         }
@@ -858,13 +866,14 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
     }
     const MarkerReader read(L);
     GroupLookup groups = read.groups();
-    for (int64_t r = 0; r < read.rows(); ++r)
+    for (const int64_t r : read.taken(0, read.rows()))
         if (const std::optional<PlacedMarker> m = read(groups, r)) fn(*m);
 }
 
 void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, const std::vector<Point>&)>& fn) {
     const DrawContext& ctx = *L.ctx;
-    const std::vector<bool>* mask = L.mask && !L.mask->empty() ? L.mask.get() : nullptr;
+    static const RowSet kEvery;
+    const RowSet& taken = L.mask ? *L.mask : kEvery;
     const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn);
     const bool fastX = xs.numeric() && L.sx.type() != AxisType::Discrete;
     const bool fastY = ys.numeric() && L.sy.type() != AxisType::Discrete;
@@ -881,8 +890,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     std::vector<PolylineReducer> reducers(L.styles.size());
     std::vector<std::optional<Point>> previous(L.styles.size());
     std::vector<std::vector<Point>> curves(L.spline && !base ? L.styles.size() : 0);
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+    for (const int64_t r : taken.within(0, ctx.table().rows)) {
         std::optional<double> x, y;
         if (fastX) {
             const double v = xs(r);

@@ -136,7 +136,7 @@ std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& laye
     return m;
 }
 
-void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                              PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
     if (cc < 0) return;
@@ -145,8 +145,8 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
     const MarkerLayer layer = std::move(out.markerLayers.back());
     out.markerLayers.pop_back();
     const ColourRamp ramp = responseRamp(ctx, s, cc);
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowTaken(mask, r) || ctx.cellMissing(cc, r)) continue;
+    for (const int64_t r : mask.within(0, ctx.table().rows)) {
+        if (ctx.cellMissing(cc, r)) continue;
         std::optional<Shape> m = layerMarker(ctx, layer, r, 0);
         if (!m) continue;
         m->style.color = m->style.fill = ramp.at(ctx.cellNumber(cc, r));
@@ -157,7 +157,7 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
     if (ramp.any) out.legend.push_back(ramp.legend());
 }
 
-void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                            PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
     if (cc < 0 || out.lineLayers.empty()) return;
@@ -167,8 +167,7 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
     // Each group's points in row order; a segment takes the mean response of its two ends.
     const std::size_t groups = std::max<std::size_t>(layer.groupKeys.size(), 1);
     std::vector<std::optional<std::pair<std::pair<AxisValue, AxisValue>, double>>> last(groups);
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowTaken(mask, r)) continue;
+    for (const int64_t r : mask.within(0, ctx.table().rows)) {
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
         std::size_t g = 0;
         if (!layer.groupKeys.empty()) {

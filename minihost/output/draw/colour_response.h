@@ -39,13 +39,13 @@ const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::
 
 // Markers coloured by their row's colour response: the plot's marker layer becomes one marker
 // per row in the ramp's colour, and its legend the ramp. No effect without a colour response.
-void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                              PlotShapes& out);
 
 // Lines coloured by their points' colour response: the plot's line layer becomes one segment
 // (a step: level, then up or down) per pair of consecutive points of a group, in the ramp's
 // colour of their mean response; a layer of needles one needle per point in its own colour.
-void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                            PlotShapes& out);
 
 // The ramp of a colour response over every row, so that every panel's cells share it.

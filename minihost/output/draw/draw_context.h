@@ -190,11 +190,6 @@ private:
     mutable std::unordered_map<int, std::unique_ptr<TextColumnIndex>> textIndexes_;
 };
 
-// Whether row r is taken by a row mask (empty: every row).
-inline bool rowTaken(const std::vector<bool>& mask, int64_t r) {
-    return mask.empty() || (r < static_cast<int64_t>(mask.size()) && mask[static_cast<std::size_t>(r)]);
-}
-
 struct Shape {
     // Arrow: a line with a head at its second point; Fringe: a short tick up from the bottom of
     // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.
@@ -266,17 +261,18 @@ struct PlotShapes {
     std::vector<double> binTicksX, binTicksY;
 };
 
-// The shapes of one plot statement over the rows where `mask` is true (all rows when empty).
+// The shapes of one plot statement over the rows `mask` takes.
 // Statements without a picture give nothing. `plotIndex` is the plot's rank among the data
 // plots of its overlay (the colour it takes when attributes cycle); `siblings` are the
 // overlay's statements (for bands that draw limits of a fit plot).
-PlotShapes plotShapes(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+PlotShapes plotShapes(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                       std::size_t plotIndex, bool cycle, const std::vector<const tmpl::Statement*>& siblings);
 
 // Adds the positions of a marker layer's rows to the scales.
 void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy);
 void addToScales(const LineLayer& layer, Scale& sx, Scale& sy);
-void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xColumn, int yColumn, Scale& sx, Scale& sy);
+// The rows `rows` takes (null: every row).
+void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yColumn, Scale& sx, Scale& sy);
 
 // True for statements whose shapes come from computed columns.
 bool usesComputedColumns(const tmpl::Statement& s);

@@ -35,7 +35,9 @@ std::optional<LegendEntry> GraphDrawer::legendItemEntry(const std::string& name,
 }
 
 std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
-    std::vector<LegendEntry> entries;
+    // A legend is measured and drawn from the same entries: worked out once per picture.
+    if (auto known = legendEntriesOf_.find(&legend); known != legendEntriesOf_.end()) return known->second;
+    std::vector<LegendEntry>& entries = legendEntriesOf_[&legend];
     std::vector<const Statement*> all;
     tmpl::forEachStatement(*graph_, [&](const Statement& s) { all.push_back(&s); });
     for (std::size_t k = 0; k < legend.positionalCount(); ++k) {

@@ -10,8 +10,9 @@ namespace minihost::output::draw::drawer {
 void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                               const Mask& maskPtr, const std::string& header, OverlayShare* share) {
     const bool table = share && tableOnly(layout);
-    static const std::vector<bool> kAllRows;
-    const std::vector<bool>& mask = maskPtr ? *maskPtr : kAllRows;
+    static const RowSet kAllRows;
+    const RowSet& mask = maskPtr ? *maskPtr : kAllRows;
+    const bool inPanel = !mask.every();
     // Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of
     // the rows drawn.
     const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
@@ -22,14 +23,14 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             continue;
         // Columns computed over all rows cannot be split into panels; columns the data bring
         // (merged per panel, each row carrying its panel's values) can.
-        if (!mask.empty() && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
+        if (inPanel && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
         plots.push_back(s);
     }
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
     // columnDataRange=union) takes that axis's domain from those cells' rows.
     const bool split = panelDomainX_ || panelDomainY_;
     // The cells of a panel page without split ranges share one domain over every row.
-    const bool shareDomain = sharePanelDomain_ && !split && !mask.empty();
+    const bool shareDomain = sharePanelDomain_ && !split && inPanel;
     const bool reuseDomain = shareDomain && panelDomain_ && panelDomain_->layout == &layout &&
                              panelDomain_->statements == statements;
     std::vector<PlotShapes> ownDomain, domainY, shown;
@@ -38,7 +39,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     for (const Statement* s : plots) {
         // Bars sum their rows: over the rows of several panels they would add the panels up, so
         // their domain is that of each panel's bars.
-        const bool sums = !mask.empty() && !panelCells_.empty() && sumsRows(*s);
+        const bool sums = inPanel && !panelCells_.empty() && sumsRows(*s);
         if (!reuseDomain)
             domain.push_back(sums ? panelSumDomain(*s, panelDomainX_.get(), rank, cycle, statements)
                                   : plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
@@ -57,7 +58,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
         // A measuring pass looks at the axes only.
         if (panelAxes_.measure) shown.emplace_back();
-        else shown.push_back(mask.empty() ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        else shown.push_back(!inPanel ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
     // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along

@@ -145,10 +145,14 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         auto it = tupleOfKey.find(rowKey);
         return it == tupleOfKey.end() ? -1 : it->second;
     };
-    std::vector<std::shared_ptr<std::vector<bool>>> masks;
+    // A table without rows: every cell takes every (no) row, as an overlay outside a panel.
+    std::vector<Mask> masks;
     std::vector<char> rowsSeen(tuples.size(), 0);
-    for (std::size_t t = 0; t < tuples.size(); ++t) masks.push_back(std::make_shared<std::vector<bool>>(tableRows, false));
-    markPanelRows(cols, cellOfRow, masks, rowsSeen);
+    std::vector<std::vector<RowSet::Run>> runs = panelRows(cols, cellOfRow, tuples.size());
+    for (std::size_t t = 0; t < tuples.size(); ++t) {
+        rowsSeen[t] = runs[t].empty() ? 0 : 1;
+        masks.push_back(std::make_shared<const RowSet>(tableRows == 0 ? RowSet() : RowSet::ofRuns(std::move(runs[t]))));
+    }
     int64_t slot = 0;
     for (std::size_t t = 0; t < tuples.size(); ++t) {
         const json& tuple = *tuples[t];
@@ -189,12 +193,10 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     };
     const bool rowUnion = unionOf("rowdatarange"), columnUnion = unionOf("columndatarange");
     const auto sharedMask = [&](auto same, const PanelCell& of) {
-        auto shared = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(ctx_.table().rows), false);
+        std::vector<const RowSet*> sets;
         for (const PanelCell& other : cellMasks)
-            if (same(other) == same(of))
-                for (std::size_t r = 0; r < shared->size(); ++r)
-                    if ((*other.mask)[r]) (*shared)[r] = true;
-        return shared;
+            if (same(other) == same(of)) sets.push_back(other.mask.get());
+        return std::make_shared<const RowSet>(RowSet::unite(sets));
     };
     sharePanelDomain_ = true;
     for (const PanelCell& c : cellMasks) panelCells_.push_back(c.mask);
@@ -227,22 +229,22 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     panelSums_.clear();
 }
 
-// Marks each row in the mask of its cell among the drawn ones (and the cell as holding rows).
 // Rows of one cell come in runs (the procedure sorts by the class variables), worked out once
 // for every page of the table: each distinct set of class bytes finds its cell once
-// (cellOfRow of its first row), and a run marks its stretch of rows at once.
-void GraphDrawer::markPanelRows(const std::vector<int>& cols, const std::function<int64_t(int64_t)>& cellOfRow,
-                                std::vector<std::shared_ptr<std::vector<bool>>>& masks, std::vector<char>& rowsSeen) const {
+// (cellOfRow of its first row), and a run goes to its cell whole.
+std::vector<std::vector<RowSet::Run>> GraphDrawer::panelRows(const std::vector<int>& cols,
+                                                             const std::function<int64_t(int64_t)>& cellOfRow,
+                                                             std::size_t cells) const {
+    std::vector<std::vector<RowSet::Run>> rows(cells);
     const std::shared_ptr<const ClassRuns> runs = classRuns(ctx_.table(), cols);
     std::vector<int64_t> cellOfKey(runs->keyFirstRow.size(), -2);  // -2: not looked up yet
     for (const ClassRuns::Run& run : runs->runs) {
         int64_t& cell = cellOfKey[static_cast<std::size_t>(run.key)];
         if (cell == -2) cell = cellOfRow(runs->keyFirstRow[static_cast<std::size_t>(run.key)]);
-        if (cell < 0) continue;
-        std::vector<bool>& mask = *masks[static_cast<std::size_t>(cell)];
-        std::fill(mask.begin() + run.first, mask.begin() + run.past, true);
-        rowsSeen[static_cast<std::size_t>(cell)] = 1;
+        if (cell < 0 || static_cast<std::size_t>(cell) >= cells || run.past <= run.first) continue;
+        rows[static_cast<std::size_t>(cell)].push_back({run.first, run.past});
     }
+    return rows;
 }
 
 GraphDrawer::LatticeHeaders GraphDrawer::latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,
@@ -375,20 +377,22 @@ bool GraphDrawer::axisTexts(bool isX, bool secondary) const {
     return isX ? (secondary ? panelAxes_.x2 : panelAxes_.x) : (secondary ? panelAxes_.y2 : panelAxes_.y);
 }
 
+// The first row of the table a cell takes; -1: none.
+int64_t GraphDrawer::firstRow(const RowSet& cell) const {
+    const RowSet::Rows rows = cell.within(0, ctx_.table().rows);
+    const auto it = rows.begin();
+    return it == rows.end() ? -1 : *it;
+}
+
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
 // value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
-GraphDrawer::PanelInset GraphDrawer::panelInset(const Statement& layout, const std::vector<bool>& mask) const {
+GraphDrawer::PanelInset GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
     PanelInset inset;
     const Value* vars = layout.option("inset");
     if (!vars) return inset;
     const Value* opts = layout.option("insetopts");
     const bool valueOnly = upperText(ctx_.word(axisOption(opts, "contentdisplay"))) == "VALUE";
-    int64_t row = -1;
-    for (std::size_t r = 0; r < mask.size(); ++r)
-        if (mask[r]) {
-            row = static_cast<int64_t>(r);
-            break;
-        }
+    const int64_t row = firstRow(mask);
     if (row < 0) return inset;
     for (const std::string& name : tickList(vars)) {
         const int col = ctx_.columnNamed(name);
@@ -410,7 +414,7 @@ bool GraphDrawer::sumsRows(const Statement& s) {
 
 // The shapes of a summing plot in every panel cell (those holding a row of `within` only, when
 // given), together: the domain its axes take. Over all cells it is worked out once.
-PlotShapes GraphDrawer::panelSumDomain(const Statement& s, const std::vector<bool>* within, std::size_t rank,
+PlotShapes GraphDrawer::panelSumDomain(const Statement& s, const RowSet* within, std::size_t rank,
                                        bool cycle, const std::vector<const Statement*>& statements) {
     if (!within)
         for (const auto& [statement, shapes] : panelSums_)
@@ -418,9 +422,8 @@ PlotShapes GraphDrawer::panelSumDomain(const Statement& s, const std::vector<boo
     PlotShapes all;
     for (const Mask& cell : panelCells_) {
         if (within) {
-            const auto first = std::find(cell->begin(), cell->end(), true);
-            const std::size_t row = static_cast<std::size_t>(first - cell->begin());
-            if (first == cell->end() || row >= within->size() || !(*within)[row]) continue;
+            const int64_t row = firstRow(*cell);
+            if (row < 0 || !within->contains(row)) continue;
         }
         PlotShapes one = plotShapes(ctx_, s, *cell, rank, cycle, statements);
         if (all.shapes.empty() && all.legend.empty()) {

@@ -44,7 +44,7 @@ void addErrorBars(PlotShapes& out, const ErrorBarLook& look, const AxisValue& at
     }
 }
 
-void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                          PlotShapes& out) {
     const auto [yLow, yHigh] = errorColumns(ctx, s, "yerrorlower", "yerrorupper");
     const auto [xLow, xHigh] = errorColumns(ctx, s, "xerrorlower", "xerrorupper");
@@ -58,8 +58,7 @@ void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const
     else
         for (const StyleElement& st : layer.styles) looks.push_back(errorBarLook(ctx, s, st));
     auto limit = [&](int col, int64_t r) { return col >= 0 ? ctx.cellNumber(col, r) : missingDouble(); };
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowTaken(mask, r)) continue;
+    for (const int64_t r : mask.within(0, ctx.table().rows)) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         std::size_t k = 0;
         if (!layer.groupKeys.empty()) {

@@ -27,7 +27,7 @@ void addErrorBars(PlotShapes& out, const ErrorBarLook& look, const AxisValue& at
                   double upper, bool alongX);
 
 // The y and x error bars of a scatter plot over the rows taken, in the colour of each row's group.
-void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const std::vector<bool>& mask,
+void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                          PlotShapes& out);
 
 // Draws an error-bar shape: the stem from its first to its second point, the cap across the second.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/row_set.h"
 #include "minihost/output/draw/style.h"
 
 namespace minihost::output::draw {
@@ -82,7 +83,7 @@ inline double bubbleDiameter(double v, double largest) { return 6 + 24 * std::sq
 // pixel already holding that style are drawn once (the picture stays the same).
 struct MarkerLayer {
     const DrawContext* ctx = nullptr;
-    std::shared_ptr<const std::vector<bool>> mask;  // rows taken; empty or null: all
+    std::shared_ptr<const RowSet> mask;  // rows taken; null: all
     int xColumn = -1, yColumn = -1;
     int groupColumn = -1;                // -1: every marker in styles[0]
     std::vector<std::string> groupKeys;  // the group texts in style order
@@ -104,7 +105,7 @@ struct MarkerLayer {
 // level to each next x, then up or down), reduced to what shows at 1/4 pixel as they are read.
 struct LineLayer {
     const DrawContext* ctx = nullptr;
-    std::shared_ptr<const std::vector<bool>> mask;
+    std::shared_ptr<const RowSet> mask;  // rows taken; null: all
     int xColumn = -1, yColumn = -1;
     int groupColumn = -1;
     std::vector<std::string> groupKeys;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "minihost/output/draw/draw_context.h"
@@ -94,6 +95,7 @@ private:
     // ---- legends
 
     std::vector<LegendEntry> legendEntries(const Statement& legend);
+    std::unordered_map<const Statement*, std::vector<LegendEntry>> legendEntriesOf_;
 
     const Statement* parentLayout(const Statement& plot) const;
     bool cycles(const Statement& plot) const;
@@ -217,7 +219,8 @@ private:
     static void prepareScale(Scale& scale, const AxisSetup& a);
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const;
 
-    using Mask = std::shared_ptr<const std::vector<bool>>;
+    // The rows an overlay takes; null: every row.
+    using Mask = std::shared_ptr<const RowSet>;
 
     void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                      const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr);
@@ -246,7 +249,7 @@ private:
 
     const Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
     // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
-    std::shared_ptr<const std::vector<bool>> panelDomainX_, panelDomainY_;
+    Mask panelDomainX_, panelDomainY_;
     // The cells of one panel page share the shapes over every row that fix their axes (when no
     // row or column shares a range of its own): made for the first cell, reused by the others.
     struct SharedDomain {
@@ -266,10 +269,10 @@ private:
     PanelInset panelInset_;
     // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
     // domain shapes of summing plots worked out over them once per panel layout.
-    std::vector<std::shared_ptr<const std::vector<bool>>> panelCells_;
+    std::vector<Mask> panelCells_;
     std::vector<std::pair<const Statement*, PlotShapes>> panelSums_;
     static bool sumsRows(const Statement& s);
-    PlotShapes panelSumDomain(const Statement& s, const std::vector<bool>* within, std::size_t rank, bool cycle,
+    PlotShapes panelSumDomain(const Statement& s, const RowSet* within, std::size_t rank, bool cycle,
                               const std::vector<const Statement*>& statements);
     // How panel headers look (headerLabelAttrs=, headerBackgroundColor=), and the plot area of
     // the overlay drawn last (lattice headers line up with it).
@@ -329,9 +332,12 @@ private:
 
     void drawPanels(const Statement& layout, const Box& box);
 
-    PanelInset panelInset(const Statement& layout, const std::vector<bool>& mask) const;
-    void markPanelRows(const std::vector<int>& cols, const std::function<int64_t(int64_t)>& cellOfRow,
-                       std::vector<std::shared_ptr<std::vector<bool>>>& masks, std::vector<char>& rowsSeen) const;
+    PanelInset panelInset(const Statement& layout, const RowSet& mask) const;
+    int64_t firstRow(const RowSet& cell) const;
+    // Each drawn cell's runs of rows (cellOfRow: a row's cell, -1 none).
+    std::vector<std::vector<RowSet::Run>> panelRows(const std::vector<int>& cols,
+                                                     const std::function<int64_t(int64_t)>& cellOfRow,
+                                                     std::size_t cells) const;
 };
 
 }  // namespace minihost::output::draw::drawer

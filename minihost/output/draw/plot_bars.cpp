@@ -39,8 +39,8 @@ void Builder::bars(bool parm) {
     // sum under colorstat=sum).
     const int colourCol = colourResponseColumn(ctx, s);
     std::map<std::pair<std::string, std::string>, std::pair<double, double>> colours;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(cc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(cc, r)) continue;
         double v = 1;
         if (yc2 >= 0) {
             if (ctx.cellMissing(yc2, r)) continue;
@@ -79,8 +79,8 @@ void Builder::bars(bool parm) {
     const bool segLabels = labelsAsked("segmentlabeltype", "seglabel");
     std::map<std::pair<std::string, std::string>, std::string> labelTexts;
     if (labelCol >= 0)
-        for (int64_t r = 0; r < ctx.table().rows; ++r)
-            if (rowIn(r) && !ctx.cellMissing(cc, r) && !ctx.cellMissing(labelCol, r))
+        for (const int64_t r : taken())
+            if (!ctx.cellMissing(cc, r) && !ctx.cellMissing(labelCol, r))
                 labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.cellText(labelCol, r);
     const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
     const std::size_t firstShape = out.shapes.size();
@@ -205,8 +205,8 @@ void Builder::histogram() {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
     std::vector<double> mids;
-    for (int64_t r = 0; r < ctx.table().rows; ++r)
-        if (rowIn(r) && !ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
+    for (const int64_t r : taken())
+        if (!ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
     std::vector<double> sorted = mids;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -224,8 +224,8 @@ void Builder::histogram() {
     const std::string scale = upperText(ctx.word(s.option("scale")));
     const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
     const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
         Shape bar;
         bar.kind = Shape::Rect;
@@ -272,8 +272,8 @@ void Builder::waterfall() {
     // The responses of a category are summed; categories keep their order of appearance.
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel");
     std::vector<std::pair<std::string, double>> sums;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
         const std::string c = ctx.cellText(cc, r);
         auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == c; });
         if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));

@@ -65,8 +65,7 @@ void Builder::boxes() {
         std::vector<std::pair<double, bool>> outliers;  // value, far out
     };
     std::vector<Box> boxes;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r)) continue;
+    for (const int64_t r : taken()) {
         std::string status = ctx.cellText(st, r);
         if (status.empty() || ctx.cellMissing(yc, r)) continue;
         const std::string cat = xc >= 0 ? ctx.cellText(xc, r) : std::string();

@@ -25,11 +25,13 @@ struct Builder {
 
     const DrawContext& ctx;
     const Statement& s;
-    const std::vector<bool>& mask;
+    const RowSet& mask;
     StyleElement base;
     PlotShapes out;
 
-    bool rowIn(int64_t r) const;
+    // The rows the plot takes, in order (below `past`).
+    RowSet::Rows taken() const;
+    RowSet::Rows taken(int64_t past) const;
 
     std::string columnTitle(int col) const;
     std::string legendLabel() const;

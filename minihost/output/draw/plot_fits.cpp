@@ -37,8 +37,8 @@ void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
     std::vector<int64_t> at(order.size(), -1);
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
-    for (int64_t r = 0; r < rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+    for (const int64_t r : taken(rows)) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const std::size_t g = gc < 0 ? 0 : static_cast<std::size_t>(std::find(order.begin(), order.end(), ctx.cellText(gc, r)) - order.begin());
         if (g >= order.size()) continue;
         int64_t& best = at[g];
@@ -92,8 +92,8 @@ void Builder::ellipse() {
     const auto keys = groups(gc, false);
     for (const std::string& key : keys.empty() ? std::vector<std::string>{""} : keys) {
         std::vector<std::pair<AxisValue, AxisValue>> pts;
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        for (const int64_t r : taken()) {
+            if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
             if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
             pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
         }
@@ -145,8 +145,8 @@ void Builder::band(int xc, int lc, int uc, int gc, bool outline, const Value* fi
     const int64_t rowCount = ctx.rowsOf(xc);
     for (const std::string& key : order) {
         std::vector<std::tuple<AxisValue, double, double>> rows;
-        for (int64_t r = 0; r < rowCount; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+        for (const int64_t r : taken(rowCount)) {
+            if (ctx.cellMissing(xc, r)) continue;
             if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
             const double lo = lc >= 0 ? ctx.cellNumber(lc, r) : *lowConst;
             const double hi = uc >= 0 ? ctx.cellNumber(uc, r) : *highConst;
@@ -249,8 +249,8 @@ void Builder::ellipseParm() {
     };
     if (!perRow) one(0);
     else
-        for (int64_t r = 0; r < ctx.table().rows; ++r)
-            if (rowIn(r)) one(r);
+        for (const int64_t r : taken())
+            one(r);
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
 }
 
@@ -292,8 +292,7 @@ void Builder::lineParm() {
     if (xc < 0 && yc < 0 && sc < 0) {
         one(*ctx.number(*xv), *ctx.number(*yv), ctx.number(s, "slope").value_or(0));
     } else {
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r)) continue;
+        for (const int64_t r : taken()) {
             row = r;
             if (gc >= 0) st = styleFor(keys, ctx.cellText(gc, r), attrs);
             one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),

@@ -66,8 +66,8 @@ void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bo
         const double v = ctx.cellNumber(col, r);
         return {AxisValue::num(v - d / 2), AxisValue::num(v + d / 2)};
     };
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         if (cr >= 0 ? ctx.cellMissing(cr, r) : ctx.cellMissing(gc, r)) continue;
         const auto [x0, x1] = ends(xc, numX, dx, r);
         const auto [y0, y1] = ends(yc, numY, dy, r);
@@ -88,8 +88,8 @@ void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bo
         const std::string a(axis);
         if (!numeric || !(d > 0) || upperText(ctx.word(s.option(a + "binaxis"))) != "TRUE") return;
         std::vector<double> centres;
-        for (int64_t r = 0; r < ctx.table().rows; ++r)
-            if (rowIn(r) && !ctx.cellMissing(col, r)) centres.push_back(ctx.cellNumber(col, r));
+        for (const int64_t r : taken())
+            if (!ctx.cellMissing(col, r)) centres.push_back(ctx.cellNumber(col, r));
         std::sort(centres.begin(), centres.end());
         centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
         ticks = binTicks(centres, d, upperText(ctx.word(s.option(a + "endlabels"))) == "TRUE");

@@ -70,8 +70,8 @@ void Builder::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool 
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
     for (const std::string& key : order) {
         std::vector<std::pair<AxisValue, AxisValue>> pts;
-        for (int64_t r = 0; r < rows; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        for (const int64_t r : taken(rows)) {
+            if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
             if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
             pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
         }
@@ -181,8 +181,7 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
     // The groups stand side by side along the discrete axis (x when both are).
     const bool onX = !ctx.numericColumn(layer.xColumn);
     if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r)) continue;
+    for (const int64_t r : taken()) {
         // Rows of no group take no slot (as in clustered bars).
         const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
         if (g >= offsets.size()) continue;
@@ -214,8 +213,8 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
 bool Builder::clusterNeedles(const LineLayer& layer, double needleBase) {
     const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
     if (offsets.empty() || ctx.numericColumn(layer.xColumn)) return false;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
         const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
         if (g >= offsets.size()) continue;
         AxisValue x = ctx.cellAxis(layer.xColumn, r);

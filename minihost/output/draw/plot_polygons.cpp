@@ -37,8 +37,8 @@ void Builder::polygons() {
         Shape a;
         a.kind = Shape::Area;
         std::string group, label;
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r) || ctx.cellText(ic, r) != id || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        for (const int64_t r : taken()) {
+            if (ctx.cellText(ic, r) != id || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
             a.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
             if (a.row < 0) a.row = r;
             if (gc >= 0 && group.empty()) group = ctx.cellText(gc, r);

@@ -23,8 +23,8 @@ void Builder::referenceLines() {
         std::vector<AxisValue> values;
         const int col = ctx.roleColumn(s, axis);
         if (col >= 0) {
-            for (int64_t r = 0; r < ctx.table().rows; ++r)
-                if (rowIn(r) && !ctx.cellMissing(col, r)) values.push_back(ctx.cellAxis(col, r));
+            for (const int64_t r : taken())
+                if (!ctx.cellMissing(col, r)) values.push_back(ctx.cellAxis(col, r));
         } else if (auto n = ctx.number(*v)) {
             values.push_back(AxisValue::num(*n));
         } else if (v->kind == ValueKind::String) {
@@ -74,8 +74,8 @@ void Builder::droplines() {
         if (xn && yn) one(AxisValue::num(*xn), AxisValue::num(*yn), labelText);
         return;
     }
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || (xc >= 0 && ctx.cellMissing(xc, r)) || (yc >= 0 && ctx.cellMissing(yc, r))) continue;
+    for (const int64_t r : taken()) {
+        if ((xc >= 0 && ctx.cellMissing(xc, r)) || (yc >= 0 && ctx.cellMissing(yc, r))) continue;
         one(xc >= 0 ? ctx.cellAxis(xc, r) : AxisValue::num(*xn), yc >= 0 ? ctx.cellAxis(yc, r) : AxisValue::num(*yn),
             lc >= 0 ? shownText(lc, r) : labelText);
     }
@@ -88,8 +88,8 @@ void Builder::fringe() {
     out.xLabel = columnTitle(xc);
     out.categoryX = !ctx.numericColumn(xc);
     const StyleElement st = applyAttrs(base, s.option("lineattrs"));
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r)) continue;
         Shape l;
         l.kind = Shape::Fringe;
         l.points = {{ctx.cellAxis(xc, r), AxisValue::num(0)}};

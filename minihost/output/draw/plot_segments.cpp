@@ -57,8 +57,8 @@ void Builder::highLow() {
     const auto keys = groups(gc, false);
     const Value* attrs = s.option("lineattrs");
     const Value* fillAttrs = s.option("fillattrs");
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
         const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
         StyleElement st = styleFor(keys, key, attrs);
         if (bar) st.fill = styleFor(keys, key, fillAttrs, true).fill;
@@ -102,8 +102,8 @@ void Builder::vectors() {
     const double ox0 = oxc < 0 ? ctx.number(s, "xorigin").value_or(0) : 0;
     const double oy0 = oyc < 0 ? ctx.number(s, "yorigin").value_or(0) : 0;
     const StyleElement st = applyAttrs(base, s.option("lineattrs"));
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double ox = oxc >= 0 ? ctx.cellNumber(oxc, r) : ox0, oy = oyc >= 0 ? ctx.cellNumber(oyc, r) : oy0;
         if (isMissing(ox) || isMissing(oy)) continue;
         Shape l;

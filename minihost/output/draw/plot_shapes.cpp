@@ -60,9 +60,10 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const st
 
 namespace plots {
 
-bool Builder::rowIn(int64_t r) const { return rowTaken(mask, r); }
-                    
-                    std::string Builder::columnTitle(int col) const {
+RowSet::Rows Builder::taken() const { return mask.within(0, ctx.table().rows); }
+RowSet::Rows Builder::taken(int64_t past) const { return mask.within(0, past); }
+
+std::string Builder::columnTitle(int col) const {
     if (col < 0) return {};
     const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
     return c.label.empty() ? c.name : c.label;
@@ -76,27 +77,26 @@ std::string Builder::legendLabel() const {
 }
 
 bool Builder::horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
-                         
-                         // Group order (first appearance) of a column over the rows taken; blank texts are no group.
+
+// Group order (first appearance) of a column over the rows taken; blank texts are no group.
                          std::vector<std::string> Builder::groups(int col, bool useMask) const {
     if (col < 0) return {};
     if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
-        if (!useMask || mask.empty()) return index->texts;
+        if (!useMask || mask.every()) return index->texts;
         // The texts of the rows taken, in the order they first appear.
         std::vector<std::string> keys;
         std::vector<bool> seen(index->texts.size(), false);
-        for (std::size_t r = 0; r < index->rowText.size(); ++r) {
-            const uint16_t k = index->rowText[r];
-            if (k == DrawContext::TextColumnIndex::kNoText || seen[k] || !rowIn(static_cast<int64_t>(r))) continue;
+        for (const int64_t r : taken(static_cast<int64_t>(index->rowText.size()))) {
+            const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
+            if (k == DrawContext::TextColumnIndex::kNoText || seen[k]) continue;
             seen[k] = true;
             keys.push_back(index->texts[k]);
         }
         return keys;
     }
     TextIndex keys;
-    const int64_t rows = ctx.rowsOf(col);
-    for (int64_t r = 0; r < rows; ++r) {
-        if (useMask && !rowIn(r)) continue;
+    const RowSet every;
+    for (const int64_t r : (useMask ? mask : every).within(0, ctx.rowsOf(col))) {
         if (auto view = ctx.textView(col, r)) {
             if (!view->empty()) keys.add(*view);
             continue;
@@ -151,8 +151,9 @@ int Builder::computed(const std::string& role) const {
 // The smallest gap between distinct values of a numeric column (1 without two values).
 double Builder::smallestGap(int col, bool rowsTaken) const {
     std::vector<double> v;
-    for (int64_t r = 0; r < ctx.table().rows; ++r)
-        if ((!rowsTaken || rowIn(r)) && !ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
+    const RowSet every;
+    for (const int64_t r : (rowsTaken ? mask : every).within(0, ctx.table().rows))
+        if (!ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
     std::sort(v.begin(), v.end());
     double gap = 0;
     for (std::size_t i = 1; i < v.size(); ++i)
@@ -178,16 +179,13 @@ void addToScales(const LineLayer& layer, Scale& sx, Scale& sy) {
     if (layer.needleBase) sy.addNumber(*layer.needleBase);
 }
 
-void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xColumn, int yColumn, Scale& sx, Scale& sy) {
-    struct {
-        int xColumn, yColumn;
-    } layer{xColumn, yColumn};
-    const std::vector<bool>* mask = rows && !rows->empty() ? rows : nullptr;
-    const NumberColumn xs(ctx.table(), layer.xColumn), ys(ctx.table(), layer.yColumn);
+void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yColumn, Scale& sx, Scale& sy) {
+    static const RowSet kEvery;
+    const RowSet& taken = rows ? *rows : kEvery;
+    const NumberColumn xs(ctx.table(), xColumn), ys(ctx.table(), yColumn);
     const bool numX = xs.numeric(), numY = ys.numeric();
     auto collect = [&](int64_t from, int64_t to, Scale& x, Scale& y) {
-        for (int64_t r = from; r < to; ++r) {
-            if (mask && (r >= static_cast<int64_t>(mask->size()) || !(*mask)[static_cast<std::size_t>(r)])) continue;
+        for (const int64_t r : taken.within(from, to)) {
             if (numX && numY) {
                 const double vx = xs(r), vy = ys(r);
                 if (isMissing(vx) || isMissing(vy)) continue;
@@ -195,32 +193,47 @@ void addToScales(const DrawContext& ctx, const std::vector<bool>* rows, int xCol
                 y.addNumber(vy);
                 continue;
             }
-            if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
-            x.add(ctx.cellAxis(layer.xColumn, r));
-            y.add(ctx.cellAxis(layer.yColumn, r));
+            if (ctx.cellMissing(xColumn, r) || ctx.cellMissing(yColumn, r)) continue;
+            x.add(ctx.cellAxis(xColumn, r));
+            y.add(ctx.cellAxis(yColumn, r));
         }
     };
     const int64_t count = ctx.table().rows;
-    const int parts = partsFor(count, kRowsPerScalePart);
-    if (parts == 1) {
+    const std::vector<int64_t> bounds = partBounds(taken, count, kRowsPerScalePart);
+    if (bounds.size() == 2) {
         collect(0, count, sx, sy);
         return;
     }
-    // Long columns are collected in parts at once, each into scales of its own.
-    std::vector<Scale> partX(static_cast<std::size_t>(parts)), partY(static_cast<std::size_t>(parts));
-    inParts(0, count, parts, [&](int part, int64_t from, int64_t to) {
-        Scale x, y;  // a part's own: scales side by side would share cache lines
-        collect(from, to, x, y);
-        partX[static_cast<std::size_t>(part)] = std::move(x);
-        partY[static_cast<std::size_t>(part)] = std::move(y);
-    });
-    for (std::size_t part = 0; part < partX.size(); ++part) {
-        sx.addLater(partX[part]);
-        sy.addLater(partY[part]);
-    }
+    // Many rows are collected in parts at once, each into scales of its own.
+    const auto collectInParts = [&] {
+        const std::size_t parts = bounds.size() - 1;
+        std::vector<Scale> partX(parts), partY(parts);
+        inParts(bounds, [&](int part, int64_t from, int64_t to) {
+            Scale x, y;  // a part's own: scales side by side would share cache lines
+            collect(from, to, x, y);
+            partX[static_cast<std::size_t>(part)] = std::move(x);
+            partY[static_cast<std::size_t>(part)] = std::move(y);
+        });
+        auto both = std::make_shared<std::pair<Scale, Scale>>();
+        for (std::size_t part = 0; part < parts; ++part) {
+            both->first.addLater(partX[part]);
+            both->second.addLater(partY[part]);
+        }
+        return both;
+    };
+    // Every row of two numeric columns: the same for every page drawn from these rows.
+    std::shared_ptr<const std::pair<Scale, Scale>> both;
+    if (taken.every() && numX && numY)
+        both = std::static_pointer_cast<const std::pair<Scale, Scale>>(
+            memoised(ctx.table(), "scales " + std::to_string(xColumn) + " " + std::to_string(yColumn),
+                     [&]() -> std::shared_ptr<const void> { return collectInParts(); }));
+    else
+        both = collectInParts();
+    sx.addLater(both->first);
+    sy.addLater(both->second);
 }
 
-PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const std::vector<bool>& mask, std::size_t plotIndex,
+PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& mask, std::size_t plotIndex,
                       bool cycle, const std::vector<const Statement*>& siblings) {
     plots::Builder b{ctx, s, mask, groupStyle(cycle ? plotIndex : 0), {}};
     switch (s.keyword) {

@@ -73,8 +73,8 @@ void Builder::axisTable() {
     };
     std::unordered_map<std::string, Place> places;
     std::vector<Place*> order;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
         if (summed) {
             const std::string key = ctx.cellText(pc, r) + '\x1f' + (cc >= 0 ? ctx.cellText(cc, r) : std::string());
             auto [it, fresh] = places.try_emplace(key, Place{out.shapes.size()});
@@ -111,8 +111,8 @@ void Builder::blocks() {
         std::string value;
     };
     std::vector<Run> runs;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r)) continue;
         const std::string v = ctx.cellText(bc, r);
         const AxisValue x = ctx.cellAxis(xc, r);
         if (runs.empty() || runs.back().value != v) {
@@ -126,8 +126,8 @@ void Builder::blocks() {
     if (numeric && !runs.empty()) {
         double step = 0, prev = 0;
         bool first = true;
-        for (int64_t r = 0; r < ctx.table().rows; ++r) {
-            if (!rowIn(r) || ctx.cellMissing(xc, r)) continue;
+        for (const int64_t r : taken()) {
+            if (ctx.cellMissing(xc, r)) continue;
             const double x = ctx.cellNumber(xc, r);
             if (!first && x > prev && (step == 0 || x - prev < step)) step = x - prev;
             prev = x;

@@ -61,8 +61,8 @@ void Builder::texts() {
     const TextPlace place = textPlaceOf(ctx.word(s.option("position"))).value_or(TextPlace::Center);
     const double turn = ctx.number(s, "rotate").value_or(0);
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         Shape t;
         t.kind = Shape::Text;
         t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
@@ -87,8 +87,8 @@ void Builder::pointLabels(int xc, int yc) {
         if (layer.labelColumn >= 0) return;
     const TextPlace place = textPlaceOf(ctx.word(s.option("datalabelposition"))).value_or(TextPlace::Top);
     const StyleElement st = *styleElement("GraphDataText");
-    for (int64_t r = 0; r < ctx.table().rows; ++r) {
-        if (!rowIn(r) || ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(lc, r)) continue;
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(lc, r)) continue;
         Shape t;
         t.kind = Shape::Text;
         t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
