@@ -81,10 +81,9 @@ bool inBackground = false;
 
 void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, const std::string& base) {
     const RunOptions& options = runOptions();
-    const draw::Figure& figure = picture->figure();
-    // Layers read the rows of the table as they are drawn; the table is the render's only
-    // until it returns.
-    if (inBackground && figure.layers.empty() && figure.lineLayers.empty()) {
+    // A picture reading the rows as it is drawn is written before the render returns: the table
+    // is the render's only until then.
+    if (inBackground && !picture->readsRows(options.writePng, options.resolution)) {
         pictureWriter().submit(std::move(picture), base, options.writePng, options.writeSvg, options.resolution);
         return;
     }
