@@ -3,12 +3,16 @@
 # by side with a bare parse of the same file by libcsv, and prints each as a ratio to the bare parse
 # with its peak memory. Not part of ctest: speed goals live here, never in timed tests.
 #
-#   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-k] [ROWS ...]
+#   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-k] [-s CASES] [-d DIR] [ROWS ...]
 #
 #   -n RUNS       runs of each case; the medians are printed (default 3)
 #   -b BUILD_DIR  build folder holding minihost, modules/ and bench/bench_csv_parse
 #                 (default: build beside this folder; a Release or RelWithDebInfo build)
 #   -k            keep the generated files and outputs (their folder is printed)
+#   -s CASES      time only these cases (names separated by commas, e.g. scatter,histogram);
+#                 the bare parses are always timed
+#   -d DIR        take the data files from DIR (a folder kept by -k: DIR/data-ROWS/big.csv, made
+#                 with the same -c) where one of the size is there, instead of generating them again
 #   ROWS          data sizes; each gets its own table (default 1000000). Several sizes show how
 #                 time and memory grow, e.g. 100000 1000000 4000000.
 #
@@ -16,13 +20,16 @@
 # numeric columns, p (text, 16 panel classes, in no order) and q (text, 128 panel classes); it is
 # generated once per size. Per case the table shows the median wall seconds, the median CPU
 # seconds (user + system: steadier on a shared machine), wall time as a ratio to the bare parse,
-# nanoseconds of wall time per row, the median peak resident memory and, for a QVPANEL case (its
-# name starts with "panel"), its wall time and memory as ratios to the QVPLOT case named after
-# "vs" (the 128-panel scatter: to the 16-panel one).
+# nanoseconds of wall time per row, the median peak resident memory, the same in bytes a row
+# and, for a QVPANEL case (its name starts with "panel"), its wall time and memory as ratios to
+# the QVPLOT case named after "vs" (the 128-panel scatter: to the 16-panel one).
 #
 # Goals at 1,000,000 rows: scatter, group and by within 1.5x the bare parse and at most 150 MiB;
 # reg-clm within 2.5x; every case growing no faster than linearly with the rows. QVPANEL cases
 # within 1.5x the time and 2x the memory of their QVPLOT case; 128 panels within 1.5x of 16.
+# At 10,000,000 rows: histogram and vbar-mean within 1.2x of their cost a row at 1,000,000 rows,
+# and peak memory at most 40 bytes a row beyond the columns they load (x: 8 bytes a row; g and
+# y: 12; parse+conv holds all twelve columns as doubles, 96).
 #
 # Many panel classes: with -c CLASSES (e.g. -c 10000) only a VBAR mean over CLASSES panel classes
 # (100 panels a page) is timed, on a file of ROWS rows with that many classes.
@@ -33,13 +40,17 @@ runs=3
 build=$here/build
 keep=0
 classes=0
-while getopts "n:b:kc:" opt; do
+only=""
+reuse=""
+while getopts "n:b:kc:s:d:" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         b) build=$OPTARG ;;
         k) keep=1 ;;
         c) classes=$OPTARG ;;
-        *) sed -n '2,30p' "$0" >&2; exit 2 ;;
+        s) only=$OPTARG ;;
+        d) reuse=$OPTARG ;;
+        *) sed -n '2,36p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -75,6 +86,14 @@ cases=(
 if [[ $classes -gt 0 ]]; then
     cases=("panel-classes||proc qvpanel data=big; panelby q / columns=10 rows=10; vbar g / response=y stat=mean; run;")
 fi
+if [[ -n $only ]]; then
+    chosen=()
+    for entry in "${cases[@]}"; do
+        [[ ,$only, == *,"${entry%%|*}",* ]] && chosen+=("$entry")
+    done
+    [[ ${#chosen[@]} -gt 0 ]] || { echo "no case named in -s $only" >&2; exit 2; }
+    cases=("${chosen[@]}")
+fi
 
 # Median of the numbers on stdin.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -99,9 +118,15 @@ measure() {
     return $failed
 }
 
+# The peak memory of the last case measured ($mib) in bytes a row of the current size.
+bytesPerRow() { awk -v m="$mib" -v n="$rows" 'BEGIN { printf "%.1f", m * 1048576 / n }'; }
+
 for rows in "${sizes[@]}"; do
     data=$work/data-$rows
     mkdir -p "$data"
+    if [[ -n $reuse && -s $reuse/data-$rows/big.csv ]]; then
+        ln -s "$(cd "$reuse/data-$rows" && pwd)/big.csv" "$data/big.csv"
+    else
     awk -v n="$rows" -v nq="$([[ $classes -gt 0 ]] && echo "$classes" || echo 128)" 'BEGIN {
         srand(12345);
         print "g,x,y,b,v5,v6,v7,v8,v9,v10,p,q";
@@ -113,19 +138,20 @@ for rows in "${sizes[@]}"; do
                    int(rand() * 16), (i < nq ? i : int(rand() * nq));
         }
     }' > "$data/big.csv"
-    bytes=$(stat -c %s "$data/big.csv")
+    fi
+    bytes=$(stat -L -c %s "$data/big.csv")
     printf '\n%d rows, 12 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
-    printf '%-13s %8s %8s %8s %8s %10s %8s %8s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB vs_time vs_mem status
+    printf '%-13s %8s %8s %8s %8s %10s %6s %8s %8s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB B/row vs_time vs_mem status
 
     measure parse "$parse" "$data/big.csv" || { echo "the bare parse failed: $(cat "$work/parse.stdout")" >&2; exit 1; }
     base=$wall
-    printf '%-13s %8.2f %8.2f %8.2f %8.0f %10s %8s %8s  %s\n' "bare-parse" "$wall" "$cpu" 1 \
-        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "" "" ok
+    printf '%-13s %8.2f %8.2f %8.2f %8.0f %10s %6s %8s %8s  %s\n' "bare-parse" "$wall" "$cpu" 1 \
+        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "$(bytesPerRow)" "" "" ok
     # The same parse with every field converted to a double and kept: shown for comparison.
     measure convert "$parse" --convert "$data/big.csv" || { echo "the converting parse failed" >&2; exit 1; }
-    printf '%-13s %8.2f %8.2f %8.2f %8.0f %10s %8s %8s  %s\n' "parse+conv" "$wall" "$cpu" \
+    printf '%-13s %8.2f %8.2f %8.2f %8.0f %10s %6s %8s %8s  %s\n' "parse+conv" "$wall" "$cpu" \
         "$(awk -v w="$wall" -v b="$base" 'BEGIN { printf "%.2f", (b > 0 ? w / b : 0) }')" \
-        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "" "" ok
+        "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "$(bytesPerRow)" "" "" ok
 
     declare -A walls=() mibs=()
     for entry in "${cases[@]}"; do
@@ -148,7 +174,7 @@ for rows in "${sizes[@]}"; do
             vs_time=$(awk -v a="$wall" -v b="${walls[$versus]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
             vs_mem=$(awk -v a="$mib" -v b="${mibs[$versus]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
         fi
-        printf '%-13s %8.2f %8.2f %8s %8.0f %10s %8s %8s  %s\n' "$name" "$wall" "$cpu" "$ratio" \
-            "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "$vs_time" "$vs_mem" "$status"
+        printf '%-13s %8.2f %8.2f %8s %8.0f %10s %6s %8s %8s  %s\n' "$name" "$wall" "$cpu" "$ratio" \
+            "$(awk -v w="$wall" -v n="$rows" 'BEGIN { print w * 1e9 / n }')" "$mib" "$(bytesPerRow)" "$vs_time" "$vs_mem" "$status"
     done
 done

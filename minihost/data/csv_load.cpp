@@ -335,11 +335,20 @@ std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
     return x;
 }
 
+// The values of a character column as read: side by side without their trailing blanks, with
+// each one's byte count (a value is at most kMaxCharacterLength bytes: two bytes hold it).
 struct CharBuilder {
     std::string bytes;
-    std::vector<size_t> ends;
+    std::vector<uint16_t> sizes;
     size_t longest = 0;
+
+    void add(std::string_view stored) {
+        bytes.append(stored);
+        sizes.push_back(static_cast<uint16_t>(stored.size()));
+        longest = std::max(longest, stored.size());
+    }
 };
+static_assert(kMaxCharacterLength <= UINT16_MAX);
 
 struct PassResult {
     std::vector<int> flipped;  // columns found to be character after numeric rows
@@ -510,10 +519,7 @@ private:
                 CharBuilder& cb = chars[c];
                 if (v.size() > kMaxCharacterLength)
                     fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
-                std::string_view stored = trimTrailingBlanks(v);
-                cb.bytes.append(stored);
-                cb.ends.push_back(cb.bytes.size());
-                cb.longest = std::max(cb.longest, stored.size());
+                cb.add(trimTrailingBlanks(v));
             }
             ++rows;
         };
@@ -522,12 +528,14 @@ private:
             if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
             if (!reserved && rows == 1024) {
                 reserved = true;
+                // The first rows have settled the column types: the rest of a plain file is
+                // read by several threads at once (this record included), which makes room in
+                // the columns itself; else the rows go on one by one into room for the rows
+                // the file's size promises.
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) break;
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
-                // The first rows have settled the column types: the rest of a plain file is
-                // read by several threads at once (this record included).
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) break;
             }
             bool empty = fields.size() == 1 && fields[0].empty();
             if (empty) {
@@ -567,19 +575,18 @@ private:
 
     // What one thread makes of a run of whole lines of a plain file.
     struct PlainPiece {
-        std::vector<std::vector<double>> numbers;  // per column (converted numeric ones)
-        std::vector<CharBuilder> chars;            // per column
+        std::vector<NumberValues> numbers;  // per column (converted numeric ones)
+        std::vector<CharBuilder> chars;     // per column
         size_t rows = 0;
         bool plain = true;
     };
 
-    // Converts the lines in [b, e) into `out`, columns of the types given; out.plain turns false
-    // at the first thing a plain file does not hold (a quote, an empty line, a count of values
-    // other than the header's, a value its column's type rejects, an overlong text).
+    // Converts the lines in [b, e) and adds them to `out` (its columns made beforehand), columns
+    // of the types given; out.plain turns false at the first thing a plain file does not hold (a
+    // quote, an empty line, a count of values other than the header's, a value its column's type
+    // rejects, an overlong text), and what `out` holds is then of no use.
     void readLines(const char* b, const char* e, const std::vector<VarType>& types, PlainPiece& out) const {
         const size_t ncols = plans_.size();
-        out.numbers.assign(ncols, {});
-        out.chars.assign(ncols, {});
         if (std::memchr(b, '"', static_cast<size_t>(e - b)) != nullptr) {
             out.plain = false;
             return;
@@ -626,21 +633,31 @@ private:
         if (v.size() > kMaxCharacterLength) return false;
         const std::string_view stored = trimTrailingBlanks(v);
         CharBuilder& cb = out.chars[c];
-        if (convert_[c]) {
-            cb.bytes.append(stored);
-            cb.ends.push_back(cb.bytes.size());
-        }
-        cb.longest = std::max(cb.longest, stored.size());
+        if (convert_[c]) cb.add(stored);
+        else cb.longest = std::max(cb.longest, stored.size());
         return true;
     }
 
-    // Reads the bytes [from, to) of the file (whole lines) into `out` by blocks of whole lines.
+    // Reads the bytes [from, to) of the file (whole lines) into `out` by blocks of whole lines,
+    // each converted straight into `out`'s columns, made room in for about `rowsHint` rows (and
+    // a text column for `textBytes[c]` bytes a row).
     void readRange(int fd, uint64_t from, uint64_t to, const std::vector<VarType>& types, size_t rowsHint,
-                   PlainPiece& out) const {
+                   const std::vector<double>& textBytes, PlainPiece& out) const {
+        const size_t ncols = plans_.size();
+        out.numbers.assign(ncols, {});
+        out.chars.assign(ncols, {});
+        for (size_t c = 0; c < ncols; ++c) {
+            if (!convert_[c]) continue;
+            if (types[c] == VarType::Numeric) {
+                out.numbers[c].reserve(rowsHint);
+            } else {
+                out.chars[c].sizes.reserve(rowsHint);
+                out.chars[c].bytes.reserve(static_cast<size_t>(textBytes[c] * static_cast<double>(rowsHint)));
+            }
+        }
         std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1);
         size_t have = 0;
         uint64_t at = from;
-        bool first = true;
         while (at < to || have > 0) {
             if (at < to) {
                 if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the block
@@ -659,38 +676,11 @@ private:
                 if (!last) continue;
                 usable = static_cast<size_t>(last - buf.data()) + 1;
             }
-            PlainPiece block;
-            readLines(buf.data(), buf.data() + usable, types, block);
-            if (!block.plain) {
-                out.plain = false;
-                return;
-            }
-            if (first) {
-                out = std::move(block);
-                first = false;
-                for (size_t c = 0; c < out.numbers.size(); ++c)
-                    if (types[c] == VarType::Numeric && convert_[c]) out.numbers[c].reserve(rowsHint);
-            } else {
-                appendPiece(out, block);
-            }
+            readLines(buf.data(), buf.data() + usable, types, out);
+            if (!out.plain) return;
             std::memmove(buf.data(), buf.data() + usable, have - usable);
             have -= usable;
         }
-    }
-
-    // Appends column c of a piece to the numbers and texts read before it.
-    template <class Numbers>
-    static void appendColumn(const PlainPiece& from, size_t c, Numbers& numbers, CharBuilder& cb) {
-        numbers.insert(numbers.end(), from.numbers[c].begin(), from.numbers[c].end());
-        const size_t offset = cb.bytes.size();
-        cb.bytes.append(from.chars[c].bytes);
-        for (size_t end : from.chars[c].ends) cb.ends.push_back(offset + end);
-        cb.longest = std::max(cb.longest, from.chars[c].longest);
-    }
-
-    static void appendPiece(PlainPiece& to, const PlainPiece& from) {
-        for (size_t c = 0; c < from.numbers.size(); ++c) appendColumn(from, c, to.numbers[c], to.chars[c]);
-        to.rows += from.rows;
     }
 
     // Reads the rest of a plain file, from the record the reader returned last, by several
@@ -737,12 +727,15 @@ private:
         cuts.push_back(to);
         // Rows to make room for, from the bytes per row of the rows read so far.
         const double perRow = static_cast<double>(from) / static_cast<double>(rows);
+        std::vector<double> textBytes(ncols);
+        for (size_t c = 0; c < ncols; ++c)
+            textBytes[c] = static_cast<double>(chars[c].bytes.size()) / static_cast<double>(rows) * 1.05;
         std::vector<PlainPiece> pieces(threads);
         std::vector<std::thread> workers;
         auto work = [&](size_t k) {
             try {
                 const auto hint = static_cast<size_t>(static_cast<double>(cuts[k + 1] - cuts[k]) / perRow * 1.05) + 16;
-                readRange(fd, cuts[k], cuts[k + 1], types, hint, pieces[k]);
+                readRange(fd, cuts[k], cuts[k + 1], types, hint, textBytes, pieces[k]);
             } catch (...) {
                 pieces[k].plain = false;
             }
@@ -752,11 +745,37 @@ private:
         for (std::thread& w : workers) w.join();
         for (const PlainPiece& piece : pieces)
             if (!piece.plain) return false;
-        for (const PlainPiece& piece : pieces) {
-            if (piece.numbers.empty()) continue;  // a stretch without lines
-            for (size_t c = 0; c < ncols; ++c) appendColumn(piece, c, table.columns[c].numbers, chars[c]);
-            rows += piece.rows;
+        // Each column made room in for all its values at once, then filled piece by piece, each
+        // piece's values let go as soon as they are in: the values are held about once, not twice.
+        for (size_t c = 0; c < ncols; ++c) {
+            size_t values = 0, texts = chars[c].sizes.size(), bytes = chars[c].bytes.size();
+            for (const PlainPiece& piece : pieces) {
+                values += piece.numbers[c].size();
+                texts += piece.chars[c].sizes.size();
+                bytes += piece.chars[c].bytes.size();
+            }
+            NumberValues& numbers = table.columns[c].numbers;
+            const size_t wanted = numbers.size() + values;
+            if (values > 0 && numbers.capacity() != wanted) {
+                NumberValues exact;
+                exact.reserve(wanted);
+                exact.assign(numbers.begin(), numbers.end());
+                numbers.swap(exact);
+            }
+            CharBuilder& cb = chars[c];
+            cb.bytes.reserve(bytes);
+            cb.sizes.reserve(texts);
+            for (PlainPiece& piece : pieces) {
+                numbers.insert(numbers.end(), piece.numbers[c].begin(), piece.numbers[c].end());
+                NumberValues().swap(piece.numbers[c]);
+                CharBuilder& from = piece.chars[c];
+                cb.bytes.append(from.bytes);
+                cb.sizes.insert(cb.sizes.end(), from.sizes.begin(), from.sizes.end());
+                cb.longest = std::max(cb.longest, from.longest);
+                from = CharBuilder();
+            }
         }
+        for (const PlainPiece& piece : pieces) rows += piece.rows;
         reader.skipToEnd();
         return true;
     }
@@ -780,14 +799,16 @@ private:
         }
         col.length = sv && sv->length ? *sv->length : static_cast<int32_t>(std::max<size_t>(cb.longest, 1));
         if (col.deferred) return;
-        col.chars.assign(rows * static_cast<size_t>(col.length), ' ');
-        size_t start = 0;
-        for (size_t r = 0; r < rows; ++r) {
-            size_t end = cb.ends[r];
-            size_t n = std::min<size_t>(end - start, static_cast<size_t>(col.length));
-            std::memcpy(col.chars.data() + r * col.length, cb.bytes.data() + start, n);
-            start = end;
+        const auto length = static_cast<size_t>(col.length);
+        col.chars.assign(rows * length, ' ');
+        const char* from = cb.bytes.data();
+        char* to = col.chars.data();
+        for (size_t r = 0; r < rows; ++r, to += length) {
+            const size_t size = cb.sizes[r];
+            std::memcpy(to, from, std::min(size, length));
+            from += size;
         }
+        cb = CharBuilder();  // the values are in the column now
     }
 
     fs::path csv_;

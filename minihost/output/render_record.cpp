@@ -20,6 +20,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/json_text.h"
+#include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/output/template_class.h"
 #include "minihost/supervisor/files.h"
@@ -795,38 +796,22 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
     const std::string folder = stepFolder();
     const RunOptions& options = runOptions();
     if (folder.empty() || (!options.writePng && !options.writeSvg)) return;
-    const draw::GraphPicture picture(input);
+    auto picture = std::make_unique<draw::GraphPicture>(input);
     OutputStep& step = outputStep();
-    for (const std::string& element : picture.placeholders())
+    for (const std::string& element : picture->placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
-    for (const auto& [option, statement] : picture.figure().optionsNotDrawn)
+    for (const auto& [option, statement] : picture->figure().optionsNotDrawn)
         if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 60, {option, statement});
-    for (const auto& [statement, why] : picture.figure().statementsNotDrawn)
+    for (const auto& [statement, why] : picture->figure().statementsNotDrawn)
         if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 61, {statement, why});
-    if (const draw::Figure& f = picture.figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
+    if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
         logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
     if (auto problem = makeStepFolder(folder)) {
         stepFileFailed(folder, *problem);
         return;
     }
     const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
-    // Each picture is drawn into a temporary file, renamed into place when complete.
-    auto draw = [&picture, &options](files::PendingFile& file, bool png) {
-        if (!file.open()) return;
-        errno = 0;
-        const std::string path = file.temporary().string();
-        if (!(png ? picture.writePng(path, options.resolution) : picture.writeSvg(path, options.resolution)))
-            file.fail(errno != 0 ? files::reasonText(errno) : std::string());
-        file.commit();
-    };
-    files::PendingFile pngFile(base + ".png"), svgFile(base + ".svg");
-    // The two pictures only read the figure and the table: the PNG is drawn beside the SVG.
-    std::future<void> png;
-    if (options.writePng) png = std::async(std::launch::async, [&] { draw(pngFile, true); });
-    if (options.writeSvg) draw(svgFile, false);
-    if (png.valid()) png.get();
-    for (const files::PendingFile* file : {&pngFile, &svgFile})
-        if (file->failed()) stepFileFailed(file->target().string(), file->error());
+    writePictureFiles(std::move(picture), base);
 }
 
 

@@ -13,6 +13,7 @@
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/data_object.h"
 #include "minihost/output/output_store.h"
+#include "minihost/output/picture_writer.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
@@ -223,6 +224,7 @@ bool writeStepFile(const std::string& fileName, std::string_view content, bool a
 }
 
 bool finishStepFiles() {
+    finishPictures();
     StepFiles& state = stepFiles();
     for (auto& [name, file] : state.appended)
         if (file->isOpen() && !file->commit()) stepFileFailed(file->target().string(), file->error());

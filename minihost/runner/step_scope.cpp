@@ -4,6 +4,7 @@
 
 #include "minihost/data/data_sets.h"
 #include "minihost/objects/kx_layer.h"
+#include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/runner/titles.h"
@@ -45,7 +46,11 @@ int callEntry(EntryFn entry) {
 }  // namespace
 
 int StepScope::call(EntryFn entry) {
-    const int code = callEntry(entry);
+    int code = 0;
+    {
+        const output::PicturesInBackground background;
+        code = callEntry(entry);
+    }
     // A step whose own files could not all be written (990/45) fails, whatever it returned.
     const bool written = output::finishStepFiles();
     return code == 0 && !written ? 112 : code;

@@ -1,6 +1,7 @@
 // Loading files of many rows: past the first rows the rest of a plain file is read by several
 // threads at once; whatever a row holds, the data set is the one a row-by-row reading gives.
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -113,4 +114,47 @@ TEST_F(DataTest, FaultsFarDownAManyRowFileNameTheirLine) {
     // Empty lines at the end of the file are not rows.
     write("tail.csv", bigFile(kRows, [](int, std::string&) {}) + "\n\n");
     EXPECT_EQ(open("tail")->observationCount(), kRows);
+}
+
+// Texts of every length up to the longest a value may have keep the values after them in
+// place, on the rows read one by one (the first rows) and on those read by the threads; a
+// longer text is refused on either. The stored length, from the sidecar, is shorter than the
+// long texts: each is cut to it.
+TEST_F(DataTest, LongestTextsKeepTheRowsAfterThemInPlace) {
+    constexpr int kRows = 3000;
+    const std::string longest(32767, 'z');
+    const std::set<int> longRows = {10, 11, 2000, 2001, kRows - 1};
+    auto file = [&](const std::string& tooLong, int at) {
+        return bigFile(kRows, [&](int r, std::string& line) {
+            // Odd rows: the longest value, three of its bytes trailing blanks.
+            if (longRows.count(r))
+                line = std::to_string(r + 1) + "," + (r % 2 ? longest.substr(3) + "   " : longest) + ",1.5";
+            if (r == at) line = std::to_string(r + 1) + "," + tooLong + ",1.5";
+        });
+    };
+    write("long.json", R"({"variables": [{"name": "name", "length": 9}]})");
+    write("long.csv", file("", -1));
+    OpenDataSet* ds = open("long");
+    ASSERT_EQ(ds->observationCount(), kRows);
+    ASSERT_EQ(ds->column(2).length, 9);
+    for (int r = 0; r < kRows; ++r) {
+        ASSERT_EQ(ds->column(1).number(static_cast<size_t>(r)), r + 1) << r;
+        const std::string expect = longRows.count(r) ? std::string(9, 'z') : "n" + std::string(static_cast<size_t>(r % 7), 'a');
+        ASSERT_EQ(data::trimTrailingBlanks(ds->column(2).text(static_cast<size_t>(r))), expect) << r;
+        ASSERT_EQ(ds->column(3).number(static_cast<size_t>(r)), longRows.count(r) ? 1.5 : (r + 1) / 4.0) << r;
+    }
+    for (int at : {20, 2500}) {
+        SCOPED_TRACE(at);
+        write("toolong.json", R"({"variables": [{"name": "name", "length": 9}]})");
+        write("toolong.csv", file(longest + "z", at));
+        try {
+            open("toolong");
+            ADD_FAILURE() << "no error";
+        } catch (const DataError& e) {
+            const auto& reason = std::get<std::string>(e.inserts()[1]);
+            EXPECT_NE(reason.find("line " + std::to_string(at + 2) + ": value of variable name is longer than 32767 bytes"),
+                      std::string::npos)
+                << reason;
+        }
+    }
 }

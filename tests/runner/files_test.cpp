@@ -317,32 +317,38 @@ TEST_F(FilesTest, ALogThatCannotBeWrittenFailsTheRun) {
 #ifdef HAVE_PROCEDURE_MODULES
 // A real step's files (template, graph record, pictures, intermediate outputs) through limits
 // just below each file's size: each file is whole or absent and named by 990/45.
-TEST_F(FilesTest, QvplotFilesAreWholeOrAbsent) {
+TEST_F(FilesTest, ProcedureFilesAreWholeOrAbsent) {
     runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
-    const std::string program = "proc qvplot data=sales; vbar region / response=amount; run;";
-    const RunResult full = runProgram(program);
-    ASSERT_EQ(full.exitStatus, 0) << full.log;
-    std::map<std::string, std::string> complete;  // step file -> its content
-    for (const auto& name : entries(out / "step1")) complete[name] = readFile(out / "step1" / name);
-    ASSERT_EQ(complete.size(), 5u);
-    std::set<uintmax_t> limits;
-    for (const auto& [name, text] : complete) limits.insert(text.size() - 1);
-    for (const uintmax_t limit : limits) {
-        SCOPED_TRACE("limit " + std::to_string(limit));
-        const ChildRun r = runProgramLimited(program, limit);
-        ASSERT_EQ(r.returnCodes.size(), 1u) << r.log;
-        EXPECT_EQ(r.returnCodes[0], 112) << r.log;
-        EXPECT_NE(r.exitStatus, 0);
-        for (const auto& [name, text] : complete) {
-            const fs::path path = out / "step1" / name;
-            if (text.size() > limit) {
-                EXPECT_FALSE(fs::exists(path)) << name;
-                EXPECT_TRUE(logged(r, 45, path.string())) << name << "\n" << r.log;
-            } else if (fs::exists(path)) {
-                EXPECT_EQ(readFile(path), text) << name;
+    runner.setModulePath("QVPANEL", QVPANEL_MODULE_FILE);
+    // One graph, and pages of panels whose pictures are written while the next page is drawn.
+    for (const std::string program : {"proc qvplot data=sales; vbar region / response=amount; run;",
+                                      "proc qvpanel data=sales; panelby month / columns=1 rows=1; "
+                                      "vbar region / response=amount; run;"}) {
+        SCOPED_TRACE(program);
+        const RunResult full = runProgram(program);
+        ASSERT_EQ(full.exitStatus, 0) << full.log;
+        std::map<std::string, std::string> complete;  // step file -> its content
+        for (const auto& name : entries(out / "step1")) complete[name] = readFile(out / "step1" / name);
+        ASSERT_GE(complete.size(), 5u);
+        std::set<uintmax_t> limits;
+        for (const auto& [name, text] : complete) limits.insert(text.size() - 1);
+        for (const uintmax_t limit : limits) {
+            SCOPED_TRACE("limit " + std::to_string(limit));
+            const ChildRun r = runProgramLimited(program, limit);
+            ASSERT_EQ(r.returnCodes.size(), 1u) << r.log;
+            EXPECT_EQ(r.returnCodes[0], 112) << r.log;
+            EXPECT_NE(r.exitStatus, 0);
+            for (const auto& [name, text] : complete) {
+                const fs::path path = out / "step1" / name;
+                if (text.size() > limit) {
+                    EXPECT_FALSE(fs::exists(path)) << name;
+                    EXPECT_TRUE(logged(r, 45, path.string())) << name << "\n" << r.log;
+                } else if (fs::exists(path)) {
+                    EXPECT_EQ(readFile(path), text) << name;
+                }
             }
+            for (const auto& name : entries(out / "step1")) EXPECT_TRUE(complete.count(name)) << name;
         }
-        for (const auto& name : entries(out / "step1")) EXPECT_TRUE(complete.count(name)) << name;
     }
 }
 #endif

@@ -44,6 +44,9 @@ public:
     // False when the file cannot be written.
     bool writePng(const std::string& path, double resolution) const;
     bool writeSvg(const std::string& path, double resolution) const;
+    // Whether writing the pictures reads the table's rows (the PNG at `resolution` when `png`):
+    // lines and markers not placed already are read from the rows as they are drawn.
+    bool readsRows(bool png, double resolution) const;
 
 private:
     std::unique_ptr<DrawContext> ctx_;
