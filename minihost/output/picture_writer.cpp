@@ -1,6 +1,8 @@
 #include "minihost/output/picture_writer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <future>
 #include <thread>
 #include <utility>
@@ -40,20 +42,23 @@ Failures drawPictures(const draw::GraphPicture& picture, const std::string& base
     return failed;
 }
 
-// One picture at a time written on a thread of its own: handing over the next one waits for
-// the one being written, so a procedure drawing faster than its pictures are written waits for
-// them instead of piling figures up. (A thread per picture, not one kept waiting: a run forked
-// between steps, as the tests do, starts without one.)
+// Pictures written on threads of their own, a few at once (each draws its PNG beside its SVG):
+// handing over one more waits for the oldest, so a procedure drawing faster than its pictures
+// are written waits for them instead of piling figures up. Failures are reported in the order
+// the pictures were handed over. (A thread per picture, not threads kept waiting: a run forked
+// between steps, as the tests do, starts without any.)
 class PictureWriter {
 public:
     ~PictureWriter() { wait(); }
 
     void submit(std::unique_ptr<draw::GraphPicture> picture, std::string base, bool png, bool svg, double resolution) {
-        wait();
-        writing_ = std::thread([this, picture = std::move(picture), base = std::move(base), png, svg, resolution] {
-            Failures failed = drawPictures(*picture, base, png, svg, resolution);
-            failed_.insert(failed_.end(), failed.begin(), failed.end());
+        const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 3);
+        while (writing_.size() >= most) retireOldest();
+        auto failed = std::make_shared<Failures>();
+        std::thread thread([failed, picture = std::move(picture), base = std::move(base), png, svg, resolution] {
+            *failed = drawPictures(*picture, base, png, svg, resolution);
         });
+        writing_.push_back({std::move(thread), std::move(failed)});
     }
 
     Failures finish() {
@@ -62,12 +67,24 @@ public:
     }
 
     void wait() {
-        if (writing_.joinable()) writing_.join();
+        while (!writing_.empty()) retireOldest();
     }
 
 private:
-    std::thread writing_;
-    Failures failed_;  // written by the thread, read once it has ended
+    struct Writing {
+        std::thread thread;
+        std::shared_ptr<Failures> failed;  // set by the thread, read once it has ended
+    };
+
+    void retireOldest() {
+        Writing& oldest = writing_.front();
+        oldest.thread.join();
+        failed_.insert(failed_.end(), oldest.failed->begin(), oldest.failed->end());
+        writing_.pop_front();
+    }
+
+    std::deque<Writing> writing_;
+    Failures failed_;
 };
 
 PictureWriter& pictureWriter() {
