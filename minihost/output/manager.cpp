@@ -329,7 +329,9 @@ int32_t Manager::renderPages(Cells& cells) {
     // the columns a table lacks their empty value.
     int64_t total = 0;
     for (const OutputTable* t : tables) total += t->rows;
-    combined->bytes.assign(static_cast<std::size_t>(total * combined->rowLength), 0);
+    // Rows are appended table by table (only a table's own rows are cleared before they are
+    // written value by value).
+    combined->bytes.reserve(static_cast<std::size_t>(total * combined->rowLength));
     combined->rows = total;
     int64_t at = 0;
     for (const OutputTable* t : tables) {
@@ -344,10 +346,11 @@ int32_t Manager::renderPages(Cells& cells) {
                               });
         };
         if (samePlaces() && t->bytes.size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
-            std::memcpy(combined->row(at), t->bytes.data(), static_cast<std::size_t>(t->rows * t->rowLength));
+            combined->bytes.insert(combined->bytes.end(), t->bytes.begin(), t->bytes.begin() + t->rows * t->rowLength);
             at += t->rows;
             continue;
         }
+        combined->bytes.resize(combined->bytes.size() + static_cast<std::size_t>(t->rows * combined->rowLength), 0);
         std::vector<const TableColumn*> from(combined->columns.size(), nullptr);
         for (const TableColumn& c : t->columns) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
         for (int64_t i = 0; i < t->rows; ++i, ++at) {
