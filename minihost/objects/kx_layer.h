@@ -141,19 +141,23 @@ private:
     struct Member {
         int32_t (T::*fn)(Cells&);
     };
-    // The descriptor's entry for a member function: the receiver checked as bind's Method does.
+    // Runs a member function on the receiver, checked as bind's Method does.
     template <class T>
-    static int32_t memberEntry(zor::KxObject* object, void*, int32_t, int32_t argCount, zor::MethodArg* args,
-                               zor::KxMethodDescriptor* descriptor) {
+    static int32_t callMember(zor::KxObject* object, int32_t argCount, zor::MethodArg* args, int32_t (T::*fn)(Cells&)) {
         T* self = liveObject<T>(object);
         if (!self) return zor::HOST_BAD_STATE;
-        const auto* m = static_cast<const Member<T>*>(descriptor->hostWord);
         Cells cells(args, argCount);
         try {
-            return (self->*(m->fn))(cells);
+            return (self->*fn)(cells);
         } catch (const std::bad_alloc&) {
             return zor::HOST_OUT_OF_MEMORY;
         }
+    }
+    // The descriptor's entry for a member function, which its word names.
+    template <class T>
+    static int32_t memberEntry(zor::KxObject* object, void*, int32_t, int32_t argCount, zor::MethodArg* args,
+                               zor::KxMethodDescriptor* descriptor) {
+        return callMember<T>(object, argCount, args, static_cast<const Member<T>*>(descriptor->hostWord)->fn);
     }
     template <class F>
     struct MemberOf;
@@ -164,15 +168,7 @@ private:
     template <auto Fn>
     [[gnu::flatten]] static int32_t fixedEntry(zor::KxObject* object, void*, int32_t, int32_t argCount, zor::MethodArg* args,
                               zor::KxMethodDescriptor*) {
-        using T = typename MemberOf<decltype(Fn)>::type;
-        T* self = liveObject<T>(object);
-        if (!self) return zor::HOST_BAD_STATE;
-        Cells cells(args, argCount);
-        try {
-            return (self->*Fn)(cells);
-        } catch (const std::bad_alloc&) {
-            return zor::HOST_OUT_OF_MEMORY;
-        }
+        return callMember<typename MemberOf<decltype(Fn)>::type>(object, argCount, args, Fn);
     }
     template <class T>
     static MethodBody member(int32_t (T::*fn)(Cells&)) {

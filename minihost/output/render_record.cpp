@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <unordered_map>
@@ -23,7 +20,6 @@
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/output/template_class.h"
-#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output {
@@ -360,7 +356,6 @@ struct PanelCellsKey {
     std::vector<int> cols;
     std::vector<std::string> orders;
     bool lattice = false, sparse = false, dropMissing = false;
-    bool operator==(const PanelCellsKey&) const = default;
 };
 
 std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const PanelCellsKey& key,
@@ -443,25 +438,16 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
     return out;
 }
 
-// The cells of `data` for `key`: those of the last table asked for again when it is the same
-// (its class runs, which the table keeps, are the same object), else worked out anew.
+// The cells of `data` for `key`, kept with the table: every page of a graph renders the same
+// table and reads them again.
 std::shared_ptr<const PanelCells> panelCells(const OutputTable& data, const PanelCellsKey& key) {
-    struct Last {
-        std::weak_ptr<const ClassRuns> runs;  // its control block lives on: no other runs can match
-        PanelCellsKey key;
-        std::shared_ptr<const PanelCells> cells;
-    };
-    static std::mutex lock;
-    static Last last;
     const std::shared_ptr<const ClassRuns> runs = classRuns(data, key.cols);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (last.cells && last.runs.lock() == runs && last.key == key) return last.cells;
-    }
-    std::shared_ptr<const PanelCells> cells = findCells(data, key, *runs);
-    std::lock_guard<std::mutex> hold(lock);
-    last = Last{runs, key, cells};
-    return cells;
+    std::string name = "panel cells";
+    for (int c : key.cols) name += " " + std::to_string(c);
+    for (const std::string& order : key.orders) name += " " + order;
+    name += std::string(" ") + (key.lattice ? "L" : "-") + (key.sparse ? "S" : "-") + (key.dropMissing ? "D" : "-");
+    return std::static_pointer_cast<const PanelCells>(
+        memoised(data, name, [&]() -> std::shared_ptr<const void> { return findCells(data, key, *runs); }));
 }
 
 struct Panels {

@@ -716,7 +716,7 @@ public:
     explicit MarkerReader(const MarkerLayer& L)
         : L_(L), ctx_(*L.ctx), xs_(ctx_.table(), L.xColumn), ys_(ctx_.table(), L.yColumn), sizes_(ctx_.table(), L.sizeColumn),
           fastX_(xs_.numeric() && L.sx.type() != AxisType::Discrete), fastY_(ys_.numeric() && L.sy.type() != AxisType::Discrete),
-          taken_(L.mask ? *L.mask : kEveryRow) {}
+          taken_(RowSet::orAll(L.mask.get())) {}
 
     int64_t rows() const { return ctx_.table().rows; }
     // The rows the layer takes from `from` to `past` - 1.
@@ -763,10 +763,7 @@ private:
     const NumberColumn xs_, ys_, sizes_;
     const bool fastX_, fastY_;
     const RowSet& taken_;
-    static const RowSet kEveryRow;
 };
-
-const RowSet MarkerReader::kEveryRow;
 
 // The markers drawn of a layer whose opaque markers of fixed size are reduced: a marker on a
 // device pixel that already shows one of its style adds nothing. They come group by group
@@ -872,8 +869,7 @@ void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const 
 
 void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, const std::vector<Point>&)>& fn) {
     const DrawContext& ctx = *L.ctx;
-    static const RowSet kEvery;
-    const RowSet& taken = L.mask ? *L.mask : kEvery;
+    const RowSet& taken = RowSet::orAll(L.mask.get());
     const NumberColumn xs(ctx.table(), L.xColumn), ys(ctx.table(), L.yColumn);
     const bool fastX = xs.numeric() && L.sx.type() != AxisType::Discrete;
     const bool fastY = ys.numeric() && L.sy.type() != AxisType::Discrete;

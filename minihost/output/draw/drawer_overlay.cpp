@@ -10,8 +10,7 @@ namespace minihost::output::draw::drawer {
 void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                               const Mask& maskPtr, const std::string& header, OverlayShare* share) {
     const bool table = share && tableOnly(layout);
-    static const RowSet kAllRows;
-    const RowSet& mask = maskPtr ? *maskPtr : kAllRows;
+    const RowSet& mask = RowSet::orAll(maskPtr.get());
     const bool inPanel = !mask.every();
     // Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of
     // the rows drawn.
@@ -42,10 +41,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         const bool sums = inPanel && !panelCells_.empty() && sumsRows(*s);
         if (!reuseDomain)
             domain.push_back(sums ? panelSumDomain(*s, panelDomainX_.get(), rank, cycle, statements)
-                                  : plotShapes(ctx_, *s, panelDomainX_ ? *panelDomainX_ : kAllRows, rank, cycle, statements));
+                                  : plotShapes(ctx_, *s, RowSet::orAll(panelDomainX_.get()), rank, cycle, statements));
         if (split)
             domainY.push_back(sums ? panelSumDomain(*s, panelDomainY_.get(), rank, cycle, statements)
-                                   : plotShapes(ctx_, *s, panelDomainY_ ? *panelDomainY_ : kAllRows, rank, cycle, statements));
+                                   : plotShapes(ctx_, *s, RowSet::orAll(panelDomainY_.get()), rank, cycle, statements));
         // Marker and line layers read their rows through their own mask.
         const auto restrict = [](PlotShapes& p, const Mask& rows) {
             if (!rows) return;

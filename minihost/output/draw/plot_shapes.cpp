@@ -95,8 +95,7 @@ bool Builder::horizontal() const { return upperText(ctx.word(s.option("orient"))
         return keys;
     }
     TextIndex keys;
-    const RowSet every;
-    for (const int64_t r : (useMask ? mask : every).within(0, ctx.rowsOf(col))) {
+    for (const int64_t r : (useMask ? mask : RowSet::all()).within(0, ctx.rowsOf(col))) {
         if (auto view = ctx.textView(col, r)) {
             if (!view->empty()) keys.add(*view);
             continue;
@@ -151,8 +150,7 @@ int Builder::computed(const std::string& role) const {
 // The smallest gap between distinct values of a numeric column (1 without two values).
 double Builder::smallestGap(int col, bool rowsTaken) const {
     std::vector<double> v;
-    const RowSet every;
-    for (const int64_t r : (rowsTaken ? mask : every).within(0, ctx.table().rows))
+    for (const int64_t r : (rowsTaken ? mask : RowSet::all()).within(0, ctx.table().rows))
         if (!ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
     std::sort(v.begin(), v.end());
     double gap = 0;
@@ -180,8 +178,7 @@ void addToScales(const LineLayer& layer, Scale& sx, Scale& sy) {
 }
 
 void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yColumn, Scale& sx, Scale& sy) {
-    static const RowSet kEvery;
-    const RowSet& taken = rows ? *rows : kEvery;
+    const RowSet& taken = RowSet::orAll(rows);
     const NumberColumn xs(ctx.table(), xColumn), ys(ctx.table(), yColumn);
     const bool numX = xs.numeric(), numY = ys.numeric();
     auto collect = [&](int64_t from, int64_t to, Scale& x, Scale& y) {

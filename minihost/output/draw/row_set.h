@@ -36,6 +36,13 @@ public:
     }
     // No row.
     static RowSet none() { return ofRuns({}); }
+    // Every row, one set shared by all who need it.
+    static const RowSet& all() {
+        static const RowSet every;
+        return every;
+    }
+    // The rows `set` takes; every row when null.
+    static const RowSet& orAll(const RowSet* set) { return set ? *set : all(); }
     // The rows of any of the sets.
     static RowSet unite(const std::vector<const RowSet*>& sets) {
         std::vector<Run> runs;
