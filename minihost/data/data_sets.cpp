@@ -5,12 +5,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numeric>
-#include <unordered_map>
 
 #include "minihost/data/formats.h"
+#include "minihost/data/in_parts.h"
 #include "minihost/data/parser_access.h"
+#include "minihost/data/value_codes.h"
 #include "minihost/parser/step_text.h"
 #include "zor/status.h"
 
@@ -410,6 +413,11 @@ int OpenDataSet::compareRows(size_t a, size_t b, int32_t key) const {
     return key < 0 ? -result : result;
 }
 
+bool OpenDataSet::sameKey(size_t a, size_t b, int32_t key) const {
+    const Column& col = table_->columns[vars_[std::abs(key) - 1]];
+    return col.numeric() ? compareRows(a, b, key) == 0 : col.sameText(a, b);
+}
+
 void OpenDataSet::computeGroups() {
     groupStarts_.clear();
     if (byKeys_.empty()) {
@@ -419,7 +427,7 @@ void OpenDataSet::computeGroups() {
     for (int64_t i = 0; i < count_; ++i) {
         bool starts = i == 0;
         for (size_t k = 0; !starts && k < byKeys_.size(); ++k)
-            starts = compareRows(first_ + i - 1, first_ + i, byKeys_[k]) != 0;
+            starts = !sameKey(first_ + i - 1, first_ + i, byKeys_[k]);
         if (starts) groupStarts_.push_back(i);
     }
 }
@@ -544,87 +552,69 @@ bool OpenDataSet::substituteTitle(char* text, int32_t& length, int32_t capacity)
 
 namespace {
 
+// One rank a row, for the rows of one sort key (not cleared before it is written).
+using RowRanks = std::unique_ptr<uint32_t[]>;
+
 // Each row's rank among the distinct values of one sort key (rows first .. first + count of the
-// column), equal values one rank: numeric missing values first, text by its bytes with trailing
-// blanks left out; descending reverses the ranks. `distinct` receives the number of ranks. One
-// hash look-up a row; only the distinct values are compared.
-std::vector<uint32_t> keyRanks(const Column& col, size_t first, size_t count, bool descending, size_t& distinct) {
-    std::vector<uint32_t> codes(count);
-    std::vector<uint32_t> rankOf;
-    if (col.numeric()) {
-        // Values by their bits: every missing value one key, -0 the same as 0.
-        auto keyOf = [](double v) {
-            if (isMissing(v)) return zor::kMissingBits;
-            if (v == 0) v = 0;
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            return bits;
+// column), equal values one rank: numeric missing values first (every missing value one rank, -0
+// the same as 0), text by its bytes with trailing blanks left out; descending reverses the ranks.
+// `distinct` receives the number of ranks. The rows are coded by their stored bytes first; only
+// the distinct values are then compared.
+RowRanks keyRanks(const Column& col, size_t first, size_t count, bool descending, size_t& distinct) {
+    RowRanks codes(new uint32_t[count]);
+    const bool numeric = col.numeric();
+    const size_t width = numeric ? sizeof(double) : static_cast<size_t>(col.length);
+    const char* values = numeric ? reinterpret_cast<const char*>(col.numbers.data()) : col.chars.data();
+    const std::vector<size_t> firstRows = codeValues(values + first * width, width, count, codes.get());
+
+    std::vector<uint32_t> byValue(firstRows.size());
+    std::iota(byValue.begin(), byValue.end(), 0u);
+    // Whether the values of two codes are one rank, and whether the first sorts before the second.
+    std::function<bool(uint32_t, uint32_t)> same, before;
+    if (numeric) {
+        auto number = [&](uint32_t c) { return col.numbers[first + firstRows[c]]; };
+        before = [number](uint32_t a, uint32_t b) {
+            const double x = number(a), y = number(b);
+            const bool mx = isMissing(x), my = isMissing(y);
+            if (mx || my) return mx && !my;
+            const bool nx = std::isnan(x), ny = std::isnan(y);
+            if (nx || ny) return ny && !nx;
+            return x < y;
         };
-        std::unordered_map<uint64_t, uint32_t> index;
-        std::vector<double> values;
-        uint64_t lastKey = 0;
-        uint32_t lastCode = 0;
-        for (size_t r = 0; r < count; ++r) {
-            const uint64_t key = keyOf(col.numbers[first + r]);
-            if (r == 0 || key != lastKey) {
-                auto [it, added] = index.try_emplace(key, static_cast<uint32_t>(values.size()));
-                if (added) values.push_back(col.numbers[first + r]);
-                lastKey = key;
-                lastCode = it->second;
-            }
-            codes[r] = lastCode;
-        }
-        std::vector<uint32_t> byValue(values.size());
-        std::iota(byValue.begin(), byValue.end(), 0u);
-        std::sort(byValue.begin(), byValue.end(), [&](uint32_t a, uint32_t b) {
-            const bool ma = isMissing(values[a]), mb = isMissing(values[b]);
-            if (ma || mb) return ma && !mb;
-            const bool na = std::isnan(values[a]), nb = std::isnan(values[b]);
-            if (na || nb) return nb && !na;
-            return values[a] < values[b];
-        });
-        rankOf.resize(values.size());
-        for (size_t k = 0; k < byValue.size(); ++k) rankOf[byValue[k]] = static_cast<uint32_t>(k);
+        same = [number](uint32_t a, uint32_t b) {
+            const double x = number(a), y = number(b);
+            if (isMissing(x) || isMissing(y)) return isMissing(x) && isMissing(y);
+            if (x == y) return true;  // -0 and 0 too
+            return std::memcmp(&x, &y, sizeof x) == 0;  // a not-a-number value: its bits
+        };
     } else {
-        // Stored values are blank-padded to one length: equal padded bytes are equal values.
-        const auto len = static_cast<size_t>(col.length);
-        std::unordered_map<std::string_view, uint32_t> index;
-        std::vector<std::string_view> values;
-        std::string_view last;
-        uint32_t lastCode = 0;
-        for (size_t r = 0; r < count; ++r) {
-            const std::string_view v(col.chars.data() + (first + r) * len, len);
-            if (r == 0 || v != last) {
-                auto [it, added] = index.try_emplace(v, static_cast<uint32_t>(values.size()));
-                if (added) values.push_back(v);
-                last = v;
-                lastCode = it->second;
-            }
-            codes[r] = lastCode;
-        }
-        std::vector<uint32_t> byValue(values.size());
-        std::iota(byValue.begin(), byValue.end(), 0u);
-        std::sort(byValue.begin(), byValue.end(), [&](uint32_t a, uint32_t b) {
-            return trimTrailingBlanks(values[a]) < trimTrailingBlanks(values[b]);
-        });
-        rankOf.resize(values.size());
-        for (size_t k = 0; k < byValue.size(); ++k) rankOf[byValue[k]] = static_cast<uint32_t>(k);
+        auto text = [&](uint32_t c) { return trimTrailingBlanks(col.text(first + firstRows[c])); };
+        before = [text](uint32_t a, uint32_t b) { return text(a) < text(b); };
+        same = [text](uint32_t a, uint32_t b) { return text(a) == text(b); };
     }
-    distinct = rankOf.size();
-    for (uint32_t& c : codes) c = descending ? static_cast<uint32_t>(distinct - 1 - rankOf[c]) : rankOf[c];
+    std::sort(byValue.begin(), byValue.end(), before);
+    std::vector<uint32_t> rankOf(byValue.size());
+    uint32_t rank = 0;
+    for (size_t k = 0; k < byValue.size(); ++k) {
+        if (k > 0 && !same(byValue[k - 1], byValue[k])) ++rank;
+        rankOf[byValue[k]] = rank;
+    }
+    distinct = byValue.empty() ? 0 : rank + 1;
+    for (size_t r = 0; r < count; ++r)
+        codes[r] = descending ? static_cast<uint32_t>(distinct - 1 - rankOf[codes[r]]) : rankOf[codes[r]];
     return codes;
 }
 
 // Row numbers (relative to the first readable row) in the order of the ranked keys, stable: one
 // counting sort a key, the last key first.
 template <class Index>
-std::vector<Index> sortedOrder(const std::vector<std::vector<uint32_t>>& ranks, const std::vector<size_t>& distinct,
+std::vector<Index> sortedOrder(const std::vector<RowRanks>& ranks, const std::vector<size_t>& distinct,
                                size_t count) {
     std::vector<Index> order(count), next(ranks.empty() ? 0 : count);
     std::iota(order.begin(), order.end(), Index{0});
     std::vector<size_t> starts;
     for (size_t k = ranks.size(); k-- > 0;) {
-        const std::vector<uint32_t>& rank = ranks[k];
+        const uint32_t* rank = ranks[k].get();
         starts.assign(distinct[k] + 1, 0);
         for (Index r : order) ++starts[rank[r] + 1];
         for (size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
@@ -640,14 +630,21 @@ void gatherColumn(const Table& input, int source, size_t first, const std::vecto
     input.ensureValues(static_cast<size_t>(source));
     const Column& src = input.columns[static_cast<size_t>(source)];
     Column& col = out.columns[c];
+    const auto rows = static_cast<int64_t>(order.size());
+    const int parts = partsFor(rows, int64_t{1} << 20);
     if (src.numeric()) {
         col.numbers.resize(order.size());
-        for (size_t r = 0; r < order.size(); ++r) col.numbers[r] = src.numbers[first + order[r]];
+        inParts(0, rows, parts, [&](int, int64_t from, int64_t to) {
+            for (auto r = static_cast<size_t>(from); r < static_cast<size_t>(to); ++r)
+                col.numbers[r] = src.numbers[first + order[r]];
+        });
     } else {
         const auto len = static_cast<size_t>(src.length);
         col.chars.resize(order.size() * len);
-        for (size_t r = 0; r < order.size(); ++r)
-            std::memcpy(col.chars.data() + r * len, src.chars.data() + (first + order[r]) * len, len);
+        inParts(0, rows, parts, [&](int, int64_t from, int64_t to) {
+            for (auto r = static_cast<size_t>(from); r < static_cast<size_t>(to); ++r)
+                std::memcpy(col.chars.data() + r * len, src.chars.data() + (first + order[r]) * len, len);
+        });
     }
     col.deferred = false;
 }
@@ -673,7 +670,7 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
     if (descending) return false;  // a marker with no variable after it
 
     const auto count = static_cast<size_t>(input.count_);
-    std::vector<std::vector<uint32_t>> ranks;
+    std::vector<RowRanks> ranks;
     std::vector<size_t> distinct;
     for (int32_t key : keys) {
         size_t n = 0;

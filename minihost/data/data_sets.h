@@ -194,6 +194,7 @@ private:
     void resetView(int64_t skip, std::optional<int64_t> maxRows);
     void computeGroups();
     int compareRows(size_t a, size_t b, int32_t key) const;  // table rows, one signed key
+    bool sameKey(size_t a, size_t b, int32_t key) const;     // compareRows(a, b, key) == 0
 
     std::string name_;
     std::shared_ptr<const Table> table_;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,16 @@ struct ColumnAllocator {
     ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
     T* allocate(size_t n) { return static_cast<T*>(allocateColumnBytes(n * sizeof(T))); }
     void deallocate(T* p, size_t) noexcept { freeColumnBytes(p); }
+    // Values made without a value are left unset (resize makes room for values about to be
+    // written: clearing them first would touch every byte twice).
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const ColumnAllocator<U>&) const noexcept { return true; }
 };
@@ -90,6 +101,11 @@ struct Column {
     bool numeric() const { return type == VarType::Numeric; }
     double number(size_t row) const { return numbers[row]; }
     std::string_view text(size_t row) const { return {chars.data() + row * length, static_cast<size_t>(length)}; }
+    // Whether two rows hold one text: values are blank-padded to one length, so their stored
+    // bytes are equal exactly when the texts without trailing blanks are.
+    bool sameText(size_t a, size_t b) const {
+        return std::memcmp(chars.data() + a * length, chars.data() + b * length, static_cast<size_t>(length)) == 0;
+    }
 };
 
 struct Table {

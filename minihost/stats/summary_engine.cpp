@@ -9,6 +9,7 @@
 
 #include "minihost/data/data_sets.h"
 #include "minihost/data/formats.h"
+#include "minihost/data/value_codes.h"
 #include "minihost/stats/computed_columns.h"
 #include "minihost/stats/statistics.h"
 #include "zor/kx.h"
@@ -65,9 +66,10 @@ uint64_t bitsOf(double v) {
 }
 
 // Level rank (0-based, in the class's order) of every readable observation, and the count of
-// levels. Each row's level is found through the value itself (a text's bytes, a number's bits),
-// never through a key made per row: the value of the row before is tried first, then a hash of
-// the values seen. A formatted number's level is its formatted text, made once per distinct value.
+// levels. Each row's level is found through the value itself (a text's stored bytes, coded as
+// data::codeValues codes them; a number's bits), never through a key made per row: the value of
+// the row before is tried first, then a hash of the values seen. A formatted number's level is
+// its formatted text, made once per distinct value.
 ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_t count) {
     const bool numeric = col.numeric();
     const bool formatted = numeric && !col.format.empty() && data::findFormat(col.format.name) != nullptr;
@@ -84,27 +86,26 @@ ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_
         levels.push_back(std::move(l));
         return static_cast<int32_t>(levels.size() - 1);
     };
-    std::unordered_map<std::string_view, int32_t> byText;    // character values, trailing blanks off
     std::unordered_map<uint64_t, int32_t> byBits;            // numbers (bits of the value)
     std::unordered_map<std::string, int32_t> byShown;        // formatted numbers
     int32_t missingLevel = -1;                               // unformatted missing numbers: one level
-    const auto length = static_cast<std::size_t>(col.length);
-    for (int64_t i = 0; i < count; ++i) {
+    if (!numeric && count > 0) {
+        // Texts are blank-padded to one length: a level is a distinct run of stored bytes,
+        // numbered as the coding numbers them, in the order their first rows come.
+        const auto length = static_cast<std::size_t>(col.length);
+        const std::vector<std::size_t> firstRows =
+            data::codeValues(col.chars.data() + static_cast<std::size_t>(first) * length, length,
+                             static_cast<std::size_t>(count), reinterpret_cast<uint32_t*>(out.stored.data()));
+        for (std::size_t row : firstRows) {
+            const std::size_t at = static_cast<std::size_t>(first) + row;
+            addLevel(at, data::trimTrailingBlanks(col.text(at)).empty());
+        }
+    }
+    for (int64_t i = 0; i < count && numeric; ++i) {
         const auto row = static_cast<std::size_t>(first + i);
         int32_t& level = out.stored[static_cast<std::size_t>(i)];
-        if (i > 0) {  // the same bytes as the row before: the same level
-            const bool same = numeric ? bitsOf(col.number(row)) == bitsOf(col.number(row - 1))
-                                      : std::memcmp(col.chars.data() + row * length, col.chars.data() + (row - 1) * length, length) == 0;
-            if (same) {
-                level = out.stored[static_cast<std::size_t>(i - 1)];
-                continue;
-            }
-        }
-        if (!numeric) {
-            const std::string_view t = data::trimTrailingBlanks(col.text(row));
-            auto [it, added] = byText.try_emplace(t, 0);
-            if (added) it->second = addLevel(row, t.empty());
-            level = it->second;
+        if (i > 0 && bitsOf(col.number(row)) == bitsOf(col.number(row - 1))) {  // the row before's level
+            level = out.stored[static_cast<std::size_t>(i - 1)];
             continue;
         }
         double v = col.number(row);
@@ -153,7 +154,7 @@ int compareRows(const data::Column& col, std::size_t a, std::size_t b) {
         if (mx || my) return mx && my ? 0 : 1;
         return x == y ? 0 : 1;
     }
-    return data::trimTrailingBlanks(col.text(a)) == data::trimTrailingBlanks(col.text(b)) ? 0 : 1;
+    return col.sameText(a, b) ? 0 : 1;
 }
 
 std::string valueBytes(const data::Column& col, std::size_t row) {

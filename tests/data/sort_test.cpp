@@ -1,5 +1,9 @@
 // Work data sets and sorting, driven through the service table as a module drives them.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data_fixture.h"
 
@@ -189,4 +193,28 @@ TEST_F(DataTest, SortOfASortKeepsEqualKeysInOrder) {
     ASSERT_EQ(sort(in, down, {-1, 2, 1}), 0);
     ASSERT_EQ(svc::xoreopn()(down, zor::kReopenForReading), 0);
     EXPECT_EQ(column(down, 3), (Strings{"3", "1", "5", "4", "2"}));
+}
+
+TEST_F(DataTest, SortByManyLongAndShortTextsMatchesAStableSort) {
+    // Texts of 1 to 20 characters (shorter ones are blank-padded in the column), many repeated.
+    std::string csv = "t,seq\n";
+    std::vector<std::pair<std::string, int>> rows;
+    unsigned state = 7;
+    for (int i = 1; i <= 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned k = (state >> 8) % 700;
+        std::string t = "k" + std::to_string(k % 37);
+        if (k % 3 == 0) t += "-long-value-" + std::to_string(k);
+        rows.emplace_back(t, i);
+        csv += t + "," + std::to_string(i) + "\n";
+    }
+    write("lt.csv", csv);
+    zor::DataSet* in = open("lt");
+    zor::DataSet* work = openWork("_QVSORT_");
+    ASSERT_EQ(sort(in, work, {1}), 0);
+    ASSERT_EQ(svc::xoreopn()(work, zor::kReopenForReading), 0);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Strings expected;
+    for (const auto& r : rows) expected.push_back(std::to_string(r.second));
+    EXPECT_EQ(column(work, 2), expected);
 }

@@ -424,12 +424,17 @@ TEST_F(EngineTest, ManyClassCombinationsGiveTheSameCells) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const int j = 17 - static_cast<int>(r);
             EXPECT_EQ(rows[r].number(0), 17 - j) << classes << " " << r;
-            if (classes > 1) EXPECT_EQ(rows[r].number(8 * (classes - 1)), j) << classes << " " << r;
+            if (classes > 1) {
+                EXPECT_EQ(rows[r].number(8 * (classes - 1)), j) << classes << " " << r;
+            }
             EXPECT_EQ(rows[r].number(at), j < 2 ? 2 : 1) << classes << " " << r;
             EXPECT_EQ(rows[r].rowValue, j < 2 ? 2 : 1) << classes << " " << r;
             EXPECT_EQ(rows[r].number(at + 8), j < 2 ? j + 9 : j) << classes << " " << r;
-            if (j < 2) EXPECT_NEAR(rows[r].number(at + 16), 18 / std::sqrt(2.0), 1e-12) << classes << " " << r;
-            else EXPECT_TRUE(ms::isMissing(rows[r].number(at + 16))) << classes << " " << r;
+            if (j < 2) {
+                EXPECT_NEAR(rows[r].number(at + 16), 18 / std::sqrt(2.0), 1e-12) << classes << " " << r;
+            } else {
+                EXPECT_TRUE(ms::isMissing(rows[r].number(at + 16))) << classes << " " << r;
+            }
         }
     }
 }

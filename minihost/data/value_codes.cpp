@@ -1,0 +1,136 @@
+#include "minihost/data/value_codes.h"
+
+#include <cstring>
+
+namespace minihost::data {
+
+namespace {
+
+constexpr uint32_t kEmpty = UINT32_MAX;
+
+// Slots of an open-addressed table (linear probing) holding each distinct value's key and
+// code; kept at most half full.
+class CodeTable {
+public:
+    CodeTable() { resize(64); }
+
+    static uint64_t hashOf(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+
+    // The code of the value with this key and hash when it is in the table; otherwise adds it
+    // with code `fresh`, found true when it was there. `same(code)` tells whether the value that
+    // has that code is the one looked up (it is asked only when the keys are equal).
+    template <class Same>
+    uint32_t find(uint64_t key, uint64_t hash, uint32_t fresh, bool& found, Same&& same) {
+        for (std::size_t i = hash >> shift_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.code == kEmpty) {
+                s = Slot{key, fresh};
+                found = false;
+                if (++used_ * 2 > slots_.size()) grow();
+                return fresh;
+            }
+            if (s.key == key && same(s.code)) {
+                found = true;
+                return s.code;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t code = kEmpty;
+    };
+    void resize(std::size_t size) {
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        shift_ = 64;
+        for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        resize(old.size() * 2);
+        for (const Slot& s : old) {
+            if (s.code == kEmpty) continue;
+            std::size_t i = hashOf(s.key) >> shift_;
+            while (slots_[i].code != kEmpty) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 0;
+    std::size_t used_ = 0;
+};
+
+// Values of exactly W bytes (1 to 8): the bytes are the key, equal keys are equal values.
+template <std::size_t W>
+std::vector<std::size_t> codeShort(const char* values, std::size_t count, uint32_t* codes) {
+    std::vector<std::size_t> firstRows;
+    CodeTable table;
+    uint64_t lastKey = 0;
+    uint32_t lastCode = kEmpty;
+    for (std::size_t r = 0; r < count; ++r) {
+        uint64_t key = 0;
+        std::memcpy(&key, values + r * W, W);
+        if (key != lastKey || lastCode == kEmpty) {
+            bool found = false;
+            const auto fresh = static_cast<uint32_t>(firstRows.size());
+            lastCode = table.find(key, CodeTable::hashOf(key), fresh, found, [](uint32_t) { return true; });
+            if (!found) firstRows.push_back(r);
+            lastKey = key;
+        }
+        codes[r] = lastCode;
+    }
+    return firstRows;
+}
+
+// Longer values: keyed by a hash of all their bytes, compared in full when the hashes meet.
+std::vector<std::size_t> codeLong(const char* values, std::size_t width, std::size_t count, uint32_t* codes) {
+    std::vector<std::size_t> firstRows;
+    CodeTable table;
+    uint32_t lastCode = kEmpty;
+    for (std::size_t r = 0; r < count; ++r) {
+        const char* v = values + r * width;
+        if (lastCode != kEmpty && std::memcmp(v, v - width, width) == 0) {
+            codes[r] = lastCode;
+            continue;
+        }
+        uint64_t key = 0xCBF29CE484222325ull;
+        std::size_t k = 0;
+        for (; k + 8 <= width; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, v + k, 8);
+            key = (key ^ word) * 0x100000001B3ull;
+            key ^= key >> 29;
+        }
+        for (; k < width; ++k) key = (key ^ static_cast<unsigned char>(v[k])) * 0x100000001B3ull;
+        bool found = false;
+        const auto fresh = static_cast<uint32_t>(firstRows.size());
+        lastCode = table.find(key, CodeTable::hashOf(key), fresh, found, [&](uint32_t code) {
+            return std::memcmp(values + firstRows[code] * width, v, width) == 0;
+        });
+        if (!found) firstRows.push_back(r);
+        codes[r] = lastCode;
+    }
+    return firstRows;
+}
+
+}  // namespace
+
+std::vector<std::size_t> codeValues(const char* values, std::size_t width, std::size_t count, uint32_t* codes) {
+    switch (width) {
+        case 1: return codeShort<1>(values, count, codes);
+        case 2: return codeShort<2>(values, count, codes);
+        case 3: return codeShort<3>(values, count, codes);
+        case 4: return codeShort<4>(values, count, codes);
+        case 5: return codeShort<5>(values, count, codes);
+        case 6: return codeShort<6>(values, count, codes);
+        case 7: return codeShort<7>(values, count, codes);
+        case 8: return codeShort<8>(values, count, codes);
+        default: return codeLong(values, width, count, codes);
+    }
+}
+
+}  // namespace minihost::data
