@@ -114,11 +114,16 @@ inline bool sameEnds(const char* a, const char* b, std::size_t n) {
     std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
     return ((a0 ^ b0) | (a1 ^ b1)) == 0;
 }
-// Whether n bytes at a and b are equal; values of 4 to 16 bytes (numbers, short texts) are
+// Whether n bytes at a and b are equal; values of up to 16 bytes (numbers, short texts) are
 // compared in place, without a call.
 inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     if (n >= 8 && n <= 16) return sameEnds<uint64_t>(a, b, n);
     if (n >= 4 && n < 8) return sameEnds<uint32_t>(a, b, n);
+    if (n < 4) {
+        unsigned differs = 0;
+        for (std::size_t i = 0; i < n; ++i) differs |= static_cast<unsigned char>(a[i] ^ b[i]);
+        return differs == 0;
+    }
     return std::memcmp(a, b, n) == 0;
 }
 }  // namespace detail
