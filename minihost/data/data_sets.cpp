@@ -396,26 +396,30 @@ bool OpenDataSet::deliver(const TransferListImpl* list) const {
 
 // ---- BY groups ----
 
-// Order of two table rows by one signed key: <0 when a comes first, >0 when b does.
-int OpenDataSet::compareRows(size_t a, size_t b, int32_t key) const {
-    const Column& col = table_->columns[vars_[std::abs(key) - 1]];
-    int result;
+namespace {
+// Order of two rows of a column: <0 when a comes first, >0 when b does (numeric missing values
+// first, text by its bytes with trailing blanks left out).
+int compareViewRows(const ColumnView& col, size_t a, size_t b) {
     if (col.numeric()) {
-        double x = col.numbers[a], y = col.numbers[b];
-        bool mx = isMissing(x), my = isMissing(y);
-        if (mx || my) result = mx && my ? 0 : mx ? -1 : 1;
-        else result = x < y ? -1 : x > y ? 1 : 0;
-    } else {
-        std::string_view x = trimTrailingBlanks(col.text(a)), y = trimTrailingBlanks(col.text(b));
-        int c = x.compare(y);
-        result = c < 0 ? -1 : c > 0 ? 1 : 0;
+        const double x = col.number(a), y = col.number(b);
+        const bool mx = isMissing(x), my = isMissing(y);
+        if (mx || my) return mx && my ? 0 : mx ? -1 : 1;
+        return x < y ? -1 : x > y ? 1 : 0;
     }
-    return key < 0 ? -result : result;
+    const int c = trimTrailingBlanks(col.text(a)).compare(trimTrailingBlanks(col.text(b)));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+}  // namespace
+
+std::vector<ColumnView> OpenDataSet::keyViews(const std::vector<int32_t>& keys) const {
+    std::vector<ColumnView> views;
+    for (int32_t key : keys) views.push_back(table_->view(static_cast<size_t>(vars_[std::abs(key) - 1])));
+    return views;
 }
 
-bool OpenDataSet::sameKey(size_t a, size_t b, int32_t key) const {
-    const Column& col = table_->columns[vars_[std::abs(key) - 1]];
-    return col.numeric() ? compareRows(a, b, key) == 0 : col.sameText(a, b);
+int OpenDataSet::compareRows(size_t a, size_t b, int32_t key) const {
+    const int result = compareViewRows(table_->view(static_cast<size_t>(vars_[std::abs(key) - 1])), a, b);
+    return key < 0 ? -result : result;
 }
 
 void OpenDataSet::computeGroups() {
@@ -424,10 +428,14 @@ void OpenDataSet::computeGroups() {
         groupStarts_.push_back(0);  // one group, empty when there are no observations
         return;
     }
+    // A group starts where a key's value changes: texts are blank-padded to one length, so
+    // equal bytes are equal values.
+    const std::vector<ColumnView> views = keyViews(byKeys_);
     for (int64_t i = 0; i < count_; ++i) {
         bool starts = i == 0;
-        for (size_t k = 0; !starts && k < byKeys_.size(); ++k)
-            starts = !sameKey(first_ + i - 1, first_ + i, byKeys_[k]);
+        const size_t a = first_ + i - 1, b = first_ + i;
+        for (size_t k = 0; !starts && k < views.size(); ++k)
+            starts = views[k].numeric() ? compareViewRows(views[k], a, b) != 0 : !views[k].sameText(a, b);
         if (starts) groupStarts_.push_back(i);
     }
 }
@@ -436,14 +444,16 @@ void OpenDataSet::defineBy(std::vector<int32_t> keys, bool notSorted, bool check
     for (int32_t key : keys)
         if (key == 0 || std::abs(key) > variableCount())
             throw DataError(3, {std::string("variable number ") + std::to_string(key)});
-    for (int32_t key : keys) table_->ensureValues(static_cast<size_t>(vars_[std::abs(key) - 1]));
+    const std::vector<ColumnView> views = keyViews(keys);
     if (checkOrder && !notSorted) {
         for (int64_t i = 1; i < count_; ++i) {
-            for (int32_t key : keys) {
-                int c = compareRows(first_ + i - 1, first_ + i, key);
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const int32_t key = keys[k];
+                const int ascending = compareViewRows(views[k], first_ + i - 1, first_ + i);
+                const int c = key < 0 ? -ascending : ascending;
                 if (c < 0) break;
                 if (c > 0)
-                    throw DataError(8, {column(std::abs(key)).name, static_cast<int64_t>(first_) + i + 1});
+                    throw DataError(8, {columnInfo(std::abs(key)).name, static_cast<int64_t>(first_) + i + 1});
             }
         }
     }
@@ -560,19 +570,17 @@ using RowRanks = std::unique_ptr<uint32_t[]>;
 // the same as 0), text by its bytes with trailing blanks left out; descending reverses the ranks.
 // `distinct` receives the number of ranks. The rows are coded by their stored bytes first; only
 // the distinct values are then compared.
-RowRanks keyRanks(const Column& col, size_t first, size_t count, bool descending, size_t& distinct) {
+RowRanks keyRanks(const ColumnView& col, size_t first, size_t count, bool descending, size_t& distinct) {
     RowRanks codes(new uint32_t[count]);
+    const std::vector<size_t> firstRows = codeColumn(col, first, count, codes.get());
     const bool numeric = col.numeric();
-    const size_t width = numeric ? sizeof(double) : static_cast<size_t>(col.length);
-    const char* values = numeric ? reinterpret_cast<const char*>(col.numbers.data()) : col.chars.data();
-    const std::vector<size_t> firstRows = codeValues(values + first * width, width, count, codes.get());
 
     std::vector<uint32_t> byValue(firstRows.size());
     std::iota(byValue.begin(), byValue.end(), 0u);
     // Whether the values of two codes are one rank, and whether the first sorts before the second.
     std::function<bool(uint32_t, uint32_t)> same, before;
     if (numeric) {
-        auto number = [&](uint32_t c) { return col.numbers[first + firstRows[c]]; };
+        auto number = [&](uint32_t c) { return col.number(first + firstRows[c]); };
         before = [number](uint32_t a, uint32_t b) {
             const double x = number(a), y = number(b);
             const bool mx = isMissing(x), my = isMissing(y);
@@ -674,7 +682,7 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
     std::vector<size_t> distinct;
     for (int32_t key : keys) {
         size_t n = 0;
-        ranks.push_back(keyRanks(input.column(std::abs(key)), input.first_, count, key < 0, n));
+        ranks.push_back(keyRanks(input.columnView(std::abs(key)), input.first_, count, key < 0, n));
         distinct.push_back(n);
     }
 
@@ -698,17 +706,25 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
         col.deferred = true;
         out->columns.push_back(std::move(col));
     }
-    // The sorted table keeps the input's table and the order until its columns are gathered.
-    auto bind = [&](auto order) {
+    // The sorted table keeps the input's table and the order: its columns are read through the
+    // order (Table::view), or gathered when a reader needs a column of its own.
+    if (count <= std::numeric_limits<uint32_t>::max()) {
+        auto reordered = std::make_shared<RowOrder>();
+        reordered->source = input.table_;
+        reordered->vars = input.vars_;
+        reordered->first = input.first_;
+        reordered->order = sortedOrder<uint32_t>(ranks, distinct, count);
+        out->reordered = reordered;
+        out->loadColumn = [reordered](Table& t, size_t c) {
+            gatherColumn(*reordered->source, reordered->vars[c], reordered->first, reordered->order, t, c);
+        };
+    } else {
         out->loadColumn = [source = input.table_, vars = input.vars_, first = input.first_,
-                           order = std::make_shared<const decltype(order)>(std::move(order))](Table& t, size_t c) {
+                           order = std::make_shared<const std::vector<uint64_t>>(
+                               sortedOrder<uint64_t>(ranks, distinct, count))](Table& t, size_t c) {
             gatherColumn(*source, vars[c], first, *order, t, c);
         };
-    };
-    if (count <= std::numeric_limits<uint32_t>::max())
-        bind(sortedOrder<uint32_t>(ranks, distinct, count));
-    else
-        bind(sortedOrder<uint64_t>(ranks, distinct, count));
+    }
 
     infos_.clear();
     for (auto& list : transfers_) list->bindings.clear();  // bound to the former contents

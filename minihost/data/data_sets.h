@@ -74,6 +74,8 @@ class OpenDataSet;
 // characters, past the bytes skipped), then `blanks` blanks. A column's values, once loaded, stay
 // where they are for as long as its table lives (loading deferred columns fills only those), and
 // the table outlives the binding (a sort into the data set, which replaces it, drops the bindings).
+// A bound column of a sorted table is gathered in its order first: a module reads its rows again
+// for each page, and reading them in order each time is cheaper than once through the order.
 struct TransferBinding {
     char* dest;
     const char* values = nullptr;
@@ -101,6 +103,8 @@ public:
         table_->ensureValues(static_cast<size_t>(vars_[number - 1]));
         return table_->columns[vars_[number - 1]];
     }
+    // A variable's values as a reader takes them: in place or through the table's row order.
+    ColumnView columnView(int32_t number) const { return table_->view(static_cast<size_t>(vars_[number - 1])); }
     // A variable's name, type, length, label and format; its values may not be loaded yet.
     const Column& columnInfo(int32_t number) const { return table_->columns[vars_[number - 1]]; }
     int columnIndex(int32_t number) const { return vars_[number - 1]; }
@@ -137,8 +141,8 @@ public:
     void rewind();
     // Table row of the current observation; -1 when none.
     int64_t currentRow() const { return current_ < 0 ? -1 : static_cast<int64_t>(first_) + current_; }
-    double number(int32_t variable) const { return column(variable).number(static_cast<size_t>(currentRow())); }
-    std::string_view text(int32_t variable) const { return column(variable).text(static_cast<size_t>(currentRow())); }
+    double number(int32_t variable) const { return columnView(variable).number(static_cast<size_t>(currentRow())); }
+    std::string_view text(int32_t variable) const { return columnView(variable).text(static_cast<size_t>(currentRow())); }
 
     // ---- transfer lists ----
     TransferListImpl* newTransferList();
@@ -194,7 +198,7 @@ private:
     void resetView(int64_t skip, std::optional<int64_t> maxRows);
     void computeGroups();
     int compareRows(size_t a, size_t b, int32_t key) const;  // table rows, one signed key
-    bool sameKey(size_t a, size_t b, int32_t key) const;     // compareRows(a, b, key) == 0
+    std::vector<ColumnView> keyViews(const std::vector<int32_t>& keys) const;  // one a signed key
 
     std::string name_;
     std::shared_ptr<const Table> table_;

@@ -56,6 +56,19 @@ int Table::findColumn(std::string_view name) const {
     return -1;
 }
 
+ColumnView Table::view(size_t index) const {
+    if (columns[index].deferred && reordered) {
+        const Table& source = *reordered->source;
+        const auto from = static_cast<size_t>(reordered->vars[index]);
+        if (!(source.columns[from].deferred && source.reordered)) {
+            source.ensureValues(from);
+            return ColumnView{&source.columns[from], reordered->order.data(), reordered->first};
+        }
+    }
+    ensureValues(index);
+    return ColumnView{&columns[index]};
+}
+
 void Table::loadDeferredColumns(size_t index) const {
     // The table is shared read-only; filling in its deferred values changes no value a reader
     // has seen, so it is done in place.

@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "minihost/supervisor/host.h"
@@ -108,6 +109,31 @@ struct Column {
     }
 };
 
+struct Table;
+
+// How a table made from another one in another order (a sorted work data set) reads a column it
+// has not gathered yet: its row r is row first + order[r] of column vars[c] of the source.
+struct RowOrder {
+    std::shared_ptr<const Table> source;
+    std::vector<int> vars;
+    size_t first = 0;
+    std::vector<uint32_t> order;
+};
+
+// A column's values as a reader takes them: in place, or through a row order. Name, type,
+// length and format are those of the column read.
+struct ColumnView {
+    const Column* column = nullptr;   // the column whose values are read
+    const uint32_t* order = nullptr;  // row r is row offset + order[r] of `column`; none: row r
+    size_t offset = 0;
+
+    size_t at(size_t r) const { return order ? offset + order[r] : r; }
+    bool numeric() const { return column->numeric(); }
+    double number(size_t r) const { return column->numbers[at(r)]; }
+    std::string_view text(size_t r) const { return column->text(at(r)); }
+    bool sameText(size_t a, size_t b) const { return column->sameText(at(a), at(b)); }
+};
+
 struct Table {
     std::string source;  // file the contents came from, for messages ("" for work data)
     std::string label;
@@ -127,6 +153,9 @@ struct Table {
     // A table made from another one (a sorted work data set) converts its columns one at a
     // time instead, each when a step first reads it.
     std::function<void(Table&, size_t)> loadColumn;
+    // Set for a table in another order of another one: its columns can be read through the order
+    // (view) without being gathered.
+    std::shared_ptr<const RowOrder> reordered;
     // Makes the values of column `index` readable. DataError 990/4 when the file can no longer
     // be read as it was.
     void ensureValues(size_t index) const {
@@ -135,6 +164,9 @@ struct Table {
     void ensureAllValues() const {
         for (size_t k = 0; k < columns.size(); ++k) ensureValues(k);
     }
+    // Column `index` to read: through the row order while it is not gathered (when its source
+    // column is read in place), else its own values, made readable first.
+    ColumnView view(size_t index) const;
 
 private:
     void loadDeferredColumns(size_t index) const;

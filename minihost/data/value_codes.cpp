@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "minihost/data/table.h"
+
 namespace minihost::data {
 
 namespace {
@@ -65,15 +67,15 @@ private:
 };
 
 // Values of exactly W bytes (1 to 8): the bytes are the key, equal keys are equal values.
-template <std::size_t W>
-std::vector<std::size_t> codeShort(const char* values, std::size_t count, uint32_t* codes) {
+template <std::size_t W, class Row>
+std::vector<std::size_t> codeShort(Row row, std::size_t count, uint32_t* codes) {
     std::vector<std::size_t> firstRows;
     CodeTable table;
     uint64_t lastKey = 0;
     uint32_t lastCode = kEmpty;
     for (std::size_t r = 0; r < count; ++r) {
         uint64_t key = 0;
-        std::memcpy(&key, values + r * W, W);
+        std::memcpy(&key, row(r), W);
         if (key != lastKey || lastCode == kEmpty) {
             bool found = false;
             const auto fresh = static_cast<uint32_t>(firstRows.size());
@@ -87,13 +89,15 @@ std::vector<std::size_t> codeShort(const char* values, std::size_t count, uint32
 }
 
 // Longer values: keyed by a hash of all their bytes, compared in full when the hashes meet.
-std::vector<std::size_t> codeLong(const char* values, std::size_t width, std::size_t count, uint32_t* codes) {
+template <class Row>
+std::vector<std::size_t> codeLong(Row row, std::size_t width, std::size_t count, uint32_t* codes) {
     std::vector<std::size_t> firstRows;
     CodeTable table;
     uint32_t lastCode = kEmpty;
+    const char* last = nullptr;
     for (std::size_t r = 0; r < count; ++r) {
-        const char* v = values + r * width;
-        if (lastCode != kEmpty && std::memcmp(v, v - width, width) == 0) {
+        const char* v = row(r);
+        if (lastCode != kEmpty && std::memcmp(v, last, width) == 0) {
             codes[r] = lastCode;
             continue;
         }
@@ -108,29 +112,45 @@ std::vector<std::size_t> codeLong(const char* values, std::size_t width, std::si
         for (; k < width; ++k) key = (key ^ static_cast<unsigned char>(v[k])) * 0x100000001B3ull;
         bool found = false;
         const auto fresh = static_cast<uint32_t>(firstRows.size());
-        lastCode = table.find(key, CodeTable::hashOf(key), fresh, found, [&](uint32_t code) {
-            return std::memcmp(values + firstRows[code] * width, v, width) == 0;
-        });
+        lastCode = table.find(key, CodeTable::hashOf(key), fresh, found,
+                              [&](uint32_t code) { return std::memcmp(row(firstRows[code]), v, width) == 0; });
         if (!found) firstRows.push_back(r);
         codes[r] = lastCode;
+        last = v;
     }
     return firstRows;
 }
 
+template <class Row>
+std::vector<std::size_t> codeRows(Row row, std::size_t width, std::size_t count, uint32_t* codes) {
+    switch (width) {
+        case 1: return codeShort<1>(row, count, codes);
+        case 2: return codeShort<2>(row, count, codes);
+        case 3: return codeShort<3>(row, count, codes);
+        case 4: return codeShort<4>(row, count, codes);
+        case 5: return codeShort<5>(row, count, codes);
+        case 6: return codeShort<6>(row, count, codes);
+        case 7: return codeShort<7>(row, count, codes);
+        case 8: return codeShort<8>(row, count, codes);
+        default: return codeLong(row, width, count, codes);
+    }
+}
+
 }  // namespace
 
-std::vector<std::size_t> codeValues(const char* values, std::size_t width, std::size_t count, uint32_t* codes) {
-    switch (width) {
-        case 1: return codeShort<1>(values, count, codes);
-        case 2: return codeShort<2>(values, count, codes);
-        case 3: return codeShort<3>(values, count, codes);
-        case 4: return codeShort<4>(values, count, codes);
-        case 5: return codeShort<5>(values, count, codes);
-        case 6: return codeShort<6>(values, count, codes);
-        case 7: return codeShort<7>(values, count, codes);
-        case 8: return codeShort<8>(values, count, codes);
-        default: return codeLong(values, width, count, codes);
-    }
+std::vector<std::size_t> codeValues(const char* values, std::size_t width, std::size_t count, uint32_t* codes,
+                                    const uint32_t* order) {
+    if (order != nullptr)
+        return codeRows([=](std::size_t r) { return values + order[r] * width; }, width, count, codes);
+    return codeRows([=](std::size_t r) { return values + r * width; }, width, count, codes);
+}
+
+std::vector<std::size_t> codeColumn(const ColumnView& col, std::size_t first, std::size_t count, uint32_t* codes) {
+    const Column& c = *col.column;
+    const std::size_t width = c.numeric() ? sizeof(double) : static_cast<std::size_t>(c.length);
+    const char* values = c.numeric() ? reinterpret_cast<const char*>(c.numbers.data()) : c.chars.data();
+    if (col.order != nullptr) return codeValues(values + col.offset * width, width, count, codes, col.order + first);
+    return codeValues(values + first * width, width, count, codes);
 }
 
 }  // namespace minihost::data

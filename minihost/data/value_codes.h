@@ -11,7 +11,15 @@
 
 namespace minihost::data {
 
-// Writes each row's code to codes[0, count) and returns, per code, the first row having it.
-std::vector<std::size_t> codeValues(const char* values, std::size_t width, std::size_t count, uint32_t* codes);
+struct ColumnView;
+
+// Writes each row's code to codes[0, count) and returns, per code, the first row having it. With
+// an order, row r is the value at values + order[r] * width.
+std::vector<std::size_t> codeValues(const char* values, std::size_t width, std::size_t count, uint32_t* codes,
+                                    const uint32_t* order = nullptr);
+
+// codeValues over rows [first, first + count) of a column (numbers by their bits, texts by
+// their padded bytes), read in place or through its order; firsts relative to `first`.
+std::vector<std::size_t> codeColumn(const ColumnView& col, std::size_t first, std::size_t count, uint32_t* codes);
 
 }  // namespace minihost::data

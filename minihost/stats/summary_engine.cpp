@@ -70,9 +70,11 @@ uint64_t bitsOf(double v) {
 // data::codeValues codes them; a number's bits), never through a key made per row: the value of
 // the row before is tried first, then a hash of the values seen. A formatted number's level is
 // its formatted text, made once per distinct value.
-ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_t count) {
+ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, int64_t count) {
     const bool numeric = col.numeric();
-    const bool formatted = numeric && !col.format.empty() && data::findFormat(col.format.name) != nullptr;
+    const data::FormatSpec& format = col.column->format;
+    const bool formatted = numeric && !format.empty() && data::findFormat(format.name) != nullptr;
+    auto shownText = [&](std::size_t row) { return data::formatForDisplay(*col.column, col.at(row)); };
     std::vector<Level> levels;
     ClassLevels out;
     out.stored.resize(static_cast<std::size_t>(count));
@@ -82,7 +84,7 @@ ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_
         l.missing = miss;
         l.value = numeric ? col.number(row) : 0;
         if (!numeric) l.text = std::string(data::trimTrailingBlanks(col.text(row)));
-        if (order == 2) l.shown = data::formatForDisplay(col, row);
+        if (order == 2) l.shown = shownText(row);
         levels.push_back(std::move(l));
         return static_cast<int32_t>(levels.size() - 1);
     };
@@ -92,10 +94,9 @@ ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_
     if (!numeric && count > 0) {
         // Texts are blank-padded to one length: a level is a distinct run of stored bytes,
         // numbered as the coding numbers them, in the order their first rows come.
-        const auto length = static_cast<std::size_t>(col.length);
         const std::vector<std::size_t> firstRows =
-            data::codeValues(col.chars.data() + static_cast<std::size_t>(first) * length, length,
-                             static_cast<std::size_t>(count), reinterpret_cast<uint32_t*>(out.stored.data()));
+            data::codeColumn(col, static_cast<std::size_t>(first), static_cast<std::size_t>(count),
+                             reinterpret_cast<uint32_t*>(out.stored.data()));
         for (std::size_t row : firstRows) {
             const std::size_t at = static_cast<std::size_t>(first) + row;
             addLevel(at, data::trimTrailingBlanks(col.text(at)).empty());
@@ -119,7 +120,7 @@ ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_
         auto [it, added] = byBits.try_emplace(bitsOf(v), 0);
         if (added) {
             if (formatted) {
-                auto [shown, fresh] = byShown.try_emplace(data::formatForDisplay(col, row), 0);
+                auto [shown, fresh] = byShown.try_emplace(shownText(row), 0);
                 if (fresh) shown->second = addLevel(row, miss);
                 it->second = shown->second;
             } else {
@@ -147,7 +148,7 @@ ClassLevels rankLevels(const data::Column& col, int order, int64_t first, int64_
 
 int32_t rankOf(int32_t stored) { return stored < 0 ? -stored - 1 : stored; }
 
-int compareRows(const data::Column& col, std::size_t a, std::size_t b) {
+int compareRows(const data::ColumnView& col, std::size_t a, std::size_t b) {
     if (col.numeric()) {
         const double x = col.number(a), y = col.number(b);
         const bool mx = data::isMissing(x), my = data::isMissing(y);
@@ -157,7 +158,7 @@ int compareRows(const data::Column& col, std::size_t a, std::size_t b) {
     return col.sameText(a, b) ? 0 : 1;
 }
 
-std::string valueBytes(const data::Column& col, std::size_t row) {
+std::string valueBytes(const data::ColumnView& col, std::size_t row) {
     if (col.numeric()) return doubleBytes(col.number(row));
     return std::string(col.text(row));
 }
@@ -395,7 +396,7 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
 
     std::vector<ClassLevels> levels;
     levels.reserve(classes_.size());
-    for (const ClassVariable& c : classes_) levels.push_back(rankLevels(ds.column(c.variable), c.levelOrder, first, count));
+    for (const ClassVariable& c : classes_) levels.push_back(rankLevels(ds.columnView(c.variable), c.levelOrder, first, count));
 
     // BY groups as the data set defines them now.
     std::vector<int64_t> starts;
@@ -403,10 +404,12 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
     if (keys.empty()) {
         starts.push_back(0);
     } else {
+        std::vector<data::ColumnView> keyColumns;
+        for (int32_t key : keys) keyColumns.push_back(ds.columnView(std::abs(key)));
         for (int64_t i = 0; i < count; ++i) {
             bool begins = i == 0;
             for (std::size_t k = 0; !begins && k < keys.size(); ++k)
-                begins = compareRows(ds.column(std::abs(keys[k])), static_cast<std::size_t>(first + i - 1),
+                begins = compareRows(keyColumns[k], static_cast<std::size_t>(first + i - 1),
                                      static_cast<std::size_t>(first + i)) != 0;
             if (begins) starts.push_back(i);
         }
@@ -425,8 +428,11 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
                                                             int64_t to, const std::vector<ClassLevels>& levels) const {
     const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
     const std::size_t nclasses = table.classes.size();
-    const data::Column* freq = freqVariable_ ? &ds.column(static_cast<int32_t>(freqVariable_)) : nullptr;
-    const data::Column* weight = weightVariable_ ? &ds.column(static_cast<int32_t>(weightVariable_)) : nullptr;
+    const data::ColumnView freqColumn = freqVariable_ ? ds.columnView(static_cast<int32_t>(freqVariable_)) : data::ColumnView{};
+    const data::ColumnView weightColumn =
+        weightVariable_ ? ds.columnView(static_cast<int32_t>(weightVariable_)) : data::ColumnView{};
+    const data::ColumnView* freq = freqVariable_ ? &freqColumn : nullptr;
+    const data::ColumnView* weight = weightVariable_ ? &weightColumn : nullptr;
     auto classOf = [&](std::size_t k) -> const ClassVariable& { return classes_[static_cast<std::size_t>(table.classes[k] - 1)]; };
     auto levelsOf = [&](std::size_t k) -> const ClassLevels& { return levels[static_cast<std::size_t>(table.classes[k] - 1)]; };
 
@@ -570,7 +576,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
     auto gather = [&](int32_t variable, bool squares, bool median) {
         VariableStats out;
         out.sums.resize(cells.size());
-        const data::Column& x = ds.column(variable);
+        const data::ColumnView x = ds.columnView(variable);
         if (!x.numeric()) return out;
         // An observation of the variable: its value, frequency and weight; false when left out.
         auto observation = [&](int64_t i, double& v, double& f, double& w) {
@@ -644,7 +650,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
             const ClassVariable& c = classOf(k);
             if (c.offset < 0) continue;
             const int64_t row = levelFirstRow[k].at(comb[k]);
-            out.writes.push_back({c.offset, valueBytes(ds.column(c.variable), static_cast<std::size_t>(row))});
+            out.writes.push_back({c.offset, valueBytes(ds.columnView(c.variable), static_cast<std::size_t>(row))});
         }
         // Statistics.
         for (std::size_t s = 0; s < table.sets.size(); ++s) {
@@ -686,8 +692,8 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
         for (int32_t number : table.idSets) {
             const IdSet& ids = idSets_.at(number);
             for (const Request& q : ids.requests) {
-                const data::Column& col = ds.column(ids.variables[static_cast<std::size_t>(q.variableId - 1)]);
-                out.writes.push_back({q.offset, cell < 0 ? emptyBytes(col)
+                const data::ColumnView col = ds.columnView(ids.variables[static_cast<std::size_t>(q.variableId - 1)]);
+                out.writes.push_back({q.offset, cell < 0 ? emptyBytes(*col.column)
                                                          : valueBytes(col, static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].firstRow))});
             }
         }

@@ -218,3 +218,64 @@ TEST_F(DataTest, SortByManyLongAndShortTextsMatchesAStableSort) {
     for (const auto& r : rows) expected.push_back(std::to_string(r.second));
     EXPECT_EQ(column(work, 2), expected);
 }
+
+TEST_F(DataTest, SortedRowsAreGroupedThroughTheOrderAndBoundColumnsGatheredInIt) {
+    // The first input row is skipped: the order counts from the first readable row.
+    write("d.csv", "k,name,x\nz,skipped,99\nb,bb,1.5\na,a,2\nb,b,-3\na,aaa,4\n");
+    zor::DataSet* in = open("d", "SKIPROWS=1");
+    zor::DataSet* work = openWork("_QVSORT_");
+    ASSERT_EQ(sort(in, work, {1}), 0);
+    ASSERT_EQ(svc::xoreopn()(work, zor::kReopenForReading), 0);
+    OpenDataSet* sorted = data::findOpen(work);
+    auto gathered = [&](int v) { return !sorted->table().columns[static_cast<size_t>(v - 1)].deferred; };
+
+    // BY groups are found through the order: no column is copied for them.
+    ASSERT_EQ(svc::xbydef()(work, 1, std::vector<int32_t>{1}.data()), 0);
+    EXPECT_EQ(sorted->groupCount(), 2);
+    for (int v = 1; v <= 3; ++v) EXPECT_FALSE(gathered(v)) << v;
+
+    zor::TransferList* list = nullptr;
+    ASSERT_EQ(svc::xvgeti()(work, 3, &list), 0);
+    struct Row {
+        char key[2];
+        char name[4];
+        double x;
+        char top4[4];
+    } row{};
+    ASSERT_EQ(svc::xvgetd()(list, 1, 0, row.key, 2, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 3, 0, &row.x, 8, 8, 0, 0), 0);
+    ASSERT_EQ(svc::xvgetd()(list, 3, 0, row.top4, 4, 8, 0, 0), 0);
+    EXPECT_TRUE(gathered(1));
+    EXPECT_FALSE(gathered(2));  // not bound
+    EXPECT_TRUE(gathered(3));
+
+    struct Expected {
+        int group;
+        std::string key;
+        double x;
+    };
+    const std::vector<Expected> expected = {{1, "a ", 2}, {1, "a ", 4}, {2, "b ", 1.5}, {2, "b ", -3}};
+    zor::ReadHolder holder{};
+    holder.dataSet = work;
+    std::vector<Expected> got;
+    for (int group = 1; svc::xbynext()(work, 0) != 0; ++group) {
+        while (svc::xybyget()(&holder) == 0) {
+            ASSERT_EQ(list->deliver(list, 0), 0);
+            double top = 0;
+            std::memcpy(reinterpret_cast<char*>(&top) + 4, row.top4, 4);
+            EXPECT_EQ(top, row.x);
+            got.push_back({group, std::string(row.key, 2), row.x});
+            // A value read on its own comes through the order, the unbound column included.
+            EXPECT_EQ(sorted->number(3), row.x);
+            EXPECT_EQ(sorted->text(2).substr(0, 1), std::string(row.key, 1));
+        }
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].group, expected[i].group) << i;
+        EXPECT_EQ(got[i].key, expected[i].key) << i;
+        EXPECT_EQ(got[i].x, expected[i].x) << i;
+    }
+    EXPECT_FALSE(gathered(2));
+    EXPECT_EQ(column(work, 2), (Strings{"a", "aaa", "bb", "b"}));
+}
