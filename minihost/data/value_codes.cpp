@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "minihost/data/in_parts.h"
 #include "minihost/data/table.h"
 
 namespace minihost::data {
@@ -122,7 +123,7 @@ std::vector<std::size_t> codeLong(Row row, std::size_t width, std::size_t count,
 }
 
 template <class Row>
-std::vector<std::size_t> codeRows(Row row, std::size_t width, std::size_t count, uint32_t* codes) {
+std::vector<std::size_t> codeRange(Row row, std::size_t width, std::size_t count, uint32_t* codes) {
     switch (width) {
         case 1: return codeShort<1>(row, count, codes);
         case 2: return codeShort<2>(row, count, codes);
@@ -134,6 +135,41 @@ std::vector<std::size_t> codeRows(Row row, std::size_t width, std::size_t count,
         case 8: return codeShort<8>(row, count, codes);
         default: return codeLong(row, width, count, codes);
     }
+}
+
+// Many rows are coded in parts side by side, each part with a table of its own; then the parts'
+// codes are put into one numbering. The values each part met first, listed part after part,
+// are in the order of their rows: coding that list numbers every value by its first row in all
+// the rows, as one pass would.
+template <class Row>
+std::vector<std::size_t> codeRows(Row row, std::size_t width, std::size_t count, uint32_t* codes) {
+    const int parts = partsFor(static_cast<int64_t>(count), int64_t{1} << 20);
+    if (parts <= 1) return codeRange(row, width, count, codes);
+    std::vector<std::vector<std::size_t>> partFirsts(static_cast<std::size_t>(parts));
+    std::vector<std::size_t> partStart(static_cast<std::size_t>(parts) + 1, count);
+    inParts(0, static_cast<int64_t>(count), parts, [&](int k, int64_t from, int64_t to) {
+        const auto first = static_cast<std::size_t>(from);
+        partStart[static_cast<std::size_t>(k)] = first;
+        partFirsts[static_cast<std::size_t>(k)] = codeRange([&row, first](std::size_t r) { return row(first + r); }, width,
+                                                            static_cast<std::size_t>(to - from), codes + first);
+    });
+    std::vector<std::size_t> listed;       // rows: each part's first rows of its values, part after part
+    std::vector<std::size_t> partListed;   // where each part's entries begin in `listed`
+    for (std::size_t k = 0; k < partFirsts.size(); ++k) {
+        partListed.push_back(listed.size());
+        for (std::size_t r : partFirsts[k]) listed.push_back(partStart[k] + r);
+    }
+    std::vector<uint32_t> listedCodes(listed.size());
+    const std::vector<std::size_t> firstListed =
+        codeRange([&](std::size_t i) { return row(listed[i]); }, width, listed.size(), listedCodes.data());
+    std::vector<std::size_t> firstRows;
+    firstRows.reserve(firstListed.size());
+    for (std::size_t i : firstListed) firstRows.push_back(listed[i]);
+    inParts(0, static_cast<int64_t>(count), parts, [&](int k, int64_t from, int64_t to) {
+        const uint32_t* codeOf = listedCodes.data() + partListed[static_cast<std::size_t>(k)];
+        for (auto r = static_cast<std::size_t>(from); r < static_cast<std::size_t>(to); ++r) codes[r] = codeOf[codes[r]];
+    });
+    return firstRows;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "minihost/data/value_codes.h"
@@ -37,14 +37,16 @@ TEST(ValueCodes, EqualBytesShareACodeNumberedInOrderOfFirstRow) {
         std::size_t width, distinct, count;
     };
     const Case cases[] = {{1, 1, 50}, {1, 200, 5000}, {3, 16, 20000}, {5, 1000, 30000}, {8, 70000, 200000},
-                          {9, 3, 100},  {17, 5000, 40000}, {40, 300, 3000}};
+                          {9, 3, 100},  {17, 5000, 40000}, {40, 300, 3000},
+                          // enough rows to be coded in parts side by side
+                          {3, 16, 3000000}, {12, 50000, 2500000}};
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + ", " + std::to_string(c.distinct) + " values");
         const std::string rows = rowsOf(c.width, c.distinct, c.count, static_cast<unsigned>(c.width * 7 + c.distinct));
         std::vector<uint32_t> codes(c.count, 12345);
         const std::vector<std::size_t> firstRows = minihost::data::codeValues(rows.data(), c.width, c.count, codes.data());
 
-        std::map<std::string, uint32_t> seen;
+        std::unordered_map<std::string, uint32_t> seen;
         std::vector<std::size_t> expectedFirst;
         for (std::size_t r = 0; r < c.count; ++r) {
             auto [it, added] = seen.try_emplace(rows.substr(r * c.width, c.width), static_cast<uint32_t>(expectedFirst.size()));
