@@ -808,6 +808,11 @@ std::vector<PlacedMarker> reducedMarkers(const Figure& fig, const MarkerLayer& L
         GroupLookup groups = read.groups();
         PixelsShown shown;
         std::vector<std::vector<PlacedMarker>> own(styles);
+        if (styles == 1) {
+            // At most a marker a row taken, and one a pixel.
+            const int64_t taken = read.rowSet().countBelow(to) - read.rowSet().countBelow(from);
+            own[0].reserve(std::min(static_cast<std::size_t>(std::max<int64_t>(taken, 0)), cells + 1));
+        }
         for (const int64_t r : read.taken(from, to)) {
             const std::optional<PlacedMarker> m = read(groups, r);
             if (m && firstOnPixel(shown, *m)) own[m->style].push_back(*m);
