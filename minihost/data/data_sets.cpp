@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -565,6 +564,23 @@ namespace {
 // One rank a row, for the rows of one sort key (not cleared before it is written).
 using RowRanks = std::unique_ptr<uint32_t[]>;
 
+// Rank of each of `n` codes: the codes in the order `before` gives, equal ones (`same`) one rank.
+// `distinct` receives the number of ranks.
+template <class Before, class Same>
+std::vector<uint32_t> rankCodes(size_t n, Before before, Same same, size_t& distinct) {
+    std::vector<uint32_t> byValue(n);
+    std::iota(byValue.begin(), byValue.end(), 0u);
+    std::sort(byValue.begin(), byValue.end(), before);
+    std::vector<uint32_t> rankOf(n);
+    uint32_t rank = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && !same(byValue[k - 1], byValue[k])) ++rank;
+        rankOf[byValue[k]] = rank;
+    }
+    distinct = n == 0 ? 0 : rank + 1;
+    return rankOf;
+}
+
 // Each row's rank among the distinct values of one sort key (rows first .. first + count of the
 // column), equal values one rank: numeric missing values first (every missing value one rank, -0
 // the same as 0), text by its bytes with trailing blanks left out; descending reverses the ranks.
@@ -573,15 +589,10 @@ using RowRanks = std::unique_ptr<uint32_t[]>;
 RowRanks keyRanks(const ColumnView& col, size_t first, size_t count, bool descending, size_t& distinct) {
     RowRanks codes(new uint32_t[count]);
     const std::vector<size_t> firstRows = codeColumn(col, first, count, codes.get());
-    const bool numeric = col.numeric();
-
-    std::vector<uint32_t> byValue(firstRows.size());
-    std::iota(byValue.begin(), byValue.end(), 0u);
-    // Whether the values of two codes are one rank, and whether the first sorts before the second.
-    std::function<bool(uint32_t, uint32_t)> same, before;
-    if (numeric) {
+    std::vector<uint32_t> rankOf;
+    if (col.numeric()) {
         auto number = [&](uint32_t c) { return col.number(first + firstRows[c]); };
-        before = [number](uint32_t a, uint32_t b) {
+        auto before = [&](uint32_t a, uint32_t b) {
             const double x = number(a), y = number(b);
             const bool mx = isMissing(x), my = isMissing(y);
             if (mx || my) return mx && !my;
@@ -589,25 +600,18 @@ RowRanks keyRanks(const ColumnView& col, size_t first, size_t count, bool descen
             if (nx || ny) return ny && !nx;
             return x < y;
         };
-        same = [number](uint32_t a, uint32_t b) {
+        auto same = [&](uint32_t a, uint32_t b) {
             const double x = number(a), y = number(b);
             if (isMissing(x) || isMissing(y)) return isMissing(x) && isMissing(y);
-            if (x == y) return true;  // -0 and 0 too
+            if (x == y) return true;                    // -0 and 0 too
             return std::memcmp(&x, &y, sizeof x) == 0;  // a not-a-number value: its bits
         };
+        rankOf = rankCodes(firstRows.size(), before, same, distinct);
     } else {
         auto text = [&](uint32_t c) { return trimTrailingBlanks(col.text(first + firstRows[c])); };
-        before = [text](uint32_t a, uint32_t b) { return text(a) < text(b); };
-        same = [text](uint32_t a, uint32_t b) { return text(a) == text(b); };
+        rankOf = rankCodes(firstRows.size(), [&](uint32_t a, uint32_t b) { return text(a) < text(b); },
+                           [&](uint32_t a, uint32_t b) { return text(a) == text(b); }, distinct);
     }
-    std::sort(byValue.begin(), byValue.end(), before);
-    std::vector<uint32_t> rankOf(byValue.size());
-    uint32_t rank = 0;
-    for (size_t k = 0; k < byValue.size(); ++k) {
-        if (k > 0 && !same(byValue[k - 1], byValue[k])) ++rank;
-        rankOf[byValue[k]] = rank;
-    }
-    distinct = byValue.empty() ? 0 : rank + 1;
     for (size_t r = 0; r < count; ++r)
         codes[r] = descending ? static_cast<uint32_t>(distinct - 1 - rankOf[codes[r]]) : rankOf[codes[r]];
     return codes;
