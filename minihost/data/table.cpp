@@ -35,8 +35,8 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 }
 
-void* allocateColumnBytes(size_t bytes) {
-    if (bytes < 2 * kHugePage) {
+void* allocateBytes(size_t bytes, size_t hugeFrom) {
+    if (bytes < hugeFrom) {
         void* p = std::malloc(bytes == 0 ? 1 : bytes);
         if (p == nullptr) throw std::bad_alloc();
         return p;
@@ -47,6 +47,8 @@ void* allocateColumnBytes(size_t bytes) {
     madvise(p, rounded, MADV_HUGEPAGE);  // advice only: ignored where huge pages are off
     return p;
 }
+
+void* allocateColumnBytes(size_t bytes) { return allocateBytes(bytes, 2 * kHugePage); }
 
 void freeColumnBytes(void* block) noexcept { std::free(block); }
 

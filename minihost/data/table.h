@@ -49,6 +49,10 @@ struct FormatSpec {
 // Allocator of column values: large blocks are aligned to 2 MiB and marked for huge pages, so
 // filling a column of a million observations takes a few page faults instead of thousands.
 void* allocateColumnBytes(size_t bytes);
+// A block of `bytes` (released with free): from `hugeFrom` bytes on, aligned to 2 MiB and marked
+// for huge pages, else plain malloc. A huge page is resident whole once touched, so a block
+// marked so costs up to 2 MiB more than it uses.
+void* allocateBytes(size_t bytes, size_t hugeFrom);
 void freeColumnBytes(void* block) noexcept;
 
 template <class T>
