@@ -416,11 +416,6 @@ std::vector<ColumnView> OpenDataSet::keyViews(const std::vector<int32_t>& keys) 
     return views;
 }
 
-int OpenDataSet::compareRows(size_t a, size_t b, int32_t key) const {
-    const int result = compareViewRows(table_->view(static_cast<size_t>(vars_[std::abs(key) - 1])), a, b);
-    return key < 0 ? -result : result;
-}
-
 void OpenDataSet::computeGroups() {
     groupStarts_.clear();
     if (byKeys_.empty()) {

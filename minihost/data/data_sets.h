@@ -197,7 +197,6 @@ private:
     OpenDataSet() = default;
     void resetView(int64_t skip, std::optional<int64_t> maxRows);
     void computeGroups();
-    int compareRows(size_t a, size_t b, int32_t key) const;  // table rows, one signed key
     std::vector<ColumnView> keyViews(const std::vector<int32_t>& keys) const;  // one a signed key
 
     std::string name_;

@@ -14,32 +14,27 @@ inline int partsFor(int64_t items, int64_t perPart) {
     return static_cast<int>(std::clamp<int64_t>(perPart > 0 ? items / perPart : 1, 1, most));
 }
 
-// Calls fn(part, first, past the last) for `parts` consecutive stretches of [from, to): part 0
-// on the calling thread, each other part on a thread of its own; returns when all are done.
-template <class F>
-void inParts(int64_t from, int64_t to, int parts, const F& fn) {
-    parts = std::max(parts, 1);
-    const int64_t length = to - from;
-    auto first = [&](int k) { return from + length * k / parts; };
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(parts - 1));
-    for (int k = 1; k < parts; ++k) workers.emplace_back([&fn, k, a = first(k), b = first(k + 1)] { fn(k, a, b); });
-    fn(0, from, first(1));
-    for (std::thread& w : workers) w.join();
-}
-
 // Calls fn(part, first, past the last) for the stretches between consecutive `bounds`: part 0
 // on the calling thread, each other part on a thread of its own; returns when all are done.
 template <class F>
 void inParts(const std::vector<int64_t>& bounds, const F& fn) {
-    const int parts = std::max(static_cast<int>(bounds.size()) - 1, 1);
     if (bounds.size() < 2) return;
+    const int parts = static_cast<int>(bounds.size()) - 1;
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(parts - 1));
     for (int k = 1; k < parts; ++k)
         workers.emplace_back([&fn, k, a = bounds[static_cast<std::size_t>(k)], b = bounds[static_cast<std::size_t>(k) + 1]] { fn(k, a, b); });
     fn(0, bounds[0], bounds[1]);
     for (std::thread& w : workers) w.join();
+}
+
+// The same for `parts` consecutive stretches of [from, to) of about equal length.
+template <class F>
+void inParts(int64_t from, int64_t to, int parts, const F& fn) {
+    parts = std::max(parts, 1);
+    std::vector<int64_t> bounds;
+    for (int k = 0; k <= parts; ++k) bounds.push_back(from + (to - from) * k / parts);
+    inParts(bounds, fn);
 }
 
 }  // namespace minihost::data

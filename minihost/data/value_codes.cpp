@@ -17,14 +17,12 @@ class CodeTable {
 public:
     CodeTable() { resize(64); }
 
-    static uint64_t hashOf(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
-
-    // The code of the value with this key and hash when it is in the table; otherwise adds it
-    // with code `fresh`, found true when it was there. `same(code)` tells whether the value that
-    // has that code is the one looked up (it is asked only when the keys are equal).
+    // The code of the value with this key when it is in the table; otherwise adds it with code
+    // `fresh`, found true when it was there. `same(code)` tells whether the value that has that
+    // code is the one looked up (it is asked only when the keys are equal).
     template <class Same>
-    uint32_t find(uint64_t key, uint64_t hash, uint32_t fresh, bool& found, Same&& same) {
-        for (std::size_t i = hash >> shift_;; i = (i + 1) & mask_) {
+    uint32_t find(uint64_t key, uint32_t fresh, bool& found, Same&& same) {
+        for (std::size_t i = hashOf(key) >> shift_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (s.code == kEmpty) {
                 s = Slot{key, fresh};
@@ -40,6 +38,7 @@ public:
     }
 
 private:
+    static uint64_t hashOf(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
     struct Slot {
         uint64_t key = 0;
         uint32_t code = kEmpty;
@@ -80,7 +79,7 @@ std::vector<std::size_t> codeShort(Row row, std::size_t count, uint32_t* codes) 
         if (key != lastKey || lastCode == kEmpty) {
             bool found = false;
             const auto fresh = static_cast<uint32_t>(firstRows.size());
-            lastCode = table.find(key, CodeTable::hashOf(key), fresh, found, [](uint32_t) { return true; });
+            lastCode = table.find(key, fresh, found, [](uint32_t) { return true; });
             if (!found) firstRows.push_back(r);
             lastKey = key;
         }
@@ -113,7 +112,7 @@ std::vector<std::size_t> codeLong(Row row, std::size_t width, std::size_t count,
         for (; k < width; ++k) key = (key ^ static_cast<unsigned char>(v[k])) * 0x100000001B3ull;
         bool found = false;
         const auto fresh = static_cast<uint32_t>(firstRows.size());
-        lastCode = table.find(key, CodeTable::hashOf(key), fresh, found,
+        lastCode = table.find(key, fresh, found,
                               [&](uint32_t code) { return std::memcmp(row(firstRows[code]), v, width) == 0; });
         if (!found) firstRows.push_back(r);
         codes[r] = lastCode;
