@@ -425,13 +425,13 @@ void OpenDataSet::computeGroups() {
     // A group starts where a key's value changes: texts are blank-padded to one length, so
     // equal bytes are equal values.
     const std::vector<ColumnView> views = keyViews(byKeys_);
-    for (int64_t i = 0; i < count_; ++i) {
-        bool starts = i == 0;
+    groupStarts_ = itemsWhere(count_, [&](int64_t i) {
+        if (i == 0) return true;
         const size_t a = first_ + i - 1, b = first_ + i;
-        for (size_t k = 0; !starts && k < views.size(); ++k)
-            starts = views[k].numeric() ? compareViewRows(views[k], a, b) != 0 : !views[k].sameText(a, b);
-        if (starts) groupStarts_.push_back(i);
-    }
+        for (const ColumnView& v : views)
+            if (v.numeric() ? compareViewRows(v, a, b) != 0 : !v.sameText(a, b)) return true;
+        return false;
+    });
 }
 
 void OpenDataSet::defineBy(std::vector<int32_t> keys, bool notSorted, bool checkOrder) {
@@ -440,16 +440,20 @@ void OpenDataSet::defineBy(std::vector<int32_t> keys, bool notSorted, bool check
             throw DataError(3, {std::string("variable number ") + std::to_string(key)});
     const std::vector<ColumnView> views = keyViews(keys);
     if (checkOrder && !notSorted) {
-        for (int64_t i = 1; i < count_; ++i) {
+        // The key out of order at row i, if any (0 when the row follows the one before).
+        auto outOfOrder = [&](int64_t i) -> int32_t {
             for (size_t k = 0; k < keys.size(); ++k) {
                 const int32_t key = keys[k];
                 const int ascending = compareViewRows(views[k], first_ + i - 1, first_ + i);
                 const int c = key < 0 ? -ascending : ascending;
-                if (c < 0) break;
-                if (c > 0)
-                    throw DataError(8, {columnInfo(std::abs(key)).name, static_cast<int64_t>(first_) + i + 1});
+                if (c < 0) return 0;
+                if (c > 0) return key;
             }
-        }
+            return 0;
+        };
+        const int64_t late = firstItemWhere(count_, [&](int64_t i) { return i > 0 && outOfOrder(i) != 0; });
+        if (late > 0)
+            throw DataError(8, {columnInfo(std::abs(outOfOrder(late))).name, static_cast<int64_t>(first_) + late + 1});
     }
     byKeys_ = std::move(keys);
     byNotSorted_ = notSorted;

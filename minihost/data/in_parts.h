@@ -2,6 +2,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -15,17 +16,27 @@ inline int partsFor(int64_t items, int64_t perPart) {
 }
 
 // Calls fn(part, first, past the last) for the stretches between consecutive `bounds`: part 0
-// on the calling thread, each other part on a thread of its own; returns when all are done.
+// on the calling thread, each other part on a thread of its own; returns when all are done. An
+// exception a part throws (out of memory, say) is thrown again here once every part is done.
 template <class F>
 void inParts(const std::vector<int64_t>& bounds, const F& fn) {
     if (bounds.size() < 2) return;
     const int parts = static_cast<int>(bounds.size()) - 1;
+    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(parts));
+    auto run = [&fn, &bounds, &failed](int k) {
+        try {
+            fn(k, bounds[static_cast<std::size_t>(k)], bounds[static_cast<std::size_t>(k) + 1]);
+        } catch (...) {
+            failed[static_cast<std::size_t>(k)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(parts - 1));
-    for (int k = 1; k < parts; ++k)
-        workers.emplace_back([&fn, k, a = bounds[static_cast<std::size_t>(k)], b = bounds[static_cast<std::size_t>(k) + 1]] { fn(k, a, b); });
-    fn(0, bounds[0], bounds[1]);
+    for (int k = 1; k < parts; ++k) workers.emplace_back(run, k);
+    run(0);
     for (std::thread& w : workers) w.join();
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
 }
 
 // The same for `parts` consecutive stretches of [from, to) of about equal length.
@@ -35,6 +46,40 @@ void inParts(int64_t from, int64_t to, int parts, const F& fn) {
     std::vector<int64_t> bounds;
     for (int k = 0; k <= parts; ++k) bounds.push_back(from + (to - from) * k / parts);
     inParts(bounds, fn);
+}
+
+// The items i of [0, count) for which holds(i) is true, in ascending order. Many items are
+// looked at in parts side by side, so holds must only read.
+template <class Holds>
+std::vector<int64_t> itemsWhere(int64_t count, const Holds& holds) {
+    const int parts = partsFor(count, int64_t{1} << 20);
+    std::vector<std::vector<int64_t>> found(static_cast<std::size_t>(parts));
+    inParts(0, count, parts, [&](int k, int64_t from, int64_t to) {
+        std::vector<int64_t>& out = found[static_cast<std::size_t>(k)];
+        for (int64_t i = from; i < to; ++i)
+            if (holds(i)) out.push_back(i);
+    });
+    std::vector<int64_t> all = std::move(found[0]);
+    for (std::size_t k = 1; k < found.size(); ++k) all.insert(all.end(), found[k].begin(), found[k].end());
+    return all;
+}
+
+// The first item i of [0, count) for which holds(i) is true; -1 when there is none. Looked at
+// in parts side by side as itemsWhere does, each part stopping at its first such item.
+template <class Holds>
+int64_t firstItemWhere(int64_t count, const Holds& holds) {
+    const int parts = partsFor(count, int64_t{1} << 20);
+    std::vector<int64_t> first(static_cast<std::size_t>(parts), -1);
+    inParts(0, count, parts, [&](int k, int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            if (holds(i)) {
+                first[static_cast<std::size_t>(k)] = i;
+                return;
+            }
+    });
+    for (int64_t i : first)
+        if (i >= 0) return i;
+    return -1;
 }
 
 }  // namespace minihost::data

@@ -9,6 +9,7 @@
 
 #include "minihost/data/data_sets.h"
 #include "minihost/data/formats.h"
+#include "minihost/data/in_parts.h"
 #include "minihost/data/value_codes.h"
 #include "minihost/stats/computed_columns.h"
 #include "minihost/stats/statistics.h"
@@ -406,21 +407,42 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
     } else {
         std::vector<data::ColumnView> keyColumns;
         for (int32_t key : keys) keyColumns.push_back(ds.columnView(std::abs(key)));
-        for (int64_t i = 0; i < count; ++i) {
-            bool begins = i == 0;
-            for (std::size_t k = 0; !begins && k < keys.size(); ++k)
-                begins = compareRows(keyColumns[k], static_cast<std::size_t>(first + i - 1),
-                                     static_cast<std::size_t>(first + i)) != 0;
-            if (begins) starts.push_back(i);
-        }
+        starts = data::itemsWhere(count, [&](int64_t i) {
+            if (i == 0) return true;
+            for (const data::ColumnView& key : keyColumns)
+                if (compareRows(key, static_cast<std::size_t>(first + i - 1), static_cast<std::size_t>(first + i)) != 0)
+                    return true;
+            return false;
+        });
     }
-    for (std::size_t g = 0; g < starts.size(); ++g) {
+
+    // Every variable the tables read is made readable here, before the groups are summarised
+    // side by side (each group on its own: reading is all they share).
+    for (const StatisticSet& s : sets_)
+        for (int32_t v : s.variables)
+            if (v != 0) ds.columnView(v);
+    for (const auto& [n, s] : idSets_)
+        for (int32_t v : s.variables) ds.columnView(v);
+    if (weightVariable_ != 0) ds.columnView(static_cast<int32_t>(weightVariable_));
+    if (freqVariable_ != 0) ds.columnView(static_cast<int32_t>(freqVariable_));
+    groups_.assign(starts.size(), GroupResult{});
+    auto summarise = [&](std::size_t g) {
         const int64_t from = starts[g];
         const int64_t to = g + 1 < starts.size() ? starts[g + 1] : count;
-        GroupResult result;
-        for (const TableSpec& t : tables_) result.push_back(computeTable(ds, t, first + from, first + to, levels));
-        groups_.push_back(std::move(result));
+        for (const TableSpec& t : tables_) groups_[g].push_back(computeTable(ds, t, first + from, first + to, levels));
+    };
+    // Parts of about equal rows, each a run of whole groups.
+    const int parts = starts.size() > 1 ? data::partsFor(count, int64_t{1} << 18) : 1;
+    std::vector<int64_t> bounds{0};
+    for (int k = 1; k < parts; ++k) {
+        const int64_t row = count * k / parts;
+        const auto g = static_cast<int64_t>(std::lower_bound(starts.begin(), starts.end(), row) - starts.begin());
+        if (g > bounds.back()) bounds.push_back(g);
     }
+    if (static_cast<int64_t>(starts.size()) > bounds.back()) bounds.push_back(static_cast<int64_t>(starts.size()));
+    data::inParts(bounds, [&](int, int64_t from, int64_t to) {
+        for (int64_t g = from; g < to; ++g) summarise(static_cast<std::size_t>(g));
+    });
     return zor::kStatusOk;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data_fixture.h"
+#include "tests/support/table_columns.h"
 
 using namespace minihost;
 using data::DataError;
@@ -239,4 +240,41 @@ TEST_F(DataTest, TitleSubstitutionStaysWithin256Bytes) {
     for (int i = 0; i < 10; ++i) expected += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     EXPECT_EQ(std::string(buf, 256), expected.substr(0, 256));
     for (size_t i = 256; i < sizeof buf; ++i) EXPECT_EQ(buf[i], '~') << "byte " << i;
+}
+
+// Many observations are looked at in parts side by side, both for the group starts and for the
+// order check: groups starting at and next to the parts' bounds (for two, three and four parts)
+// are found, and of two rows out of order in different parts the first is reported.
+TEST_F(DataTest, ManyObservationsAreLookedAtInParts) {
+    const int64_t rows = 3'000'000;
+    const std::vector<int64_t> starts = {0, 1, 750'000, 1'000'000, 1'000'001, 1'500'000, 2'000'000, 2'250'000, 2'999'999};
+    auto table = [&](const std::vector<int64_t>& descents) {
+        std::vector<double> key(static_cast<size_t>(rows));
+        double k = 0;
+        for (int64_t r = 0, next = 1; r < rows; ++r) {
+            if (next < static_cast<int64_t>(starts.size()) && r == starts[static_cast<size_t>(next)]) ++k, ++next;
+            key[static_cast<size_t>(r)] = k;
+        }
+        for (int64_t r : descents) key[static_cast<size_t>(r)] = -1;
+        auto t = std::make_shared<data::Table>();
+        t->columns.push_back(test_support::numeric("k", std::move(key)));
+        t->rows = static_cast<size_t>(rows);
+        return t;
+    };
+    OpenDataSet* ds = data::openTable(table({}), "WORK.MANY");
+    ds->defineBy({1}, false, true);
+    std::vector<int64_t> sizes;
+    while (ds->nextGroup()) sizes.push_back(ds->rowsLeft());
+    std::vector<int64_t> expected;
+    for (size_t g = 0; g < starts.size(); ++g) expected.push_back((g + 1 < starts.size() ? starts[g + 1] : rows) - starts[g]);
+    EXPECT_EQ(sizes, expected);
+
+    ds = data::openTable(table({1'200'000, 2'999'990}), "WORK.LATE");
+    try {
+        ds->defineBy({1}, false, true);
+        ADD_FAILURE() << "no error for rows out of order";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.number(), 8);
+        EXPECT_EQ(std::get<int64_t>(e.inserts().at(1)), 1'200'001);
+    }
 }

@@ -548,3 +548,52 @@ TEST_F(EngineTest, FailuresAreStatuses) {
 }
 
 }  // namespace
+
+// BY groups of many observations are summarised side by side, a run of whole groups each: every
+// group, those at the runs' bounds and those of one row included, gets the counts and means of
+// its own rows.
+TEST_F(EngineTest, ByGroupsOfManyObservationsAreSummarisedInParts) {
+    const int64_t rows = 1'200'000;
+    const std::vector<int64_t> starts = {0, 1, 300'000, 600'000, 600'001, 900'000, 1'199'999};
+    std::vector<double> by(static_cast<std::size_t>(rows)), cls(by.size()), sales(by.size());
+    for (int64_t r = 0, g = 0; r < rows; ++r) {
+        if (g + 1 < static_cast<int64_t>(starts.size()) && r == starts[static_cast<std::size_t>(g + 1)]) ++g;
+        by[static_cast<std::size_t>(r)] = static_cast<double>(g);
+        cls[static_cast<std::size_t>(r)] = static_cast<double>(r % 3);
+        sales[static_cast<std::size_t>(r)] = static_cast<double>(r % 1000);
+    }
+    auto t = std::make_shared<data::Table>();
+    t->columns.push_back(numeric("b", by));
+    t->columns.push_back(numeric("c", cls));
+    t->columns.push_back(numeric("sales", sales));
+    t->rows = static_cast<std::size_t>(rows);
+    ds_ = data::openTable(t, "WORK.BIG");
+    ds_->defineBy({1}, false, true);
+    engine_ = make();
+    const int32_t table = addTable();
+    addClass(table, 2, 3, 0, 0);
+    const int32_t set = addSet();
+    const int32_t variable = addVariable(set, 3);
+    addStatistic(set, ms::kStatN, variable, 8);
+    addStatistic(set, ms::kStatMean, variable, 16);
+    EXPECT_EQ(call(zor::M_addAnalysisSetToTable, {i32(table), i32(set)}), 0);
+    run();
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        ASSERT_EQ(call(zor::M_nextGroup, {}), 0) << g;
+        const int64_t from = starts[g], to = g + 1 < starts.size() ? starts[g + 1] : rows;
+        std::vector<double> n(3), sum(3);
+        for (int64_t r = from; r < to; ++r) n[static_cast<std::size_t>(r % 3)] += 1, sum[static_cast<std::size_t>(r % 3)] += static_cast<double>(r % 1000);
+        const auto got = readGroup(table, 24);
+        std::size_t at = 0;
+        for (int c = 0; c < 3; ++c) {
+            if (n[static_cast<std::size_t>(c)] == 0) continue;
+            ASSERT_LT(at, got.size()) << g;
+            EXPECT_EQ(got[at].number(0), c) << g;
+            EXPECT_EQ(got[at].number(8), n[static_cast<std::size_t>(c)]) << g;
+            EXPECT_EQ(got[at].number(16), sum[static_cast<std::size_t>(c)] / n[static_cast<std::size_t>(c)]) << g;
+            ++at;
+        }
+        EXPECT_EQ(at, got.size()) << g;
+    }
+    EXPECT_EQ(call(zor::M_nextGroup, {}), zor::HOST_END_OF_ITERATION);
+}
