@@ -514,8 +514,10 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
     }
 
     // Per observation of the group: its cell, -1 when the row is left out; and its frequency.
-    std::vector<int32_t> cellOfRow(static_cast<std::size_t>(groupRows), -1);
-    std::vector<double> freqOfRow(freq ? static_cast<std::size_t>(groupRows) : 0);
+    // Kept only for statistics of analysis variables, which read the rows again.
+    const bool rowsReadAgain = !table.sets.empty();
+    std::vector<int32_t> cellOfRow(rowsReadAgain ? static_cast<std::size_t>(groupRows) : 0, -1);
+    std::vector<double> freqOfRow(rowsReadAgain && freq ? static_cast<std::size_t>(groupRows) : 0);
     std::vector<int32_t> combination(nclasses);
     for (int64_t row = from; row < to; ++row) {
         const auto r = static_cast<std::size_t>(row);
@@ -544,8 +546,10 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
         }
         Cell& cell = cells[static_cast<std::size_t>(*slot)];
         cell.rowValue += f;
-        cellOfRow[static_cast<std::size_t>(row - from)] = *slot;
-        if (freq) freqOfRow[static_cast<std::size_t>(row - from)] = f;
+        if (rowsReadAgain) {
+            cellOfRow[static_cast<std::size_t>(row - from)] = *slot;
+            if (freq) freqOfRow[static_cast<std::size_t>(row - from)] = f;
+        }
         for (std::size_t k = 0; k < nclasses; ++k) levelFirstRow[k].note(combination[k], row);
     }
     if (cells.empty()) return {};
