@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <regex>
 #include <unordered_map>
@@ -357,6 +358,33 @@ struct PanelCellsKey {
     std::vector<std::string> orders;
     bool lattice = false, sparse = false, dropMissing = false;
 };
+
+// The rows of `data` whose doubles at `offsets` are all present, kept with the table: every page
+// of a panel graph counts the same rows. Long tables are counted in parts at once.
+int64_t presentRows(const OutputTable& data, const std::vector<int32_t>& offsets) {
+    std::string key = "present rows";
+    for (const int32_t offset : offsets) key += " " + std::to_string(offset);
+    auto count = memoised(data, key, [&]() -> std::shared_ptr<const void> {
+        const int parts = draw::partsFor(data.rows, kRowsPerCountPart);
+        std::vector<int64_t> counts(static_cast<std::size_t>(parts), 0);
+        draw::inParts(0, data.rows, parts, [&](int part, int64_t from, int64_t to) {
+            int64_t present = 0;
+            for (int64_t i = from; i < to; ++i) {
+                const char* row = data.row(i);
+                bool ok = true;
+                for (const int32_t offset : offsets) {
+                    double v;
+                    std::memcpy(&v, row + offset, sizeof v);
+                    if (isMissing(v)) ok = false;
+                }
+                if (ok) ++present;
+            }
+            counts[static_cast<std::size_t>(part)] = present;
+        });
+        return std::make_shared<const int64_t>(std::accumulate(counts.begin(), counts.end(), int64_t{0}));
+    });
+    return *std::static_pointer_cast<const int64_t>(count);
+}
 
 std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const PanelCellsKey& key,
                                             const ClassRuns& runs) {
@@ -990,24 +1018,7 @@ RenderResult render(const RenderRequest& request) {
                     offsets.push_back(data.columns[static_cast<std::size_t>(k)].offset);
             std::sort(offsets.begin(), offsets.end());
             offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-            // Long tables are counted in parts at once.
-            const int parts = draw::partsFor(data.rows, kRowsPerCountPart);
-            std::vector<int64_t> counts(static_cast<std::size_t>(parts), 0);
-            draw::inParts(0, data.rows, parts, [&](int part, int64_t from, int64_t to) {
-                int64_t count = 0;
-                for (int64_t i = from; i < to; ++i) {
-                    const char* row = data.row(i);
-                    bool ok = true;
-                    for (const int32_t offset : offsets) {
-                        double v;
-                        std::memcpy(&v, row + offset, sizeof v);
-                        if (isMissing(v)) ok = false;
-                    }
-                    if (ok) ++count;
-                }
-                counts[static_cast<std::size_t>(part)] = count;
-            });
-            for (const int64_t count : counts) used += count;
+            used = presentRows(data, offsets);
         }
         p["rowsUsed"] = used;
 

@@ -174,6 +174,40 @@ TEST_F(Renders, RawObservationRenderPerGroupWritesAGraphRecord) {
     EXPECT_TRUE(zor::isNotFound(svc::qmtdels("___graph___", 11)));
 }
 
+// Pages of panels render the same rows again and share their table: each plot's count of rows
+// whose values are all present is its own on every page, and a table of other rows is counted
+// anew.
+TEST_F(Renders, RowsUsedAreCountedPerPlotOnEveryPageOfTheSameRows) {
+    const char* tmpl =
+        "define statgraph qvplot;\n"
+        "begingraph;\n"
+        "layout overlay;\n"
+        "ScatterPlot X=height Y=weight;\n"
+        "ScatterPlot X=height Y=height;\n"
+        "endlayout;\n"
+        "endgraph;\n"
+        "end;\n";
+    zor::KxObject* m = manager();
+    zor::KxObject* compiled = compile(tmpl);
+    ASSERT_NE(compiled, nullptr);
+    double row[2] = {};
+    zor::KxObject* d = plotData(m, row);
+    const std::vector<Row> rows = {{1, missing()}, {missing(), 2}, {3, 3}};
+    std::vector<Row> more = rows;
+    more.push_back({4, 4});
+    std::vector<MethodArg> dyn;
+    ASSERT_EQ(renderRows(m, d, compiled, row, rows, dyn), 0);
+    ASSERT_EQ(renderRows(m, d, compiled, row, rows, dyn), 0);
+    ASSERT_EQ(renderRows(m, d, compiled, row, more, dyn), 0);
+    const int expected[][2] = {{1, 2}, {1, 2}, {2, 3}};
+    for (int k = 0; k < 3; ++k) {
+        const json plots = graph(k + 1)["plots"];
+        ASSERT_EQ(plots.size(), 2u) << k;
+        EXPECT_EQ(plots[0]["rowsUsed"], expected[k][0]) << "graph " << k + 1;
+        EXPECT_EQ(plots[1]["rowsUsed"], expected[k][1]) << "graph " << k + 1;
+    }
+}
+
 TEST_F(Renders, UnknownStyleElementsAreReportedOnce) {
     zor::KxObject* m = manager();
     zor::KxObject* compiled = compile(
