@@ -132,6 +132,19 @@ protected:
         return e;
     }
 
+    // A table of a BY variable b, a class c and an analysis variable sales, opened with BY b,
+    // and a fresh engine over it.
+    void openGroups(std::vector<double> by, std::vector<double> cls, std::vector<double> sales, const char* name) {
+        auto t = std::make_shared<data::Table>();
+        t->rows = by.size();
+        t->columns.push_back(numeric("b", std::move(by)));
+        t->columns.push_back(numeric("c", std::move(cls)));
+        t->columns.push_back(numeric("sales", std::move(sales)));
+        ds_ = data::openTable(t, name);
+        ds_->defineBy({1}, false, true);
+        engine_ = make();
+    }
+
     int32_t call(int32_t method, std::vector<MethodArg> cells) { return wobmth(engine_, method, cells); }
     int32_t out(int32_t method, std::vector<MethodArg> cells, int position) {
         EXPECT_EQ(wobmth(engine_, method, cells), 0) << method;
@@ -443,20 +456,13 @@ TEST_F(EngineTest, ManyClassCombinationsGiveTheSameCells) {
 // distinct values (far more levels than a group has rows). Row i is in group i / 2 with class
 // value 1199 - i and sales i: each group gives its two rows as cells, the larger i first.
 TEST_F(EngineTest, ManyByGroupsOfAClassOfManyLevels) {
-    auto t = std::make_shared<data::Table>();
     std::vector<double> by, cls, sales;
     for (int i = 0; i < 1200; ++i) {
         by.push_back(i / 2);
         cls.push_back(1199 - i);
         sales.push_back(i);
     }
-    t->columns.push_back(numeric("b", by));
-    t->columns.push_back(numeric("c", cls));
-    t->columns.push_back(numeric("sales", sales));
-    t->rows = 1200;
-    ds_ = data::openTable(t, "WORK.GROUPS");
-    ds_->defineBy({1}, false, true);
-    engine_ = make();
+    openGroups(std::move(by), std::move(cls), std::move(sales), "WORK.GROUPS");
     const int32_t table = addTable();
     addClass(table, 2, 3, 0, 0);
     const int32_t set = addSet();
@@ -562,14 +568,7 @@ TEST_F(EngineTest, ByGroupsOfManyObservationsAreSummarisedInParts) {
         cls[static_cast<std::size_t>(r)] = static_cast<double>(r % 3);
         sales[static_cast<std::size_t>(r)] = static_cast<double>(r % 1000);
     }
-    auto t = std::make_shared<data::Table>();
-    t->columns.push_back(numeric("b", by));
-    t->columns.push_back(numeric("c", cls));
-    t->columns.push_back(numeric("sales", sales));
-    t->rows = static_cast<std::size_t>(rows);
-    ds_ = data::openTable(t, "WORK.BIG");
-    ds_->defineBy({1}, false, true);
-    engine_ = make();
+    openGroups(std::move(by), std::move(cls), std::move(sales), "WORK.BIG");
     const int32_t table = addTable();
     addClass(table, 2, 3, 0, 0);
     const int32_t set = addSet();
