@@ -143,15 +143,19 @@ void Builder::band(int xc, int lc, int uc, int gc, bool outline, const Value* fi
     const auto keys = groups(gc, false);
     const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
     const int64_t rowCount = ctx.rowsOf(xc);
+    // The limits, and a numeric x, are read straight from the rows: a band's few points lie
+    // among every observation of the table, and each row is looked at.
+    const NumberColumn xs(ctx.table(), xc), lows(ctx.table(), lc), highs(ctx.table(), uc);
     for (const std::string& key : order) {
         std::vector<std::tuple<AxisValue, double, double>> rows;
         for (const int64_t r : taken(rowCount)) {
-            if (ctx.cellMissing(xc, r)) continue;
+            const double x = xs.numeric() ? xs(r) : 0;
+            if (xs.numeric() ? isMissing(x) : ctx.cellMissing(xc, r)) continue;
             if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
-            const double lo = lc >= 0 ? ctx.cellNumber(lc, r) : *lowConst;
-            const double hi = uc >= 0 ? ctx.cellNumber(uc, r) : *highConst;
+            const double lo = lc >= 0 ? lows(r) : *lowConst;
+            const double hi = uc >= 0 ? highs(r) : *highConst;
             if (isMissing(lo) || isMissing(hi)) continue;
-            rows.emplace_back(ctx.cellAxis(xc, r), lo, hi);
+            rows.emplace_back(xs.numeric() ? AxisValue::num(x) : ctx.cellAxis(xc, r), lo, hi);
         }
         if (ctx.numericColumn(xc))
             std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a).number < std::get<0>(b).number; });

@@ -68,9 +68,20 @@ void Builder::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool 
     const auto keys = groups(gc, false);
     std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
+    // Numeric x and y are read straight from the rows: a fit's few points lie among every
+    // observation of the table, and each row is looked at.
+    const NumberColumn xs(ctx.table(), xc), ys(ctx.table(), yc);
+    const bool numbers = xs.numeric() && ys.numeric();
     for (const std::string& key : order) {
         std::vector<std::pair<AxisValue, AxisValue>> pts;
         for (const int64_t r : taken(rows)) {
+            if (numbers) {
+                const double x = xs(r), y = ys(r);
+                if (isMissing(x) || isMissing(y)) continue;
+                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+                pts.push_back({AxisValue::num(x), AxisValue::num(y)});
+                continue;
+            }
             if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
             if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
             pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
