@@ -52,6 +52,20 @@ DataObject::DataObject(std::shared_ptr<const OutputTable> snapshot) : snapshot_(
     rowLength_ = snapshot_->rowLength;
 }
 
+void DataObject::onRelease() {
+    if (!snapshot_ || snapshot_->rows == 0) return;
+    auto empty = std::make_shared<OutputTable>();
+    empty->columns = snapshot_->columns;
+    empty->rowLength = snapshot_->rowLength;
+    empty->attributes = snapshot_->attributes;
+    rowBuffer_.assign(static_cast<std::size_t>(std::max(rowLength_, 8)), 0);
+    for (auto& r : records_) {
+        writeEmptyValue(rowBuffer_.data() + r.rowOffset, r.valueType, r.valueLength);
+        r.currentValue = rowBuffer_.data() + r.rowOffset;
+    }
+    snapshot_ = std::move(empty);
+}
+
 zor::HostColumnRecord& DataObject::newColumn(zor::TextHandle name, int32_t type, int32_t length) {
     zor::HostColumnRecord& r = records_.emplace_back();
     std::memset(&r, 0, sizeof r);

@@ -39,6 +39,9 @@ public:
     int32_t attachDataSet(objects::Cells& cells);  // 318
     int32_t nextGroup(objects::Cells& cells);      // 323
     int32_t getAttributes(objects::Cells& cells);  // 330, 331, 335, 4834
+    // A table object let go (its item left the store) drops its rows; its column records, which
+    // a module may still hold, read an empty row from then on.
+    void onRelease() override;
 
     // ---- host side ----
     int columnCount() const { return static_cast<int>(records_.size()); }

@@ -124,7 +124,11 @@ bool removeItem(int64_t key) {
     for (auto it = items.begin(); it != items.end(); ++it) {
         if ((*it)->key != key) continue;
         if (outputStep().lastFinalGraph == key) outputStep().lastFinalGraph = 0;
+        zor::KxObject* table = (*it)->tableObject;
         items.erase(it);
+        // Nothing finds the item's rows any more: its table object lets them go now, not at the
+        // end of the step (a procedure merging rendered tables removes each once merged).
+        if (table) objects::releaseObject(table);
         return true;
     }
     return false;

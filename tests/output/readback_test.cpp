@@ -1,6 +1,7 @@
 // The computed-data read-back: an intermediate render found in the output store, its table
 // walked with the table reader, re-emitted and removed.
 #include "output_harness.h"
+#include "minihost/output/data_object.h"
 
 namespace {
 
@@ -157,9 +158,19 @@ TEST_F(ReadBack, IntermediateRenderIsFoundWalkedAndRemoved) {
     ASSERT_EQ(find(store, path, key, again), 0);
     ASSERT_EQ(release(again), 0);
     std::vector<MethodArg> remove{i64(key)};
+    const std::weak_ptr<const minihost::output::OutputTable> rows =
+        minihost::objects::liveObject<minihost::output::DataObject>(table)->snapshot();
+    ASSERT_FALSE(rows.expired());
     ASSERT_EQ(wobmth(store, zor::M_removeOutputItem, remove), 0);
     EXPECT_TRUE(zor::isNotFound(find(store, path, key, again)));
     EXPECT_TRUE(zor::isNotFound(wobmth(store, zor::M_removeOutputItem, remove)));
+    // The removed item's rows go at once; its table's column records, still held, read an
+    // empty row, and the table can no longer be opened.
+    EXPECT_TRUE(rows.expired());
+    double gone = 0;
+    std::memcpy(&gone, rc->currentValue, sizeof gone);
+    EXPECT_TRUE(minihost::output::isMissing(gone));
+    EXPECT_NE(wobmth(reader, zor::M_openTable, open), 0);
 
     ASSERT_EQ(release(reader, {object(nullptr, zor::A_outputItem)}), 0);
 }
