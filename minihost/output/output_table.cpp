@@ -11,11 +11,14 @@ namespace minihost::output {
 
 int32_t alignTo8(int32_t n) { return (n + 7) / 8 * 8; }
 
-struct TableMemo::Entry {
-    std::string key;
-    int64_t rows = 0;
-    const char* bytes = nullptr;  // the rows it was worked out from
-    std::shared_ptr<const void> value;
+// By key: a graph of many panels keeps entries for each of its cells.
+struct TableMemo::Entries {
+    struct Entry {
+        int64_t rows = 0;
+        const char* bytes = nullptr;  // the rows it was worked out from
+        std::shared_ptr<const void> value;
+    };
+    std::unordered_multimap<std::string, Entry> byKey;
 };
 
 namespace {
@@ -51,7 +54,7 @@ std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::v
 void TableMemo::share(const TableMemo& other) {
     if (&other == this) return;
     std::lock_guard<std::mutex> hold(*other.lock);
-    if (!other.entries) other.entries = std::make_shared<std::vector<Entry>>();
+    if (!other.entries) other.entries = std::make_shared<Entries>();
     entries = other.entries;
     lock = other.lock;
 }
@@ -60,11 +63,12 @@ std::shared_ptr<const void> memoised(const OutputTable& table, const std::string
                                      const std::function<std::shared_ptr<const void>()>& make) {
     const TableMemo& memo = table.memo;
     std::lock_guard<std::mutex> hold(*memo.lock);
-    if (!memo.entries) memo.entries = std::make_shared<std::vector<TableMemo::Entry>>();
-    for (const TableMemo::Entry& e : *memo.entries)
-        if (e.key == key && e.rows == table.rows && e.bytes == table.bytes.data()) return e.value;
+    if (!memo.entries) memo.entries = std::make_shared<TableMemo::Entries>();
+    auto [first, past] = memo.entries->byKey.equal_range(key);
+    for (auto it = first; it != past; ++it)
+        if (it->second.rows == table.rows && it->second.bytes == table.bytes.data()) return it->second.value;
     std::shared_ptr<const void> value = make();
-    memo.entries->push_back({key, table.rows, table.bytes.data(), value});
+    memo.entries->byKey.emplace(key, TableMemo::Entries::Entry{table.rows, table.bytes.data(), value});
     return value;
 }
 
@@ -133,12 +137,6 @@ double missingDouble() {
     double d;
     std::memcpy(&d, &zor::kMissingBits, sizeof d);
     return d;
-}
-
-bool isMissing(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 48) == 0xFFFFu;
 }
 
 void writeEmptyValue(char* dest, int32_t type, int32_t length) {

@@ -79,8 +79,8 @@ struct TableMemo {
     // Takes over what `other` keeps, for a table over the same rows in the same column layout
     // (its entries hold only for the rows they were worked out from).
     void share(const TableMemo& other);
-    struct Entry;
-    mutable std::shared_ptr<std::vector<Entry>> entries;
+    struct Entries;
+    mutable std::shared_ptr<Entries> entries;
     mutable std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
 };
 
@@ -115,7 +115,12 @@ int32_t valueLength(int32_t type, int32_t textLength);
 bool isTextType(int32_t type);     // 1, 6, 20
 bool isNumericType(int32_t type);  // 2, 3, 4, 5
 double missingDouble();
-bool isMissing(double v);
+// Inline: read once for every value of every row drawn.
+inline bool isMissing(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 48) == 0xFFFFu;
+}
 // Writes the empty value of a column: blanks for text, missing for doubles, 0 otherwise.
 void writeEmptyValue(char* dest, int32_t type, int32_t length);
 // Numeric value of a column value (missing for text and handles).

@@ -381,3 +381,37 @@ TEST(PlotMarks, TextsAndVectorsTakeTheColourOfTheirResponseWithARampLegend) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- fits in panels
+
+// Each panel draws the fit line, confidence band and band of its own rows (panel A's data rise,
+// panel B's fall); a band takes exactly the rows holding both limits, whether they lie together
+// (every row of A) or apart (every other row of B).
+TEST(PlotMarks, EachPanelDrawsTheFitsAndBandsOfItsOwnRows) {
+    const Drawn reg = runOne("proc qvpanel data=fits; panelby p / columns=2 rows=1; reg x=x y=y / clm; run;");
+    const auto lines = reg.of("plot REGRESSIONPLOT", draw::FigureOp::Path);
+    const auto bands = reg.of("plot MODELBAND", draw::FigureOp::Polygon);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(bands.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "panel A" : "panel B");
+        const std::vector<draw::Point>& line = lines[k]->points;
+        ASSERT_GT(line.size(), 2u);
+        // Up the page for A, down for B (the page's y grows downwards).
+        if (k == 0) EXPECT_LT(line.back().y, line.front().y - 100);
+        else EXPECT_GT(line.back().y, line.front().y + 100);
+        // The band goes out along the fit's points and back.
+        EXPECT_EQ(bands[k]->points.size(), 2 * line.size());
+        for (const draw::Point& p : bands[k]->points) {
+            EXPECT_GE(p.x, line.front().x - 1e-6);
+            EXPECT_LE(p.x, line.back().x + 1e-6);
+        }
+    }
+    EXPECT_LT(lines[0]->points.back().x, lines[1]->points.front().x) << "A stands left of B";
+
+    const Drawn band = runOne("proc qvpanel data=fits; panelby p / columns=2 rows=1; band x=x lower=lo upper=hi; run;");
+    const auto areas = band.of("plot BANDPLOT", draw::FigureOp::Polygon);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0]->points.size(), 2u * 40) << "all 40 rows of A";
+    EXPECT_EQ(areas[1]->points.size(), 2u * 100) << "the 100 of B's 200 rows with an upper limit";
+}

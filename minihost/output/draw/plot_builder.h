@@ -32,6 +32,10 @@ struct Builder {
     // The rows the plot takes, in order (below `past`).
     RowSet::Rows taken() const;
     RowSet::Rows taken(int64_t past) const;
+    // The rows taken below `past` where each of the numeric `columns` holds a value. Kept with
+    // the table for this mask: a graph of panels builds each cell's plots more than once (room
+    // for the axes, the drawing, the legend). Null when the rows are too scattered to keep.
+    std::shared_ptr<const RowSet> rowsWithValues(const std::vector<int>& columns, int64_t past) const;
 
     std::string columnTitle(int col) const;
     std::string legendLabel() const;

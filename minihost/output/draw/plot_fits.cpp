@@ -143,19 +143,25 @@ void Builder::band(int xc, int lc, int uc, int gc, bool outline, const Value* fi
     const auto keys = groups(gc, false);
     const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
     const int64_t rowCount = ctx.rowsOf(xc);
-    // The limits, and a numeric x, are read straight from the rows: a band's few points lie
-    // among every observation of the table, and each row is looked at.
+    // A numeric x: the rows holding x and the limit columns are found once (a band's few
+    // points lie among every observation of a panel table) and read straight from the rows.
     const NumberColumn xs(ctx.table(), xc), lows(ctx.table(), lc), highs(ctx.table(), uc);
+    std::shared_ptr<const RowSet> present;
+    if (xs.numeric()) {
+        std::vector<int> read{xc};
+        if (lc >= 0) read.push_back(lc);
+        if (uc >= 0) read.push_back(uc);
+        present = rowsWithValues(read, rowCount);
+    }
     for (const std::string& key : order) {
         std::vector<std::tuple<AxisValue, double, double>> rows;
-        for (const int64_t r : taken(rowCount)) {
-            const double x = xs.numeric() ? xs(r) : 0;
-            if (xs.numeric() ? isMissing(x) : ctx.cellMissing(xc, r)) continue;
+        for (const int64_t r : present ? present->within(0, rowCount) : taken(rowCount)) {
+            if (!present && ctx.cellMissing(xc, r)) continue;
             if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
             const double lo = lc >= 0 ? lows(r) : *lowConst;
             const double hi = uc >= 0 ? highs(r) : *highConst;
             if (isMissing(lo) || isMissing(hi)) continue;
-            rows.emplace_back(xs.numeric() ? AxisValue::num(x) : ctx.cellAxis(xc, r), lo, hi);
+            rows.emplace_back(present ? AxisValue::num(xs(r)) : ctx.cellAxis(xc, r), lo, hi);
         }
         if (ctx.numericColumn(xc))
             std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a).number < std::get<0>(b).number; });

@@ -68,23 +68,24 @@ void Builder::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool 
     const auto keys = groups(gc, false);
     std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
-    // Numeric x and y are read straight from the rows: a fit's few points lie among every
-    // observation of the table, and each row is looked at.
+    // Numeric x and y: the rows holding both are found once (a fit's few points lie among
+    // every observation of a panel table) and read straight from the rows.
     const NumberColumn xs(ctx.table(), xc), ys(ctx.table(), yc);
-    const bool numbers = xs.numeric() && ys.numeric();
+    const std::shared_ptr<const RowSet> present =
+        xs.numeric() && ys.numeric() ? rowsWithValues({xc, yc}, rows) : nullptr;
     for (const std::string& key : order) {
         std::vector<std::pair<AxisValue, AxisValue>> pts;
-        for (const int64_t r : taken(rows)) {
-            if (numbers) {
-                const double x = xs(r), y = ys(r);
-                if (isMissing(x) || isMissing(y)) continue;
+        if (present) {
+            for (const int64_t r : present->within(0, rows)) {
                 if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
-                pts.push_back({AxisValue::num(x), AxisValue::num(y)});
-                continue;
+                pts.push_back({AxisValue::num(xs(r)), AxisValue::num(ys(r))});
             }
-            if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-            if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
-            pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+        } else {
+            for (const int64_t r : taken(rows)) {
+                if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+                pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
+            }
         }
         if (sortByX && ctx.numericColumn(xc))
             std::stable_sort(pts.begin(), pts.end(), [](const auto& a, const auto& b) { return a.first.number < b.first.number; });

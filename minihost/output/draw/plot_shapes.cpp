@@ -63,6 +63,46 @@ namespace plots {
 RowSet::Rows Builder::taken() const { return mask.within(0, ctx.table().rows); }
 RowSet::Rows Builder::taken(int64_t past) const { return mask.within(0, past); }
 
+std::shared_ptr<const RowSet> Builder::rowsWithValues(const std::vector<int>& columns, int64_t past) const {
+    std::string key = "values";
+    for (const int c : columns) key += " " + std::to_string(c);
+    key += " below " + std::to_string(past) + " in";
+    if (mask.every())
+        key += " all";
+    else
+        for (const RowSet::Run& run : mask.runs()) key += " " + std::to_string(run.first) + "-" + std::to_string(run.past);
+    return std::static_pointer_cast<const RowSet>(memoised(ctx.table(), key, [&]() -> std::shared_ptr<const void> {
+        std::vector<NumberColumn> read;
+        read.reserve(columns.size());
+        for (const int c : columns) read.emplace_back(ctx.table(), c);
+        // Many rows are looked at in parts at once, each part keeping at most a run for every
+        // 16 of its rows: more would keep more than a scan costs.
+        const std::vector<int64_t> bounds = partBounds(mask, past, kRowsPerScalePart);
+        std::vector<std::vector<RowSet::Run>> partRuns(bounds.size() - 1);
+        std::vector<char> scattered(bounds.size() - 1, 0);
+        inParts(bounds, [&](int part, int64_t from, int64_t to) {
+            const int64_t most = std::max<int64_t>(mask.countBelow(to) - mask.countBelow(from), 1024) / 16;
+            std::vector<RowSet::Run>& runs = partRuns[static_cast<std::size_t>(part)];
+            for (const int64_t r : mask.within(from, to)) {
+                if (std::any_of(read.begin(), read.end(), [r](const NumberColumn& n) { return isMissing(n(r)); })) continue;
+                if (!runs.empty() && runs.back().past == r) {
+                    ++runs.back().past;
+                    continue;
+                }
+                if (static_cast<int64_t>(runs.size()) >= most) {
+                    scattered[static_cast<std::size_t>(part)] = 1;
+                    return;
+                }
+                runs.push_back({r, r + 1});
+            }
+        });
+        if (std::find(scattered.begin(), scattered.end(), 1) != scattered.end()) return nullptr;
+        std::vector<RowSet::Run> runs;
+        for (auto& part : partRuns) runs.insert(runs.end(), part.begin(), part.end());
+        return std::make_shared<const RowSet>(RowSet::ofRuns(std::move(runs)));
+    }));
+}
+
 std::string Builder::columnTitle(int col) const {
     if (col < 0) return {};
     const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
