@@ -12,6 +12,8 @@ int32_t TableHelper::openTable(Cells& cells) {
     DataObject* table = objects::liveObject<DataObject>(*object);
     if (!table || !table->frozen()) return zor::HOST_BAD_ARGUMENT;
     table_ = table;
+    records_.clear();
+    for (int k = 0; k < table->columnCount(); ++k) records_.push_back(table->column(k));
     rows_ = table->snapshot();
     emptyRow_.assign(static_cast<std::size_t>(std::max(rows_->rowLength, 8)), 0);
     for (const TableColumn& c : rows_->columns) writeEmptyValue(emptyRow_.data() + c.offset, c.type, c.length);
@@ -23,10 +25,7 @@ int32_t TableHelper::openTable(Cells& cells) {
 void TableHelper::load(int64_t row) {
     row_ = row;
     const char* base = row < rows_->rows ? rows_->row(row) : emptyRow_.data();
-    for (int k = 0; k < table_->columnCount(); ++k) {
-        zor::HostColumnRecord* r = table_->column(k);
-        r->currentValue = const_cast<char*>(base + r->rowOffset);
-    }
+    for (zor::HostColumnRecord* r : records_) r->currentValue = const_cast<char*>(base + r->rowOffset);
 }
 
 int32_t TableHelper::next(Cells&) {
@@ -49,6 +48,7 @@ int32_t TableHelper::reset(Cells&) {
 
 int32_t TableHelper::closeTable(Cells&) {
     table_ = nullptr;
+    records_.clear();
     rows_.reset();
     fresh_ = false;
     row_ = 0;
@@ -58,7 +58,7 @@ int32_t TableHelper::closeTable(Cells&) {
 zor::KxClass* tableHelperClass() {
     static zor::KxClass* cls = objects::ClassBuilder("Qmt", "Table_helper")
                                    .method(zor::M_openTable, &TableHelper::openTable)
-                                   .method(zor::M_next, &TableHelper::next)
+                                   .method<&TableHelper::next>(zor::M_next)
                                    .method(zor::M_reset, &TableHelper::reset)
                                    .method(zor::M_closeTable, &TableHelper::closeTable)
                                    .build();

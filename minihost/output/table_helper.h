@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "minihost/objects/kx_layer.h"
 #include "minihost/output/output_table.h"
@@ -33,6 +34,7 @@ private:
     void load(int64_t row);
 
     DataObject* table_ = nullptr;
+    std::vector<zor::HostColumnRecord*> records_;  // the table's column records, read per row
     std::shared_ptr<const OutputTable> rows_;
     std::vector<char> emptyRow_;
     int64_t row_ = 0;
