@@ -2,9 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace minihost::data {
 
@@ -33,6 +37,7 @@ void failDataSet(std::string_view what, std::string reason) {
 
 namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
+constexpr uintptr_t kPage = 4096;
 }
 
 void* allocateBytes(size_t bytes, size_t hugeFrom) {
@@ -46,6 +51,28 @@ void* allocateBytes(size_t bytes, size_t hugeFrom) {
     if (p == nullptr) throw std::bad_alloc();
     madvise(p, rounded, MADV_HUGEPAGE);  // advice only: ignored where huge pages are off
     return p;
+}
+
+void makeResidentInBackground(const void* from, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed)) return;
+    // Whole pages only: the first and last may be shared with other blocks.
+    const auto first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) / kPage * kPage;
+    const auto past = (reinterpret_cast<uintptr_t>(from) + bytes) / kPage * kPage;
+    if (past <= first) return;
+    try {
+        std::thread([first, past] {
+            if (madvise(reinterpret_cast<void*>(first), past - first, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+                unsupported.store(true, std::memory_order_relaxed);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the pages are made resident as they are written.
+    }
+#else
+    (void)from;
+    (void)bytes;
+#endif
 }
 
 void* allocateColumnBytes(size_t bytes) { return allocateBytes(bytes, 2 * kHugePage); }

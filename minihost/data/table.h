@@ -54,6 +54,11 @@ void* allocateColumnBytes(size_t bytes);
 // marked so costs up to 2 MiB more than it uses.
 void* allocateBytes(size_t bytes, size_t hugeFrom);
 void freeColumnBytes(void* block) noexcept;
+// Makes the pages of [from, from + bytes) resident on a thread of its own: touching fresh memory
+// first (finding and clearing each page, on a virtual machine mostly) then costs the thread
+// that fills it nothing. Contents are left as they are, so a block freed or reused meanwhile
+// takes no harm. Does nothing where the system cannot do it.
+void makeResidentInBackground(const void* from, size_t bytes);
 
 template <class T>
 struct ColumnAllocator {

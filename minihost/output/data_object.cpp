@@ -251,7 +251,23 @@ int32_t DataObject::appendRow(PendingOutput& out, const char* buffer) {
         out.rowBytes.reserve(static_cast<std::size_t>(rowLength_) *
                              static_cast<std::size_t>(out.rowCount + 1 + data::rowsLeftToRead()));
     out.appendRow(row, rowLength_);
+    keepResidentAhead(out);
     return zor::kStatusOk;
+}
+
+void keepResidentAhead(PendingOutput& out) {
+    // A stretch at a time, two ahead of the rows, in a buffer made for many rows only.
+    constexpr std::size_t kStretch = std::size_t{16} << 20;
+    const std::size_t capacity = out.rowBytes.capacity();
+    if (capacity < 4 * kStretch) return;
+    if (out.residentBase != out.rowBytes.data()) {
+        out.residentBase = out.rowBytes.data();
+        out.residentTo = out.rowBytes.size();
+    }
+    if (out.residentTo > out.rowBytes.size() + kStretch) return;
+    const std::size_t to = std::min(capacity, out.residentTo + 2 * kStretch);
+    data::makeResidentInBackground(out.rowBytes.data() + out.residentTo, to - out.residentTo);
+    out.residentTo = to;
 }
 
 void takeMatchedRows(PendingOutput& out) {

@@ -178,6 +178,10 @@ zor::KxClass* dataClass();
 // Ends an output's comparison with the table it matched so far (PendingOutput::sameRowsAs):
 // the rows it matched become captured rows.
 void takeMatchedRows(PendingOutput& out);
+// Has the pages of the output's row buffer made resident on another thread a stretch ahead of
+// the rows appended (a buffer made for many rows only): the rows are then written into memory
+// already found and cleared.
+void keepResidentAhead(PendingOutput& out);
 // A host-owned frozen table object over a snapshot.
 zor::KxObject* makeTableObject(std::shared_ptr<const OutputTable> table);
 // Every attribute of a store as (name, value), in store order, the parent link left out.

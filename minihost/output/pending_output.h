@@ -48,6 +48,10 @@ struct PendingOutput {
         int32_t length = 0;
     };
     std::vector<char> rowBytes;
+    // Where rowBytes (its buffer at residentBase) has been made resident up to, ahead of the
+    // rows appended.
+    const char* residentBase = nullptr;
+    std::size_t residentTo = 0;
     std::vector<RowRun> rowRuns;
     int64_t rowCount = 0;
     // The table the data object's last output took, while every row captured so far equals

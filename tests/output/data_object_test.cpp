@@ -283,6 +283,56 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
     EXPECT_EQ(output({8}), last);
 }
 
+// Millions of rows (a row buffer grown past the size where its pages are made resident ahead of
+// the rows, on another thread) are captured whole, and matched whole when they come again.
+TEST_F(DataObjects, MillionsOfRowsAreCapturedAndMatchedWhole) {
+    zor::KxObject* m = manager();
+    zor::KxObject* d = dataObject(m, "Pages");
+    double value = 0;
+    char text[3];
+    ASSERT_EQ(addDefined(d, "v", 5, 0, &value), 0);
+    ASSERT_EQ(addDefined(d, "t", 6, 3, text), 0);
+    std::vector<MethodArg> none;
+    ASSERT_EQ(wobmth(d, zor::M_endColumns, none), 0);
+    constexpr int kRows = 5'000'000;
+    std::vector<double> rows(kRows);
+    for (int i = 0; i < kRows; ++i) rows[static_cast<std::size_t>(i)] = i;
+    const auto output = [&](const std::vector<double>& values) {
+        return outputRows(m, d, values, [&](double v) {
+            value = v;
+            const int n = static_cast<int>(v);
+            text[0] = static_cast<char>('a' + n % 26);
+            text[1] = static_cast<char>('a' + n / 26 % 26);
+            text[2] = static_cast<char>('a' + n / 676 % 26);
+            return std::vector<MethodArg>{};
+        });
+    };
+    const auto whole = [&](const minihost::output::OutputTable& t, double last) {
+        if (t.rows != kRows) return false;
+        for (int64_t r = 0; r < t.rows; ++r) {
+            double v;
+            std::memcpy(&v, t.row(r) + t.columns[0].offset, 8);
+            const char* c = t.row(r) + t.columns[1].offset;
+            const double expected = r + 1 == kRows ? last : static_cast<double>(r);
+            const int n = static_cast<int>(expected);
+            if (v != expected || c[0] != 'a' + n % 26 ||
+                c[1] != 'a' + n / 26 % 26 || c[2] != 'a' + n / 676 % 26)
+                return false;
+        }
+        return true;
+    };
+    const auto first = output(rows);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(whole(*first, kRows - 1));
+    EXPECT_EQ(output(rows), first) << "the same rows again: the same table";
+    rows.back() = -1;  // the last row differs: every row before it is taken over
+    const auto changed = output(rows);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_NE(changed, first);
+    EXPECT_TRUE(whole(*changed, -1));
+    EXPECT_TRUE(whole(*first, kRows - 1)) << "the first table keeps its rows";
+}
+
 // Rows handed over in a buffer of the row layout (addRow with an address), and a column bound to
 // no value (its empty value is taken), are compared with the last output's rows as bound rows
 // are: the same rows again share that table, a changed value gets a table of its own.
