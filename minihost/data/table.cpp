@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "minihost/data/in_parts.h"
+
 namespace minihost::data {
 
 namespace {
@@ -69,6 +71,24 @@ void makeResidentInBackground(const void* from, size_t bytes) {
     } catch (const std::system_error&) {
         // No thread to be had: the pages are made resident as they are written.
     }
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
+
+void makeResident(const void* from, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) / kPage * kPage;
+    const auto past = (reinterpret_cast<uintptr_t>(from) + bytes) / kPage * kPage;
+    if (past <= first) return;
+    const auto pages = static_cast<int64_t>((past - first) / kPage);
+    const int parts = partsFor(pages, int64_t{16 << 20} / static_cast<int64_t>(kPage));
+    if (parts < 2) return;
+    inParts(0, pages, parts, [first](int, int64_t a, int64_t b) {
+        madvise(reinterpret_cast<void*>(first + static_cast<uintptr_t>(a) * kPage),
+                static_cast<size_t>(b - a) * kPage, MADV_POPULATE_WRITE);
+    });
 #else
     (void)from;
     (void)bytes;

@@ -59,6 +59,9 @@ void freeColumnBytes(void* block) noexcept;
 // that fills it nothing. Contents are left as they are, so a block freed or reused meanwhile
 // takes no harm. Does nothing where the system cannot do it.
 void makeResidentInBackground(const void* from, size_t bytes);
+// The same for a block about to be filled whole, done now in a few parts side by side (a block
+// of less than some 32 MiB is left to the filling).
+void makeResident(const void* from, size_t bytes);
 
 template <class T>
 struct ColumnAllocator {

@@ -332,6 +332,7 @@ int32_t Manager::renderPages(Cells& cells) {
     // Rows are appended table by table (only a table's own rows are cleared before they are
     // written value by value).
     combined->bytes.reserve(static_cast<std::size_t>(total * combined->rowLength));
+    data::makeResident(combined->bytes.data(), combined->bytes.capacity());
     combined->rows = total;
     int64_t at = 0;
     for (const OutputTable* t : tables) {

@@ -227,7 +227,10 @@ void joinComputed(const OutputTable& data, const OutputTable& computed, OutputTa
     table.columns = computed.columns;
     table.rowLength = computed.rowLength;
     table.rows = std::max(data.rows, computed.rows);
-    table.bytes.assign(static_cast<std::size_t>(table.rows * table.rowLength), 0);
+    const auto bytes = static_cast<std::size_t>(table.rows * table.rowLength);
+    table.bytes.reserve(bytes);
+    data::makeResident(table.bytes.data(), bytes);
+    table.bytes.assign(bytes, 0);
     const std::size_t dataColumns = data.columns.size();
     for (int64_t i = 0; i < table.rows; ++i) {
         char* row = table.row(i);

@@ -158,3 +158,16 @@ TEST_F(DataTest, LongestTextsKeepTheRowsAfterThemInPlace) {
         }
     }
 }
+
+// Making a block's pages resident, now in parts or on another thread, leaves its bytes as they
+// are, whatever the block's bounds (pages shared with other blocks are left alone).
+TEST(LargeBlocks, BlocksMadeResidentKeepTheirBytes) {
+    constexpr size_t kBytes = size_t{80} << 20;
+    std::vector<unsigned char> block(kBytes + 3);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 131 + 7);
+    const std::vector<unsigned char> before = block;
+    data::makeResident(block.data() + 1, kBytes);
+    data::makeResidentInBackground(block.data() + 3, kBytes - 5);
+    data::makeResident(block.data(), 100);  // less than a page
+    EXPECT_TRUE(block == before);
+}
