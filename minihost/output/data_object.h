@@ -105,31 +105,6 @@ private:
 
 // ---- the row path, called once per observation: defined here to be inlined ----
 
-namespace detail {
-// Whether n bytes at a and b are equal, for sizeof(Word) <= n <= 2 * sizeof(Word): the first
-// and the last word of each, compared at once.
-template <class Word>
-inline bool sameEnds(const char* a, const char* b, std::size_t n) {
-    Word a0, b0, a1, b1;
-    std::memcpy(&a0, a, sizeof(Word));
-    std::memcpy(&b0, b, sizeof(Word));
-    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
-    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-}
-// Whether n bytes at a and b are equal; values of up to 16 bytes (numbers, short texts) are
-// compared in place, without a call.
-inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-    if (n >= 8 && n <= 16) return sameEnds<uint64_t>(a, b, n);
-    if (n >= 4 && n < 8) return sameEnds<uint32_t>(a, b, n);
-    if (n < 4) {
-        unsigned differs = 0;
-        for (std::size_t i = 0; i < n; ++i) differs |= static_cast<unsigned char>(a[i] ^ b[i]);
-        return differs == 0;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
-}  // namespace detail
 
 inline int32_t DataObject::addRow(objects::Cells& cells) {
     if (cells.size() == 0) return captureRow(nullptr);  // the usual call: each column from its bound address
@@ -169,7 +144,7 @@ inline bool DataObject::matchesRow(const char* buffer, const char* previous) con
     if (differs != 0) return false;
     for (const RowColumn& c : otherColumns_) {
         const char* src = source(c);
-        if (!src || !detail::sameBytes(src, previous + c.offset, static_cast<std::size_t>(c.length))) return false;
+        if (!src || !sameValueBytes(src, previous + c.offset, static_cast<std::size_t>(c.length))) return false;
     }
     return true;
 }

@@ -33,18 +33,24 @@ std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::v
     }
     auto out = std::make_shared<ClassRuns>();
     std::unordered_map<std::string, int32_t> keys;
-    std::string key, last;
+    std::string key;
+    // A row continues the run when its class values are the bytes of the run's first row; the
+    // key text is made only where a run starts.
+    const auto sameKey = [&](int64_t a, int64_t b) {
+        for (const auto& [offset, length] : parts)
+            if (!sameValueBytes(table.row(a) + offset, table.row(b) + offset, static_cast<std::size_t>(length))) return false;
+        return true;
+    };
     for (int64_t r = 0; r < table.rows; ++r) {
-        key.clear();
-        for (const auto& [offset, length] : parts) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
-        if (r > 0 && key == last) {
+        if (r > 0 && sameKey(r, out->runs.back().first)) {
             out->runs.back().past = r + 1;
             continue;
         }
+        key.clear();
+        for (const auto& [offset, length] : parts) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
         auto [it, added] = keys.try_emplace(key, static_cast<int32_t>(out->keyFirstRow.size()));
         if (added) out->keyFirstRow.push_back(r);
         out->runs.push_back({r, r + 1, it->second});
-        last.swap(key);
     }
     return out;
 }

@@ -139,4 +139,31 @@ std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable
 
 int32_t alignTo8(int32_t n);
 
+namespace detail {
+// Whether n bytes at a and b are equal, for sizeof(Word) <= n <= 2 * sizeof(Word): the first
+// and the last word of each, compared at once.
+template <class Word>
+inline bool sameEnds(const char* a, const char* b, std::size_t n) {
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+}  // namespace detail
+
+// Whether n bytes of two values are equal; values of up to 16 bytes (numbers, short texts) are
+// compared in place, without a call (read for every row of a table).
+inline bool sameValueBytes(const char* a, const char* b, std::size_t n) {
+    if (n >= 8 && n <= 16) return detail::sameEnds<uint64_t>(a, b, n);
+    if (n >= 4 && n < 8) return detail::sameEnds<uint32_t>(a, b, n);
+    if (n < 4) {
+        unsigned differs = 0;
+        for (std::size_t i = 0; i < n; ++i) differs |= static_cast<unsigned char>(a[i] ^ b[i]);
+        return differs == 0;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 }  // namespace minihost::output
