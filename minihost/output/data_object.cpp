@@ -247,25 +247,29 @@ int32_t DataObject::appendRow(PendingOutput& out, const char* buffer) {
     }
     // Rows usually come one by one from the data set being read: room for the rest of them at
     // once saves copying and touching fresh memory each time the buffer would grow.
-    if (out.rowBytes.capacity() == 0)
-        out.rowBytes.reserve(static_cast<std::size_t>(rowLength_) *
-                             static_cast<std::size_t>(out.rowCount + 1 + data::rowsLeftToRead()));
+    if (out.rowBytes.capacity() == 0) {
+        out.expectedBytes = static_cast<std::size_t>(rowLength_) *
+                            static_cast<std::size_t>(out.rowCount + 1 + data::rowsLeftToRead());
+        out.rowBytes.reserve(out.expectedBytes);
+    }
     out.appendRow(row, rowLength_);
     keepResidentAhead(out);
     return zor::kStatusOk;
 }
 
 void keepResidentAhead(PendingOutput& out) {
-    // A stretch at a time, two ahead of the rows, in a buffer made for many rows only.
+    // A stretch at a time, two ahead of the rows, in a buffer made for many rows only, and only
+    // as far as the rows expected when it was made: room a growing buffer doubled into may never
+    // be used.
     constexpr std::size_t kStretch = std::size_t{16} << 20;
-    const std::size_t capacity = out.rowBytes.capacity();
-    if (capacity < 4 * kStretch) return;
+    const std::size_t limit = std::min(out.rowBytes.capacity(), out.expectedBytes);
+    if (limit < 4 * kStretch || out.rowBytes.size() >= limit) return;
     if (out.residentBase != out.rowBytes.data()) {
         out.residentBase = out.rowBytes.data();
         out.residentTo = out.rowBytes.size();
     }
     if (out.residentTo > out.rowBytes.size() + kStretch) return;
-    const std::size_t to = std::min(capacity, out.residentTo + 2 * kStretch);
+    const std::size_t to = std::min(limit, out.residentTo + 2 * kStretch);
     data::makeResidentInBackground(out.rowBytes.data() + out.residentTo, to - out.residentTo);
     out.residentTo = to;
 }
@@ -276,8 +280,8 @@ void takeMatchedRows(PendingOutput& out) {
     const int64_t matched = out.rowCount;
     if (!same || matched == 0) return;
     out.rowCount = 0;
-    out.rowBytes.reserve(static_cast<std::size_t>(same->rowLength) *
-                         static_cast<std::size_t>(matched + 1 + data::rowsLeftToRead()));
+    out.expectedBytes = static_cast<std::size_t>(same->rowLength) * static_cast<std::size_t>(matched + 1 + data::rowsLeftToRead());
+    out.rowBytes.reserve(out.expectedBytes);
     out.rowRuns.push_back(PendingOutput::RowRun{0, 0, same->rowLength});
     out.rowBytes.insert(out.rowBytes.end(), same->row(0), same->row(0) + matched * same->rowLength);
     out.rowCount = matched;

@@ -52,6 +52,7 @@ struct PendingOutput {
     // rows appended.
     const char* residentBase = nullptr;
     std::size_t residentTo = 0;
+    std::size_t expectedBytes = 0;  // what rowBytes was made room for, for the rows expected
     std::vector<RowRun> rowRuns;
     int64_t rowCount = 0;
     // The table the data object's last output took, while every row captured so far equals
