@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "minihost/data/in_parts.h"
 
@@ -40,6 +41,13 @@ void failDataSet(std::string_view what, std::string reason) {
 namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr uintptr_t kPage = 4096;
+
+// The whole pages of [from, from + bytes), as addresses [first, past): the first and last pages
+// of a block may be shared with other blocks.
+[[maybe_unused]] std::pair<uintptr_t, uintptr_t> wholePages(const void* from, size_t bytes) {
+    const auto start = reinterpret_cast<uintptr_t>(from);
+    return {(start + kPage - 1) / kPage * kPage, (start + bytes) / kPage * kPage};
+}
 }
 
 void* allocateBytes(size_t bytes, size_t hugeFrom) {
@@ -59,9 +67,7 @@ void makeResidentInBackground(const void* from, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     static std::atomic<bool> unsupported{false};
     if (unsupported.load(std::memory_order_relaxed)) return;
-    // Whole pages only: the first and last may be shared with other blocks.
-    const auto first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) / kPage * kPage;
-    const auto past = (reinterpret_cast<uintptr_t>(from) + bytes) / kPage * kPage;
+    const auto [first, past] = wholePages(from, bytes);
     if (past <= first) return;
     try {
         std::thread([first, past] {
@@ -79,8 +85,7 @@ void makeResidentInBackground(const void* from, size_t bytes) {
 
 void makeResident(const void* from, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    const auto first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) / kPage * kPage;
-    const auto past = (reinterpret_cast<uintptr_t>(from) + bytes) / kPage * kPage;
+    const auto [first, past] = wholePages(from, bytes);
     if (past <= first) return;
     const auto pages = static_cast<int64_t>((past - first) / kPage);
     const int parts = partsFor(pages, int64_t{16 << 20} / static_cast<int64_t>(kPage));

@@ -58,12 +58,16 @@ void DataObject::onRelease() {
     empty->columns = snapshot_->columns;
     empty->rowLength = snapshot_->rowLength;
     empty->attributes = snapshot_->attributes;
+    pointAtEmptyRow(true);
+    snapshot_ = std::move(empty);
+}
+
+void DataObject::pointAtEmptyRow(bool every) {
     rowBuffer_.assign(static_cast<std::size_t>(std::max(rowLength_, 8)), 0);
     for (auto& r : records_) {
         writeEmptyValue(rowBuffer_.data() + r.rowOffset, r.valueType, r.valueLength);
-        r.currentValue = rowBuffer_.data() + r.rowOffset;
+        if (every || !r.currentValue) r.currentValue = rowBuffer_.data() + r.rowOffset;
     }
-    snapshot_ = std::move(empty);
 }
 
 zor::HostColumnRecord& DataObject::newColumn(zor::TextHandle name, int32_t type, int32_t length) {
@@ -175,11 +179,7 @@ int32_t DataObject::addColumn(Cells& cells) {
 int32_t DataObject::endColumns(Cells&) {
     if (ended_) return zor::kStatusOk;
     ended_ = true;
-    rowBuffer_.assign(static_cast<std::size_t>(std::max(rowLength_, 8)), 0);
-    for (auto& r : records_) {
-        writeEmptyValue(rowBuffer_.data() + r.rowOffset, r.valueType, r.valueLength);
-        if (!r.currentValue) r.currentValue = rowBuffer_.data() + r.rowOffset;
-    }
+    pointAtEmptyRow(false);
     return zor::kStatusOk;
 }
 
@@ -247,11 +247,7 @@ int32_t DataObject::appendRow(PendingOutput& out, const char* buffer) {
     }
     // Rows usually come one by one from the data set being read: room for the rest of them at
     // once saves copying and touching fresh memory each time the buffer would grow.
-    if (out.rowBytes.capacity() == 0) {
-        out.expectedBytes = static_cast<std::size_t>(rowLength_) *
-                            static_cast<std::size_t>(out.rowCount + 1 + data::rowsLeftToRead());
-        out.rowBytes.reserve(out.expectedBytes);
-    }
+    if (out.rowBytes.capacity() == 0) out.makeRoom(rowLength_, out.rowCount + 1 + data::rowsLeftToRead());
     out.appendRow(row, rowLength_);
     keepResidentAhead(out);
     return zor::kStatusOk;
@@ -280,8 +276,7 @@ void takeMatchedRows(PendingOutput& out) {
     const int64_t matched = out.rowCount;
     if (!same || matched == 0) return;
     out.rowCount = 0;
-    out.expectedBytes = static_cast<std::size_t>(same->rowLength) * static_cast<std::size_t>(matched + 1 + data::rowsLeftToRead());
-    out.rowBytes.reserve(out.expectedBytes);
+    out.makeRoom(same->rowLength, matched + 1 + data::rowsLeftToRead());
     out.rowRuns.push_back(PendingOutput::RowRun{0, 0, same->rowLength});
     out.rowBytes.insert(out.rowBytes.end(), same->row(0), same->row(0) + matched * same->rowLength);
     out.rowCount = matched;

@@ -73,6 +73,9 @@ public:
 private:
     zor::HostColumnRecord& newColumn(zor::TextHandle name, int32_t type, int32_t length);
     zor::HostColumnRecord* columnOf(objects::Cells& cells);
+    // Fills the row buffer with every column's empty value and points the columns at it: every
+    // column, or those bound to nothing.
+    void pointAtEmptyRow(bool every);
     // Whether every column's current value (from buffer + offset, or its bound address) equals
     // its bytes in `previous`, a row of this layout; false when a column has no value.
     bool matchesRow(const char* buffer, const char* previous) const;

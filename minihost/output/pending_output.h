@@ -53,6 +53,12 @@ struct PendingOutput {
     const char* residentBase = nullptr;
     std::size_t residentTo = 0;
     std::size_t expectedBytes = 0;  // what rowBytes was made room for, for the rows expected
+
+    // Room in rowBytes for `rows` rows of `length` bytes, the rows expected.
+    void makeRoom(int32_t length, int64_t rows) {
+        expectedBytes = static_cast<std::size_t>(length) * static_cast<std::size_t>(rows);
+        rowBytes.reserve(expectedBytes);
+    }
     std::vector<RowRun> rowRuns;
     int64_t rowCount = 0;
     // The table the data object's last output took, while every row captured so far equals

@@ -41,6 +41,15 @@ protected:
         const minihost::output::OutputItem* item = minihost::output::findItem(str(path));
         return item ? item->table : nullptr;
     }
+    // A data object of m with its columns ended: a number v bound to `value` and a text t of
+    // three characters bound to `text`; null when a column cannot be added.
+    zor::KxObject* numberAndText(zor::KxObject* m, double& value, char (&text)[3]) {
+        zor::KxObject* d = dataObject(m, "Pages");
+        if (addDefined(d, "v", 5, 0, &value) != 0 || addDefined(d, "t", 6, 3, text) != 0) return nullptr;
+        std::vector<MethodArg> none;
+        EXPECT_EQ(wobmth(d, zor::M_endColumns, none), 0);
+        return d;
+    }
     // A climbing attribute lookup as the modules' qmtscvl does it: get with a cell array out,
     // then through the "^P_S_T^" parent link.
     std::optional<MethodArg> lookup(zor::KxObject* store, const char* name) {
@@ -229,13 +238,10 @@ TEST_F(DataObjects, RowsNeedABegunOutput) {
 // fewer or more rows) gets a table of exactly its own rows.
 TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
     zor::KxObject* m = manager();
-    zor::KxObject* d = dataObject(m, "Pages");
     double value = 0;
     char text[3];
-    ASSERT_EQ(addDefined(d, "v", 5, 0, &value), 0);
-    ASSERT_EQ(addDefined(d, "t", 6, 3, text), 0);
-    std::vector<MethodArg> none;
-    ASSERT_EQ(wobmth(d, zor::M_endColumns, none), 0);
+    zor::KxObject* d = numberAndText(m, value, text);
+    ASSERT_NE(d, nullptr);
     const auto output = [&](const std::vector<double>& rows) {
         return outputRows(m, d, rows, [&](double v) {
             value = v;
@@ -287,13 +293,10 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
 // the rows, on another thread) are captured whole, and matched whole when they come again.
 TEST_F(DataObjects, MillionsOfRowsAreCapturedAndMatchedWhole) {
     zor::KxObject* m = manager();
-    zor::KxObject* d = dataObject(m, "Pages");
     double value = 0;
     char text[3];
-    ASSERT_EQ(addDefined(d, "v", 5, 0, &value), 0);
-    ASSERT_EQ(addDefined(d, "t", 6, 3, text), 0);
-    std::vector<MethodArg> none;
-    ASSERT_EQ(wobmth(d, zor::M_endColumns, none), 0);
+    zor::KxObject* d = numberAndText(m, value, text);
+    ASSERT_NE(d, nullptr);
     constexpr int kRows = 5'000'000;
     std::vector<double> rows(kRows);
     for (int i = 0; i < kRows; ++i) rows[static_cast<std::size_t>(i)] = i;
