@@ -9,7 +9,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #include "minihost/data/in_parts.h"
 
@@ -44,7 +43,10 @@ constexpr uintptr_t kPage = 4096;
 
 // The whole pages of [from, from + bytes), as addresses [first, past): the first and last pages
 // of a block may be shared with other blocks.
-[[maybe_unused]] std::pair<uintptr_t, uintptr_t> wholePages(const void* from, size_t bytes) {
+struct Pages {
+    uintptr_t first, past;
+};
+[[maybe_unused]] Pages wholePages(const void* from, size_t bytes) {
     const auto start = reinterpret_cast<uintptr_t>(from);
     return {(start + kPage - 1) / kPage * kPage, (start + bytes) / kPage * kPage};
 }
@@ -67,7 +69,8 @@ void makeResidentInBackground(const void* from, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     static std::atomic<bool> unsupported{false};
     if (unsupported.load(std::memory_order_relaxed)) return;
-    const auto [first, past] = wholePages(from, bytes);
+    const Pages whole = wholePages(from, bytes);
+    const uintptr_t first = whole.first, past = whole.past;
     if (past <= first) return;
     try {
         std::thread([first, past] {
@@ -85,7 +88,8 @@ void makeResidentInBackground(const void* from, size_t bytes) {
 
 void makeResident(const void* from, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    const auto [first, past] = wholePages(from, bytes);
+    const Pages whole = wholePages(from, bytes);
+    const uintptr_t first = whole.first, past = whole.past;
     if (past <= first) return;
     const auto pages = static_cast<int64_t>((past - first) / kPage);
     const int parts = partsFor(pages, int64_t{16 << 20} / static_cast<int64_t>(kPage));
