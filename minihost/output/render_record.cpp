@@ -577,6 +577,20 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     if (hasRows && !hasColumns) columns = std::max<int64_t>(1, (n + rows - 1) / rows);
     const int64_t perPage = std::max<int64_t>(columns * rows, 1);
     p.pageCount = static_cast<int32_t>(std::max<int64_t>(1, (n + perPage - 1) / perPage));
+    // A lattice of a column and a row variable is paged in blocks: each page shows `columns`
+    // of its column values by `rows` of its row values, the blocks across first, then down.
+    // Its cells run by column value, the row values inside.
+    const bool blocks = lattice && vars.size() == 2 && n > 0;
+    int64_t latticeColumns = 0, latticeRows = 0, blocksAcross = 1;
+    if (blocks) {
+        std::unordered_set<Level, LevelHash> rowValues;
+        for (const auto& cell : cells) rowValues.insert(cell[1]);
+        latticeRows = std::max<int64_t>(1, static_cast<int64_t>(rowValues.size()));
+        latticeColumns = (n + latticeRows - 1) / latticeRows;
+        blocksAcross = (latticeColumns + columns - 1) / columns;
+        const int64_t blocksDown = (latticeRows + rows - 1) / rows;
+        p.pageCount = static_cast<int32_t>(std::clamp<int64_t>(blocksAcross * blocksDown, 1, 1000000));
+    }
     if (auto pn = dyn.number(*layout, "panelnumber"); pn && *pn >= 1) p.page = static_cast<int32_t>(*pn);
 
     rec["missingClassVars"] = absent;
@@ -584,14 +598,27 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     rec["rows"] = rows;
     rec["cellsPerPage"] = perPage;
     rec["cellCount"] = n;
+    if (blocks) {
+        rec["latticeColumns"] = latticeColumns;
+        rec["latticeRows"] = latticeRows;
+    }
     json cellList = json::array();
     cellList.get_ref<json::array_t&>().resize(cells.size());
     json drawn = json::array();
-    const int64_t first = (static_cast<int64_t>(p.page) - 1) * perPage;
-    for (int64_t k = first; k >= 0 && k < std::min(n, first + perPage); ++k) {
+    const auto drawCell = [&](int64_t k) {
         json& t = cellList[static_cast<std::size_t>(k)] = json::array();
         for (const Level& l : cells[static_cast<std::size_t>(k)]) t.push_back(levelJson(l));
         drawn.push_back(k + 1);
+    };
+    if (blocks) {
+        const int64_t page = static_cast<int64_t>(p.page) - 1;
+        const int64_t firstColumn = (page % blocksAcross) * columns, firstRow = (page / blocksAcross) * rows;
+        for (int64_t c = firstColumn; c < std::min(latticeColumns, firstColumn + columns); ++c)
+            for (int64_t r = firstRow; r < std::min(latticeRows, firstRow + rows); ++r)
+                if (const int64_t k = c * latticeRows + r; k < n) drawCell(k);
+    } else {
+        const int64_t first = (static_cast<int64_t>(p.page) - 1) * perPage;
+        for (int64_t k = first; k >= 0 && k < std::min(n, first + perPage); ++k) drawCell(k);
     }
     rec["cells"] = std::move(cellList);
     rec["cellsDrawn"] = std::move(drawn);

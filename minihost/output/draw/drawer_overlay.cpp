@@ -537,7 +537,7 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     Paint paint;
     paint.fill = true;
     paint.fillColour = headerFill_;
-    paint.stroke = true;
+    paint.stroke = headerBorder_;
     paint.strokeColour = styleElement("GraphOutlines")->color;
     paint.strokeWidth = 0.5;
     fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);

@@ -44,6 +44,8 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     }
     if (const Value* back = layout.option("headerbackgroundcolor"))
         if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
+    // headerBorder=false: header strips without their outline.
+    headerBorder_ = upperText(ctx_.word(layout.option("headerborder"))) != "FALSE";
     // A lattice: columns by the column variable's values, rows by the row variable's (a lattice
     // of one row or one column has one of them), a header along each column and each row
     // instead of one over each cell.
@@ -179,12 +181,23 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         cell.header = lattice || noHeaders ? std::string() : header.empty() ? " " : header;
         cell.column = column;
         cell.row = row;
+        cell.latticeColumn = column;
+        cell.latticeRow = row;
         cellMasks.push_back(std::move(cell));
         ++slot;
     }
-    // The grid of the page: a lattice's is as wide and high as the values its cells show.
-    const int64_t gridColumns = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeColumns.size())) : columns;
-    const int64_t gridRows = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeRows.size())) : rows;
+    // The grid of the page: a lattice's is as wide and high as the values its cells show; a
+    // lattice paged in blocks keeps the page's columns and rows (as many as the lattice has)
+    // on every page, its last blocks too.
+    int64_t gridColumns = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeColumns.size())) : columns;
+    int64_t gridRows = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeRows.size())) : rows;
+    if (lattice && panels->contains("latticeColumns") && panels->contains("latticeRows")) {
+        gridColumns = std::max(gridColumns, std::min(columns, panels->value("latticeColumns", int64_t{1})));
+        gridRows = std::max(gridRows, std::min(rows, panels->value("latticeRows", int64_t{1})));
+    }
+    // start=BottomLeft: the rows of the page are filled from the bottom up.
+    if (upperText(ctx_.word(layout.option("start"))) == "BOTTOMLEFT")
+        for (PanelCell& c : cellMasks) c.row = std::max<int64_t>(0, gridRows - 1 - c.row);
     // rowDataRange=union: the cells of one row of the page share the y range of their rows;
     // columnDataRange=union: the cells of one column share the x range.
     const auto unionOf = [&](const char* option) {
@@ -198,11 +211,45 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
             if (same(other) == same(of)) sets.push_back(other.mask.get());
         return std::make_shared<const RowSet>(RowSet::unite(sets));
     };
+    // In a lattice a row or column shares the range of the whole lattice row or column: the
+    // rows of every cell holding its value, on this page or another, so that it keeps one
+    // range on every page.
+    std::unordered_map<std::string, Mask> latticeShares;
+    const auto latticeMask = [&](int v, const std::vector<std::string>& values, int64_t at) -> Mask {
+        if (v < 0 || at < 0 || at >= static_cast<int64_t>(values.size())) return nullptr;
+        const std::string& value = values[static_cast<std::size_t>(at)];
+        const std::string key = std::to_string(v) + '\0' + value;
+        if (auto known = latticeShares.find(key); known != latticeShares.end()) return known->second;
+        const int col = cols[static_cast<std::size_t>(v)];
+        if (col < 0) return nullptr;
+        const std::shared_ptr<const ClassRuns> runs = classRuns(table, {col});
+        std::vector<char> same(runs->keyFirstRow.size(), 0);
+        for (std::size_t k = 0; k < same.size(); ++k) {
+            const int64_t r = runs->keyFirstRow[k];
+            const std::string shown = ctx_.cellMissing(col, r)     ? std::string(".")
+                                      : ctx_.numericColumn(col) ? numberText(ctx_.cellNumber(col, r))
+                                                                : ctx_.cellText(col, r);
+            same[k] = shown == value;
+        }
+        std::vector<RowSet::Run> taken;
+        for (const ClassRuns::Run& run : runs->runs)
+            if (same[static_cast<std::size_t>(run.key)] && run.past > run.first) taken.push_back({run.first, run.past});
+        return latticeShares[key] = std::make_shared<const RowSet>(RowSet::ofRuns(std::move(taken)));
+    };
+    if (lattice)
+        for (PanelCell& c : cellMasks) {
+            if (rowUnion) c.domainY = latticeMask(heads.rowVar, latticeRows, c.latticeRow);
+            if (columnUnion) c.domainX = latticeMask(heads.columnVar, latticeColumns, c.latticeColumn);
+        }
     sharePanelDomain_ = true;
     for (const PanelCell& c : cellMasks) panelCells_.push_back(c.mask);
     const auto prepare = [&](const PanelCell& c) {
-        panelDomainY_ = rowUnion ? sharedMask([](const PanelCell& p) { return p.row; }, c) : nullptr;
-        panelDomainX_ = columnUnion ? sharedMask([](const PanelCell& p) { return p.column; }, c) : nullptr;
+        panelDomainY_ = c.domainY ? c.domainY
+                        : rowUnion ? sharedMask([](const PanelCell& p) { return p.row; }, c)
+                                   : nullptr;
+        panelDomainX_ = c.domainX ? c.domainX
+                        : columnUnion ? sharedMask([](const PanelCell& p) { return p.column; }, c)
+                                      : nullptr;
     };
     // The room of the axes along the page's edges, then every cell in its place.
     const double cellHeader = lattice || noHeaders ? 0 : 14;
@@ -210,7 +257,12 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
                                          {grid.x, grid.y, grid.w / static_cast<double>(gridColumns),
                                           grid.h / static_cast<double>(gridRows)},
                                          cellHeader > 0, prepare);
-    placePanelCells(cellMasks, grid, gridColumns, gridRows, cellHeader, room);
+    // rowgutter= and columngutter=: the gaps between the rows and the columns of cells.
+    const auto gutter = [&](const char* option) {
+        const Value* v = layout.option(option);
+        return v ? pixels(*v, kPanelGap) : kPanelGap;
+    };
+    placePanelCells(cellMasks, grid, gridColumns, gridRows, cellHeader, room, gutter("columngutter"), gutter("rowgutter"));
     for (const PanelCell& c : cellMasks) {
         prepare(c);
         panelInset_ = panelInset(layout, *c.mask);
@@ -295,16 +347,16 @@ void GraphDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vec
     std::vector<char> columnDone(columnValues.size(), 0), rowDone(rowValues.size(), 0);
     for (const PanelCell& c : cells) {
         const Box& plot = c.axes.plot;
-        const auto column = static_cast<std::size_t>(c.column), row = static_cast<std::size_t>(c.row);
+        const auto column = static_cast<std::size_t>(c.latticeColumn), row = static_cast<std::size_t>(c.latticeRow);
         if (heads.columnVar >= 0 && column < columnDone.size() && !columnDone[column]) {
             columnDone[column] = 1;
-            const std::string text = label(heads.columnVar, columnValues, c.column);
+            const std::string text = label(heads.columnVar, columnValues, c.latticeColumn);
             if (heads.top) panelHeader(text, {plot.x, box.y + 1, plot.w, 13}, false);
             if (heads.bottom) panelHeader(text, {plot.x, box.y + box.h - LatticeHeaders::kStrip, plot.w, 13}, false);
         }
         if (heads.rowVar >= 0 && row < rowDone.size() && !rowDone[row]) {
             rowDone[row] = 1;
-            const std::string text = label(heads.rowVar, rowValues, c.row);
+            const std::string text = label(heads.rowVar, rowValues, c.latticeRow);
             if (heads.right) panelHeader(text, {box.x + box.w - LatticeHeaders::kStrip, plot.y, 13, plot.h}, true);
             if (heads.left) panelHeader(text, {box.x + 1, plot.y, 13, plot.h}, true, true);
         }
@@ -350,17 +402,20 @@ GraphDrawer::PanelAxes GraphDrawer::panelAxesRoom(const Statement& proto, const 
 }
 
 void GraphDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
-                                  double cellHeader, const PanelAxes& room) {
+                                  double cellHeader, const PanelAxes& room, double columnGap, double rowGap) {
     // Cells stand a gap apart; the top of the grid keeps room for the highest tick text. The x2
     // axis stands along the top of the grid, or over each cell under its header.
-    constexpr double kGap = 10, kPad = 6;
+    constexpr double kPad = 6;
     const double outerTop = kPad + (cellHeader > 0 ? 0 : room.top), innerTop = cellHeader > 0 ? room.top : 0;
     const auto across = static_cast<double>(std::max<int64_t>(columns, 1)), down = static_cast<double>(std::max<int64_t>(rows, 1));
-    const double cellW = std::max(0.0, (grid.w - room.left - room.right - kGap * (across - 1)) / across);
-    const double cellH = std::max(0.0, (grid.h - outerTop - room.bottom - kGap * (down - 1)) / down);
+    // Gaps never take more than the room of the grid.
+    const double gapX = across > 1 ? std::clamp(columnGap, 0.0, std::max(0.0, grid.w / (across - 1))) : 0;
+    const double gapY = down > 1 ? std::clamp(rowGap, 0.0, std::max(0.0, grid.h / (down - 1))) : 0;
+    const double cellW = std::max(0.0, (grid.w - room.left - room.right - gapX * (across - 1)) / across);
+    const double cellH = std::max(0.0, (grid.h - outerTop - room.bottom - gapY * (down - 1)) / down);
     for (PanelCell& c : cells) {
-        const double left = grid.x + room.left + static_cast<double>(c.column) * (cellW + kGap);
-        const double top = grid.y + outerTop + static_cast<double>(c.row) * (cellH + kGap);
+        const double left = grid.x + room.left + static_cast<double>(c.column) * (cellW + gapX);
+        const double top = grid.y + outerTop + static_cast<double>(c.row) * (cellH + gapY);
         Box& plot = c.axes.plot;
         plot = {left, top + cellHeader + innerTop, cellW, std::max(0.0, cellH - cellHeader - innerTop)};
         // The cell's overlay reaches out over the room of the axes it shows.

@@ -278,6 +278,7 @@ private:
     // the overlay drawn last (lattice headers line up with it).
     TextStyle headerText_;
     uint32_t headerFill_ = 0xE6E9EE;
+    bool headerBorder_ = true;
     Box lastPlot_;
     // `turned`: read downwards along a strip at the side (upwards with `upwards`).
     void panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards = false);
@@ -300,6 +301,10 @@ private:
         Mask mask;
         std::string header;
         int64_t column = 0, row = 0;
+        // A lattice cell's places among the page's column and row values, and the rows whose
+        // ranges its x and y axes share (null: as the layout's data ranges say).
+        int64_t latticeColumn = 0, latticeRow = 0;
+        Mask domainX, domainY;
         Box box;  // the room of the cell's overlay, its axes' texts included
         PanelAxes axes;
     };
@@ -311,8 +316,10 @@ private:
                             const std::function<void(const PanelCell&)>& prepare);
     // Places the cells in a grid of `columns` x `rows` inside `grid`: plot areas of one size,
     // the axes' room once along the outer edges, `cellHeader` above each plot area.
+    // `columnGap` and `rowGap` apart.
+    static constexpr double kPanelGap = 10;
     static void placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
-                                double cellHeader, const PanelAxes& room);
+                                double cellHeader, const PanelAxes& room, double columnGap, double rowGap);
 
     // The headers of a lattice: along its columns (columnHeaders= top, the default, bottom or
     // both) and its rows (rowHeaders= right, the default, left or both), in strips at the edges
