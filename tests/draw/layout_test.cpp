@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +58,16 @@ struct Page {
     std::vector<Text> texts;
     std::vector<Mark> marks;
     std::vector<std::pair<std::string, Box>> rects;
+    // Every rectangle with its paint: fill (when filled) and outline.
+    struct Painted {
+        std::string part;
+        Box box;
+        bool filled, stroked;
+        uint32_t fill, stroke;
+    };
+    std::vector<Painted> painted;
+    // Every straight line with its colour.
+    std::vector<std::pair<std::string, uint32_t>> lineColours;
     struct Line {
         std::string part;
         double x1, y1, x2, y2;
@@ -91,10 +105,17 @@ std::vector<Page> runPages(const std::string& program, const std::string& format
                     break;
                 case draw::FigureOp::Rect:
                     p.rects.push_back({op.part, {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}});
+                    p.painted.push_back({op.part,
+                                         {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y},
+                                         op.paint.fill,
+                                         op.paint.stroke,
+                                         op.paint.fillColour,
+                                         op.paint.strokeColour});
                     break;
                 case draw::FigureOp::Marker: p.marks.push_back({op.part, op.points[0].x, op.points[0].y}); break;
                 case draw::FigureOp::Line:
                     p.lines.push_back({op.part, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
+                    p.lineColours.emplace_back(op.part, op.paint.strokeColour);
                     break;
                 case draw::FigureOp::Path: p.paths.push_back({op.part, op.points}); break;
                 case draw::FigureOp::ClipBegin:
@@ -940,5 +961,211 @@ TEST(PageLayout, LongAxisLabelsWrapBetweenWordsWithinTheirAxis) {
                     if (c.rotate == 0) EXPECT_GT(std::fabs(t.y - l.y), t.size) << t.text << " / " << l.text;
                     else EXPECT_GT(std::fabs(t.x - l.x), l.size * 0.9) << t.text << " / " << l.text;
                 }
+    }
+}
+
+// ---------------------------------------------------------------- lattice pages and panel spacing
+
+namespace {
+
+// The texts of a part, each once, sorted.
+std::vector<std::string> sortedWords(const Page& p, const std::string& part) {
+    std::vector<std::string> w = p.words(part);
+    std::sort(w.begin(), w.end());
+    w.erase(std::unique(w.begin(), w.end()), w.end());
+    return w;
+}
+
+}  // namespace
+
+TEST(PageLayout, LatticePagesAreBlocksOfTheLayoutsColumnsAndRows) {
+    // A 4 x 4 lattice paged 2 by 2: four pages, each two columns by two rows of cells, the
+    // blocks across first.
+    const auto pages = runPages("proc qvpanel data=s4grid; panelby region season / layout=lattice rows=2 columns=2;"
+                                " scatter x=x y=y; run;");
+    ASSERT_EQ(pages.size(), 4u);
+    const std::vector<std::vector<std::string>> headers = {
+        {"region = East", "region = North", "season = Autumn", "season = Spring"},
+        {"region = South", "region = West", "season = Autumn", "season = Spring"},
+        {"region = East", "region = North", "season = Summer", "season = Winter"},
+        {"region = South", "region = West", "season = Summer", "season = Winter"}};
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Page& p = pages[k];
+        ASSERT_EQ(p.plots.size(), 4u);
+        std::set<std::size_t> columns, rows;
+        for (const GridPlace& g : gridPlaces(p.plots)) {
+            columns.insert(g.column);
+            rows.insert(g.row);
+        }
+        EXPECT_EQ(columns.size(), 2u);
+        EXPECT_EQ(rows.size(), 2u);
+        EXPECT_EQ(sortedWords(p, "header"), headers[k]);
+    }
+}
+
+TEST(PageLayout, LatticeRowsShareOneRangeOnEveryPage) {
+    // uniscale=column: one y range per lattice row, over the whole row (every page alike),
+    // and the rows differ from each other.
+    const auto pages = runPages("proc qvpanel data=s4grid; panelby region season / layout=lattice uniscale=column"
+                                " rows=2 columns=2; scatter x=x y=y; run;");
+    ASSERT_EQ(pages.size(), 4u);
+    // The y tick texts of the first cell of each row of a page, top row first.
+    const auto rowTexts = [](const Page& p) {
+        std::vector<std::vector<std::string>> out(2);
+        const std::vector<GridPlace> at = gridPlaces(p.plots);
+        for (std::size_t i = 0; i < at.size(); ++i)
+            if (at[i].column == 0 && at[i].row < 2)
+                for (const Page::Text& t : tickTextsOf(p, p.plots[i], false)) out[at[i].row].push_back(t.text);
+        return out;
+    };
+    const auto first = rowTexts(pages[0]), second = rowTexts(pages[1]);
+    ASSERT_FALSE(first[0].empty());
+    EXPECT_EQ(first, second);  // Autumn and Spring: the same ranges on the page of South and West
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_EQ(first[0].back(), "60");  // Autumn reaches 70 (West)
+}
+
+TEST(PageLayout, PanelSpacingStartAndHeaderBorderAreDrawn) {
+    const auto gaps = [](const Page& p) {
+        std::set<long> out;
+        for (const Box& a : p.plots)
+            for (const Box& b : p.plots)
+                if (std::fabs(a.y - b.y) < 0.5 && b.x > a.x + a.w) out.insert(std::lround(b.x - (a.x + a.w)));
+        return out;
+    };
+    {
+        const Page p = runPage("proc qvpanel data=s4grid; panelby region / spacing=20 rows=2 columns=2; scatter x=x y=y; run;");
+        EXPECT_EQ(gaps(p), (std::set<long>{20}));
+        const Page plain = runPage("proc qvpanel data=s4grid; panelby region / rows=2 columns=2; scatter x=x y=y; run;");
+        EXPECT_EQ(gaps(plain), (std::set<long>{10}));
+    }
+    {
+        // start=bottomleft: the first cell (East) bottom left, the third (South) above it.
+        const Page p = runPage("proc qvpanel data=s4grid; panelby region / start=bottomleft columns=2 rows=2;"
+                               " scatter x=x y=y; run;");
+        double eastY = 0, eastX = 0, southY = 0;
+        for (const Page::Text& t : p.textsOf("header")) {
+            if (t.text == "region = East") std::tie(eastX, eastY) = std::pair{t.x, t.y};
+            if (t.text == "region = South") southY = t.y;
+        }
+        EXPECT_GT(eastY, southY);
+        EXPECT_LT(eastX, p.width / 2);
+    }
+    for (const bool border : {true, false}) {
+        const Page p = runPage(std::string("proc qvpanel data=s4longn; panelby yr / ") + (border ? "" : "noheaderborder") +
+                               "; hbar company / response=rev; run;");
+        std::size_t strips = 0;
+        for (const auto& r : p.painted)
+            if (r.part == "header") {
+                ++strips;
+                EXPECT_EQ(r.stroked, border);
+                EXPECT_TRUE(r.filled);
+            }
+        EXPECT_EQ(strips, 2u);
+    }
+}
+
+// ---------------------------------------------------------------- insets
+
+TEST(PageLayout, InsetsTakeTheirBackgroundTitleAndFreeCorner) {
+    {
+        // backcolor= fills the box (opaque) in its colour.
+        const Page p = runPage("proc qvplot data=people; scatter x=Height y=Weight;"
+                               " inset 'n = 19' 'r = 0.88' / position=topleft backcolor=lightyellow border; run;");
+        std::vector<uint32_t> fills;
+        for (const auto& r : p.painted)
+            if (r.part == "inset" && r.filled) fills.push_back(r.fill);
+        EXPECT_EQ(fills, (std::vector<uint32_t>{0xFFFF57}));
+    }
+    {
+        // Without position=: the corner the autoAlign= list names first among those covering
+        // no marker (the bottom left one here).
+        const Page p = runPage("proc qvplot data=s4corners noautolegend; scatter x=X y=Y / group=G markerattrs=(size=9);"
+                               " inset 'empty corner?' 'second line' / border; run;");
+        ASSERT_EQ(p.plots.size(), 1u);
+        const auto texts = p.textsOf("inset");
+        ASSERT_EQ(texts.size(), 2u);
+        const Box plot = p.plots[0];
+        EXPECT_LT(texts[0].x, plot.x + plot.w / 2);
+        EXPECT_GT(texts[0].y, plot.y + plot.h / 2);
+        Box box;
+        for (const auto& r : p.painted)
+            if (r.part == "inset") box = r.box;
+        for (const Page::Mark& m : p.marks) EXPECT_FALSE(box.holds(m.x, m.y)) << m.x << " " << m.y;
+    }
+    {
+        // A panel inset: its title over its lines and its background colour.
+        const Page p = runPage("proc qvpanel data=s4trees; panelby species / columns=3; scatter x=girth y=height;"
+                               " inset site girth / position=bottomright title='Info' backcolor=lightgray border; run;");
+        const auto texts = p.textsOf("inset");
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "Info" && t.bold; }), 3);
+        std::size_t grey = 0;
+        for (const auto& r : p.painted)
+            if (r.part == "inset" && r.filled && r.fill == 0xABABAB && r.stroked) ++grey;
+        EXPECT_EQ(grey, 3u);
+        EXPECT_EQ(p.log.find("990/60"), std::string::npos) << p.log;
+    }
+}
+
+// ---------------------------------------------------------------- legends that say what is drawn
+
+TEST(PageLayout, LegendsNameWhatThePlotsDraw) {
+    {
+        // WATERFALL colorgroup=: bars by group, one legend entry a group.
+        const Page p = runPage("proc qvplot data=s4pnl; waterfall category=Item response=Amount / initialbarvalue=500"
+                               " colorgroup=Kind; run;");
+        EXPECT_EQ(p.words("legend"), (std::vector<std::string>{"Kind", "in", "out"}));
+        std::set<uint32_t> swatches, bars;
+        for (const auto& r : p.painted) {
+            if (r.part == "legend" && r.filled) swatches.insert(r.fill);
+            if (r.part == "plot WATERFALLCHART" && r.filled) bars.insert(r.fill);
+        }
+        EXPECT_EQ(swatches.size(), 2u);
+        for (uint32_t c : swatches) EXPECT_TRUE(bars.count(c)) << std::hex << c;
+        EXPECT_EQ(p.log.find("990/60"), std::string::npos) << p.log;
+    }
+    {
+        // The FRINGE entry the legend lists.
+        const Page p = runPage("proc qvplot data=s4clinic; histogram systolic / nbins=8; density systolic / type=normal;"
+                               " density systolic / type=kernel; fringe systolic; run;");
+        EXPECT_EQ(p.words("legend"), (std::vector<std::string>{"Normal", "Kernel", "systolic"}));
+    }
+    {
+        // cycleattrs: bands and vectors take successive data colours.
+        const Page bands = runPage("proc qvplot data=s4grid cycleattrs; band x=x upper=y lower=amt; band x=x upper=amt"
+                                   " lower=y; run;");
+        std::set<uint32_t> fills;
+        for (const auto& r : bands.painted)
+            if (r.part == "legend" && r.filled) fills.insert(r.fill);
+        EXPECT_EQ(fills.size(), 2u);
+        const Page vectors = runPage("proc qvplot data=s4grid cycleattrs; vector x=x y=y; vector x=y y=x; run;");
+        std::set<uint32_t> lines;
+        for (const auto& [part, colour] : vectors.lineColours)
+            if (part == "legend") lines.insert(colour);
+        EXPECT_EQ(lines.size(), 2u);
+    }
+}
+
+TEST(PageLayout, GradientLegendsAlongASideStandUpright) {
+    struct Case {
+        const char* position;
+        bool upright;
+    };
+    for (const Case c : {Case{"right", true}, Case{"left", true}, Case{"bottom", false}, Case{"top", false}}) {
+        SCOPED_TRACE(c.position);
+        const Page p = runPage(std::string("proc qvplot data=s4grid; scatter x=x y=y / colorresponse=amt;"
+                                           " gradlegend / position=") + c.position + "; run;");
+        // The ramp's outline: the largest rectangle of the legend.
+        Box ramp;
+        for (const auto& r : p.painted)
+            if (r.part == "legend" && !r.filled && r.box.w * r.box.h > ramp.w * ramp.h) ramp = r.box;
+        EXPECT_GE(std::max(ramp.w, ramp.h), 100);
+        EXPECT_EQ(ramp.h > ramp.w, c.upright);
+        ASSERT_EQ(p.plots.size(), 1u);
+        // Beside the plot area, taking a narrow column of the page.
+        if (c.upright) EXPECT_GT(p.plots[0].w, p.width * 0.7);
+        EXPECT_EQ(p.log.find("990/60"), std::string::npos) << p.log;
     }
 }

@@ -242,6 +242,7 @@ struct LegendEntry {
     // LineSwatch: the marker the plot draws at the line's points, shown on the line's middle.
     std::optional<StyleElement> marker;
     bool integerTicks = false;  // Ramp: ticks at whole numbers only
+    bool vertical = false;      // Ramp: a bar upwards from its low value, values beside it
 };
 
 struct PlotShapes {

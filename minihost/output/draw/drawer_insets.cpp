@@ -6,14 +6,10 @@
 
 namespace minihost::output::draw::drawer {
 
-// A layout inside an overlay: its entries' texts in a box placed by halign= and valign=
-// (right and top by default) inside the plot area.
+// A layout inside an overlay: its entries' texts in a box inside the plot area. An entry of the
+// outer layout itself (not of a layout inside it) is the box's title.
 void GraphDrawer::drawInset(const Statement& inset, const Box& plot) {
-    struct Line {
-        std::string text;
-        std::string halign;
-    };
-    std::vector<Line> lines;
+    InsetBox box;
     bool plotsInside = false;
     tmpl::forEachStatement(inset, [&](const Statement& e) {
         if (e.info().cls == tmpl::StatementClass::Plot && e.keyword != Keyword::Entry &&
@@ -24,42 +20,79 @@ void GraphDrawer::drawInset(const Statement& inset, const Box& plot) {
         for (std::size_t k = 0; k < e.positionalCount(); ++k)
             if (const Value* v = e.positional(k); v && (v->kind == ValueKind::String || v->dynamicRef)) l.text += ctx_.word(v);
         l.halign = upperText(ctx_.word(e.option("halign")));
-        lines.push_back(std::move(l));
+        if (e.option("textattrs")) lineAttrs(l, e);
+        const bool title = !box.title && box.lines.empty() &&
+                           std::any_of(inset.children.begin(), inset.children.end(), [&](const Statement& c) { return &c == &e; });
+        if (title) {
+            if (!l.bold) l.bold = true;
+            box.title = std::move(l);
+        } else {
+            box.lines.push_back(std::move(l));
+        }
     });
     if (plotsInside) placeholder("Inset layout", plot.x + plot.w - 4, plot.y + plot.h - 18, true);
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (Line& l : lines) texts.emplace_back(std::move(l.text), std::move(l.halign));
-    drawInsetBox(texts, upperText(ctx_.word(inset.option("halign"))), upperText(ctx_.word(inset.option("valign"))),
-                 upperText(ctx_.word(inset.option("border"))) == "TRUE", plot);
+    box.halign = upperText(ctx_.word(inset.option("halign")));
+    box.valign = upperText(ctx_.word(inset.option("valign")));
+    box.autoAlign = inset.option("autoalign");
+    box.border = upperText(ctx_.word(inset.option("border"))) == "TRUE";
+    box.opaque = upperText(ctx_.word(inset.option("opaque"))) == "TRUE";
+    if (const Value* back = inset.option("backgroundcolor")) box.background = colourOf(*back);
+    drawInsetBox(box, plot);
 }
 
-// A box of text lines (text, horizontal alignment) placed by ha and va inside the plot area.
-void GraphDrawer::drawInsetBox(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& ha,
-                               const std::string& va, bool border, const Box& plot) {
-    if (lines.empty()) return;
+void GraphDrawer::drawInsetBox(const InsetBox& inset, const Box& plot) {
+    if (inset.lines.empty() && !inset.title) return;
     const std::string saved = fig_.part;
     fig_.part = "inset";
-    const double size = 8.5, lineHeight = 12;
-    double w = 0;
-    for (const auto& l : lines) w = std::max(w, textWidth(displayText(l.first), size));
+    TextStyle base;
+    base.size = 8.5;
+    base.colour = styleElement("GraphValueText")->color;
+    std::vector<const Line*> lines;
+    if (inset.title) lines.push_back(&*inset.title);
+    for (const Line& l : inset.lines) lines.push_back(&l);
+    double w = 0, h = 4;
+    std::vector<double> heights;
+    for (const Line* l : lines) {
+        const TextStyle st = lineStyle(*l, base);
+        w = std::max(w, textWidth(displayText(l->text), st.size) * (st.bold ? 1.1 : 1.0));
+        heights.push_back(std::max(12.0, st.size + 3.5));
+        h += heights.back();
+    }
     w += 8;
-    const double h = lineHeight * static_cast<double>(lines.size()) + 4;
-    const double x = ha == "LEFT" ? plot.x + 4 : ha == "CENTER" ? plot.x + (plot.w - w) / 2 : plot.x + plot.w - w - 4;
-    const double y = va == "BOTTOM" ? plot.y + plot.h - h - 4 : va == "CENTER" ? plot.y + (plot.h - h) / 2 : plot.y + 4;
-    if (border) {
-        Paint p = Paint::stroked(styleElement("GraphOutlines")->color);
-        p.fill = true;
-        p.fillColour = styleElement("GraphWalls")->fill;
+    double x = inset.halign == "LEFT"     ? plot.x + 4
+               : inset.halign == "CENTER" ? plot.x + (plot.w - w) / 2
+                                          : plot.x + plot.w - w - 4;
+    double y = inset.valign == "BOTTOM" ? plot.y + plot.h - h - 4 : inset.valign == "CENTER" ? plot.y + (plot.h - h) / 2 : plot.y + 4;
+    // Not placed: the first listed place where it covers the fewest of the marks drawn.
+    if (inset.halign.empty() && inset.valign.empty()) {
+        std::optional<std::vector<Box>> marks;
+        if (const std::optional<Point> at = autoAlignPlace(inset.autoAlign, plot, w, h, marks, {})) {
+            x = at->x;
+            y = at->y;
+        }
+    }
+    if (inset.border || inset.opaque) {
+        Paint p;
+        if (inset.opaque) {
+            p.fill = true;
+            p.fillColour = inset.background.value_or(styleElement("GraphBackground")->fill);
+        } else {
+            p.fill = true;
+            p.fillColour = styleElement("GraphWalls")->fill;
+        }
+        p.stroke = inset.border;
+        p.strokeColour = styleElement("GraphOutlines")->color;
         fig_.rect(x, y, w, h, p);
     }
-    TextStyle st;
-    st.size = size;
-    st.colour = styleElement("GraphValueText")->color;
+    double ty = y + 2;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const double ty = y + 2 + lineHeight * (static_cast<double>(i) + 1) - 3;
-        st.anchor = lines[i].second == "LEFT" ? Anchor::Start : lines[i].second == "RIGHT" ? Anchor::End : Anchor::Middle;
+        TextStyle st = lineStyle(*lines[i], base);
+        // The title is centred over the lines unless it says otherwise.
+        const std::string ha = lines[i]->halign.empty() && i == 0 && inset.title ? std::string("CENTER") : lines[i]->halign;
+        st.anchor = ha == "LEFT" ? Anchor::Start : ha == "RIGHT" ? Anchor::End : Anchor::Middle;
         const double tx = st.anchor == Anchor::Start ? x + 4 : st.anchor == Anchor::End ? x + w - 4 : x + w / 2;
-        fig_.text(tx, ty, displayText(lines[i].first), st);
+        ty += heights[i];
+        fig_.text(tx, ty - 3, displayText(lines[i]->text), st);
     }
     fig_.part = saved;
 }

@@ -63,6 +63,15 @@ std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
             break;
         }
     }
+    // A continuous legend's ramp stands upright with orient=vertical, and without orient= in a
+    // legend along the left or right side.
+    if (legend.keyword == Keyword::ContinuousLegend) {
+        const std::string orient = upperText(ctx_.word(legend.option("orient")));
+        const LegendPlace place = legendPlace(legend);
+        const bool upright = orient == "VERTICAL" || (orient.empty() && !place.cell && !place.inside &&
+                                                      (place.side == "LEFT" || place.side == "RIGHT"));
+        for (LegendEntry& e : entries) e.vertical = upright && e.kind == LegendEntry::Ramp && e.high > e.low;
+    }
     return entries;
 }
 
@@ -141,7 +150,7 @@ void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& stateme
         else if (place.valign == "CENTER") y = plot.y + (plot.h - h) / 2;
         // Not placed: where autoAlign= finds it covers the least of the data.
         if (place.halign.empty() && place.valign.empty())
-            if (const std::optional<Point> at = autoAlignPlace(*s, plot, w, h, marks, taken)) {
+            if (const std::optional<Point> at = autoAlignPlace(s->option("autoalign"), plot, w, h, marks, taken)) {
                 x = at->x;
                 y = at->y;
             }
@@ -194,13 +203,14 @@ GraphDrawer::LegendLayout GraphDrawer::layoutLegend(const std::vector<LegendEntr
         }
     }
     if (lay.rows.back().empty()) lay.rows.pop_back();
-    // A row holding a ramp with ticks is taller: the tick texts stand below the bar.
     lay.height = 8;
-    for (const auto& row : lay.rows) lay.height += rampRow(lay, row) ? 30 : kLegendRow;
+    for (const auto& row : lay.rows) lay.height += rowHeight(lay, row);
     return lay;
 }
 
 double GraphDrawer::legendEntryWidth(const LegendEntry& e) {
+    // An upright ramp: its bar with ticks and values right of it.
+    if (e.kind == LegendEntry::Ramp && e.high > e.low && e.vertical) return kRampBar + 4 + kRampValues + kLegendGap;
     // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
     if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + kLegendGap + 12;
     const double mark = e.kind == LegendEntry::Title ? 0 : kLegendSwatch + 4;
@@ -242,7 +252,7 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
     const double size = kLegendText, swatch = kLegendSwatch;
     double y = box.y + 4;
     for (const auto& row : lay.rows) {
-        const double rowHeight = rampRow(lay, row) ? 30 : kLegendRow;
+        const double height = rowHeight(lay, row);
         double rowWidth = 0;
         for (std::size_t i : row) rowWidth += legendEntryWidth(lay.entries[i]);
         if (!lay.at.empty()) rowWidth = lay.width;  // columns line up from row to row
@@ -264,7 +274,7 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
             }
             double markWidth = swatch;
             if (e.kind == LegendEntry::Ramp && e.high > e.low) {
-                drawRamp(e, x, cy - 5);
+                drawRamp(e, x, e.vertical ? y + 4 : cy - 5);
                 x += legendEntryWidth(e);
                 continue;
             }
@@ -300,7 +310,7 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
             fig_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
             x += legendEntryWidth(e);
         }
-        y += rowHeight;
+        y += height;
     }
 }
 
@@ -328,10 +338,14 @@ std::pair<double, double> GraphDrawer::legendCellSize(const Statement& legend, d
     return {column.width + 8, rows.height};
 }
 
-bool GraphDrawer::rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row) {
+// A row of entries is as high as its tallest: a ramp with ticks takes room for the tick texts
+// below its bar, an upright ramp its length.
+double GraphDrawer::rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row) {
+    double height = kLegendRow;
     for (std::size_t i : row)
-        if (lay.entries[i].kind == LegendEntry::Ramp && lay.entries[i].high > lay.entries[i].low) return true;
-    return false;
+        if (const LegendEntry& e = lay.entries[i]; e.kind == LegendEntry::Ramp && e.high > e.low)
+            height = std::max(height, e.vertical ? kRampWidth + 12 : 30.0);
+    return height;
 }
 
 // A continuous legend: the ramp's colours along a bar from its low to its high value, in
@@ -340,15 +354,21 @@ void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     const std::vector<uint32_t> colours = e.ramp.empty() ? std::vector<uint32_t>{e.style.color, e.style.fill} : e.ramp;
     const int steps = 60;
     const double each = kRampWidth / steps;
+    const bool up = e.vertical;
     for (int k = 0; k < steps; ++k) {
         Paint p = Paint::filled(rampColour(colours, (k + 0.5) / steps));
-        fig_.rect(x + each * k, y, each + 0.25, 10, p);  // a sliver of overlap: no seams between the steps
+        // A sliver of overlap: no seams between the steps. Upright, the low value is at the bottom.
+        if (up) fig_.rect(x, y + kRampWidth - each * (k + 1), kRampBar, each + 0.25, p);
+        else fig_.rect(x + each * k, y, each + 0.25, kRampBar, p);
     }
-    fig_.rect(x, y, kRampWidth, 10, Paint::stroked(styleElement("GraphOutlines")->color, 0.5));
+    const Paint outline = Paint::stroked(styleElement("GraphOutlines")->color, 0.5);
+    if (up) fig_.rect(x, y, kRampBar, kRampWidth, outline);
+    else fig_.rect(x, y, kRampWidth, kRampBar, outline);
     Scale scale;
     scale.addNumber(e.low);
     scale.addNumber(e.high);
-    scale.fit(AxisType::Linear, x, x + kRampWidth, e.low, e.high);
+    if (up) scale.fit(AxisType::Linear, y + kRampWidth, y, e.low, e.high);
+    else scale.fit(AxisType::Linear, x, x + kRampWidth, e.low, e.high);
     TextStyle st;
     st.size = 7.5;
     st.colour = styleElement("GraphValueText")->color;
@@ -363,8 +383,16 @@ void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
         ticks = std::move(every2);
     }
     for (const Tick& t : ticks) {
+        if (up) {
+            if (t.position < y - 0.5 || t.position > y + kRampWidth + 0.5) continue;
+            fig_.line(x + kRampBar, t.position, x + kRampBar + 3, t.position, tick);
+            TextStyle left = st;
+            left.anchor = Anchor::Start;
+            fig_.text(x + kRampBar + 5, t.position + st.size * 0.35, fitText(t.text, st.size, false, kRampValues - 5), left);
+            continue;
+        }
         if (t.position < x - 0.5 || t.position > x + kRampWidth + 0.5) continue;
-        fig_.line(t.position, y + 10, t.position, y + 13, tick);
+        fig_.line(t.position, y + kRampBar, t.position, y + kRampBar + 3, tick);
         fig_.text(t.position, y + 13 + st.size, t.text, st);
     }
 }
@@ -418,7 +446,7 @@ GraphDrawer::LegendLayout GraphDrawer::legendGrid(const std::vector<LegendEntry>
         while (!lay.rows.empty() && lay.rows.back().empty()) lay.rows.pop_back();
     }
     lay.height = 8;
-    for (const auto& row : lay.rows) lay.height += rampRow(lay, row) ? 30 : kLegendRow;
+    for (const auto& row : lay.rows) lay.height += rowHeight(lay, row);
     return lay;
 }
 
@@ -447,10 +475,9 @@ std::vector<Box> GraphDrawer::drawnMarks(const Box& plot) const {
     return marks;
 }
 
-std::optional<Point> GraphDrawer::autoAlignPlace(const Statement& legend, const Box& plot, double w, double h,
+std::optional<Point> GraphDrawer::autoAlignPlace(const Value* list, const Box& plot, double w, double h,
                                                  std::optional<std::vector<Box>>& marks,
                                                  const std::vector<Box>& taken) const {
-    const Value* list = legend.option("autoalign");
     if (!list) return std::nullopt;
     std::vector<std::string> names;
     if (list->kind == ValueKind::List)

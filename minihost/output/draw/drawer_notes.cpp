@@ -16,20 +16,25 @@ bool withoutPicture(const std::string& upper) {
 }
 
 // Options the statistics honour for plots whose values they compute: the computed columns the
-// drawer reads carry them.
-bool computedBy(const std::string& upper) {
+// drawer reads carry them. Some of every such plot, some of one kind only (the whiskers of a
+// box plot reaching its extremes, an ellipse of the mean or of the predicted values).
+bool computedBy(Keyword keyword, const std::string& upper) {
     static const char* const kNames[] = {"ALPHA", "BINSTART", "BINWIDTH", "C", "DEGREE", "MAXPOINTS", "MU", "NBINS",
                                          "NKNOTS", "SIGMA", "SMOOTH", "WHISKERPERCENTILE", "NXBINS", "NYBINS",
                                          "XBINSIZE", "YBINSIZE", "XBINSTART", "YBINSTART", "COLORSTAT", "FREQ",
                                          "WEIGHT", "CLM", "CLI", "KERNEL", "CATEGORY", "COLORRESPONSE"};
-    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return upper == n; });
+    static const std::pair<Keyword, const char*> kOfKind[] = {{Keyword::BoxPlot, "EXTREME"}, {Keyword::Ellipse, "TYPE"}};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return upper == n; }) ||
+           std::any_of(std::begin(kOfKind), std::end(kOfKind),
+                       [&](const auto& k) { return k.first == keyword && upper == k.second; });
 }
 
 // Options whose value asks for what every picture does anyway: lines clipped to the plot area
-// and drawn across it, axes without bin ticks.
-bool drawnAnyway(const std::string& upper, const std::string& value) {
+// and drawn across it, axes without bin ticks, the groups of a box plot side by side.
+bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& value) {
     if (upper == "CLIP" || upper == "EXTEND") return value == "TRUE";
     if (upper == "BINAXIS" || upper == "XBINAXIS" || upper == "YBINAXIS") return value == "FALSE";
+    if (keyword == Keyword::BoxPlot && upper == "GROUPDISPLAY") return value == "CLUSTER";
     return false;
 }
 
@@ -67,7 +72,8 @@ void GraphDrawer::listNotDrawn(const Statement& graph, const tmpl::OptionReadLog
         for (const tmpl::Item& item : s->items) {
             if (!item.isOption() || read.count(&item)) continue;
             const std::string upper = upperText(item.name);
-            if (withoutPicture(upper) || (computed && computedBy(upper)) || drawnAnyway(upper, upperText(ctx_.word(&item.value))))
+            if (withoutPicture(upper) || (computed && computedBy(s->keyword, upper)) ||
+                drawnAnyway(s->keyword, upper, upperText(ctx_.word(&item.value))))
                 continue;
             note(fig_.optionsNotDrawn, upper + "=", statement);
         }

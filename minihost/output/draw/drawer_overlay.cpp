@@ -490,7 +490,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     for (const Statement* st : statements)
         if (st->keyword == Keyword::Layout) drawInset(*st, plot);
     if (!panelInset_.lines.empty())
-        drawInsetBox(panelInset_.lines, panelInset_.halign, panelInset_.valign, panelInset_.border, plot);
+        drawInsetBox(panelInset_, plot);
     double py = plot.y + 4;
     for (std::size_t i = 0; i < plots.size(); ++i)
         if (shown[i].placeholder) {

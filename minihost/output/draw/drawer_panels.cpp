@@ -441,8 +441,8 @@ int64_t GraphDrawer::firstRow(const RowSet& cell) const {
 
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
 // value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
-GraphDrawer::PanelInset GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
-    PanelInset inset;
+GraphDrawer::InsetBox GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
+    InsetBox inset;
     const Value* vars = layout.option("inset");
     if (!vars) return inset;
     const Value* opts = layout.option("insetopts");
@@ -453,12 +453,26 @@ GraphDrawer::PanelInset GraphDrawer::panelInset(const Statement& layout, const R
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
-        inset.lines.emplace_back(valueOnly ? value : name + " = " + value, "LEFT");
+        Line line;
+        line.text = valueOnly ? value : name + " = " + value;
+        line.halign = "LEFT";
+        inset.lines.push_back(std::move(line));
     }
+    // insetOpts=: the placement (or the places autoAlign= lists), the title, the border and
+    // an opaque background.
     inset.halign = upperText(ctx_.word(axisOption(opts, "halign")));
     inset.valign = upperText(ctx_.word(axisOption(opts, "valign")));
-    if (inset.halign.empty() && inset.valign.empty()) inset.halign = "RIGHT";
+    inset.autoAlign = axisOption(opts, "autoalign");
+    if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
+    if (const Value* title = axisOption(opts, "title")) {
+        Line line;
+        line.text = ctx_.word(title);
+        line.bold = true;
+        inset.title = std::move(line);
+    }
     inset.border = upperText(ctx_.word(axisOption(opts, "border"))) == "TRUE";
+    inset.opaque = upperText(ctx_.word(axisOption(opts, "opaque"))) == "TRUE";
+    if (const Value* back = axisOption(opts, "backgroundcolor")) inset.background = colourOf(*back);
     return inset;
 }
 

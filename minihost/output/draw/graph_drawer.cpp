@@ -219,7 +219,11 @@ bool GraphDrawer::isDataPlot(const Statement& s) {
         case Keyword::BarChartParm:
         case Keyword::BoxPlot:
         case Keyword::Histogram:
-        case Keyword::HighLowPlot: return true;
+        case Keyword::HighLowPlot:
+        case Keyword::VectorPlot:
+        case Keyword::BandPlot:
+        case Keyword::TextPlot:
+        case Keyword::Ellipse: return true;
         default: return false;
     }
 }

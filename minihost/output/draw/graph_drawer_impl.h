@@ -104,7 +104,8 @@ private:
 
     void drawLegends(Box& area);
 
-    static constexpr double kRampWidth = 120;
+    // A ramp's length, the thickness of its bar and (upright) the room of its values.
+    static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40;
     void drawRamp(const LegendEntry& e, double x, double y);
     static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
     struct LegendPlace {
@@ -124,7 +125,7 @@ private:
     };
     LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
     static double legendEntryWidth(const LegendEntry& e);
-    static bool rampRow(const LegendLayout& lay, const std::vector<std::size_t>& row);
+    static double rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row);
     void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, const Statement& legend,
                          const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
@@ -140,7 +141,7 @@ private:
     // autoAlign=(places ...) of an inside legend `w` by `h`: the top left corner of the first
     // listed place in the plot area where it covers the fewest drawn markers and bars (boxes in
     // `marks`, worked out when first needed); nullopt without the option.
-    std::optional<Point> autoAlignPlace(const Statement& legend, const Box& plot, double w, double h,
+    std::optional<Point> autoAlignPlace(const Value* list, const Box& plot, double w, double h,
                                         std::optional<std::vector<Box>>& marks, const std::vector<Box>& taken) const;
     std::vector<Box> drawnMarks(const Box& plot) const;
 
@@ -152,8 +153,19 @@ private:
 
     void drawInset(const Statement& inset, const Box& plot);
 
-    void drawInsetBox(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& ha,
-                      const std::string& va, bool border, const Box& plot);
+    // A box of text lines inside a plot area: an optional title over its lines, placed by
+    // halign= and valign= (right and top by default) or, with neither, where autoAlign= finds
+    // it covers the fewest marks; outlined with border=true, filled with opaque=true (in its
+    // background colour, else the graph's background).
+    struct InsetBox {
+        std::vector<Line> lines;
+        std::optional<Line> title;
+        std::string halign, valign;
+        const Value* autoAlign = nullptr;
+        bool border = false, opaque = false;
+        std::optional<uint32_t> background;
+    };
+    void drawInsetBox(const InsetBox& inset, const Box& plot);
 
     // ---- annotations
 
@@ -260,13 +272,8 @@ private:
     };
     std::unique_ptr<SharedDomain> panelDomain_;
     bool sharePanelDomain_ = false;
-    // The inset drawn in the panel cell being drawn: lines (text, alignment) and placement.
-    struct PanelInset {
-        std::vector<std::pair<std::string, std::string>> lines;
-        std::string halign, valign;
-        bool border = false;
-    };
-    PanelInset panelInset_;
+    // The inset drawn in the panel cell being drawn.
+    InsetBox panelInset_;
     // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
     // domain shapes of summing plots worked out over them once per panel layout.
     std::vector<Mask> panelCells_;
@@ -339,7 +346,7 @@ private:
 
     void drawPanels(const Statement& layout, const Box& box);
 
-    PanelInset panelInset(const Statement& layout, const RowSet& mask) const;
+    InsetBox panelInset(const Statement& layout, const RowSet& mask) const;
     int64_t firstRow(const RowSet& cell) const;
     // Each drawn cell's runs of rows (cellOfRow: a row's cell, -1 none).
     std::vector<std::vector<RowSet::Run>> panelRows(const std::vector<int>& cols,

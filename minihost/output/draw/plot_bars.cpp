@@ -317,9 +317,24 @@ void Builder::waterfall() {
         total = *initial;
         previous = c;
     }
+    // colorGroup=: each bar in the colour of its category's group (its first row's), the
+    // legend one entry a group; without it increases and decreases differ in colour.
+    const int cg = ctx.roleColumn(s, "colorgroup");
+    const std::vector<std::string> keys = groups(cg, true);
+    std::vector<std::pair<std::string, std::string>> groupOf;  // category, group
+    if (!keys.empty())
+        for (const int64_t r : taken()) {
+            if (ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
+            const std::string c = ctx.cellText(cc, r);
+            if (std::none_of(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; }))
+                groupOf.emplace_back(c, ctx.cellText(cg, r));
+        }
     for (const auto& [c, v] : sums) {
         join(c, total);
-        bar(c, total, total + v, applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true), "bar");
+        auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
+        const StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
+                                                         : applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
+        bar(c, total, total + v, look, "bar");
         total += v;
     }
     const Value* finalTick = s.option("finalbartickvalue");
@@ -328,7 +343,8 @@ void Builder::waterfall() {
         join(c, total);
         bar(c, 0, total, applyAttrs(ends, s.option("finalbarattrs"), true), "waterfall-final");
     }
-    out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+    if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    else out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
 }
 
 }  // namespace minihost::output::draw::plots

@@ -96,6 +96,8 @@ void Builder::fringe() {
         l.style = st;
         out.shapes.push_back(std::move(l));
     }
+    // Its legend entry: a line in the look of its ticks.
+    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
 }
 
 }  // namespace minihost::output::draw::plots

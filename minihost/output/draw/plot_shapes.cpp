@@ -318,7 +318,8 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
             b.computedLine("fit", false);
             break;
         case Keyword::Ellipse:
-            b.base = *styleElement("GraphFit");
+            // Cycling attributes, an ellipse takes its rank's data colour as the other plots do.
+            b.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphFit");
             b.ellipse();
             break;
         case Keyword::ModelBand:
@@ -327,7 +328,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
             b.modelBand(siblings);
             break;
         case Keyword::BandPlot:
-            b.base = *styleElement("GraphConfidence");
+            b.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphConfidence");
             b.bandPlot();
             break;
         case Keyword::ReferenceLine: b.referenceLines(); break;
