@@ -1023,7 +1023,9 @@ TEST(PageLayout, LatticeRowsShareOneRangeOnEveryPage) {
     ASSERT_FALSE(first[0].empty());
     EXPECT_EQ(first, second);  // Autumn and Spring: the same ranges on the page of South and West
     EXPECT_NE(first[0], first[1]);
-    EXPECT_EQ(first[0].back(), "60");  // Autumn reaches 70 (West)
+    // Autumn reaches 70 (West), Spring stays below 40.
+    EXPECT_NE(std::find(first[0].begin(), first[0].end(), "60"), first[0].end());
+    EXPECT_EQ(std::find(first[1].begin(), first[1].end(), "60"), first[1].end());
 }
 
 TEST(PageLayout, PanelSpacingStartAndHeaderBorderAreDrawn) {
@@ -1165,7 +1167,63 @@ TEST(PageLayout, GradientLegendsAlongASideStandUpright) {
         EXPECT_EQ(ramp.h > ramp.w, c.upright);
         ASSERT_EQ(p.plots.size(), 1u);
         // Beside the plot area, taking a narrow column of the page.
-        if (c.upright) EXPECT_GT(p.plots[0].w, p.width * 0.7);
+        if (c.upright) {
+            EXPECT_GT(p.plots[0].w, p.width * 0.7);
+        }
         EXPECT_EQ(p.log.find("990/60"), std::string::npos) << p.log;
+    }
+}
+
+// ---------------------------------------------------------------- options named as left out
+
+namespace {
+
+// What a page draws, as text: its shapes' places (texts left out), to tell two pictures apart.
+std::string shapesOf(const Page& p) {
+    std::ostringstream out;
+    for (const auto& r : p.painted) out << r.part << ' ' << r.box.x << ',' << r.box.y << ',' << r.box.w << ',' << r.box.h << ';';
+    for (const auto& l : p.lines) out << l.part << ' ' << l.x1 << ',' << l.y1 << ',' << l.x2 << ',' << l.y2 << ';';
+    for (const auto& m : p.marks) out << m.part << ' ' << m.x << ',' << m.y << ';';
+    for (const auto& [part, points] : p.paths) {
+        out << part;
+        for (const auto& pt : points) out << ' ' << pt.x << ',' << pt.y;
+        out << ';';
+    }
+    return out.str();
+}
+
+}  // namespace
+
+TEST(PageLayout, OptionsThePictureChangesWithAreNeverNamedAsLeftOut) {
+    // Two steps differing in one option: the pictures differ, and no note names the option as
+    // not drawn, whichever stage honours it (the statistics or the drawing).
+    struct Case {
+        const char* with;
+        const char* without;
+        const char* note;  // the text such a false note would hold
+    };
+    const Case cases[] = {
+        // read by the statistics: the whiskers reach the extremes, the ellipse of the mean
+        {"proc qvplot data=s4meas; hbox Value / category=Site group=Arm extreme boxwidth=0.5; run;",
+         "proc qvplot data=s4meas; hbox Value / category=Site group=Arm boxwidth=0.5; run;", "EXTREME="},
+        {"proc qvplot data=s4grid; scatter x=x y=y; ellipse x=x y=y / type=mean; run;",
+         "proc qvplot data=s4grid; scatter x=x y=y; ellipse x=x y=y; run;", "TYPE="},
+        {"proc qvpanel data=s4grid; panelby region / columns=2; scatter x=x y=y; ellipse x=x y=y / type=mean; run;",
+         "proc qvpanel data=s4grid; panelby region / columns=2; scatter x=x y=y; ellipse x=x y=y; run;", "TYPE="},
+        // read by the drawing: a gradient legend's orientation, grouped boxes side by side
+        {"proc qvplot data=s4grid; scatter x=x y=y / colorresponse=amt; gradlegend / position=bottom; run;",
+         "proc qvplot data=s4grid; scatter x=x y=y / colorresponse=amt; gradlegend / position=right; run;", "ORIENT="},
+        {"proc qvplot data=s4meas; hbox Value / category=Site group=Arm; run;",
+         "proc qvplot data=s4meas; hbox Value / category=Site; run;", "GROUPDISPLAY="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with);
+        const auto pages = runPages(std::string(c.with) + c.without);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_NE(shapesOf(pages[0]), shapesOf(pages[1]));
+        for (const Page& p : pages) {
+            EXPECT_EQ(p.returnCode, 0) << p.log;
+            EXPECT_EQ(p.log.find(std::string("option ") + c.note), std::string::npos) << p.log;
+        }
     }
 }

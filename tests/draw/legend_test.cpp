@@ -128,7 +128,11 @@ TEST(LegendEntries, ColourResponseOfVectorsAndPolygonsGivesTheirRampAndColoursTh
         const Drawn d = draw1("shapes", c.statements);
         // The legend is the ramp with its ticks: a bar of filled steps, no swatch of a line or marker.
         EXPECT_GE(d.of("legend", Op::Rect).size(), 60u) << c.statements;
-        for (const Op& line : d.of("legend", Op::Line)) EXPECT_EQ(line.points[0].x, line.points[1].x) << "a tick, not a swatch";
+        // (The legend stands at the right: an upright ramp, its ticks across it.)
+        for (const Op& line : d.of("legend", Op::Line)) {
+            EXPECT_EQ(line.points[0].y, line.points[1].y) << "a tick, not a swatch";
+            EXPECT_LE(std::fabs(line.points[1].x - line.points[0].x), 4) << "a tick, not a swatch";
+        }
         EXPECT_TRUE(d.of("legend", Op::Marker).empty()) << c.statements;
         EXPECT_TRUE(d.text("legend", "10")) << c.statements;  // a tick value between 2.5 and 12
         // Three magnitudes, three colours of the ramp.
