@@ -170,7 +170,11 @@ TEST(AxisFormats, FormattedDatesAsCategoriesAndDataLabels) {
     EXPECT_EQ(steps[2].dataLabels[14], "15MAR2024");
     EXPECT_TRUE(steps[2].svgHas("01MAR2024"));
     EXPECT_EQ(steps[2].svg.find(">19783<"), std::string::npos);
-    // Labels of a TEXT-less scatter with DATALABEL= of a plain number stay numbers.
+    // A bar's label from a formatted variable, too.
+    const Step bar = runOne("proc qvplot data=south; vbarparm category=Region response=Level / datalabel=Month; run;");
+    EXPECT_TRUE(bar.svgHas("DEC2023"));
+    EXPECT_EQ(bar.svg.find(">19692<"), std::string::npos);
+    // Labels of a variable without a format stay plain numbers.
     const Step plain = runOne("proc qvplot data=acme; scatter x=Day y=Close / datalabel=Volume; run;");
     ASSERT_FALSE(plain.dataLabels.empty());
     EXPECT_EQ(plain.dataLabels[0], "6210");

@@ -153,10 +153,10 @@ void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
     if (values.empty() && a.order.empty() && a.type == AxisType::Linear && !a.binTicks.empty()) {
         values = a.binTicks;
         if (const double width = values.size() > 1 ? std::fabs(values[1] - values[0]) : 0; width > 0 && std::isfinite(width)) {
-            // A width that has no short decimal form (a third) is written a little finer than
+            // A width that has no short decimal form (a third) gives three decimals more than
             // the ticks need to be told apart.
             const int apart = width >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(width) - 1e-9));
-            scale.setTickDecimals(std::min(decimalsOf(width), apart + 2));
+            scale.setTickDecimals(std::min(decimalsOf(width), apart + 3));
         }
     }
     scale.setTickValues(std::move(values));
