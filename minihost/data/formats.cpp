@@ -5,8 +5,23 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace minihost::data {
+
+// "-1234567.5" -> "-1,234,567.5".
+std::string groupThousands(const std::string& s) {
+    const size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
+    size_t end = s.find('.');
+    if (end == std::string::npos) end = s.size();
+    std::string out = s.substr(0, start);
+    for (size_t i = start; i < end; ++i) {
+        if (i > start && (end - i) % 3 == 0) out += ',';
+        out += s[i];
+    }
+    return out + s.substr(end);
+}
+
 namespace {
 
 using F = FormForm;
@@ -21,6 +36,8 @@ constexpr FormatDef kFormats[] = {
     {"BEST", F::Best, U::None, 12, 0, N},
     {"F", F::Fixed, U::None, 8, 0, N},
     {"PERCENTN", F::PercentN, U::None, 6, 0, N},
+    {"COMMA", F::Comma, U::None, 6, 0, N},
+    {"DOLLAR", F::Dollar, U::None, 6, 0, N},
     {"DATE", F::Date, U::Days, 9, 0, N},
     {"DATETIME", F::DateTime, U::Seconds, 18, 0, N},
     {"TIME", F::Time, U::SecondsOfDay, 8, 0, N},
@@ -182,6 +199,24 @@ std::string fixedText(double v, int width, int decimals) {
     if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.00"
     if (static_cast<int>(s.size()) <= width) return s;
     return bestText(v, width);
+}
+
+// A grouped number, with a dollar sign after any minus sign when asked. What does not fit the
+// width drops the commas, then the dollar sign, then is written as F w.d writes it.
+std::string groupedText(double v, int width, int decimals, bool dollar) {
+    if (!std::isfinite(v)) return bestText(v, width);
+    decimals = std::clamp(decimals, 0, 99);
+    std::string plain = printf1("%.*f", decimals, roundHalfAway(v, decimals));
+    if (plain.find_first_not_of("-0.") == std::string::npos && plain[0] == '-') plain.erase(0, 1);  // no "-0.00"
+    const auto withDollar = [&](const std::string& number) {
+        return number[0] == '-' ? "-$" + number.substr(1) : "$" + number;
+    };
+    std::vector<std::string> tries;
+    if (dollar) tries = {withDollar(groupThousands(plain)), withDollar(plain)};
+    else tries = {groupThousands(plain)};
+    for (const std::string& s : tries)
+        if (static_cast<int>(s.size()) <= width) return s;
+    return fixedText(v, width, decimals);
 }
 
 std::string two(int64_t v) {
@@ -354,6 +389,10 @@ std::string formatNumber(const FormatDef* format, int width, int decimals, doubl
         break;
     case F::Fixed:
         s = fixedText(value, width, decimals);
+        break;
+    case F::Comma:
+    case F::Dollar:
+        s = groupedText(value, width, decimals, format->form == F::Dollar);
         break;
     case F::PercentN: {
         s = fixedText(value * 100.0, 1 << 20, decimals) + "%";

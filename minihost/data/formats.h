@@ -16,6 +16,8 @@ enum class FormForm : uint8_t {
     Best,         // BEST: integers exact, else the most significant digits that fit
     Fixed,        // F w.d
     PercentN,     // v x 100 with d decimals and "%"
+    Comma,        // 1,234.50: thousands grouped by commas
+    Dollar,       // $1,234.50: a dollar sign before the grouped number
     Date,         // 01JAN2024
     DateTime,     // 01JAN2024:10:30:00
     Time,         // 10:30:00
@@ -54,6 +56,9 @@ char missingCharacter();
 // A null format is BEST for numbers and $ for text. A width <= 0 takes the format's default.
 std::string formatNumber(const FormatDef* format, int width, int decimals, double value);
 std::string formatText(const FormatDef* format, std::string_view value, int width);
+
+// "-1234567.5" -> "-1,234,567.5": the digits before the point grouped in threes.
+std::string groupThousands(const std::string& number);
 
 // A variable's value as shown in BY lines and titles: its own format (else BEST12. / as
 // stored), leading and trailing blanks removed.

@@ -36,6 +36,19 @@ const NumberCase kNumberCases[] = {
     {"PERCENTN", 6, 0, 0.25, "   25%"},
     {"percentn", 8, 1, -0.125, "  -12.5%"},
     {"PERCENTN", 3, 0, 12.0, "***"},
+    // thousands grouped, with a dollar sign; what does not fit drops commas, then the sign
+    {"COMMA", 10, 1, 6000, "   6,000.0"},
+    {"comma", 9, 0, 1234567, "1,234,567"},
+    {"comma", 8, 0, 1234567, " 1234567"},  // no room for the commas
+    {"COMMA", 9, 2, -1234.5, "-1,234.50"},
+    {"COMMA", 6, 0, 0.4, "     0"},
+    {"DOLLAR", 10, 2, 800, "   $800.00"},
+    {"dollar", 10, 2, 1000, " $1,000.00"},
+    {"DOLLAR", 10, 2, -1234.5, "-$1,234.50"},
+    {"DOLLAR", 8, 2, 1234.5, "$1234.50"},  // no room for the comma
+    {"DOLLAR", 7, 2, 1234.5, "1234.50"},   // nor for the sign
+    {"DOLLAR", 6, 0, 12.0, "   $12"},
+    {"DOLLAR", 8, 2, missing(), "       ."},
     {"DATE", 9, 0, kJan31_2024, "31JAN2024"},
     {"DATE", 7, 0, kJan31_2024, "31JAN24"},
     {"DATE", 11, 0, 0, "  01JAN1970"},
@@ -95,7 +108,7 @@ TEST_F(DataTest, FormatDefaultsAndUnknownNames) {
                           {"DATE", 1, 9},      {"DATETIME", 1, 18}, {"TIME", 1, 8},  {"YYMMDD", 1, 10},
                           {"MONYY", 1, 7},     {"QTR", 1, 1},      {"YEAR", 1, 4},   {"DTDATE", 1, 18},
                           {"HHMM", 1, 8},      {"JULIAN", 1, 9},   {"YYMON", 1, 7},  {"YYQRS", 1, 6},
-                          {"date   ", 1, 9}};
+                          {"COMMA", 1, 6},     {"dollar", 1, 6},   {"date   ", 1, 9}};
     for (const auto& c : cases) {
         zor::FormatInfo info{};
         zor::HostFormat* f = nullptr;
@@ -107,7 +120,7 @@ TEST_F(DataTest, FormatDefaultsAndUnknownNames) {
     }
     zor::FormatInfo info{};
     zor::HostFormat* f = reinterpret_cast<zor::HostFormat*>(&info);
-    EXPECT_TRUE(zor::isNotFound(svc::xfrname()(nullptr, "COMMA", 5, 70, &info, &f)));
+    EXPECT_TRUE(zor::isNotFound(svc::xfrname()(nullptr, "WORDS", 5, 70, &info, &f)));
     EXPECT_EQ(f, nullptr);
     // Only the given length counts.
     EXPECT_EQ(svc::xfrname()(nullptr, "DATEXYZ", 4, 70, &info, &f), 0);

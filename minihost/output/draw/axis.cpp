@@ -102,6 +102,14 @@ namespace {
 
 constexpr int kMaxTicks = 200;
 
+// The number a whole text writes ("12.5"); nullopt for any other text.
+std::optional<double> wholeNumber(const std::string& t) {
+    char* end = nullptr;
+    const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
+    if (!std::isfinite(v) || !end || *end != '\0') return std::nullopt;
+    return v;
+}
+
 // A step of 1, 2, 2.5 or 5 times a power of ten giving about `wanted` intervals.
 double niceStep(double range, int wanted) {
     if (!(range > 0)) return 1;
@@ -130,10 +138,9 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
             std::stable_sort(numbers.begin(), numbers.end());
             std::vector<std::pair<double, std::string>> written;
             for (const std::string& t : all) {
-                char* end = nullptr;
-                const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
-                if (!std::isfinite(v) || !end || *end != '\0') break;
-                written.emplace_back(v, t);
+                const std::optional<double> v = wholeNumber(t);
+                if (!v) break;
+                written.emplace_back(*v, t);
             }
             if (written.size() == all.size()) {
                 std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -155,9 +162,17 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
             if (!format_.empty())
                 if (std::string f = formattedValue(format_, n); !f.empty()) shownAs.try_emplace(t, std::move(f));
         }
+        // Numbers that came as their texts (the categories of summarised plots) read through the
+        // format too.
+        if (!format_.empty())
+            for (const std::string& t : all)
+                if (const std::optional<double> v = wholeNumber(t))
+                    if (std::string f = formattedValue(format_, *v); !f.empty()) shownAs.try_emplace(t, std::move(f));
         for (std::size_t i = 0; i < categories_.size(); ++i) {
             const auto shown = shownAs.find(categories_[i]);
-            ticks_.push_back({*map(AxisValue::cat(categories_[i])), shown == shownAs.end() ? categories_[i] : shown->second, 0});
+            const std::string* given = displayed(categories_[i]);
+            ticks_.push_back({*map(AxisValue::cat(categories_[i])),
+                              given ? *given : shown == shownAs.end() ? categories_[i] : shown->second, 0});
         }
         return;
     }
@@ -182,6 +197,26 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
         lo -= pad;
         hi += pad;
+    }
+    if (type == AxisType::Log && !tickValues_.empty()) {
+        // The ticks asked for (their positive ones); the axis reaches them unless its range is
+        // given.
+        const double base = std::log(logBase_);
+        std::vector<double> values;
+        for (double v : tickValues_)
+            if (v > 0 && std::isfinite(v)) {
+                if (!viewMin) lo = std::min(lo, std::log(v) / base);
+                if (!viewMax) hi = std::max(hi, std::log(v) / base);
+            }
+        lo_ = lo;
+        hi_ = hi;
+        const double slack = (hi - lo) * 1e-9;
+        for (double v : tickValues_)
+            if (v > 0 && std::isfinite(v) && std::log(v) / base >= lo - slack && std::log(v) / base <= hi + slack &&
+                values.size() <= static_cast<std::size_t>(kMaxTicks))
+                values.push_back(v);
+        writeTickTexts(values);
+        return;
     }
     if (type == AxisType::Log) {
         if (hi - lo >= 1) {
@@ -235,7 +270,7 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         hi_ = hi;
         const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
         const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
-        writeTickTexts(calendarTicks(lo, hi, unit, wanted));
+        writeTickTexts(calendarTicks(lo, hi, unit, wanted, interval_));
         return;
     }
     double step = niceStep(hi - lo, 5);
@@ -270,9 +305,25 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
         for (double v : values) texts.push_back(formattedValue(format_, v));
         if (std::find(texts.begin(), texts.end(), std::string()) != texts.end()) texts.clear();
     }
-    if (texts.empty()) texts = numberTickTexts(values);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (auto at = mapNumber(values[i])) ticks_.push_back({*at, texts[i], values[i]});
+    if (texts.empty()) texts = numberTickTexts(values, tickDecimals_);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string* given = displayed(values[i]);
+        if (auto at = mapNumber(values[i])) ticks_.push_back({*at, given ? *given : texts[i], values[i]});
+    }
+}
+
+const std::string* Scale::displayed(const std::string& category) const {
+    for (std::size_t i = 0; i < displayKeys_.size() && i < displayTexts_.size(); ++i)
+        if (displayKeys_[i] == category) return &displayTexts_[i];
+    return nullptr;
+}
+
+const std::string* Scale::displayed(double value) const {
+    for (std::size_t i = 0; i < displayKeys_.size() && i < displayTexts_.size(); ++i) {
+        const std::optional<double> v = wholeNumber(displayKeys_[i]);
+        if (v && std::fabs(*v - value) <= 1e-9 * std::max(1.0, std::fabs(value))) return &displayTexts_[i];
+    }
+    return nullptr;
 }
 
 std::optional<double> Scale::map(const AxisValue& v) const {

@@ -57,6 +57,16 @@ public:
     // The ticks drawn, instead of steps worked out (numeric axes); without a view range the axis
     // reaches the first and the last.
     void setTickValues(std::vector<double> values) { tickValues_ = std::move(values); }
+    // Texts shown instead of the tick texts: texts[i] at the tick that keys[i] names (a category's
+    // text, or a number on a numeric axis); ticks not named keep their own texts.
+    void setTickDisplay(std::vector<std::string> keys, std::vector<std::string> texts) {
+        displayKeys_ = std::move(keys);
+        displayTexts_ = std::move(texts);
+    }
+    // Tick texts written with at most this many decimals (-1: as many as a tick needs).
+    void setTickDecimals(int decimals) { tickDecimals_ = decimals; }
+    // The calendar step of ticks on a date, time or datetime axis.
+    void setInterval(CalendarInterval interval) { interval_ = interval; }
     // Numbers shown as categories keep the order they came in instead of ascending order.
     void setDataOrder(bool on) { dataOrder_ = on; }
 
@@ -132,6 +142,12 @@ private:
     bool dataOrder_ = false;
     ValueFormat format_;
     std::vector<double> tickValues_;
+    std::vector<std::string> displayKeys_, displayTexts_;
+    int tickDecimals_ = -1;
+    CalendarInterval interval_ = CalendarInterval::Auto;
+    // The text given for a tick by setTickDisplay, if any.
+    const std::string* displayed(const std::string& category) const;
+    const std::string* displayed(double value) const;
     // Sets the tick texts of ticks_ (positions filled in) from their values.
     void writeTickTexts(const std::vector<double>& values);
 };

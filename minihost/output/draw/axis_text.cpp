@@ -1,9 +1,12 @@
 #include "minihost/output/draw/axis_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "minihost/data/formats.h"
 #include "minihost/parser/tokenizer.h"
@@ -42,24 +45,17 @@ std::string formattedValue(const ValueFormat& f, double v) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-namespace {
-
-// "1234567" -> "1,234,567" (a sign and decimals kept).
-std::string grouped(const std::string& s) {
-    const std::size_t start = s[0] == '-' ? 1 : 0;
-    std::size_t end = s.find('.');
-    if (end == std::string::npos) end = s.size();
-    std::string out = s.substr(0, start);
-    for (std::size_t i = start; i < end; ++i) {
-        if (i > start && (end - i) % 3 == 0) out += ',';
-        out += s[i];
+int decimalsOf(double v) {
+    int decimals = 0;
+    while (decimals < 12 && std::isfinite(v)) {
+        const double scaled = v * std::pow(10.0, decimals);
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, std::fabs(scaled))) break;
+        ++decimals;
     }
-    return out + s.substr(end);
+    return decimals;
 }
 
-}  // namespace
-
-std::vector<std::string> numberTickTexts(const std::vector<double>& values) {
+std::vector<std::string> numberTickTexts(const std::vector<double>& values, int maxDecimals) {
     std::vector<std::string> out;
     double largest = 0;
     for (double v : values)
@@ -75,13 +71,10 @@ std::vector<std::string> numberTickTexts(const std::vector<double>& values) {
     // Decimals enough to tell ticks apart at their spacing.
     int decimals = 0;
     while (decimals < 12 && gap * std::pow(10.0, decimals) < 0.999999) ++decimals;
-    // And enough to write each tick exactly (a tick list may hold finer values than its spacing).
-    for (double v : sorted)
-        while (decimals < 12) {
-            const double scaled = v * std::pow(10.0, decimals);
-            if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, std::fabs(scaled))) break;
-            ++decimals;
-        }
+    // And enough to write each tick exactly (a tick list may hold finer values than its
+    // spacing), up to the bound given.
+    for (double v : sorted) decimals = std::max(decimals, decimalsOf(v));
+    if (maxDecimals >= 0) decimals = std::min(decimals, maxDecimals);
     const bool scientific = largest >= 1e15 || (largest > 0 && largest < 1e-5) || decimals >= 12;
     for (double v : values) {
         char buffer[64];
@@ -102,64 +95,126 @@ std::vector<std::string> numberTickTexts(const std::vector<double>& values) {
             if (s.back() == '.') s.pop_back();
         }
         if (s == "-0") s = "0";
-        out.push_back(largest >= 10000 ? grouped(s) : s);
+        out.push_back(largest >= 10000 ? data::groupThousands(s) : s);
     }
     return out;
+}
+
+CalendarInterval calendarInterval(std::string_view name) {
+    static constexpr std::pair<const char*, CalendarInterval> kNames[] = {
+        {"SECOND", CalendarInterval::Second},       {"MINUTE", CalendarInterval::Minute},     {"HOUR", CalendarInterval::Hour},
+        {"DAY", CalendarInterval::Day},             {"TENDAY", CalendarInterval::TenDay},     {"WEEK", CalendarInterval::Week},
+        {"SEMIMONTH", CalendarInterval::SemiMonth}, {"MONTH", CalendarInterval::Month},       {"QUARTER", CalendarInterval::Quarter},
+        {"SEMIYEAR", CalendarInterval::SemiYear},   {"YEAR", CalendarInterval::Year}};
+    for (const auto& [text, interval] : kNames) {
+        const std::string_view n(text);
+        if (name.size() == n.size() &&
+            std::equal(name.begin(), name.end(), n.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+            return interval;
+    }
+    return CalendarInterval::Auto;
 }
 
 namespace {
 
 constexpr int kMaxCalendarTicks = 200;
 
-// Ticks over a range of days.
-std::vector<double> dayTicks(double lo, double hi, int wanted) {
+// A step of days: `days` days from a day of the week (weeks), else `months` months (or years)
+// with ticks on the given days of each month.
+struct DayStep {
+    int days = 0, months = 0;
+    std::vector<unsigned> monthDays{1};
+    double length() const { return days > 0 ? days : months * 30.44 / static_cast<double>(monthDays.size()); }
+};
+
+// Day ticks of one step between lo and hi.
+std::vector<double> dayStepTicks(double lo, double hi, const DayStep& step) {
     std::vector<double> out;
-    const double range = hi - lo;
-    struct Step {
-        int days, months, years;
-    };
-    static const Step steps[] = {{1, 0, 0},  {2, 0, 0},  {7, 0, 0},  {14, 0, 0}, {0, 1, 0},  {0, 2, 0},   {0, 3, 0},
-                                 {0, 6, 0},  {0, 0, 1},  {0, 0, 2},  {0, 0, 5},  {0, 0, 10}, {0, 0, 20},  {0, 0, 50},
-                                 {0, 0, 100}, {0, 0, 200}, {0, 0, 500}, {0, 0, 1000}};
-    Step chosen = steps[std::size(steps) - 1];
-    for (const Step& s : steps) {
-        const double length = s.days + s.months * 30.44 + s.years * 365.25;
-        if (range / length <= wanted) {
-            chosen = s;
-            break;
-        }
-    }
-    if (!(range >= 0) || !std::isfinite(lo) || !std::isfinite(hi) || std::fabs(lo) > 1e9 || std::fabs(hi) > 1e9) return out;
-    if (chosen.days > 0) {
+    if (!(hi >= lo) || !std::isfinite(lo) || !std::isfinite(hi) || std::fabs(lo) > 1e9 || std::fabs(hi) > 1e9) return out;
+    if (step.days > 0) {
         // Weeks start on Mondays (day 4 was one).
-        const int64_t origin = chosen.days >= 7 ? 4 : 0;
-        int64_t first = static_cast<int64_t>(std::ceil((lo - origin) / chosen.days)) * chosen.days + origin;
-        for (int k = 0; k < kMaxCalendarTicks && first + int64_t{chosen.days} * k <= hi; ++k)
-            out.push_back(static_cast<double>(first + int64_t{chosen.days} * k));
+        const int64_t origin = step.days >= 7 ? 4 : 0;
+        int64_t first = static_cast<int64_t>(std::ceil((lo - origin) / step.days)) * step.days + origin;
+        for (int k = 0; k < kMaxCalendarTicks && first + int64_t{step.days} * k <= hi; ++k)
+            out.push_back(static_cast<double>(first + int64_t{step.days} * k));
         return out;
     }
     int64_t y;
     unsigned m, d;
     parser::civilFromDays(static_cast<int64_t>(std::floor(lo)), y, m, d);
-    const int stepMonths = chosen.months > 0 ? chosen.months : chosen.years * 12;
     int64_t index = y * 12 + static_cast<int64_t>(m) - 1;
-    index = (index / stepMonths) * stepMonths;
-    for (int k = 0; k < kMaxCalendarTicks * 4 && static_cast<int>(out.size()) < kMaxCalendarTicks; ++k, index += stepMonths) {
-        const int64_t yy = index / 12;
-        const unsigned mm = static_cast<unsigned>(index % 12) + 1;
-        const double day = static_cast<double>(parser::daysFromCivil(yy, mm, 1));
-        if (day > hi) break;
-        if (day >= lo) out.push_back(day);
+    index = (index >= 0 ? index / step.months : (index - step.months + 1) / step.months) * step.months;
+    for (int k = 0; k < kMaxCalendarTicks * 4 && static_cast<int>(out.size()) < kMaxCalendarTicks; ++k, index += step.months) {
+        const int64_t yy = index >= 0 ? index / 12 : (index - 11) / 12;
+        const unsigned mm = static_cast<unsigned>(index - yy * 12) + 1;
+        const double start = static_cast<double>(parser::daysFromCivil(yy, mm, 1));
+        if (start > hi) break;
+        for (unsigned dd : step.monthDays) {
+            const double day = start + dd - 1;
+            if (day >= lo && day <= hi && static_cast<int>(out.size()) < kMaxCalendarTicks) out.push_back(day);
+        }
+    }
+    return out;
+}
+
+// Ticks over a range of days: about `wanted` of them, or at the interval asked for.
+std::vector<double> dayTicks(double lo, double hi, int wanted, CalendarInterval interval) {
+    const double range = hi - lo;
+    if (interval != CalendarInterval::Auto) {
+        DayStep step;
+        switch (interval) {
+            case CalendarInterval::TenDay: step = {0, 1, {1, 11, 21}}; break;
+            case CalendarInterval::Week: step.days = 7; break;
+            case CalendarInterval::SemiMonth: step = {0, 1, {1, 16}}; break;
+            case CalendarInterval::Month: step.months = 1; break;
+            case CalendarInterval::Quarter: step.months = 3; break;
+            case CalendarInterval::SemiYear: step.months = 6; break;
+            case CalendarInterval::Year: step.months = 12; break;
+            default: step.days = 1; break;  // a day is the finest step of a count of days
+        }
+        if (range / step.length() <= kMaxCalendarTicks) return dayStepTicks(lo, hi, step);
+    }
+    static const DayStep steps[] = {{1, 0},   {2, 0},   {7, 0},   {14, 0},   {0, 1},    {0, 2},    {0, 3},     {0, 6},    {0, 12},
+                                    {0, 24},  {0, 60},  {0, 120}, {0, 240},  {0, 600},  {0, 1200}, {0, 2400},  {0, 6000}, {0, 12000}};
+    std::size_t chosen = std::size(steps) - 1;
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+        if (range / steps[i].length() <= wanted) {
+            chosen = i;
+            break;
+        }
+    std::vector<double> out = dayStepTicks(lo, hi, steps[chosen]);
+    // Too few ticks to read the axis by (15 days by weeks): a finer step, if not too many.
+    while (out.size() < 3 && chosen > 0) {
+        std::vector<double> finer = dayStepTicks(lo, hi, steps[--chosen]);
+        if (finer.size() > static_cast<std::size_t>(2 * std::max(wanted, 1))) break;
+        out = std::move(finer);
     }
     return out;
 }
 
 }  // namespace
 
-std::vector<double> calendarTicks(double lo, double hi, ValueUnit unit, int wanted) {
-    if (unit == ValueUnit::Days) return dayTicks(lo, hi, wanted);
+std::vector<double> calendarTicks(double lo, double hi, ValueUnit unit, int wanted, CalendarInterval interval) {
+    if (unit == ValueUnit::Days) return dayTicks(lo, hi, wanted, interval);
     std::vector<double> out;
     if (unit == ValueUnit::None || !(hi >= lo) || !std::isfinite(lo) || !std::isfinite(hi)) return out;
+    const auto stepTicks = [&](double step) {
+        const double first = std::ceil(lo / step - 1e-9) * step;
+        for (int k = 0; k < kMaxCalendarTicks && first + step * k <= hi + 1e-9; ++k) out.push_back(first + step * k);
+        return out;
+    };
+    // An interval asked for: seconds, minutes and hours step by their length; days and longer
+    // steps of datetimes as of days; a time of day takes nothing longer than a day.
+    const double given = interval == CalendarInterval::Second ? 1
+                         : interval == CalendarInterval::Minute ? 60
+                         : interval == CalendarInterval::Hour ? 3600
+                         : interval != CalendarInterval::Auto && unit == ValueUnit::SecondsOfDay ? 86400
+                                                                                                  : 0;
+    if (given > 0 && (hi - lo) / given <= kMaxCalendarTicks) return stepTicks(given);
+    if (given == 0 && interval != CalendarInterval::Auto && unit == ValueUnit::Seconds) {
+        for (double day : dayTicks(lo / 86400, hi / 86400, wanted, interval)) out.push_back(day * 86400);
+        return out;
+    }
     static const double steps[] = {1, 5, 15, 30, 60, 300, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
     double step = 0;
     for (double s : steps)
@@ -170,13 +225,11 @@ std::vector<double> calendarTicks(double lo, double hi, ValueUnit unit, int want
     if (step == 0) {
         if (unit == ValueUnit::SecondsOfDay) step = 86400 * std::ceil((hi - lo) / 86400 / wanted);
         else {
-            for (double day : dayTicks(lo / 86400, hi / 86400, wanted)) out.push_back(day * 86400);
+            for (double day : dayTicks(lo / 86400, hi / 86400, wanted, CalendarInterval::Auto)) out.push_back(day * 86400);
             return out;
         }
     }
-    const double first = std::ceil(lo / step - 1e-9) * step;
-    for (int k = 0; k < kMaxCalendarTicks && first + step * k <= hi + 1e-9; ++k) out.push_back(first + step * k);
-    return out;
+    return stepTicks(step);
 }
 
 }  // namespace minihost::output::draw

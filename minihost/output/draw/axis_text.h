@@ -31,13 +31,28 @@ std::string formattedValue(const ValueFormat& f, double v);
 
 // Texts for the ticks of one numeric axis: as many decimals as the smallest gap between ticks
 // needs (trailing zeros dropped), thousands grouped by commas once a tick reaches 10,000, and
-// powers of ten for every tick when the values are too large or too small to write out.
-std::vector<std::string> numberTickTexts(const std::vector<double>& values);
+// powers of ten for every tick when the values are too large or too small to write out. Ticks
+// finer than their spacing are written exactly unless `maxDecimals` (>= 0) bounds the decimals
+// (bin midpoints are shown to the precision of the bin width).
+std::vector<std::string> numberTickTexts(const std::vector<double>& values, int maxDecimals = -1);
+
+// Decimals needed to write v exactly (at most 12): 2.5 -> 1, 0.125 -> 3, 10 -> 0.
+int decimalsOf(double v);
+
+// The step an axis asks its calendar ticks to take (Interval=); Auto lets the range decide.
+enum class CalendarInterval { Auto, Second, Minute, Hour, Day, TenDay, Week, SemiMonth, Month, Quarter, SemiYear, Year };
+// "WEEK", "month" ...: the interval of that name; Auto for any other text.
+CalendarInterval calendarInterval(std::string_view name);
 
 // Ticks at whole calendar steps (days counted from 1970-01-01, seconds from its midnight)
 // between lo and hi, about `wanted` of them: 1, 2, 7 or 14 days, 1, 2, 3 or 6 months, whole
 // years in steps of 1, 2, 5, 10 ...; for seconds also 1, 5, 15 or 30 seconds and minutes and
-// 1, 2, 3, 6 or 12 hours.
-std::vector<double> calendarTicks(double lo, double hi, ValueUnit unit, int wanted);
+// 1, 2, 3, 6 or 12 hours. A range that would get fewer than three day ticks takes finer steps
+// while they give no more than twice `wanted`. An interval other than Auto fixes the step (weeks
+// from Mondays, ten-day steps on the 1st, 11th and 21st, half months on the 1st and 16th; a
+// count of days steps at least a day, a time of day at most a day) unless that would give more
+// than 200 ticks: the range decides then.
+std::vector<double> calendarTicks(double lo, double hi, ValueUnit unit, int wanted,
+                                  CalendarInterval interval = CalendarInterval::Auto);
 
 }  // namespace minihost::output::draw

@@ -947,7 +947,7 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row) 
     FigureOp op;
     op.kind = FigureOp::Text;
     op.points = {{x, y - layer.styles[0].markerSize / 2 - 2}};
-    op.text = layer.ctx->cellText(layer.labelColumn, row);
+    op.text = layer.ctx->shownText(layer.labelColumn, row);
     op.textStyle.size = 8;
     op.textStyle.colour = styleElement("GraphDataText")->color;
     if (layer.labelPlace) op.points = {placedAt(x, y, op.textStyle, *layer.labelPlace, layer.styles[0].markerSize / 2 + 2)};

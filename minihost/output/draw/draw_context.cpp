@@ -226,6 +226,24 @@ std::string DrawContext::cellText(int col, int64_t row) const {
     return textValue(table_.row(row) + c.offset, c.type, c.length);
 }
 
+ValueFormat DrawContext::columnFormat(int col) const {
+    if (col < 0 || static_cast<std::size_t>(col) >= table_.columns.size()) return {};
+    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (c.format.empty() || !isNumericType(c.type)) return {};
+    std::optional<ValueFormat> f = parseValueFormat(c.format);
+    if (!f) return {};
+    if (c.width > 0) f->width = c.width;
+    if (c.decimals > 0) f->decimals = c.decimals;
+    return *f;
+}
+
+std::string DrawContext::shownText(int col, int64_t row) const {
+    if (numericColumn(col) && !cellMissing(col, row))
+        if (const ValueFormat f = columnFormat(col); !f.empty())
+            if (std::string text = formattedValue(f, cellNumber(col, row)); !text.empty()) return text;
+    return cellText(col, row);
+}
+
 bool DrawContext::cellMissing(int col, int64_t row) const {
     if (col < 0) return true;
     if (numericColumn(col)) return isMissing(cellNumber(col, row));

@@ -122,6 +122,11 @@ public:
     double cellNumber(int col, int64_t row) const;  // missing for text
     std::string cellText(int col, int64_t row) const;  // numbers as numberText; "" for missing
     bool cellMissing(int col, int64_t row) const;
+    // The format a numeric column's values are shown in: its own, with its width and decimals;
+    // empty for text columns and columns without a format the host knows.
+    ValueFormat columnFormat(int col) const;
+    // A cell as the user sees it: a number through its column's format (else as cellText).
+    std::string shownText(int col, int64_t row) const;
     // The text of a text-typed cell without trailing blanks, read in place; nullopt for other
     // column types.
     std::optional<std::string_view> textView(int col, int64_t row) const;

@@ -103,6 +103,7 @@ GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const cha
         }
     }
     a.order = tickList(axisOption(opts, "tickvaluelist"));
+    a.display = tickList(axisOption(opts, "tickdisplaylist"));
     const std::string sort = upperText(ctx_.word(axisOption(opts, "sortorder")));
     a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
     a.internalOrder = sort == "_INTERNALDATA";
@@ -127,6 +128,7 @@ GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const cha
     a.offsetMaxAuto = upperText(ctx_.word(axisOption(opts, "offsetmax"))) == "AUTO";
     if (const Value* v = axisOption(opts, "tickvalueformat"))
         if (auto f = parseValueFormat(ctx_.word(v))) a.format = *f;
+    a.interval = calendarInterval(ctx_.word(axisOption(opts, "interval")));
     return a;
 }
 
@@ -145,9 +147,21 @@ void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
             }
             values.push_back(v);
         }
-    // A bin axis without a tick list of its own: ticks at the bins.
-    if (values.empty() && a.order.empty() && a.type == AxisType::Linear) values = a.binTicks;
+    // A bin axis without a tick list of its own: ticks at the bins, their texts to the
+    // precision of the bin width (a bin starting at 100.2125 with a width of 2.5 reads 100.2).
+    scale.setTickDecimals(-1);
+    if (values.empty() && a.order.empty() && a.type == AxisType::Linear && !a.binTicks.empty()) {
+        values = a.binTicks;
+        if (const double width = values.size() > 1 ? std::fabs(values[1] - values[0]) : 0; width > 0 && std::isfinite(width)) {
+            // A width that has no short decimal form (a third) gives three decimals more than
+            // the ticks need to be told apart.
+            const int apart = width >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(width) - 1e-9));
+            scale.setTickDecimals(std::min(decimalsOf(width), apart + 3));
+        }
+    }
     scale.setTickValues(std::move(values));
+    scale.setTickDisplay(a.display.empty() ? std::vector<std::string>{} : a.order, a.display);
+    scale.setInterval(a.interval);
     scale.setDataOrder(a.internalOrder);
 }
 

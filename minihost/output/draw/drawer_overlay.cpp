@@ -212,24 +212,19 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     };
 
     // An axis shows the format of the variable of its first plot that has one, unless it gives
-    // its own.
+    // its own: numbers along it, and numbers as categories (dates by month on a bar chart).
     const auto variableFormat = [&](bool isX, bool second) {
         for (std::size_t i = 0; i < plots.size(); ++i) {
             if ((isX ? onX2[i] : onY2[i]) != second) continue;
-            const int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
-            if (col < 0 || static_cast<std::size_t>(col) >= ctx_.table().columns.size()) continue;
-            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(col)];
-            if (c.format.empty() || !isNumericType(c.type)) continue;
-            if (auto f = parseValueFormat(c.format)) {
-                if (c.width > 0) f->width = c.width;
-                if (c.decimals > 0) f->decimals = c.decimals;
-                return *f;
-            }
+            int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
+            const bool horizontal = upperText(ctx_.word(plots[i]->option("orient"))) == "HORIZONTAL";
+            if (col < 0 && isX != horizontal) col = ctx_.roleColumn(*plots[i], "category");
+            if (const ValueFormat f = ctx_.columnFormat(col); !f.empty()) return f;
         }
         return ValueFormat{};
     };
     for (auto [a, isX, second] : {std::tuple{&ax, true, false}, {&ay, false, false}, {&ax2, true, true}, {&ay2, false, true}})
-        if (a->format.empty() && a->type != AxisType::Discrete) a->format = variableFormat(isX, second);
+        if (a->format.empty()) a->format = variableFormat(isX, second);
     prepareScale(sx, ax);
     prepareScale(sy, ay);
     prepareScale(sx2, ax2);

@@ -213,6 +213,7 @@ private:
         std::optional<double> viewMin, viewMax;
         double base = 10;
         std::vector<std::string> order;
+        std::vector<std::string> display;  // tickDisplayList=: texts shown at the ticks of `order`
         bool sortAscending = false;
         bool internalOrder = false;  // sortOrder=_InternalData: the order of the rows
         std::string label;
@@ -226,6 +227,7 @@ private:
         bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
         ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
         std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
+        CalendarInterval interval = CalendarInterval::Auto;  // interval=: the step of date ticks
     };
     // The axis's tick values, format and category order given to its scale.
     static void prepareScale(Scale& scale, const AxisSetup& a);

@@ -81,7 +81,7 @@ void Builder::bars(bool parm) {
     if (labelCol >= 0)
         for (const int64_t r : taken())
             if (!ctx.cellMissing(cc, r) && !ctx.cellMissing(labelCol, r))
-                labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.cellText(labelCol, r);
+                labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.shownText(labelCol, r);
     const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
     const std::size_t firstShape = out.shapes.size();
     for (const std::string& c : cats) {

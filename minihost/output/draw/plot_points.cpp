@@ -208,7 +208,7 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
             // The data label above its marker.
             t.kind = Shape::Text;
             t.points = m.points;
-            t.text = ctx.cellText(layer.labelColumn, r);
+            t.text = ctx.shownText(layer.labelColumn, r);
             t.style = *styleElement("GraphDataText");
             t.markerSize = -(m.markerSize > 0 ? m.markerSize : m.style.markerSize);
             t.cssClass = "datalabel";

@@ -17,16 +17,11 @@
 namespace minihost::output::draw::plots {
 
 // A cell as it is shown: numbers in their variable's format when it has one.
-std::string Builder::shownText(int col, int64_t r) const {
-    if (ctx.numericColumn(col) && !ctx.cellMissing(col, r)) return shownNumber(col, ctx.cellNumber(col, r));
-    return ctx.cellText(col, r);
-}
+std::string Builder::shownText(int col, int64_t r) const { return ctx.shownText(col, r); }
 
 std::string Builder::shownNumber(int col, double v) const {
-    const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
-    if (!c.format.empty())
-        if (const std::optional<ValueFormat> format = parseValueFormat(c.format))
-            if (std::string f = formattedValue(*format, v); !f.empty()) return f;
+    if (const ValueFormat format = ctx.columnFormat(col); !format.empty())
+        if (std::string f = formattedValue(format, v); !f.empty()) return f;
     return numberText(v);
 }
 

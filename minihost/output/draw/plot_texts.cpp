@@ -92,7 +92,7 @@ void Builder::pointLabels(int xc, int yc) {
         Shape t;
         t.kind = Shape::Text;
         t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
-        t.text = ctx.cellText(lc, r);
+        t.text = ctx.shownText(lc, r);
         t.style = st;
         t.place = place;
         t.cssClass = "datalabel";
