@@ -139,7 +139,7 @@ struct Fixture {
     static std::shared_ptr<output::OutputTable> tableOf(const output::DataObject& d, output::PendingOutput& out) {
         auto t = std::make_shared<output::OutputTable>(d.layout());
         t->rows = out.rowCount;
-        t->bytes = std::move(out.rowBytes);
+        t->changeBytes() = std::move(out.rowBytes);
         return t;
     }
 };

@@ -561,7 +561,7 @@ bool OpenDataSet::substituteTitle(char* text, int32_t& length, int32_t capacity)
 namespace {
 
 // One rank a row, for the rows of one sort key (not cleared before it is written).
-using RowRanks = std::unique_ptr<uint32_t[]>;
+using RowRanks = LargeArray<uint32_t>;
 
 // Rank of each of `n` codes: the codes in the order `before` gives, equal ones (`same`) one rank.
 // `distinct` receives the number of ranks.
@@ -586,7 +586,7 @@ std::vector<uint32_t> rankCodes(size_t n, Before before, Same same, size_t& dist
 // `distinct` receives the number of ranks. The rows are coded by their stored bytes first; only
 // the distinct values are then compared.
 RowRanks keyRanks(const ColumnView& col, size_t first, size_t count, bool descending, size_t& distinct) {
-    RowRanks codes(new uint32_t[count]);
+    RowRanks codes = makeLargeArray<uint32_t>(count);
     const std::vector<size_t> firstRows = codeColumn(col, first, count, codes.get());
     std::vector<uint32_t> rankOf;
     if (col.numeric()) {
@@ -619,9 +619,9 @@ RowRanks keyRanks(const ColumnView& col, size_t first, size_t count, bool descen
 // Row numbers (relative to the first readable row) in the order of the ranked keys, stable: one
 // counting sort a key, the last key first.
 template <class Index>
-std::vector<Index> sortedOrder(const std::vector<RowRanks>& ranks, const std::vector<size_t>& distinct,
-                               size_t count) {
-    std::vector<Index> order(count), next(ranks.empty() ? 0 : count);
+UnclearedVector<Index> sortedOrder(const std::vector<RowRanks>& ranks, const std::vector<size_t>& distinct,
+                                   size_t count) {
+    UnclearedVector<Index> order(count), next(ranks.empty() ? 0 : count);
     std::iota(order.begin(), order.end(), Index{0});
     std::vector<size_t> starts;
     for (size_t k = ranks.size(); k-- > 0;) {
@@ -637,7 +637,8 @@ std::vector<Index> sortedOrder(const std::vector<RowRanks>& ranks, const std::ve
 
 // Column `c` of `out` from column `source` of `input`, row r of out being row first + order[r].
 template <class Index>
-void gatherColumn(const Table& input, int source, size_t first, const std::vector<Index>& order, Table& out, size_t c) {
+void gatherColumn(const Table& input, int source, size_t first, const UnclearedVector<Index>& order, Table& out,
+                  size_t c) {
     input.ensureValues(static_cast<size_t>(source));
     const Column& src = input.columns[static_cast<size_t>(source)];
     Column& col = out.columns[c];
@@ -723,7 +724,7 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
         };
     } else {
         out->loadColumn = [source = input.table_, vars = input.vars_, first = input.first_,
-                           order = std::make_shared<const std::vector<uint64_t>>(
+                           order = std::make_shared<const UnclearedVector<uint64_t>>(
                                sortedOrder<uint64_t>(ranks, distinct, count))](Table& t, size_t c) {
             gatherColumn(*source, vars[c], first, *order, t, c);
         };

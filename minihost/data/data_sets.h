@@ -105,6 +105,8 @@ public:
     }
     // A variable's values as a reader takes them: in place or through the table's row order.
     ColumnView columnView(int32_t number) const { return table_->view(static_cast<size_t>(vars_[number - 1])); }
+    // Whether columnView(number) loads nothing.
+    bool columnReadable(int32_t number) const { return table_->readable(static_cast<size_t>(vars_[number - 1])); }
     // A variable's name, type, length, label and format; its values may not be loaded yet.
     const Column& columnInfo(int32_t number) const { return table_->columns[vars_[number - 1]]; }
     int columnIndex(int32_t number) const { return vars_[number - 1]; }

@@ -1,6 +1,8 @@
 #include "minihost/data/table.h"
 
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <atomic>
 #include <cctype>
@@ -38,7 +40,6 @@ void failDataSet(std::string_view what, std::string reason) {
 }
 
 namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
 constexpr uintptr_t kPage = 4096;
 
 // The whole pages of [from, from + bytes), as addresses [first, past): the first and last pages
@@ -50,19 +51,6 @@ struct Pages {
     const auto start = reinterpret_cast<uintptr_t>(from);
     return {(start + kPage - 1) / kPage * kPage, (start + bytes) / kPage * kPage};
 }
-}
-
-void* allocateBytes(size_t bytes, size_t hugeFrom) {
-    if (bytes < hugeFrom) {
-        void* p = std::malloc(bytes == 0 ? 1 : bytes);
-        if (p == nullptr) throw std::bad_alloc();
-        return p;
-    }
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    madvise(p, rounded, MADV_HUGEPAGE);  // advice only: ignored where huge pages are off
-    return p;
 }
 
 void makeResidentInBackground(const void* from, size_t bytes) {
@@ -103,10 +91,6 @@ void makeResident(const void* from, size_t bytes) {
     (void)bytes;
 #endif
 }
-
-void* allocateColumnBytes(size_t bytes) { return allocateBytes(bytes, 2 * kHugePage); }
-
-void freeColumnBytes(void* block) noexcept { std::free(block); }
 
 int Table::findColumn(std::string_view name) const {
     for (size_t i = 0; i < columns.size(); ++i)

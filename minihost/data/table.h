@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/data/large_buffer.h"
 #include "minihost/supervisor/host.h"
 #include "zor/records.h"
 
@@ -46,14 +47,6 @@ struct FormatSpec {
     bool empty() const { return name.empty(); }
 };
 
-// Allocator of column values: large blocks are aligned to 2 MiB and marked for huge pages, so
-// filling a column of a million observations takes a few page faults instead of thousands.
-void* allocateColumnBytes(size_t bytes);
-// A block of `bytes` (released with free): from `hugeFrom` bytes on, aligned to 2 MiB and marked
-// for huge pages, else plain malloc. A huge page is resident whole once touched, so a block
-// marked so costs up to 2 MiB more than it uses.
-void* allocateBytes(size_t bytes, size_t hugeFrom);
-void freeColumnBytes(void* block) noexcept;
 // Makes the pages of [from, from + bytes) resident on a thread of its own: touching fresh memory
 // first (finding and clearing each page, on a virtual machine mostly) then costs the thread
 // that fills it nothing. Contents are left as they are, so a block freed or reused meanwhile
@@ -63,29 +56,10 @@ void makeResidentInBackground(const void* from, size_t bytes);
 // of less than some 32 MiB is left to the filling).
 void makeResident(const void* from, size_t bytes);
 
-template <class T>
-struct ColumnAllocator {
-    using value_type = T;
-    ColumnAllocator() = default;
-    template <class U>
-    ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(allocateColumnBytes(n * sizeof(T))); }
-    void deallocate(T* p, size_t) noexcept { freeColumnBytes(p); }
-    // Values made without a value are left unset (resize makes room for values about to be
-    // written: clearing them first would touch every byte twice).
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U>
-    bool operator==(const ColumnAllocator<U>&) const noexcept { return true; }
-};
-using NumberValues = std::vector<double, ColumnAllocator<double>>;
-using TextValues = std::vector<char, ColumnAllocator<char>>;
+// Column values live in large buffers (see large_buffer.h): filling a column of a million
+// observations takes a few page faults instead of thousands.
+using NumberValues = UnclearedVector<double>;
+using TextValues = UnclearedVector<char>;
 
 inline double missingValue() {
     double d;
@@ -129,7 +103,7 @@ struct RowOrder {
     std::shared_ptr<const Table> source;
     std::vector<int> vars;
     size_t first = 0;
-    std::vector<uint32_t> order;
+    UnclearedVector<uint32_t> order;
 };
 
 // A column's values as a reader takes them: in place, or through a row order. Name, type,
@@ -179,6 +153,15 @@ struct Table {
     // Column `index` to read: through the row order while it is not gathered (when its source
     // column is read in place), else its own values, made readable first.
     ColumnView view(size_t index) const;
+    // Whether view(index) reads values already made readable (loads nothing, changes nothing):
+    // parts run side by side may read a column only then.
+    bool readable(size_t index) const {
+        if (!columns[index].deferred) return true;
+        if (!reordered) return false;
+        const Table& source = *reordered->source;
+        const auto from = static_cast<size_t>(reordered->vars[index]);
+        return !source.columns[from].deferred;
+    }
 
 private:
     void loadDeferredColumns(size_t index) const;

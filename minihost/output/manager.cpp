@@ -92,8 +92,8 @@ bool sameLayout(const OutputTable& a, const OutputTable& b) {
 
 // Whether two tables hold the same columns, attributes and rows.
 bool sameTable(const OutputTable& a, const OutputTable& b) {
-    return a.rows == b.rows && a.bytes.size() == b.bytes.size() && sameLayout(a, b) &&
-           std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) == 0;
+    return a.rows == b.rows && a.bytes().size() == b.bytes().size() && sameLayout(a, b) &&
+           std::memcmp(a.bytes().data(), b.bytes().data(), a.bytes().size()) == 0;
 }
 
 std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
@@ -108,14 +108,15 @@ std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
     }
     t->rows = out.rowCount;
     if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == t->rowLength)) {
-        t->bytes = std::move(out.rowBytes);
-        t->bytes.resize(static_cast<std::size_t>(t->rows * t->rowLength));
-        if (t->bytes.capacity() / 2 > t->bytes.size()) t->bytes.shrink_to_fit();  // room made for rows that never came
+        RowBytes& rows = t->changeBytes();
+        rows = std::move(out.rowBytes);
+        rows.resize(static_cast<std::size_t>(t->rows * t->rowLength));
+        if (rows.capacity() / 2 > rows.size()) rows.shrink_to_fit();  // room made for rows that never came
         out.rowBytes = {};
         out.rowRuns.clear();
         return t;
     }
-    t->bytes.assign(static_cast<std::size_t>(t->rows * t->rowLength), 0);
+    t->changeBytes().assign(static_cast<std::size_t>(t->rows * t->rowLength), 0);
     out.forEachRow([&](int64_t i, const char* row, int32_t rowLength) {
         char* dest = t->row(i);
         for (const TableColumn& c : t->columns) {
@@ -331,9 +332,9 @@ int32_t Manager::renderPages(Cells& cells) {
     for (const OutputTable* t : tables) total += t->rows;
     // Rows are appended table by table (only a table's own rows are cleared before they are
     // written value by value).
-    combined->bytes.reserve(static_cast<std::size_t>(total * combined->rowLength));
-    data::makeResident(combined->bytes.data(), combined->bytes.capacity());
-    combined->rows = total;
+    RowBytes& rows = combined->changeBytes();
+    rows.reserve(static_cast<std::size_t>(total * combined->rowLength));
+    data::makeResident(rows.data(), rows.capacity());
     int64_t at = 0;
     for (const OutputTable* t : tables) {
         // A table whose values lie where the united one's do (the panels of one graph usually
@@ -346,16 +347,16 @@ int32_t Manager::renderPages(Cells& cells) {
                                          data::equalsCaseBlind(x.name, y.name);
                               });
         };
-        if (samePlaces() && t->bytes.size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
-            combined->bytes.insert(combined->bytes.end(), t->bytes.begin(), t->bytes.begin() + t->rows * t->rowLength);
+        if (samePlaces() && t->bytes().size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
+            rows.insert(rows.end(), t->bytes().begin(), t->bytes().begin() + t->rows * t->rowLength);
             at += t->rows;
             continue;
         }
-        combined->bytes.resize(combined->bytes.size() + static_cast<std::size_t>(t->rows * combined->rowLength), 0);
+        rows.resize(rows.size() + static_cast<std::size_t>(t->rows * combined->rowLength), 0);
         std::vector<const TableColumn*> from(combined->columns.size(), nullptr);
         for (const TableColumn& c : t->columns) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
         for (int64_t i = 0; i < t->rows; ++i, ++at) {
-            char* dest = combined->row(at);
+            char* dest = rows.data() + at * combined->rowLength;
             for (std::size_t k = 0; k < from.size(); ++k) {
                 const TableColumn& u = combined->columns[k];
                 writeEmptyValue(dest + u.offset, u.type, u.length);
@@ -364,6 +365,7 @@ int32_t Manager::renderPages(Cells& cells) {
             }
         }
     }
+    combined->rows = total;
     auto item = std::make_unique<OutputItem>();
     item->name = textOf(cells.find(zor::A_nameText));
     if (item->name.empty()) item->name = "Output";

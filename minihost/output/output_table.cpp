@@ -11,16 +11,6 @@ namespace minihost::output {
 
 int32_t alignTo8(int32_t n) { return (n + 7) / 8 * 8; }
 
-// By key: a graph of many panels keeps entries for each of its cells.
-struct TableMemo::Entries {
-    struct Entry {
-        int64_t rows = 0;
-        const char* bytes = nullptr;  // the rows it was worked out from
-        std::shared_ptr<const void> value;
-    };
-    std::unordered_multimap<std::string, Entry> byKey;
-};
-
 namespace {
 
 std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::vector<int>& columns) {
@@ -57,32 +47,37 @@ std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::v
 
 }  // namespace
 
-void TableMemo::share(const TableMemo& other) {
-    if (&other == this) return;
-    std::lock_guard<std::mutex> hold(*other.lock);
-    if (!other.entries) other.entries = std::make_shared<Entries>();
-    entries = other.entries;
-    lock = other.lock;
-}
-
-std::shared_ptr<const void> memoised(const OutputTable& table, const std::string& key,
-                                     const std::function<std::shared_ptr<const void>()>& make) {
-    const TableMemo& memo = table.memo;
-    std::lock_guard<std::mutex> hold(*memo.lock);
-    if (!memo.entries) memo.entries = std::make_shared<TableMemo::Entries>();
-    auto [first, past] = memo.entries->byKey.equal_range(key);
-    for (auto it = first; it != past; ++it)
-        if (it->second.rows == table.rows && it->second.bytes == table.bytes.data()) return it->second.value;
-    std::shared_ptr<const void> value = make();
-    memo.entries->byKey.emplace(key, TableMemo::Entries::Entry{table.rows, table.bytes.data(), value});
-    return value;
+std::size_t TableMemo::size() const {
+    std::lock_guard<std::mutex> hold(store_->lock);
+    std::size_t n = 0;
+    for (const auto& [kind, entries] : store_->kinds) n += entries->size();
+    return n;
 }
 
 std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns) {
-    std::string key = "runs";
-    for (int c : columns) key += " " + std::to_string(c);
-    return std::static_pointer_cast<const ClassRuns>(
-        memoised(table, key, [&]() -> std::shared_ptr<const void> { return findRuns(table, columns); }));
+    return memoised<ClassRunsKind>(table, columns, [&] { return findRuns(table, columns); });
+}
+
+void OutputTable::lendRowsTo(OutputTable& borrower) {
+    assert(!lent_ && "rows lent twice");
+    assert(borrower.bytes_.empty() && "a borrower holding rows of its own");
+    assert(holdsRow(rows) && "lending rows the table does not hold");
+    borrower.bytes_ = std::move(bytes_);
+    bytes_ = {};
+    borrower.version_ = version_;
+    borrower.memo_ = std::move(memo_);
+    lent_ = true;
+}
+
+void OutputTable::takeRowsBackFrom(OutputTable& borrower) {
+    assert(lent_ && "rows taken back that were not lent");
+    assert(bytes_.empty() && "a lender that came by rows while its own were lent");
+    bytes_ = std::move(borrower.bytes_);
+    borrower.bytes_ = {};
+    version_ = borrower.version_;
+    memo_ = std::move(borrower.memo_);
+    lent_ = false;
+    assert(holdsRow(rows) && "rows given back short");
 }
 
 int OutputTable::findColumn(std::string_view name) const {
@@ -104,13 +99,14 @@ std::optional<double> attributeNumber(const TableColumn& c, std::string_view nam
 TableColumn& OutputTable::addColumn(TableColumn column) {
     column.offset = rowLength;
     const int32_t newLength = alignTo8(rowLength + std::max(column.length, 1));
+    ++version_;
     if (rows > 0) {
-        std::vector<char> grown(static_cast<std::size_t>(rows * newLength), 0);
+        RowBytes grown(static_cast<std::size_t>(rows * newLength), 0);
         for (int64_t i = 0; i < rows; ++i) {
-            std::memcpy(grown.data() + i * newLength, row(i), static_cast<std::size_t>(rowLength));
+            std::memcpy(grown.data() + i * newLength, bytes_.data() + i * rowLength, static_cast<std::size_t>(rowLength));
             writeEmptyValue(grown.data() + i * newLength + column.offset, column.type, column.length);
         }
-        bytes = std::move(grown);
+        bytes_ = std::move(grown);
     }
     rowLength = newLength;
     columns.push_back(std::move(column));
@@ -118,8 +114,8 @@ TableColumn& OutputTable::addColumn(TableColumn column) {
 }
 
 char* OutputTable::appendRow() {
-    bytes.resize(static_cast<std::size_t>((rows + 1) * rowLength), 0);
-    char* r = row(rows);
+    changeBytes().resize(static_cast<std::size_t>((rows + 1) * rowLength), 0);
+    char* r = bytes_.data() + rows * rowLength;
     for (const TableColumn& c : columns) writeEmptyValue(r + c.offset, c.type, c.length);
     ++rows;
     return r;

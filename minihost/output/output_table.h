@@ -1,17 +1,23 @@
 // Produced tables: the snapshot an output item holds (columns with their attributes, rows of
 // fixed layout) and the value rules of output columns.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "minihost/data/large_buffer.h"
 #include "zor/output.h"
 #include "zor/records.h"
 
@@ -58,51 +64,153 @@ struct ClassRuns {
     std::vector<int64_t> keyFirstRow;  // per key: the first row holding it
 };
 
-struct OutputTable;
+// What a table keeps worked out from its rows, so that every page of a panel graph drawn from the
+// same rows reads it again instead of working it out. Entries are of kinds: a kind is a type
+// naming the Key its entries are found by (ordered) and the Value they hold, so entries of one kind
+// are found by keys of their own type and give values of their own type. An entry holds for the
+// version of the rows it was worked out from: once the table changes, every entry is dropped.
+// Copying a table copies none (the copy's rows change on their own); moving it moves them.
+class TableMemo {
+public:
+    TableMemo() : store_(std::make_unique<Store>()) {}
+    TableMemo(const TableMemo&) : TableMemo() {}
+    TableMemo(TableMemo&& other) noexcept : store_(std::exchange(other.store_, std::make_unique<Store>())) {}
+    TableMemo& operator=(const TableMemo& other) {
+        if (&other != this) store_ = std::make_unique<Store>();
+        return *this;
+    }
+    TableMemo& operator=(TableMemo&& other) noexcept {
+        if (&other != this) store_ = std::exchange(other.store_, std::make_unique<Store>());
+        return *this;
+    }
 
-// The runs of a table's rows over `columns` (indexes into table.columns; negative ones are
-// left out), worked out once per table, rows count and set of columns and kept with the table:
-// every page of a panel graph reads the same runs.
-std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns);
+    // The value of kind Kind under `key` for rows of `version`: worked out by `make` (which
+    // gives a std::shared_ptr<const Kind::Value>, possibly empty) when there is none. No lock is
+    // held while `make` runs, so it may read other entries; two threads asking at once may both
+    // work a value out, and the first kept is given to both.
+    template <class Kind, class Make>
+    std::shared_ptr<const typename Kind::Value> find(uint64_t version, const typename Kind::Key& key, Make&& make) const;
+    // Entries held now, of every kind.
+    std::size_t size() const;
 
-// A value worked out from a table's rows once and kept with the table under `key` (which names
-// what was worked out and from which columns): every page of a panel graph drawn from the same
-// rows reads it again. `make` must not ask the table's memo itself.
-std::shared_ptr<const void> memoised(const OutputTable& table, const std::string& key,
-                                     const std::function<std::shared_ptr<const void>()>& make);
-
-// What a table keeps worked out from its rows. A copy of a table starts without any.
-struct TableMemo {
-    TableMemo() = default;
-    TableMemo(const TableMemo&) {}
-    TableMemo& operator=(const TableMemo&) { return *this; }
-    // Takes over what `other` keeps, for a table over the same rows in the same column layout
-    // (its entries hold only for the rows they were worked out from).
-    void share(const TableMemo& other);
-    struct Entries;
-    mutable std::shared_ptr<Entries> entries;
-    mutable std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+private:
+    struct KindEntries {
+        virtual ~KindEntries() = default;
+        virtual std::size_t size() const = 0;
+    };
+    template <class Kind>
+    struct Entries : KindEntries {
+        std::map<typename Kind::Key, std::shared_ptr<const typename Kind::Value>> byKey;
+        std::size_t size() const override { return byKey.size(); }
+    };
+    struct Store {
+        std::mutex lock;
+        uint64_t version = 0;  // of the rows every entry was worked out from
+        std::unordered_map<std::type_index, std::unique_ptr<KindEntries>> kinds;
+    };
+    // The entries of a kind, for rows of `version` (dropping all entries of an earlier one).
+    template <class Kind>
+    Entries<Kind>& entriesFor(uint64_t version) const {
+        if (store_->version != version) {
+            store_->kinds.clear();
+            store_->version = version;
+        }
+        std::unique_ptr<KindEntries>& kind = store_->kinds[std::type_index(typeid(Kind))];
+        if (!kind) kind = std::make_unique<Entries<Kind>>();
+        return static_cast<Entries<Kind>&>(*kind);  // held under typeid(Kind) only
+    }
+    std::unique_ptr<Store> store_;
 };
 
-// One table: rows of rowLength bytes, each column's value at its offset.
+using RowBytes = data::LargeVector<char>;
+
+// One table: rows of rowLength bytes, each column's value at its offset. Columns, row length and
+// row count are set while the table is made; its rows change only through the members below,
+// each of which counts as a change (what is kept worked out from the rows no longer holds).
 struct OutputTable {
     std::vector<TableColumn> columns;
     int32_t rowLength = 0;
     int64_t rows = 0;
-    std::vector<char> bytes;  // rows * rowLength
     // Attributes of the table itself (the parent store of the columns' stores).
     std::vector<Attribute> attributes;
 
-    const char* row(int64_t i) const { return bytes.data() + i * rowLength; }
-    char* row(int64_t i) { return bytes.data() + i * rowLength; }
+    // rows * rowLength bytes; none while the rows are lent (lendRowsTo).
+    const RowBytes& bytes() const { return bytes_; }
+    RowBytes& changeBytes() {
+        ++version_;
+        return bytes_;
+    }
+    const char* row(int64_t i) const {
+        assert(holdsRow(i) && "a row read from a table that does not hold it (its rows lent?)");
+        return bytes_.data() + i * rowLength;
+    }
+    char* row(int64_t i) {
+        assert(holdsRow(i) && "a row written to a table that does not hold it (its rows lent?)");
+        ++version_;
+        return bytes_.data() + i * rowLength;
+    }
     // Case-blind; -1 when absent.
     int findColumn(std::string_view name) const;
     // Appends a column at the next offset (aligned to 8), growing every row.
     TableColumn& addColumn(TableColumn column);
     // Appends a row holding every column's empty value; returns it.
     char* appendRow();
-    TableMemo memo;
+
+    // Hands this table's rows, and what is kept worked out from them, to `borrower` (which
+    // holds none) instead of copying them; until they are given back this table still counts
+    // its rows but holds none, and nothing may read them here.
+    void lendRowsTo(OutputTable& borrower);
+    // Takes back the rows lent to `borrower` (as it holds them now).
+    void takeRowsBackFrom(OutputTable& borrower);
+    // Whether the rows are lent now.
+    bool rowsLent() const { return lent_; }
+
+    // The version of the rows: changed by every change of them.
+    uint64_t version() const { return version_; }
+    const TableMemo& memo() const { return memo_; }
+
+private:
+    // Whether row i (or, for i == rows, the end of the rows) lies in the bytes held.
+    bool holdsRow(int64_t i) const {
+        return i >= 0 && i <= rows && static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowLength) <= bytes_.size();
+    }
+    RowBytes bytes_;
+    uint64_t version_ = 0;
+    bool lent_ = false;
+    TableMemo memo_;
 };
+
+template <class Kind, class Make>
+std::shared_ptr<const typename Kind::Value> TableMemo::find(uint64_t version, const typename Kind::Key& key,
+                                                            Make&& make) const {
+    {
+        std::lock_guard<std::mutex> hold(store_->lock);
+        auto& entries = entriesFor<Kind>(version).byKey;
+        if (auto it = entries.find(key); it != entries.end()) return it->second;
+    }
+    std::shared_ptr<const typename Kind::Value> value = make();
+    std::lock_guard<std::mutex> hold(store_->lock);
+    if (store_->version != version) return value;  // the rows changed meanwhile: not kept
+    return entriesFor<Kind>(version).byKey.try_emplace(key, std::move(value)).first->second;
+}
+
+// The value of kind Kind worked out from `table`'s rows under `key`: kept with the table until
+// its rows change.
+template <class Kind, class Make>
+std::shared_ptr<const typename Kind::Value> memoised(const OutputTable& table, const typename Kind::Key& key,
+                                                     Make&& make) {
+    return table.memo().find<Kind>(table.version(), key, std::forward<Make>(make));
+}
+
+// The runs of a table's rows by their class values over some columns (indexes into
+// table.columns; negative ones are left out).
+struct ClassRunsKind {
+    using Key = std::vector<int>;
+    using Value = ClassRuns;
+};
+// The runs of a table's rows over `columns`, worked out once per table and set of columns and
+// kept with the table: every page of a panel graph reads the same runs.
+std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::vector<int>& columns);
 
 // A column attribute as a number: the last one of that name (case-blind) that holds a number;
 // nullopt when there is none.

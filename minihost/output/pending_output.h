@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/data/large_buffer.h"
 #include "zor/kx.h"
 #include "zor/records.h"
 
@@ -47,7 +48,7 @@ struct PendingOutput {
         std::size_t firstByte = 0;
         int32_t length = 0;
     };
-    std::vector<char> rowBytes;
+    data::LargeVector<char> rowBytes;
     // Where rowBytes (its buffer at residentBase) has been made resident up to, ahead of the
     // rows appended.
     const char* residentBase = nullptr;

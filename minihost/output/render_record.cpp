@@ -1,6 +1,7 @@
 #include "minihost/output/render_record.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -228,9 +229,10 @@ void joinComputed(const OutputTable& data, const OutputTable& computed, OutputTa
     table.rowLength = computed.rowLength;
     table.rows = std::max(data.rows, computed.rows);
     const auto bytes = static_cast<std::size_t>(table.rows * table.rowLength);
-    table.bytes.reserve(bytes);
-    data::makeResident(table.bytes.data(), bytes);
-    table.bytes.assign(bytes, 0);
+    RowBytes& rows = table.changeBytes();
+    rows.reserve(bytes);
+    data::makeResident(rows.data(), bytes);
+    rows.assign(bytes, 0);
     const std::size_t dataColumns = data.columns.size();
     for (int64_t i = 0; i < table.rows; ++i) {
         char* row = table.row(i);
@@ -360,14 +362,23 @@ struct PanelCellsKey {
     std::vector<int> cols;
     std::vector<std::string> orders;
     bool lattice = false, sparse = false, dropMissing = false;
+    auto operator<=>(const PanelCellsKey&) const = default;
+};
+struct PanelCellsKind {
+    using Key = PanelCellsKey;
+    using Value = PanelCells;
+};
+
+// The count of rows whose doubles at some offsets are all present, by the offsets.
+struct PresentRowsKind {
+    using Key = std::vector<int32_t>;
+    using Value = int64_t;
 };
 
 // The rows of `data` whose doubles at `offsets` are all present, kept with the table: every page
 // of a panel graph counts the same rows. Long tables are counted in parts at once.
 int64_t presentRows(const OutputTable& data, const std::vector<int32_t>& offsets) {
-    std::string key = "present rows";
-    for (const int32_t offset : offsets) key += " " + std::to_string(offset);
-    auto count = memoised(data, key, [&]() -> std::shared_ptr<const void> {
+    auto count = memoised<PresentRowsKind>(data, offsets, [&] {
         const int parts = draw::partsFor(data.rows, kRowsPerCountPart);
         std::vector<int64_t> counts(static_cast<std::size_t>(parts), 0);
         draw::inParts(0, data.rows, parts, [&](int part, int64_t from, int64_t to) {
@@ -386,7 +397,7 @@ int64_t presentRows(const OutputTable& data, const std::vector<int32_t>& offsets
         });
         return std::make_shared<const int64_t>(std::accumulate(counts.begin(), counts.end(), int64_t{0}));
     });
-    return *std::static_pointer_cast<const int64_t>(count);
+    return *count;
 }
 
 std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const PanelCellsKey& key,
@@ -472,13 +483,7 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
 // The cells of `data` for `key`, kept with the table: every page of a graph renders the same
 // table and reads them again.
 std::shared_ptr<const PanelCells> panelCells(const OutputTable& data, const PanelCellsKey& key) {
-    const std::shared_ptr<const ClassRuns> runs = classRuns(data, key.cols);
-    std::string name = "panel cells";
-    for (int c : key.cols) name += " " + std::to_string(c);
-    for (const std::string& order : key.orders) name += " " + order;
-    name += std::string(" ") + (key.lattice ? "L" : "-") + (key.sparse ? "S" : "-") + (key.dropMissing ? "D" : "-");
-    return std::static_pointer_cast<const PanelCells>(
-        memoised(data, name, [&]() -> std::shared_ptr<const void> { return findCells(data, key, *runs); }));
+    return memoised<PanelCellsKind>(data, key, [&] { return findCells(data, key, *classRuns(data, key.cols)); });
 }
 
 struct Panels {
@@ -1074,20 +1079,21 @@ RenderResult render(const RenderRequest& request) {
         OutputTable* lender = nullptr;
         OutputTable* borrower = nullptr;
         ~Loan() {
-            if (lender) lender->bytes = std::move(borrower->bytes);
+            if (lender) lender->takeRowsBackFrom(*borrower);
         }
     } loan;
     if (computedTable && computedTable->columns.size() > data.columns.size()) {
         joinComputed(data, *computedTable, *table);
     } else if (request.ownedData && request.ownedData.get() == request.data.get()) {
-        table->bytes = std::move(request.ownedData->bytes);
-        table->memo.share(request.ownedData->memo);  // the same rows in the same columns
+        // The same rows in the same columns: what the data keeps worked out from them goes along.
+        request.ownedData->lendRowsTo(*table);
+        assert(request.ownedData->rowsLent() && table->bytes().size() == static_cast<std::size_t>(table->rows * table->rowLength));
         if (!result.intermediate) {  // an intermediate render's table keeps them
             loan.lender = request.ownedData.get();
             loan.borrower = table.get();
         }
     } else {
-        table->bytes = data.bytes;
+        table->changeBytes() = data.bytes();
     }
     const std::size_t dataColumns = data.columns.size();
 

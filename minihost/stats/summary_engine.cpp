@@ -1,6 +1,7 @@
 #include "minihost/stats/summary_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -449,10 +450,16 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
 std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from,
                                                             int64_t to, const std::vector<ClassLevels>& levels) const {
     const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
+    // Groups are summarised side by side (computeAll): a column read here must have been made
+    // readable before, since making it readable changes the table they all read.
+    const auto column = [&ds](int32_t variable) {
+        assert(ds.columnReadable(variable) && "a column loaded while groups are summarised side by side");
+        return ds.columnView(variable);
+    };
     const std::size_t nclasses = table.classes.size();
-    const data::ColumnView freqColumn = freqVariable_ ? ds.columnView(static_cast<int32_t>(freqVariable_)) : data::ColumnView{};
+    const data::ColumnView freqColumn = freqVariable_ ? column(static_cast<int32_t>(freqVariable_)) : data::ColumnView{};
     const data::ColumnView weightColumn =
-        weightVariable_ ? ds.columnView(static_cast<int32_t>(weightVariable_)) : data::ColumnView{};
+        weightVariable_ ? column(static_cast<int32_t>(weightVariable_)) : data::ColumnView{};
     const data::ColumnView* freq = freqVariable_ ? &freqColumn : nullptr;
     const data::ColumnView* weight = weightVariable_ ? &weightColumn : nullptr;
     auto classOf = [&](std::size_t k) -> const ClassVariable& { return classes_[static_cast<std::size_t>(table.classes[k] - 1)]; };
@@ -602,7 +609,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
     auto gather = [&](int32_t variable, bool squares, bool median) {
         VariableStats out;
         out.sums.resize(cells.size());
-        const data::ColumnView x = ds.columnView(variable);
+        const data::ColumnView x = column(variable);
         if (!x.numeric()) return out;
         // An observation of the variable: its value, frequency and weight; false when left out.
         auto observation = [&](int64_t i, double& v, double& f, double& w) {
@@ -676,7 +683,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
             const ClassVariable& c = classOf(k);
             if (c.offset < 0) continue;
             const int64_t row = levelFirstRow[k].at(comb[k]);
-            out.writes.push_back({c.offset, valueBytes(ds.columnView(c.variable), static_cast<std::size_t>(row))});
+            out.writes.push_back({c.offset, valueBytes(column(c.variable), static_cast<std::size_t>(row))});
         }
         // Statistics.
         for (std::size_t s = 0; s < table.sets.size(); ++s) {
@@ -718,7 +725,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
         for (int32_t number : table.idSets) {
             const IdSet& ids = idSets_.at(number);
             for (const Request& q : ids.requests) {
-                const data::ColumnView col = ds.columnView(ids.variables[static_cast<std::size_t>(q.variableId - 1)]);
+                const data::ColumnView col = column(ids.variables[static_cast<std::size_t>(q.variableId - 1)]);
                 out.writes.push_back({q.offset, cell < 0 ? emptyBytes(*col.column)
                                                          : valueBytes(col, static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].firstRow))});
             }

@@ -1227,3 +1227,35 @@ TEST(PageLayout, OptionsThePictureChangesWithAreNeverNamedAsLeftOut) {
         }
     }
 }
+namespace {
+
+// Many one-row panel classes over pages, each cell's axis over every class (the cut-down
+// reproducer of a graph whose pages grew with cells x shared categories): tick marks less
+// than a pixel apart are thinned with their texts, so a cell draws a few dozen marks, not one
+// per category, and every tick text still stands on a mark.
+TEST(PageLayout, TickMarksOfManySharedCategoriesAreThinnedWithTheirTexts) {
+    const std::vector<Page> pages =
+        runPages("proc qvpanel data=classes; panelby id / columns=10 rows=10; vbar id / response=x; run;");
+    ASSERT_EQ(pages.size(), 3u);
+    for (const Page& p : pages) {
+        ASSERT_EQ(p.plots.size(), 100u);
+        std::vector<Page::Line> marks;
+        for (const Page::Line& l : p.lines)
+            if (l.part == "axis x" && std::fabs(l.x1 - l.x2) < 1e-9 && std::fabs(l.y2 - l.y1 - 4) < 1e-9) marks.push_back(l);
+        // Without thinning: 300 a cell.
+        EXPECT_LT(marks.size(), 100u * 40u);
+        EXPECT_GE(marks.size(), 100u);
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            for (std::size_t j = i + 1; j < marks.size(); ++j)
+                if (std::fabs(marks[i].y1 - marks[j].y1) < 1e-9)
+                    EXPECT_GE(std::fabs(marks[i].x1 - marks[j].x1), 1.0) << "marks closer than a pixel";
+        for (const Page::Text& t : p.textsOf("axis x")) {
+            if (t.rotate == 0) continue;  // the axis label
+            const bool onMark = std::any_of(marks.begin(), marks.end(),
+                                            [&](const Page::Line& l) { return std::fabs(l.x1 - t.x) < 1e-6; });
+            EXPECT_TRUE(onMark) << t.text;
+        }
+    }
+}
+
+}  // namespace

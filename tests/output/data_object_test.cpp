@@ -282,7 +282,7 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
         ASSERT_NE(table, nullptr);
         EXPECT_NE(table, last);
         for (const auto& t : {table, last})
-            EXPECT_EQ(static_cast<std::size_t>(t->rows) * static_cast<std::size_t>(t->rowLength), t->bytes.size());
+            EXPECT_EQ(static_cast<std::size_t>(t->rows) * static_cast<std::size_t>(t->rowLength), t->bytes().size());
         EXPECT_EQ(values(*table), c.expected);
         last = table;
     }
@@ -435,14 +435,23 @@ TEST(ClassRuns, RunsAndKeysOfTheClassColumnsAreWorkedOutOncePerRows) {
     const auto byGX = minihost::output::classRuns(t, {0, 1, -1});
     EXPECT_EQ(byGX->runs.size(), 5u) << "rows 2 and 3 alone are equal in both";
     EXPECT_EQ(byGX->keyFirstRow.size(), 5u);
-    // A table over the same rows that shares the memo finds the runs; a copy, or rows added,
-    // work them out anew.
+    // A copy works them out anew; rows lent to another table take them along and bring back
+    // what was worked out meanwhile; rows added work them out anew.
     OutputTable same = t;
     EXPECT_NE(minihost::output::classRuns(same, {0}), byG);
-    OutputTable moved = t;
-    moved.bytes = std::move(t.bytes);
-    moved.memo.share(t.memo);
-    EXPECT_EQ(minihost::output::classRuns(moved, {0}), byG);
+    OutputTable borrower;
+    borrower.columns = t.columns;
+    borrower.rowLength = t.rowLength;
+    borrower.rows = t.rows;
+    t.lendRowsTo(borrower);
+    EXPECT_TRUE(t.rowsLent());
+    EXPECT_TRUE(t.bytes().empty());
+    EXPECT_EQ(minihost::output::classRuns(borrower, {0}), byG);
+    const auto byX = minihost::output::classRuns(borrower, {1});
+    t.takeRowsBackFrom(borrower);
+    EXPECT_FALSE(t.rowsLent());
+    EXPECT_EQ(minihost::output::classRuns(t, {1}), byX);
+    OutputTable& moved = t;
     moved.appendRow()[moved.columns[0].offset] = 'c';
     const auto grown = minihost::output::classRuns(moved, {0});
     EXPECT_NE(grown, byG);

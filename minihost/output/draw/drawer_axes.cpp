@@ -231,9 +231,13 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
         const std::vector<std::string> xLines = xTexts ? axisLabelLines(xLabel, labelSize, plot.w) : std::vector<std::string>{};
         const double labelRoom = xLines.empty() ? 0 : labelSize + 6 + static_cast<double>(xLines.size() - 1) * labelSize * kLabelLineStep;
         const double below = box.y + box.h - (plot.y + plot.h + 6 + tickSize) - labelRoom;
+        // Tick marks less than a pixel apart would print as one band (a panel cell over
+        // thousands of shared categories): they are thinned with their texts.
+        const bool thinMarks = spacing < 1;
         for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
+            if (thinMarks && i % every != 0) continue;
             fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
             if (i % every != 0 || !xTexts) continue;
             std::string text = displayText(t.text);
@@ -263,6 +267,7 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
         for (std::size_t i = 0; i < sy.ticks().size(); ++i) {
             const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
+            if (spacing < 1 && i % every != 0) continue;  // marks less than a pixel apart: as the texts
             fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
             if (yTexts && i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
         }

@@ -58,20 +58,41 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const st
     return true;
 }
 
+namespace {
+
+// The rows of a mask below some row whose values of some columns are all present (none when
+// they lie scattered), by the columns, the row they lie below and the mask's runs (none: every
+// row).
+struct RowsWithValuesKey {
+    std::vector<int> columns;
+    int64_t past = 0;
+    bool every = false;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    auto operator<=>(const RowsWithValuesKey&) const = default;
+};
+struct RowsWithValuesKind {
+    using Key = RowsWithValuesKey;
+    using Value = RowSet;
+};
+
+// The scales of every row of two numeric columns, by the columns.
+struct ColumnScalesKind {
+    using Key = std::pair<int, int>;
+    using Value = std::pair<Scale, Scale>;
+};
+
+}  // namespace
+
 namespace plots {
 
 RowSet::Rows Builder::taken() const { return mask.within(0, ctx.table().rows); }
 RowSet::Rows Builder::taken(int64_t past) const { return mask.within(0, past); }
 
 std::shared_ptr<const RowSet> Builder::rowsWithValues(const std::vector<int>& columns, int64_t past) const {
-    std::string key = "values";
-    for (const int c : columns) key += " " + std::to_string(c);
-    key += " below " + std::to_string(past) + " in";
-    if (mask.every())
-        key += " all";
-    else
-        for (const RowSet::Run& run : mask.runs()) key += " " + std::to_string(run.first) + "-" + std::to_string(run.past);
-    return std::static_pointer_cast<const RowSet>(memoised(ctx.table(), key, [&]() -> std::shared_ptr<const void> {
+    RowsWithValuesKey key{columns, past, mask.every(), {}};
+    if (!key.every)
+        for (const RowSet::Run& run : mask.runs()) key.runs.emplace_back(run.first, run.past);
+    return memoised<RowsWithValuesKind>(ctx.table(), key, [&]() -> std::shared_ptr<const RowSet> {
         std::vector<NumberColumn> read;
         read.reserve(columns.size());
         for (const int c : columns) read.emplace_back(ctx.table(), c);
@@ -100,7 +121,7 @@ std::shared_ptr<const RowSet> Builder::rowsWithValues(const std::vector<int>& co
         std::vector<RowSet::Run> runs;
         for (auto& part : partRuns) runs.insert(runs.end(), part.begin(), part.end());
         return std::make_shared<const RowSet>(RowSet::ofRuns(std::move(runs)));
-    }));
+    });
 }
 
 std::string Builder::columnTitle(int col) const {
@@ -261,9 +282,7 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
     // Every row of two numeric columns: the same for every page drawn from these rows.
     std::shared_ptr<const std::pair<Scale, Scale>> both;
     if (taken.every() && numX && numY)
-        both = std::static_pointer_cast<const std::pair<Scale, Scale>>(
-            memoised(ctx.table(), "scales " + std::to_string(xColumn) + " " + std::to_string(yColumn),
-                     [&]() -> std::shared_ptr<const void> { return collectInParts(); }));
+        both = memoised<ColumnScalesKind>(ctx.table(), {xColumn, yColumn}, collectInParts);
     else
         both = collectInParts();
     sx.addLater(both->first);

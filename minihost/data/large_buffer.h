@@ -1,0 +1,88 @@
+// Memory for the few buffers that grow with the rows of a data set: the values of a column, a
+// row order, the codes of a column's rows, the rows an output captures. From kLargeBufferFrom
+// bytes on, a buffer is placed on huge-page boundaries with the advice to back it with huge
+// pages: one fault and one clearing per 2 MiB instead of per 4 KiB, which on a virtual machine is
+// most of what touching fresh memory costs. A smaller buffer is plain malloc. Every other
+// allocation of the process keeps the library's own allocator.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace minihost::data {
+
+// The size from which a buffer is placed on huge pages. A huge page is resident whole once
+// touched, so such a buffer may cost up to 2 MiB more than it uses: at 4 MiB, a third at most.
+inline constexpr std::size_t kLargeBufferFrom = std::size_t{4} << 20;
+// The boundary a large buffer starts on and the unit its size is rounded up to.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// A buffer of `bytes` (never NULL: std::bad_alloc when there is no memory), released with
+// freeLargeBuffer. Contents are not cleared.
+void* allocateLargeBuffer(std::size_t bytes);
+void freeLargeBuffer(void* buffer) noexcept;
+
+// The allocator of those buffers for standard containers: values are made as the standard
+// allocator makes them.
+template <class T>
+struct LargeBufferAllocator {
+    using value_type = T;
+    LargeBufferAllocator() = default;
+    template <class U>
+    LargeBufferAllocator(const LargeBufferAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(allocateLargeBuffer(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) noexcept { freeLargeBuffer(p); }
+    template <class U>
+    bool operator==(const LargeBufferAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// The same, except that values made without a value are left unset: resize then makes room for
+// values about to be written (clearing them first would touch every byte twice).
+template <class T>
+struct UnclearedBufferAllocator : LargeBufferAllocator<T> {
+    UnclearedBufferAllocator() = default;
+    template <class U>
+    UnclearedBufferAllocator(const UnclearedBufferAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const UnclearedBufferAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// A growing buffer of values (values made by resize are cleared).
+template <class T>
+using LargeVector = std::vector<T, LargeBufferAllocator<T>>;
+// A growing buffer whose values made by resize are left unset until written.
+template <class T>
+using UnclearedVector = std::vector<T, UnclearedBufferAllocator<T>>;
+
+// A buffer of `n` values of a trivial type, not cleared, released with its owner.
+struct LargeBufferFree {
+    void operator()(void* buffer) const noexcept { freeLargeBuffer(buffer); }
+};
+template <class T>
+using LargeArray = std::unique_ptr<T[], LargeBufferFree>;
+template <class T>
+LargeArray<T> makeLargeArray(std::size_t n) {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return LargeArray<T>(static_cast<T*>(allocateLargeBuffer(n * sizeof(T))));
+}
+
+}  // namespace minihost::data
