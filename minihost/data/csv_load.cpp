@@ -425,7 +425,14 @@ public:
         fs::path sidecarPath = csv_;
         sidecarPath.replace_extension(".json");
         std::error_code ec;
-        if (fs::exists(sidecarPath, ec)) sidecar_ = readSidecar(sidecarPath, name_);
+        if (fs::exists(sidecarPath, ec)) {
+            try {
+                sidecar_ = readSidecar(sidecarPath, name_);
+            } catch (const nlohmann::json::exception&) {
+                // Whatever else the JSON reader finds wrong: never its own text, never past here.
+                failDataSet(name_, sidecarPath.string() + ": not a valid sidecar");
+            }
+        }
         for (;;) {
             auto table = std::make_shared<Table>();
             PassResult result = pass(*table);

@@ -164,8 +164,7 @@ TEST_F(HostileFiles, WhatIsNotAFileIsNeverReplaced) {
         }
         // No temporary file is left beside it.
         for (const auto& entry : fs::recursive_directory_iterator(folder))
-            EXPECT_EQ(entry.path().extension(), entry.path().extension() == ".part" ? "" : entry.path().extension())
-                << entry.path();
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
         fs::remove_all(node);
     }
 }
@@ -199,7 +198,6 @@ TEST_F(HostileFiles, TheRunsOwnFilesNeverReplaceItsInputs) {
         fs::create_directories(out / "step3");
         fs::copy_file(folder / "data" / "people.csv", out / "step1" / "graph1.csv");
         writeFile(out / "step1" / "graph1.json", "{\"label\":\"mine\"}");
-        const std::string before = readFile(folder / c.input);
         writeFile(folder / c.program, c.text);
         const std::string input = readFile(folder / c.input);
         const RunResult r = runFile(folder / c.program, folder / c.data);
@@ -208,7 +206,6 @@ TEST_F(HostileFiles, TheRunsOwnFilesNeverReplaceItsInputs) {
         EXPECT_TRUE(logged(r, 990, 28, (fs::path(c.input).filename()).string())) << r.log;
         EXPECT_EQ(readFile(folder / c.input), input) << "the input is left whole";
         EXPECT_TRUE(fs::is_regular_file(folder / c.input));
-        (void)before;
     }
 }
 
