@@ -203,14 +203,14 @@ TEST_F(CommandTest, ProcedureModulesAreFoundBesideTheCommand) {
     for (const char* refused : {"990/13", "990/14", "990/15"}) EXPECT_EQ(log.find(refused), std::string::npos) << log;
 }
 
-// A file-size limit (ulimit -f, 8 KiB: the pictures are larger) makes a write past it fail like a
+// A file-size limit (ulimit -f, 4 KiB: the picture is larger) makes a write past it fail like a
 // full disk: the step fails with 990/45, the log and messages are written, no temporary file is
 // left, and the command is not killed by the limit's signal.
 TEST_F(CommandTest, AFileSizeLimitIsAFailedWriteNotAKilledRun) {
     fs::copy_file(fs::path(RUNNER_TEST_DATA) / "sales.csv", folder / "sales.csv");
     const fs::path program = writeProgram("proc qvplot data=sales; vbar region / response=amount; run;\n");
     const fs::path out = folder / "out";
-    const std::string line = "ulimit -f 8; exec " + quoted(MINIHOST_EXE) + " run " + quoted(program.string()) +
+    const std::string line = "ulimit -f 4; exec " + quoted(MINIHOST_EXE) + " run " + quoted(program.string()) +
                              " --format png --out " + quoted(out.string());
     const int raw = std::system(("bash -c " + quoted(line) + " >/dev/null 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
