@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include "minihost/data/csv_reader.h"
 #include "minihost/data/data_sets.h"
 #include "minihost/data/formats.h"
+#include "minihost/supervisor/files.h"
 
 namespace minihost::data {
 namespace {
@@ -50,19 +53,67 @@ int64_t lineOfOffset(const std::string& text, size_t offset) {
     return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
 }
 
-// Line of the first occurrence of a quoted JSON string, 1 when it cannot be found.
-int64_t lineOfString(const std::string& text, std::string_view value) {
-    std::string needle = nlohmann::json(std::string(value)).dump();
-    size_t at = text.find(needle);
-    return at == std::string::npos ? 1 : lineOfOffset(text, at);
+// The line of each JSON string of a sidecar's text (the first where the same string stands
+// twice), found in one pass: a sidecar describing many variables asks for the line of each.
+class StringLines {
+public:
+    explicit StringLines(const std::string& text) {
+        int64_t line = 1;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') ++line;
+            if (text[i] != '"') continue;
+            const size_t start = i + 1;
+            const int64_t startLine = line;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\n') ++line;
+                if (text[i] == '\\' && i + 1 < text.size()) ++i;
+            }
+            lines_.emplace(std::string_view(text).substr(start, i - start), startLine);
+        }
+    }
+    // Line of a string as the JSON writer quotes it, 1 when it cannot be found.
+    int64_t of(std::string_view value) const {
+        const std::string quoted = nlohmann::json(std::string(value)).dump();
+        auto it = lines_.find(std::string_view(quoted).substr(1, quoted.size() - 2));
+        return it == lines_.end() ? 1 : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, int64_t> lines_;
+};
+
+// A sidecar is a small description; anything larger than this is not one.
+constexpr uintmax_t kMaxSidecarBytes = uintmax_t{64} << 20;
+
+// The text of a sidecar file; refused (990/4) when it is not a regular file or is too large.
+std::string sidecarText(const fs::path& path, std::string_view dataSetName) {
+    if (auto kind = files::foreignKind(path, true))
+        failDataSet(dataSetName, path.string() + ": the sidecar is " + *kind + ", not a regular file");
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    auto tooLarge = [&](uintmax_t bytes) {
+        failDataSet(dataSetName, path.string() + ": the sidecar has " + std::to_string(bytes) +
+                                     " bytes, more than the " + std::to_string(kMaxSidecarBytes) + " a sidecar may have");
+    };
+    if (!ec && size > kMaxSidecarBytes) tooLarge(size);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) failDataSet(dataSetName, path.string() + ": cannot be read");
+    // Read by pieces up to one byte past the bound: a file that grew since is refused too.
+    std::string text;
+    text.reserve(ec ? 0 : static_cast<size_t>(size));
+    char piece[1 << 16];
+    while (in && text.size() <= kMaxSidecarBytes) {
+        in.read(piece, sizeof piece);
+        text.append(piece, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) failDataSet(dataSetName, path.string() + ": cannot be read");
+    if (text.size() > kMaxSidecarBytes) tooLarge(text.size());
+    text.erase(0, text.size() - files::withoutByteOrderMarks(text).size());
+    return text;
 }
 
 Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in) failDataSet(dataSetName, path.string() + ": cannot be read");
-    const std::string text = ss.str();
+    const std::string text = sidecarText(path, dataSetName);
     auto fail = [&](int64_t line, const std::string& reason) {
         failDataSet(dataSetName, path.string() + ", line " + std::to_string(line) + ": " + reason);
     };
@@ -72,14 +123,26 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         fail(lineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0), "not valid JSON");
+    } catch (const nlohmann::json::exception& e) {
+        // A number beyond the range of a double: the reader names the number.
+        const std::string what = e.what();
+        const size_t open = what.find('\''), close = what.rfind('\'');
+        const std::string number = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
+        const size_t at = number.empty() ? std::string::npos : text.find(number);
+        fail(at == std::string::npos ? 1 : lineOfOffset(text, at),
+             number.empty() ? std::string("not valid JSON") : "the number " + number.substr(0, 40) +
+                                                                  (number.size() > 40 ? "..." : "") + " is out of range");
     }
     if (!doc.is_object()) fail(1, "the sidecar must be a JSON object");
 
+    const StringLines strings(text);
+    auto lineOfString = [&strings](std::string_view value) { return strings.of(value); };
+    std::unordered_set<std::string> described;  // upper-case names of the variables so far
     Sidecar sc;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string& key = it.key();
         const auto& v = it.value();
-        const int64_t line = lineOfString(text, key);
+        const int64_t line = lineOfString(key);
         if (key == "label") {
             if (!v.is_string()) fail(line, "\"label\" must be a string");
             sc.label = v.get<std::string>();
@@ -101,7 +164,7 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                     fail(line, "every entry of \"variables\" needs a \"name\"");
                 SidecarVariable sv;
                 sv.name = var["name"].get<std::string>();
-                const int64_t vline = lineOfString(text, sv.name);
+                const int64_t vline = lineOfString(sv.name);
                 const std::string who = "variable " + sv.name + ": ";
                 for (auto f = var.begin(); f != var.end(); ++f) {
                     const std::string& field = f.key();
@@ -121,7 +184,7 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                     } else if (field == "format") {
                         if (!fv.is_string()) fail(vline, who + "\"format\" must be a string");
                         const std::string given = fv.get<std::string>();
-                        const int64_t fline = lineOfString(text, given);
+                        const int64_t fline = lineOfString(given);
                         auto parsed = parseFormatSpec(given);
                         if (!parsed) fail(fline, who + "format " + given + " is not of the form name[w].[d]");
                         sv.format = *parsed;
@@ -131,7 +194,7 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                         if (!fv.is_boolean()) fail(vline, who + "\"unusable\" must be true or false");
                         sv.unusable = fv.get<bool>();
                     } else {
-                        fail(lineOfString(text, field), who + "unknown field \"" + field + "\"");
+                        fail(lineOfString(field), who + "unknown field \"" + field + "\"");
                     }
                 }
                 if (!sv.type && sv.formatDef) sv.type = sv.formatDef->kind == zor::kFormatCharacter
@@ -150,8 +213,7 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                     if (!sv.type && (*sv.length < 1 || *sv.length > 32767))
                         fail(vline, who + "\"length\" is out of range");
                 }
-                for (const auto& other : sc.variables)
-                    if (equalsCaseBlind(other.name, sv.name)) fail(vline, who + "described twice");
+                if (!described.insert(upperCase(sv.name)).second) fail(vline, who + "described twice");
                 sc.variables.push_back(std::move(sv));
             }
         } else {
@@ -363,7 +425,14 @@ public:
         fs::path sidecarPath = csv_;
         sidecarPath.replace_extension(".json");
         std::error_code ec;
-        if (fs::exists(sidecarPath, ec)) sidecar_ = readSidecar(sidecarPath, name_);
+        if (fs::exists(sidecarPath, ec)) {
+            try {
+                sidecar_ = readSidecar(sidecarPath, name_);
+            } catch (const nlohmann::json::exception&) {
+                // Whatever else the JSON reader finds wrong: never its own text, never past here.
+                failDataSet(name_, sidecarPath.string() + ": not a valid sidecar");
+            }
+        }
         for (;;) {
             auto table = std::make_shared<Table>();
             PassResult result = pass(*table);
@@ -420,11 +489,14 @@ private:
     void planColumns(const std::vector<std::string>& names) {
         plans_.assign(names.size(), ColumnPlan{});
         if (!sidecar_) return;
+        std::unordered_map<std::string, size_t> columnOf;  // upper-case name -> column
+        columnOf.reserve(names.size());
+        for (size_t c = 0; c < names.size(); ++c) columnOf.emplace(upperCase(names[c]), c);
         for (auto& sv : sidecar_->variables) {
-            auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return equalsCaseBlind(n, sv.name); });
-            if (it == names.end())
+            auto it = columnOf.find(upperCase(sv.name));
+            if (it == columnOf.end())
                 failDataSet(name_, sidecarFile() + ": variable " + sv.name + " is not a column of " + csv_.string());
-            ColumnPlan& plan = plans_[static_cast<size_t>(it - names.begin())];
+            ColumnPlan& plan = plans_[it->second];
             plan.sidecar = &sv;
             if (sv.type) plan.type = *sv.type, plan.typeFixed = true;
             if (sv.formatDef && sv.formatDef->unit != FormUnit::None) plan.isoUnit = sv.formatDef->unit;
@@ -432,7 +504,7 @@ private:
         for (const auto& key : sidecar_->sortedBy) {
             std::string_view n = key;
             if (!n.empty() && n[0] == '-') n.remove_prefix(1);
-            if (std::none_of(names.begin(), names.end(), [&](const std::string& c) { return equalsCaseBlind(c, n); }))
+            if (!columnOf.count(upperCase(n)))
                 failDataSet(name_, sidecarFile() + ": sortedBy names " + std::string(n) + ", not a column of " +
                                        csv_.string());
         }
@@ -452,11 +524,11 @@ private:
         if (!reader.next(fields, line)) fail(1, "no header row");
         if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
         std::vector<std::string> names;
+        std::unordered_set<std::string> seen;  // upper-case names so far
         for (auto f : fields) {
             std::string n(trimBlanks(f));
             if (n.empty()) fail(line, "an empty variable name in the header row");
-            for (const auto& other : names)
-                if (equalsCaseBlind(other, n)) fail(line, "variable " + n + " is named twice in the header row");
+            if (!seen.insert(upperCase(n)).second) fail(line, "variable " + n + " is named twice in the header row");
             names.push_back(std::move(n));
         }
         if (plans_.empty()) planColumns(names);

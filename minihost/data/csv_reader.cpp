@@ -1,6 +1,9 @@
 #include "minihost/data/csv_reader.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "minihost/supervisor/files.h"
 
 namespace minihost::data {
 
@@ -44,6 +47,7 @@ bool CsvReader::fill() {
 bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
     fields.clear();
     unquoted_.clear();
+    if (records_ == 0 && consumedBytes_ == 0) skipByteOrderMarks();
     for (;;) {
         if (begin_ == end_ && !fill()) return false;
         const char* base = buf_.data();
@@ -100,6 +104,19 @@ bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
         ++records_;
         begin_ = pos;
         return true;
+    }
+}
+
+// A byte-order mark (spreadsheet exports write one) is not part of the first variable's name;
+// the bytes it takes still count as the file's, so that offsets stay those of the file.
+void CsvReader::skipByteOrderMarks() {
+    constexpr std::string_view kMark = files::kByteOrderMark;
+    for (;;) {
+        while (end_ - begin_ < kMark.size() && fill()) {
+        }
+        if (end_ - begin_ < kMark.size() || std::string_view(buf_.data() + begin_, kMark.size()) != kMark) return;
+        begin_ += kMark.size();
+        consumedBytes_ += kMark.size();
     }
 }
 

@@ -38,6 +38,7 @@ public:
 private:
     bool fill();  // moves the unread bytes to the front and reads more; false at the end
     bool splitQuoted(size_t& pos, std::vector<std::string_view>& fields);
+    void skipByteOrderMarks();  // at the start of the file
 
     std::FILE* file_ = nullptr;
     uint64_t fileBytes_ = 0;

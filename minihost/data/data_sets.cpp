@@ -14,6 +14,7 @@
 #include "minihost/data/parser_access.h"
 #include "minihost/data/value_codes.h"
 #include "minihost/parser/step_text.h"
+#include "minihost/supervisor/files.h"
 #include "zor/status.h"
 
 namespace minihost::data {
@@ -168,7 +169,12 @@ std::shared_ptr<const Table> loadMember(std::string_view name) {
                                                             ? 0
                                                             : trimBlanks(name).find('.') + 1));
     auto csv = findFile(*folder, memberAsWritten, ".csv");
-    if (!csv) failDataSet(canonical, (*folder / (memberAsWritten + ".csv")).string() + ": no such file");
+    if (!csv) {
+        // Something that is not a file under the name (a FIFO, a device, a folder) is not read.
+        const fs::path named = *folder / (memberAsWritten + ".csv");
+        const auto kind = files::foreignKind(named, true);
+        failDataSet(canonical, named.string() + (kind ? ": the file is " + *kind + ", not a regular file" : ": no such file"));
+    }
     std::error_code ec;
     std::string key = fs::weakly_canonical(*csv, ec).string();
     if (ec) key = csv->string();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "minihost/objects/builtin_classes.h"
+#include "minihost/output/settings.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
@@ -92,8 +93,17 @@ bool FlatFileStream::fail() {
     if (pending_) pending_->discard();
     pending_.reset();
     mode_ = Mode::Closed;
-    minihost::logMessage(990, 19, {path_.string()});
+    reportFailure();
     return false;
+}
+
+void FlatFileStream::reportFailure() const {
+    // What stands at the name is not a file (a FIFO, a device, a folder): it is left as it is,
+    // and the step fails as for one of its own files.
+    if (auto problem = files::replaceProblem(path_))
+        output::stepFileFailed(path_.string(), *problem);
+    else
+        minihost::logMessage(990, 19, {path_.string()});
 }
 
 // The run's own outputs (its log, a step folder's files) and its inputs (the program, the data
@@ -140,7 +150,7 @@ int32_t FlatFileStream::open(Cells& cells) {
     // that fails on the way leaves the old file whole.
     std::error_code ec;
     pending_ = std::make_unique<files::PendingFile>(path_);
-    if (std::filesystem::is_directory(path_, ec) || !pending_->open()) {
+    if (!pending_->open() || std::filesystem::is_directory(path_, ec)) {
         fail();
         return zor::HOST_FILE_ERROR;
     }
@@ -153,7 +163,7 @@ bool FlatFileStream::onClose() {
     if (!pending_) return true;
     const bool committed = pending_->commit();
     pending_.reset();
-    if (!committed) minihost::logMessage(990, 19, {path_.string()});
+    if (!committed) reportFailure();
     return committed;
 }
 

@@ -659,6 +659,7 @@ private:
     // option (once per token, also when a range check of the grammar has refused it), parse
     // error, nothing stored.
     bool integerFits(const Token& t) {
+        if (!finiteNumber(t)) return false;
         if (t.cls != zor::term::INT || t.word) return true;
         const int symbol = grammarSymbol();
         if (!accepts(symbol, zor::term::INT) || accepts(symbol, zor::term::NBR)) return true;
@@ -667,6 +668,19 @@ private:
         if (t.begin != rangeErrorAt_) {
             logMessage(990, 40, {t.text, optionName(), std::to_string(std::numeric_limits<int32_t>::min()),
                                  std::to_string(std::numeric_limits<int32_t>::max())});
+            rangeErrorAt_ = t.begin;
+        }
+        pc_->parseError = 1;
+        return false;
+    }
+
+    // A number written beyond the range of a double reads as infinite: it is out of range
+    // wherever it stands (990/6, once per token, also when a range check of the grammar has
+    // refused it), parse error, nothing stored.
+    bool finiteNumber(const Token& t) {
+        if ((t.cls != zor::term::INT && t.cls != zor::term::NBR) || t.word || std::isfinite(t.number)) return true;
+        if (t.begin != rangeErrorAt_) {
+            logMessage(990, 6, {t.number});
             rangeErrorAt_ = t.begin;
         }
         pc_->parseError = 1;
@@ -1049,18 +1063,21 @@ private:
             case 1: {
                 const Token& t = actionToken(terminal);
                 num_ = NumItem{};
+                finiteNumber(t);
                 num_.start = numeric(t.cls) ? t.number : missingValue();
                 break;
             }
             case 2: {
                 const Token& t = actionToken(terminal);
                 num_.hasEnd = true;
+                finiteNumber(t);
                 num_.end = numeric(t.cls) ? t.number : num_.start;
                 break;
             }
             case 3: {
                 const Token& t = actionToken(terminal);
                 num_.stepKind = 1;
+                finiteNumber(t);
                 num_.step = numeric(t.cls) ? t.number : 1;
                 break;
             }
@@ -1082,6 +1099,7 @@ private:
         std::vector<double> values;
         const NumItem n = num_;
         num_ = NumItem{};
+        if (std::isinf(n.start) || std::isinf(n.end) || std::isinf(n.step)) return;  // refused when read
         if (!n.hasEnd || n.stepKind == 2) {
             values.push_back(n.start);
             if (n.hasEnd) values.push_back(n.end);
@@ -1131,7 +1149,7 @@ private:
         if (!numeric(t.cls) || t.cls == zor::term::MISSING) return;
         double v = t.number;
         if (v < r.arg(0) || (r.args.size() > 1 && v > r.args[1])) {
-            logMessage(990, 6, {v});
+            if (t.begin != rangeErrorAt_) logMessage(990, 6, {v});
             pc_->parseError = 1;
             rangeErrorAt_ = t.begin;
         }

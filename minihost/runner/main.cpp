@@ -3,6 +3,7 @@
 // command and on each subcommand. Exit status 0 success, 1 a step did not end with 0,
 // 2 nothing was run (bad command line, program, option, output folder or module).
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -103,8 +104,7 @@ int commandRun(const RunArguments& a) {
     runner.setData(a.data ? fs::path(*a.data) : folder.empty() ? fs::path(".") : folder);
     runner.setOut(a.out);
     const auto result = runner.runFile(a.program);
-    std::error_code ec;
-    const bool logWritten = !minihost::runLogFailed() && fs::is_regular_file(result.out / "log.txt", ec);
+    const bool logWritten = result.logWritten;
     if (result.exitStatus == kNotRun) {
         if (logWritten)
             std::cerr << "minihost: the program was not run; see " << (result.out / "log.txt").string() << "\n";
@@ -153,6 +153,9 @@ int commandInfo(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write past it fail (EFBIG) like a full disk, reported as a file
+    // that cannot be written, instead of ending the process with no log.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app("Runs programs of graph procedures on their modules.", "minihost");
     app.require_subcommand(1);
     app.footer("Each command has its own --help.");

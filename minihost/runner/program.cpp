@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "minihost/runner/options.h"
+#include "minihost/supervisor/files.h"
 
 namespace minihost::runner {
 namespace {
@@ -413,7 +414,8 @@ private:
 ReadResult readProgram(std::string_view text, const std::filesystem::path& folder) {
     ReadResult result;
     try {
-        result.program = Reader(text, folder).read();
+        // A byte-order mark an editor put at the start is not part of the first statement.
+        result.program = Reader(files::withoutByteOrderMarks(text), folder).read();
     } catch (const Failure& f) {
         result.program = Program{};
         result.error = ProgramError{f.line, f.reason};

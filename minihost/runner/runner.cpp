@@ -95,44 +95,78 @@ bool isStepFileName(const std::string& name) {
     return false;
 }
 
-// Clears the step folders an earlier run left in `out` (step<N>, real folders): every file or
-// symbolic link of a name minihost writes goes (a link as a link, 990/47; what it points to is
-// not touched), then the folder too when nothing else is in it. A folder that holds anything
-// else is kept with that (990/30), so that no file of the earlier run stands beside this run's.
-// Nothing outside the step folders is touched.
-void removeStaleStepFolders(const fs::path& out) {
+// The step folders an earlier run left in `out` (step<N>, real folders), each with the files and
+// symbolic links in it of a name minihost writes, and the first other entry when there is one.
+struct StaleStepFolder {
+    fs::path folder;
+    std::vector<fs::path> own;
+    std::optional<std::string> foreign;
+};
+
+std::vector<StaleStepFolder> staleStepFolders(const fs::path& out) {
+    std::vector<StaleStepFolder> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(out, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 5 || name.compare(0, 4, "step") != 0 || !isNumber(name.substr(4)) || name[4] == '0') continue;
         std::error_code kind;
         if (!entry.is_directory(kind) || entry.is_symlink(kind)) continue;
-        std::optional<std::string> foreign;
-        std::vector<fs::path> own;
+        StaleStepFolder stale{entry.path(), {}, std::nullopt};
         std::error_code listed;
         for (const auto& file : fs::directory_iterator(entry.path(), listed)) {
             std::error_code fileKind;
             const bool link = file.is_symlink(fileKind);
             const std::string fileName = file.path().filename().string();
-            if ((link || file.is_regular_file(fileKind)) && isStepFileName(fileName)) {
-                own.push_back(file.path());
-                if (link) logMessage(990, 47, {file.path().string()});
-            } else if (!foreign) {
-                foreign = fileName;
-            }
+            if ((link || file.is_regular_file(fileKind)) && isStepFileName(fileName))
+                stale.own.push_back(file.path());
+            else if (!stale.foreign)
+                stale.foreign = fileName;
         }
-        if (listed) foreign = "entries that cannot be listed";
-        for (const auto& path : own) {
-            std::error_code removed;
-            fs::remove(path, removed);
+        if (listed) stale.foreign = "entries that cannot be listed";
+        found.push_back(std::move(stale));
+    }
+    return found;
+}
+
+// Clears the step folders an earlier run left in `out`: every file or symbolic link of a name
+// minihost writes goes (a link as a link, 990/47; what it points to is not touched), then the
+// folder too when nothing else is in it. A folder that holds anything else is kept with that
+// (990/30), so that no file of the earlier run stands beside this run's. Nothing outside the
+// step folders is touched.
+void removeStaleStepFolders(const fs::path& out) {
+    for (const auto& stale : staleStepFolders(out)) {
+        for (const auto& path : stale.own) {
+            if (files::isLink(path)) logMessage(990, 47, {path.string()});
+            files::removeOwnFile(path);
         }
-        if (foreign) {
-            logMessage(990, 30, {entry.path().string(), *foreign});
+        if (stale.foreign) {
+            logMessage(990, 30, {stale.folder.string(), *stale.foreign});
             continue;
         }
         std::error_code removed;
-        fs::remove(entry.path(), removed);
+        fs::remove(stale.folder, removed);
     }
+}
+
+// Why the run may not write its own files in `out`: a file the run writes or clears away (the
+// log, the messages, a step folder's files) is one of its inputs: the program, or a data set
+// or sidecar of one of `libraries`. Nothing is touched.
+std::optional<std::string> ownFilesProblem(const fs::path& out, const std::optional<fs::path>& programFile,
+                                           const std::vector<fs::path>& libraries) {
+    std::vector<fs::path> inputs, folders;
+    if (programFile) inputs.push_back(files::resolvedPath(*programFile));
+    for (const auto& folder : libraries) folders.push_back(files::resolvedPath(folder));
+    std::vector<fs::path> written{out / "log.txt", out / "messages.jsonl"};
+    for (const auto& stale : staleStepFolders(out)) written.insert(written.end(), stale.own.begin(), stale.own.end());
+    for (const auto& path : written) {
+        // A link there is replaced as a link: what it points to is not touched.
+        if (files::isLink(path) || !fs::exists(fs::symlink_status(path))) continue;
+        if (!files::isInputFile(files::resolvedPath(path), inputs, folders)) continue;
+        const bool program = !inputs.empty() && files::isInputFile(files::resolvedPath(path), inputs, {});
+        return path.string() + " is " + (program ? "the program being run" : "a data set or sidecar the run reads") +
+               "; the run would replace or remove it";
+    }
+    return std::nullopt;
 }
 
 std::vector<LoggedMessage> messagesOfStep(int step) {
@@ -331,6 +365,11 @@ std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
     if (auto problem = outputFolderProblem(out)) return problem;
     fs::create_directories(out, ec);
     if (!fs::is_directory(out, ec)) return "the folder cannot be made";
+    // The log and the messages never take the place of what is not a file.
+    for (const char* name : {"log.txt", "messages.jsonl"})
+        if (auto kind = files::foreignKind(out / name))
+            return (out / name).string() + " is " + *kind + ", not a regular file, where the run writes its " +
+                   (std::string(name) == "log.txt" ? "log" : "messages");
     // A file is made there (and removed) the way the run's files are, before any step runs.
     files::PendingFile probe(out / "log.txt");
     if (!probe.open()) return "no file can be written in it (" + probe.error() + ")";
@@ -404,7 +443,21 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     std::vector<std::tuple<std::string, int, std::string>> problems;  // 990/24 inserts
     RunOptions options = checkedOptions(problems);
 
-    const auto outProblem = prepareOutputFolder(result.out);
+    auto outProblem = prepareOutputFolder(result.out);
+    // The program is read before the log is opened: the files the run writes are checked
+    // against it (and its libraries) before anything in the output folder is touched.
+    Program program;
+    std::optional<std::pair<int, std::string>> programError;  // line, reason
+    if (!text) {
+        programError.emplace(0, "the file cannot be read");
+    } else {
+        auto read = runner::readProgram(*text, programFolder);
+        if (read.error)
+            programError.emplace(read.error->line, read.error->reason);
+        else
+            program = std::move(read.program);
+    }
+    if (!outProblem) outProblem = ownFilesProblem(result.out, programFile, libraryFolders(program));
     beginProgramRun(outProblem ? fs::path() : result.out, options);  // an unusable folder: log in memory
     registerHostClasses();
     bool bad = false;
@@ -417,19 +470,9 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     for (auto& [file, line, reason] : problems) logMessage(990, 24, {file, line, reason});
     bad = !problems.empty() || bad;
     bad = !defineLibraries(options) || bad;
-
-    Program program;
-    if (!text) {
-        logMessage(990, 24, {programName, 0, std::string("the file cannot be read")});
+    if (programError) {
+        logMessage(990, 24, {programName, programError->first, programError->second});
         bad = true;
-    } else {
-        auto read = runner::readProgram(*text, programFolder);
-        if (read.error) {
-            logMessage(990, 24, {programName, read.error->line, read.error->reason});
-            bad = true;
-        } else {
-            program = std::move(read.program);
-        }
     }
 
     Modules modules;  // unloaded when the run is over
@@ -449,6 +492,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
 
     endProgramRun();  // runs the slot clean-up gates while the modules are still loaded
     if (runLogFailed() && result.exitStatus == 0) result.exitStatus = 1;
+    result.logWritten = !outProblem && !runLogFailed();
     result.messages = messages();
     result.log = logText();
     return result;

@@ -39,6 +39,7 @@ struct RunResult {
     std::vector<LoggedMessage> messages;  // the whole run, in order
     std::string log;                      // the whole log
     std::filesystem::path out;            // the output folder used
+    bool logWritten = false;              // the log is in <out>/log.txt (else only in `log`)
 };
 
 class Runner {

@@ -172,14 +172,7 @@ const std::filesystem::path& outputDirectory() { return run().out; }
 
 namespace {
 
-// The path with '.', '..' and symbolic links of its existing part resolved, so that two
-// spellings of one file compare equal; the path made absolute when that fails.
-std::filesystem::path resolved(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto r = std::filesystem::weakly_canonical(path, ec);
-    if (ec) r = std::filesystem::absolute(path, ec).lexically_normal();
-    return r;
-}
+std::filesystem::path resolved(const std::filesystem::path& path) { return files::resolvedPath(path); }
 
 }  // namespace
 
@@ -219,19 +212,7 @@ void protectRunInputs(const std::vector<std::filesystem::path>& files, const std
 bool isRunInput(const std::filesystem::path& path) {
     const RunState& r = run();
     if (r.inputFiles.empty() && r.inputFolders.empty()) return false;
-    const auto target = resolved(path);
-    for (const auto& file : r.inputFiles) {
-        std::error_code ec;
-        if (target == file || std::filesystem::equivalent(target, file, ec)) return true;
-    }
-    // A data set (<member>.csv) or its sidecar (<member>.json) in a library folder; members are
-    // found without regard to case, so the extension is compared so too.
-    std::string extension = target.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".csv" && extension != ".json") return false;
-    for (const auto& folder : r.inputFolders)
-        if (target.parent_path() == folder) return true;
-    return false;
+    return files::isInputFile(resolved(path), r.inputFiles, r.inputFolders);
 }
 
 int currentStep() { return step().open ? step().number : 0; }

@@ -1,8 +1,10 @@
 #include "minihost/supervisor/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,10 @@ std::string reasonText(int error) {
 bool PendingFile::open() {
     discard();
     error_.clear();
+    if (auto problem = replaceProblem(target_)) {
+        error_ = std::move(*problem);
+        return false;
+    }
     if (way_ == Way::Grow) {
         // A new file under the name: whatever stood there (a link, another file's second name)
         // is not written into.
@@ -104,9 +110,14 @@ bool PendingFile::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && error_.empty()) error_ = reasonText(errno);
-    // rename() replaces the name itself: a link there is replaced, its target not touched.
-    if (error_.empty() && way_ == Way::Replace && std::rename(temporary_.c_str(), target_.c_str()) != 0)
-        error_ = reasonText(errno);
+    // rename() replaces the name itself: a link there is replaced, its target not touched. What
+    // stands there is looked at again: it may have changed since the file was opened.
+    if (error_.empty() && way_ == Way::Replace) {
+        if (auto problem = replaceProblem(target_))
+            error_ = std::move(*problem);
+        else if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+            error_ = reasonText(errno);
+    }
     if (!error_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
@@ -144,9 +155,61 @@ std::optional<std::string> temporaryTarget(std::string_view fileName) {
     return std::string(rest.substr(0, rest.size() - kTagLength - 1));
 }
 
+std::string_view withoutByteOrderMarks(std::string_view text) {
+    while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
 bool isLink(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+}
+
+std::optional<std::string> foreignKind(const std::filesystem::path& path, bool followLinks) {
+    struct stat st {};
+    const int found = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (found != 0) return std::nullopt;  // nothing there (or not reachable)
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return std::string("a folder");
+    if (S_ISFIFO(st.st_mode)) return std::string("a FIFO");
+    if (S_ISCHR(st.st_mode)) return std::string("a character device");
+    if (S_ISBLK(st.st_mode)) return std::string("a block device");
+    if (S_ISSOCK(st.st_mode)) return std::string("a socket");
+    return std::string("not a regular file");
+}
+
+std::optional<std::string> replaceProblem(const std::filesystem::path& path) {
+    auto kind = foreignKind(path);
+    if (!kind) return std::nullopt;
+    return "it is " + *kind + ", not a regular file; it is left as it is";
+}
+
+void removeOwnFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return;
+    ::unlink(path.c_str());
+}
+
+std::filesystem::path resolvedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto r = std::filesystem::weakly_canonical(path, ec);
+    if (ec) r = std::filesystem::absolute(path, ec).lexically_normal();
+    return r;
+}
+
+bool isInputFile(const std::filesystem::path& target, const std::vector<std::filesystem::path>& inputFiles,
+                 const std::vector<std::filesystem::path>& libraryFolders) {
+    for (const auto& file : inputFiles) {
+        std::error_code ec;
+        if (target == file || std::filesystem::equivalent(target, file, ec)) return true;
+    }
+    // Members are found without regard to case, so the extension is compared so too.
+    std::string extension = target.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".csv" && extension != ".json") return false;
+    for (const auto& folder : libraryFolders)
+        if (target.parent_path() == folder) return true;
+    return false;
 }
 
 }  // namespace minihost::files

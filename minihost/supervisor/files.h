@@ -1,13 +1,16 @@
 // How the run writes a file: under a fresh temporary name in the file's own folder, renamed
 // over the final name once complete. A failed write leaves no half file (the temporary file is
 // removed), the earlier file of that name stays whole until the new one replaces it, and a
-// symbolic link at the final name is replaced by the file, never written through.
+// symbolic link at the final name is replaced by the file, never written through. Only nothing,
+// a regular file or a link is ever replaced: a folder, device, FIFO or socket at the final name
+// is left as it is and the write fails.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace minihost::files {
 
@@ -28,7 +31,8 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Makes the temporary file (exclusively: never an existing file, never through a link);
-    // false when it cannot be made (error() says why).
+    // false when it cannot be made, or when the target is not a file the run may replace
+    // (error() says why).
     bool open();
     // Appends bytes to the temporary file; false on a failed write (error()). After a failure
     // every later write fails too.
@@ -65,6 +69,35 @@ std::optional<std::string> temporaryTarget(std::string_view fileName);
 
 // True when a symbolic link stands at `path` (the link itself, whatever it points to).
 bool isLink(const std::filesystem::path& path);
+
+// What stands at `path` when it is not a file the run may replace, remove or read as a file: "a
+// folder", "a FIFO", "a character device", "a block device", "a socket" or "not a regular file";
+// nullopt for nothing, a regular file or a symbolic link. With `followLinks`, a link stands for
+// what it points to (nullopt for a link that points nowhere).
+std::optional<std::string> foreignKind(const std::filesystem::path& path, bool followLinks = false);
+
+// Why the run may not put a file of its own at `path` (its kind, see foreignKind); nullopt when
+// it may.
+std::optional<std::string> replaceProblem(const std::filesystem::path& path);
+
+// Removes `path` when it is a regular file or a symbolic link (the link itself); anything else
+// is left as it is.
+void removeOwnFile(const std::filesystem::path& path);
+
+// The path with '.', '..' and symbolic links of its existing part resolved, so that two
+// spellings of one file compare equal; the path made absolute when that fails.
+std::filesystem::path resolvedPath(const std::filesystem::path& path);
+
+// True when `target` (resolved) is one of a run's inputs: one of `inputFiles` (resolved; also
+// another name of the same file), or a data set or sidecar (<member>.csv, <member>.json, any
+// case) directly in one of `libraryFolders` (resolved).
+bool isInputFile(const std::filesystem::path& target, const std::vector<std::filesystem::path>& inputFiles,
+                 const std::vector<std::filesystem::path>& libraryFolders);
+
+// The UTF-8 byte-order mark some editors and spreadsheet exports put at the start of a text file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// `text` without the byte-order marks at its start.
+std::string_view withoutByteOrderMarks(std::string_view text);
 
 // The text of an errno value, for messages.
 std::string reasonText(int error);

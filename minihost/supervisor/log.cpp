@@ -121,11 +121,9 @@ void dropLogFiles(const files::PendingFile& failedFile) {
     const std::string reason = failedFile.error();
     s.log.reset();
     s.jsonl.reset();
-    // Neither file is left: the earlier run's file of that name would pass for this run's.
-    for (const char* own : {"log.txt", "messages.jsonl"}) {
-        std::error_code ec;
-        std::filesystem::remove(s.outDir / own, ec);
-    }
+    // Neither file is left: the earlier run's file of that name would pass for this run's. What
+    // is not a file (a FIFO, a device standing there) is not the run's and stays.
+    for (const char* own : {"log.txt", "messages.jsonl"}) files::removeOwnFile(s.outDir / own);
     logMessage(990, 46, {name, reason});
 }
 

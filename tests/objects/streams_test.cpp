@@ -143,14 +143,19 @@ TEST_F(Streams, FlatFileFailures) {
     zor::KxObject* f = make("qmt", "stream_flatfile", {text("in.txt", zor::A_nameText)});
     EXPECT_EQ(open(f, 'I'), zor::HOST_FILE_ERROR);
 
-    // A path that cannot be written: a folder of that name exists; nothing is expanded.
+    // A path that cannot be written: a folder of that name exists; nothing is expanded. The
+    // folder is left as it is, and the message names what it is (the step fails: 990/45).
     std::filesystem::create_directories(outDir_ / "taken");
     const std::size_t before = minihost::messages().size();
     zor::KxObject* bad = make("qmt", "stream_flatfile", {text("taken", zor::A_nameText)});
     EXPECT_EQ(open(bad, 'O'), zor::HOST_FILE_ERROR);
     ASSERT_EQ(minihost::messages().size(), before + 1);
     EXPECT_EQ(minihost::messages().back().set, 990);
-    EXPECT_EQ(minihost::messages().back().number, 19);
+    EXPECT_EQ(minihost::messages().back().number, 45);
+    EXPECT_NE(minihost::messages().back().text.find("taken cannot be written (it is a folder, not a regular file"),
+              std::string::npos)
+        << minihost::messages().back().text;
+    EXPECT_TRUE(std::filesystem::is_directory(outDir_ / "taken"));
     EXPECT_EQ(write(bad, "x"), zor::HOST_BAD_STATE);
 
     zor::KxObject* shell = make("qmt", "stream_flatfile", {text("$(echo x).txt", zor::A_nameText)});

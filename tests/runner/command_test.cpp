@@ -202,6 +202,29 @@ TEST_F(CommandTest, ProcedureModulesAreFoundBesideTheCommand) {
     EXPECT_NE(log.find("990/1: Step 2 (QVPANEL)"), std::string::npos) << log;
     for (const char* refused : {"990/13", "990/14", "990/15"}) EXPECT_EQ(log.find(refused), std::string::npos) << log;
 }
+
+// A file-size limit (ulimit -f, 4 KiB: the picture is larger) makes a write past it fail like a
+// full disk: the step fails with 990/45, the log and messages are written, no temporary file is
+// left, and the command is not killed by the limit's signal.
+TEST_F(CommandTest, AFileSizeLimitIsAFailedWriteNotAKilledRun) {
+    fs::copy_file(fs::path(RUNNER_TEST_DATA) / "sales.csv", folder / "sales.csv");
+    const fs::path program = writeProgram("proc qvplot data=sales; vbar region / response=amount; run;\n");
+    const fs::path out = folder / "out";
+    const std::string line = "ulimit -f 4; exec " + quoted(MINIHOST_EXE) + " run " + quoted(program.string()) +
+                             " --format png --out " + quoted(out.string());
+    const int raw = std::system(("bash -c " + quoted(line) + " >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string log = readFile(out / "log.txt");
+    EXPECT_NE(log.find("ERROR 990/45: File " + (out / "step1" / "graph1.png").string() + " cannot be written (File too large)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("return code 112"), std::string::npos) << log;
+    EXPECT_NE(readFile(out / "messages.jsonl").find("\"number\":45"), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    EXPECT_FALSE(fs::exists(out / "step1" / "graph1.png"));
+}
 #endif
 
 // A program elsewhere, run in process from a folder without the module files: the default
