@@ -660,7 +660,9 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             c = loessFit(points, smooth, degree, options);
             // A local fit that is singular: none at all, or points made of a lower degree (a
             // weighted mean at degree 0) or left missing. Said once per plot.
-            if ((c.singular || c.lowered > 0 || c.unfitted > 0) && !loessReported) {
+            // Once per plot in a step, however many panels render it.
+            if ((c.singular || c.lowered > 0 || c.unfitted > 0 || c.noLimits) && !loessReported &&
+                output::outputStep().reportedPlaceholders.insert("990/71 " + std::to_string(s.ordinal)).second) {
                 loessReported = true;
                 const std::string of = group.column ? " of a group" : std::string();
                 if (c.singular) {
@@ -668,10 +670,11 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
                     why = kNoted;
                 } else {
                     std::string what = "at " + std::to_string(c.lowered + c.unfitted) + " of the " +
-                                       std::to_string(c.x.size()) + " curve points" + of + "; ";
-                    if (c.lowered > 0) what += "there the local fit is of a lower degree than " + std::to_string(degree);
+                                       std::to_string(c.x.size()) + " curve points" + of;
+                    if (c.lowered > 0) what += "; there the local fit is of a lower degree than " + std::to_string(degree);
                     if (c.lowered > 0 && c.unfitted > 0) what += ", or ";
-                    if (c.unfitted > 0) what += "the curve is missing";
+                    if (c.unfitted > 0) what += c.lowered > 0 ? "the curve is missing" : "; there the curve is missing";
+                    if (c.noLimits) what += "; the fit leaves no residual degrees of freedom: no limits are drawn";
                     logMessage(990, 71, {s.keywordText, what});
                 }
             }

@@ -640,6 +640,7 @@ FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree,
     const double df = count - trace;
     const double s2 = df > kResidualDfTolerance ? rss / df : missing();
     const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
+    c.noLimits = (options.clm || options.cli) && (isMissing(s2) || isMissing(t));
     prepareCurve(c, grid(sorted.front().x, sorted.back().x, options.points), options);
     for (std::size_t i = 0; i < c.x.size(); ++i) {
         int used = degree;

@@ -182,6 +182,7 @@ struct FitCurve {
     int lowered = 0;              // loess: curve points whose local fit is singular at the degree asked
                                   // and was made of a lower degree (0: a weighted mean)
     int unfitted = 0;             // loess: curve points without a local fit (missing)
+    bool noLimits = false;        // loess: limits asked, but no residual degrees of freedom are left
 };
 // Residual degrees of freedom at or below this count as none: the limits are missing, and a
 // smoothing value that leaves none is not a candidate of the spline's GCV search.

@@ -21,8 +21,9 @@ namespace minihost::output::draw::plots {
 // CurveLabelPosition=: End (the last point, the default), Start (the first), Max or Min (the
 // point of the largest or smallest x; on a discrete axis the last or first); with
 // CurveLabelLocation=Outside beyond the plot area's right edge at the height of the right end.
-// The most points of a curve a label looks along for the visible part.
-constexpr std::size_t kCurveLabelWay = 4096;
+// The most points of one curve a label looks along for the visible part, and of all a plot's
+// labels together (many groups share them).
+constexpr std::size_t kCurveLabelWay = 4096, kCurveLabelWays = 65536;
 
 void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     const Value* label = s.option("curvelabel");
@@ -67,7 +68,7 @@ void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
             });
         else if (!before)
             std::reverse(way.begin(), way.end());
-        way.resize(std::min(way.size(), kCurveLabelWay));
+        way.resize(std::min({way.size(), kCurveLabelWay, std::max<std::size_t>(2, kCurveLabelWays / order.size())}));
         for (const int64_t r : way)
             if (r != at[g]) t.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
         t.text = lc >= 0 ? shownText(lc, at[g]) : text;
