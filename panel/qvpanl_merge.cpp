@@ -26,10 +26,9 @@ namespace kx = zor::kx;
 
 namespace {
 
+// Every point beyond the whiskers is merged as "OUTLIER"; the drawer tells the far-out ones
+// from the merged box statistics.
 constexpr std::string_view kOutlier = "OUTLIER   ";
-// A far-out outlier keeps its kind through the merge, so the panels draw it as a single graph
-// does.
-constexpr std::string_view kFarOut = "FAROUT    ";
 constexpr uint64_t kMissingPattern = 0xFFFFFE0000000000ull;
 // Axis-role bits of the secondary axes in a column's usage record.
 constexpr uint8_t kUsageX2Bit = 0x20;
@@ -93,19 +92,12 @@ struct Merge {
         std::memcpy(slot, source->currentValue, static_cast<size_t>(n));
         if (isText(m.record->valueType) && n < length) std::memset(slot + n, ' ', static_cast<size_t>(length - n));
     }
-    // The outlier status of a merged row: "FAROUT" when the renderer's status `c` says so, else
-    // "OUTLIER".
-    void markOutlier(const MergedColumn& m, const zor::HostColumnRecord* c = nullptr) {
+    // The outlier status of a merged row, blank-padded or cut to the slot.
+    void markOutlier(const MergedColumn& m) {
         char* slot = slotOf(m);
         const size_t length = static_cast<size_t>(std::max(m.record->valueLength, 0));
         std::memset(slot, ' ', length);
-        const std::string_view status = farOut(c) ? kFarOut : kOutlier;
-        std::memcpy(slot, status.data(), std::min(length, status.size()));
-    }
-    static bool farOut(const zor::HostColumnRecord* c) {
-        if (c == nullptr || c->currentValue == nullptr || c->valueLength <= 0) return false;
-        const std::string_view value(static_cast<const char*>(c->currentValue), static_cast<size_t>(c->valueLength));
-        return value.find("FAROUT") != std::string_view::npos;
+        std::memcpy(slot, kOutlier.data(), std::min(length, kOutlier.size()));
     }
     // The same name and type (a mirrored text matches a defined one of the same length).
     static bool sameKind(const MergedColumn& m, const zor::HostColumnRecord* c) {
@@ -322,7 +314,7 @@ struct Merge {
             if (exhausted[f] && plan.heldGroup[f]) return true;
         if (plan.status) {
             if (beginsBlank(c)) {
-                markOutlier(*m, c);
+                markOutlier(*m);
                 outlierX = true;
                 outlierGroup = p.familyRows[0] > 0;
             } else {
@@ -358,7 +350,7 @@ struct Merge {
             if (p.isClassVariable(name))
                 copy(*m, c);
             else if (zor::isStatusColumn(name) && beginsBlank(c))
-                markOutlier(*m, c);
+                markOutlier(*m);
         }
         addRow();
     }

@@ -197,17 +197,20 @@ bool emptyValue(const OutputTable& t, int64_t row, const TableColumn& c) {
 }
 
 // The computed columns of the render's table (those after the first `dataColumns`), each as
-// {"name", "values"}: its values up to its last one that is not padding. They are few (fit
-// points, bins, box statistics) and are written whole whatever the record's row limit.
+// {"name", "values"}: its own row count of values, blank texts and missing values included (the
+// columns of one plot keep the same length); a column without a count, its values up to its last
+// one that is not padding. They are few (fit points, bins, box statistics) and are written whole
+// whatever the record's row limit.
 void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& out) {
     out += '[';
     for (std::size_t k = dataColumns; k < t.columns.size(); ++k) {
         const TableColumn& c = t.columns[k];
         // Past its own row count a computed column holds only empty values.
         int64_t count = t.rows;
-        if (const std::optional<double> own = attributeNumber(c, kNobsAttribute); own && *own >= 0 && *own < static_cast<double>(count))
-            count = static_cast<int64_t>(*own);
-        while (count > 0 && emptyValue(t, count - 1, c)) --count;
+        if (const std::optional<double> own = attributeNumber(c, kNobsAttribute); own && *own >= 0)
+            count = std::min(count, static_cast<int64_t>(*own));
+        else
+            while (count > 0 && emptyValue(t, count - 1, c)) --count;
         if (k > dataColumns) out += ',';
         out += "{\"name\":";
         appendJsonString(c.name, out);
@@ -644,6 +647,27 @@ constexpr RoleSpec kRoles[] = {
     {"Low", true},     {"Size", true},        {"Text", false},       {"URL", false},
 };
 
+// GroupDisplay=Cluster sets the groups of markers, needles and lines side by side along a
+// discrete axis; with numeric X and Y the groups stay overlaid, which the log says once per
+// statement.
+void noteClusterOnNumericAxes(const Statement& s, const Dynamics& dyn, const OutputTable& data,
+                              const std::map<std::string, int>& roleColumns, OutputStep& step) {
+    switch (s.keyword) {
+        case Keyword::ScatterPlot: case Keyword::BubblePlot: case Keyword::NeedlePlot:
+        case Keyword::SeriesPlot: case Keyword::StepPlot: break;
+        default: return;
+    }
+    const Value* display = s.option("groupdisplay");
+    if (!display || roleColumns.count("Group") == 0) return;
+    const Resolved how = dyn.resolve(*display);
+    if (how.kind != Resolved::Text || upper(how.text) != "CLUSTER") return;
+    for (const char* axis : {"X", "Y"}) {
+        const auto it = roleColumns.find(axis);
+        if (it == roleColumns.end() || !isNumericType(data.columns[static_cast<std::size_t>(it->second)].type)) return;
+    }
+    if (step.reportedPlaceholders.insert("990/72 " + std::to_string(s.ordinal)).second) logMessage(990, 72, {s.keywordText});
+}
+
 // The value standing for a role: the option, or for histograms and density plots without X=
 // their first positional value.
 const Value* roleValue(const Statement& s, const RoleSpec& role) {
@@ -1005,6 +1029,16 @@ RenderResult render(const RenderRequest& request) {
                 r["eval"] = tmpl::toText(*v);
                 r["column"] = nullptr;
                 roles[role.name] = std::move(r);
+                // eval(sort(column, ...)) orders a column: the statistics take the column's
+                // values (a grouped fit stays grouped), as the drawer does.
+                const tmpl::Expr* e = v->expression();
+                std::string column;
+                if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
+                    column = e->args[0].text;
+                else if (e && e->kind == tmpl::ExprKind::Column)
+                    column = e->text;
+                if (const int k = column.empty() ? -1 : data.findColumn(column); k >= 0 && !role.numeric)
+                    ctx.roleColumns[role.name] = k;
                 continue;
             }
             const bool columnRef = v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral;
@@ -1043,6 +1077,7 @@ RenderResult render(const RenderRequest& request) {
         }
         p["roles"] = std::move(roles);
         p["skipped"] = skip.empty() ? json(nullptr) : json(skip);
+        if (skip.empty()) noteClusterOnNumericAxes(s, dyn, data, ctx.roleColumns, step);
 
         int64_t used = 0;
         if (skip.empty()) {

@@ -100,6 +100,8 @@ int boundedCount(double v, int lo, int hi) {
 
 // Most points of one computed curve; a larger MAXPOINTS= is brought down to it with a note.
 constexpr int kMaxCurvePoints = 10000;
+// The reason a plot computes no values when its own message has said so already.
+constexpr const char* kNoted = "\x01";
 
 std::string numberText(double v) {
     char buffer[32];
@@ -507,8 +509,12 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     histogramsOf(out).push_back({xr.column->name, binColumn, bins.width, scale});
 }
 
+// Values whose squares a double holds: a density over values beyond these is computed on the
+// values divided by a power of two (exact), and its curve scaled back.
+constexpr double kDensityScaleAbove = 0x1p500, kDensityScaleBelow = 0x1p-500;
+
 void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built,
-                 OutputTable& out) {
+                 OutputTable& out, std::string& why) {
     const Role xr = role(plot, data, "X");
     if (!xr.numeric()) return;
     const Role group = role(plot, data, "Group");
@@ -529,10 +535,16 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     const Groups groups = splitGroups(data, rows, group);
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         std::vector<Observation> obs;
+        double largest = 0;
         for (int64_t r : groups.rows[g]) {
             const RowWeight rw = *rowWeight(data, r, freq, weight);
             obs.push_back({number(data, r, xr), rw.f, rw.w});
+            largest = std::max(largest, std::fabs(obs.back().x));
         }
+        const double scale = largest > kDensityScaleAbove || (largest > 0 && largest < kDensityScaleBelow)
+                                 ? std::ldexp(1.0, std::ilogb(largest))
+                                 : 1.0;
+        for (Observation& o : obs) o.x /= scale;
         const Moments m = moments(obs);
         double lo = obs.front().x, hi = lo;
         for (const Observation& o : obs) {
@@ -546,8 +558,8 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
             const double c = optionNumber(plot, "c").value_or(1);
             h = kernelBandwidth(obs, c);
         } else {
-            if (auto v = optionNumber(plot, "mu"); v && !isMissing(*v)) mu = *v;
-            if (auto v = optionNumber(plot, "sigma"); v && !isMissing(*v)) sigma = *v;
+            if (auto v = optionNumber(plot, "mu"); v && !isMissing(*v)) mu = *v / scale;
+            if (auto v = optionNumber(plot, "sigma"); v && !isMissing(*v)) sigma = *v / scale;
         }
         double factor = 1;
         if (overlaid) {
@@ -555,11 +567,21 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
             else if (overlaid->scale == "PROPORTION") factor = overlaid->width;
             else if (overlaid->scale != "DENSITY") factor = 100 * overlaid->width;
         }
+        int drawn = 0;
         for (double at : grid(lo - pad, hi + pad, 201)) {
             double d = kernel ? kernelDensity(obs, h, at) : (isMissing(mu) ? missing() : normalDensity(at, mu, sigma));
-            x.addNumber(at);
-            y.addNumber(isMissing(d) ? d : d * factor);
+            if (!isMissing(d) && !std::isfinite(d)) d = missing();
+            drawn += isMissing(d) ? 0 : 1;
+            x.addNumber(at * scale);
+            y.addNumber(isMissing(d) ? d : d / scale * factor);
             if (group.column) copyValue(gp, data, groups.firstRow[g], group);
+        }
+        // Why a group's curve is empty: the first such group says it for the plot.
+        if (drawn == 0 && why.empty()) {
+            const std::string of = group.column ? " in a group" : std::string();
+            if (m.n < 2) why = "fewer than 2 observations" + of + " leave no spread for a density";
+            else if (hi == lo) why = "the values" + of + " are all equal (" + numberText(lo * scale) + "): a density needs a spread";
+            else why = "the spread of the values" + of + " gives no density";
         }
     }
     built["X"] = std::move(x);
@@ -567,7 +589,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     if (group.column) built["GP"] = std::move(gp);
 }
 
-void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
+void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built, std::string& why) {
     const Role xr = role(plot, data, "X");
     const Role yr = role(plot, data, "Y");
     if (!xr.numeric() || !yr.numeric()) return;
@@ -591,6 +613,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if ((s.keyword == Keyword::RegressionPlot || spline) && !(degreeAsked >= lowestDegree && degreeAsked <= highestDegree)) {
         logMessage(990, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside " +
                                                 std::to_string(lowestDegree) + " to " + std::to_string(highestDegree)});
+        why = kNoted;
         return;
     }
     // The spline's smoothing value: SMOOTH= when given, else the GCV search.
@@ -599,6 +622,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         if (auto v = optionNumber(plot, "smooth"); v && !isMissing(*v)) {
             if (!(*v >= 0 && std::isfinite(*v))) {
                 logMessage(990, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " is negative"});
+                why = kNoted;
                 return;
             }
             splineSmooth = *v;
@@ -611,7 +635,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
-    bool tooFewReported = false, singularReported = false;
+    bool tooFewReported = false, singularReported = false, loessReported = false;
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         std::vector<FitPoint> points;
         for (int64_t r : groups.rows[g]) {
@@ -624,6 +648,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             c = polynomialFit(points, degree, options);
             if (c.tooFewDistinct && !tooFewReported) {  // once per plot, not once per group
                 tooFewReported = true;
+                why = kNoted;
                 logMessage(990, 41, {s.keywordText, "a polynomial of degree " + std::to_string(degree) + " needs " +
                                                         std::to_string(degree + 1) + " distinct X values and the data" +
                                                         (group.column ? " of a group" : std::string()) + " have " +
@@ -631,13 +656,35 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             }
         } else if (s.keyword == Keyword::LoessPlot) {
             const double smooth = optionNumber(plot, "smooth").value_or(0.5);
-            c = loessFit(points, smooth, boundedCount(degreeAsked, 1, 2), options);
+            const int degree = boundedCount(degreeAsked, 1, 2);
+            c = loessFit(points, smooth, degree, options);
+            // A local fit that is singular: none at all, or points made of a lower degree (a
+            // weighted mean at degree 0) or left missing. Said once per plot.
+            // Once per plot in a step, however many panels render it.
+            if ((c.singular || c.lowered > 0 || c.unfitted > 0 || c.noLimits) && !loessReported &&
+                output::outputStep().reportedPlaceholders.insert("990/71 " + std::to_string(s.ordinal)).second) {
+                loessReported = true;
+                const std::string of = group.column ? " of a group" : std::string();
+                if (c.singular) {
+                    logMessage(990, 71, {s.keywordText, "at the data" + of + "; that curve is not drawn"});
+                    why = kNoted;
+                } else {
+                    std::string what = "at " + std::to_string(c.lowered + c.unfitted) + " of the " +
+                                       std::to_string(c.x.size()) + " curve points" + of;
+                    if (c.lowered > 0) what += "; there the local fit is of a lower degree than " + std::to_string(degree);
+                    if (c.lowered > 0 && c.unfitted > 0) what += ", or ";
+                    if (c.unfitted > 0) what += c.lowered > 0 ? "the curve is missing" : "; there the curve is missing";
+                    if (c.noLimits) what += "; the fit leaves no residual degrees of freedom: no limits are drawn";
+                    logMessage(990, 71, {s.keywordText, what});
+                }
+            }
         } else {
             const double knots = optionNumber(plot, "nknots").value_or(10);
             c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), options, boundedCount(degreeAsked, 0, kMaxSplineDegree),
                                    splineSmooth);
             if (c.singular && !singularReported) {  // once per plot
                 singularReported = true;
+                why = kNoted;
                 logMessage(990, 41, {s.keywordText, "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
                                                         (group.column ? " in a group" : std::string())});
             }
@@ -799,21 +846,54 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     built["CR"] = std::move(cr);
 }
 
+// ---------------------------------------------------------------- plots that compute nothing
+
+// Whether the built column of `role` holds a value that is not missing.
+bool anyValue(const std::map<std::string, NewColumn>& built, const char* role) {
+    const auto it = built.find(role);
+    if (it == built.end()) return false;
+    return std::any_of(it->second.numbers.begin(), it->second.numbers.end(), [](double v) { return !isMissing(v); });
+}
+
+// When observations hold the plot's values but every one of them is dropped by its frequency or
+// weight: the reason, naming the variables; otherwise empty.
+std::string droppedByWeights(const PlotContext& plot, const OutputTable& data) {
+    const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
+    if (!freq.column && !weight.column) return {};
+    const Role x = role(plot, data, "X"), y = role(plot, data, "Y");
+    bool any = false;
+    for (int64_t r : usableRows(data, {x, y})) {
+        if (rowWeight(data, r, freq, weight)) return {};
+        any = true;
+    }
+    if (!any) return {};
+    std::string names;
+    for (const Role* r : {&freq, &weight})
+        if (r->column) names += (names.empty() ? "" : " or ") + r->column->name;
+    return "every observation with its values has a missing or non-positive " + names;
+}
+
 }  // namespace
 
 std::vector<std::string> computeColumns(const PlotContext& plot, const OutputTable& data, OutputTable& out) {
     if (!plot.statement) return {};
     std::map<std::string, NewColumn> built;
+    std::string why;  // why the plot computes no values (kNoted: said already)
     switch (plot.statement->keyword) {
         case Keyword::BoxPlot: boxPlot(plot, data, built); break;
         case Keyword::Histogram: histogram(plot, data, built, out); break;
-        case Keyword::DensityPlot: densityPlot(plot, data, built, out); break;
+        case Keyword::DensityPlot: densityPlot(plot, data, built, out, why); break;
         case Keyword::RegressionPlot:
         case Keyword::LoessPlot:
-        case Keyword::PBSplinePlot: fitPlot(plot, data, built); break;
+        case Keyword::PBSplinePlot: fitPlot(plot, data, built, why); break;
         case Keyword::Ellipse: ellipse(plot, data, built); break;
         case Keyword::HeatMap: heatMap(plot, data, built); break;
         default: return {};
+    }
+    if (why != kNoted && !anyValue(built, "Y")) {
+        if (const std::string dropped = droppedByWeights(plot, data); !dropped.empty()) why = dropped;
+        if (!why.empty()) logMessage(990, 70, {plot.statement->keywordText, why});
     }
     return emit(plot, built, out);
 }

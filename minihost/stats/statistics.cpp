@@ -549,7 +549,7 @@ namespace {
 // The local fit at x0: the weights l_i (fitted value = sum l_i y_i) over the sorted points.
 // Returns false when no local fit exists.
 bool localWeights(const std::vector<FitPoint>& sorted, double x0, double q, int degree, std::vector<double>& l,
-                  std::size_t& from, std::size_t& to, double smooth) {
+                  std::size_t& from, std::size_t& to, double smooth, int* used = nullptr) {
     const std::size_t n = sorted.size();
     // The q nearest observations form a contiguous window of the sorted points; a point counts
     // its frequency, so a frequency f takes the window of the point written f times (its copies
@@ -594,6 +594,7 @@ bool localWeights(const std::vector<FitPoint>& sorted, double x0, double q, int 
         }
         Matrix inv;
         if (!invert(a, inv)) continue;
+        if (used) *used = deg;
         l.assign(m, 0.0);
         for (std::size_t i = 0; i < m; ++i) {
             const double t = sorted[left + i].x - x0;
@@ -625,7 +626,10 @@ FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree,
     std::vector<double> l;
     std::size_t from = 0, to = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!localWeights(sorted, sorted[i].x, q, degree, l, from, to, smooth)) return c;
+        if (!localWeights(sorted, sorted[i].x, q, degree, l, from, to, smooth)) {
+            c.singular = true;
+            return c;
+        }
         double fit = 0;
         for (std::size_t k = from; k < to; ++k) fit += l[k - from] * sorted[k].y;
         if (i >= from && i < to) trace += l[i - from];
@@ -636,9 +640,15 @@ FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree,
     const double df = count - trace;
     const double s2 = df > kResidualDfTolerance ? rss / df : missing();
     const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
+    c.noLimits = (options.clm || options.cli) && (isMissing(s2) || isMissing(t));
     prepareCurve(c, grid(sorted.front().x, sorted.back().x, options.points), options);
     for (std::size_t i = 0; i < c.x.size(); ++i) {
-        if (!localWeights(sorted, c.x[i], q, degree, l, from, to, smooth)) continue;
+        int used = degree;
+        if (!localWeights(sorted, c.x[i], q, degree, l, from, to, smooth, &used)) {
+            ++c.unfitted;
+            continue;
+        }
+        if (used < degree) ++c.lowered;
         // var = s^2 sum l_i^2 / v_i: observation i has variance sigma^2 / v_i.
         double fit = 0, sumSquares = 0;
         for (std::size_t k = from; k < to; ++k) {

@@ -178,6 +178,11 @@ struct FitCurve {
     int distinctX = 0;            // distinct x values of the data, counted up to the degree plus 1
     bool tooFewDistinct = false;  // no fit: fewer distinct x values than the model has parameters
     bool singular = false;        // no fit: the spline's system is singular at the smoothing value given
+                                  // (loess: a local fit at the data is singular at every degree)
+    int lowered = 0;              // loess: curve points whose local fit is singular at the degree asked
+                                  // and was made of a lower degree (0: a weighted mean)
+    int unfitted = 0;             // loess: curve points without a local fit (missing)
+    bool noLimits = false;        // loess: limits asked, but no residual degrees of freedom are left
 };
 // Residual degrees of freedom at or below this count as none: the limits are missing, and a
 // smoothing value that leaves none is not a candidate of the spline's GCV search.

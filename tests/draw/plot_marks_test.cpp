@@ -415,3 +415,172 @@ TEST(PlotMarks, EachPanelDrawsTheFitsAndBandsOfItsOwnRows) {
     EXPECT_EQ(areas[0]->points.size(), 2u * 40) << "all 40 rows of A";
     EXPECT_EQ(areas[1]->points.size(), 2u * 100) << "the 100 of B's 200 rows with an upper limit";
 }
+
+// ---------------------------------------------------------------- groups, limits and ends
+
+namespace {
+
+// The plot area: the clip the plot's marks are drawn in (made just before them).
+draw::Point plotCorner(const Drawn& d, const std::string& part, draw::Point* size) {
+    const draw::FigureOp* clip = nullptr;
+    for (const draw::FigureOp& op : d.ops) {
+        if (op.kind == draw::FigureOp::ClipBegin) clip = &op;
+        if (op.part == part && clip) {
+            *size = clip->points[1];
+            return clip->points[0];
+        }
+    }
+    ADD_FAILURE() << "no plot area for " << part;
+    return {};
+}
+
+}  // namespace
+
+// A grouped fit without markers draws one curve per group, each in its group's colour with its
+// legend entry, as with markers; no note says the fit is not drawn.
+TEST(PlotMarks, GroupedFitsWithoutMarkersDrawACurvePerGroup) {
+    struct Case {
+        const char* program;
+        const char* part;
+        std::set<std::string> entries;
+    } cases[] = {
+        {"proc qvplot data=clinic; loess x=age y=systolic / group=arm nomarkers; run;", "plot LOESSPLOT", {"A", "B"}},
+        {"proc qvplot data=clinic; pbspline x=age y=systolic / group=sex nomarkers; run;", "plot PBSPLINEPLOT", {"F", "M"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne(c.program);
+        std::set<uint32_t> colours;
+        for (const auto* path : d.of(c.part, draw::FigureOp::Path)) colours.insert(path->paint.strokeColour);
+        EXPECT_EQ(colours.size(), 2u);
+        std::set<std::string> legend;
+        for (const auto* t : d.of("legend", draw::FigureOp::Text)) legend.insert(t->text);
+        for (const std::string& entry : c.entries) EXPECT_EQ(legend.count(entry), 1u) << entry;
+        EXPECT_EQ(d.log.find("990/61"), std::string::npos) << d.log;
+    }
+}
+
+// GroupDisplay=Cluster: every data label once, above its own needle or marker at its group's
+// slot; a line chart's lines run through their own markers.
+TEST(PlotMarks, ClusteredGroupsLabelEachPointOnceAndJoinTheirOwnMarkers) {
+    const Drawn needles =
+        runOne("proc qvplot data=fruit; needle x=Fruit y=Change / group=Year groupdisplay=cluster markers datalabel; run;");
+    const auto labels = needles.of("plot NEEDLEPLOT", draw::FigureOp::Text);
+    const auto stems = needles.of("plot NEEDLEPLOT", draw::FigureOp::Path);
+    EXPECT_EQ(labels.size(), 12u);
+    EXPECT_EQ(stems.size(), 12u);
+    for (const auto* t : labels) {
+        const bool atAStem = std::any_of(stems.begin(), stems.end(),
+                                         [&](const draw::FigureOp* l) { return std::fabs(l->points[0].x - t->points[0].x) < 1; });
+        EXPECT_TRUE(atAStem) << t->text << " at " << t->points[0].x;
+    }
+
+    const Drawn lines =
+        runOne("proc qvplot data=fruit; vline Fruit / response=Tons group=Year groupdisplay=cluster markers datalabel; run;");
+    EXPECT_EQ(lines.of("plot SERIESPLOT", draw::FigureOp::Text).size(), 12u);
+    std::vector<draw::Point> vertices;
+    for (const auto* l : lines.of("plot SERIESPLOT", draw::FigureOp::Path))
+        vertices.insert(vertices.end(), l->points.begin(), l->points.end());
+    EXPECT_EQ(vertices.size(), 12u);
+    const auto markers = lines.of("plot SERIESPLOT", draw::FigureOp::Marker);
+    EXPECT_EQ(markers.size(), 12u);
+    for (const auto* m : markers) {
+        const bool onALine = std::any_of(vertices.begin(), vertices.end(), [&](const draw::Point& p) {
+            return std::hypot(p.x - m->points[0].x, p.y - m->points[0].y) < 0.5;
+        });
+        EXPECT_TRUE(onALine) << m->points[0].x << "," << m->points[0].y;
+    }
+    EXPECT_EQ(lines.log.find("990/72"), std::string::npos) << lines.log;
+
+    // Over a numeric X the groups stay overlaid, which the log says once.
+    const Drawn numeric = runOne("proc qvplot data=fruit; needle x=Tons y=Change / group=Year groupdisplay=cluster; run;");
+    const std::size_t note = numeric.log.find("990/72");
+    EXPECT_NE(note, std::string::npos) << numeric.log;
+    EXPECT_EQ(numeric.log.find("990/72", note + 1), std::string::npos) << numeric.log;
+}
+
+// Clustered dots with limits draw each limit bar at its dot's slot, and the response axis takes
+// the limits in (East A: 118.7 to 132.9).
+TEST(PlotMarks, ClusteredDotsDrawTheirLimits) {
+    const Drawn d =
+        runOne("proc qvplot data=clinic; dot site / response=systolic stat=mean limits=both group=arm groupdisplay=cluster; run;");
+    const auto bars = d.of("plot SCATTERPLOT", draw::FigureOp::Line);
+    EXPECT_GE(bars.size(), 16u);  // 8 dots, a stem each way (and their caps)
+    std::set<std::string> ticks;
+    for (const auto* t : d.of("axis x", draw::FigureOp::Text)) ticks.insert(t->text);
+    EXPECT_EQ(ticks.count("120"), 1u) << ::testing::PrintToString(ticks);
+    // Each stem runs along its dot's height.
+    const auto dots = d.of("plot SCATTERPLOT", draw::FigureOp::Marker);
+    ASSERT_EQ(dots.size(), 8u);
+    for (const auto* b : bars) {
+        if (std::fabs(b->points[0].y - b->points[1].y) > 1e-6) continue;  // a cap
+        const bool atADot = std::any_of(dots.begin(), dots.end(),
+                                        [&](const draw::FigureOp* m) { return std::fabs(m->points[0].y - b->points[0].y) < 0.5; });
+        EXPECT_TRUE(atADot) << b->points[0].y;
+    }
+}
+
+// LINEPARM with a missing slope: a vertical line through X=, whatever Y= is.
+TEST(PlotMarks, LineparmWithAMissingSlopeIsVertical) {
+    const Drawn d = runOne(
+        "proc qvplot data=curves noautolegend; series x=X y=Y / group=Wave; "
+        "lineparm x=0 y=0 slope=. / lineattrs=(color=black thickness=2); lineparm x=3 y=5 slope=.; "
+        "lineparm x=0 y=0 slope=0.1; run;");
+    const auto lines = d.of("plot LINEPARM", draw::FigureOp::Line);
+    ASSERT_EQ(lines.size(), 3u);
+    int vertical = 0;
+    for (const auto* l : lines)
+        vertical += std::fabs(l->points[0].x - l->points[1].x) < 1e-9 && std::fabs(l->points[0].y - l->points[1].y) > 100;
+    EXPECT_EQ(vertical, 2);
+    // Three units apart on the x axis; the one with a slope runs across.
+    EXPECT_GT(std::fabs(lines[1]->points[0].x - lines[0]->points[0].x), 100);
+    EXPECT_GT(std::fabs(lines[2]->points[1].x - lines[2]->points[0].x), 100);
+}
+
+// Curve labels at the start or end of curves whose first or last point lies outside the view
+// MIN=/MAX= set stand inside the plot area, on the visible part of their curve.
+TEST(PlotMarks, CurveLabelsStandOnTheVisiblePartOfTheirCurve) {
+    const char* programs[] = {
+        "proc qvplot data=stocks; series x=Day y=Close / group=Ticker curvelabel curvelabelpos=start; "
+        "xaxis min='03MAR2024'd max='14MAR2024'd; run;",
+        "proc qvplot data=stocks; series x=Day y=Close / group=Ticker curvelabel curvelabelpos=end; xaxis max='10MAR2024'd; run;",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        const Drawn d = runOne(program);
+        draw::Point size;
+        const draw::Point corner = plotCorner(d, "plot SERIESPLOT", &size);
+        std::set<std::string> shown;
+        for (const auto* t : d.of("plot SERIESPLOT", draw::FigureOp::Text)) {
+            shown.insert(t->text);
+            EXPECT_GE(t->points[0].x, corner.x - 4) << t->text;
+            EXPECT_LE(t->points[0].x, corner.x + size.x + 4) << t->text;
+            EXPECT_GE(t->points[0].y, corner.y) << t->text;
+            EXPECT_LE(t->points[0].y, corner.y + size.y + 12) << t->text;
+        }
+        EXPECT_EQ(shown, (std::set<std::string>{"ACME", "BOLT"}));
+    }
+}
+
+// Bars given by parameters over a numeric category, in panels: the response axis is numeric with
+// ticks of its own; the category tick list serves the category axis only.
+TEST(PlotMarks, ParameterBarsKeepTheirResponseTicks) {
+    struct Case {
+        const char* program;
+        const char* responseAxis;
+        const char* categoryAxis;
+    } cases[] = {
+        {"proc qvpanel data=rsales; panelby region / columns=2; vbarparm category=month response=amount; run;", "axis y", "axis x"},
+        {"proc qvpanel data=rsales; panelby region / columns=2; hbarparm category=month response=amount; run;", "axis x", "axis y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne(c.program);
+        std::set<std::string> response, category;
+        for (const auto* t : d.of(c.responseAxis, draw::FigureOp::Text)) response.insert(t->text);
+        for (const auto* t : d.of(c.categoryAxis, draw::FigureOp::Text)) category.insert(t->text);
+        for (const char* tick : {"0", "50", "100", "150"})
+            EXPECT_EQ(response.count(tick), 1u) << tick << ::testing::PrintToString(response);
+        for (const char* tick : {"1", "2", "3"}) EXPECT_EQ(category.count(tick), 1u) << tick << ::testing::PrintToString(category);
+    }
+}

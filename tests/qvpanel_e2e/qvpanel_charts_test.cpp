@@ -103,11 +103,12 @@ TEST(PanelCharts, BoxPanelsKeepTheirOutliers) {
     for (const json& row : graph["data"]["rows"]) {
         if (!row[statColumn].is_string()) continue;
         const std::string stat = row[statColumn];
-        // Both lie beyond three IQR: they keep their far-out status through the merge.
-        if ((stat.find("OUTLIER") != std::string::npos || stat.find("FAROUT") != std::string::npos) &&
-            row[valueColumn].is_number()) {
+        // Both lie beyond three IQR, yet the merge writes every point beyond the whiskers as
+        // OUTLIER: the drawer tells the far-out ones from the box statistics.
+        EXPECT_EQ(stat.find("FAROUT"), std::string::npos) << row.dump();
+        if (stat.find("OUTLIER") != std::string::npos && row[valueColumn].is_number()) {
             outliers.emplace_back(row[arm].get<std::string>(), row[valueColumn].get<double>());
-            EXPECT_EQ(stat.substr(0, 6), "FAROUT") << row.dump();
+            EXPECT_EQ(stat, "OUTLIER") << row.dump();
         }
     }
     std::sort(outliers.begin(), outliers.end());

@@ -22,7 +22,8 @@ using qvpanel_e2e::runProgram;
 // The renderer's note that a fit cannot be drawn for the data of a panel (990/41): the small
 // test data sets leave groups of one observation, so the panels of a grouped fit give it. The
 // template tests compare the module's messages and count these notes apart.
-bool isFitNote(const MessageId& m) { return m == MessageId{990, 41}; }
+// Notes on the fit's own computation: not drawn (990/41), singular local fits (990/71).
+bool isFitNote(const MessageId& m) { return m == MessageId{990, 41} || m == MessageId{990, 71}; }
 
 // The 8-character band names of the text, in order of first appearance, as B1, B2, ...; false
 // when one is not made of upper-case letters and digits.

@@ -186,6 +186,25 @@ TEST(Regression, LineWithLimitsByHand) {
     EXPECT_FALSE(ms::polynomialFit({{1, 1}, {1, 2}}, 1, o).ok);
 }
 
+// A local fit that is singular is counted: at the two x values of the data the local line
+// over one x falls back to the mean (lowered); between them the window's points all lie at its
+// edge with weight 0 (unfitted, missing). A line's data give neither.
+TEST(Smoothers, LoessCountsItsSingularLocalFits) {
+    std::vector<ms::FitPoint> ties;
+    for (int i = 0; i < 8; ++i) ties.push_back({i < 4 ? 1.0 : 2.0, static_cast<double>(i + 1)});
+    const ms::FitCurve t = ms::loessFit(ties, 0.3, 1, ms::FitOptions{});
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.lowered, 2);
+    EXPECT_EQ(t.unfitted, 199);
+    EXPECT_DOUBLE_EQ(t.y.front(), 2.5);
+    EXPECT_DOUBLE_EQ(t.y.back(), 6.5);
+    std::vector<ms::FitPoint> line;
+    for (int i = 0; i < 20; ++i) line.push_back({static_cast<double>(i), 2.0 * i + 1});
+    const ms::FitCurve l = ms::loessFit(line, 0.5, 1, ms::FitOptions{});
+    EXPECT_EQ(l.lowered + l.unfitted, 0);
+    EXPECT_FALSE(l.singular);
+}
+
 TEST(Smoothers, LoessAndSplineReproduceALine) {
     std::vector<ms::FitPoint> pts;
     for (int i = 0; i < 20; ++i) pts.push_back({static_cast<double>(i), 2.0 * i + 1});

@@ -102,7 +102,14 @@ GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const cha
             else end->reset();
         }
     }
-    a.order = tickList(axisOption(opts, "tickvaluelist"));
+    // A tick list given in discreteOpts= is the discrete axis's: a linear or log axis (the
+    // response axis of bars over numeric categories) keeps its own ticks.
+    const Value* ticks = axisOption(opts, "tickvaluelist");
+    if (a.type != AxisType::Discrete && opts)
+        for (const tmpl::Item& item : opts->items)
+            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "discreteopts") && axisOption(&item.value, "tickvaluelist") == ticks)
+                ticks = nullptr;
+    a.order = tickList(ticks);
     a.display = tickList(axisOption(opts, "tickdisplaylist"));
     const std::string sort = upperText(ctx_.word(axisOption(opts, "sortorder")));
     a.sortAscending = sort.rfind("ASCENDING", 0) == 0;

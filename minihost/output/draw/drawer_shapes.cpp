@@ -41,6 +41,28 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot) {
     fig.text(x, y, text, st);
 }
 
+// Where a curve label stands: its point, or, when that lies outside the plot area, where the
+// curve (its further points from that end inwards) enters the plot area; none when no part of
+// the curve is inside.
+std::optional<Point> visibleEnd(const std::vector<Point>& way, const Box& plot) {
+    const double slack = 0.5;
+    auto inside = [&](const Point& p) {
+        return p.x >= plot.x - slack && p.x <= plot.x + plot.w + slack && p.y >= plot.y - slack && p.y <= plot.y + plot.h + slack;
+    };
+    if (way.size() < 2 || inside(way[0])) return way.empty() ? std::nullopt : std::optional<Point>(way[0]);
+    for (std::size_t i = 1; i < way.size(); ++i) {
+        if (!inside(way[i])) continue;
+        // The way into the plot area from the point before: halve the step until at its edge.
+        Point out = way[i - 1], in = way[i];
+        for (int k = 0; k < 40; ++k) {
+            const Point mid{(out.x + in.x) / 2, (out.y + in.y) / 2};
+            (inside(mid) ? in : out) = mid;
+        }
+        return in;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
@@ -150,7 +172,7 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
     for (const auto& [x, y] : s.points) {
         auto px = sx.map(x), py = sy.map(y);
         if (!px || !py) {
-            if (s.kind == Shape::Line || s.kind == Shape::Area) continue;
+            if (s.kind == Shape::Line || s.kind == Shape::Area || (s.kind == Shape::Label && !pts.empty())) continue;
             return;
         }
         pts.push_back({*px, *py});
@@ -203,7 +225,9 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             }
             break;
         }
-        case Shape::Label: drawLabel(fig_, s, pts[0], plot); break;
+        case Shape::Label:
+            if (const std::optional<Point> at = visibleEnd(pts, plot)) drawLabel(fig_, s, *at, plot);
+            break;
         case Shape::Text: {
             TextStyle st;
             st.size = 8;

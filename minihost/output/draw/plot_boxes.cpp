@@ -73,8 +73,8 @@ void Builder::boxes() {
         auto it = std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.cat == cat && b.group == grp; });
         if (it == boxes.end()) it = boxes.insert(boxes.end(), Box{cat, grp, {}, {}});
         const double v = ctx.cellNumber(yc, r);
-        // Outliers: a status led by a blank (as computed) or reading OUTLIER or FAROUT (as
-        // merged from panels); FAROUT marks the far-out ones.
+        // Outliers: a status led by a blank (as computed) or reading OUTLIER (as merged from
+        // panels); a computed FAROUT marks the far-out ones.
         const std::string kind = upperText(status);
         if (status[0] == ' ' || kind.rfind("OUTLIER", 0) == 0 || kind.rfind("FAROUT", 0) == 0)
             it->outliers.push_back({v, kind.find("FAROUT") != std::string::npos});
@@ -194,8 +194,12 @@ void Builder::boxes() {
             m.cssClass = "box-mean";
             out.shapes.push_back(std::move(m));
         }
-        for (const auto& [v, far] : b.outliers) {
+        // A far-out point lies beyond 3 IQR from the box: marked so when computed, or told from the
+        // box's own statistics when merged from panels (where every such point reads OUTLIER).
+        const double farReach = 3 * (*q3 - *q1);
+        for (const auto& [v, marked] : b.outliers) {
             if (!showOutliers) break;
+            const bool far = marked || v < *q1 - farReach || v > *q3 + farReach;
             Shape m;
             m.kind = Shape::Marker;
             m.points = {at(0, v)};

@@ -21,6 +21,10 @@ namespace minihost::output::draw::plots {
 // CurveLabelPosition=: End (the last point, the default), Start (the first), Max or Min (the
 // point of the largest or smallest x; on a discrete axis the last or first); with
 // CurveLabelLocation=Outside beyond the plot area's right edge at the height of the right end.
+// The most points of one curve a label looks along for the visible part, and of all a plot's
+// labels together (many groups share them).
+constexpr std::size_t kCurveLabelWay = 4096, kCurveLabelWays = 65536;
+
 void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     const Value* label = s.option("curvelabel");
     if (!label || xc < 0 || yc < 0) return;
@@ -36,11 +40,14 @@ void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     const auto keys = groups(gc, false);
     const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
     std::vector<int64_t> at(order.size(), -1);
+    // Each group's rows, for the way along its curve from the label's end inwards.
+    std::vector<std::vector<int64_t>> curve(order.size());
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
     for (const int64_t r : taken(rows)) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const std::size_t g = gc < 0 ? 0 : static_cast<std::size_t>(std::find(order.begin(), order.end(), ctx.cellText(gc, r)) - order.begin());
         if (g >= order.size()) continue;
+        curve[g].push_back(r);
         int64_t& best = at[g];
         const bool take = best < 0 || position == "END" ||
                           (position == "MAX" && ctx.cellNumber(xc, r) > ctx.cellNumber(xc, best)) ||
@@ -52,6 +59,18 @@ void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
         Shape t;
         t.kind = Shape::Label;
         t.points = {{ctx.cellAxis(xc, at[g]), ctx.cellAxis(yc, at[g])}};
+        // The curve's further points from that end inwards: where the end lies outside the axes'
+        // view the drawer puts the label where the curve enters it.
+        std::vector<int64_t>& way = curve[g];
+        if (position == "MAX" || position == "MIN")
+            std::stable_sort(way.begin(), way.end(), [&](int64_t a, int64_t b) {
+                return position == "MAX" ? ctx.cellNumber(xc, a) > ctx.cellNumber(xc, b) : ctx.cellNumber(xc, a) < ctx.cellNumber(xc, b);
+            });
+        else if (!before)
+            std::reverse(way.begin(), way.end());
+        way.resize(std::min({way.size(), kCurveLabelWay, std::max<std::size_t>(2, kCurveLabelWays / order.size())}));
+        for (const int64_t r : way)
+            if (r != at[g]) t.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
         t.text = lc >= 0 ? shownText(lc, at[g]) : text;
         t.style = styleFor(keys, order[g], attrs);
         t.anchor = before ? Anchor::End : Anchor::Start;
@@ -286,12 +305,15 @@ void Builder::lineParm() {
     // Clip=true: the line is cut to the axes the other plots set; its point does not widen them.
     const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
     int64_t row = -1;
+    // A missing slope (SLOPE=. or a missing value of the slope variable) is a vertical line
+    // through x, whatever y is.
     auto one = [&](double x, double y, double slope) {
-        if (isMissing(x) || isMissing(y) || isMissing(slope)) return;
+        const bool vertical = isMissing(slope);
+        if (isMissing(x) || (isMissing(y) && !vertical)) return;
         Shape l;
-        l.kind = Shape::Slope;
-        l.points = {{AxisValue::num(x), AxisValue::num(y)}};
-        l.slope = slope;
+        l.kind = vertical ? Shape::RefX : Shape::Slope;
+        l.points = {{AxisValue::num(x), AxisValue::num(vertical ? 0 : y)}};
+        l.slope = vertical ? 0 : slope;
         l.style = st;
         l.text = lc >= 0 && row >= 0 ? (ctx.cellMissing(lc, row) ? std::string() : shownText(lc, row)) : labelText;
         l.anchor = !outside && (position == "MIN" || position == "START") ? Anchor::End : Anchor::Start;
@@ -299,14 +321,20 @@ void Builder::lineParm() {
         l.scaled = !clipped;
         out.shapes.push_back(std::move(l));
     };
+    // The constant slope: none given is 0; a missing one is kept as missing.
+    const Value* slopeValue = s.option("slope");
+    const double constantSlope = slopeValue && (slopeValue->kind == ValueKind::Missing ||
+                                                (ctx.number(*slopeValue) && isMissing(*ctx.number(*slopeValue))))
+                                     ? missingDouble()
+                                     : ctx.number(s, "slope").value_or(0);
     if (xc < 0 && yc < 0 && sc < 0) {
-        one(*ctx.number(*xv), *ctx.number(*yv), ctx.number(s, "slope").value_or(0));
+        one(*ctx.number(*xv), *ctx.number(*yv), constantSlope);
     } else {
         for (const int64_t r : taken()) {
             row = r;
             if (gc >= 0) st = styleFor(keys, ctx.cellText(gc, r), attrs);
             one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
-                sc >= 0 ? ctx.cellNumber(sc, r) : ctx.number(s, "slope").value_or(0));
+                sc >= 0 ? ctx.cellNumber(sc, r) : constantSlope);
         }
     }
     legendForGroups(keys, LegendEntry::LineSwatch, attrs);

@@ -108,6 +108,38 @@ void Builder::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool 
     legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
+namespace {
+// The lines of a clustered line layer as shapes, each group's line through its slot of every
+// category (the categories along x, or along y when only y is discrete); false when clustering
+// does not apply (one group, or no discrete axis).
+bool clusterLines(Builder& b, const LineLayer& layer) {
+    const DrawContext& ctx = b.ctx;
+    const std::vector<double> offsets = b.clusterOffsets(layer.groupKeys.size());
+    const bool onX = !ctx.numericColumn(layer.xColumn);
+    if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
+    std::vector<Shape> lines(offsets.size());
+    for (const int64_t r : b.taken()) {
+        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+        const std::size_t g = static_cast<std::size_t>(
+            std::find(layer.groupKeys.begin(), layer.groupKeys.end(), ctx.cellText(layer.groupColumn, r)) - layer.groupKeys.begin());
+        if (g >= offsets.size()) continue;
+        AxisValue x = ctx.cellAxis(layer.xColumn, r), y = ctx.cellAxis(layer.yColumn, r);
+        (onX ? x : y).number = offsets[g];
+        lines[g].points.push_back({x, y});
+    }
+    for (std::size_t g = 0; g < lines.size(); ++g) {
+        if (lines[g].points.empty()) continue;
+        Shape& l = lines[g];
+        l.kind = Shape::Line;
+        l.style = layer.styles[std::min(g, layer.styles.size() - 1)];
+        l.joinAlong = onX ? 1 : 2;  // in the axis order of the categories
+        l.cssClass = "cluster-line";
+        b.out.shapes.push_back(std::move(l));
+    }
+    return true;
+}
+}  // namespace
+
 // Series and steps: lines read from the columns when drawn.
 void Builder::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
     if (xc < 0 || yc < 0) return;
@@ -122,8 +154,11 @@ void Builder::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
         layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
         if (layer.groupKeys.empty()) break;
     }
-    out.lineLayers.push_back(std::move(layer));
-    legendForGroups(out.lineLayers.back().groupKeys, LegendEntry::LineSwatch, attrs);
+    // GroupDisplay=Cluster (a line chart's groups side by side within each category): each
+    // group's line joins its own slots. Needles cluster on their own.
+    const std::vector<std::string> keys = layer.groupKeys;
+    if (s.keyword == Keyword::NeedlePlot || !clusterLines(*this, layer)) out.lineLayers.push_back(std::move(layer));
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
 // display=(markers) puts a marker on every point of a line or needle plot; the legend keeps
@@ -193,6 +228,13 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
     // The groups stand side by side along the discrete axis (x when both are).
     const bool onX = !ctx.numericColumn(layer.xColumn);
     if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
+    // Limits (the error bars of a scatter or dot plot) stand at their marker's slot, in its
+    // group's colour unless ErrorBarAttrs= says otherwise.
+    const auto [yLow, yHigh] = errorColumns(ctx, s, "yerrorlower", "yerrorupper");
+    const auto [xLow, xHigh] = errorColumns(ctx, s, "xerrorlower", "xerrorupper");
+    std::vector<ErrorBarLook> looks;
+    for (const StyleElement& st : layer.styles) looks.push_back(errorBarLook(ctx, s, st));
+    auto limit = [&](int col, int64_t r) { return col >= 0 ? ctx.cellNumber(col, r) : missingDouble(); };
     for (const int64_t r : taken()) {
         // Rows of no group take no slot (as in clustered bars).
         const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
@@ -202,6 +244,11 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
         Shape& m = *placed;
         (onX ? m.points[0].first : m.points[0].second).number = offsets[g];
         m.cssClass = "cluster";
+        const ErrorBarLook& look = looks[std::min(g, looks.size() - 1)];
+        if (yLow >= 0 || yHigh >= 0)
+            addErrorBars(out, look, m.points[0].first, ctx.cellNumber(layer.yColumn, r), limit(yLow, r), limit(yHigh, r), false);
+        if (xLow >= 0 || xHigh >= 0)
+            addErrorBars(out, look, m.points[0].second, ctx.cellNumber(layer.xColumn, r), limit(xLow, r), limit(xHigh, r), true);
         const bool label = layer.labelColumn >= 0 && !ctx.cellMissing(layer.labelColumn, r);
         Shape t;
         if (label) {

@@ -40,6 +40,12 @@ protected:
         write("two.csv", "Height,Weight\n56.5,84\n65.3,98\n");
         write("huge.csv", "v\n1\n2\n1e308\n");
         write("dropped.csv", "G,Y,F\nA,1,1\nA,2,1\nA,2.5,2\nA,3,1\nB,1.5,1\nB,2,1\nB,3,1\nB,100,0\n");
+        // The density reproducer: one value near the largest double among small ones.
+        write("big.csv", "y\n1\n2\n3\n2.5\n1e308\n");
+        write("flat.csv", "v,w\n5,.\n5,.\n5,.\n");
+        // Two x values, four points each: a local linear fit over one x alone is singular.
+        write("bx.csv", "c,y\nA,1\nA,2\nA,3\nB,6\nB,7\n,4\n,5\n");
+        write("ties.csv", "x,y\n1,1\n1,2\n1,3\n1,4\n2,5\n2,6\n2,7\n2,8\n");
     }
     void TearDown() override { fs::remove_all(dir_); }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
@@ -51,6 +57,16 @@ protected:
         runner.setData(dir_);
         runner.setClock("2024-05-01T10:00:00");
         return runner.run(program);
+    }
+    // The one step of a program, checked to end with return code 0 and the messages given.
+    StepResult checkedStep(const std::string& program, const std::vector<std::string>& messages) {
+        const RunResult result = run(program);
+        EXPECT_EQ(result.steps.size(), 1u) << program << result.log;
+        if (result.steps.empty()) return {};
+        const StepResult& step = result.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << program << step.log;
+        EXPECT_EQ(ids(step), messages) << program << step.log;
+        return step;
     }
     static std::vector<std::string> ids(const StepResult& step) {
         std::vector<std::string> out;
@@ -191,11 +207,7 @@ TEST_F(HostileInput, HistogramBinsAreBoundedAndValuesLeftOutAreNoted) {
          "1 values of Weight"},
     };
     for (const Case& c : cases) {
-        const RunResult result = run(c.program);
-        ASSERT_EQ(result.steps.size(), 1u) << c.program << result.log;
-        const StepResult& step = result.steps[0];
-        EXPECT_EQ(step.returnCode, 0) << c.program << step.log;
-        EXPECT_EQ(ids(step), c.messages) << c.program << step.log;
+        const StepResult step = checkedStep(c.program, c.messages);
         EXPECT_NE(step.log.find(c.noted), std::string::npos) << c.program << step.log;
         ASSERT_EQ(step.renders.size(), 1u) << c.program << step.log;
         const nlohmann::json record = nlohmann::json::parse(step.renders[0]);
@@ -231,6 +243,64 @@ TEST_F(HostileInput, UniformHistogramBinsLeaveOutTheRowsFreqDrops) {
             EXPECT_NEAR(rows[k][3].get<double>(), expected[g][k], 1e-9) << g << " " << k;
         }
     }
+}
+
+// Computed plots that would give nothing say why; a density over values near the largest
+// double is computed on scaled values, every point finite.
+TEST_F(HostileInput, ComputedPlotsThatYieldNothingSayWhy) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> messages;
+        const char* noted;     // in the log ("" none)
+        const char* column;    // a computed column ...
+        std::size_t finite;    // ... and how many finite values it holds
+    } cases[] = {
+        {"proc qvplot data=big; density y; run;", {}, "", "NORMLD_DENSITY__Y", 201},
+        {"proc qvplot data=big; density y; run;", {}, "", "NORMLD_DENSITY__X", 201},
+        {"proc qvplot data=big; density y / type=kernel; run;", {}, "", "KERNEL_DENSITY__Y", 201},
+        {"proc qvplot data=flat; density v; run;", {"990/70"}, "the values are all equal (5)", "NORMLD_DENSITY__Y", 0},
+        {"proc qvplot data=flat; density v / weight=w; run;", {"990/70"}, "non-positive w", "NORMLD_DENSITY__Y", 0},
+        {"proc qvplot data=flat; reg x=v y=v / weight=w nomarkers; run;", {"990/70"}, "non-positive w", "", 0},
+        // At 1 and 2 the local line over one x falls back to the mean; between them the window's
+        // points all lie at its edge, where the weights are 0: no fit.
+        {"proc qvplot data=ties; loess x=x y=y / smooth=0.3; run;", {"990/71"},
+         "singular at 201 of the 201 curve points; there the local fit is of a lower degree than 1, or the curve is missing",
+         "LOESS_LOESS__Y", 2},
+    };
+    for (const Case& c : cases) {
+        const StepResult step = checkedStep(c.program, c.messages);
+        if (*c.noted) {
+            EXPECT_NE(step.log.find(c.noted), std::string::npos) << c.program << step.log;
+        }
+        if (!*c.column) continue;
+        ASSERT_EQ(step.renders.size(), 1u) << c.program << step.log;
+        const nlohmann::json record = nlohmann::json::parse(step.renders[0]);
+        bool found = false;
+        for (const auto& column : record["data"]["computed"]) {
+            if (column["name"] != c.column) continue;
+            found = true;
+            std::size_t finite = 0;
+            for (const auto& v : column["values"]) finite += v.is_number() && std::isfinite(v.get<double>());
+            EXPECT_EQ(finite, c.finite) << c.program << " " << column["values"].dump();
+        }
+        EXPECT_TRUE(found || c.finite == 0) << c.program << record["data"]["computed"].dump();
+    }
+}
+
+// Every computed column of the record holds its row count of values: the box of the blank
+// category, last, keeps its blank texts (8 statistics of each of three boxes).
+TEST_F(HostileInput, ComputedColumnsKeepTheirTrailingBlankTexts) {
+    const RunResult result = run("proc qvplot data=bx; vbox y / category=c; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    ASSERT_EQ(result.steps[0].renders.size(), 1u) << result.log;
+    const nlohmann::json record = nlohmann::json::parse(result.steps[0].renders[0]);
+    std::map<std::string, nlohmann::json> columns;
+    for (const auto& column : record["data"]["computed"]) columns[column["name"]] = column["values"];
+    for (const char* name : {"BOX_VBOX__X", "BOX_VBOX__ST", "BOX_VBOX__Y"}) {
+        ASSERT_EQ(columns.count(name), 1u) << record["data"]["computed"].dump();
+        EXPECT_EQ(columns[name].size(), 24u) << name << " " << columns[name].dump();
+    }
+    for (std::size_t k = 16; k < 24 && k < columns["BOX_VBOX__X"].size(); ++k) EXPECT_EQ(columns["BOX_VBOX__X"][k], "") << k;
 }
 
 }  // namespace
