@@ -108,6 +108,7 @@ std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
     }
     t->rows = out.rowCount;
     if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == t->rowLength)) {
+        out.resident.wait();
         t->bytes = std::move(out.rowBytes);
         t->bytes.resize(static_cast<std::size_t>(t->rows * t->rowLength));
         if (t->bytes.capacity() / 2 > t->bytes.size()) t->bytes.shrink_to_fit();  // room made for rows that never came
