@@ -19,6 +19,7 @@
 
 #include "minihost/data/csv_reader.h"
 #include "minihost/data/data_sets.h"
+#include "minihost/data/executor.h"
 #include "minihost/data/formats.h"
 #include "minihost/supervisor/files.h"
 
@@ -802,8 +803,9 @@ private:
         std::vector<double> textBytes(ncols);
         for (size_t c = 0; c < ncols; ++c)
             textBytes[c] = static_cast<double>(chars[c].bytes.size()) / static_cast<double>(rows) * 1.05;
+        // The stretches are cut as above however many threads the budget gives: the pieces
+        // joined are the same.
         std::vector<PlainPiece> pieces(threads);
-        std::vector<std::thread> workers;
         auto work = [&](size_t k) {
             try {
                 const auto hint = static_cast<size_t>(static_cast<double>(cuts[k + 1] - cuts[k]) / perRow * 1.05) + 16;
@@ -812,9 +814,12 @@ private:
                 pieces[k].plain = false;
             }
         };
-        for (size_t k = 1; k < threads; ++k) workers.emplace_back(work, k);
-        work(0);
-        for (std::thread& w : workers) w.join();
+        {
+            TaskGroup others;
+            for (size_t k = 1; k < threads; ++k) others.run([&work, k] { work(k); });
+            work(0);
+            others.wait();
+        }
         for (const PlainPiece& piece : pieces)
             if (!piece.plain) return false;
         // Each column made room in for all its values at once, then filled piece by piece, each

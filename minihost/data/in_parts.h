@@ -1,4 +1,4 @@
-// Splitting a loop over many items among a few threads.
+// Splitting a loop over many items among a few threads of the budget (executor.h).
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -6,37 +6,47 @@
 #include <thread>
 #include <vector>
 
+#include "minihost/data/executor.h"
+
 namespace minihost::data {
 
 // How many parts `items` items make when each part has at least `perPart` of them: one to four,
-// never more than the machine runs at once.
+// never more than the machine runs at once. The parts do not depend on the thread budget, so a
+// run on fewer threads cuts its loops as any other run and gives the same results.
 inline int partsFor(int64_t items, int64_t perPart) {
     const int64_t most = std::min<int64_t>(4, std::max(1u, std::thread::hardware_concurrency()));
     return static_cast<int>(std::clamp<int64_t>(perPart > 0 ? items / perPart : 1, 1, most));
 }
 
 // Calls fn(part, first, past the last) for the stretches between consecutive `bounds`: part 0
-// on the calling thread, each other part on a thread of its own; returns when all are done. An
-// exception a part throws (out of memory, say) is thrown again here once every part is done.
+// on the calling thread, each other part on a thread of the budget when one can be had (else on
+// the calling thread too); returns when all are done. An exception a part throws (out of memory,
+// say) is thrown again here once every part is done.
 template <class F>
 void inParts(const std::vector<int64_t>& bounds, const F& fn) {
     if (bounds.size() < 2) return;
     const int parts = static_cast<int>(bounds.size()) - 1;
-    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(parts));
-    auto run = [&fn, &bounds, &failed](int k) {
-        try {
-            fn(k, bounds[static_cast<std::size_t>(k)], bounds[static_cast<std::size_t>(k) + 1]);
-        } catch (...) {
-            failed[static_cast<std::size_t>(k)] = std::current_exception();
-        }
+    auto run = [&fn, &bounds](int k) {
+        fn(k, bounds[static_cast<std::size_t>(k)], bounds[static_cast<std::size_t>(k) + 1]);
     };
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(parts - 1));
-    for (int k = 1; k < parts; ++k) workers.emplace_back(run, k);
-    run(0);
-    for (std::thread& w : workers) w.join();
-    for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
+    if (parts == 1) {
+        run(0);
+        return;
+    }
+    TaskGroup others;
+    std::exception_ptr first;
+    for (int k = 1; k < parts; ++k) others.run([&run, k] { run(k); });
+    try {
+        run(0);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    try {
+        others.wait();
+    } catch (...) {
+        if (!first) throw;  // part 0's comes first
+    }
+    if (first) std::rethrow_exception(first);
 }
 
 // The same for `parts` consecutive stretches of [from, to) of about equal length.

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "minihost/data/in_parts.h"
 
@@ -53,24 +51,22 @@ struct Pages {
 }
 }
 
-void makeResidentInBackground(const void* from, size_t bytes) {
+Task makeResidentInBackground(const void* from, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     static std::atomic<bool> unsupported{false};
-    if (unsupported.load(std::memory_order_relaxed)) return;
+    if (unsupported.load(std::memory_order_relaxed)) return Task();
     const Pages whole = wholePages(from, bytes);
     const uintptr_t first = whole.first, past = whole.past;
-    if (past <= first) return;
-    try {
-        std::thread([first, past] {
-            if (madvise(reinterpret_cast<void*>(first), past - first, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-                unsupported.store(true, std::memory_order_relaxed);
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the pages are made resident as they are written.
-    }
+    if (past <= first) return Task();
+    // No thread to be had: the pages are made resident as they are written.
+    return Task::startBeside([first, past] {
+        if (madvise(reinterpret_cast<void*>(first), past - first, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+            unsupported.store(true, std::memory_order_relaxed);
+    });
 #else
     (void)from;
     (void)bytes;
+    return Task();
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "minihost/data/large_buffer.h"
+#include "minihost/data/executor.h"
 #include "minihost/supervisor/host.h"
 #include "zor/records.h"
 
@@ -47,11 +48,12 @@ struct FormatSpec {
     bool empty() const { return name.empty(); }
 };
 
-// Makes the pages of [from, from + bytes) resident on a thread of its own: touching fresh memory
-// first (finding and clearing each page, on a virtual machine mostly) then costs the thread
-// that fills it nothing. Contents are left as they are, so a block freed or reused meanwhile
-// takes no harm. Does nothing where the system cannot do it.
-void makeResidentInBackground(const void* from, size_t bytes);
+// Makes the pages of [from, from + bytes) resident on a thread of the budget: touching fresh
+// memory first (finding and clearing each page, on a virtual machine mostly) then costs the
+// thread that fills it nothing. Contents are left as they are. The block must stay allocated
+// until the task returned has been waited for. Does nothing (an invalid task) where the system
+// cannot do it or no thread can be had.
+Task makeResidentInBackground(const void* from, size_t bytes);
 // The same for a block about to be filled whole, done now in a few parts side by side (a block
 // of less than some 32 MiB is left to the filling).
 void makeResident(const void* from, size_t bytes);

@@ -266,7 +266,7 @@ void keepResidentAhead(PendingOutput& out) {
     }
     if (out.residentTo > out.rowBytes.size() + kStretch) return;
     const std::size_t to = std::min(limit, out.residentTo + 2 * kStretch);
-    data::makeResidentInBackground(out.rowBytes.data() + out.residentTo, to - out.residentTo);
+    out.resident = data::makeResidentInBackground(out.rowBytes.data() + out.residentTo, to - out.residentTo);
     out.residentTo = to;
 }
 

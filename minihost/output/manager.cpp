@@ -108,6 +108,7 @@ std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
     }
     t->rows = out.rowCount;
     if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == t->rowLength)) {
+        out.resident.wait();
         RowBytes& rows = t->changeBytes();
         rows = std::move(out.rowBytes);
         rows.resize(static_cast<std::size_t>(t->rows * t->rowLength));

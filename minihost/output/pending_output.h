@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minihost/data/large_buffer.h"
+#include "minihost/data/executor.h"
 #include "zor/kx.h"
 #include "zor/records.h"
 
@@ -54,10 +55,14 @@ struct PendingOutput {
     const char* residentBase = nullptr;
     std::size_t residentTo = 0;
     std::size_t expectedBytes = 0;  // what rowBytes was made room for, for the rows expected
+    // The pages of rowBytes being made resident ahead of the rows: waited for before the buffer
+    // moves or goes (declared after it, so it ends first).
+    data::Task resident;
 
     // Room in rowBytes for `rows` rows of `length` bytes, the rows expected.
     void makeRoom(int32_t length, int64_t rows) {
         expectedBytes = static_cast<std::size_t>(length) * static_cast<std::size_t>(rows);
+        resident.wait();
         rowBytes.reserve(expectedBytes);
     }
     std::vector<RowRun> rowRuns;
@@ -73,6 +78,7 @@ struct PendingOutput {
     void appendRow(const char* bytes, int32_t length) {
         if (rowRuns.empty() || rowRuns.back().length != length)
             rowRuns.push_back(RowRun{rowCount, rowBytes.size(), length});
+        if (rowBytes.capacity() - rowBytes.size() < static_cast<std::size_t>(length)) resident.wait();  // about to move
         rowBytes.insert(rowBytes.end(), bytes, bytes + length);
         ++rowCount;
     }

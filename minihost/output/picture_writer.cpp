@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
-#include <future>
-#include <thread>
+#include <exception>
+#include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "minihost/data/executor.h"
 #include "minihost/output/settings.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
@@ -18,47 +20,95 @@ namespace {
 
 using Failures = std::vector<std::pair<std::string, std::string>>;  // file, reason
 
-// Draws the pictures into temporary files, each renamed into place when complete; returns the
-// files that failed. Reads only the picture and the options: safe on any thread.
-Failures drawPictures(const draw::GraphPicture& picture, const std::string& base, bool png, bool svg,
-                      double resolution) {
-    auto draw = [&picture, resolution](files::PendingFile& file, bool asPng) {
-        if (!file.open()) return;
-        errno = 0;
-        const std::string path = file.temporary().string();
-        if (!(asPng ? picture.writePng(path, resolution) : picture.writeSvg(path, resolution)))
-            file.fail(errno != 0 ? files::reasonText(errno) : std::string());
-        file.commit();
-    };
-    files::PendingFile pngFile(base + ".png"), svgFile(base + ".svg");
-    // The two pictures only read the figure: the PNG is drawn beside the SVG.
-    std::future<void> drawn;
-    if (png) drawn = std::async(std::launch::async, [&] { draw(pngFile, true); });
-    if (svg) draw(svgFile, false);
-    if (drawn.valid()) drawn.get();
+std::function<void(const std::string&)>& writeObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
+// Why writing a file failed, from what the writing threw.
+std::string reasonOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return files::reasonText(ENOMEM);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return {};
+}
+
+// Every file of a picture failed for one reason.
+Failures allFailed(const std::string& base, bool png, bool svg, const std::string& reason) {
     Failures failed;
-    for (const files::PendingFile* file : {&pngFile, &svgFile})
-        if (file->failed()) failed.emplace_back(file->target().string(), file->error());
+    if (png) failed.emplace_back(base + ".png", reason);
+    if (svg) failed.emplace_back(base + ".svg", reason);
     return failed;
 }
 
-// Pictures written on threads of their own, a few at once (each draws its PNG beside its SVG):
+// Draws the pictures into temporary files, each renamed into place when complete; returns the
+// files that failed, whatever the drawing throws among them. Reads only the picture (which owns
+// what it reads) and the options: safe on any thread.
+Failures drawPictures(const draw::GraphPicture& picture, const std::string& base, bool png, bool svg,
+                      double resolution) {
+    auto draw = [&picture, resolution](files::PendingFile& file, bool asPng) {
+        try {
+            if (!file.open()) return;
+            if (writeObserver()) writeObserver()(file.target().string());
+            errno = 0;
+            const std::string path = file.temporary().string();
+            if (!(asPng ? picture.writePng(path, resolution) : picture.writeSvg(path, resolution)))
+                file.fail(errno != 0 ? files::reasonText(errno) : std::string());
+        } catch (...) {
+            file.fail(reasonOf(std::current_exception()));
+        }
+        file.commit();  // a failed file is removed
+    };
+    try {
+        files::PendingFile pngFile(base + ".png"), svgFile(base + ".svg");
+        // The two pictures only read the figure: the PNG is drawn beside the SVG.
+        {
+            data::TaskGroup beside;
+            if (png) beside.run([&] { draw(pngFile, true); });
+            if (svg) draw(svgFile, false);
+            beside.wait();
+        }
+        Failures failed;
+        for (const files::PendingFile* file : {&pngFile, &svgFile})
+            if (file->failed()) failed.emplace_back(file->target().string(), file->error());
+        return failed;
+    } catch (...) {
+        return allFailed(base, png, svg, reasonOf(std::current_exception()));
+    }
+}
+
+// Pictures written on threads of the budget, a few at once (each draws its PNG beside its SVG):
 // handing over one more waits for the oldest, so a procedure drawing faster than its pictures
-// are written waits for them instead of piling figures up. Failures are reported in the order
-// the pictures were handed over. (A thread per picture, not threads kept waiting: a run forked
-// between steps, as the tests do, starts without any.)
+// are written waits for them instead of piling figures up. A picture for which no thread can be
+// had is written at once. Failures are reported in the order the pictures were handed over.
 class PictureWriter {
 public:
     ~PictureWriter() { wait(); }
 
     void submit(std::unique_ptr<draw::GraphPicture> picture, std::string base, bool png, bool svg, double resolution) {
-        const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 3);
+        const auto most = static_cast<std::size_t>(std::clamp(data::threadBudget() / 2, 1, 3));
         while (writing_.size() >= most) retireOldest();
         auto failed = std::make_shared<Failures>();
-        std::thread thread([failed, picture = std::move(picture), base = std::move(base), png, svg, resolution] {
-            *failed = drawPictures(*picture, base, png, svg, resolution);
+        std::shared_ptr<const draw::GraphPicture> drawn = std::move(picture);
+        Writing writing{data::Task(), failed, base, png, svg};
+        writing.task = data::Task::start([failed, drawn, base = std::move(base), png, svg, resolution] {
+            *failed = drawPictures(*drawn, base, png, svg, resolution);
         });
-        writing_.push_back({std::move(thread), std::move(failed)});
+        writing_.push_back(std::move(writing));
+    }
+
+    // Whether pictures handed over are still being written.
+    bool busy() const { return !writing_.empty(); }
+
+    // The failures of a picture written on the calling thread, reported after those of the
+    // pictures handed over before it.
+    void written(Failures failed) {
+        writing_.push_back(Writing{data::Task(), std::make_shared<Failures>(std::move(failed)), {}, false, false});
     }
 
     Failures finish() {
@@ -72,15 +122,23 @@ public:
 
 private:
     struct Writing {
-        std::thread thread;
-        std::shared_ptr<Failures> failed;  // set by the thread, read once it has ended
+        data::Task task;
+        std::shared_ptr<Failures> failed;  // set by the task, read once it has ended
+        std::string base;
+        bool png = false, svg = false;
     };
 
     void retireOldest() {
-        Writing& oldest = writing_.front();
-        oldest.thread.join();
-        failed_.insert(failed_.end(), oldest.failed->begin(), oldest.failed->end());
+        Writing oldest = std::move(writing_.front());
         writing_.pop_front();
+        Failures failed;
+        try {
+            oldest.task.get();
+            failed = std::move(*oldest.failed);
+        } catch (...) {
+            failed = allFailed(oldest.base, oldest.png, oldest.svg, reasonOf(std::current_exception()));
+        }
+        failed_.insert(failed_.end(), failed.begin(), failed.end());
     }
 
     std::deque<Writing> writing_;
@@ -96,17 +154,22 @@ bool inBackground = false;
 
 }  // namespace
 
-void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, const std::string& base) {
+void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, const std::string& base, bool rowsLent) {
     const RunOptions& options = runOptions();
-    // A picture reading the rows as it is drawn is written before the render returns: the table
-    // is the render's only until then.
-    if (inBackground && !picture->readsRows(options.writePng, options.resolution)) {
+    // The picture owns its table, but rows lent to the render are given back when it returns:
+    // a picture reading them is written before that.
+    if (inBackground && !(rowsLent && picture->readsRows(options.writePng, options.resolution))) {
         pictureWriter().submit(std::move(picture), base, options.writePng, options.writeSvg, options.resolution);
         return;
     }
-    for (const auto& [file, reason] : drawPictures(*picture, base, options.writePng, options.writeSvg, options.resolution))
-        stepFileFailed(file, reason);
+    Failures failed = drawPictures(*picture, base, options.writePng, options.writeSvg, options.resolution);
+    if (pictureWriter().busy())
+        pictureWriter().written(std::move(failed));
+    else
+        for (const auto& [file, reason] : failed) stepFileFailed(file, reason);
 }
+
+void setPictureWriteObserver(std::function<void(const std::string&)> observer) { writeObserver() = std::move(observer); }
 
 void finishPictures() {
     for (const auto& [file, reason] : pictureWriter().finish()) stepFileFailed(file, reason);

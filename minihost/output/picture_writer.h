@@ -1,8 +1,9 @@
-// Writing the pictures (PNG and SVG) of final graphs. A picture whose figure reads no rows
-// while it is drawn (no marker or line layer) is written on a thread of its own while the
-// procedure goes on, say to its next page of panels; every picture of a step is written before
-// the step ends.
+// Writing the pictures (PNG and SVG) of final graphs. While a step runs, a picture is written
+// on a thread of the budget (executor.h) while the procedure goes on, say to its next page of
+// panels: the picture owns what it reads. Every picture of a step is written before the step
+// ends, and whatever writing one throws fails that picture's files.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,16 +12,21 @@
 namespace minihost::output {
 
 // Writes `<base>.png` and `<base>.svg`, as the run asks, of a picture whose step folder exists.
-// Files that cannot be written are reported (990/45, the step fails) by the time
-// finishPictures() returns.
-void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, const std::string& base);
+// Files that cannot be written are reported (990/45, the step fails), in the order the pictures
+// were handed over, by the time finishPictures() returns. `rowsLent`: the rows of the picture's
+// table are given back when the render returns (a picture reading them is written at once).
+void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, const std::string& base, bool rowsLent);
 
 // Waits until every picture handed over is written and reports those that failed.
 void finishPictures();
 
-// While one lives (a step being run, whose end waits for its files), pictures that read no rows
-// are written in the background; elsewhere each is written before its render returns. Waits for
-// the picture being written when it ends (finishPictures reports it).
+// While one lives (a step being run, whose end waits for its files), pictures are written in the
+// background; elsewhere each is written before its render returns. Waits for the pictures being
+// written when it ends (finishPictures reports them).
+// For tests: called with each picture file, on the thread writing it, before it is drawn; what it
+// throws fails that file. Empty: none.
+void setPictureWriteObserver(std::function<void(const std::string&)> observer);
+
 class PicturesInBackground {
 public:
     PicturesInBackground();

@@ -864,8 +864,9 @@ json flagsJson(const RenderFlags& f, const CompiledTemplate* compiled) {
 }
 
 // The pictures of the K-th final graph of the step, in the formats the run asks for. Elements
-// drawn only as placeholders are named once in the step's log.
-void writeGraphPictures(int k, const draw::GraphInput& input) {
+// drawn only as placeholders are named once in the step's log. `rowsLent`: the table's rows are given
+// back when the render ends.
+void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
     const std::string folder = stepFolder();
     const RunOptions& options = runOptions();
     if (folder.empty() || (!options.writePng && !options.writeSvg)) return;
@@ -884,7 +885,7 @@ void writeGraphPictures(int k, const draw::GraphInput& input) {
         return;
     }
     const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
-    writePictureFiles(std::move(picture), base);
+    writePictureFiles(std::move(picture), base, rowsLent);
 }
 
 
@@ -1205,7 +1206,7 @@ RenderResult render(const RenderRequest& request) {
     result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeGraphPictures(k, {&tree, table.get(), &resolvedDynamics, &rec});
+    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec}, loan.lender != nullptr);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/data/executor.h"
 #include "minihost/runner/modules.h"
 #include "minihost/runner/runner.h"
 #include "zor/records.h"
@@ -49,6 +50,7 @@ struct RunArguments {
     std::optional<std::string> clock;
     std::string format = "both";  // pictures of final graphs: png, svg or both
     double resolution = 96;       // dots per inch of the PNG; 96 is the design size
+    std::optional<int> threads;   // the thread budget; none: MINIHOST_THREADS or the machine's cores
 };
 
 // Each repeatable option takes one value per occurrence, so that the program file may follow it.
@@ -74,6 +76,11 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
     run.add_option("--resolution", a.resolution, "Dots per inch of the PNG pictures (default: 96, the design size)")
         ->check(CLI::Range(24.0, 1200.0))
         ->type_name("DPI");
+    run.add_option("--threads", a.threads,
+                   "Threads working at once (default: the machine's cores; 1: everything on one thread)")
+        ->envname("MINIHOST_THREADS")
+        ->check(CLI::Range(1, minihost::data::kMostThreads))
+        ->type_name("N");
     run.footer(
         "Writes OUT/log.txt, OUT/messages.jsonl and OUT/step<N>/ for each step.\n"
         "Exit status: 0 every step ended with return code 0, 1 a step did not,\n"
@@ -99,6 +106,7 @@ int commandRun(const RunArguments& a) {
         runner.setModulePath(pair.substr(0, eq), pair.substr(eq + 1));
     }
     if (a.clock) runner.setClock(*a.clock);
+    if (a.threads) minihost::data::setThreadBudget(*a.threads);
     runner.setPictures(a.format, a.resolution);  // both checked when the command line was read
     const fs::path folder = fs::path(a.program).parent_path();
     runner.setData(a.data ? fs::path(*a.data) : folder.empty() ? fs::path(".") : folder);

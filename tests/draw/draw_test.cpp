@@ -653,9 +653,9 @@ TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
     minihost::output::draw::Figure fig;
     fig.width = 100;
     fig.height = 100;
-    const OutputTable table = makeTable({{"x", std::vector<double>{0, 1, 2, 3}}, {"y", std::vector<double>{0, 0, 0, 0}}});
-    const std::vector<DynamicValue> none;
-    const draw::DrawContext ctx(table, none);
+    const draw::DrawContext ctx(std::make_shared<const OutputTable>(makeTable(
+                                    {{"x", std::vector<double>{0, 1, 2, 3}}, {"y", std::vector<double>{0, 0, 0, 0}}})),
+                                {});
     draw::MarkerLayer layer;
     layer.ctx = &ctx;
     layer.xColumn = 0;
@@ -690,9 +690,7 @@ TEST_F(Drawing, LongLayersReducedAsReadRowByRow) {
         x[k] = static_cast<double>((r * 7919) % 1000) / 10.0;
         y[k] = static_cast<double>((r * 104729) % 997) / 10.0;
     }
-    const OutputTable table = makeTable({{"g", g}, {"x", x}, {"y", y}});
-    const std::vector<DynamicValue> none;
-    const draw::DrawContext ctx(table, none);
+    const draw::DrawContext ctx(std::make_shared<const OutputTable>(makeTable({{"g", g}, {"x", x}, {"y", y}})), {});
 
     // The text index: texts in order of first appearance, each row's text among them.
     const draw::DrawContext::TextColumnIndex* index = ctx.textIndex(0);

@@ -181,6 +181,30 @@ TEST_F(CommandTest, RepeatedOptionsTakeOneValueEach) {
     EXPECT_NE(readFile(out / "log.txt").find("return code 3"), std::string::npos) << readFile(out / "log.txt");
 }
 
+// The thread budget from --threads or MINIHOST_THREADS (the option wins): a whole number from 1
+// to 1024, anything else a bad command line.
+TEST_F(CommandTest, TheThreadBudgetIsAWholeNumberFromTheOptionOrTheEnvironment) {
+    const fs::path program = writeProgram("proc fake; run;");
+    struct Case {
+        const char* option;
+        const char* environment;  // null: unset
+        int status;
+    };
+    for (const Case& c : {Case{"--threads 1", nullptr, 0}, Case{"--threads 8", "x", 0}, Case{"", "3", 0},
+                          Case{"--threads 0", nullptr, 2}, Case{"--threads 1025", nullptr, 2},
+                          Case{"--threads two", nullptr, 2}, Case{"", "0", 2}, Case{"", "many", 2}}) {
+        SCOPED_TRACE(std::string(c.option) + " MINIHOST_THREADS=" + (c.environment ? c.environment : "(unset)"));
+        if (c.environment)
+            ::setenv("MINIHOST_THREADS", c.environment, 1);
+        else
+            ::unsetenv("MINIHOST_THREADS");
+        const Command r = runCommand("run " + quoted(program.string()) + " --out " + quoted((folder / "out").string()) +
+                                     " --module FAKE=" + quoted(FAKE_MODULE_FILE) + " " + c.option);
+        ::unsetenv("MINIHOST_THREADS");
+        EXPECT_EQ(r.status, c.status) << r.output;
+    }
+}
+
 TEST_F(CommandTest, InfoShowsTheImageRecord) {
     const Command c = runCommand(std::string("info ") + quoted(FAKE_MODULE_FILE));
     EXPECT_EQ(c.status, 0) << c.output;

@@ -78,16 +78,16 @@ int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
         // eval(sort(column, ...)) orders a column: the column itself gives the values.
         const tmpl::Expr* e = v->expression();
         if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
-            return table_.findColumn(e->args[0].text);
-        if (e && e->kind == tmpl::ExprKind::Column) return table_.findColumn(e->text);
+            return table_->findColumn(e->args[0].text);
+        if (e && e->kind == tmpl::ExprKind::Column) return table_->findColumn(e->text);
         return -1;
     }
     if (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral || v->kind == ValueKind::String) {
         const std::string name = v->kind == ValueKind::Identifier ? word(v) : v->text;
         if (name.empty()) return -1;
-        const int col = table_.findColumn(name);
+        const int col = table_->findColumn(name);
         if (col >= 0) return col;
-        if (const AttrVar* a = attrVar(v)) return table_.findColumn(a->column);
+        if (const AttrVar* a = attrVar(v)) return table_->findColumn(a->column);
         return -1;
     }
     return -1;
@@ -211,19 +211,19 @@ const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Statement
 }
 
 bool DrawContext::numericColumn(int col) const {
-    return col >= 0 && isNumericType(table_.columns[static_cast<std::size_t>(col)].type);
+    return col >= 0 && isNumericType(table_->columns[static_cast<std::size_t>(col)].type);
 }
 
-double DrawContext::cellNumber(int col, int64_t row) const { return NumberColumn(table_, col)(row); }
+double DrawContext::cellNumber(int col, int64_t row) const { return NumberColumn(*table_, col)(row); }
 
 std::string DrawContext::cellText(int col, int64_t row) const {
-    if (col < 0 || row >= table_.rows) return {};
-    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (col < 0 || row >= table_->rows) return {};
+    const TableColumn& c = table_->columns[static_cast<std::size_t>(col)];
     if (isNumericType(c.type)) {
-        const double v = numericValue(table_.row(row) + c.offset, c.type, c.length);
+        const double v = numericValue(table_->row(row) + c.offset, c.type, c.length);
         return isMissing(v) ? std::string() : numberText(v);
     }
-    return textValue(table_.row(row) + c.offset, c.type, c.length);
+    return textValue(table_->row(row) + c.offset, c.type, c.length);
 }
 
 ValueFormat DrawContext::columnFormat(int col) const {
@@ -251,21 +251,21 @@ bool DrawContext::cellMissing(int col, int64_t row) const {
 }
 
 std::optional<std::string_view> DrawContext::textView(int col, int64_t row) const {
-    if (col < 0 || row >= table_.rows) return std::nullopt;
-    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (col < 0 || row >= table_->rows) return std::nullopt;
+    const TableColumn& c = table_->columns[static_cast<std::size_t>(col)];
     if (!isTextType(c.type)) return std::nullopt;
-    return data::trimTrailingBlanks(std::string_view(table_.row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
+    return data::trimTrailingBlanks(std::string_view(table_->row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
 }
 
 int64_t DrawContext::rowsOf(int col) const {
     const std::optional<double> own = columnAttribute(col, kNobsAttribute);
-    if (!own || !(*own >= 0) || *own >= static_cast<double>(table_.rows)) return table_.rows;
+    if (!own || !(*own >= 0) || *own >= static_cast<double>(table_->rows)) return table_->rows;
     return static_cast<int64_t>(*own);
 }
 
 const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
-    if (col < 0 || static_cast<std::size_t>(col) >= table_.columns.size() ||
-        !isTextType(table_.columns[static_cast<std::size_t>(col)].type))
+    if (col < 0 || static_cast<std::size_t>(col) >= table_->columns.size() ||
+        !isTextType(table_->columns[static_cast<std::size_t>(col)].type))
         return nullptr;
     const std::lock_guard<std::mutex> lock(indexLock_);
     auto [it, fresh] = textIndexes_.try_emplace(col);
@@ -325,7 +325,7 @@ AxisValue DrawContext::cellAxis(int col, int64_t row) const {
 
 std::optional<double> DrawContext::columnAttribute(int col, std::string_view name) const {
     if (col < 0) return std::nullopt;
-    return attributeNumber(table_.columns[static_cast<std::size_t>(col)], name);
+    return attributeNumber(table_->columns[static_cast<std::size_t>(col)], name);
 }
 
 void applyDataTransparency(const DrawContext& ctx, const Statement& s, PlotShapes& shapes) {

@@ -100,12 +100,15 @@ private:
     std::size_t last_ = npos;
 };
 
+// Owns what a figure reads while it is drawn: the table (shared with the render, which may end
+// before a picture written on another thread does) and the dynamics. The template's statements
+// are read only while the figure is resolved.
 class DrawContext {
 public:
-    DrawContext(const OutputTable& table, const std::vector<DynamicValue>& dynamics)
-        : table_(table), dynamics_(dynamics) {}
+    DrawContext(std::shared_ptr<const OutputTable> table, std::vector<DynamicValue> dynamics)
+        : table_(table ? std::move(table) : std::make_shared<const OutputTable>()), dynamics_(std::move(dynamics)) {}
 
-    const OutputTable& table() const { return table_; }
+    const OutputTable& table() const { return *table_; }
     const DynamicValue* dynamic(std::string_view name) const;
 
     // An option as a number (dynamics resolved); nullopt when absent, unset or not a number.
@@ -116,7 +119,7 @@ public:
     // The data column a role option names (identifier, name literal, string, dynamic text or
     // eval(sort(column ...))); -1 when none.
     int roleColumn(const tmpl::Statement& s, std::string_view option) const;
-    int columnNamed(const std::string& name) const { return table_.findColumn(name); }
+    int columnNamed(const std::string& name) const { return table_->findColumn(name); }
 
     bool numericColumn(int col) const;
     double cellNumber(int col, int64_t row) const;  // missing for text
@@ -189,8 +192,8 @@ private:
     const AttrVar* attrVar(const tmpl::Value* v) const;
     void readRangeAttrVars(const tmpl::Statement& graph);
     std::vector<AttrVar> attrVars_;
-    const OutputTable& table_;
-    const std::vector<DynamicValue>& dynamics_;
+    std::shared_ptr<const OutputTable> table_;
+    std::vector<DynamicValue> dynamics_;
     mutable std::mutex indexLock_;  // pictures drawn at the same time may ask at once
     mutable std::unordered_map<int, std::unique_ptr<TextColumnIndex>> textIndexes_;
 };

@@ -82,6 +82,8 @@ inline double bubbleDiameter(double v, double largest) { return 6 + 24 * std::sq
 // scales, in the style of the row's group. Opaque markers of one style that fall on a device
 // pixel already holding that style are drawn once (the picture stays the same).
 struct MarkerLayer {
+    // The context of the picture holding the figure: it owns the table the layer reads and
+    // lives as long as the picture does.
     const DrawContext* ctx = nullptr;
     std::shared_ptr<const RowSet> mask;  // rows taken; null: all
     int xColumn = -1, yColumn = -1;
@@ -104,7 +106,7 @@ struct MarkerLayer {
 // Lines through (x, y) read straight from the columns, one per group in row order (steps:
 // level to each next x, then up or down), reduced to what shows at 1/4 pixel as they are read.
 struct LineLayer {
-    const DrawContext* ctx = nullptr;
+    const DrawContext* ctx = nullptr;  // as MarkerLayer's
     std::shared_ptr<const RowSet> mask;  // rows taken; null: all
     int xColumn = -1, yColumn = -1;
     int groupColumn = -1;

@@ -236,15 +236,6 @@ void GraphDrawer::marker(double x, double y, const StyleElement& st, double size
 
 namespace {
 
-const OutputTable& emptyTable() {
-    static const OutputTable kEmpty;
-    return kEmpty;
-}
-
-const std::vector<DynamicValue>& noDynamics() {
-    static const std::vector<DynamicValue> kNone;
-    return kNone;
-}
 
 // The least room a panel cell is drawn in.
 constexpr double kMinCellWidth = 90, kMinCellHeight = 80;
@@ -270,8 +261,7 @@ std::function<void(const Figure&)>& figureObserver() {
 void setFigureObserver(std::function<void(const Figure&)> observer) { figureObserver() = std::move(observer); }
 
 GraphPicture::GraphPicture(const GraphInput& input)
-    : ctx_(std::make_unique<DrawContext>(input.table ? *input.table : emptyTable(),
-                                         input.dynamics ? *input.dynamics : noDynamics())) {
+    : ctx_(std::make_unique<DrawContext>(input.table, input.dynamics ? *input.dynamics : std::vector<DynamicValue>{})) {
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
     if (graph) {
         ctx_->readAttrVars(*graph);

@@ -18,8 +18,9 @@ namespace minihost::output::draw {
 
 struct GraphInput {
     const tmpl::TemplateTree* tree = nullptr;
-    // The data columns followed by the computed columns the statistics added.
-    const OutputTable* table = nullptr;
+    // The data columns followed by the computed columns the statistics added; the picture
+    // keeps it (its marker and line layers read the rows as they are drawn).
+    std::shared_ptr<const OutputTable> table;
     // The declared dynamics that have a value (any order; names case-blind).
     const std::vector<DynamicValue>* dynamics = nullptr;
     // The graph record of the same render: resolved titles and footnotes, plots with their skip
@@ -29,8 +30,10 @@ struct GraphInput {
 
 class DrawContext;
 
-// The figure of one graph. The input must outlive it (marker layers read the table as they are
-// drawn). Never throws: a render it cannot draw gives the empty frame.
+// The figure of one graph. It owns what it reads while it is drawn (the table, shared, and the
+// dynamics): it may be drawn on another thread after the render has ended. The rest of the
+// input is read only while it is made. Never throws: a render it cannot draw gives the empty
+// frame.
 class GraphPicture {
 public:
     explicit GraphPicture(const GraphInput& input);
@@ -45,7 +48,9 @@ public:
     bool writePng(const std::string& path, double resolution) const;
     bool writeSvg(const std::string& path, double resolution) const;
     // Whether writing the pictures reads the table's rows (the PNG at `resolution` when `png`):
-    // lines and markers not placed already are read from the rows as they are drawn.
+    // lines, data labels and markers not placed already at that scale are read from the rows
+    // as they are drawn. A picture of a table whose rows are only lent to the render is
+    // written in the background only when it reads none.
     bool readsRows(bool png, double resolution) const;
 
 private:

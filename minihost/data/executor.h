@@ -1,0 +1,80 @@
+// The one place the host starts threads. Every piece of work done beside the calling thread (a
+// loop cut into parts, a CSV file read in stretches, BY groups summarised side by side, pictures
+// written in the background, fresh pages made resident) asks this budget for a thread: at most
+// threadBudget() threads work at once, the run's own thread included, however the work nests
+// (pictures x PNG beside SVG x bands of a PNG). Work for which no thread can be had, because the
+// budget is spent or the system cannot start one, runs at once on the calling thread. Threads
+// are started for the work and joined when it is waited for (never detached, never kept idle:
+// a process forked between steps starts with none). Every thread body catches what its work
+// throws; the exception is thrown again to whoever waits for the work.
+#pragma once
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace minihost::data {
+
+// The most threads a budget may name.
+inline constexpr int kMostThreads = 1024;
+
+// Threads that may work at once, the calling thread included (1: every piece of work runs on the
+// thread that asks for it). Until set, the number MINIHOST_THREADS holds, else the machine's cores.
+int threadBudget();
+void setThreadBudget(int threads);
+// A budget written as text ("1" .. "1024"); nullopt when the text is not one.
+std::optional<int> threadBudgetFrom(std::string_view text);
+// Threads working beside their callers now (for tests).
+int threadsWorking();
+// For tests: while set, starting a thread fails as it does when the system has none to give.
+void setThreadStartFails(bool fails);
+
+// One piece of work started on a thread of its own when one can be had, else done at once on
+// the calling thread. Waiting for it (get, or the destructor) joins the thread.
+class Task {
+public:
+    Task() = default;
+    static Task start(std::function<void()> work);
+    // Work that only saves the caller time later: started on a thread of its own, or not done
+    // at all (the task is not valid) when none can be had.
+    static Task startBeside(std::function<void()> work);
+    Task(Task&&) noexcept = default;
+    Task& operator=(Task&& other) noexcept;
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+    // Waits; an exception the work threw is dropped (call get() to have it).
+    ~Task() { wait(); }
+
+    bool valid() const { return state_ != nullptr; }
+    // Waits for the work, then throws again what it threw. Ends the task.
+    void get();
+    // Waits for the work; what it threw is kept for get().
+    void wait() noexcept;
+
+private:
+    struct State;
+    static Task start(std::function<void()> work, bool elseHere);
+    std::shared_ptr<State> state_;
+};
+
+// Pieces of work waited for together: each is started as a Task; wait() waits for all of them
+// and throws again the exception of the first piece (in the order they were run) that threw.
+class TaskGroup {
+public:
+    TaskGroup() = default;
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+    ~TaskGroup() {
+        for (Task& task : tasks_) task.wait();
+    }
+    void run(std::function<void()> work) { tasks_.push_back(Task::start(std::move(work))); }
+    void wait();
+
+private:
+    std::vector<Task> tasks_;
+};
+
+}  // namespace minihost::data

@@ -1,0 +1,183 @@
+// Real steps on any thread budget: the files of a run are the same byte for byte on one thread,
+// on many and when no thread can be started; whatever writing a picture throws fails that
+// picture (990/45, return code 112) and no other, in the order the pictures were drawn.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "minihost/data/executor.h"
+#include "minihost/output/picture_writer.h"
+#include "minihost/runner/runner.h"
+#include "minihost/supervisor/files.h"
+
+#ifdef HAVE_PROCEDURE_MODULES
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::RunResult;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file below `folder` (names relative to it) with its bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) out[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+    return out;
+}
+
+// Pages of panels (markers, lines over the rows lent to each page, fits computed per page) and
+// BY groups of single graphs, over a few hundred rows of four classes.
+const char* const kProgram = R"(title1 'Points by class';
+proc qvpanel data=points;
+  panelby class / columns=2 rows=1;
+  scatter x=x y=y / group=kind;
+  series x=x y=y;
+run;
+proc qvpanel data=points;
+  panelby class / columns=1 rows=1;
+  reg x=x y=y / clm;
+run;
+proc qvplot data=points;
+  by class;
+  scatter x=x y=y / datalabel=kind;
+run;
+)";
+
+class ThreadsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("minihost-threads-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data");
+        std::ofstream csv(folder / "data" / "points.csv");
+        csv << "class,kind,x,y\n";
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 60; ++i)
+                csv << "C" << c << "," << (i % 3 == 0 ? "a" : "b") << "," << i << ","
+                    << std::lround(1000 * std::sin(i * 0.3 + c)) / 100.0 << "\n";
+    }
+    void TearDown() override {
+        minihost::data::setThreadBudget(budget);
+        minihost::data::setThreadStartFails(false);
+        minihost::output::setPictureWriteObserver(nullptr);
+        fs::remove_all(folder);
+    }
+
+    // Runs `program` into a fresh output folder on `threads` threads.
+    RunResult run(const std::string& program, int threads, double resolution = 96) {
+        minihost::data::setThreadBudget(threads);
+        const fs::path out = folder / "out";
+        fs::remove_all(out);
+        minihost::Runner runner;
+        runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
+        runner.setModulePath("QVPANEL", QVPANEL_MODULE_FILE);
+        runner.setData(folder / "data");
+        runner.setOut(out);
+        runner.setClock("2026-01-02T03:04:05");
+        runner.setPictures("both", resolution);
+        return runner.run(program);
+    }
+
+    fs::path folder;
+    const int budget = minihost::data::threadBudget();
+};
+
+TEST_F(ThreadsTest, TheFilesAreTheSameOnAnyNumberOfThreads) {
+    // At 96 dots per inch the markers are placed once and pictures of lent rows without lines
+    // are written in the background; at 144 every marker is read from the rows as it is drawn.
+    for (const double resolution : {96.0, 144.0}) {
+        SCOPED_TRACE(resolution);
+        const RunResult one = run(kProgram, 1, resolution);
+        ASSERT_EQ(one.exitStatus, 0) << one.log;
+        ASSERT_EQ(one.steps.size(), 3u);
+        const auto expected = filesBelow(folder / "out");
+        for (const char* picture : {"step1/graph2.png", "step1/graph2.svg", "step2/graph4.png", "step3/graph4.svg"})
+            EXPECT_TRUE(expected.count(picture)) << picture;
+        struct Case {
+            const char* label;
+            int threads;
+            bool startFails;
+        };
+        for (const Case& c : {Case{"eight threads", 8, false}, Case{"three threads", 3, false},
+                              Case{"no thread can be started", 8, true}}) {
+            SCOPED_TRACE(c.label);
+            minihost::data::setThreadStartFails(c.startFails);
+            const RunResult r = run(kProgram, c.threads, resolution);
+            minihost::data::setThreadStartFails(false);
+            EXPECT_EQ(r.exitStatus, 0) << r.log;
+            const auto files = filesBelow(folder / "out");
+            ASSERT_EQ(files.size(), expected.size());
+            for (const auto& [name, bytes] : expected) {
+                ASSERT_TRUE(files.count(name)) << name;
+                EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            }
+            EXPECT_EQ(minihost::data::threadsWorking(), 0);
+        }
+    }
+}
+
+TEST_F(ThreadsTest, WhatWritingAPictureThrowsFailsThatPicture) {
+    const std::string program =
+        "proc qvpanel data=points; panelby class / columns=1 rows=1; series x=x y=y; scatter x=x y=y; run;\n"
+        "proc qvpanel data=points; panelby class / columns=1 rows=1; scatter x=x y=y; run;\n";
+    const fs::path step1 = folder / "out" / "step1", step2 = folder / "out" / "step2";
+    minihost::output::setPictureWriteObserver([&](const std::string& file) {
+        if (file == (step1 / "graph2.png").string() || file == (step2 / "graph3.png").string())
+            throw std::runtime_error("the drawing stopped");
+        if (file == (step1 / "graph3.svg").string() || file == (step2 / "graph1.svg").string()) throw std::bad_alloc();
+    });
+    for (const int threads : {8, 1}) {
+        SCOPED_TRACE(threads);
+        const RunResult r = run(program, threads);
+        ASSERT_EQ(r.steps.size(), 2u) << r.log;
+        EXPECT_EQ(r.steps[0].returnCode, 112) << r.log;
+        EXPECT_EQ(r.steps[1].returnCode, 112) << r.log;
+        EXPECT_EQ(r.exitStatus, 1);
+        // The failures of each step in the order of its pictures, each naming its file and why.
+        std::vector<std::string> failed;
+        for (const auto& m : r.messages)
+            if (m.set == 990 && m.number == 45) failed.push_back(m.text);
+        const std::string outOfMemory = minihost::files::reasonText(ENOMEM);
+        const std::vector<std::pair<fs::path, std::string>> expected = {
+            {step1 / "graph2.png", "the drawing stopped"},
+            {step1 / "graph3.svg", outOfMemory},
+            {step2 / "graph1.svg", outOfMemory},
+            {step2 / "graph3.png", "the drawing stopped"}};
+        ASSERT_EQ(failed.size(), expected.size()) << r.log;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_NE(failed[k].find(expected[k].first.string()), std::string::npos) << failed[k];
+            EXPECT_NE(failed[k].find(expected[k].second), std::string::npos) << failed[k];
+        }
+        // Every other picture is whole; no failed or temporary file is left.
+        const auto files = filesBelow(folder / "out");
+        for (const char* step : {"step1", "step2"})
+            for (int k = 1; k <= 4; ++k)
+                for (const char* type : {".png", ".svg"}) {
+                    const std::string name = std::string(step) + "/graph" + std::to_string(k) + type;
+                    const bool fails = std::any_of(expected.begin(), expected.end(), [&](const auto& e) {
+                        return e.first == folder / "out" / name;
+                    });
+                    EXPECT_EQ(files.count(name), fails ? 0u : 1u) << name;
+                }
+        for (const auto& [name, bytes] : files) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
+}
+
+}  // namespace
+#endif
