@@ -227,8 +227,8 @@ std::string DrawContext::cellText(int col, int64_t row) const {
 }
 
 ValueFormat DrawContext::columnFormat(int col) const {
-    if (col < 0 || static_cast<std::size_t>(col) >= table_.columns.size()) return {};
-    const TableColumn& c = table_.columns[static_cast<std::size_t>(col)];
+    if (col < 0 || static_cast<std::size_t>(col) >= table_->columns.size()) return {};
+    const TableColumn& c = table_->columns[static_cast<std::size_t>(col)];
     if (c.format.empty() || !isNumericType(c.type)) return {};
     std::optional<ValueFormat> f = parseValueFormat(c.format);
     if (!f) return {};
