@@ -369,6 +369,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
     sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    // The pixel ends the scales are fitted to (moved below for texts beyond the data).
+    double xLow = xFrom, xHigh = xTo, yLow = yFrom, yHigh = yTo;
     if (!ay.reverse) {
         // A data label beyond a bar ending at the wall's edge: the scale leaves it a line of room.
         double needTop = 0, needBottom = 0;
@@ -381,9 +383,54 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);
                 else needBottom = std::max(needBottom, *y - (yFrom - 14));
             }
-        if (needTop > 0 || needBottom > 0)
-            sy.fit(ay.type, yFrom - std::min(needBottom, plot.h / 4), yTo + std::min(needTop, plot.h / 4), ay.viewMin,
-                   ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        if (needTop > 0 || needBottom > 0) {
+            yLow = yFrom - std::min(needBottom, plot.h / 4);
+            yHigh = yTo + std::min(needTop, plot.h / 4);
+            sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        }
+    }
+    // Texts standing beyond the data (bar labels, stack totals, box statistics) are drawn whole
+    // inside the wall: where one reaches past an edge of the wall, the scale across that edge
+    // leaves it the room (a few rounds, as each new scale moves the texts again).
+    for (int round = 0; round < 4; ++round) {
+        double needL = 0, needR = 0, needT = 0, needB = 0;
+        for (std::size_t i = 0; i < domain.size(); ++i) {
+            if (onX2[i] || onY2[i]) continue;
+            for (const Shape& sh : domain[i].shapes) {
+                if (sh.kind != Shape::Text || sh.text.empty() || (sh.cssClass != "datalabel" && sh.cssClass != "box-stat"))
+                    continue;
+                const auto x = sx.map(sh.points[0].first), y = sy.map(sh.points[0].second);
+                if (!x || !y) continue;
+                TextStyle st;
+                const Point at = shapeTextAt(sh, {*x, *y}, st);
+                const TextBox b = textBox(at.x, at.y, displayText(sh.text), st);
+                needL = std::max(needL, plot.x + 2 - b.x);
+                needR = std::max(needR, b.x + b.w - (plot.x + plot.w - 2));
+                needT = std::max(needT, plot.y + 2 - b.y);
+                needB = std::max(needB, b.y + b.h - (plot.y + plot.h - 2));
+            }
+        }
+        const bool moveX = ax.type != AxisType::Discrete && (needL > 0.5 || needR > 0.5);
+        const bool moveY = ay.type != AxisType::Discrete && (needT > 0.5 || needB > 0.5);
+        if (!moveX && !moveY) break;
+        if (moveX) {
+            // The ends as drawn from left to right, each moved in by what it lacks (at most a third
+            // of the width in all).
+            double a = std::min(xLow, xHigh), z = std::max(xLow, xHigh);
+            a = std::min(a + needL, plot.x + plot.w / 3);
+            z = std::max(z - needR, plot.x + plot.w * 2 / 3);
+            (ax.reverse ? xHigh : xLow) = a;
+            (ax.reverse ? xLow : xHigh) = z;
+            sx.fit(ax.type, xLow, xHigh, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
+        }
+        if (moveY) {
+            double top = std::min(yLow, yHigh), bottom = std::max(yLow, yHigh);
+            top = std::min(top + needT, plot.y + plot.h / 3);
+            bottom = std::max(bottom - needB, plot.y + plot.h * 2 / 3);
+            (ay.reverse ? yLow : yHigh) = top;
+            (ay.reverse ? yHigh : yLow) = bottom;
+            sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        }
     }
     // The secondary axes span the same sides with offsets of their own.
     if (useX2) {

@@ -44,6 +44,8 @@ std::vector<std::string> wrapText(const std::string& text, double size, bool bol
 // for an empty label); each line after the first takes kLabelLineStep times the size more room.
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
 constexpr double kLabelLineStep = 1.2;
+// Where a text shape whose point lies at `p` is drawn, and its look (`st`).
+Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;

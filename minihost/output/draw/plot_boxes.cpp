@@ -23,6 +23,9 @@ struct ShownStatistic {
     const char* keyword;
     const char* name;
 };
+// The height of a line of box statistics (8 px texts).
+constexpr double kStatLine = 10;
+
 constexpr ShownStatistic kShownStatistics[] = {
     {"N", "N"},         {"MEAN", "Mean"},        {"STD", "Std"},           {"MEDIAN", "Median"},   {"MIN", "Min"},
     {"MAX", "Max"},     {"Q1", "Q1"},            {"Q3", "Q3"},             {"RANGE", "Range"},     {"IQR", "IQR"},
@@ -124,7 +127,6 @@ void Builder::boxes() {
             if (k != "N" && k != "STD") take(v);
         for (const auto& [v, far] : b.outliers) take(v);
     }
-    const double span = dataHigh > dataLow ? dataHigh - dataLow : std::max(std::fabs(dataHigh), 1.0);
     for (const Box& b : boxes) {
         auto get = [&](const char* k) -> std::optional<double> {
             auto it = b.stats.find(k);
@@ -225,26 +227,32 @@ void Builder::boxes() {
             // Without weights the sum of the weights is the count.
             if (key == "SUMWGT" && !weighted) v = get("N");
             if (!v) continue;
-            Shape t;
-            t.kind = Shape::Text;
-            const double row = static_cast<double>(k) + 1;
-            if (horiz) t.points = {{AxisValue::num(dataHigh + span * 0.05), AxisValue::cat(cat, centre - half + slot * 0.8 * (row - 0.5) / static_cast<double>(statsShown.size()))}};
-            else t.points = {at(0, dataLow - span * 0.07 * row)};
-            t.text = std::string(statsShown[k].name) + " = " + numberText(std::round(*v * 100) / 100);
-            t.style = *styleElement("GraphDataText");
-            t.place = horiz ? TextPlace::Right : TextPlace::Center;
-            t.placeGap = 0;
-            t.cssClass = "box-stat";
-            out.shapes.push_back(std::move(t));
+            // Below the lowest data of all boxes, a line each (beside the highest, horizontal
+            // boxes: one above the other within the box's slot), so that no whisker, cap or
+            // outlier crosses them; the axis leaves them room inside the wall. Under boxes of
+            // several groups the name and the value take a line each, to stay under their box.
+            const std::string value = numberText(std::round(*v * 100) / 100);
+            const bool split = !horiz && ng > 1;
+            const auto statText = [&](std::string text, double line) {
+                Shape t;
+                t.kind = Shape::Text;
+                if (horiz) t.points = {{AxisValue::num(dataHigh), AxisValue::cat(cat, centre - half + slot * 0.8 * (line + 0.5) / static_cast<double>(statsShown.size()))}};
+                else t.points = {at(0, dataLow)};
+                t.text = std::move(text);
+                t.style = *styleElement("GraphDataText");
+                t.place = horiz ? TextPlace::Right : TextPlace::Bottom;
+                t.placeGap = horiz ? 6 : 8 + kStatLine * line;
+                t.cssClass = "box-stat";
+                out.shapes.push_back(std::move(t));
+            };
+            const double line = static_cast<double>(k) * (split ? 2 : 1);
+            if (split) {
+                statText(std::string(statsShown[k].name) + " =", line);
+                statText(value, line + 1);
+            } else {
+                statText(std::string(statsShown[k].name) + " = " + value, line);
+            }
         }
-    }
-    // Room beside horizontal boxes for their statistics.
-    if (horiz && !statsShown.empty() && anyData) {
-        Shape room;
-        room.kind = Shape::Text;
-        room.points = {{AxisValue::num(dataHigh + span * 0.45), AxisValue::cat(xc >= 0 && !boxes.empty() ? boxes.front().cat : only)}};
-        room.cssClass = "box-stat";
-        out.shapes.push_back(std::move(room));
     }
     for (auto& [group, c] : connects) {
         if (c.points.size() < 2) continue;
