@@ -589,7 +589,7 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     paint.strokeWidth = 0.5;
     fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
     TextStyle st = headerText_;
-    const std::string shown = fitText(text, st.size, st.bold, (turned ? strip.h : strip.w) - 4);
+    const std::string shown = headerFit(text, st, (turned ? strip.h : strip.w) - 4);
     if (turned) {
         st.rotate = upwards ? -90 : 90;
         fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
@@ -597,6 +597,38 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
         fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
     }
     fig_.part = saved;
+}
+
+std::string headerFit(const std::string& text, TextStyle& st, double width) {
+    const std::size_t cut = text.find(kHeaderShorter);
+    const std::string full = text.substr(0, cut);
+    if (cut == std::string::npos || draw::textWidth(full, st.size, st.bold) <= width) return fitText(full, st.size, st.bold, width);
+    // Too narrow for the names: the values alone, apart by commas, in a smaller size if need
+    // be (down to 6 px), and at last each value shortened alike so that every one shows.
+    std::vector<std::string> values;
+    for (std::size_t at = cut + 1;;) {
+        const std::size_t end = text.find(kHeaderValueSep, at);
+        values.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    const auto joined = [&](std::size_t keep) {
+        std::string out;
+        for (const std::string& v : values) {
+            if (!out.empty()) out += ", ";
+            out += keep >= v.size() ? v : fitText(v, st.size, st.bold, draw::textWidth(v.substr(0, keep), st.size, st.bold) + 1);
+        }
+        return out;
+    };
+    std::size_t longest = 0;
+    for (const std::string& v : values) longest = std::max(longest, v.size());
+    const double size = st.size;
+    for (st.size = size; st.size >= std::min(6.0, size); st.size -= 0.5)
+        if (draw::textWidth(joined(longest), st.size, st.bold) <= width) return joined(longest);
+    st.size = std::min(6.0, size);
+    for (std::size_t keep = longest; keep > 1; --keep)
+        if (const std::string shorter = joined(keep); draw::textWidth(shorter, st.size, st.bold) <= width) return shorter;
+    return fitText(joined(1), st.size, st.bold, width);
 }
 
 std::string fitText(const std::string& text, double size, bool bold, double width) {
