@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
@@ -113,6 +114,7 @@ void Builder::boxes() {
     std::map<std::string, Shape> connects;
     const std::vector<ShownStatistic> statsShown = shownStatistics(ctx, s.option("displaystats"));
     const bool weighted = ctx.roleColumn(s, "weight") >= 0;
+    std::set<std::pair<std::string, std::size_t>> named;  // (category, statistic) named under grouped boxes
     // Where statistics are written: beyond the data on the value axis.
     double dataLow = 0, dataHigh = 0;
     bool anyData = false;
@@ -230,13 +232,15 @@ void Builder::boxes() {
             // Below the lowest data of all boxes, a line each (beside the highest, horizontal
             // boxes: one above the other within the box's slot), so that no whisker, cap or
             // outlier crosses them; the axis leaves them room inside the wall. Under boxes of
-            // several groups the name and the value take a line each, to stay under their box.
+            // several groups the name takes a line of its own once under the category, and each
+            // box's value stands under that box.
             const std::string value = numberText(std::round(*v * 100) / 100);
             const bool split = !horiz && ng > 1;
-            const auto statText = [&](std::string text, double line) {
+            const auto statText = [&](std::string text, double line, bool named = false) {
                 Shape t;
                 t.kind = Shape::Text;
                 if (horiz) t.points = {{AxisValue::num(dataHigh), AxisValue::cat(cat, centre - half + slot * 0.8 * (line + 0.5) / static_cast<double>(statsShown.size()))}};
+                else if (named) t.points = {{AxisValue::cat(cat, 0), AxisValue::num(dataLow)}};
                 else t.points = {at(0, dataLow)};
                 t.text = std::move(text);
                 t.style = *styleElement("GraphDataText");
@@ -247,7 +251,7 @@ void Builder::boxes() {
             };
             const double line = static_cast<double>(k) * (split ? 2 : 1);
             if (split) {
-                statText(std::string(statsShown[k].name) + " =", line);
+                if (named.insert({cat, k}).second) statText(statsShown[k].name, line, true);
                 statText(value, line + 1);
             } else {
                 statText(std::string(statsShown[k].name) + " = " + value, line);
