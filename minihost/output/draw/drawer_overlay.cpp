@@ -142,6 +142,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     struct Margin {
         bool top = false, side = false, left = false;
         std::vector<std::pair<const Statement*, PlotShapes>> plots;
+        // Each plot's column (strips at the side: the plots stand side by side) and its rows
+        // (strips along the top or bottom: one row, or one a class value of an axis table).
+        std::vector<double> widths;
+        std::vector<std::vector<std::string>> classes;
         double height = 0, width = 0;
         double gap = 0;  // between the data and the rows of axis tables along the top or bottom
     };
@@ -166,16 +170,28 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (!m.side)
                     for (const auto& pt : sh.points) sx.add(pt.first);
             }
+            // The class values of a table's rows (class= without classDisplay=cluster), in the
+            // order met.
+            std::vector<std::string> classes;
+            if (!m.side && c.keyword == Keyword::AxisTable)
+                for (const Shape& sh : shapes.shapes)
+                    if (sh.kind == Shape::Text && !sh.points.empty() && sh.points[0].second.category &&
+                        std::find(classes.begin(), classes.end(), sh.points[0].second.text) == classes.end())
+                        classes.push_back(sh.points[0].second.text);
             if (!m.side && c.keyword == Keyword::AxisTable) {
                 // Apart from the data by a gap, so that the row labels keep clear of the tick
                 // texts at the data's edge.
                 m.gap = 5;
-                const double w = draw::textWidth(tableRowLabel(c), 8);
+                double w = draw::textWidth(tableRowLabel(c), 8);
+                if (!tableRowLabel(c).empty())
+                    for (const std::string& k : classes) w = std::max(w, draw::textWidth(displayText(k), 8));
                 double& side = upperText(ctx_.word(c.option("labelposition"))) == "MAX" ? rowLabelsRight : rowLabelsLeft;
                 side = std::max(side, w);
             }
-            m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
+            m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1));
             m.width += widest + 8;
+            m.widths.push_back(widest + 8);
+            m.classes.push_back(std::move(classes));
             m.plots.emplace_back(&c, std::move(shapes));
         }
         if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
@@ -410,6 +426,17 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 needB = std::max(needB, b.y + b.h - (plot.y + plot.h - 2));
             }
         }
+        // The values of axis tables in strips along the top or bottom, centred at their x.
+        for (const Margin& m : margins)
+            for (const auto& [statement, shapes] : m.plots)
+                for (const Shape& sh : shapes.shapes) {
+                    if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
+                    const auto x = sx.map(sh.points[0].first);
+                    if (!x) continue;
+                    const double half = draw::textWidth(displayText(sh.text), 8, sh.bold) / 2;
+                    needL = std::max(needL, plot.x + 1 - (*x - half));
+                    needR = std::max(needR, *x + half - (plot.x + plot.w - 1));
+                }
         const bool moveX = ax.type != AxisType::Discrete && (needL > 0.5 || needR > 0.5);
         const bool moveY = ay.type != AxisType::Discrete && (needT > 0.5 || needB > 0.5);
         if (!moveX && !moveY) break;
@@ -452,8 +479,13 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
     if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
     if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
-    // A row of table values is not cut at the ends of its row.
-    if (!table) fig_.clip(plot.x, plot.y, plot.w, plot.h);
+    // A row of table values is not cut at the ends of its row. The data keep out of the strips
+    // of inner margins (bars do not run through their tables).
+    if (!table) {
+        const double l = margins.empty() ? plot.x : dataLeft, r = margins.empty() ? plot.x + plot.w : dataRight;
+        const double t = margins.empty() ? plot.y : dataTop, b = margins.empty() ? plot.y + plot.h : dataBottom;
+        fig_.clip(l, t, r - l, b - t);
+    }
     for (std::size_t i = 0; i < plots.size(); ++i) {
         fig_.part = "plot " + upperText(plots[i]->info().name);
         const Scale& px = onX2[i] ? sx2 : sx;
@@ -474,11 +506,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
         for (const Margin& m : margins) {
             if (m.side) {
-                // A column of values at their y positions, centred in its strip.
-                const double w = std::min(m.width, plot.w / 3);
-                const double x = m.left ? leftAt + w / 2 : rightAt - w / 2;
+                // A column of values at their y positions for each plot, side by side in their
+                // strip (narrowed alike when the strip is).
+                const double w = std::min(m.width, plot.w / 3), narrow = m.width > 0 ? w / m.width : 1;
+                double columnAt = m.left ? leftAt : rightAt - w;
                 (m.left ? leftAt : rightAt) += m.left ? w : -w;
-                for (const auto& [statement, shapes] : m.plots) {
+                for (std::size_t j = 0; j < m.plots.size(); ++j) {
+                    const auto& [statement, shapes] = m.plots[j];
+                    const double x = columnAt + m.widths[j] * narrow / 2;
+                    columnAt += m.widths[j] * narrow;
                     fig_.part = "margin " + upperText(statement->info().name);
                     for (const Shape& sh : shapes.shapes) {
                         if (sh.kind != Shape::Text) continue;
@@ -496,10 +532,17 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             // tables outside the plot area).
             double rowY = m.top ? above : below - m.height;  // the gap on the data side
             (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
-            for (const auto& [statement, shapes] : m.plots) {
+            for (std::size_t j = 0; j < m.plots.size(); ++j) {
+                const auto& [statement, shapes] = m.plots[j];
+                const std::vector<std::string>& classes = m.classes[j];
                 const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
-                const Box strip{plot.x, rowY, plot.w, h};
-                rowY += h;
+                const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
+                rowY += strip.h;
+                // The line of a class's row (0 without classes).
+                const auto lineOf = [&](const Shape& sh) {
+                    const auto it = std::find(classes.begin(), classes.end(), sh.points[0].second.text);
+                    return sh.points[0].second.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
+                };
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
                     if (sh.kind == Shape::Text) {
@@ -508,21 +551,34 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                         st.colour = sh.style.color;
                         st.bold = sh.bold;
                         st.italic = sh.italic;
-                        if (auto x = sx.map(sh.points[0].first)) fig_.text(*x, strip.y + strip.h / 2 + 3, displayText(sh.text), st);
+                        // A value at an end of its row stays within the row (clear of the row
+                        // labels and of the cell beside).
+                        const std::string text = displayText(sh.text);
+                        const double half = std::min(draw::textWidth(text, st.size, st.bold), strip.w) / 2;
+                        if (auto x = sx.map(sh.points[0].first))
+                            fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half), strip.y + h * lineOf(sh) + h / 2 + 3,
+                                      text, st);
                     } else {
                         drawShape(sh, sx, sy, strip);
                     }
                 }
-                // An axis table's row label beside its row.
+                // An axis table's row labels beside its rows: its label, or beside each class's
+                // row its class value. In a panel only the cells along the left (right) edge
+                // have them, in the room kept there: elsewhere they would cover the values of
+                // the cell beside.
                 if (statement->keyword != Keyword::AxisTable) continue;
+                const bool atEnd = upperText(ctx_.word(statement->option("labelposition"))) == "MAX";
+                if (panelAxes_.active && !axisTexts(false, atEnd)) continue;
                 if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
                     fig_.part = "axis table labels";
                     TextStyle st;
                     st.size = 8;
                     st.colour = styleElement("GraphLabelText")->color;
-                    const bool atEnd = upperText(ctx_.word(statement->option("labelposition"))) == "MAX";
                     st.anchor = atEnd ? Anchor::Start : Anchor::End;
-                    fig_.text(atEnd ? strip.x + strip.w + 6 : strip.x - 6, strip.y + strip.h / 2 + 3, rowLabel, st);
+                    const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
+                    if (classes.empty()) fig_.text(x, strip.y + h / 2 + 3, rowLabel, st);
+                    for (std::size_t k = 0; k < classes.size(); ++k)
+                        fig_.text(x, strip.y + h * static_cast<double>(k) + h / 2 + 3, displayText(classes[k]), st);
                 }
             }
         }
