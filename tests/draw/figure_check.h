@@ -3,6 +3,7 @@
 // headers, box statistics, axes (tick values and labels) or legends overprint each other.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ inline std::vector<std::string> textFaults(const minihost::output::draw::Figure&
     struct Placed {
         std::string part, text;
         draw::TextBox box;
+        // Turned texts: the angle, and the box in the frame turned with them (two texts turned
+        // alike overprint only where those boxes do).
+        double rotate = 0;
+        draw::TextBox turned;
     };
     std::vector<Placed> texts;
     std::vector<std::string> faults;
@@ -40,7 +45,13 @@ inline std::vector<std::string> textFaults(const minihost::output::draw::Figure&
         if (op.kind == draw::FigureOp::ClipBegin) clips.push_back({op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
         if (op.kind == draw::FigureOp::ClipEnd && !clips.empty()) clips.pop_back();
         if (op.kind != draw::FigureOp::Text || op.text.empty()) continue;
-        Placed t{op.part, op.text, draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle)};
+        Placed t{op.part, op.text, draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle), op.textStyle.rotate, {}};
+        if (t.rotate != 0) {
+            const double a = -t.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
+            draw::TextStyle upright = op.textStyle;
+            upright.rotate = 0;
+            t.turned = draw::textBox(op.points[0].x * c - op.points[0].y * s, op.points[0].x * s + op.points[0].y * c, op.text, upright);
+        }
         const auto inside = [&](const draw::TextBox& r) {
             return t.box.x >= r.x - kSlack && t.box.y >= r.y - kSlack && t.box.x + t.box.w <= r.x + r.w + kSlack &&
                    t.box.y + t.box.h <= r.y + r.h + kSlack;
@@ -51,7 +62,9 @@ inline std::vector<std::string> textFaults(const minihost::output::draw::Figure&
     }
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j)
-            if (texts[i].box.overlaps(texts[j].box, 0.5)) faults.push_back("overprint: " + describe(texts[i]) + " / " + describe(texts[j]));
+            if (texts[i].rotate == texts[j].rotate && texts[i].rotate != 0 ? texts[i].turned.overlaps(texts[j].turned, 0.5)
+                                                                             : texts[i].box.overlaps(texts[j].box, 0.5))
+                faults.push_back("overprint: " + describe(texts[i]) + " / " + describe(texts[j]));
     return faults;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <tuple>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
@@ -146,6 +147,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         // (strips along the top or bottom: one row, or one a class value of an axis table).
         std::vector<double> widths;
         std::vector<std::vector<std::string>> classes;
+        std::vector<std::size_t> depths;  // the lines of each class row
         double height = 0, width = 0;
         double gap = 0;  // between the data and the rows of axis tables along the top or bottom
     };
@@ -173,11 +175,19 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             // The class values of a table's rows (class= without classDisplay=cluster), in the
             // order met.
             std::vector<std::string> classes;
-            if (!m.side && c.keyword == Keyword::AxisTable)
-                for (const Shape& sh : shapes.shapes)
-                    if (sh.kind == Shape::Text && !sh.points.empty() && sh.points[0].second.category &&
-                        std::find(classes.begin(), classes.end(), sh.points[0].second.text) == classes.end())
-                        classes.push_back(sh.points[0].second.text);
+            // Several values at one place of a row (rows of groups the table does not tell
+            // apart) stand one under the other: the row takes as many lines as the most there.
+            std::size_t depth = 1;
+            if (!m.side && c.keyword == Keyword::AxisTable) {
+                std::map<std::tuple<std::string, double, std::string>, std::size_t> atPlace;
+                for (const Shape& sh : shapes.shapes) {
+                    if (sh.kind != Shape::Text || sh.points.empty()) continue;
+                    const auto& [at, across] = sh.points[0];
+                    depth = std::max(depth, ++atPlace[{at.text, at.number, across.text}]);
+                    if (across.category && std::find(classes.begin(), classes.end(), across.text) == classes.end())
+                        classes.push_back(across.text);
+                }
+            }
             if (!m.side && c.keyword == Keyword::AxisTable) {
                 // Apart from the data by a gap, so that the row labels keep clear of the tick
                 // texts at the data's edge.
@@ -188,10 +198,11 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 double& side = upperText(ctx_.word(c.option("labelposition"))) == "MAX" ? rowLabelsRight : rowLabelsLeft;
                 side = std::max(side, w);
             }
-            m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1));
+            m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
             m.width += widest + 8;
             m.widths.push_back(widest + 8);
             m.classes.push_back(std::move(classes));
+            m.depths.push_back(depth);
             m.plots.emplace_back(&c, std::move(shapes));
         }
         if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
@@ -480,12 +491,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
     if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
-    // of inner margins (bars do not run through their tables).
-    if (!table) {
-        const double l = margins.empty() ? plot.x : dataLeft, r = margins.empty() ? plot.x + plot.w : dataRight;
-        const double t = margins.empty() ? plot.y : dataTop, b = margins.empty() ? plot.y + plot.h : dataBottom;
-        fig_.clip(l, t, r - l, b - t);
-    }
+    // of inner margins along the top and bottom (bars do not run through their tables).
+    if (!table) fig_.clip(plot.x, dataTop, plot.w, dataBottom - dataTop);
     for (std::size_t i = 0; i < plots.size(); ++i) {
         fig_.part = "plot " + upperText(plots[i]->info().name);
         const Scale& px = onX2[i] ? sx2 : sx;
@@ -535,13 +542,17 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             for (std::size_t j = 0; j < m.plots.size(); ++j) {
                 const auto& [statement, shapes] = m.plots[j];
                 const std::vector<std::string>& classes = m.classes[j];
-                const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
+                const double depth = static_cast<double>(m.depths[j]);
+                const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
                 const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
                 rowY += strip.h;
-                // The line of a class's row (0 without classes).
+                // The line of a value: its class's row, and in it the next line free at its place.
+                std::map<std::tuple<std::string, double, std::string>, std::size_t> taken;
                 const auto lineOf = [&](const Shape& sh) {
-                    const auto it = std::find(classes.begin(), classes.end(), sh.points[0].second.text);
-                    return sh.points[0].second.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
+                    const auto& [at, across] = sh.points[0];
+                    const auto it = std::find(classes.begin(), classes.end(), across.text);
+                    const double row = across.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
+                    return row * depth + static_cast<double>(taken[{at.text, at.number, across.text}]++);
                 };
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
@@ -556,8 +567,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                         const std::string text = displayText(sh.text);
                         const double half = std::min(draw::textWidth(text, st.size, st.bold), strip.w) / 2;
                         if (auto x = sx.map(sh.points[0].first))
-                            fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half), strip.y + h * lineOf(sh) + h / 2 + 3,
-                                      text, st);
+                            fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
+                                      strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
                     } else {
                         drawShape(sh, sx, sy, strip);
                     }
@@ -576,9 +587,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                     st.colour = styleElement("GraphLabelText")->color;
                     st.anchor = atEnd ? Anchor::Start : Anchor::End;
                     const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
-                    if (classes.empty()) fig_.text(x, strip.y + h / 2 + 3, rowLabel, st);
+                    // On the first line of its row.
+                    if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
                     for (std::size_t k = 0; k < classes.size(); ++k)
-                        fig_.text(x, strip.y + h * static_cast<double>(k) + h / 2 + 3, displayText(classes[k]), st);
+                        fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
                 }
             }
         }
