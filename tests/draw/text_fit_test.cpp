@@ -183,6 +183,12 @@ TEST(TextFit, TablesOfOneInnerMarginStandSideBySide) {
             EXPECT_FALSE(t->box.overlaps(change[0]->box));
         }
     }
+    // Each column under its heading.
+    const Drawn& d = run.figures[1];
+    ASSERT_EQ(d.find("Tons", "axis table labels").size(), 1u);
+    ASSERT_EQ(d.find("Change", "axis table labels").size(), 1u);
+    EXPECT_NEAR(d.find("Tons", "axis table labels")[0]->x, d.find("31")[0]->x, 0.5);
+    EXPECT_NEAR(d.find("Change", "axis table labels")[0]->x, d.find("5.2")[0]->x, 0.5);
 }
 
 TEST(TextFit, ClusteredStatisticTablesPutEachValueUnderItsBarOutsideTheBars) {

@@ -199,6 +199,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 side = std::max(side, w);
             }
             m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
+            // A column at the side is as wide as its heading too.
+            if (m.side && c.keyword == Keyword::AxisTable) widest = std::max(widest, draw::textWidth(tableRowLabel(c), 8));
             m.width += widest + 8;
             m.widths.push_back(widest + 8);
             m.classes.push_back(std::move(classes));
@@ -451,24 +453,18 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         const bool moveX = ax.type != AxisType::Discrete && (needL > 0.5 || needR > 0.5);
         const bool moveY = ay.type != AxisType::Discrete && (needT > 0.5 || needB > 0.5);
         if (!moveX && !moveY) break;
-        if (moveX) {
-            // The ends as drawn from left to right, each moved in by what it lacks (at most a third
-            // of the width in all).
-            double a = std::min(xLow, xHigh), z = std::max(xLow, xHigh);
-            a = std::min(a + needL, plot.x + plot.w / 3);
-            z = std::max(z - needR, plot.x + plot.w * 2 / 3);
-            (ax.reverse ? xHigh : xLow) = a;
-            (ax.reverse ? xLow : xHigh) = z;
-            sx.fit(ax.type, xLow, xHigh, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
-        }
-        if (moveY) {
-            double top = std::min(yLow, yHigh), bottom = std::max(yLow, yHigh);
-            top = std::min(top + needT, plot.y + plot.h / 3);
-            bottom = std::max(bottom - needB, plot.y + plot.h * 2 / 3);
-            (ay.reverse ? yLow : yHigh) = top;
-            (ay.reverse ? yHigh : yLow) = bottom;
-            sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
-        }
+        // The ends as drawn from the left (top) on, each moved in by what it lacks (at most a
+        // third of the length in all); `lowFirst`: the scale's low end is drawn first.
+        const auto moveIn = [&](Scale& scale, const AxisSetup& a, bool zero, double& low, double& high, bool lowFirst,
+                                double start, double length, double needStart, double needEnd) {
+            const double first = std::min(std::min(low, high) + needStart, start + length / 3);
+            const double last = std::max(std::max(low, high) - needEnd, start + length * 2 / 3);
+            (lowFirst ? low : high) = first;
+            (lowFirst ? high : low) = last;
+            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, orderOf(a, scale, a.type), zero);
+        };
+        if (moveX) moveIn(sx, ax, zeroX, xLow, xHigh, !ax.reverse, plot.x, plot.w, needL, needR);
+        if (moveY) moveIn(sy, ay, zeroY, yLow, yHigh, ay.reverse, plot.y, plot.h, needT, needB);
     }
     // The secondary axes span the same sides with offsets of their own.
     if (useX2) {
@@ -531,6 +527,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                         st.bold = sh.bold;
                         st.italic = sh.italic;
                         if (auto y = sy.map(sh.points[0].second)) fig_.text(x, *y + 3, displayText(sh.text), st);
+                    }
+                    // Its heading (its label) at the top of its column.
+                    if (statement->keyword != Keyword::AxisTable) continue;
+                    if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
+                        fig_.part = "axis table labels";
+                        TextStyle st;
+                        st.size = 8;
+                        st.colour = styleElement("GraphLabelText")->color;
+                        fig_.text(x, plot.y + 10, fitText(heading, st.size, false, m.widths[j] * narrow), st);
                     }
                 }
                 continue;
