@@ -443,6 +443,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const Margin& m : margins)
             for (const auto& [statement, shapes] : m.plots)
                 for (const Shape& sh : shapes.shapes) {
+                    // A column at the side with a heading: its values below the heading's line.
+                    if (m.side && sh.kind == Shape::Text && statement->keyword == Keyword::AxisTable &&
+                        !tableRowLabel(*statement).empty())
+                        if (const auto y = sy.map(sh.points[0].second)) needT = std::max(needT, plot.y + 14 - (*y - 3));
                     if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
                     const auto x = sx.map(sh.points[0].first);
                     if (!x) continue;
