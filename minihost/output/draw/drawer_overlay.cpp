@@ -418,6 +418,16 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
         }
     }
+    // A column of axis table values at the side with a heading: the data start below the
+    // heading's line (the same room in every cell of a panel).
+    bool headed = false;
+    for (const Margin& m : margins)
+        for (const auto& [statement, shapes] : m.plots)
+            headed = headed || (m.side && statement->keyword == Keyword::AxisTable && !tableRowLabel(*statement).empty());
+    if (headed && ay.type != AxisType::Discrete) {
+        (ay.reverse ? yLow : yHigh) += 12;
+        sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    }
     // Texts standing beyond the data (bar labels, stack totals, box statistics) are drawn whole
     // inside the wall: where one reaches past an edge of the wall, the scale across that edge
     // leaves it the room (a few rounds, as each new scale moves the texts again).
@@ -443,10 +453,6 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const Margin& m : margins)
             for (const auto& [statement, shapes] : m.plots)
                 for (const Shape& sh : shapes.shapes) {
-                    // A column at the side with a heading: its values below the heading's line.
-                    if (m.side && sh.kind == Shape::Text && statement->keyword == Keyword::AxisTable &&
-                        !tableRowLabel(*statement).empty())
-                        if (const auto y = sy.map(sh.points[0].second)) needT = std::max(needT, plot.y + 14 - (*y - 3));
                     if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
                     const auto x = sx.map(sh.points[0].first);
                     if (!x) continue;
