@@ -22,6 +22,7 @@
 #include "minihost/output/draw/style.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
+#include "tests/draw/figure_check.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ struct Page {
 std::vector<Page> runPages(const std::string& program, const std::string& format = "png") {
     std::vector<Page> pages;
     draw::setFigureObserver([&](const draw::Figure& f) {
+        // Every page drawn here also passes the text check.
+        for (const std::string& fault : draw_tests::textFaults(f)) ADD_FAILURE() << program << ": " << fault;
         Page p;
         p.width = f.width;
         p.height = f.height;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <tuple>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
@@ -142,6 +143,11 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     struct Margin {
         bool top = false, side = false, left = false;
         std::vector<std::pair<const Statement*, PlotShapes>> plots;
+        // Each plot's column (strips at the side: the plots stand side by side) and its rows
+        // (strips along the top or bottom: one row, or one a class value of an axis table).
+        std::vector<double> widths;
+        std::vector<std::vector<std::string>> classes;
+        std::vector<std::size_t> depths;  // the lines of each class row
         double height = 0, width = 0;
         double gap = 0;  // between the data and the rows of axis tables along the top or bottom
     };
@@ -166,16 +172,39 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (!m.side)
                     for (const auto& pt : sh.points) sx.add(pt.first);
             }
+            // The class values of a table's rows (class= without classDisplay=cluster), in the
+            // order met.
+            std::vector<std::string> classes;
+            // Several values at one place of a row (rows of groups the table does not tell
+            // apart) stand one under the other: the row takes as many lines as the most there.
+            std::size_t depth = 1;
+            if (!m.side && c.keyword == Keyword::AxisTable) {
+                std::map<std::tuple<std::string, double, std::string>, std::size_t> atPlace;
+                for (const Shape& sh : shapes.shapes) {
+                    if (sh.kind != Shape::Text || sh.points.empty()) continue;
+                    const auto& [at, across] = sh.points[0];
+                    depth = std::max(depth, ++atPlace[{at.text, at.number, across.text}]);
+                    if (across.category && std::find(classes.begin(), classes.end(), across.text) == classes.end())
+                        classes.push_back(across.text);
+                }
+            }
             if (!m.side && c.keyword == Keyword::AxisTable) {
                 // Apart from the data by a gap, so that the row labels keep clear of the tick
                 // texts at the data's edge.
                 m.gap = 5;
-                const double w = draw::textWidth(tableRowLabel(c), 8);
+                double w = draw::textWidth(tableRowLabel(c), 8);
+                if (!tableRowLabel(c).empty())
+                    for (const std::string& k : classes) w = std::max(w, draw::textWidth(displayText(k), 8));
                 double& side = upperText(ctx_.word(c.option("labelposition"))) == "MAX" ? rowLabelsRight : rowLabelsLeft;
                 side = std::max(side, w);
             }
-            m.height += c.keyword == Keyword::BlockPlot ? 16 : 13;
+            m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
+            // A column at the side is as wide as its heading too.
+            if (m.side && c.keyword == Keyword::AxisTable) widest = std::max(widest, draw::textWidth(tableRowLabel(c), 8));
             m.width += widest + 8;
+            m.widths.push_back(widest + 8);
+            m.classes.push_back(std::move(classes));
+            m.depths.push_back(depth);
             m.plots.emplace_back(&c, std::move(shapes));
         }
         if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
@@ -364,6 +393,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
     sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    // The pixel ends the scales are fitted to (moved below for texts beyond the data).
+    double xLow = xFrom, xHigh = xTo, yLow = yFrom, yHigh = yTo;
     if (!ay.reverse) {
         // A data label beyond a bar ending at the wall's edge: the scale leaves it a line of room.
         double needTop = 0, needBottom = 0;
@@ -376,9 +407,69 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);
                 else needBottom = std::max(needBottom, *y - (yFrom - 14));
             }
-        if (needTop > 0 || needBottom > 0)
-            sy.fit(ay.type, yFrom - std::min(needBottom, plot.h / 4), yTo + std::min(needTop, plot.h / 4), ay.viewMin,
-                   ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        if (needTop > 0 || needBottom > 0) {
+            yLow = yFrom - std::min(needBottom, plot.h / 4);
+            yHigh = yTo + std::min(needTop, plot.h / 4);
+            sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        }
+    }
+    // A column of axis table values at the side with a heading: the data start below the
+    // heading's line (the same room in every cell of a panel).
+    bool headed = false;
+    for (const Margin& m : margins)
+        for (const auto& [statement, shapes] : m.plots)
+            headed = headed || (m.side && statement->keyword == Keyword::AxisTable && !tableRowLabel(*statement).empty());
+    if (headed && ay.type != AxisType::Discrete) {
+        (ay.reverse ? yLow : yHigh) += 12;
+        sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    }
+    // Texts standing beyond the data (bar labels, stack totals, box statistics) are drawn whole
+    // inside the wall: where one reaches past an edge of the wall, the scale across that edge
+    // leaves it the room (a few rounds, as each new scale moves the texts again).
+    for (int round = 0; round < 4; ++round) {
+        double needL = 0, needR = 0, needT = 0, needB = 0;
+        for (std::size_t i = 0; i < domain.size(); ++i) {
+            if (onX2[i] || onY2[i]) continue;
+            for (const Shape& sh : domain[i].shapes) {
+                if (sh.kind != Shape::Text || sh.text.empty() || (sh.cssClass != "datalabel" && sh.cssClass != "box-stat"))
+                    continue;
+                const auto x = sx.map(sh.points[0].first), y = sy.map(sh.points[0].second);
+                if (!x || !y) continue;
+                TextStyle st;
+                const Point at = shapeTextAt(sh, {*x, *y}, st);
+                const TextBox b = textBox(at.x, at.y, displayText(sh.text), st);
+                needL = std::max(needL, plot.x + 2 - b.x);
+                needR = std::max(needR, b.x + b.w - (plot.x + plot.w - 2));
+                needT = std::max(needT, plot.y + 2 - b.y);
+                needB = std::max(needB, b.y + b.h - (plot.y + plot.h - 2));
+            }
+        }
+        // The values of axis tables in strips along the top or bottom, centred at their x.
+        for (const Margin& m : margins)
+            for (const auto& [statement, shapes] : m.plots)
+                for (const Shape& sh : shapes.shapes) {
+                    if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
+                    const auto x = sx.map(sh.points[0].first);
+                    if (!x) continue;
+                    const double half = draw::textWidth(displayText(sh.text), 8, sh.bold) / 2;
+                    needL = std::max(needL, plot.x + 1 - (*x - half));
+                    needR = std::max(needR, *x + half - (plot.x + plot.w - 1));
+                }
+        const bool moveX = ax.type != AxisType::Discrete && (needL > 0.5 || needR > 0.5);
+        const bool moveY = ay.type != AxisType::Discrete && (needT > 0.5 || needB > 0.5);
+        if (!moveX && !moveY) break;
+        // The ends as drawn from the left (top) on, each moved in by what it lacks (at most a
+        // third of the length in all); `lowFirst`: the scale's low end is drawn first.
+        const auto moveIn = [&](Scale& scale, const AxisSetup& a, bool zero, double& low, double& high, bool lowFirst,
+                                double start, double length, double needStart, double needEnd) {
+            const double first = std::min(std::min(low, high) + needStart, start + length / 3);
+            const double last = std::max(std::max(low, high) - needEnd, start + length * 2 / 3);
+            (lowFirst ? low : high) = first;
+            (lowFirst ? high : low) = last;
+            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, orderOf(a, scale, a.type), zero);
+        };
+        if (moveX) moveIn(sx, ax, zeroX, xLow, xHigh, !ax.reverse, plot.x, plot.w, needL, needR);
+        if (moveY) moveIn(sy, ay, zeroY, yLow, yHigh, ay.reverse, plot.y, plot.h, needT, needB);
     }
     // The secondary axes span the same sides with offsets of their own.
     if (useX2) {
@@ -400,8 +491,9 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
     if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
     if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
-    // A row of table values is not cut at the ends of its row.
-    if (!table) fig_.clip(plot.x, plot.y, plot.w, plot.h);
+    // A row of table values is not cut at the ends of its row. The data keep out of the strips
+    // of inner margins along the top and bottom (bars do not run through their tables).
+    if (!table) fig_.clip(plot.x, dataTop, plot.w, dataBottom - dataTop);
     for (std::size_t i = 0; i < plots.size(); ++i) {
         fig_.part = "plot " + upperText(plots[i]->info().name);
         const Scale& px = onX2[i] ? sx2 : sx;
@@ -422,11 +514,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
         for (const Margin& m : margins) {
             if (m.side) {
-                // A column of values at their y positions, centred in its strip.
-                const double w = std::min(m.width, plot.w / 3);
-                const double x = m.left ? leftAt + w / 2 : rightAt - w / 2;
+                // A column of values at their y positions for each plot, side by side in their
+                // strip (narrowed alike when the strip is).
+                const double w = std::min(m.width, plot.w / 3), narrow = m.width > 0 ? w / m.width : 1;
+                double columnAt = m.left ? leftAt : rightAt - w;
                 (m.left ? leftAt : rightAt) += m.left ? w : -w;
-                for (const auto& [statement, shapes] : m.plots) {
+                for (std::size_t j = 0; j < m.plots.size(); ++j) {
+                    const auto& [statement, shapes] = m.plots[j];
+                    const double x = columnAt + m.widths[j] * narrow / 2;
+                    columnAt += m.widths[j] * narrow;
                     fig_.part = "margin " + upperText(statement->info().name);
                     for (const Shape& sh : shapes.shapes) {
                         if (sh.kind != Shape::Text) continue;
@@ -437,6 +533,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                         st.italic = sh.italic;
                         if (auto y = sy.map(sh.points[0].second)) fig_.text(x, *y + 3, displayText(sh.text), st);
                     }
+                    // Its heading (its label) at the top of its column.
+                    if (statement->keyword != Keyword::AxisTable) continue;
+                    if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
+                        fig_.part = "axis table labels";
+                        TextStyle st;
+                        st.size = 8;
+                        st.colour = styleElement("GraphLabelText")->color;
+                        fig_.text(x, plot.y + 10, fitText(heading, st.size, false, m.widths[j] * narrow), st);
+                    }
                 }
                 continue;
             }
@@ -444,10 +549,21 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             // tables outside the plot area).
             double rowY = m.top ? above : below - m.height;  // the gap on the data side
             (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
-            for (const auto& [statement, shapes] : m.plots) {
-                const double h = statement->keyword == Keyword::BlockPlot ? 16 : 13;
-                const Box strip{plot.x, rowY, plot.w, h};
-                rowY += h;
+            for (std::size_t j = 0; j < m.plots.size(); ++j) {
+                const auto& [statement, shapes] = m.plots[j];
+                const std::vector<std::string>& classes = m.classes[j];
+                const double depth = static_cast<double>(m.depths[j]);
+                const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
+                const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
+                rowY += strip.h;
+                // The line of a value: its class's row, and in it the next line free at its place.
+                std::map<std::tuple<std::string, double, std::string>, std::size_t> taken;
+                const auto lineOf = [&](const Shape& sh) {
+                    const auto& [at, across] = sh.points[0];
+                    const auto it = std::find(classes.begin(), classes.end(), across.text);
+                    const double row = across.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
+                    return row * depth + static_cast<double>(taken[{at.text, at.number, across.text}]++);
+                };
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
                     if (sh.kind == Shape::Text) {
@@ -456,21 +572,35 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                         st.colour = sh.style.color;
                         st.bold = sh.bold;
                         st.italic = sh.italic;
-                        if (auto x = sx.map(sh.points[0].first)) fig_.text(*x, strip.y + strip.h / 2 + 3, displayText(sh.text), st);
+                        // A value at an end of its row stays within the row (clear of the row
+                        // labels and of the cell beside).
+                        const std::string text = displayText(sh.text);
+                        const double half = std::min(draw::textWidth(text, st.size, st.bold), strip.w) / 2;
+                        if (auto x = sx.map(sh.points[0].first))
+                            fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
+                                      strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
                     } else {
                         drawShape(sh, sx, sy, strip);
                     }
                 }
-                // An axis table's row label beside its row.
+                // An axis table's row labels beside its rows: its label, or beside each class's
+                // row its class value. In a panel only the cells along the left (right) edge
+                // have them, in the room kept there: elsewhere they would cover the values of
+                // the cell beside.
                 if (statement->keyword != Keyword::AxisTable) continue;
+                const bool atEnd = upperText(ctx_.word(statement->option("labelposition"))) == "MAX";
+                if (panelAxes_.active && !axisTexts(false, atEnd)) continue;
                 if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
                     fig_.part = "axis table labels";
                     TextStyle st;
                     st.size = 8;
                     st.colour = styleElement("GraphLabelText")->color;
-                    const bool atEnd = upperText(ctx_.word(statement->option("labelposition"))) == "MAX";
                     st.anchor = atEnd ? Anchor::Start : Anchor::End;
-                    fig_.text(atEnd ? strip.x + strip.w + 6 : strip.x - 6, strip.y + strip.h / 2 + 3, rowLabel, st);
+                    const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
+                    // On the first line of its row.
+                    if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+                    for (std::size_t k = 0; k < classes.size(); ++k)
+                        fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
                 }
             }
         }
@@ -537,7 +667,7 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     paint.strokeWidth = 0.5;
     fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
     TextStyle st = headerText_;
-    const std::string shown = fitText(text, st.size, st.bold, (turned ? strip.h : strip.w) - 4);
+    const std::string shown = headerFit(text, st, (turned ? strip.h : strip.w) - 4);
     if (turned) {
         st.rotate = upwards ? -90 : 90;
         fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
@@ -545,6 +675,38 @@ void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
         fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
     }
     fig_.part = saved;
+}
+
+std::string headerFit(const std::string& text, TextStyle& st, double width) {
+    const std::size_t cut = text.find(kHeaderShorter);
+    const std::string full = text.substr(0, cut);
+    if (cut == std::string::npos || draw::textWidth(full, st.size, st.bold) <= width) return fitText(full, st.size, st.bold, width);
+    // Too narrow for the names: the values alone, apart by commas, in a smaller size if need
+    // be (down to 6 px), and at last each value shortened alike so that every one shows.
+    std::vector<std::string> values;
+    for (std::size_t at = cut + 1;;) {
+        const std::size_t end = text.find(kHeaderValueSep, at);
+        values.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    const auto joined = [&](std::size_t keep) {
+        std::string out;
+        for (const std::string& v : values) {
+            if (!out.empty()) out += ", ";
+            out += keep >= v.size() ? v : fitText(v, st.size, st.bold, draw::textWidth(v.substr(0, keep), st.size, st.bold) + 1);
+        }
+        return out;
+    };
+    std::size_t longest = 0;
+    for (const std::string& v : values) longest = std::max(longest, v.size());
+    const double size = st.size;
+    for (st.size = size; st.size >= std::min(6.0, size); st.size -= 0.5)
+        if (draw::textWidth(joined(longest), st.size, st.bold) <= width) return joined(longest);
+    st.size = std::min(6.0, size);
+    for (std::size_t keep = longest; keep > 1; --keep)
+        if (const std::string shorter = joined(keep); draw::textWidth(shorter, st.size, st.bold) <= width) return shorter;
+    return fitText(joined(1), st.size, st.bold, width);
 }
 
 std::string fitText(const std::string& text, double size, bool bold, double width) {

@@ -160,11 +160,16 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         const json& tuple = *tuples[t];
         // SkipEmptyCells=true: a cell without rows takes no place on the page.
         if (skipEmpty && !rowsSeen[t]) continue;
-        std::string header;
+        // "name = value, ..." and, for a header too narrow for that, the values alone (see
+        // panelHeader): a header never drops a value.
+        std::string header, values;
         for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
             if (!header.empty()) header += ", ";
+            if (!values.empty()) values += kHeaderValueSep;
             header += valuesOnly ? valueText(tuple[v]) : names[v] + " = " + valueText(tuple[v]);
+            values += valueText(tuple[v]);
         }
+        if (!valuesOnly && !header.empty()) header += kHeaderShorter + values;
         int64_t column = slot % columns, row = slot / columns;
         if (lattice) {
             const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {

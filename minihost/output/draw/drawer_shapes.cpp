@@ -230,22 +230,25 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             break;
         case Shape::Text: {
             TextStyle st;
-            st.size = 8;
-            st.colour = s.style.color;
-            st.bold = s.bold;
-            st.italic = s.italic;
-            st.anchor = s.anchor;
-            if (s.look) st = *s.look;
-            if (s.place) {
-                draw::placeText(fig_, pts[0].x, pts[0].y, displayText(s.text), st, *s.place, s.placeGap);
-                break;
-            }
-            const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
-            fig_.text(pts[0].x + dx, pts[0].y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0), displayText(s.text), st);
+            const Point at = shapeTextAt(s, pts[0], st);
+            fig_.text(at.x, at.y, displayText(s.text), st);
             break;
         }
         default: break;
     }
+}
+
+Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
+    st = TextStyle{};
+    st.size = 8;
+    st.colour = s.style.color;
+    st.bold = s.bold;
+    st.italic = s.italic;
+    st.anchor = s.anchor;
+    if (s.look) st = *s.look;
+    if (s.place) return draw::placedAt(p.x, p.y, st, *s.place, s.placeGap);
+    const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
+    return {p.x + dx, p.y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0)};
 }
 
 }  // namespace minihost::output::draw::drawer

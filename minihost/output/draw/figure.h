@@ -198,6 +198,17 @@ void placeText(Figure& fig, double x, double y, std::string content, TextStyle s
 // The point placeText draws the text at; sets st.anchor.
 Point placedAt(double x, double y, TextStyle& st, TextPlace place, double gap);
 
+// The box a text drawn by Figure::text at (x, y) in look `st` covers: its width by the back
+// end's measure, from the top of its capitals to the bottom of its descenders, turned with it
+// (any angle: the box around the turned text).
+struct TextBox {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool overlaps(const TextBox& o, double slack = 0) const {
+        return x + slack < o.x + o.w && o.x + slack < x + w && y + slack < o.y + o.h && o.y + slack < y + h;
+    }
+};
+TextBox textBox(double x, double y, const std::string& content, const TextStyle& st);
+
 // The face drawn for a font family asked for: ours in its serif or fixed-width cut when the
 // family names one ("serif", "times", "mono", "courier" ...), else "" (the usual face).
 std::string fontFace(std::string_view family);

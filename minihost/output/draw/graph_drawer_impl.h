@@ -37,6 +37,9 @@ inline double textWidth(std::string_view text, double size) { return static_cast
 // The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
 // that fits).
 std::string fitText(const std::string& text, double size, bool bold, double width);
+// A panel header as it fits `width`: whole, else its values alone (kHeaderShorter) in a
+// smaller size if need be and at last each shortened alike; `st` gets the size drawn.
+std::string headerFit(const std::string& text, TextStyle& st, double width);
 // The text in lines that fit `width` at that size, broken between words (a word longer than
 // the width is shortened with an ellipsis).
 std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
@@ -44,6 +47,11 @@ std::vector<std::string> wrapText(const std::string& text, double size, bool bol
 // for an empty label); each line after the first takes kLabelLineStep times the size more room.
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
 constexpr double kLabelLineStep = 1.2;
+// A panel header text may carry after kHeaderShorter the values it names, apart by
+// kHeaderValueSep: what a strip too narrow for "name = value, ..." shows (panelHeader).
+inline constexpr char kHeaderShorter = '\x1e', kHeaderValueSep = '\x1f';
+// Where a text shape whose point lies at `p` is drawn, and its look (`st`).
+Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
@@ -23,6 +24,9 @@ struct ShownStatistic {
     const char* keyword;
     const char* name;
 };
+// The height of a line of box statistics (8 px texts).
+constexpr double kStatLine = 10;
+
 constexpr ShownStatistic kShownStatistics[] = {
     {"N", "N"},         {"MEAN", "Mean"},        {"STD", "Std"},           {"MEDIAN", "Median"},   {"MIN", "Min"},
     {"MAX", "Max"},     {"Q1", "Q1"},            {"Q3", "Q3"},             {"RANGE", "Range"},     {"IQR", "IQR"},
@@ -110,6 +114,7 @@ void Builder::boxes() {
     std::map<std::string, Shape> connects;
     const std::vector<ShownStatistic> statsShown = shownStatistics(ctx, s.option("displaystats"));
     const bool weighted = ctx.roleColumn(s, "weight") >= 0;
+    std::set<std::pair<std::string, std::size_t>> named;  // (category, statistic) named under grouped boxes
     // Where statistics are written: beyond the data on the value axis.
     double dataLow = 0, dataHigh = 0;
     bool anyData = false;
@@ -124,7 +129,6 @@ void Builder::boxes() {
             if (k != "N" && k != "STD") take(v);
         for (const auto& [v, far] : b.outliers) take(v);
     }
-    const double span = dataHigh > dataLow ? dataHigh - dataLow : std::max(std::fabs(dataHigh), 1.0);
     for (const Box& b : boxes) {
         auto get = [&](const char* k) -> std::optional<double> {
             auto it = b.stats.find(k);
@@ -229,26 +233,34 @@ void Builder::boxes() {
             // Without weights the sum of the weights is the count.
             if (key == "SUMWGT" && !weighted) v = get("N");
             if (!v) continue;
-            Shape t;
-            t.kind = Shape::Text;
-            const double row = static_cast<double>(k) + 1;
-            if (horiz) t.points = {{AxisValue::num(dataHigh + span * 0.05), AxisValue::cat(cat, centre - half + slot * 0.8 * (row - 0.5) / static_cast<double>(statsShown.size()))}};
-            else t.points = {at(0, dataLow - span * 0.07 * row)};
-            t.text = std::string(statsShown[k].name) + " = " + numberText(std::round(*v * 100) / 100);
-            t.style = *styleElement("GraphDataText");
-            t.place = horiz ? TextPlace::Right : TextPlace::Center;
-            t.placeGap = 0;
-            t.cssClass = "box-stat";
-            out.shapes.push_back(std::move(t));
+            // Below the lowest data of all boxes, a line each (beside the highest, horizontal
+            // boxes: one above the other within the box's slot), so that no whisker, cap or
+            // outlier crosses them; the axis leaves them room inside the wall. Under boxes of
+            // several groups the name takes a line of its own once under the category, and each
+            // box's value stands under that box.
+            const std::string value = numberText(std::round(*v * 100) / 100);
+            const bool split = !horiz && ng > 1;
+            const auto statText = [&](std::string text, double line, bool named = false) {
+                Shape t;
+                t.kind = Shape::Text;
+                if (horiz) t.points = {{AxisValue::num(dataHigh), AxisValue::cat(cat, centre - half + slot * 0.8 * (line + 0.5) / static_cast<double>(statsShown.size()))}};
+                else if (named) t.points = {{AxisValue::cat(cat, 0), AxisValue::num(dataLow)}};
+                else t.points = {at(0, dataLow)};
+                t.text = std::move(text);
+                t.style = *styleElement("GraphDataText");
+                t.place = horiz ? TextPlace::Right : TextPlace::Bottom;
+                t.placeGap = horiz ? 6 : 8 + kStatLine * line;
+                t.cssClass = "box-stat";
+                out.shapes.push_back(std::move(t));
+            };
+            const double line = static_cast<double>(k) * (split ? 2 : 1);
+            if (split) {
+                if (named.insert({cat, k}).second) statText(statsShown[k].name, line, true);
+                statText(value, line + 1);
+            } else {
+                statText(std::string(statsShown[k].name) + " = " + value, line);
+            }
         }
-    }
-    // Room beside horizontal boxes for their statistics.
-    if (horiz && !statsShown.empty() && anyData) {
-        Shape room;
-        room.kind = Shape::Text;
-        room.points = {{AxisValue::num(dataHigh + span * 0.45), AxisValue::cat(xc >= 0 && !boxes.empty() ? boxes.front().cat : only)}};
-        room.cssClass = "box-stat";
-        out.shapes.push_back(std::move(room));
     }
     for (auto& [group, c] : connects) {
         if (c.points.size() < 2) continue;

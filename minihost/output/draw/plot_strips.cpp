@@ -41,7 +41,11 @@ void Builder::axisTable() {
     (vertical ? out.yLabel : out.xLabel) = columnTitle(pc);
     // class=: a row (column) of its own for each class value, across the table's other axis.
     const int cc = ctx.roleColumn(s, "class");
-    if (cc >= 0) (vertical ? out.categoryX : out.categoryY) = true;
+    // classDisplay=cluster: the classes share one row, each class's value at its group's place
+    // in the cluster of a category (as clustered bars stand).
+    const bool clustered = cc >= 0 && upperText(ctx.word(s.option("classdisplay"))) == "CLUSTER";
+    const std::vector<std::string> classKeys = clustered ? groups(cc, false) : std::vector<std::string>{};
+    if (cc >= 0 && !clustered) (vertical ? out.categoryX : out.categoryY) = true;
     // colorGroup=: each value in its group's data colour, or the colour its attribute map gives
     // the group; textGroup=: the text look its map gives the group (colour, weight, style),
     // else the group's data colour. A colour group decides the colour over a text group.
@@ -85,8 +89,14 @@ void Builder::axisTable() {
         }
         Shape t;
         t.kind = Shape::Text;
-        const AxisValue across = cc >= 0 ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
-        t.points = {vertical ? std::make_pair(across, ctx.cellAxis(pc, r)) : std::make_pair(ctx.cellAxis(pc, r), across)};
+        const AxisValue across = cc >= 0 && !clustered ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
+        AxisValue at = ctx.cellAxis(pc, r);
+        if (clustered && at.category && classKeys.size() > 1) {
+            const auto g = static_cast<std::size_t>(std::find(classKeys.begin(), classKeys.end(), ctx.cellText(cc, r)) - classKeys.begin());
+            const auto [left, right] = clusterSlot(0.8, classKeys.size(), std::min(g, classKeys.size() - 1));
+            at.number = (left + right) / 2;
+        }
+        t.points = {vertical ? std::make_pair(across, at) : std::make_pair(at, across)};
         t.text = shownText(vc, r);  // in its variable's format when it has one
         t.style = *styleElement("GraphValueText");
         if (tg >= 0) groupLook(textKeys, textLooks, ctx.cellText(tg, r), false, t);

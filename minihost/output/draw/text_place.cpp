@@ -1,4 +1,5 @@
 // Texts placed against a point: the side or corner a plot asks for, turned around the point.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -50,6 +51,25 @@ Point placedAt(double x, double y, TextStyle& st, TextPlace place, double gap) {
 void placeText(Figure& fig, double x, double y, std::string content, TextStyle st, TextPlace place, double gap) {
     const Point at = placedAt(x, y, st, place, gap);
     fig.text(at.x, at.y, std::move(content), st);
+}
+
+TextBox textBox(double x, double y, const std::string& content, const TextStyle& st) {
+    const double w = textWidth(content, st.size, st.bold);
+    const double left = st.anchor == Anchor::Middle ? -w / 2 : st.anchor == Anchor::End ? -w : 0;
+    // The corners in the text's own frame (baseline at 0, y down), turned around the point.
+    const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool first = true;
+    for (const double cx : {left, left + w})
+        for (const double cy : {-kAscent * st.size, kDescent * st.size}) {
+            const double px = x + cx * c - cy * s, py = y + cx * s + cy * c;
+            x0 = first ? px : std::min(x0, px);
+            x1 = first ? px : std::max(x1, px);
+            y0 = first ? py : std::min(y0, py);
+            y1 = first ? py : std::max(y1, py);
+            first = false;
+        }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 std::string fontFace(std::string_view family) {
