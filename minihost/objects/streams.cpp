@@ -93,6 +93,7 @@ bool FlatFileStream::fail() {
     pending_.reset();
     mode_ = Mode::Closed;
     minihost::logMessage(990, 19, {path_.string()});
+    minihost::markStepIncomplete();
     return false;
 }
 
@@ -105,6 +106,7 @@ bool FlatFileStream::refused() {
     pending_.reset();
     mode_ = Mode::Closed;
     minihost::logMessage(990, output ? 29 : 44, {path_.string()});
+    minihost::markStepIncomplete();
     return true;
 }
 

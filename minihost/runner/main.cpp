@@ -106,10 +106,14 @@ int commandRun(const RunArguments& a) {
     std::error_code ec;
     const bool logWritten = !minihost::runLogFailed() && fs::is_regular_file(result.out / "log.txt", ec);
     if (result.exitStatus == kNotRun) {
+        // What kept the program from running (a command-line mistake, say) is shown here too.
+        std::cerr << "minihost: the program was not run:\n";
+        for (const auto& m : result.messages)
+            if (m.level == 'E') std::cerr << "  " << m.text << "\n";
         if (logWritten)
-            std::cerr << "minihost: the program was not run; see " << (result.out / "log.txt").string() << "\n";
+            std::cerr << "minihost: see " << (result.out / "log.txt").string() << "\n";
         else
-            std::cerr << "minihost: the program was not run:\n" << result.log;
+            std::cerr << result.log;
     } else if (!logWritten) {
         std::cerr << "minihost: the log cannot be written; it follows:\n" << result.log;
     }
