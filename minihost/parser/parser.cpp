@@ -449,11 +449,9 @@ private:
         const std::vector<std::string> valid = acceptedKeywords(X);
         if (valid.empty()) return false;
         const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
-        // A keyword of the grammar out of place (a statement after a missing ";", say) is left
-        // to the repair, unless it is written as an option (followed by "=").
-        if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals &&
-            tok_.read(la.end, mode_, Sign::Blocked).cls != zor::term::EQUALS)
-            return false;
+        // A keyword of the grammar out of place (a statement after a missing ";", an option
+        // before its "/" or of another statement) is left to the repair.
+        if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals) return false;
         if (statementStart_) {
             std::string hint = validHint(la.upper, valid);
             // Axis statements by another name: the grammar's own ones are named.
