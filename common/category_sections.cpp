@@ -267,8 +267,7 @@ int32_t writeCategoryResponse(const CategoryCalls& calls, KxObject* stream, int3
     if (recordKind) kx::listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 
     if (info->type == kVarCharacter) {
-        const std::string_view insert = axisTable ? " VALUE   " : " RESPONSE";
-        xpmlog(kSharedMessageSet, 6, static_cast<int32_t>(insert.size()), insert.data());
+        logCharacterInNumericRole(kSharedMessageSet, 6, info, axisTable ? " VALUE=" : " RESPONSE=");
         return 1;
     }
 

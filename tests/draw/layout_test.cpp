@@ -409,7 +409,7 @@ TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
         EXPECT_GE(b.w, 20) << b.x;
         EXPECT_GE(b.h, 20) << b.y;
     }
-    const std::string note = "NOTE 990/48: Drawing: the graph is enlarged to 1480 by 720 pixels to give its panel cells room.\n";
+    const std::string note = "NOTE 990/48 at line 1, column 1: Drawing: the graph is enlarged to 1480 by 720 pixels to give its panel cells room.\n";
     EXPECT_NE(p.log.find(note), std::string::npos) << p.log;
     // Two pages of one step, both enlarged: the note once, with the size of the first.
     const auto pages = runPages("proc qvpanel data=units; panelby Unit / columns=16 rows=4; scatter x=X y=Y; run;");

@@ -383,7 +383,7 @@ TEST_F(TranslateTest, CharacterVariableInANumericRoleFails) {
     const Case cases[] = {
         {"HISTOGRAM", kX, kName, 0, 0, " HISTOGRAM"},  // its variable has no role name: the statement's
         {"VBOX", kX, kRegion, kY, kName, " VBOX"},
-        {"VBAR", kX, kRegion, kY, kName, " RESPONSE"},
+        {"VBAR", kX, kRegion, kY, kName, " RESPONSE="},
         {"BAND", kX, kAge, kLower, kName, " LimitLower="},
     };
     for (const Case& c : cases) {
