@@ -139,6 +139,11 @@ void reportNotAName(std::string_view value, std::string_view option) {
            option.data());
 }
 
+void reportValueLeftOut(std::string_view value, std::string_view option) {
+    xpmlog(990, 68, static_cast<int32_t>(value.size()), value.data(), static_cast<int32_t>(option.size()),
+           option.data());
+}
+
 void writeVariableReference(KxObject* stream, std::string_view key, bool nameLiterals) {
     const bool expression = key.size() >= 10 && key.substr(0, 10) == "eval(sort(";
     if (!expression && (nameLiterals || !isPlainName(key)))

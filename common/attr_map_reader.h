@@ -77,6 +77,9 @@ bool referenceMatches(std::string_view upperId, const Reference& reference);
 bool isBareWord(std::string_view text);
 // Logs 990/27 for a value that cannot be written bare.
 void reportNotAName(std::string_view value, std::string_view option);
+// 990/68 (warning): a map value written bare that is not a name; the value is left out and
+// the map is used without it.
+void reportValueLeftOut(std::string_view value, std::string_view option);
 
 // Writes a variable reference: an expression the translator built ("eval(sort(...)") as it is, a
 // name as a name literal when name literals are in force or the name is not a plain name,

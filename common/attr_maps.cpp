@@ -238,7 +238,7 @@ private:
             if (const Column* c = reader_.column(name)) {
                 style = reader_.text(*c);
                 if (!style.empty() && !attrmap::isBareWord(style)) {
-                    attrmap::reportNotAName(style, name);
+                    attrmap::reportValueLeftOut(style, name);
                     style.clear();
                 }
             }
@@ -274,7 +274,7 @@ private:
                 const std::string text = reader_.text(c);
                 if (text.empty()) return std::nullopt;
                 if (!attrmap::isBareWord(text)) {
-                    attrmap::reportNotAName(text, a.column);
+                    attrmap::reportValueLeftOut(text, a.column);
                     return std::nullopt;
                 }
                 return std::string(text);

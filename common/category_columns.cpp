@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/kx_calls.h"
+#include "common/plot_sections.h"
 #include "common/shared_statements.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
@@ -79,7 +80,7 @@ int32_t processCatColorRespVariable(KxObject* stream, int32_t colourVar, Procedu
     kx::listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 
     if (info->type == kVarCharacter) {
-        logMessage(6, "COLORRESPONSE");
+        logCharacterInNumericRole(kSharedMessageSet, 6, info, " COLORRESPONSE=");
         return 1;
     }
     const std::string column = summaryColumnName(statCode < 1 ? 11 : statCode, requestIndex, nameOf(info));

@@ -163,6 +163,9 @@ bool needsNumeric(const VariableRoleTable& table, std::string_view role, const c
 // The role as the user knows it, for the refusal's message.
 std::string reportedRole(const VariableRoleTable& table, std::string_view role, const char* keyword) {
     if (std::string_view special = specialRole(role); !special.empty()) return std::string(special);
+    // The variable of these statements is written without a role name: the statement names it.
+    for (std::string_view p : {"HISTOGRAM", "DENSITY", "FRINGE"})
+        if ((role == " X=" || role == " Y=") && keywordStarts(keyword, p)) return " " + std::string(p);
     for (std::string_view p : table.reportedKeywords)
         if (keywordStarts(keyword, p)) return " " + std::string(p);
     return std::string(role);
@@ -177,7 +180,7 @@ int32_t writeVariableRole(const VariableRoleTable& table, KxObject* stream, std:
     const bool character = info->type == kVarCharacter;
     if (character && needsNumeric(table, role, keyword)) {
         const std::string reported = reportedRole(table, role, keyword);
-        logText(table.characterInNumericRole, reported);
+        logCharacterInNumericRole(table.characterInNumericRole.set, table.characterInNumericRole.number, info, reported);
         return 1;
     }
 
@@ -264,8 +267,7 @@ int32_t writeCategoryResponse(const CategoryCalls& calls, KxObject* stream, int3
     if (recordKind) kx::listAddInt(state->catPlotKinds, catPlotKindOf(keyword));
 
     if (info->type == kVarCharacter) {
-        const std::string_view insert = axisTable ? " VALUE   " : " RESPONSE";
-        xpmlog(kSharedMessageSet, 6, static_cast<int32_t>(insert.size()), insert.data());
+        logCharacterInNumericRole(kSharedMessageSet, 6, info, axisTable ? " VALUE=" : " RESPONSE=");
         return 1;
     }
 
@@ -650,7 +652,8 @@ int32_t writeColourResponse(CategorySection& c) {
         VariableInfo* info = describeVariable(st, colourVar);
         if (info == nullptr) return 1;
         if (info->type == kVarCharacter) {
-            logText(m.characterColourResponse, " COLORRESPONSE");
+            logCharacterInNumericRole(m.characterColourResponse.set, m.characterColourResponse.number, info,
+                                      " COLORRESPONSE=");
             return 1;
         }
         const std::string name(variableName(info));

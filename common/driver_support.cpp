@@ -234,6 +234,16 @@ KxObject* compileTemplate(KxObject* root, const char* text, int32_t length, std:
     return compiled;
 }
 
+TranslatingStatement::TranslatingStatement(StatementNode* statement) : control_(currentParseControl()) {
+    if (control_ == nullptr) return;
+    previous_ = control_->currentStatement;
+    control_->currentStatement = statement;
+}
+
+TranslatingStatement::~TranslatingStatement() {
+    if (control_ != nullptr) control_->currentStatement = previous_;
+}
+
 StatementNode* parseStep(ParseControl** control, GrammarCallback callback, GrammarDescriptor* grammar) {
     xinit();
     *control = currentParseControl();

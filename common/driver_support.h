@@ -25,6 +25,21 @@ double logOf(double value, int32_t base);
 // statement (the PROC statement), or NULL when the parser could not start, the step did not
 // parse or it holds no statement; *control is the parse control (NULL when none).
 StatementNode* parseStep(ParseControl** control, GrammarCallback callback, GrammarDescriptor* grammar);
+
+// While one lives, the step's ParseControl points at the statement being translated, so that
+// the host gives the messages logged meanwhile that statement's position; at its end it points
+// where it pointed before.
+class TranslatingStatement {
+public:
+    explicit TranslatingStatement(StatementNode* statement);
+    ~TranslatingStatement();
+    TranslatingStatement(const TranslatingStatement&) = delete;
+    TranslatingStatement& operator=(const TranslatingStatement&) = delete;
+
+private:
+    ParseControl* control_;
+    StatementNode* previous_ = nullptr;
+};
 // The end of every run, after the procedure has released its own objects: the step's
 // "___graph___" entry removed, the string manager and the output manager released, the memory
 // message for an out-of-memory end, and the exit with the return code.

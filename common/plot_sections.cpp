@@ -71,6 +71,13 @@ std::string_view variableName(const VariableInfo* info) {
     return info->name ? std::string_view(info->name, static_cast<size_t>(info->nameLength)) : std::string_view{};
 }
 
+void logCharacterInNumericRole(int32_t messageSet, int32_t messageNumber, const VariableInfo* info,
+                               std::string_view role) {
+    const std::string_view name = info != nullptr ? variableName(info) : std::string_view{};
+    xpmlog(messageSet, messageNumber, static_cast<int32_t>(name.size()), name.data(), static_cast<int32_t>(role.size()),
+           role.data());
+}
+
 std::string_view variableLabel(const VariableInfo* info) {
     return info->label && info->labelLength > 0 ? std::string_view(info->label, static_cast<size_t>(info->labelLength))
                                                 : std::string_view{};
@@ -476,7 +483,8 @@ int32_t writeHeatMapColourRoles(PlotSection& p) {
         VariableInfo* info = describe(st, variable);
         if (info == nullptr) return 1;
         if (info->type == kVarCharacter) {
-            logText(p.calls->messages.characterColourResponse, " COLORRESPONSE");
+            logCharacterInNumericRole(p.calls->messages.characterColourResponse.set,
+                                      p.calls->messages.characterColourResponse.number, info, " COLORRESPONSE=");
             return 1;
         }
         const std::string_view name = nameOf(info);

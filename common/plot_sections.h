@@ -21,6 +21,10 @@ namespace zor {
 VariableInfo* describeVariable(ProcedureState* state, int32_t variable);
 std::string_view variableName(const VariableInfo* info);
 std::string_view variableLabel(const VariableInfo* info);  // empty when none
+// The procedure's message for a character variable where a number is needed: the variable's
+// name, then the role as the user wrote it (with its leading blank: " X=", " HISTOGRAM").
+void logCharacterInNumericRole(int32_t messageSet, int32_t messageNumber, const VariableInfo* info,
+                               std::string_view role);
 
 // A numeric category variable without a format is given BEST6 for the rest of the run (the
 // format name taken from the stream's pool), with the procedure's note.

@@ -118,6 +118,11 @@ void logOutOfRange(double value, std::string_view option, int32_t lowest, int32_
            static_cast<int32_t>(low.size()), low.data(), static_cast<int32_t>(high.size()), high.data());
 }
 
+void noteReversedViewRange(double min, double max) {
+    if (!(min > max)) return;
+    xpmlog(990, 69, min, max, max, min);
+}
+
 bool readPercentDecimals(const StatementNode* proc, int cell, ProcedureState* state) {
     state->pctDecimals = 1;
     if (!cellGiven(proc, cell)) return true;

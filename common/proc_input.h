@@ -49,6 +49,9 @@ ProcInputVerdict checkProcInput(const StatementNode* proc, const ProcInputTable&
 
 // Logs 990/40: the value of the option (its "%g" text) lies outside lowest to highest.
 void logOutOfRange(double value, std::string_view option, int32_t lowest, int32_t highest);
+// An axis whose MIN= is greater than its MAX= is drawn from the smaller to the larger: a note
+// says so (990/69). Nothing is logged otherwise.
+void noteReversedViewRange(double min, double max);
 
 // The most decimals a percent value is shown with.
 inline constexpr int32_t kMostPercentDecimals = 31;

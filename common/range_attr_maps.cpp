@@ -220,7 +220,7 @@ private:
         const std::string text = reader_.text(c);
         if (text.empty()) return {};
         if (!attrmap::isBareWord(text)) {
-            attrmap::reportNotAName(text, column);
+            attrmap::reportValueLeftOut(text, column);
             return {};
         }
         return std::string(text);

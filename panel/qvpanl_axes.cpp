@@ -11,6 +11,7 @@
 #include "common/attr_text.h"
 #include "common/kx_calls.h"
 #include "common/option_cells.h"
+#include "common/proc_input.h"
 #include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/services.h"
@@ -239,6 +240,7 @@ void writeValueRange(AxisWork& w) {
     }
     if (!w.viewRangeWritten && w.g.value != nullptr) {
         KxObject* group = w.g.value;
+        if (given(s, ac::MIN) && given(s, ac::MAX)) zor::noteReversedViewRange(cellNumber(s, ac::MIN), cellNumber(s, ac::MAX));
         if (given(s, ac::MIN)) {
             put(group, " viewmin=");
             putNumber(group, cellNumber(s, ac::MIN));
@@ -401,7 +403,7 @@ void writeTickDetails(AxisWork& w) {
         KxObject* group = !format.empty() && format.front() == '$' ? w.g.discrete : w.g.value;
         if (!isFormatName(format)) {
             // Written bare into the template: anything but a format name is refused.
-            zor::xpmlog(990, 27, static_cast<int32_t>(format.size()), format.data(), 13, "VALUESFORMAT=");
+            zor::xpmlog(990, 68, static_cast<int32_t>(format.size()), format.data(), 13, "VALUESFORMAT=");
         } else if (group != nullptr) {
             put(group, " TickValueFormat=");
             put(group, format);
@@ -437,6 +439,7 @@ void join(KxObject*& group, std::string_view head, KxObject* out) {
 }  // namespace
 
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* stream, int32_t horizontal) {
+    const zor::TranslatingStatement translating(statement);
     AxisWork w{statement, state, stream, zor::keywordOf(statement).rfind("COL", 0) == 0, horizontal != 0, 0, {}};
     w.type = w.column ? state->axisTypeX : state->axisTypeY;
     writeDirectOptions(w);

@@ -277,6 +277,7 @@ bool dispatchStatements(Run& run) {
     bool panelByChecked = false;
     int32_t position = 0;
     for (StatementNode* s = run.procStatement->next; s != nullptr; s = s->next, ++position) {
+        const zor::TranslatingStatement translating(s);
         st.stmtFlags = s->flags;
         if (keywordIs(s, "STYLEATTRS")) continue;
         if (c.nameLiterals) zor::setStateFlag(&st, zor::kFlagNameLiterals);
@@ -296,6 +297,7 @@ bool dispatchStatements(Run& run) {
     if (c.hasAxisTable) {
         for (StatementNode* s = run.procStatement->next; s != nullptr; s = s->next) {
             if (!isAxisTable(s)) continue;
+            const zor::TranslatingStatement translating(s);
             st.stmtFlags = s->flags;
             if (c.hasSummarisedCategory) {
                 zor::parseAxisTableVars(kPanelCalls, run.kxRoot, s, &st, 1, c.horizontal);

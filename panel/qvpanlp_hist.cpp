@@ -103,7 +103,7 @@ int32_t writeFrequency(zor::StatementNode* statement, zor::ProcedureState* state
     zor::VariableInfo* info = zor::describeVariable(state, freq);
     if (info == nullptr) return 1;
     if (info->type == zor::kVarCharacter) {
-        zor::xpmlog(kMessageSet, kMsgCharacterInNumericRole, 6, " FREQ=");
+        zor::logCharacterInNumericRole(kMessageSet, kMsgCharacterInNumericRole, info, " FREQ=");
         return 1;
     }
     if (kx::listIndexOf(state->columnVarNums, freq) == 0) {

@@ -60,7 +60,7 @@ int32_t writeWeight(PlotWork& w) {
     zor::VariableInfo* info = zor::describeVariable(st, variable);
     if (info == nullptr) return 1;
     if (info->type == zor::kVarCharacter) {
-        zor::xpmlog(kMessageSet, kMsgCharacterInNumericRole, 8, " WEIGHT=");
+        zor::logCharacterInNumericRole(kMessageSet, kMsgCharacterInNumericRole, info, " WEIGHT=");
         return 1;
     }
     // The column without a label of its own and without axis use.

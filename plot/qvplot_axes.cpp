@@ -10,6 +10,7 @@
 #include "host/services.h"
 #include "plot/qvplot_cells.h"
 #include "common/kx_calls.h"
+#include "common/proc_input.h"
 #include "plot/qvplot_translators.h"
 #include "plot/qvplot_other_internal.h"
 
@@ -257,6 +258,7 @@ void writeViewRange(AxisWork& w) {
         KxObject* target = sub.linear ? sub.linear : sub.log ? sub.log : sub.time;
         const bool dynamic = horizontal ? (mode == 2 || mode == 3) : (mode == 1 || mode == 4);
         if (target != nullptr) {
+            if (given(s, ac::MIN) && given(s, ac::MAX)) noteReversedViewRange(cellNumber(s, ac::MIN), cellNumber(s, ac::MAX));
             if (given(s, ac::MIN)) {
                 put(target, " viewmin=");
                 putNumber(target, cellNumber(s, ac::MIN));
@@ -487,7 +489,7 @@ void writeTickDetails(AxisWork& w) {
         const std::string_view format = cellText(s, ac::VALUESFORMAT);
         KxObject* target = sub.linear ? sub.linear : sub.time ? sub.time : sub.log ? sub.log : sub.discrete;
         if (!isFormatName(format)) {
-            xpmlog(990, 27, static_cast<int32_t>(format.size()), format.data(), 13, "VALUESFORMAT=");
+            xpmlog(990, 68, static_cast<int32_t>(format.size()), format.data(), 13, "VALUESFORMAT=");
         } else if (format.front() != '$') {
             if (target != nullptr && target != sub.discrete) {
                 put(target, " TickValueFormat=");
@@ -551,6 +553,7 @@ void closeAxisOptions(AxisWork& w) {
 }  // namespace
 
 int32_t parseAxes(StatementNode* statement, ProcedureState* state, KxObject* axisOptionStream, int32_t mode) {
+    const zor::TranslatingStatement translating(statement);
     StatementNode* s = statement;
     KxObject* main = newOutputStream(axisOptionStream);
     if (main == nullptr) return 1;

@@ -518,6 +518,7 @@ bool writeAxisDefaults(Run& run) {
 bool dispatchStatements(Run& run) {
     int index = 0;
     for (StatementNode* s = run.procStatement->next; s != nullptr; s = s->next, ++index) {
+        const zor::TranslatingStatement translating(s);
         if (!dispatchOne(run, s, index)) return false;
     }
     StatementCensus& c = run.census;

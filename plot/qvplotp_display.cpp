@@ -61,7 +61,7 @@ int32_t registerNumericColumn(PlotWork& w, int32_t variable, std::string_view ro
     VariableInfo* info = variableInfo(w.state, variable);
     if (info == nullptr) return 1;
     if (info->type == kVarCharacter) {
-        logText(854, 6, role);
+        logCharacterInNumericRole(854, 6, info, role);
         return 1;
     }
     return processVariable(w.stream, " ", 1, variable, w.state, nullptr);

@@ -72,6 +72,11 @@ public:
         return d && number >= 1 && number <= d->variableCount() && d->columnInfo(number).numeric();
     }
 
+    std::string dataSetName(zor::DataSet* ds) override {
+        OpenDataSet* d = findOpen(ds);
+        return d ? d->name() : std::string();
+    }
+
     int findVariable(zor::DataSet* ds, const std::string& name) override {
         OpenDataSet* d = findOpen(ds);
         return d ? d->findVariable(name) : 0;

@@ -104,6 +104,7 @@ void FlatFileStream::reportFailure() const {
         output::stepFileFailed(path_.string(), *problem);
     else
         minihost::logMessage(990, 19, {path_.string()});
+    minihost::markStepIncomplete();
 }
 
 // The run's own outputs (its log, a step folder's files) and its inputs (the program, the data
@@ -115,6 +116,7 @@ bool FlatFileStream::refused() {
     pending_.reset();
     mode_ = Mode::Closed;
     minihost::logMessage(990, output ? 29 : 44, {path_.string()});
+    minihost::markStepIncomplete();
     return true;
 }
 

@@ -41,6 +41,11 @@ public:
     virtual int variableCount(zor::DataSet* ds) = 0;
     virtual std::string variableName(zor::DataSet* ds, int number) = 0;
     virtual bool variableIsNumeric(zor::DataSet* ds, int number) = 0;
+    // The data set's name as messages show it ("LIB.MEMBER"); "" when not known.
+    virtual std::string dataSetName(zor::DataSet* ds) {
+        (void)ds;
+        return {};
+    }
     // Number of the variable with this name (case-blind), 0 when there is none.
     virtual int findVariable(zor::DataSet* ds, const std::string& name) = 0;
 

@@ -70,6 +70,51 @@ std::string unquote(const std::string& text) {
     return out;
 }
 
+// Edit distance (insertions, deletions, replacements) of two words, case-blind; stops counting
+// past `limit` (returns limit + 1).
+int editDistance(const std::string& a, const std::string& b, int limit) {
+    const std::string x = upperText(a), y = upperText(b);
+    if (static_cast<int>(x.size() > y.size() ? x.size() - y.size() : y.size() - x.size()) > limit) return limit + 1;
+    std::vector<int> row(y.size() + 1);
+    for (size_t j = 0; j <= y.size(); ++j) row[j] = static_cast<int>(j);
+    for (size_t i = 1; i <= x.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        int best = row[0];
+        for (size_t j = 1; j <= y.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+            best = std::min(best, row[j]);
+        }
+        if (best > limit) return limit + 1;
+    }
+    return row[y.size()];
+}
+
+// The closest of `candidates` to `word` at an edit distance of 1 or 2 ("" when none); the
+// first in order wins a tie.
+std::string closestWord(const std::string& word, const std::vector<std::string>& candidates) {
+    std::string best;
+    int bestDistance = 3;
+    for (const std::string& c : candidates) {
+        const int d = editDistance(word, c, 2);
+        if (d >= 1 && d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+// A variable of the data set spelled close to `name`, as the data set spells it.
+std::string closeSpelling(ParserDataAccess& access, zor::DataSet* ds, const std::string& name) {
+    std::vector<std::string> names;
+    const int count = access.variableCount(ds);
+    for (int v = 1; v <= count; ++v) names.push_back(access.variableName(ds, v));
+    return closestWord(name, names);
+}
+
 // Text list of an option cell (kind 5, host byte 0x01): cell data points to one of these.
 struct TextList {
     std::vector<std::string> items;
@@ -84,6 +129,9 @@ struct Store {
     std::map<const zor::OptionCell*, std::vector<double>> numberLists;
     std::deque<TextList> textLists;
     std::set<const void*> textListAddresses;
+    // Where each statement (other than the PROC statement) begins, for the messages logged
+    // while it is translated.
+    std::map<const zor::StatementNode*, SourcePosition> positions;
 
     void clear() { *this = Store(); }
 };
@@ -154,6 +202,12 @@ struct ActionRec {
     int arg(size_t i, int dflt = 0) const { return i < args.size() ? args[i] : dflt; }
 };
 
+class Parser;
+Parser*& activeParser() {
+    static Parser* parser = nullptr;
+    return parser;
+}
+
 class Parser {
     struct NumItem {
         double start = 0, end = 0, step = 1;
@@ -170,8 +224,20 @@ public:
         tok_.reset(&text, static_cast<int16_t>(g_.T));
         procName_ = upperText(stepProcedureName());
         stack_.push_back(g_.T + 1);  // the goal
+        activeParser() = this;
         while (!stack_.empty() && !stopped_) step();
+        activeParser() = nullptr;
+        // Translation starts at the PROC statement; the modules point this at each statement
+        // they translate, so that its messages carry the statement's position.
+        pc_->currentStatement = pc_->firstStatement;
         return pc_->parseError != 0 ? 1 : 0;
+    }
+
+    // Where a message logged now points: the token a check names, else the token being read.
+    SourcePosition messagePosition() const {
+        const size_t at = messageAt_ != std::string::npos ? messageAt_ : la_ ? la_->begin : pos_;
+        auto [l, c] = tok_.lineCol(at);
+        return {l + stepFirstLine() - 1, c};
     }
 
 private:
@@ -180,7 +246,7 @@ private:
         while (!la_) {
             Token t = tok_.read(pos_, mode_, signAllowed_);
             if (t.cls == 0) {
-                syntaxError(t, "the text is not a token (" + t.error + "); it is ignored");
+                syntaxError(t, t.error + "; it is ignored");
                 pos_ = t.end;
                 continue;
             }
@@ -225,11 +291,12 @@ private:
         la_.reset();
         pos_ = t.end;
         // A "-" after a name, number or ")" is punctuation; after a keyword it may sign a number.
-        signAllowed_ = !blocksSign(t) || (t.word && lastTerminal_ >= zor::term::FIRST_KEYWORD);
+        signAllowed_ = t.word && lastTerminal_ >= zor::term::FIRST_KEYWORD ? Sign::Allowed : signAfter(t);
         mode_.dataSetName = false;
         if (statementStart_) {
             statementKeyword_ = t.word ? t.upper : upperText(t.text);
             statementLine_ = lineOf(t.begin);
+            statementColumn_ = tok_.lineCol(t.begin).second;
         }
         statementStart_ = t.cls == zor::term::ENDJB;
         consumed_.push_back(t);
@@ -243,6 +310,13 @@ private:
     int lineOf(size_t pos) const { return tok_.lineCol(pos).first + stepFirstLine() - 1; }
 
     void traceLine(const std::string& s) { logMessage(990, 20, {s}); }
+
+    // Logs a message that points at the token beginning at pos.
+    void logAt(size_t pos, int set, int number, const std::vector<Insert>& inserts) {
+        messageAt_ = pos;
+        logMessage(set, number, inserts);
+        messageAt_ = std::string::npos;
+    }
 
     // ---------------------------------------------------------------- driver
     void step() {
@@ -288,11 +362,141 @@ private:
 
     // ---------------------------------------------------------------- errors and repair
     void syntaxError(const Token& at, const std::string& repairText) {
-        auto [l, c] = tok_.lineCol(at.begin);
-        std::string shown = at.cls == g_.T ? std::string("end of step") : at.text;
-        logMessage(990, 2, {static_cast<int32_t>(l + stepFirstLine() - 1), static_cast<int32_t>(c), shown, repairText});
         pc_->parseError = 1;
         if (++repairs_ > kMaxRepairs) stopped_ = true;
+        // The repair of a mistake already reported (up to the end of what it named) is silent.
+        if (quietUntil_ != std::string::npos && at.begin < quietUntil_ && !stopped_) return;
+        auto [l, c] = tok_.lineCol(at.begin);
+        logAt(at.begin, 990, 2,
+              {static_cast<int32_t>(l + stepFirstLine() - 1), static_cast<int32_t>(c), shownText(at), repairText});
+    }
+
+    // A token as the user wrote it; the end of the step in words.
+    std::string shownText(const Token& t) const {
+        if (t.cls == g_.T) return "end of step";
+        if (t.cls == zor::term::ENDJB) return ";";
+        return t.text;
+    }
+
+    // What the user writes for a grammar symbol, in the words of a repair message: a keyword
+    // as its name, punctuation quoted, a value class by what it takes.
+    std::string terminalWords(int code) const {
+        switch (code) {
+            case zor::term::ENDJB: return "';'";
+            case zor::term::NAMEX: return "a name";
+            case zor::term::QS: return "a quoted text";
+            case zor::term::INT: return "a whole number";
+            case zor::term::NBR: return "a number";
+            case zor::term::COMPOUND: return "a data set name";
+            case zor::term::FMT: return "a format";
+            case zor::term::DATE: return "a date";
+            case zor::term::TIME: return "a time";
+            case zor::term::DATETIME: return "a date-time";
+            case zor::term::MISSING: return "'.'";
+            case zor::term::VLITERAL: return "a name literal";
+            default: break;
+        }
+        if (code == g_.T) return "the end of the step";
+        if (code > zor::term::EQUALS && code < g_.T) {
+            std::string name = g_.name(code);
+            if (!name.empty() && name.back() == '$') name.pop_back();
+            return upperText(name);
+        }
+        if (code >= zor::term::PERCENT && code <= zor::term::EQUALS) return "'" + g_.name(code) + "'";
+        return "a value";
+    }
+
+    // Keywords the symbol accepts next, in the grammar's order, without repeats.
+    std::vector<std::string> acceptedKeywords(int symbol) const {
+        std::vector<std::string> words;
+        for (int k = zor::term::FIRST_KEYWORD; k < g_.T; ++k) {
+            if (!accepts(symbol, k)) continue;
+            std::string name = g_.name(k);
+            if (!name.empty() && name.back() == '$') name.pop_back();
+            name = upperText(name);
+            if (std::find(words.begin(), words.end(), name) == words.end()) words.push_back(name);
+        }
+        return words;
+    }
+
+    static std::string joinList(const std::vector<std::string>& words) {
+        std::string out;
+        for (size_t k = 0; k < words.size(); ++k) out += (k == 0 ? "" : k + 1 == words.size() ? " or " : ", ") + words[k];
+        return out;
+    }
+
+    // " Did you mean X?" for a close spelling, else " Valid here: A, B or C." (what follows the
+    // message's first sentence).
+    static std::string validHint(const std::string& word, const std::vector<std::string>& valid) {
+        if (valid.empty()) return {};
+        const std::string close = closestWord(word, valid);
+        if (!close.empty()) return " Did you mean " + close + "?";
+        return " Valid here: " + joinList(valid) + ".";
+    }
+
+    // The statement the parser is in, as the user knows it.
+    std::string statementName() const {
+        return statementKeyword_.empty() ? "PROC " + procName_ : statementKeyword_;
+    }
+
+    // A word where the grammar takes only keywords: an unknown statement, option or option
+    // value. Reports it as such (one message) and repairs: an unknown statement is skipped,
+    // an unknown option is dropped with its "=" and value, an unknown value is dropped with
+    // whatever the repair after it takes. Returns false when the mistake is not of these kinds.
+    bool unknownWord(const Token& la, int X) {
+        if (!la.word || X <= 0 || !g_.isNonterminal(X) || accepts(X, zor::term::NAMEX)) return false;
+        if (terminalFor(la, X) != zor::term::NAMEX) return false;
+        const std::vector<std::string> valid = acceptedKeywords(X);
+        if (valid.empty()) return false;
+        const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
+        // A keyword of the grammar out of place (a statement after a missing ";", an option
+        // before its "/" or of another statement) is left to the repair.
+        if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals) return false;
+        if (statementStart_) {
+            std::string hint = validHint(la.upper, valid);
+            // Axis statements by another name: the grammar's own ones are named.
+            auto isValid = [&](const char* w) { return std::find(valid.begin(), valid.end(), w) != valid.end(); };
+            if ((la.upper == "XAXIS" || la.upper == "YAXIS") && isValid("COLAXIS") && isValid("ROWAXIS"))
+                hint = " The axis statements of PROC " + procName_ + " are COLAXIS (the column axes) and ROWAXIS (the row axes).";
+            logAt(la.begin, 990, 62, {la.upper, procName_, hint});
+            quietUntil_ = la.end;
+            pc_->parseError = 1;
+            skipStatement(la, false);
+            return true;
+        }
+        if (afterEquals) {
+            const std::string option = optionName();
+            logAt(la.begin, 990, 64, {la.upper, option, statementName(), validHint(la.upper, valid)});
+            quietUntil_ = la.end;
+            pc_->parseError = 1;
+            return false;  // the repair goes on, silently for this token
+        }
+        logAt(la.begin, 990, 63, {la.upper, statementName(), validHint(la.upper, valid)});
+        pc_->parseError = 1;
+        // Drops the word, and "= value" after it (a value in parentheses whole).
+        size_t end = la.end;
+        Token next = tok_.read(end, mode_, Sign::Blocked);
+        if (next.cls == zor::term::EQUALS) {
+            end = next.end;
+            Token value = tok_.read(end, mode_, Sign::Allowed);
+            if (value.cls == zor::term::LPAREN) {
+                int depth = 0;
+                for (Token t = value; t.cls != g_.T; t = tok_.read(end, mode_, Sign::Allowed)) {
+                    end = t.end;
+                    if (t.cls == zor::term::LPAREN) ++depth;
+                    if (t.cls == zor::term::RPAREN && --depth == 0) break;
+                    if (t.cls == zor::term::ENDJB) break;
+                }
+            } else if (value.cls != 0 && value.cls != g_.T && value.cls != zor::term::ENDJB &&
+                       value.cls != zor::term::SLASH) {
+                end = value.end;
+            }
+        }
+        quietUntil_ = end;
+        pos_ = end;
+        signAllowed_ = Sign::Blocked;
+        la_.reset();
+        return true;
     }
 
     void repair() {
@@ -307,14 +511,16 @@ private:
             repairsHere_ = 0;
         }
         const int X = grammarSymbol();
+        if (la.begin >= quietUntil_ || quietUntil_ == std::string::npos)
+            if (unknownWord(la, X)) return;
         const int inf = g_.d->costInfinity;
         // Deletion of 1..3 tokens: the next token must then be acceptable at X.
         std::vector<Token> ahead{la};
         {
-            bool sign = signAllowed_;
+            Sign sign = signAllowed_;
             for (int k = 0; k < 3 && ahead.back().cls != g_.T; ++k) {
                 Token next = ahead.back();
-                sign = !blocksSign(next);
+                sign = signAfter(next);
                 Token t;
                 size_t p = next.end;
                 for (;;) {
@@ -360,24 +566,31 @@ private:
             return;
         }
         if (bestDelete > 0) {
-            std::string what = "deleted";
-            for (int k = 0; k < bestDelete; ++k) what += " '" + ahead[static_cast<size_t>(k)].text + "'";
-            syntaxError(la, what);
+            std::string what;
+            for (int k = 0; k < bestDelete; ++k) what += (k ? " " : "") + ahead[static_cast<size_t>(k)].text;
+            syntaxError(la, "'" + what + "' is not expected here; it is ignored");
             pos_ = ahead[static_cast<size_t>(bestDelete - 1)].end;
-            signAllowed_ = !blocksSign(ahead[static_cast<size_t>(bestDelete - 1)]);
+            signAllowed_ = signAfter(ahead[static_cast<size_t>(bestDelete - 1)]);
             la_.reset();
             return;
         }
-        std::string what = "inserted";
+        std::vector<std::string> inserted;
         for (int j = 0; j < bestPop; ++j) {
             while (!stack_.empty() && stack_.back() < 0) stack_.pop_back();
             int sym = stack_.back();
             stack_.pop_back();
-            what += " " + insertionText(sym);
+            for (int code : insertedTerminals(sym)) inserted.push_back(terminalWords(code));
             // An inserted statement end makes the next token a statement's keyword.
             if (int last = lastInsertedTerminal(sym); last != 0) statementStart_ = last == zor::term::ENDJB;
         }
-        syntaxError(la, what + " before it");
+        const std::string before = la.cls == g_.T ? "the end of the step" : la.word ? la.upper : "'" + la.text + "'";
+        if (inserted.empty()) {
+            syntaxError(la, before + " is not expected here");
+        } else {
+            std::string what;
+            for (const std::string& w : inserted) what += (what.empty() ? "" : " ") + w;
+            syntaxError(la, "expected " + what + " before " + before);
+        }
     }
 
     // The last terminal that inserting symbol `sym` puts in, 0 when it puts in nothing.
@@ -389,26 +602,26 @@ private:
         return n == 0 ? 0 : tb.instbl[off + n];
     }
 
-    std::string insertionText(int sym) const {
-        if (!g_.isNonterminal(sym)) return "'" + g_.name(sym) + "'";
+    // The terminals that inserting symbol `sym` puts in, in order.
+    std::vector<int> insertedTerminals(int sym) const {
+        if (!g_.isNonterminal(sym)) return {sym};
         const auto& tb = g_.d->tables;
-        int i = sym - g_.T - 1;
-        int off = tb.insndx[i];
+        int off = tb.insndx[sym - g_.T - 1];
         int n = tb.instbl[off];
-        if (n == 0) return "(nothing)";
-        std::string s;
-        for (int k = 1; k <= n; ++k) s += std::string(k > 1 ? " " : "") + "'" + g_.name(tb.instbl[off + k]) + "'";
-        return s;
+        std::vector<int> codes;
+        for (int k = 1; k <= n; ++k) codes.push_back(tb.instbl[off + k]);
+        return codes;
     }
 
     // Skips to the next ";" and pops to the nearest nonterminal that accepts the token after it.
-    void skipStatement(const Token& at) {
+    // report: the skip is the mistake's message (false when it was reported already).
+    void skipStatement(const Token& at, bool report = true) {
         Token t = at;
         la_.reset();
         for (;;) {
             if (t.cls == g_.T) break;
             pos_ = t.end;
-            signAllowed_ = !blocksSign(t);
+            signAllowed_ = signAfter(t);
             if (t.cls == zor::term::ENDJB) break;
             do {
                 t = tok_.read(pos_, mode_, signAllowed_);
@@ -424,11 +637,13 @@ private:
             stack_.pop_back();
         }
         if (stack_.empty()) {
-            syntaxError(at, "parsing stopped");
             stopped_ = true;
+            syntaxError(at, shownText(at) + " is not expected here; the rest of the step is not read");
             return;
         }
-        syntaxError(at, "skipped to the next statement");
+        if (report)
+            syntaxError(at, (at.word ? at.upper : "'" + shownText(at) + "'") +
+                                " is not expected here; the rest of the statement is skipped");
     }
 
     // ---------------------------------------------------------------- actions
@@ -544,6 +759,7 @@ private:
         std::memcpy(node->keyword, kw.data(), std::min(kw.size(), sizeof node->keyword));
         node->sourceLine = pendingProc_ ? stepFirstLine() : statementLine_;
         if (pendingProc_) procNode_ = node;
+        else st.positions[node] = SourcePosition{statementLine_, statementColumn_};
         pendingProc_ = false;
         if (!pc_->firstStatement) pc_->firstStatement = node;
         if (lastNode_) lastNode_->next = node;
@@ -666,8 +882,11 @@ private:
         constexpr double lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
         if (t.number >= lowest && t.number <= highest) return true;
         if (t.begin != rangeErrorAt_) {
-            logMessage(990, 40, {t.text, optionName(), std::to_string(std::numeric_limits<int32_t>::min()),
-                                 std::to_string(std::numeric_limits<int32_t>::max())});
+            // The grammar's own bounds, where it checked this value, within those of an int32.
+            const bool checked = checkedAt_ == t.begin;
+            const double low = checked ? std::max(lowest, checkedMin_) : lowest;
+            const double high = checked && checkedMax_ ? std::min(highest, *checkedMax_) : highest;
+            logAt(t.begin, 990, 40, {t.text, optionName(), fmtNumber(low), fmtNumber(high)});
             rangeErrorAt_ = t.begin;
         }
         pc_->parseError = 1;
@@ -680,20 +899,20 @@ private:
     bool finiteNumber(const Token& t) {
         if ((t.cls != zor::term::INT && t.cls != zor::term::NBR) || t.word || std::isfinite(t.number)) return true;
         if (t.begin != rangeErrorAt_) {
-            logMessage(990, 6, {t.number});
+            logAt(t.begin, 990, 6, {t.number});
             rangeErrorAt_ = t.begin;
         }
         pc_->parseError = 1;
         return false;
     }
 
-    // The option the value being read belongs to: the word before the statement's last "=",
-    // else the statement's keyword.
+    // The option the value being read belongs to: the word before the statement's last "="
+    // (with the "="), else the statement's keyword.
     std::string optionName() const {
         for (size_t k = consumed_.size(); k-- > 0;) {
             const Token& t = consumed_[k];
             if (t.cls == zor::term::ENDJB) break;
-            if (t.cls == zor::term::EQUALS && k > 0) return upperText(consumed_[k - 1].text);
+            if (t.cls == zor::term::EQUALS && k > 0) return upperText(consumed_[k - 1].text) + "=";
         }
         return statementKeyword_;
     }
@@ -761,10 +980,21 @@ private:
         std::vector<std::string> names = itemNames(from);
         std::string shown = itemText(from);
         auto notFound = [&](const std::string& what) {
-            logMessage(990, 3, {what.empty() ? shown : what});
+            const std::string name = what.empty() ? shown : what;
+            std::string dataSet = access && ds ? access->dataSetName(ds) : std::string();
+            if (dataSet.empty()) dataSet = "(none)";
+            const std::string close = access && ds ? closeSpelling(*access, ds, name) : std::string();
+            logAt(from < consumed_.size() ? consumed_[from].begin : pos_, 990, 3,
+                  {name, dataSet, close.empty() ? std::string() : " Did you mean " + close + "?"});
             pc_->parseError = 1;
             return false;
         };
+        // A data set that could not be opened (or was lost to a syntax error) was reported once;
+        // its variables are not checked.
+        if (!ds && (dataSetFailed_ || pc_->parseError != 0)) {
+            pc_->parseError = 1;
+            return false;
+        }
         if (!access || !ds) return notFound(shown);
         int count = access->variableCount(ds);
         auto find = [&](const std::string& n) { return access->findVariable(ds, n); };
@@ -949,8 +1179,9 @@ private:
         zor::DataSet* ds = access ? access->openDataSet(name, pendingOptions_, error) : nullptr;
         pendingOptions_ = DataSetOptions{};
         if (!ds) {
-            logMessage(990, 4, {name, error});
+            logAt(dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : pos_, 990, 4, {name, error});
             pc_->parseError = 1;
+            dataSetFailed_ = true;
             return;
         }
         c->kind = zor::OPTION_DATASET;
@@ -965,13 +1196,15 @@ private:
 
     void defaultDataSet(const ActionRec& r) {
         zor::OptionCell* c = cell(r.arg(0));
-        if (!c || c->kind != zor::OPTION_NOT_GIVEN) return;
+        // A DATA= that could not be opened was reported; no default stands in for it.
+        if (!c || c->kind != zor::OPTION_NOT_GIVEN || dataSetFailed_) return;
         ParserDataAccess* access = parserDataAccess();
         std::string error;
         zor::DataSet* ds = access ? access->defaultDataSet(error) : nullptr;
         if (!ds) {
             if (!error.empty()) logMessage(990, 4, {std::string("(default data set)"), error});
             else logMessage(990, 9);
+            dataSetFailed_ = true;
             return;
         }
         c->kind = zor::OPTION_DATASET;
@@ -1148,8 +1381,17 @@ private:
         const Token& t = actionToken(terminal);
         if (!numeric(t.cls) || t.cls == zor::term::MISSING) return;
         double v = t.number;
+        checkedAt_ = t.begin;
+        checkedMin_ = r.arg(0);
+        checkedMax_ = r.args.size() > 1 ? std::optional<double>(r.args[1]) : std::nullopt;
         if (v < r.arg(0) || (r.args.size() > 1 && v > r.args[1])) {
-            if (t.begin != rangeErrorAt_) logMessage(990, 6, {v});
+            if (t.begin != rangeErrorAt_) {
+                // The option and its range, as the user wrote them.
+                if (checkedMax_)
+                    logAt(t.begin, 990, 40, {t.text, optionName(), fmtNumber(checkedMin_), fmtNumber(*checkedMax_)});
+                else
+                    logAt(t.begin, 990, 65, {t.text, optionName(), fmtNumber(checkedMin_)});
+            }
             pc_->parseError = 1;
             rangeErrorAt_ = t.begin;
         }
@@ -1191,7 +1433,7 @@ private:
     std::vector<int> stack_;
     std::optional<Token> la_;
     size_t pos_ = 0;
-    bool signAllowed_ = true;
+    Sign signAllowed_ = Sign::Allowed;
     LexMode mode_;
     std::vector<Token> consumed_;
     int lastTerminal_ = 0;
@@ -1201,12 +1443,19 @@ private:
     int repairsHere_ = 0;
     bool grammarFaultReported_ = false;
     size_t rangeErrorAt_ = std::string::npos;  // the token last refused by a range check
+    size_t checkedAt_ = std::string::npos;     // the token last range-checked, and its bounds
+    double checkedMin_ = 0;
+    std::optional<double> checkedMax_;
 
     std::string procName_;
     bool pendingProc_ = false;
     bool statementStart_ = false;
     std::string statementKeyword_;
     int statementLine_ = 0;
+    int statementColumn_ = 0;
+    size_t messageAt_ = std::string::npos;  // the token a message being logged names
+    size_t quietUntil_ = std::string::npos;  // a reported mistake ends here: its repair is silent
+    bool dataSetFailed_ = false;            // the step's data set could not be opened (reported)
     zor::StatementNode* procNode_ = nullptr;
     zor::StatementNode* lastNode_ = nullptr;
 
@@ -1258,8 +1507,23 @@ int lookupProduction(const zor::GrammarDescriptor& d, int nonterminal, int termi
 
 void releaseParsedStatements() { store().clear(); }
 
+// The position of the statement being read (while a step is parsed) or translated (the
+// statement the module's ParseControl points at).
+std::optional<SourcePosition> statementPosition() {
+    if (const Parser* p = activeParser()) return p->messagePosition();
+    zor::HostTaskContext* task = taskContext();
+    if (!task || !task->anchorA || !task->anchorA->b) return std::nullopt;
+    const auto* pc = static_cast<const zor::ParseControl*>(task->anchorA->b->parseControl);
+    if (!pc || !pc->currentStatement) return std::nullopt;
+    const auto& positions = store().positions;
+    auto it = positions.find(pc->currentStatement);
+    if (it == positions.end()) return std::nullopt;
+    return it->second;
+}
+
 int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, int32_t trace) {
     if (!control) return 1;
+    setStatementPositionSource(statementPosition);
     releaseParsedStatements();
     control->firstStatement = nullptr;
     control->currentStatement = nullptr;

@@ -98,9 +98,12 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
     y += m <= 2;
 }
 
-bool blocksSign(const Token& t) {
-    return t.word || t.cls == zor::term::NAMEX || t.cls == zor::term::INT || t.cls == zor::term::NBR ||
-           t.cls == zor::term::RPAREN || t.cls == zor::term::VLITERAL || t.cls == zor::term::COMPOUND;
+Sign signAfter(const Token& t) {
+    if (t.cls == zor::term::INT || t.cls == zor::term::NBR) return Sign::AfterBlank;
+    if (t.word || t.cls == zor::term::NAMEX || t.cls == zor::term::RPAREN || t.cls == zor::term::VLITERAL ||
+        t.cls == zor::term::COMPOUND)
+        return Sign::Blocked;
+    return Sign::Allowed;
 }
 
 void Tokenizer::reset(const std::string* text, int16_t endCode) {
@@ -117,9 +120,10 @@ std::pair<int, int> Tokenizer::lineCol(size_t pos) const {
     return {static_cast<int>(line), static_cast<int>(pos - lineStarts_[line - 1] + 1)};
 }
 
-Token Tokenizer::read(size_t pos, LexMode mode, bool signAllowed) const {
+Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
     const std::string& s = *text_;
     const size_t n = s.size();
+    const size_t from = pos;
     for (;;) {  // blanks and comments
         while (pos < n && std::isspace(static_cast<unsigned char>(s[pos]))) ++pos;
         if (pos + 1 < n && s[pos] == '/' && s[pos + 1] == '*') {
@@ -193,6 +197,7 @@ Token Tokenizer::read(size_t pos, LexMode mode, bool signAllowed) const {
         return finish(i, zor::term::QS);
     }
 
+    const bool signAllowed = sign == Sign::Allowed || (sign == Sign::AfterBlank && pos > from);
     const bool signedNumber = c == '-' && signAllowed && !mode.minusPunct && pos + 1 < n &&
                               (isDigit(s[pos + 1]) || (s[pos + 1] == '.' && pos + 2 < n && isDigit(s[pos + 2])));
     if (isDigit(c) || (c == '.' && pos + 1 < n && isDigit(s[pos + 1])) || signedNumber) {

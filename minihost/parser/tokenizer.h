@@ -19,6 +19,13 @@ struct Token {
     std::string error;        // cls 0: why the text is not a token
 };
 
+// Whether a "-" before a digit may begin a number, by the token before it.
+enum class Sign : uint8_t {
+    Allowed,     // after punctuation, a keyword or at the start
+    Blocked,     // after a name or ")": "-" is punctuation
+    AfterBlank,  // after a number: "60 -5" is two numbers, "60-5" is not
+};
+
 struct LexMode {
     bool dataSetName = false;  // the next token is a data-set name (COMPOUND allowed)
     bool minusPunct = false;   // "-" is always punctuation, numbers unsigned
@@ -27,9 +34,9 @@ struct LexMode {
 class Tokenizer {
 public:
     void reset(const std::string* text, int16_t endCode);
-    // Token at pos (blanks and comments skipped). signAllowed: a "-" before a digit may begin
-    // a number (the previous token is not a name, number or ")").
-    Token read(size_t pos, LexMode mode, bool signAllowed) const;
+    // Token at pos (blanks and comments skipped). sign: whether a "-" before a digit may begin
+    // a number, by the token that ended at pos.
+    Token read(size_t pos, LexMode mode, Sign sign) const;
     // Line and column (1-based, line relative to the text) of a position.
     std::pair<int, int> lineCol(size_t pos) const;
 
@@ -39,8 +46,8 @@ private:
     std::vector<size_t> lineStarts_;
 };
 
-// Whether a token, once consumed, keeps a following "-" from starting a number.
-bool blocksSign(const Token& t);
+// Whether a "-" after this token may begin a number.
+Sign signAfter(const Token& t);
 
 // Day number (since 1970-01-01) of a civil date, and its inverse.
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d);

@@ -114,10 +114,14 @@ int commandRun(const RunArguments& a) {
     const auto result = runner.runFile(a.program);
     const bool logWritten = result.logWritten;
     if (result.exitStatus == kNotRun) {
+        // What kept the program from running (a command-line mistake, say) is shown here too.
+        std::cerr << "minihost: the program was not run:\n";
+        for (const auto& m : result.messages)
+            if (m.level == 'E') std::cerr << "  " << m.text << "\n";
         if (logWritten)
-            std::cerr << "minihost: the program was not run; see " << (result.out / "log.txt").string() << "\n";
+            std::cerr << "minihost: see " << (result.out / "log.txt").string() << "\n";
         else
-            std::cerr << "minihost: the program was not run:\n" << result.log;
+            std::cerr << result.log;
     } else if (!logWritten) {
         std::cerr << "minihost: the log cannot be written; it follows:\n" << result.log;
     }

@@ -381,6 +381,7 @@ private:
         pending_.clear();
         const size_t newline = st.begin == 0 ? std::string_view::npos : s_.rfind('\n', st.begin - 1);
         lineStart_ = newline == std::string_view::npos ? 0 : newline + 1;
+        step_.column = static_cast<int>(st.tokens[0].offset - lineStart_) + 1;
         blanks_.clear();
         blanks_.emplace_back(lineStart_, st.tokens[1].end);
         open_ = true;

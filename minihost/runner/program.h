@@ -56,6 +56,7 @@ using Directive = std::variant<OptionsStatement, TitleStatement, LibnameStatemen
 struct Step {
     std::string procedure;   // upper case
     int line = 0;            // line of the PROC statement
+    int column = 0;          // column of its PROC keyword
     // What the procedure's parser reads: the source from the start of the PROC statement's
     // line up to (not including) the statement that ends the step, with the PROC keyword and
     // procedure name, comment statements and the runner's own statements blanked out (line

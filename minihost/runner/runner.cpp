@@ -377,7 +377,7 @@ std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
     return std::nullopt;
 }
 
-RunOptions Runner::checkedOptions(std::vector<std::tuple<std::string, int, std::string>>& problems) const {
+RunOptions Runner::checkedOptions(std::vector<std::pair<std::string, std::string>>& problems) const {
     RunOptions options;
     for (const auto& [name, value] : options_) {
         runner::OptionItem item;
@@ -385,7 +385,7 @@ RunOptions Runner::checkedOptions(std::vector<std::tuple<std::string, int, std::
         for (char& c : item.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         item.hasValue = value.has_value();
         item.value = value.value_or("");
-        if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", 0, *error);
+        if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", *error);
     }
     options.writePng = png_;
     options.writeSvg = svg_;
@@ -394,7 +394,7 @@ RunOptions Runner::checkedOptions(std::vector<std::tuple<std::string, int, std::
         if (parseClock(*clock_))
             options.clock = *clock_;
         else
-            problems.emplace_back("--clock", 0, "'" + *clock_ + "' is not a date-time YYYY-MM-DD[THH:MM[:SS]]");
+            problems.emplace_back("--clock", "'" + *clock_ + "' is not a date-time YYYY-MM-DD[THH:MM[:SS]]");
     }
     return options;
 }
@@ -404,7 +404,7 @@ bool Runner::defineLibraries(const RunOptions& options) {
     std::error_code ec;
     const fs::path work = data_.value_or(fs::current_path(ec));
     if (!fs::is_directory(work, ec)) {
-        logMessage(990, 24, {std::string("--data"), 0, "folder '" + work.string() + "' not found"});
+        logMessage(990, 66, {std::string("--data"), "folder '" + work.string() + "' not found"});
         ok = false;
     }
     data::resetProgramRun();
@@ -413,8 +413,7 @@ bool Runner::defineLibraries(const RunOptions& options) {
         data::setLastDataSet(data::canonicalName(last->second));
     for (const auto& [name, folder] : libraries_) {
         if (!fs::is_directory(folder, ec)) {
-            logMessage(990, 24,
-                       {std::string("--lib"), 0, "library " + name + ": folder '" + folder.string() + "' not found"});
+            logMessage(990, 66, {std::string("--lib"), "library " + name + ": folder '" + folder.string() + "' not found"});
             ok = false;
         } else {
             data::defineLibrary(name, folder);
@@ -440,7 +439,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
                              const fs::path& programFolder, const std::optional<fs::path>& programFile) {
     RunResult result;
     // The checks before any step: everything wrong is logged, then the run ends with status 2.
-    std::vector<std::tuple<std::string, int, std::string>> problems;  // 990/24 inserts
+    std::vector<std::pair<std::string, std::string>> problems;  // 990/66 inserts
     RunOptions options = checkedOptions(problems);
 
     auto outProblem = prepareOutputFolder(result.out);
@@ -467,12 +466,17 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     } else {
         removeStaleStepFolders(result.out);
     }
-    for (auto& [file, line, reason] : problems) logMessage(990, 24, {file, line, reason});
+    for (auto& [option, reason] : problems) logMessage(990, 66, {option, reason});
     bad = !problems.empty() || bad;
     bad = !defineLibraries(options) || bad;
     if (programError) {
-        logMessage(990, 24, {programName, programError->first, programError->second});
+        if (!text)
+            logMessage(990, 66, {programName, std::string("the program file cannot be read")});
+        else
+            logMessage(990, 24, {programName, programError->first, programError->second});
         bad = true;
+    } else if (program.steps.empty()) {
+        logMessage(990, 67);
     }
 
     Modules modules;  // unloaded when the run is over
@@ -528,7 +532,9 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         runner::StepScope scope(number, step.procedure);
         scope.setTitles(titles);
         scope.setText(step.text, step.firstLine);
+        setStepPosition({step.line, step.column});
         const int returnCode = scope.call(modules.entry(step.procedure));
+        setStepPosition({});  // the step's end note names the step itself
         logMessage(990, 1, {number, step.procedure, returnCode});
         logLine("return code " + std::to_string(returnCode));
         scope.close();

@@ -92,7 +92,7 @@ private:
     // Chooses the output folder of the next run and makes it; the reason when it is unusable.
     std::optional<std::string> prepareOutputFolder(std::filesystem::path& out);
     // The command line's options and clock applied to fresh run settings; a reason per bad item.
-    RunOptions checkedOptions(std::vector<std::tuple<std::string, int, std::string>>& problems) const;
+    RunOptions checkedOptions(std::vector<std::pair<std::string, std::string>>& problems) const;
     // WORK and the command line's libraries defined; false (logged) when a folder is missing.
     bool defineLibraries(const RunOptions& options);
     // Every library folder of the run: WORK, the command line's and the program's LIBNAMEs.

@@ -49,6 +49,7 @@ struct StepState {
     std::string procedure;
     zor::HostTaskContext* task = nullptr;
     zor::KxObject* root = nullptr;
+    bool incomplete = false;  // part of what the step was asked for was not done (an ERROR logged)
 };
 
 struct RunState {
@@ -161,9 +162,15 @@ void beginStep(int stepNumber, std::string_view procedureName) {
     if (!run().open) beginProgramRun({}, run().options);
     if (step().open) endStep();
     openStepState(stepNumber, procedureName);
+    setStepPosition({});
 }
 
 void endStep() { closeStepState(); }
+
+void markStepIncomplete() {
+    if (step().open) step().incomplete = true;
+}
+bool stepIncomplete() { return step().open && step().incomplete; }
 
 bool programRunOpen() { return run().open; }
 bool stepOpen() { return step().open && step().number > 0; }

@@ -22,8 +22,16 @@ namespace minihost {
 // One insert of a catalogue message: %T text, %I int32, %L int64, %D double.
 using Insert = std::variant<std::string, int32_t, int64_t, double>;
 
+// Where in the program a message points: line and column, 1-based; 0 when nowhere.
+struct SourcePosition {
+    int line = 0;
+    int column = 0;
+};
+
 struct LoggedMessage {
     int step = 0;           // 1-based step number, 0 outside any step
+    int line = 0;           // program line and column the message points at; 0 when none
+    int column = 0;
     int set = 0;
     int number = 0;
     char level = 'N';       // 'E', 'W', 'N'
@@ -59,6 +67,10 @@ void endProgramRun();
 // pools, title-store slot cleared. Starts an implicit run (no files) when none is open.
 void beginStep(int stepNumber, std::string_view procedureName);
 void endStep();        // frees step pools, step memory, the scratch stack and the task context
+// A file the step's module asked for was refused or could not be written (an ERROR was
+// logged): the step's return code is then nonzero even when the module ends with 0.
+void markStepIncomplete();
+bool stepIncomplete();
 bool programRunOpen();
 bool stepOpen();
 RunOptions& runOptions();
@@ -110,7 +122,14 @@ zor::HostPool* taskHeap();  // xymheap: one pool for the whole run
 int64_t poolBytesHeld(zor::HostPool* pool);
 // --- log and catalogue ---
 // Logs catalogue message (set, number) with its inserts; returns the expanded text.
+// Inside a step every message carries a position: that of the statement being read or
+// translated (from the position source), else the step's PROC statement.
 std::string logMessage(int set, int number, const std::vector<Insert>& inserts = {});
+// The position of the step's PROC statement; beginStep clears it.
+void setStepPosition(SourcePosition position);
+// Gives the position of the statement being read or translated, nullopt when there is none
+// (the parser sets it; an empty function removes it).
+void setStatementPositionSource(std::function<std::optional<SourcePosition>()> source);
 // Message texts, inserts and log lines are kept and written as valid UTF-8: a byte that is
 // not part of a UTF-8 character becomes U+FFFD.
 void logLine(std::string_view text);         // a raw log line (no prefix)

@@ -26,6 +26,8 @@ struct LogState {
     std::unique_ptr<files::PendingFile> jsonl;
     std::filesystem::path outDir;
     bool failed = false;  // one of them could not be written (990/46)
+    SourcePosition stepPosition;
+    std::function<std::optional<SourcePosition>()> statementPosition;
 };
 
 LogState& state() {
@@ -83,7 +85,9 @@ void jsonString(std::string& out, std::string_view s) {
 }
 
 std::string jsonLine(const LoggedMessage& m) {
-    std::string out = "{\"step\":" + std::to_string(m.step) + ",\"set\":" + std::to_string(m.set) +
+    std::string out = "{\"step\":" + std::to_string(m.step);
+    if (m.line > 0) out += ",\"line\":" + std::to_string(m.line) + ",\"column\":" + std::to_string(m.column);
+    out += ",\"set\":" + std::to_string(m.set) +
                       ",\"number\":" + std::to_string(m.number) + ",\"level\":\"" + std::string(1, m.level) +
                       "\",\"inserts\":[";
     for (size_t i = 0; i < m.inserts.size(); ++i) {
@@ -153,13 +157,31 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
     for (Insert& insert : m.inserts)
         if (auto* text = std::get_if<std::string>(&insert)) *text = validUtf8(*text);
     m.text = expand(entry->text, m.inserts);
-    writeLog(std::string(levelWord(m.level)) + " " + std::to_string(set) + "/" + std::to_string(number) + ": " +
-             m.text);
     LogState& s = state();
+    if (m.step > 0) {
+        std::optional<SourcePosition> at;
+        if (s.statementPosition) at = s.statementPosition();
+        const SourcePosition p = at.value_or(s.stepPosition);
+        m.line = p.line;
+        m.column = p.line > 0 ? p.column : 0;
+    }
+    // A syntax error's text names its own line and column.
+    const bool ownPosition = set == 990 && number == 2;
+    const std::string where = m.line > 0 && !ownPosition ? " at line " + std::to_string(m.line) + ", column " +
+                                                               std::to_string(m.column)
+                                                         : std::string();
+    writeLog(std::string(levelWord(m.level)) + " " + std::to_string(set) + "/" + std::to_string(number) + where +
+             ": " + m.text);
     const std::string line = jsonLine(m);
     s.messages.push_back(std::move(m));
     writeFile(s.jsonl, line);
     return s.messages.back().text;
+}
+
+void setStepPosition(SourcePosition position) { state().stepPosition = position; }
+
+void setStatementPositionSource(std::function<std::optional<SourcePosition>()> source) {
+    state().statementPosition = std::move(source);
 }
 
 void logLine(std::string_view text) {

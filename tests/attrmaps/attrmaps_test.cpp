@@ -91,11 +91,11 @@ std::string attrSection(const std::string& text) {
     return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-// The messages of set 854 and the 990/27 name check, in order.
+// The messages of set 854 and the 990/27 and 990/68 name checks, in order.
 std::vector<MessageId> mapMessages(const StepResult& step) {
     std::vector<MessageId> out;
     for (const auto& m : step.messages)
-        if (m.set == 854 || (m.set == 990 && m.number == 27)) out.emplace_back(m.set, m.number);
+        if (m.set == 854 || (m.set == 990 && (m.number == 27 || m.number == 68))) out.emplace_back(m.set, m.number);
     return out;
 }
 
@@ -104,7 +104,7 @@ struct MapCase {
     std::string program;
     std::vector<DataFile> files;
     std::string section;                 // exact attribute-map section
-    std::vector<MessageId> messages;     // exact 854 messages (and 990/27)
+    std::vector<MessageId> messages;     // exact 854 messages (and 990/27, 990/68)
     std::string plotText = "";           // a piece the plot statement must hold
     std::vector<std::pair<std::string, std::string>> options = {};
 };
@@ -292,7 +292,7 @@ const MapCase kDiscreteCases[] = {
      {{"dmap", "ID,VALUE,MARKERSYMBOL,LINESTYLEELEMENT,LINECOLOR\ng,F,circle;x,a b,CXFF0000\n"}},
      "DiscreteAttrVar attrvar=g_SEX var=SEX attrmap=\"__ATTRMAP__G\";DiscreteAttrMap name=\"__ATTRMAP__G\" /;"
      "Value \"F\" / lineattrs=( color=CXFF0000);EndDiscreteAttrMap;",
-     {{990, 27}, {990, 27}}},
+     {{990, 68}, {990, 68}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Discrete, AttributeMaps, testing::ValuesIn(kDiscreteCases), caseName);

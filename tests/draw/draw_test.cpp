@@ -1067,8 +1067,9 @@ TEST(Splines, PassThroughEveryPointCurvedBetweenAndStraightAlongALine) {
         EXPECT_LT(step, 12) << c.what;
         if (c.curved) EXPECT_GT(off, 2) << c.what;
         else EXPECT_LT(off, 1e-9) << c.what;
-        if (std::string(c.what) == "x rising")
+        if (std::string(c.what) == "x rising") {
             for (std::size_t i = 1; i < out.size(); ++i) EXPECT_GT(out[i].x, out[i - 1].x);
+        }
     }
     // Too few points for a curve, or a point repeated along a curve: as given.
     const std::vector<draw::Point> two = {{0, 0}, {10, 10}}, repeated = {{0, 0}, {10, 10}, {10, 10}, {0, 20}};
@@ -1204,8 +1205,8 @@ TEST_F(Drawing, DroplinesRunToEitherOrBothAxesWithTheirLabel) {
         EXPECT_EQ(across.has_value(), c.horizontal) << c.dropTo;
         // Reaching the axes: the bottom and the left edge of the plot area.
         ASSERT_EQ(p.clip.size(), 2u);
-        if (down) EXPECT_EQ((*down)[1].y, p.clip[0].y + p.clip[1].y) << c.dropTo;
-        if (across) EXPECT_EQ((*across)[1].x, p.clip[0].x) << c.dropTo;
+        if (down) { EXPECT_EQ((*down)[1].y, p.clip[0].y + p.clip[1].y) << c.dropTo; }
+        if (across) { EXPECT_EQ((*across)[1].x, p.clip[0].x) << c.dropTo; }
         // One label, after the axis end of the line (of the line down when there are two).
         const auto texts = textItems(p, "plot DROPLINE");
         ASSERT_EQ(texts.size(), 1u) << c.dropTo;
@@ -1667,7 +1668,7 @@ TEST_F(Drawing, DataPanelDrawsACellPerClassValueWithItsHeader) {
     EXPECT_EQ(first, second);
     ASSERT_FALSE(p.textsOf("axis y").empty());
     for (const auto& t : p.texts)
-        if (t.part == "axis y") EXPECT_LT(t.x, p.width / 2) << t.text;
+        if (t.part == "axis y") { EXPECT_LT(t.x, p.width / 2) << t.text; }
 }
 
 TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
@@ -1697,7 +1698,7 @@ TEST_F(Drawing, DataLatticeDrawsTheFullGridOnSharedAxes) {
     // Their texts only under the bottom row.
     const double lowestAxis = marksOf.rbegin()->first.first;
     for (const auto& t : p.texts)
-        if (t.part == "axis x") EXPECT_GT(t.y, lowestAxis) << t.text;
+        if (t.part == "axis x") { EXPECT_GT(t.y, lowestAxis) << t.text; }
 }
 
 TEST_F(Drawing, SameRenderGivesTheSameFiles) {
@@ -2004,7 +2005,7 @@ TEST_F(Drawing, ContinuousLegendsTickWholeNumbersWhenAskedAndShowOneValueAsOneSw
         ASSERT_GE(ticks.size(), 2u) << integer;
         const bool whole = std::all_of(ticks.begin(), ticks.end(), [](double t) { return t == std::floor(t); });
         EXPECT_EQ(whole, integer);
-        if (integer) EXPECT_EQ(ticks, (std::vector<double>{1, 2}));
+        if (integer) { EXPECT_EQ(ticks, (std::vector<double>{1, 2})); }
     }
     // One value throughout: one swatch in the colour the markers take, labelled with the value.
     const Picture p = render(graph("ScatterPlot X=x Y=y / MarkerColorGradient=one NAME=\"p\";ContinuousLegend \"p\";"), data);
@@ -2454,8 +2455,9 @@ TEST_F(Drawing, EveryPlotAndDrawingStatementIsDrawnOrNamedWithWhatItLeavesOut) {
                            std::find(last.placeholders.begin(), last.placeholders.end(), statement) != last.placeholders.end();
         EXPECT_TRUE(option || whole) << name;
         // Options it draws are never named: a scatter plot's X= and Y=.
-        if (info.keyword == minihost::tmpl::Keyword::ScatterPlot)
+        if (info.keyword == minihost::tmpl::Keyword::ScatterPlot) {
             EXPECT_EQ(last.optionsNotDrawn, (std::vector<std::pair<std::string, std::string>>{{"ZORK=", name}}));
+        }
         ++checked;
     }
     EXPECT_GE(checked, 40u);

@@ -433,7 +433,7 @@ TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
         EXPECT_GE(b.w, 20) << b.x;
         EXPECT_GE(b.h, 20) << b.y;
     }
-    const std::string note = "NOTE 990/48: Drawing: the graph is enlarged to 1480 by 720 pixels to give its panel cells room.\n";
+    const std::string note = "NOTE 990/48 at line 1, column 1: Drawing: the graph is enlarged to 1480 by 720 pixels to give its panel cells room.\n";
     EXPECT_NE(p.log.find(note), std::string::npos) << p.log;
     // Two pages of one step, both enlarged: the note once, with the size of the first.
     const auto pages = runPages("proc qvpanel data=units; panelby Unit / columns=16 rows=4; scatter x=X y=Y; run;");
@@ -554,7 +554,7 @@ TEST(PageLayout, InnerMarginAxisTablesHaveRowLabelsLeftOfTheirRows) {
             EXPECT_EQ(l.y < plot.y + plot.h / 2, c.top) << l.text;
             // Clear of the Y axis's tick texts.
             for (const auto& t : p.textsOf("axis y"))
-                if (t.size < 9) EXPECT_FALSE(std::fabs(t.y - l.y) < l.size && t.left() < l.right() && l.left() < t.right()) << l.text << " / " << t.text;
+                if (t.size < 9) { EXPECT_FALSE(std::fabs(t.y - l.y) < l.size && t.left() < l.right() && l.left() < t.right()) << l.text << " / " << t.text; }
         }
     }
 }
@@ -735,10 +735,12 @@ TEST(PageLayout, SharedAxesShowTheRangeOfTheirColumnOrRow) {
         for (std::size_t i = 0; i < at.size(); ++i) {
             // One x range down each column, one y range along each row.
             for (std::size_t j = 0; j < at.size(); ++j) {
-                if (at[i].column == at[j].column)
+                if (at[i].column == at[j].column) {
                     EXPECT_TRUE(sameOffsets(tickOffsets(p, p.plots[i], true), tickOffsets(p, p.plots[j], true))) << i << " " << j;
-                if (at[i].row == at[j].row)
+                }
+                if (at[i].row == at[j].row) {
                     EXPECT_TRUE(sameOffsets(tickOffsets(p, p.plots[i], false), tickOffsets(p, p.plots[j], false))) << i << " " << j;
+                }
             }
         }
         const auto texts = [](const std::vector<Page::Text>& ts) {
@@ -828,8 +830,8 @@ TEST(PageLayout, LatticeHeadersStandOnTheSidesTheyAreAskedFor) {
             for (std::size_t i = 1; i < list->size(); ++i) EXPECT_LT((*list)[i - 1].x, (*list)[i].x);
         for (auto* list : {&before, &after})
             for (std::size_t i = 1; i < list->size(); ++i) EXPECT_LT((*list)[i - 1].y, (*list)[i].y);
-        if (!above.empty()) EXPECT_EQ(above[0].text, "Col = A");
-        if (!after.empty()) EXPECT_EQ(after[0].text, "Row = R1");
+        if (!above.empty()) { EXPECT_EQ(above[0].text, "Col = A"); }
+        if (!after.empty()) { EXPECT_EQ(after[0].text, "Row = R1"); }
     }
 }
 
@@ -949,11 +951,11 @@ TEST(PageLayout, LongAxisLabelsWrapBetweenWordsWithinTheirAxis) {
                 EXPECT_LE(l.right(), p.width) << l.text;
                 EXPECT_GE(l.y - l.size, 0) << l.text;
                 EXPECT_LE(l.y, p.height) << l.text;
-                if (i) EXPECT_GE(std::fabs(l.y - lines[i - 1].y), l.size) << l.text;
+                if (i) { EXPECT_GE(std::fabs(l.y - lines[i - 1].y), l.size) << l.text; }
             } else {
                 EXPECT_GE(l.x - l.size, 0) << l.text;
                 EXPECT_LE(l.x + l.size, p.width) << l.text;
-                if (i) EXPECT_GE(std::fabs(l.x - lines[i - 1].x), l.size) << l.text;
+                if (i) { EXPECT_GE(std::fabs(l.x - lines[i - 1].x), l.size) << l.text; }
             }
         }
         EXPECT_EQ(joined, c.label);

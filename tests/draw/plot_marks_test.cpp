@@ -232,8 +232,8 @@ TEST(PlotMarks, WaterfallInitialAndFinalBarsStandOnZeroAndShowTheTotal) {
         }
         std::set<std::string> ticks;
         for (const auto* t : d.of("axis x", draw::FigureOp::Text)) ticks.insert(t->text);
-        if (c.options.find("'Start'") != std::string::npos) EXPECT_TRUE(ticks.count("Start"));
-        if (c.final) EXPECT_TRUE(ticks.count("Net"));
+        if (c.options.find("'Start'") != std::string::npos) { EXPECT_TRUE(ticks.count("Start")); }
+        if (c.final) { EXPECT_TRUE(ticks.count("Net")); }
     }
 }
 
@@ -293,8 +293,9 @@ TEST(PlotMarks, NotchedBoxesConnectTheirMeansAndWriteTheirStatisticsInLine) {
                 });
                 EXPECT_EQ(static_cast<std::size_t>(nearest - centres.begin()), i) << name;
             }
-            if (std::string(name) == "N")
+            if (std::string(name) == "N") {
                 for (const auto* t : row) EXPECT_EQ(t->text, "N = 10");
+            }
         }
         // Beyond the data: under the lowest whisker (beside the highest for horizontal boxes).
         const draw::Point stat = byName["N"][0]->points[0];

@@ -371,8 +371,9 @@ TEST_P(FillPatterns, EveryKindOfAreaDrawsItsPattern) {
     const PatternCase& c = GetParam();
     const Looks looks = runLooks(c.program, "png");
     EXPECT_EQ(slants(looks), c.slants);
-    if (c.colour != 0)
+    if (c.colour != 0) {
         for (const auto& h : hatches(looks)) EXPECT_EQ(h.second, c.colour);
+    }
     // Display= and FillPatternAttrs= are read, not listed as left out.
     for (const auto& [option, statement] : looks.notDrawn) {
         EXPECT_NE(option, "DISPLAY=") << statement;

@@ -177,7 +177,7 @@ TEST(KeyEquality, Rules) {
         EXPECT_EQ(obj::keysEqual(c.x, c.y), c.equal) << int(c.x.type) << " vs " << int(c.y.type);
         EXPECT_EQ(obj::keysEqual(c.y, c.x), c.equal) << int(c.y.type) << " vs " << int(c.x.type);
         // Maps find keys through their hash: equal keys must hash alike.
-        if (c.equal) EXPECT_EQ(obj::keyHash(c.x), obj::keyHash(c.y)) << int(c.x.type) << " vs " << int(c.y.type);
+        if (c.equal) { EXPECT_EQ(obj::keyHash(c.x), obj::keyHash(c.y)) << int(c.x.type) << " vs " << int(c.y.type); }
     }
 }
 

@@ -197,6 +197,8 @@ TEST_F(ParserTest, NumberListsWithToAndBy) {
         {"(1 to 5 by 2)", {1, 3, 5}},
         {"(-5 to 5 by 5)", {-5, 0, 5}},
         {"10 to 0 by -5", {10, 5, 0}},
+        {"60 -5", {60, -5}},  // a blank between a number and "-": the "-" signs the next one
+        {"60 /* gap */ -5.5", {60, -5.5}},
         {"0 to 1 by 0.1", {0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001, 0.7000000000000001,
                            0.8, 0.9, 1}},
         {"1 to 3", {1, 2, 3}},
@@ -216,6 +218,13 @@ TEST_F(ParserTest, NumberListsWithToAndBy) {
     }
 }
 
+// "60-5" (no blank before the "-") is not two numbers: the "-" is punctuation there.
+TEST_F(ParserTest, MinusRightAfterANumberIsNotASign) {
+    EXPECT_EQ(parse("; show x / values=60-5;"), 1);
+    ASSERT_FALSE(logged().empty());
+    EXPECT_EQ(logged().at(0), "990/2");
+}
+
 TEST_F(ParserTest, NumberListOverTheLimit) {
     EXPECT_EQ(parse("; show x / values=1 to 200000;"), 1);
     EXPECT_EQ(logged(), (std::vector<std::string>{"990/7"}));
@@ -223,17 +232,23 @@ TEST_F(ParserTest, NumberListOverTheLimit) {
 }
 
 TEST_F(ParserTest, RangeChecks) {
+    // The message names the option and its range.
     struct Case {
         const char* text;
         int rc;
+        const char* message;
     } cases[] = {
-        {"aspect=10;", 0}, {"aspect=0;", 0}, {"aspect=10.5;", 1}, {"aspect=-1;", 1},
-        {"; show x / size=1;", 0}, {"; show x / size=0.5;", 1},
+        {"aspect=10;", 0, ""},
+        {"aspect=0;", 0, ""},
+        {"aspect=10.5;", 1, "The value 10.5 of option ASPECT= is out of range: it must lie between 0 and 10."},
+        {"aspect=-1;", 1, "The value -1 of option ASPECT= is out of range: it must lie between 0 and 10."},
+        {"; show x / size=1;", 0, ""},
+        {"; show x / size=0.5;", 1, "The value 0.5 of option SIZE= is out of range: it must be 1 or more."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse(c.text), c.rc) << c.text;
         if (c.rc) {
-            EXPECT_EQ(logged(), (std::vector<std::string>{"990/6"})) << c.text;
+            EXPECT_EQ(loggedTexts(), (std::vector<std::string>{c.message})) << c.text;
         }
     }
 }
@@ -255,8 +270,8 @@ TEST_F(ParserTest, IntegerOptionsBeyondInt32AreRangeErrors) {
         {"; show x / counts=-2147483649;", 1, {"990/40"}, 8, 0},
         {"; show x / counts=-2147483648 2;", 0, {}, 8, -2147483648.0},
         // The grammar's own check comes first; the value is not reported twice.
-        {"; show x / depth=2147483648;", 1, {"990/6"}, 19, 0},
-        {"; show x / depth=0;", 1, {"990/6"}, 19, 0},
+        {"; show x / depth=2147483648;", 1, {"990/40"}, 19, 0},
+        {"; show x / depth=0;", 1, {"990/40"}, 19, 0},
         {"; show x / depth=10;", 0, {}, 19, 10},
         // A decimal number where decimals are accepted is no integer option.
         {"; show x / size=99999999999999999999;", 0, {}, 3, 1e20},
@@ -274,10 +289,13 @@ TEST_F(ParserTest, IntegerOptionsBeyondInt32AreRangeErrors) {
     parse("; show x / maxn=2147483648;");
     const std::vector<std::string> texts = loggedTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("2147483648 of option MAXN"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find("-2147483648 and 2147483647"), std::string::npos) << texts[0];
+    // The grammar's own lower bound within the int32 range.
+    EXPECT_EQ(texts[0], "The value 2147483648 of option MAXN= is out of range: it must lie between 1 and 2147483647.");
+    parse("; show x / depth=2147483648;");
+    EXPECT_EQ(loggedTexts().at(0), "The value 2147483648 of option DEPTH= is out of range: it must lie between 1 and 10.");
     parse("; show x / counts=1 4294967296;");
-    EXPECT_NE(loggedTexts().at(0).find("4294967296 of option COUNTS"), std::string::npos);
+    EXPECT_NE(loggedTexts().at(0).find("4294967296 of option COUNTS="), std::string::npos);
+    EXPECT_NE(loggedTexts().at(0).find("-2147483648 and 2147483647"), std::string::npos);
 }
 
 // Data-set option counts beyond the 64-bit range and calendar steps from a day no calendar

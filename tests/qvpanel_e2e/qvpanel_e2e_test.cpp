@@ -598,7 +598,8 @@ TEST(QvpanelSteps, EarlyEndsNameTheirCause) {
     RunResult result = runProgram("proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight / freq=Name; run;");
     ASSERT_EQ(result.steps.size(), 1u);
     ASSERT_FALSE(result.steps[0].messages.empty());
-    EXPECT_EQ(result.steps[0].messages[0].text, "Variable  Freq= is character but is used in a numeric role.");
+    // The variable and the role it was given, as the user wrote them.
+    EXPECT_EQ(result.steps[0].messages[0].text, "Variable Name is character, but Freq= takes a numeric variable.");
     result = runProgram("proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;");
     EXPECT_EQ(result.steps[0].messages[0].text, "Only ELLIPSE statements are given; there is nothing to draw them on.");
 }

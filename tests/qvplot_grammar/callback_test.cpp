@@ -205,26 +205,26 @@ TEST_P(BadSyntax, FailsTheParse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BadSyntax,
-    ::testing::Values(BadStep{"; FOO X=X;", 990, 2},                                // no such statement
+    ::testing::Values(BadStep{"; FOO X=X;", 990, 62},                               // no such statement
                       BadStep{"; SCATTER X=X Y=Y / NBINS=5;", 990, 2},              // option of another statement
                       BadStep{"; SCATTER X=X;", 990, 2},                             // required Y= missing
                       BadStep{"; YAXIS VALUESROTATE=VERTICAL;", 990, 2},             // X axes only
                       BadStep{"; XAXIS VALUESHALIGN=LEFT;", 990, 2},                 // Y axes only
-                      BadStep{"; YAXIS FITPOLICY=ROTATE;", 990, 2},                  // X axes only
-                      BadStep{"; HBAR G / GROUPDISPLAY=OVERLAY;", 990, 2},           // bars stack or cluster
-                      BadStep{"; SCATTER X=X Y=Y / GROUPDISPLAY=STACK;", 990, 2},    // others overlay or cluster
-                      BadStep{"; SYMBOLCHAR NAME=s CHAR=abc;", 990, 2},              // unquoted, not a letter
+                      BadStep{"; YAXIS FITPOLICY=ROTATE;", 990, 64},                 // X axes only
+                      BadStep{"; HBAR G / GROUPDISPLAY=OVERLAY;", 990, 64},          // bars stack or cluster
+                      BadStep{"; SCATTER X=X Y=Y / GROUPDISPLAY=STACK;", 990, 64},   // others overlay or cluster
+                      BadStep{"; SYMBOLCHAR NAME=s CHAR=abc;", 990, 64},             // unquoted, not a letter
                       BadStep{"; XAXIS LABEL=x;", 990, 2},                           // quoted only
-                      BadStep{"; KEYLEGEND / FILLASPECT=SILVER;", 990, 2},
+                      BadStep{"; KEYLEGEND / FILLASPECT=SILVER;", 990, 64},
                       BadStep{"; SCATTER X=X Y=Y NAME='a';", 990, 2},                // options need the slash
-                      BadStep{"; HISTOGRAM X / NBINS=1;", 990, 6},                   // below 2
-                      BadStep{"; HISTOGRAM X / NBINS=10001;", 990, 6},
-                      BadStep{"; SCATTER X=X Y=Y / TRANSPARENCY=1.5;", 990, 6},
-                      BadStep{"; VBOX Y / WHISKERPCT=26;", 990, 6},
-                      BadStep{"; LOESS X=X Y=Y / DEGREE=3;", 990, 6},                 // 1 to 2 for LOESS
-                      BadStep{"; PBSPLINE X=X Y=Y / DEGREE=11;", 990, 6},
-                      BadStep{"; XAXIS OFFSETMIN=-0.1;", 990, 6},
-                      BadStep{"; XAXIS MINORCOUNT=0;", 990, 6},
+                      BadStep{"; HISTOGRAM X / NBINS=1;", 990, 40},                   // below 2
+                      BadStep{"; HISTOGRAM X / NBINS=10001;", 990, 40},
+                      BadStep{"; SCATTER X=X Y=Y / TRANSPARENCY=1.5;", 990, 40},
+                      BadStep{"; VBOX Y / WHISKERPCT=26;", 990, 40},
+                      BadStep{"; LOESS X=X Y=Y / DEGREE=3;", 990, 40},                 // 1 to 2 for LOESS
+                      BadStep{"; PBSPLINE X=X Y=Y / DEGREE=11;", 990, 40},
+                      BadStep{"; XAXIS OFFSETMIN=-0.1;", 990, 40},
+                      BadStep{"; XAXIS MINORCOUNT=0;", 990, 65},
                       BadStep{"; SCATTER X=X Y=NOSUCH;", 990, 3}));                  // unknown variable
 
 // A repair that ends an axis statement early opens the next statement for the keyword read

@@ -378,12 +378,12 @@ TEST_F(TranslateTest, CharacterVariableInANumericRoleFails) {
         int32_t x;
         int yCell;
         int32_t y;
-        const char* role;  // the 854/6 insert
+        const char* role;  // the 854/6 role insert (after the variable's name)
     };
     const Case cases[] = {
-        {"HISTOGRAM", kX, kName, 0, 0, " X="},
+        {"HISTOGRAM", kX, kName, 0, 0, " HISTOGRAM"},  // its variable has no role name: the statement's
         {"VBOX", kX, kRegion, kY, kName, " VBOX"},
-        {"VBAR", kX, kRegion, kY, kName, " RESPONSE"},
+        {"VBAR", kX, kRegion, kY, kName, " RESPONSE="},
         {"BAND", kX, kAge, kLower, kName, " LimitLower="},
     };
     for (const Case& c : cases) {
@@ -397,8 +397,9 @@ TEST_F(TranslateTest, CharacterVariableInANumericRoleFails) {
         const auto& m = minihost::messages().back();
         EXPECT_EQ(m.set, 854);
         EXPECT_EQ(m.number, 6);
-        ASSERT_EQ(m.inserts.size(), 1u);
-        EXPECT_EQ(std::get<std::string>(m.inserts[0]), c.role) << c.keyword;
+        ASSERT_EQ(m.inserts.size(), 2u);
+        EXPECT_EQ(std::get<std::string>(m.inserts[0]), "Name") << c.keyword;
+        EXPECT_EQ(std::get<std::string>(m.inserts[1]), c.role) << c.keyword;
         text();
     }
     // A refused variable is not registered.

@@ -161,6 +161,8 @@ TEST_F(CommandTest, CommandLineUsage) {
         {"info", 2, "MODULE is required"},
         {"info a.so b.so", 2, "The following argument was not expected: b.so"},
         {"info /no/such/module.so", 2, "cannot be loaded"},
+        {"run a.prog --data " + quoted((folder / "nodir").string()), 2,
+         "Command line: --data: folder '" + (folder / "nodir").string() + "' not found."},
     };
     for (const auto& u : cases) {
         const Command c = runCommand(u.arguments);

@@ -291,13 +291,14 @@ TEST_F(FilesTest, AStepFileThatCannotBeWrittenFailsTheStep) {
             EXPECT_EQ(entries(out / step), expected) << "whole files only, no temporary file";
             for (const auto& name : c.failed) EXPECT_TRUE(logged(r, 45, (out / step / name).string())) << r.log;
         }
-        if (!c.written.empty()) EXPECT_EQ(readFile(out / "step1" / "template.txt"), "small\n");
-        if (std::find(c.written.begin(), c.written.end(), "renders.jsonl") != c.written.end())
+        if (!c.written.empty()) { EXPECT_EQ(readFile(out / "step1" / "template.txt"), "small\n"); }
+        if (std::find(c.written.begin(), c.written.end(), "renders.jsonl") != c.written.end()) {
             EXPECT_EQ(readFile(out / "step1" / "renders.jsonl"), "{\"a\":1}\n" + big + "\n");
+        }
         EXPECT_EQ(logged(r, 46), c.logFailed) << r.log;
         EXPECT_EQ(fs::exists(out / "log.txt"), !c.logFailed);
         EXPECT_EQ(fs::exists(out / "messages.jsonl"), !c.logFailed);
-        if (!c.logFailed) EXPECT_EQ(readFile(out / "log.txt"), r.log);
+        if (!c.logFailed) { EXPECT_EQ(readFile(out / "log.txt"), r.log); }
     }
 }
 
@@ -368,7 +369,7 @@ TEST_F(FilesTest, TheCommandReportsALogThatCannotBeWritten) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     EXPECT_NE(output.find("minihost: the log cannot be written"), std::string::npos) << output;
-    EXPECT_NE(output.find("ERROR 990/46: The run's file " + (out / "log.txt").string()), std::string::npos) << output;
+    EXPECT_NE(output.find(": The run's file " + (out / "log.txt").string()), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(out / "log.txt"));
 }
 

@@ -193,11 +193,17 @@ TEST_F(HostileTest, AModuleFileNeverReplacesTheRunsOwnOutputs) {
         const RunResult r =
             runner.run("proc fake; run; options debug='file=" + name + "'; proc fake; run; proc fake; run;");
         ASSERT_EQ(r.steps.size(), 3u) << r.log;
-        EXPECT_EQ(r.exitStatus, 0);
+        // The steps that asked for the file (the option holds from step 2 on) did not get it:
+        // they fail, the first does not.
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.steps[0].returnCode, 0);
+        EXPECT_EQ(r.steps[1].returnCode, 112);
+        EXPECT_EQ(r.steps[2].returnCode, 112);
         const std::string log = readFile(out / "log.txt");
         EXPECT_EQ(log, r.log) << "the log on disk is the whole log";
-        EXPECT_NE(log.find("ERROR 990/29: File "), std::string::npos) << log;
-        EXPECT_NE(log.find("is one of the run's own outputs; it is not written."), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR 990/29 at line 1, column "), std::string::npos) << log;
+        EXPECT_NE(log.find("is one of the run's own outputs; it is not written and the step fails."), std::string::npos)
+            << log;
         EXPECT_NE(log.find("file: open -2147450875 write -2147450877"), std::string::npos) << log;
         EXPECT_EQ(log.find("written by the module"), std::string::npos);
         EXPECT_TRUE(everyJsonLineParses(readFile(out / "messages.jsonl")));
@@ -307,7 +313,8 @@ TEST_F(HostileTest, QvplotTemplateFileIsRefusedOverTheLog) {
     ASSERT_EQ(r.steps.size(), 1u) << r.log;
     const std::string log = readFile(out / "log.txt");
     EXPECT_EQ(log, r.log);
-    EXPECT_NE(log.find("ERROR 990/29: File " + (out / "log.txt").string()), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR 990/29 at line 1, column 1: File " + (out / "log.txt").string()), std::string::npos) << log;
+    EXPECT_EQ(r.steps[0].returnCode, 112) << "the template file asked for was not written";
     EXPECT_EQ(log.find("proc template;"), std::string::npos) << log;
     EXPECT_EQ(r.steps[0].renders.size(), 1u) << "the graph is still drawn";
 }

@@ -242,8 +242,8 @@ TEST_F(RunnerTest, RefusesBadSettingsFromOutside) {
     const RunResult r = runner.run("proc fake; run;");
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_TRUE(fake::observed().empty());
-    EXPECT_NE(r.log.find("Program --option, line 0: unknown option NOSUCH"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("Program --clock, line 0: 'yesterday'"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("ERROR 990/66: Command line: --option: unknown option NOSUCH"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("ERROR 990/66: Command line: --clock: 'yesterday'"), std::string::npos) << r.log;
 }
 
 const void* badImage(void*, void*) {
@@ -264,7 +264,7 @@ TEST_F(RunnerTest, RefusesAModuleWithABadImageRecord) {
 TEST_F(RunnerTest, UnreadableProgramFile) {
     const RunResult r = runner.runFile("/no/such/program.prog");
     EXPECT_EQ(r.exitStatus, 2);
-    EXPECT_NE(r.log.find("Program /no/such/program.prog, line 0: the file cannot be read"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("ERROR 990/66: Command line: /no/such/program.prog: the program file cannot be read."), std::string::npos) << r.log;
 }
 
 TEST_F(RunnerTest, TheModuleFileIsLoadedOncePerRun) {

@@ -57,13 +57,28 @@ TEST_F(LogFixture, InsertsAreReadByTheMessageCodes) {
 }
 
 TEST_F(LogFixture, LogLineFormatAndFiles) {
-    service<XpmlogFn>("xpmlog")(854, 6, int32_t(5), "Group");
-    std::string expected = "ERROR 854/6: Variable Group is character but is used in a numeric role.\n";
+    service<XpmlogFn>("xpmlog")(854, 6, int32_t(5), "Group", int32_t(3), " X=");
+    std::string expected = "ERROR 854/6: Variable Group is character, but X= takes a numeric variable.\n";
     EXPECT_EQ(minihost::logText(), expected);
     EXPECT_EQ(readFile(out / "log.txt"), expected);
     EXPECT_EQ(readFile(out / "messages.jsonl"),
-              "{\"step\":3,\"set\":854,\"number\":6,\"level\":\"E\",\"inserts\":[\"Group\"],"
-              "\"text\":\"Variable Group is character but is used in a numeric role.\"}\n");
+              "{\"step\":3,\"set\":854,\"number\":6,\"level\":\"E\",\"inserts\":[\"Group\",\" X=\"],"
+              "\"text\":\"Variable Group is character, but X= takes a numeric variable.\"}\n");
+}
+
+// A step's message says where it points: in the log line, and as fields of messages.jsonl.
+TEST_F(LogFixture, StepMessagesCarryTheirPosition) {
+    minihost::setStepPosition({4, 3});
+    minihost::logMessage(854, 5);
+    minihost::setStatementPositionSource([] { return std::optional<minihost::SourcePosition>({7, 11}); });
+    minihost::logMessage(990, 2, {int32_t(7), int32_t(11), std::string("x"), std::string("it is ignored")});
+    minihost::setStatementPositionSource({});
+    EXPECT_EQ(minihost::logText(),
+              "WARNING 854/5 at line 4, column 3: LOGBASE= must be E, 2 or 10; 10 is used.\n"
+              "ERROR 990/2: Syntax error at line 7, column 11 near \"x\": it is ignored.\n");
+    const std::string lines = readFile(out / "messages.jsonl");
+    EXPECT_NE(lines.find("{\"step\":3,\"line\":4,\"column\":3,\"set\":854,\"number\":5,"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("{\"step\":3,\"line\":7,\"column\":11,\"set\":990,\"number\":2,"), std::string::npos) << lines;
 }
 
 TEST_F(LogFixture, LevelsGiveTheirWords) {

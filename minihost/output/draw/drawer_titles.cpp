@@ -112,7 +112,7 @@ void GraphDrawer::drawTitles(Box& area) {
         for (const std::string& piece : wrapText(text, st.size, st.bold, area.w)) {
             area.y += st.size * 1.35;
             area.h -= st.size * 1.35;
-            if (!piece.empty()) placeText({piece, lines[i].halign}, area, area.y - st.size * 0.3, st);
+            if (!piece.empty()) placeText({piece, lines[i].halign, {}, {}, {}, {}}, area, area.y - st.size * 0.3, st);
         }
         if (text.empty()) {
             area.y += st.size * 1.35;
@@ -136,7 +136,7 @@ void GraphDrawer::drawFootnotes(Box& area) {
         const std::string text = displayText(it->text);
         const std::vector<std::string> pieces = text.empty() ? std::vector<std::string>{""} : wrapText(text, st.size, st.bold, area.w);
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-            if (!piece->empty()) placeText({*piece, it->halign}, area, y - 2, st);
+            if (!piece->empty()) placeText({*piece, it->halign, {}, {}, {}, {}}, area, y - 2, st);
             y -= st.size * 1.4;
         }
     }

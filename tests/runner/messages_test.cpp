@@ -1,0 +1,174 @@
+// Faulty programs through the real procedures in process: the first message each logs (its
+// text, line and column), the step's return code, and that no step logs an ERROR with return
+// code 0.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "minihost/runner/runner.h"
+
+#if HAVE_PROCEDURE_MODULES
+namespace {
+
+namespace fs = std::filesystem;
+using minihost::LoggedMessage;
+using minihost::RunResult;
+using minihost::Runner;
+
+const std::string kData = std::string(RUNNER_TEST_DATA) + "/messages";
+
+struct FaultCase {
+    const char* name;
+    const char* program;
+    const char* first;  // "SET/NUMBER LEVEL: text" of the step's first message (its start)
+    int line;
+    int column;
+    int returnCode;
+};
+
+// Every step's message list, the "step ended" note left out.
+std::vector<LoggedMessage> stepMessages(const RunResult& r) {
+    std::vector<LoggedMessage> out;
+    for (const auto& m : r.messages)
+        if (!(m.set == 990 && m.number == 1)) out.push_back(m);
+    return out;
+}
+
+std::string shown(const LoggedMessage& m) {
+    return std::to_string(m.set) + "/" + std::to_string(m.number) + " " + std::string(1, m.level) + ": " + m.text;
+}
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultyPrograms : public testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override {
+        out = fs::temp_directory_path() / ("minihost-messages-" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(testing::UnitTest::GetInstance()->random_seed()));
+        fs::remove_all(out);
+        runner.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
+        runner.setModulePath("QVPANEL", QVPANEL_MODULE_FILE);
+        runner.setData(kData);
+        runner.setOut(out);
+    }
+    void TearDown() override { fs::remove_all(out); }
+    Runner runner;
+    fs::path out;
+};
+
+TEST_P(FaultyPrograms, FirstMessageSaysWhereWhatAndWhy) {
+    const FaultCase& c = GetParam();
+    const RunResult r = runner.run(c.program);
+    ASSERT_EQ(r.steps.size(), 1u) << r.log;
+    const auto messages = stepMessages(r);
+    ASSERT_FALSE(messages.empty()) << r.log;
+    // The text as expected; a data set's path, which depends on where the tests run, follows.
+    const std::string first = shown(messages[0]);
+    EXPECT_EQ(first.substr(0, std::string(c.first).size()), c.first) << r.log;
+    EXPECT_EQ(messages[0].line, c.line) << r.log;
+    EXPECT_EQ(messages[0].column, c.column) << r.log;
+    EXPECT_EQ(r.steps[0].returnCode, c.returnCode) << r.log;
+    // One message per mistake: nothing else is an error but what the first one names.
+    int errors = 0;
+    for (const auto& m : messages) errors += m.level == 'E';
+    EXPECT_LE(errors, 1) << r.log;
+    // The position is in the log line and in messages.jsonl.
+    std::ifstream jsonl(out / "messages.jsonl");
+    const std::string lines(std::istreambuf_iterator<char>(jsonl), {});
+    if (messages[0].set != 990 || messages[0].number != 2) {
+        const std::string where = " at line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ": ";
+        EXPECT_NE(r.log.find(where + messages[0].text), std::string::npos) << r.log;
+    }
+    EXPECT_NE(lines.find("\"line\":" + std::to_string(c.line) + ",\"column\":" + std::to_string(c.column)),
+              std::string::npos)
+        << lines;
+}
+
+TEST_P(FaultyPrograms, NoErrorComesWithReturnCodeZero) {
+    const RunResult r = runner.run(GetParam().program);
+    for (const auto& step : r.steps) {
+        if (step.returnCode != 0) continue;
+        for (const auto& m : step.messages) EXPECT_NE(m.level, 'E') << shown(m);
+    }
+}
+
+const FaultCase kCases[] = {
+    {"MisspelledVariable", "proc qvplot data=people;\n  scatter x=Heigth y=Weight;\nrun;",
+     "990/3 E: Variable Heigth not found in data set WORK.PEOPLE. Did you mean Height?", 2, 13, 112},
+    {"MissingDataSet", "proc qvplot data=peple;\n  scatter x=Height y=Weight;\nrun;",
+     "990/4 E: Data set peple cannot be used: ", 1, 18, 112},
+    {"BadSidecar", "proc qvplot data=badside;\n  scatter x=Height y=Weight;\nrun;",
+     "990/4 E: Data set badside cannot be used: ", 1, 18, 112},
+    {"MissingSemicolonAfterProc", "proc qvplot data=people\n  scatter x=Height y=Weight;\nrun;",
+     "990/2 E: Syntax error at line 2, column 3 near \"scatter\": expected ';' before SCATTER.", 2, 3, 112},
+    {"UnknownStatement", "proc qvplot data=people;\n  scater x=Height y=Weight;\nrun;",
+     "990/62 E: SCATER is not a statement of PROC QVPLOT. Did you mean SCATTER?", 2, 3, 112},
+    {"UnknownOption", "proc qvplot data=people;\n  scatter x=Height y=Weight / colour=red;\nrun;",
+     "990/63 E: COLOUR is not an option of the SCATTER statement. Valid here: ATTRID, CLUSTERWIDTH, ", 2, 31, 112},
+    {"UnknownLegendOption", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  keylegend / postion=right;\nrun;",
+     "990/63 E: POSTION is not an option of the KEYLEGEND statement. Did you mean POSITION?", 3, 15, 112},
+    {"UnknownOptionValue", "proc qvplot data=people;\n  vbar Sex / response=Weight stat=average;\nrun;",
+     "990/64 E: AVERAGE is not a value of STAT= in the VBAR statement. Valid here: FREQ, MEAN, MEDIAN, PCT, PERCENT or "
+     "SUM.",
+     2, 35, 112},
+    {"PanelXaxis", "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  xaxis label='H';\nrun;",
+     "990/62 E: XAXIS is not a statement of PROC QVPANEL. The axis statements of PROC QVPANEL are COLAXIS (the column "
+     "axes) and ROWAXIS (the row axes).",
+     4, 3, 112},
+    {"CharacterHistogram", "proc qvplot data=people;\n  histogram Name;\nrun;",
+     "854/6 E: Variable Name is character, but HISTOGRAM takes a numeric variable.", 2, 3, 112},
+    {"PanelCharacterWeight", "proc qvpanel data=people;\n  panelby Sex;\n  vbar Sex / response=Height weight=Name;\nrun;",
+     "860/12 E: Variable Name is character, but WEIGHT= takes a numeric variable.", 3, 3, 112},
+    {"NegativeBins", "proc qvplot data=people;\n  histogram Height / nbins=-3;\nrun;",
+     "990/40 E: The value -3 of option NBINS= is out of range: it must lie between 2 and 10000.", 2, 28, 112},
+    {"ColumnsBeyondInt", "proc qvpanel data=people;\n  panelby Sex / columns=2147483648;\n  scatter x=Height y=Weight;\nrun;",
+     "990/40 E: The value 2147483648 of option COLUMNS= is out of range: it must lie between 1 and 2147483647.", 2, 25,
+     112},
+    {"MinAboveMax", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis min=100 max=10;\nrun;",
+     "990/69 N: MIN=100 is greater than MAX=10; the axis is drawn from 10 to 100.", 3, 3, 0},
+    {"NumberMinusNumber", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline 60-5 / axis=y;\nrun;",
+     "990/2 E: Syntax error at line 3, column 13 near \"-\": '-' is not expected here; it is ignored.", 3, 13, 112},
+    {"TemplateOverTheLog", "proc qvplot data=people tmplout='log.txt';\n  scatter x=Height y=Weight;\nrun;",
+     "990/29 E: File ", 1, 1, 112},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runner, FaultyPrograms, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// "60 -5" is two numbers: two reference lines, and no message.
+TEST_F(FaultyPrograms, ANumberAfterABlankAndAMinusIsNegative) {
+    const RunResult r = runner.run("proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline 60 -5 / axis=y;\nrun;");
+    ASSERT_EQ(r.steps.size(), 1u) << r.log;
+    EXPECT_EQ(r.steps[0].returnCode, 0) << r.log;
+    EXPECT_EQ(stepMessages(r).size(), 0u) << r.log;
+    std::ifstream in(out / "step1" / "template.txt");
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("ReferenceLine y=60 / clip=true;ReferenceLine y=-5 / clip=true;"), std::string::npos) << text;
+}
+
+// A program without a step says so.
+TEST_F(FaultyPrograms, AnEmptyProgramGetsANote) {
+    const RunResult r = runner.run("/* nothing yet */\n");
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_EQ(r.messages.size(), 1u) << r.log;
+    EXPECT_EQ(shown(r.messages[0]), "990/67 N: The program holds no PROC step; nothing is run.");
+}
+
+// A mistake on the command line names the option, not a program line, and nothing runs.
+TEST_F(FaultyPrograms, ACommandLineMistakeNamesTheOption) {
+    runner.setData(out / "nodir");
+    const RunResult r = runner.run("proc qvplot data=people; scatter x=Height y=Weight; run;");
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_TRUE(r.steps.empty());
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_EQ(shown(r.messages[0]),
+              "990/66 E: Command line: --data: folder '" + (out / "nodir").string() + "' not found.");
+    EXPECT_EQ(r.log.find("line 0"), std::string::npos) << r.log;
+}
+
+}  // namespace
+#endif
