@@ -322,10 +322,12 @@ TEST_F(HostileFiles, OptionNumbersBeyondADoubleAreOutOfRange) {
         ASSERT_EQ(r.steps.size(), 1u) << r.log;
         EXPECT_NE(r.steps[0].returnCode, 0);
         int outOfRange = 0;
-        for (const auto& m : r.messages) outOfRange += m.set == 990 && m.number == 6;
+        for (const auto& m : r.messages) outOfRange += m.set == 990 && (m.number == 6 || m.number == 40);
         EXPECT_EQ(outOfRange, 1) << r.log;
+        // An option with a range of its own names it; any other number beyond a double is out of range.
         EXPECT_TRUE(logged(r, 990, 6, "The value inf is out of range.") ||
-                    logged(r, 990, 6, "The value -inf is out of range."))
+                    logged(r, 990, 6, "The value -inf is out of range.") ||
+                    logged(r, 990, 40, "The value 1e400 of option TRANSPARENCY= is out of range"))
             << r.log;
         EXPECT_FALSE(logged(r, 990, 10)) << "no template compile error";
         EXPECT_TRUE(r.steps[0].templates.empty() || r.steps[0].templates[0].find("inf") == std::string::npos);

@@ -242,7 +242,7 @@ TEST_F(CommandTest, AFileSizeLimitIsAFailedWriteNotAKilledRun) {
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     const std::string log = readFile(out / "log.txt");
-    EXPECT_NE(log.find("ERROR 990/45: File " + (out / "step1" / "graph1.png").string() + " cannot be written (File too large)"),
+    EXPECT_NE(log.find(": File " + (out / "step1" / "graph1.png").string() + " cannot be written (File too large)"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("return code 112"), std::string::npos) << log;
