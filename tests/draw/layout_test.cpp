@@ -1252,8 +1252,9 @@ TEST(PageLayout, TickMarksOfManySharedCategoriesAreThinnedWithTheirTexts) {
         EXPECT_GE(marks.size(), 100u);
         for (std::size_t i = 0; i < marks.size(); ++i)
             for (std::size_t j = i + 1; j < marks.size(); ++j)
-                if (std::fabs(marks[i].y1 - marks[j].y1) < 1e-9)
+                if (std::fabs(marks[i].y1 - marks[j].y1) < 1e-9) {
                     EXPECT_GE(std::fabs(marks[i].x1 - marks[j].x1), 1.0) << "marks closer than a pixel";
+                }
         for (const Page::Text& t : p.textsOf("axis x")) {
             if (t.rotate == 0) continue;  // the axis label
             const bool onMark = std::any_of(marks.begin(), marks.end(),

@@ -150,7 +150,9 @@ TEST(TextFit, StatisticsOfGroupedBoxesStandEachUnderItsOwnBox) {
     EXPECT_EQ(d.find("16").size(), 12u);
     for (const Text* a : d.find("16"))
         for (const Text* b : d.find("16"))
-            if (a != b) EXPECT_FALSE(a->box.overlaps(b->box)) << a->x << " / " << b->x;
+            if (a != b) {
+                EXPECT_FALSE(a->box.overlaps(b->box)) << a->x << " / " << b->x;
+            }
 }
 
 TEST(TextFit, PanelHeadersOfTwoClassVariablesNameBothValues) {

@@ -267,14 +267,14 @@ TEST(Ellipse, PointsLieOnTheConfidenceContour) {
 
 TEST(Bins2D, AnchoredAtTheMinimumEmptyBinsOmitted) {
     const std::vector<double> x{0, 0.4, 1.9, 2.0}, y{0, 0.1, 1.9, 2.0}, r{1, 2, 3, 4};
-    const ms::Bin2DResult counts = ms::bins2D(x, y, {}, {}, {2}, {2}, ms::Bin2DStat::Frequency);
+    const ms::Bin2DResult counts = ms::bins2D(x, y, {}, {}, {2, std::nullopt, std::nullopt}, {2, std::nullopt, std::nullopt}, ms::Bin2DStat::Frequency);
     EXPECT_EQ(counts.xSize, 1);
     ASSERT_EQ(counts.bins.size(), 2u);
     EXPECT_EQ(counts.bins[0].x, 0.5);
     EXPECT_EQ(counts.bins[0].value, 2);
     EXPECT_EQ(counts.bins[1].y, 1.5);
     EXPECT_EQ(counts.bins[1].value, 2);  // the maximum falls in the last bin
-    const ms::Bin2DResult sums = ms::bins2D(x, y, r, {}, {2, 0.5}, {2}, ms::Bin2DStat::Sum);
+    const ms::Bin2DResult sums = ms::bins2D(x, y, r, {}, {2, 0.5, std::nullopt}, {2, std::nullopt, std::nullopt}, ms::Bin2DStat::Sum);
     EXPECT_EQ(sums.xSize, 0.5);
     ASSERT_EQ(sums.bins.size(), 3u);
     EXPECT_EQ(sums.bins[0].value, 3);  // x bin 0 holds 0 and 0.4
@@ -474,11 +474,11 @@ TEST(WeightsAndFrequencies, HistogramDensityAndEllipse) {
 
 TEST(Bins2D, HugeCountsAllocateOnlyTheBinsUsed) {
     const std::vector<double> x{0, 1, 2}, y{0, 1, 2};
-    const ms::Bin2DResult b = ms::bins2D(x, y, {}, {}, {2000000000}, {2000000000}, ms::Bin2DStat::Frequency);
+    const ms::Bin2DResult b = ms::bins2D(x, y, {}, {}, {2000000000, std::nullopt, std::nullopt}, {2000000000, std::nullopt, std::nullopt}, ms::Bin2DStat::Frequency);
     ASSERT_EQ(b.bins.size(), 3u);
     EXPECT_EQ(b.bins[2].value, 1);
     // Sizes too small for a bin index: the points past the last index share its bin.
-    const ms::Bin2DResult tiny = ms::bins2D(x, y, {}, {}, {1, 1e-300}, {1, 1e-300}, ms::Bin2DStat::Frequency);
+    const ms::Bin2DResult tiny = ms::bins2D(x, y, {}, {}, {1, 1e-300, std::nullopt}, {1, 1e-300, std::nullopt}, ms::Bin2DStat::Frequency);
     double total = 0;
     for (const ms::Bin2D& bin : tiny.bins) total += bin.value;
     EXPECT_EQ(total, 3);

@@ -322,7 +322,7 @@ TEST(Bins2DPanels, OneSizeGivesOneGridInEveryPanel) {
             EXPECT_NEAR(std::remainder(b.y - 0.225, 0.45), 0, 1e-12) << b.y;
         }
     // A response missing in a row leaves the row out of the mean (and of the bin when alone).
-    const ms::Bin2DResult mean = ms::bins2D({1, 1.1, 5}, {1, 1, 1}, {4, 6, ms::missing()}, {1, 3, 1}, {1, 10.0}, {1, 10.0},
+    const ms::Bin2DResult mean = ms::bins2D({1, 1.1, 5}, {1, 1, 1}, {4, 6, ms::missing()}, {1, 3, 1}, {1, 10.0, std::nullopt}, {1, 10.0, std::nullopt},
                                             ms::Bin2DStat::Mean);
     ASSERT_EQ(mean.bins.size(), 1u);
     EXPECT_DOUBLE_EQ(mean.bins[0].value, (4 + 18) / 4.0);
