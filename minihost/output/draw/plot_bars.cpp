@@ -329,7 +329,9 @@ void Builder::waterfall() {
             if (std::none_of(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; }))
                 groupOf.emplace_back(c, ctx.cellText(cg, r));
         }
-    for (const auto& [c, v] : sums) {
+    for (const auto& sum : sums) {
+        const auto& c = sum.first;
+        const auto& v = sum.second;
         join(c, total);
         auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
         const StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
