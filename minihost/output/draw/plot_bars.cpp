@@ -17,7 +17,7 @@
 namespace minihost::output::draw::plots {
 
 // Bars: category -> (group -> value), stacked or clustered.
-void Builder::bars(bool parm) {
+void BarPlots::bars(bool parm) {
     const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
     if (cc < 0) return;
     const int yc = ctx.roleColumn(s, parm ? "y" : "response");
@@ -138,27 +138,7 @@ void Builder::bars(bool parm) {
     else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
 }
 
-bool Builder::labelsAsked(const char* typeOption, const char* flagOption) const {
-    if (*typeOption && s.option(typeOption) && upperText(ctx.word(s.option(typeOption))) != "NONE") return true;
-    return upperText(ctx.word(s.option(flagOption))) == "TRUE";
-}
-
-void Builder::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside) {
-    Shape t;
-    t.kind = Shape::Text;
-    const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
-    t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
-    t.text = std::move(text);
-    t.style = *styleElement("GraphDataText");
-    const bool down = to < from;
-    // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
-    t.markerSize = horiz || inside ? 0 : down ? 6 : -6;
-    if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
-    t.cssClass = inside ? "seglabel" : "datalabel";
-    out.shapes.push_back(std::move(t));
-}
-
-void Builder::placeBarLabels(std::size_t from, bool horiz) {
+void BarPlots::placeBarLabels(std::size_t from, bool horiz) {
     const auto place = textPlaceOf(ctx.word(s.option("datalabelposition")));
     if (!place) return;  // Data (or none): at each bar's end
     std::vector<Shape*> labels;
@@ -201,7 +181,7 @@ void Builder::placeBarLabels(std::size_t from, bool horiz) {
     }
 }
 
-void Builder::histogram() {
+void BarPlots::histogram() {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
     std::vector<double> mids;
@@ -245,22 +225,11 @@ void Builder::histogram() {
     legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
 }
 
-std::vector<double> Builder::binTicks(const std::vector<double>& centres, double width, bool edges) {
-    if (!edges) return centres;
-    std::vector<double> out;
-    for (double m : centres) {
-        // An edge shared by two bins is one tick.
-        if (out.empty() || out.back() < m - width / 2 - width * 1e-6) out.push_back(m - width / 2);
-        out.push_back(m + width / 2);
-    }
-    return out;
-}
-
 // Each category's response as a bar from the running total to the new total. InitialBarValue=
 // starts the total there with a bar of its own from 0 (at InitialBarTickValue=); a final bar
 // from 0 to the total closes the chart when FinalBarTickValue= or Display=(Finalbar) asks.
 // Display=(Connect) joins each bar's end to the next bar's start.
-void Builder::waterfall() {
+void BarPlots::waterfall() {
     const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
     if (cc < 0 || yc < 0) return;
     out.categoryX = true;

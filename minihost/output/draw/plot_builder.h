@@ -1,7 +1,10 @@
-// The builder of one plot statement's shapes: one struct whose members are defined by plot
-// family across the plot_*.cpp units beside plot_shapes.cpp.
+// The units building one plot statement's shapes, one per family of plots (plot_*.cpp), each
+// taking the plot's input and adding its shapes and legend entries to the shapes produced;
+// plot_shapes.cpp picks the unit of a statement.
 #pragma once
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,7 +20,33 @@ using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
 
-struct Builder {
+// Rows of columns looked at by one thread at least.
+constexpr int64_t kRowsPerScalePart = int64_t{1} << 16;
+
+// What every plot unit takes: the statement, the drawing context, the rows the plot takes
+// and the look it starts from (its rank's data colour, or a style element of its own).
+struct PlotInput {
+    const DrawContext& ctx;
+    const Statement& s;
+    const RowSet& mask;
+    StyleElement base;
+};
+
+// The ticks of a bin axis: the bins' centres (ascending, distinct), or with `edges` the edges
+// of bins `width` wide around them.
+std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges);
+
+// Whether Display= asks for the outline and not the fill.
+bool displayOutlineOnly(const tmpl::Statement& s);
+
+// The helpers every plot unit shares: the rows taken, the columns' titles and shown texts, the
+// groups and their looks, legend entries per group, value labels. A unit reads its input and
+// adds to the shapes being produced (`out`), which the caller hands it.
+class PlotUnit {
+public:
+    PlotUnit(const PlotInput& in, PlotShapes& shapes) : ctx(in.ctx), s(in.s), mask(in.mask), base(in.base), out(shapes) {}
+
+protected:
     using Keyword = tmpl::Keyword;
     using Statement = tmpl::Statement;
     using Value = tmpl::Value;
@@ -27,7 +56,10 @@ struct Builder {
     const Statement& s;
     const RowSet& mask;
     StyleElement base;
-    PlotShapes out;
+    PlotShapes& out;
+
+    // This unit's input, for another unit drawing part of the same plot.
+    PlotInput input() const { return {ctx, s, mask, base}; }
 
     // The rows the plot takes, in order (below `past`).
     RowSet::Rows taken() const;
@@ -40,110 +72,166 @@ struct Builder {
     std::string columnTitle(int col) const;
     std::string legendLabel() const;
     bool horizontal() const;
+    // The analysed data column: X=, or the first positional value of histograms and density plots.
+    int analysedColumn() const;
+    // The column of the statement's computed results in `role`; -1 when absent.
+    int computed(const std::string& role) const;
+    // The smallest gap between distinct values of a numeric column (1 without two values).
+    double smallestGap(int col, bool rowsTaken = true) const;
+    // Whether an option asking for labels is on (a type other than none, or true).
+    bool labelsAsked(const char* typeOption, const char* flagOption) const;
 
     std::vector<std::string> groups(int col, bool useMask) const;
     StyleElement styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
                           bool fill = false) const;
     void legendForGroups(const std::vector<std::string>& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false);
-
-    void points(std::string_view xOpt, std::string_view yOpt);
-
-    void lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls);
-
-    void lineLayer(int xc, int yc, int gc, const Value* attrs, bool step);
-
-    void displayedMarkers();
-
-    void needles();
-
-    void bars(bool parm);
-    // A value's text beside the end of a bar (beyond it; below a bar reaching down), or in the
-    // middle of a segment.
-    void barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside);
-    // Whether an option asking for labels is on (a type other than none, or true).
-    bool labelsAsked(const char* typeOption, const char* flagOption) const;
-
-    int analysedColumn() const;
-
-    int computed(const std::string& role) const;
-
-    void histogram();
-
-    void boxes();
-
-    void computedLine(const char* cls, bool closed);
-
-    void ellipse();
-
-    void band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
-              std::optional<double> lowConst, std::optional<double> highConst, bool horiz);
-
-    bool displayOutlineOnly() const;
-
-    void modelBand(const std::vector<const Statement*>& siblings);
-
-    void bandPlot();
-
-    void referenceLines();
-
-    double smallestGap(int col, bool rowsTaken = true) const;
-
-    void heatMapParm();
-
-    void ellipseParm();
-
-    void heatMap();
-
-    double binIncrement(int cr, int centres, const char* attribute, const char* option) const;
-
-    void heatCells(int xc, int yc, int cr, double dx, double dy, int gc = -1, bool discreteX = false, bool discreteY = false);
-
-    void highLow();
-
-    void vectors();
-
-    void fringe();
-
-    void droplines();
-
-    void axisTable();
-
-    void blocks();
-
-    void waterfall();
-
-    void polygons();
-
-    void lineParm();
-
-    void texts();
-    // The look TextAttrs= (or another text attribute list) gives a text in `colour`: size,
-    // weight, slant and face.
-    TextStyle textLook(const Value* attrs, uint32_t colour) const;
-    // The data labels of the bars from shape `from` on where DataLabelPosition= puts them.
-    void placeBarLabels(std::size_t from, bool horiz);
-    // DataLabel= texts at the points (x, y) of the rows taken, where DataLabelPosition= puts
-    // them (above by default); nothing when the plot's markers carry them.
-    void pointLabels(int xc, int yc);
+    // GROUPDISPLAY=CLUSTER with more than one group: each group's offset within a category
+    // (the middles of the slots of clusterWidth=); empty when the groups overlay each other.
+    std::vector<double> clusterOffsets(std::size_t groupCount) const;
 
     // A cell as it is shown: numbers in their variable's format when it has one.
     std::string shownText(int col, int64_t r) const;
     // A number in the column's format, or as numbers are written.
     std::string shownNumber(int col, double v) const;
+    // A value's text beside the end of a bar (beyond it; below a bar reaching down), or in the
+    // middle of a segment.
+    void barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside);
+};
 
-    // CurveLabel= at the chosen end of each group's curve through (x, y).
-    void curveLabels(int xc, int yc, int gc, const Value* attrs);
-    // The ticks of a bin axis: the bins' centres (ascending, distinct), or with `edges` the
-    // edges of bins `width` wide around them.
-    static std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges);
-    // GROUPDISPLAY=CLUSTER with more than one group: each group's offset within a category
-    // (the middles of the slots of clusterWidth=); empty when the groups overlay each other.
-    std::vector<double> clusterOffsets(std::size_t groupCount) const;
+// Markers, series and step lines, needles: layers read from the columns when drawn, or shapes
+// when their groups stand clustered.
+class PointPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void points(std::string_view xOpt, std::string_view yOpt);
+    // A series or step plot: its lines, curve labels, markers and data labels.
+    void series();
+    // A needle plot: its needles, markers and data labels.
+    void needlePlot();
+    // Lines through (x, y) per group: series, step and fit-like lines.
+    void lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls);
+
+private:
+    void lineLayer(int xc, int yc, int gc, const Value* attrs, bool step);
+    void displayedMarkers();
+    void needles();
     // A clustered layer drawn as shapes at its groups' offsets along its discrete axis: markers
-    // (with their data labels), or needles from `needleBase`. False, and nothing made, when the
-    // layer is not clustered.
+    // (with their data labels), needles from `needleBase`, or lines through each group's slots.
+    // False, and nothing made, when the layer is not clustered.
     bool clusterMarkers(const MarkerLayer& layer);
     bool clusterNeedles(const LineLayer& layer, double needleBase);
+    bool clusterLines(const LineLayer& layer);
+};
+
+// Computed curves (fits, densities), ellipses, bands and lines given by parameters.
+class FitPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    // CurveLabel= at the chosen end of each group's curve through (x, y).
+    void curveLabels(int xc, int yc, int gc, const Value* attrs);
+    void computedLine(const char* cls, bool closed);
+    void ellipse();
+    void modelBand(const std::vector<const Statement*>& siblings);
+    void bandPlot();
+    void ellipseParm();
+    void lineParm();
+
+private:
+    void band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
+              std::optional<double> lowConst, std::optional<double> highConst, bool horiz);
+};
+
+// Bar charts, histograms and waterfalls.
+class BarPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void bars(bool parm);
+    void histogram();
+    void waterfall();
+
+private:
+    // The data labels of the bars from shape `from` on where DataLabelPosition= puts them.
+    void placeBarLabels(std::size_t from, bool horiz);
+};
+
+// Box plots from their computed statistics.
+class BoxPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void boxes();
+
+private:
+    struct Box;
+    struct Look;
+    struct Slot;
+    std::vector<Box> readBoxes(int st, int yc, int xc, int gc) const;
+    Look lookOf(const std::vector<std::string>& keys, const std::vector<Box>& boxes) const;
+    void box(const Box& b, const Look& look, const Slot& slot, const StyleElement& style);
+    void statistics(const Box& b, const Look& look, const Slot& slot);
+
+    // Connect=: each group's line through its boxes; the (category, statistic) pairs already
+    // named under grouped boxes.
+    std::map<std::string, Shape> connects;
+    std::set<std::pair<std::string, std::size_t>> named;
+};
+
+// Heat maps of binned counts or of cells given by the data.
+class HeatMapPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void heatMapParm();
+    void heatMap();
+
+private:
+    double binIncrement(int cr, int centres, const char* attribute, const char* option) const;
+    void heatCells(int xc, int yc, int cr, double dx, double dy, int gc = -1, bool discreteX = false, bool discreteY = false);
+};
+
+// Reference lines, drop lines and fringes: lines tied to the axes.
+class ReferencePlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void referenceLines();
+    void droplines();
+    void fringe();
+};
+
+// High-low segments and vectors: one shape per row between two points.
+class SegmentPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void highLow();
+    void vectors();
+};
+
+// Polygons by their id= values.
+class PolygonPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void polygons();
+};
+
+// Rows of texts along an axis and bands of blocks.
+class StripPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void axisTable();
+    void blocks();
+};
+
+// Texts at points, and data labels at the points of a plot.
+class TextPlots : public PlotUnit {
+public:
+    using PlotUnit::PlotUnit;
+    void texts();
+    // DataLabel= texts at the points (x, y) of the rows taken, where DataLabelPosition= puts
+    // them (above by default); nothing when the plot's markers carry them.
+    void pointLabels(int xc, int yc);
+
+private:
+    // The look TextAttrs= (or another text attribute list) gives a text in `colour`: size,
+    // weight, slant and face.
+    TextStyle textLook(const Value* attrs, uint32_t colour) const;
 };
 
 // Slot g of `groups` side by side across `width` (a part of a category's band, centred on the

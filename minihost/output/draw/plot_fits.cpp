@@ -25,7 +25,7 @@ namespace minihost::output::draw::plots {
 // labels together (many groups share them).
 constexpr std::size_t kCurveLabelWay = 4096, kCurveLabelWays = 65536;
 
-void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
+void FitPlots::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     const Value* label = s.option("curvelabel");
     if (!label || xc < 0 || yc < 0) return;
     const int lc = label->kind == ValueKind::String ? -1 : ctx.roleColumn(s, "curvelabel");
@@ -80,11 +80,11 @@ void Builder::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     }
 }
 
-void Builder::computedLine(const char* cls, bool closed) {
+void FitPlots::computedLine(const char* cls, bool closed) {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
     const std::size_t before = out.shapes.size();
-    lines(xc, yc, gc, s.option("lineattrs"), false, !closed, cls);
+    PointPlots(input(), out).lines(xc, yc, gc, s.option("lineattrs"), false, !closed, cls);
     if (!closed) curveLabels(xc, yc, gc, s.option("lineattrs"));
     for (std::size_t i = before; i < out.shapes.size(); ++i)
         if (closed && !out.shapes[i].points.empty()) out.shapes[i].points.push_back(out.shapes[i].points.front());
@@ -95,7 +95,7 @@ void Builder::computedLine(const char* cls, bool closed) {
 
 // Ellipses as areas: a closed outline (OutLineAttrs=) and a fill (FillAttrs=) as Display= asks
 // (the outline alone by default), each group in its colours, DataTransparency= on both.
-void Builder::ellipse() {
+void FitPlots::ellipse() {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
     const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
@@ -156,7 +156,7 @@ void Builder::ellipse() {
     out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
 }
 
-void Builder::band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
+void FitPlots::band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
                    std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
     if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
     const auto keys = groups(gc, false);
@@ -214,7 +214,7 @@ void Builder::band(int xc, int lc, int uc, int gc, bool outline, const Value* fi
     out.legend.push_back({outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, legendLabel(), legendStyle});
 }
 
-void Builder::modelBand(const std::vector<const Statement*>& siblings) {
+void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
     std::string kind;
     if (const Statement* fit = bandFit(s, siblings, &kind)) {
         int xc = -1, lc = -1, uc = -1, gc = -1;
@@ -225,23 +225,23 @@ void Builder::modelBand(const std::vector<const Statement*>& siblings) {
             if (c.role == kind + "LU") uc = k;
             if (c.role == "GP") gc = k;
         }
-        band(xc, lc, uc, gc, displayOutlineOnly(), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
+        band(xc, lc, uc, gc, displayOutlineOnly(s), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
              std::nullopt, false);
     }
 }
 
-void Builder::bandPlot() {
+void FitPlots::bandPlot() {
     const bool horiz = !s.option("x") && s.option("y");
     const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
     const int lc = ctx.roleColumn(s, "limitlower"), uc = ctx.roleColumn(s, "limitupper");
-    band(xc, lc, uc, ctx.roleColumn(s, "group"), displayOutlineOnly(), s.option("fillattrs"),
+    band(xc, lc, uc, ctx.roleColumn(s, "group"), displayOutlineOnly(s), s.option("fillattrs"),
          s.option("outlineattrs"), lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
          uc < 0 ? ctx.number(s, "limitupper") : std::nullopt, horiz);
     out.xLabel = columnTitle(xc);
 }
 
 // The ellipse of semimajor=, semiminor=, slope= (of the major axis) around xorigin=, yorigin=.
-void Builder::ellipseParm() {
+void FitPlots::ellipseParm() {
     // Each parameter a number, or a column giving one ellipse per row.
     struct Param {
         const char* option;
@@ -284,7 +284,7 @@ void Builder::ellipseParm() {
 }
 
 // A line through (x, y) with slope=, across the plot area.
-void Builder::lineParm() {
+void FitPlots::lineParm() {
     const Value* xv = s.option("x");
     const Value* yv = s.option("y");
     if (!xv || !yv) return;

@@ -19,7 +19,7 @@ namespace minihost::output::draw::plots {
 // Cells of a grid given by the data: one per row at (x, y), as wide as the closest values (a
 // category's band on a discrete axis), coloured by the response along the ramp or by the
 // colour group in the group colours.
-void Builder::heatMapParm() {
+void HeatMapPlots::heatMapParm() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), cr = ctx.roleColumn(s, "colorresponse");
     const int gc = cr < 0 ? ctx.roleColumn(s, "colorgroup") : -1;
     if (xc < 0 || yc < 0 || (cr < 0 && gc < 0) || (cr >= 0 && !ctx.numericColumn(cr))) return;
@@ -28,7 +28,7 @@ void Builder::heatMapParm() {
     out.yLabel = columnTitle(yc);
 }
 
-void Builder::heatMap() {
+void HeatMapPlots::heatMap() {
     const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
     if (xc < 0 || yc < 0 || cr < 0) return;
     // DISCRETEX=/DISCRETEY= bin a numeric axis by its values: a category band per value.
@@ -42,13 +42,13 @@ void Builder::heatMap() {
 // The bin width along one axis: the count column's increment, else the bin size the template
 // gives, else the closest two bin centres of the whole graph (tables merged per panel carry no
 // column attributes; the cells of every panel have the one size).
-double Builder::binIncrement(int cr, int centres, const char* attribute, const char* option) const {
+double HeatMapPlots::binIncrement(int cr, int centres, const char* attribute, const char* option) const {
     if (auto a = ctx.columnAttribute(cr, attribute); a && *a > 0) return *a;
     if (auto n = ctx.number(s, option); n && *n > 0) return *n;
     return smallestGap(centres, false);
 }
 
-void Builder::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bool discreteX, bool discreteY) {
+void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bool discreteX, bool discreteY) {
     ColourRamp ramp;
     // Binned counts take the count ramp; a colour response of the template the response ramp.
     ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));

@@ -16,7 +16,7 @@
 
 namespace minihost::output::draw::plots {
 
-void Builder::points(std::string_view xOpt, std::string_view yOpt) {
+void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     const int xc = ctx.roleColumn(s, xOpt), yc = ctx.roleColumn(s, yOpt);
     if (xc < 0 || yc < 0) return;
     out.xLabel = columnTitle(xc);
@@ -63,7 +63,7 @@ void Builder::points(std::string_view xOpt, std::string_view yOpt) {
 }
 
 // Lines through (x, y) per group: series, step and fit-like lines.
-void Builder::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls) {
+void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls) {
     if (xc < 0 || yc < 0) return;
     const auto keys = groups(gc, false);
     std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
@@ -108,17 +108,15 @@ void Builder::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool 
     legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
-namespace {
 // The lines of a clustered line layer as shapes, each group's line through its slot of every
 // category (the categories along x, or along y when only y is discrete); false when clustering
 // does not apply (one group, or no discrete axis).
-bool clusterLines(Builder& b, const LineLayer& layer) {
-    const DrawContext& ctx = b.ctx;
-    const std::vector<double> offsets = b.clusterOffsets(layer.groupKeys.size());
+bool PointPlots::clusterLines(const LineLayer& layer) {
+    const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
     const bool onX = !ctx.numericColumn(layer.xColumn);
     if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
     std::vector<Shape> lines(offsets.size());
-    for (const int64_t r : b.taken()) {
+    for (const int64_t r : taken()) {
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
         const std::size_t g = static_cast<std::size_t>(
             std::find(layer.groupKeys.begin(), layer.groupKeys.end(), ctx.cellText(layer.groupColumn, r)) - layer.groupKeys.begin());
@@ -134,14 +132,13 @@ bool clusterLines(Builder& b, const LineLayer& layer) {
         l.style = layer.styles[std::min(g, layer.styles.size() - 1)];
         l.joinAlong = onX ? 1 : 2;  // in the axis order of the categories
         l.cssClass = "cluster-line";
-        b.out.shapes.push_back(std::move(l));
+        out.shapes.push_back(std::move(l));
     }
     return true;
 }
-}  // namespace
 
 // Series and steps: lines read from the columns when drawn.
-void Builder::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
+void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
     if (xc < 0 || yc < 0) return;
     LineLayer layer;
     layer.ctx = &ctx;
@@ -157,13 +154,36 @@ void Builder::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step) {
     // GroupDisplay=Cluster (a line chart's groups side by side within each category): each
     // group's line joins its own slots. Needles cluster on their own.
     const std::vector<std::string> keys = layer.groupKeys;
-    if (s.keyword == Keyword::NeedlePlot || !clusterLines(*this, layer)) out.lineLayers.push_back(std::move(layer));
+    if (s.keyword == Keyword::NeedlePlot || !clusterLines(layer)) out.lineLayers.push_back(std::move(layer));
     legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+}
+
+void PointPlots::series() {
+    // orient=horizontal: the Y= values run along x, the X= values along y.
+    int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
+    if (horizontal()) std::swap(xc, yc);
+    out.xLabel = columnTitle(xc);
+    out.yLabel = columnTitle(yc);
+    out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
+    out.categoryY = yc >= 0 && !ctx.numericColumn(yc);
+    lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
+    // splineType=: a smooth curve through each group's points.
+    if (s.option("splinetype") && !out.lineLayers.empty()) out.lineLayers.back().spline = true;
+    FitPlots(input(), out).curveLabels(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"));
+    colourLinesByResponse(ctx, s, mask, out);
+    displayedMarkers();
+    TextPlots(input(), out).pointLabels(xc, yc);
+}
+
+void PointPlots::needlePlot() {
+    needles();
+    displayedMarkers();
+    TextPlots(input(), out).pointLabels(ctx.roleColumn(s, "x"), ctx.roleColumn(s, "y"));
 }
 
 // display=(markers) puts a marker on every point of a line or needle plot; the legend keeps
 // the lines, each carrying its group's marker.
-void Builder::displayedMarkers() {
+void PointPlots::displayedMarkers() {
     const Value* d = s.option("display");
     if (d == nullptr || upperText(tmpl::toText(*d)).find("MARKERS") == std::string::npos) return;
     const std::size_t legendSize = out.legend.size();
@@ -184,7 +204,7 @@ void Builder::displayedMarkers() {
     out.legend.resize(legendSize);
 }
 
-void Builder::needles() {
+void PointPlots::needles() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
     if (xc < 0 || yc < 0) return;
     out.xLabel = columnTitle(xc);
@@ -205,17 +225,6 @@ void Builder::needles() {
     else colourShapesByResponse(ctx, s, out);
 }
 
-std::vector<double> Builder::clusterOffsets(std::size_t groupCount) const {
-    if (upperText(ctx.word(s.option("groupdisplay"))) != "CLUSTER" || groupCount < 2) return {};
-    const double width = std::clamp(ctx.number(s, "clusterwidth").value_or(0.8), 0.0, 1.0);
-    std::vector<double> offsets;
-    for (std::size_t g = 0; g < groupCount; ++g) {
-        const auto [left, right] = clusterSlot(width, groupCount, g);
-        offsets.push_back((left + right) / 2);
-    }
-    return offsets;
-}
-
 namespace {
 // The index of row r's group among `keys`; keys.size() for a row of no group.
 std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<std::string>& keys, int64_t r) {
@@ -223,7 +232,7 @@ std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<s
 }
 }  // namespace
 
-bool Builder::clusterMarkers(const MarkerLayer& layer) {
+bool PointPlots::clusterMarkers(const MarkerLayer& layer) {
     const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
     // The groups stand side by side along the discrete axis (x when both are).
     const bool onX = !ctx.numericColumn(layer.xColumn);
@@ -269,7 +278,7 @@ bool Builder::clusterMarkers(const MarkerLayer& layer) {
     return true;
 }
 
-bool Builder::clusterNeedles(const LineLayer& layer, double needleBase) {
+bool PointPlots::clusterNeedles(const LineLayer& layer, double needleBase) {
     const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
     if (offsets.empty() || ctx.numericColumn(layer.xColumn)) return false;
     for (const int64_t r : taken()) {

@@ -19,7 +19,7 @@ namespace minihost::output::draw::plots {
 // One polygon per id= value through its rows' (x, y), in row order; label= puts the value of
 // its first row at the polygon's centre, or by labelPosition= at the middle of a side of its
 // bounding box, inside it or (labelLocation=outside...) beyond it.
-void Builder::polygons() {
+void PolygonPlots::polygons() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), ic = ctx.roleColumn(s, "id");
     if (xc < 0 || yc < 0 || ic < 0) return;
     out.xLabel = columnTitle(xc);

@@ -16,7 +16,7 @@
 
 namespace minihost::output::draw::plots {
 
-void Builder::referenceLines() {
+void ReferencePlots::referenceLines() {
     for (const char* axis : {"x", "y"}) {
         const Value* v = s.option(axis);
         if (!v) continue;
@@ -47,7 +47,7 @@ void Builder::referenceLines() {
 // Lines from each (x, y) to the x axis (dropto=x, the default), the y axis (dropto=y) or both,
 // labelled with label= (a text, or a column's value for each row) at the axis end of the line
 // (of the line to the x axis when there are two).
-void Builder::droplines() {
+void ReferencePlots::droplines() {
     const Value* xv = s.option("x");
     const Value* yv = s.option("y");
     if (!xv || !yv) return;
@@ -82,7 +82,7 @@ void Builder::droplines() {
 }
 
 // Short ticks along the bottom of the plot area, one per x value.
-void Builder::fringe() {
+void ReferencePlots::fringe() {
     const int xc = analysedColumn();
     if (xc < 0) return;
     out.xLabel = columnTitle(xc);

@@ -16,20 +16,11 @@
 
 namespace minihost::output::draw::plots {
 
-// A cell as it is shown: numbers in their variable's format when it has one.
-std::string Builder::shownText(int col, int64_t r) const { return ctx.shownText(col, r); }
-
-std::string Builder::shownNumber(int col, double v) const {
-    if (const ValueFormat format = ctx.columnFormat(col); !format.empty())
-        if (std::string f = formattedValue(format, v); !f.empty()) return f;
-    return numberText(v);
-}
-
 // A line (type=line) or a bar (type=bar) from each row's low to its high, with a tick at the
 // open= value to the left and one at the close= value to the right, and the texts of
 // highlabel= and lowlabel= beyond the ends. A colour response colours each by its row's
 // response along the ramp.
-void Builder::highLow() {
+void SegmentPlots::highLow() {
     const bool horiz = !s.option("x");
     const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
     const int hc = ctx.roleColumn(s, "high"), lc = ctx.roleColumn(s, "low");
@@ -88,7 +79,7 @@ void Builder::highLow() {
 }
 
 // Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y).
-void Builder::vectors() {
+void SegmentPlots::vectors() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
     if (xc < 0 || yc < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc)) return;
     out.xLabel = columnTitle(xc);
@@ -108,7 +99,7 @@ void Builder::vectors() {
         l.row = r;
         out.shapes.push_back(std::move(l));
     }
-    pointLabels(xc, yc);
+    TextPlots(input(), out).pointLabels(xc, yc);
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
 }
 

@@ -16,9 +16,6 @@
 
 namespace minihost::output::draw {
 
-// Rows of columns added to scales by one thread at least.
-constexpr int64_t kRowsPerScalePart = int64_t{1} << 16;
-
 using tmpl::Keyword;
 using tmpl::Statement;
 using tmpl::Value;
@@ -60,21 +57,6 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const st
 
 namespace {
 
-// The rows of a mask below some row whose values of some columns are all present (none when
-// they lie scattered), by the columns, the row they lie below and the mask's runs (none: every
-// row).
-struct RowsWithValuesKey {
-    std::vector<int> columns;
-    int64_t past = 0;
-    bool every = false;
-    std::vector<std::pair<int64_t, int64_t>> runs;
-    auto operator<=>(const RowsWithValuesKey&) const = default;
-};
-struct RowsWithValuesKind {
-    using Key = RowsWithValuesKey;
-    using Value = RowSet;
-};
-
 // The scales of every row of two numeric columns, by the columns.
 struct ColumnScalesKind {
     using Key = std::pair<int, int>;
@@ -82,152 +64,6 @@ struct ColumnScalesKind {
 };
 
 }  // namespace
-
-namespace plots {
-
-RowSet::Rows Builder::taken() const { return mask.within(0, ctx.table().rows); }
-RowSet::Rows Builder::taken(int64_t past) const { return mask.within(0, past); }
-
-std::shared_ptr<const RowSet> Builder::rowsWithValues(const std::vector<int>& columns, int64_t past) const {
-    RowsWithValuesKey key{columns, past, mask.every(), {}};
-    if (!key.every)
-        for (const RowSet::Run& run : mask.runs()) key.runs.emplace_back(run.first, run.past);
-    return memoised<RowsWithValuesKind>(ctx.table(), key, [&]() -> std::shared_ptr<const RowSet> {
-        std::vector<NumberColumn> read;
-        read.reserve(columns.size());
-        for (const int c : columns) read.emplace_back(ctx.table(), c);
-        // Many rows are looked at in parts at once, each part keeping at most a run for every
-        // 16 of its rows: more would keep more than a scan costs.
-        const std::vector<int64_t> bounds = partBounds(mask, past, kRowsPerScalePart);
-        std::vector<std::vector<RowSet::Run>> partRuns(bounds.size() - 1);
-        std::vector<char> scattered(bounds.size() - 1, 0);
-        inParts(bounds, [&](int part, int64_t from, int64_t to) {
-            const int64_t most = std::max<int64_t>(mask.countBelow(to) - mask.countBelow(from), 1024) / 16;
-            std::vector<RowSet::Run>& runs = partRuns[static_cast<std::size_t>(part)];
-            for (const int64_t r : mask.within(from, to)) {
-                if (std::any_of(read.begin(), read.end(), [r](const NumberColumn& n) { return isMissing(n(r)); })) continue;
-                if (!runs.empty() && runs.back().past == r) {
-                    ++runs.back().past;
-                    continue;
-                }
-                if (static_cast<int64_t>(runs.size()) >= most) {
-                    scattered[static_cast<std::size_t>(part)] = 1;
-                    return;
-                }
-                runs.push_back({r, r + 1});
-            }
-        });
-        if (std::find(scattered.begin(), scattered.end(), 1) != scattered.end()) return nullptr;
-        std::vector<RowSet::Run> runs;
-        for (auto& part : partRuns) runs.insert(runs.end(), part.begin(), part.end());
-        return std::make_shared<const RowSet>(RowSet::ofRuns(std::move(runs)));
-    });
-}
-
-std::string Builder::columnTitle(int col) const {
-    if (col < 0) return {};
-    const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
-    return c.label.empty() ? c.name : c.label;
-}
-
-std::string Builder::legendLabel() const {
-    if (const Value* v = s.option("legendlabel")) return ctx.word(v);
-    if (const int y = ctx.roleColumn(s, "y"); y >= 0) return columnTitle(y);
-    if (const Value* v = s.option("name")) return ctx.word(v);
-    return std::string(s.info().name);
-}
-
-bool Builder::horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
-
-// Group order (first appearance) of a column over the rows taken; blank texts are no group.
-                         std::vector<std::string> Builder::groups(int col, bool useMask) const {
-    if (col < 0) return {};
-    if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
-        if (!useMask || mask.every()) return index->texts;
-        // The texts of the rows taken, in the order they first appear.
-        std::vector<std::string> keys;
-        std::vector<bool> seen(index->texts.size(), false);
-        for (const int64_t r : taken(static_cast<int64_t>(index->rowText.size()))) {
-            const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
-            if (k == DrawContext::TextColumnIndex::kNoText || seen[k]) continue;
-            seen[k] = true;
-            keys.push_back(index->texts[k]);
-        }
-        return keys;
-    }
-    TextIndex keys;
-    for (const int64_t r : (useMask ? mask : RowSet::all()).within(0, ctx.rowsOf(col))) {
-        if (auto view = ctx.textView(col, r)) {
-            if (!view->empty()) keys.add(*view);
-            continue;
-        }
-        if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
-        keys.add(ctx.cellText(col, r));
-    }
-    return keys.texts();
-}
-
-StyleElement Builder::styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
-                               bool fill) const {
-    auto it = std::find(keys.begin(), keys.end(), key);
-    StyleElement st = keys.empty() ? base : groupStyle(static_cast<std::size_t>(it - keys.begin()));
-    if (!keys.empty()) st.thickness = base.thickness;
-    // A group colour wins over a style element; explicit colours in a list still apply.
-    if (keys.empty()) return applyAttrs(st, attrs, fill);
-    if (attrs && attrs->kind == ValueKind::List) st = applyAttrs(st, attrs, fill);
-    // An attribute map's look for the value wins over both.
-    if (const auto* looks = ctx.attrLooks(s, "group"))
-        for (const DrawContext::AttrLook& look : *looks)
-            if (look.value == key) {
-                if (fill) return applyAttrs(applyAttrs(st, look.line), look.fill, true);
-                return applyAttrs(applyAttrs(st, look.line), look.marker);
-            }
-    return st;
-}
-
-void Builder::legendForGroups(const std::vector<std::string>& keys, LegendEntry::Kind kind, const Value* attrs, bool fill) {
-    if (keys.empty()) {
-        out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
-        return;
-    }
-    for (const std::string& k : keys) out.legend.push_back({kind, k, styleFor(keys, k, attrs, fill)});
-}
-
-// The analysed data column: X=, or the first positional value of histograms and density plots.
-int Builder::analysedColumn() const {
-    if (const int x = ctx.roleColumn(s, "x"); x >= 0) return x;
-    const Value* v = s.positional(0);
-    if (v && (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral))
-        return ctx.columnNamed(v->kind == ValueKind::Identifier ? ctx.word(v) : v->text);
-    return -1;
-}
-
-int Builder::computed(const std::string& role) const {
-    for (const ComputedColumn& c : computedColumns(s))
-        if (c.role == role) return ctx.columnNamed(c.name);
-    return -1;
-}
-
-// The smallest gap between distinct values of a numeric column (1 without two values).
-double Builder::smallestGap(int col, bool rowsTaken) const {
-    std::vector<double> v;
-    for (const int64_t r : (rowsTaken ? mask : RowSet::all()).within(0, ctx.table().rows))
-        if (!ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
-    std::sort(v.begin(), v.end());
-    double gap = 0;
-    for (std::size_t i = 1; i < v.size(); ++i)
-        if (v[i] > v[i - 1] && (gap == 0 || v[i] - v[i - 1] < gap)) gap = v[i] - v[i - 1];
-    return gap > 0 ? gap : 1;
-}
-
-bool Builder::displayOutlineOnly() const {
-    const Value* d = s.option("display");
-    if (!d) return false;
-    std::string all = upperText(tmpl::toText(*d));
-    return all.find("OUTLINE") != std::string::npos && all.find("FILL") == std::string::npos;
-}
-
-}  // namespace plots
 
 void addToScales(const MarkerLayer& layer, Scale& sx, Scale& sy) {
     addToScales(*layer.ctx, layer.mask.get(), layer.xColumn, layer.yColumn, sx, sy);
@@ -257,7 +93,7 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
         }
     };
     const int64_t count = ctx.table().rows;
-    const std::vector<int64_t> bounds = partBounds(taken, count, kRowsPerScalePart);
+    const std::vector<int64_t> bounds = partBounds(taken, count, plots::kRowsPerScalePart);
     if (bounds.size() == 2) {
         collect(0, count, sx, sy);
         return;
@@ -291,99 +127,80 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
 
 PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& mask, std::size_t plotIndex,
                       bool cycle, const std::vector<const Statement*>& siblings) {
-    plots::Builder b{ctx, s, mask, groupStyle(cycle ? plotIndex : 0), {}};
+    using namespace plots;
+    PlotInput in{ctx, s, mask, groupStyle(cycle ? plotIndex : 0)};
+    PlotShapes out;
     switch (s.keyword) {
         case Keyword::ScatterPlot:
         case Keyword::BubblePlot:
-            b.points("x", "y");
-            addScatterErrorBars(ctx, s, mask, b.out);
-            colourMarkersByResponse(ctx, s, mask, b.out);
+            PointPlots(in, out).points("x", "y");
+            addScatterErrorBars(ctx, s, mask, out);
+            colourMarkersByResponse(ctx, s, mask, out);
             break;
         case Keyword::SeriesPlot:
-        case Keyword::StepPlot: {
-            // orient=horizontal: the Y= values run along x, the X= values along y.
-            int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
-            if (b.horizontal()) std::swap(xc, yc);
-            b.out.xLabel = b.columnTitle(xc);
-            b.out.yLabel = b.columnTitle(yc);
-            b.out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
-            b.out.categoryY = yc >= 0 && !ctx.numericColumn(yc);
-            b.lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
-            // splineType=: a smooth curve through each group's points.
-            if (s.option("splinetype") && !b.out.lineLayers.empty()) b.out.lineLayers.back().spline = true;
-            b.curveLabels(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"));
-            colourLinesByResponse(ctx, s, mask, b.out);
-            b.displayedMarkers();
-            b.pointLabels(xc, yc);
-            break;
-        }
-        case Keyword::NeedlePlot:
-            b.needles();
-            b.displayedMarkers();
-            b.pointLabels(ctx.roleColumn(s, "x"), ctx.roleColumn(s, "y"));
-            break;
-        case Keyword::BarChart: b.bars(false); break;
-        case Keyword::BarChartParm: b.bars(true); break;
-        case Keyword::Histogram: b.histogram(); break;
-        case Keyword::BoxPlot: b.boxes(); break;
+        case Keyword::StepPlot: PointPlots(in, out).series(); break;
+        case Keyword::NeedlePlot: PointPlots(in, out).needlePlot(); break;
+        case Keyword::BarChart: BarPlots(in, out).bars(false); break;
+        case Keyword::BarChartParm: BarPlots(in, out).bars(true); break;
+        case Keyword::Histogram: BarPlots(in, out).histogram(); break;
+        case Keyword::BoxPlot: BoxPlots(in, out).boxes(); break;
         case Keyword::DensityPlot:
-            b.base = *styleElement("GraphFit");
-            b.computedLine("density", false);
+            in.base = *styleElement("GraphFit");
+            FitPlots(in, out).computedLine("density", false);
             break;
         case Keyword::RegressionPlot:
         case Keyword::LoessPlot:
         case Keyword::PBSplinePlot:
-            b.base = *styleElement("GraphFit");
-            b.computedLine("fit", false);
+            in.base = *styleElement("GraphFit");
+            FitPlots(in, out).computedLine("fit", false);
             break;
         case Keyword::Ellipse:
             // Cycling attributes, an ellipse takes its rank's data colour as the other plots do.
-            b.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphFit");
-            b.ellipse();
+            in.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphFit");
+            FitPlots(in, out).ellipse();
             break;
         case Keyword::ModelBand:
-            b.base = *styleElement("GraphConfidence");
-            if (b.displayOutlineOnly()) b.base = *styleElement("GraphPredictionLimits");
-            b.modelBand(siblings);
+            in.base = *styleElement(displayOutlineOnly(s) ? "GraphPredictionLimits" : "GraphConfidence");
+            FitPlots(in, out).modelBand(siblings);
             break;
         case Keyword::BandPlot:
-            b.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphConfidence");
-            b.bandPlot();
+            in.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphConfidence");
+            FitPlots(in, out).bandPlot();
             break;
-        case Keyword::ReferenceLine: b.referenceLines(); break;
-        case Keyword::HeatMap: b.heatMap(); break;
-        case Keyword::HighLowPlot: b.highLow(); break;
+        case Keyword::ReferenceLine: ReferencePlots(in, out).referenceLines(); break;
+        case Keyword::HeatMap: HeatMapPlots(in, out).heatMap(); break;
+        case Keyword::HighLowPlot: SegmentPlots(in, out).highLow(); break;
         case Keyword::TextPlot:
-            b.texts();
-            colourShapesByResponse(ctx, s, b.out);
+            TextPlots(in, out).texts();
+            colourShapesByResponse(ctx, s, out);
             break;
         case Keyword::VectorPlot:
-            b.vectors();
-            colourShapesByResponse(ctx, s, b.out);
+            SegmentPlots(in, out).vectors();
+            colourShapesByResponse(ctx, s, out);
             break;
-        case Keyword::FringePlot: b.fringe(); break;
-        case Keyword::Dropline: b.droplines(); break;
-        case Keyword::AxisTable: b.axisTable(); break;
-        case Keyword::BlockPlot: b.blocks(); break;
-        case Keyword::WaterfallChart: b.waterfall(); break;
+        case Keyword::FringePlot: ReferencePlots(in, out).fringe(); break;
+        case Keyword::Dropline: ReferencePlots(in, out).droplines(); break;
+        case Keyword::AxisTable: StripPlots(in, out).axisTable(); break;
+        case Keyword::BlockPlot: StripPlots(in, out).blocks(); break;
+        case Keyword::WaterfallChart: BarPlots(in, out).waterfall(); break;
         case Keyword::PolygonPlot:
-            b.polygons();
-            colourShapesByResponse(ctx, s, b.out);
+            PolygonPlots(in, out).polygons();
+            colourShapesByResponse(ctx, s, out);
             break;
-        case Keyword::LineParm: b.lineParm(); break;
-        case Keyword::HeatMapParm: b.heatMapParm(); break;
+        case Keyword::LineParm: FitPlots(in, out).lineParm(); break;
+        case Keyword::HeatMapParm: HeatMapPlots(in, out).heatMapParm(); break;
         case Keyword::EllipseParm:
-            b.base = *styleElement("GraphFit");
-            b.ellipseParm();
+            in.base = *styleElement("GraphFit");
+            FitPlots(in, out).ellipseParm();
             break;
         case Keyword::DiscreteLegend:
         case Keyword::ContinuousLegend:
         case Keyword::Entry: break;
-        default: b.out.placeholder = true; break;
+        default: out.placeholder = true; break;
     }
-    applyFillPatterns(s, b.out);
-    applyDataTransparency(ctx, s, b.out);
-    return std::move(b.out);
+    applyFillPatterns(s, out);
+    applyDataTransparency(ctx, s, out);
+    return out;
 }
 
 }  // namespace minihost::output::draw

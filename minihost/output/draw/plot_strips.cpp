@@ -33,7 +33,7 @@ void takeWeightAndStyle(const DrawContext& ctx, const tmpl::Value* attrs, Shape&
 }  // namespace
 
 // A row of texts (value=) at the positions of x= (or y=, a column of texts at those y).
-void Builder::axisTable() {
+void StripPlots::axisTable() {
     const bool vertical = !s.option("x") && s.option("y");
     const int pc = ctx.roleColumn(s, vertical ? "y" : "x"), vc = ctx.roleColumn(s, "value");
     if (pc < 0 || vc < 0) return;
@@ -110,7 +110,7 @@ void Builder::axisTable() {
 }
 
 // Runs of equal block= values along x as bands of alternating shades, each labelled.
-void Builder::blocks() {
+void StripPlots::blocks() {
     const int xc = ctx.roleColumn(s, "x"), bc = ctx.roleColumn(s, "block");
     if (xc < 0 || bc < 0) return;
     out.xLabel = columnTitle(xc);

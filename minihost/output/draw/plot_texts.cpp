@@ -32,7 +32,7 @@ const Value* member(const Value* attrs, std::string_view name) {
 
 }  // namespace
 
-TextStyle Builder::textLook(const Value* attrs, uint32_t colour) const {
+TextStyle TextPlots::textLook(const Value* attrs, uint32_t colour) const {
     TextStyle st;
     st.size = 8;
     st.colour = colour;
@@ -46,7 +46,7 @@ TextStyle Builder::textLook(const Value* attrs, uint32_t colour) const {
     return st;
 }
 
-void Builder::texts() {
+void TextPlots::texts() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");
     if (xc < 0 || yc < 0 || tc < 0) return;
     out.xLabel = columnTitle(xc);
@@ -79,7 +79,7 @@ void Builder::texts() {
     if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
 }
 
-void Builder::pointLabels(int xc, int yc) {
+void TextPlots::pointLabels(int xc, int yc) {
     const int lc = ctx.roleColumn(s, "datalabel");
     if (lc < 0 || xc < 0 || yc < 0) return;
     // Markers drawn with the plot carry the labels already (clustered ones as shapes).

@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/draw/plot_builder.h"
+
+// The helpers every plot unit shares.
+namespace minihost::output::draw::plots {
+
+namespace {
+
+// The rows of a mask below some row whose values of some columns are all present (none when
+// they lie scattered), by the columns, the row they lie below and the mask's runs (none: every
+// row).
+struct RowsWithValuesKey {
+    std::vector<int> columns;
+    int64_t past = 0;
+    bool every = false;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    auto operator<=>(const RowsWithValuesKey&) const = default;
+};
+struct RowsWithValuesKind {
+    using Key = RowsWithValuesKey;
+    using Value = RowSet;
+};
+
+}  // namespace
+
+RowSet::Rows PlotUnit::taken() const { return mask.within(0, ctx.table().rows); }
+RowSet::Rows PlotUnit::taken(int64_t past) const { return mask.within(0, past); }
+
+std::shared_ptr<const RowSet> PlotUnit::rowsWithValues(const std::vector<int>& columns, int64_t past) const {
+    RowsWithValuesKey key{columns, past, mask.every(), {}};
+    if (!key.every)
+        for (const RowSet::Run& run : mask.runs()) key.runs.emplace_back(run.first, run.past);
+    return memoised<RowsWithValuesKind>(ctx.table(), key, [&]() -> std::shared_ptr<const RowSet> {
+        std::vector<NumberColumn> read;
+        read.reserve(columns.size());
+        for (const int c : columns) read.emplace_back(ctx.table(), c);
+        // Many rows are looked at in parts at once, each part keeping at most a run for every
+        // 16 of its rows: more would keep more than a scan costs.
+        const std::vector<int64_t> bounds = partBounds(mask, past, kRowsPerScalePart);
+        std::vector<std::vector<RowSet::Run>> partRuns(bounds.size() - 1);
+        std::vector<char> scattered(bounds.size() - 1, 0);
+        inParts(bounds, [&](int part, int64_t from, int64_t to) {
+            const int64_t most = std::max<int64_t>(mask.countBelow(to) - mask.countBelow(from), 1024) / 16;
+            std::vector<RowSet::Run>& runs = partRuns[static_cast<std::size_t>(part)];
+            for (const int64_t r : mask.within(from, to)) {
+                if (std::any_of(read.begin(), read.end(), [r](const NumberColumn& n) { return isMissing(n(r)); })) continue;
+                if (!runs.empty() && runs.back().past == r) {
+                    ++runs.back().past;
+                    continue;
+                }
+                if (static_cast<int64_t>(runs.size()) >= most) {
+                    scattered[static_cast<std::size_t>(part)] = 1;
+                    return;
+                }
+                runs.push_back({r, r + 1});
+            }
+        });
+        if (std::find(scattered.begin(), scattered.end(), 1) != scattered.end()) return nullptr;
+        std::vector<RowSet::Run> runs;
+        for (auto& part : partRuns) runs.insert(runs.end(), part.begin(), part.end());
+        return std::make_shared<const RowSet>(RowSet::ofRuns(std::move(runs)));
+    });
+}
+
+std::string PlotUnit::columnTitle(int col) const {
+    if (col < 0) return {};
+    const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
+    return c.label.empty() ? c.name : c.label;
+}
+
+std::string PlotUnit::legendLabel() const {
+    if (const Value* v = s.option("legendlabel")) return ctx.word(v);
+    if (const int y = ctx.roleColumn(s, "y"); y >= 0) return columnTitle(y);
+    if (const Value* v = s.option("name")) return ctx.word(v);
+    return std::string(s.info().name);
+}
+
+bool PlotUnit::horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
+
+// Group order (first appearance) of a column over the rows taken; blank texts are no group.
+std::vector<std::string> PlotUnit::groups(int col, bool useMask) const {
+    if (col < 0) return {};
+    if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
+        if (!useMask || mask.every()) return index->texts;
+        // The texts of the rows taken, in the order they first appear.
+        std::vector<std::string> keys;
+        std::vector<bool> seen(index->texts.size(), false);
+        for (const int64_t r : taken(static_cast<int64_t>(index->rowText.size()))) {
+            const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
+            if (k == DrawContext::TextColumnIndex::kNoText || seen[k]) continue;
+            seen[k] = true;
+            keys.push_back(index->texts[k]);
+        }
+        return keys;
+    }
+    TextIndex keys;
+    for (const int64_t r : (useMask ? mask : RowSet::all()).within(0, ctx.rowsOf(col))) {
+        if (auto view = ctx.textView(col, r)) {
+            if (!view->empty()) keys.add(*view);
+            continue;
+        }
+        if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
+        keys.add(ctx.cellText(col, r));
+    }
+    return keys.texts();
+}
+
+StyleElement PlotUnit::styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
+                               bool fill) const {
+    auto it = std::find(keys.begin(), keys.end(), key);
+    StyleElement st = keys.empty() ? base : groupStyle(static_cast<std::size_t>(it - keys.begin()));
+    if (!keys.empty()) st.thickness = base.thickness;
+    // A group colour wins over a style element; explicit colours in a list still apply.
+    if (keys.empty()) return applyAttrs(st, attrs, fill);
+    if (attrs && attrs->kind == ValueKind::List) st = applyAttrs(st, attrs, fill);
+    // An attribute map's look for the value wins over both.
+    if (const auto* looks = ctx.attrLooks(s, "group"))
+        for (const DrawContext::AttrLook& look : *looks)
+            if (look.value == key) {
+                if (fill) return applyAttrs(applyAttrs(st, look.line), look.fill, true);
+                return applyAttrs(applyAttrs(st, look.line), look.marker);
+            }
+    return st;
+}
+
+void PlotUnit::legendForGroups(const std::vector<std::string>& keys, LegendEntry::Kind kind, const Value* attrs, bool fill) {
+    if (keys.empty()) {
+        out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
+        return;
+    }
+    for (const std::string& k : keys) out.legend.push_back({kind, k, styleFor(keys, k, attrs, fill)});
+}
+
+// The analysed data column: X=, or the first positional value of histograms and density plots.
+int PlotUnit::analysedColumn() const {
+    if (const int x = ctx.roleColumn(s, "x"); x >= 0) return x;
+    const Value* v = s.positional(0);
+    if (v && (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral))
+        return ctx.columnNamed(v->kind == ValueKind::Identifier ? ctx.word(v) : v->text);
+    return -1;
+}
+
+int PlotUnit::computed(const std::string& role) const {
+    for (const ComputedColumn& c : computedColumns(s))
+        if (c.role == role) return ctx.columnNamed(c.name);
+    return -1;
+}
+
+// The smallest gap between distinct values of a numeric column (1 without two values).
+double PlotUnit::smallestGap(int col, bool rowsTaken) const {
+    std::vector<double> v;
+    for (const int64_t r : (rowsTaken ? mask : RowSet::all()).within(0, ctx.table().rows))
+        if (!ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
+    std::sort(v.begin(), v.end());
+    double gap = 0;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (v[i] > v[i - 1] && (gap == 0 || v[i] - v[i - 1] < gap)) gap = v[i] - v[i - 1];
+    return gap > 0 ? gap : 1;
+}
+
+bool displayOutlineOnly(const tmpl::Statement& s) {
+    const Value* d = s.option("display");
+    if (!d) return false;
+    std::string all = upperText(tmpl::toText(*d));
+    return all.find("OUTLINE") != std::string::npos && all.find("FILL") == std::string::npos;
+}
+
+std::vector<double> PlotUnit::clusterOffsets(std::size_t groupCount) const {
+    if (upperText(ctx.word(s.option("groupdisplay"))) != "CLUSTER" || groupCount < 2) return {};
+    const double width = std::clamp(ctx.number(s, "clusterwidth").value_or(0.8), 0.0, 1.0);
+    std::vector<double> offsets;
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const auto [left, right] = clusterSlot(width, groupCount, g);
+        offsets.push_back((left + right) / 2);
+    }
+    return offsets;
+}
+
+bool PlotUnit::labelsAsked(const char* typeOption, const char* flagOption) const {
+    if (*typeOption && s.option(typeOption) && upperText(ctx.word(s.option(typeOption))) != "NONE") return true;
+    return upperText(ctx.word(s.option(flagOption))) == "TRUE";
+}
+
+void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside) {
+    Shape t;
+    t.kind = Shape::Text;
+    const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
+    t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
+    t.text = std::move(text);
+    t.style = *styleElement("GraphDataText");
+    const bool down = to < from;
+    // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
+    t.markerSize = horiz || inside ? 0 : down ? 6 : -6;
+    if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
+    t.cssClass = inside ? "seglabel" : "datalabel";
+    out.shapes.push_back(std::move(t));
+}
+
+// A cell as it is shown: numbers in their variable's format when it has one.
+std::string PlotUnit::shownText(int col, int64_t r) const { return ctx.shownText(col, r); }
+
+std::string PlotUnit::shownNumber(int col, double v) const {
+    if (const ValueFormat format = ctx.columnFormat(col); !format.empty())
+        if (std::string f = formattedValue(format, v); !f.empty()) return f;
+    return numberText(v);
+}
+
+std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges) {
+    if (!edges) return centres;
+    std::vector<double> out;
+    for (double m : centres) {
+        // An edge shared by two bins is one tick.
+        if (out.empty() || out.back() < m - width / 2 - width * 1e-6) out.push_back(m - width / 2);
+        out.push_back(m + width / 2);
+    }
+    return out;
+}
+
+}  // namespace minihost::output::draw::plots
