@@ -2,14 +2,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "minihost/output/draw/annotation_drawer.h"
 #include "minihost/output/draw/graph_drawer_impl.h"
 
 namespace minihost::output::draw::drawer {
 
 // A coordinate in the picture: the option's value in the space its space option (or
 // drawspace=, default layoutpercent) names. Percent and pixel spaces count y upwards.
-std::optional<double> GraphDrawer::coordinate(const Statement& s, const char* option, const char* spaceOption, bool isX,
-                                              const Spaces& sp) const {
+std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const char* option, const char* spaceOption, bool isX,
+                                                   const Spaces& sp) const {
     const Value* v = s.option(option);
     if (!v) return std::nullopt;
     std::string space = upperText(ctx_.word(s.option(spaceOption)));
@@ -31,7 +32,7 @@ std::optional<double> GraphDrawer::coordinate(const Statement& s, const char* op
 
 // A length along x or y: in percent of the area the shape is placed in (the default),
 // pixels, or data units.
-double GraphDrawer::extent(const Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const {
+double AnnotationDrawer::extent(const Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const {
     const auto n = ctx_.number(s, option);
     if (!n) return 0;
     const std::string unit = upperText(ctx_.word(s.option(unitOption)));
@@ -47,7 +48,7 @@ double GraphDrawer::extent(const Statement& s, const char* option, const char* u
     return *n / 100 * (isX ? b.w : b.h);
 }
 
-Paint GraphDrawer::annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const {
+Paint AnnotationDrawer::annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const {
     const StyleElement line = applyAttrs(*styleElement("GraphDataText"), s.option(lineOption));
     Paint p = Paint::stroked(line.color, line.thickness, line.dash);
     if (fillWanted) {
@@ -59,109 +60,117 @@ Paint GraphDrawer::annotationPaint(const Statement& s, const char* lineOption, c
     return p;
 }
 
-void GraphDrawer::drawAnnotations(const std::vector<const Statement*>& notes, const Spaces& sp) {
+// A text at its point, in its size, colour and turn, set against the point by anchor=.
+void AnnotationDrawer::drawText(const Statement& s, const Spaces& sp) {
+    const auto x = coordinate(s, "x", "xspace", true, sp), y = coordinate(s, "y", "yspace", false, sp);
+    if (!x || !y) return;
+    std::string text;
+    for (std::size_t k = 0; k < s.positionalCount(); ++k)
+        if (const Value* v = s.positional(k); v && v->kind == ValueKind::String) text += v->text;
+    TextStyle st;
+    st.size = 9;
+    if (const Value* attrs = s.option("textattrs"))
+        for (const tmpl::Item& item : attrs->items)
+            if (tmpl::equalsIgnoreCase(item.name, "size")) st.size = std::clamp(pixels(item.value, 9), 4.0, 72.0);
+    st.colour = applyAttrs(*styleElement("GraphDataText"), s.option("textattrs")).color;
+    st.rotate = -ctx_.number(s, "rotate").value_or(0);
+    const std::string anchor = upperText(ctx_.word(s.option("anchor")));
+    if (anchor.find("LEFT") != std::string::npos) st.anchor = Anchor::Start;
+    if (anchor.find("RIGHT") != std::string::npos) st.anchor = Anchor::End;
+    double dy = st.size * 0.35;
+    if (anchor.rfind("TOP", 0) == 0) dy = st.size * 0.8;
+    if (anchor.rfind("BOTTOM", 0) == 0) dy = 0;
+    fig_.text(*x, *y + dy, displayText(text), st);
+}
+
+// A line between two points; an arrow has its head at the end arrowHeadDirection= names.
+void AnnotationDrawer::drawLine(const Statement& s, const Spaces& sp) {
+    const auto x1 = coordinate(s, "x1", "x1space", true, sp), y1 = coordinate(s, "y1", "y1space", false, sp);
+    const auto x2 = coordinate(s, "x2", "x2space", true, sp), y2 = coordinate(s, "y2", "y2space", false, sp);
+    if (!x1 || !y1 || !x2 || !y2) return;
+    const Paint p = annotationPaint(s, "lineattrs", "", false);
+    fig_.line(*x1, *y1, *x2, *y2, p);
+    if (s.keyword == Keyword::DrawArrow) {
+        const std::string dir = upperText(ctx_.word(s.option("arrowheaddirection")));
+        const bool atStart = dir == "IN" || dir == "BOTH", atEnd = dir != "IN";
+        auto head = [&](double tx, double ty, double fx, double fy) {
+            const double dx = tx - fx, dy = ty - fy, len = std::hypot(dx, dy);
+            if (len < 0.5) return;
+            const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436), h = 8;
+            fig_.path({{tx - h * (ux * c - uy * sn), ty - h * (uy * c + ux * sn)},
+                       {tx, ty},
+                       {tx - h * (ux * c + uy * sn), ty - h * (uy * c - ux * sn)}},
+                      p);
+        };
+        if (atEnd) head(*x2, *y2, *x1, *y1);
+        if (atStart) head(*x1, *y1, *x2, *y2);
+    }
+}
+
+// A rectangle or an oval of its width and height, at its point by anchor=.
+void AnnotationDrawer::drawBox(const Statement& s, const Spaces& sp) {
+    const auto x = coordinate(s, "x", "xspace", true, sp), y = coordinate(s, "y", "yspace", false, sp);
+    if (!x || !y) return;
+    const double w = extent(s, "width", "widthunit", true, sp), h = extent(s, "height", "heightunit", false, sp);
+    if (!(w > 0) || !(h > 0)) return;
+    const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+    Paint p = annotationPaint(s, "outlineattrs", "fillattrs",
+                              display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos);
+    if (!display.empty() && display.find("OUTLINE") == std::string::npos && display.find("ALL") == std::string::npos)
+        p.stroke = false;
+    // The anchor names the point of the shape at (x, y); the centre by default.
+    const std::string anchor = upperText(ctx_.word(s.option("anchor")));
+    double left = *x - w / 2, top = *y - h / 2;
+    if (anchor.find("LEFT") != std::string::npos) left = *x;
+    if (anchor.find("RIGHT") != std::string::npos) left = *x - w;
+    if (anchor.rfind("TOP", 0) == 0) top = *y;
+    if (anchor.rfind("BOTTOM", 0) == 0) top = *y - h;
+    if (s.keyword == Keyword::DrawRectangle) {
+        fig_.rect(left, top, w, h, p);
+    } else {
+        std::vector<Point> pts;
+        for (int k = 0; k < 72; ++k) {
+            const double a = k * 2 * M_PI / 72;
+            pts.push_back({left + w / 2 + w / 2 * std::cos(a), top + h / 2 + h / 2 * std::sin(a)});
+        }
+        fig_.polygon(pts, p);
+    }
+}
+
+// A polyline or polygon through its first point and those of its draw statements.
+void AnnotationDrawer::drawPoly(const Statement& s, const Spaces& sp) {
+    std::vector<Point> pts;
+    auto add = [&](const Statement& st) {
+        const auto x = coordinate(st, "x", "xspace", true, sp), y = coordinate(st, "y", "yspace", false, sp);
+        if (x && y) pts.push_back({*x, *y});
+    };
+    add(s);
+    for (const Statement& c : s.children)
+        if (c.keyword == Keyword::Draw) add(c);
+    if (pts.size() < 2) return;
+    if (s.keyword == Keyword::BeginPolyline) {
+        fig_.path(pts, annotationPaint(s, "lineattrs", "", false));
+    } else {
+        const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+        Paint p = annotationPaint(s, "outlineattrs", "fillattrs",
+                                  display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos);
+        fig_.polygon(pts, p);
+    }
+}
+
+void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Spaces& sp) {
     if (notes.empty()) return;
     const std::string saved = fig_.part;
     fig_.part = "annotation";
     for (const Statement* s : notes) {
         switch (s->keyword) {
-            case Keyword::DrawText: {
-                const auto x = coordinate(*s, "x", "xspace", true, sp), y = coordinate(*s, "y", "yspace", false, sp);
-                if (!x || !y) break;
-                std::string text;
-                for (std::size_t k = 0; k < s->positionalCount(); ++k)
-                    if (const Value* v = s->positional(k); v && v->kind == ValueKind::String) text += v->text;
-                TextStyle st;
-                st.size = 9;
-                if (const Value* attrs = s->option("textattrs"))
-                    for (const tmpl::Item& item : attrs->items)
-                        if (tmpl::equalsIgnoreCase(item.name, "size")) st.size = std::clamp(pixels(item.value, 9), 4.0, 72.0);
-                st.colour = applyAttrs(*styleElement("GraphDataText"), s->option("textattrs")).color;
-                st.rotate = -ctx_.number(*s, "rotate").value_or(0);
-                const std::string anchor = upperText(ctx_.word(s->option("anchor")));
-                if (anchor.find("LEFT") != std::string::npos) st.anchor = Anchor::Start;
-                if (anchor.find("RIGHT") != std::string::npos) st.anchor = Anchor::End;
-                double dy = st.size * 0.35;
-                if (anchor.rfind("TOP", 0) == 0) dy = st.size * 0.8;
-                if (anchor.rfind("BOTTOM", 0) == 0) dy = 0;
-                fig_.text(*x, *y + dy, displayText(text), st);
-                break;
-            }
+            case Keyword::DrawText: drawText(*s, sp); break;
             case Keyword::DrawLine:
-            case Keyword::DrawArrow: {
-                const auto x1 = coordinate(*s, "x1", "x1space", true, sp), y1 = coordinate(*s, "y1", "y1space", false, sp);
-                const auto x2 = coordinate(*s, "x2", "x2space", true, sp), y2 = coordinate(*s, "y2", "y2space", false, sp);
-                if (!x1 || !y1 || !x2 || !y2) break;
-                const Paint p = annotationPaint(*s, "lineattrs", "", false);
-                fig_.line(*x1, *y1, *x2, *y2, p);
-                if (s->keyword == Keyword::DrawArrow) {
-                    const std::string dir = upperText(ctx_.word(s->option("arrowheaddirection")));
-                    const bool atStart = dir == "IN" || dir == "BOTH", atEnd = dir != "IN";
-                    auto head = [&](double tx, double ty, double fx, double fy) {
-                        const double dx = tx - fx, dy = ty - fy, len = std::hypot(dx, dy);
-                        if (len < 0.5) return;
-                        const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436), h = 8;
-                        fig_.path({{tx - h * (ux * c - uy * sn), ty - h * (uy * c + ux * sn)},
-                                   {tx, ty},
-                                   {tx - h * (ux * c + uy * sn), ty - h * (uy * c - ux * sn)}},
-                                  p);
-                    };
-                    if (atEnd) head(*x2, *y2, *x1, *y1);
-                    if (atStart) head(*x1, *y1, *x2, *y2);
-                }
-                break;
-            }
+            case Keyword::DrawArrow: drawLine(*s, sp); break;
             case Keyword::DrawRectangle:
-            case Keyword::DrawOval: {
-                const auto x = coordinate(*s, "x", "xspace", true, sp), y = coordinate(*s, "y", "yspace", false, sp);
-                if (!x || !y) break;
-                const double w = extent(*s, "width", "widthunit", true, sp), h = extent(*s, "height", "heightunit", false, sp);
-                if (!(w > 0) || !(h > 0)) break;
-                const std::string display = s->option("display") ? upperText(tmpl::toText(*s->option("display"))) : "";
-                Paint p = annotationPaint(*s, "outlineattrs", "fillattrs", display.find("FILL") != std::string::npos ||
-                                                                               display.find("ALL") != std::string::npos);
-                if (!display.empty() && display.find("OUTLINE") == std::string::npos && display.find("ALL") == std::string::npos)
-                    p.stroke = false;
-                // The anchor names the point of the shape at (x, y); the centre by default.
-                const std::string anchor = upperText(ctx_.word(s->option("anchor")));
-                double left = *x - w / 2, top = *y - h / 2;
-                if (anchor.find("LEFT") != std::string::npos) left = *x;
-                if (anchor.find("RIGHT") != std::string::npos) left = *x - w;
-                if (anchor.rfind("TOP", 0) == 0) top = *y;
-                if (anchor.rfind("BOTTOM", 0) == 0) top = *y - h;
-                if (s->keyword == Keyword::DrawRectangle) {
-                    fig_.rect(left, top, w, h, p);
-                } else {
-                    std::vector<Point> pts;
-                    for (int k = 0; k < 72; ++k) {
-                        const double a = k * 2 * M_PI / 72;
-                        pts.push_back({left + w / 2 + w / 2 * std::cos(a), top + h / 2 + h / 2 * std::sin(a)});
-                    }
-                    fig_.polygon(pts, p);
-                }
-                break;
-            }
+            case Keyword::DrawOval: drawBox(*s, sp); break;
             case Keyword::BeginPolygon:
-            case Keyword::BeginPolyline: {
-                std::vector<Point> pts;
-                auto add = [&](const Statement& st) {
-                    const auto x = coordinate(st, "x", "xspace", true, sp), y = coordinate(st, "y", "yspace", false, sp);
-                    if (x && y) pts.push_back({*x, *y});
-                };
-                add(*s);
-                for (const Statement& c : s->children)
-                    if (c.keyword == Keyword::Draw) add(c);
-                if (pts.size() < 2) break;
-                if (s->keyword == Keyword::BeginPolyline) {
-                    fig_.path(pts, annotationPaint(*s, "lineattrs", "", false));
-                } else {
-                    const std::string display = s->option("display") ? upperText(tmpl::toText(*s->option("display"))) : "";
-                    Paint p = annotationPaint(*s, "outlineattrs", "fillattrs", display.find("FILL") != std::string::npos ||
-                                                                                   display.find("ALL") != std::string::npos);
-                    fig_.polygon(pts, p);
-                }
-                break;
-            }
+            case Keyword::BeginPolyline: drawPoly(*s, sp); break;
             default: break;
         }
     }

@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/auto_align.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -40,21 +42,28 @@ void GraphDrawer::drawInset(const Statement& inset, const Box& plot) {
     drawInsetBox(box, plot);
 }
 
+// The inset's lines in their looks, drawn by the inset part.
 void GraphDrawer::drawInsetBox(const InsetBox& inset, const Box& plot) {
     if (inset.lines.empty() && !inset.title) return;
-    const std::string saved = fig_.part;
-    fig_.part = "inset";
     TextStyle base;
     base.size = 8.5;
     base.colour = styleElement("GraphValueText")->color;
-    std::vector<const Line*> lines;
-    if (inset.title) lines.push_back(&*inset.title);
-    for (const Line& l : inset.lines) lines.push_back(&l);
+    std::vector<InsetLine> lines;
+    if (inset.title) lines.push_back({inset.title->text, inset.title->halign, lineStyle(*inset.title, base)});
+    for (const Line& l : inset.lines) lines.push_back({l.text, l.halign, lineStyle(l, base)});
+    drawInsetLines(ctx_, fig_, lines, inset.title.has_value(),
+                   {inset.halign, inset.valign, inset.autoAlign, inset.border, inset.opaque, inset.background}, plot);
+}
+
+void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<InsetLine>& lines, bool titled,
+                    const InsetFrame& inset, const Box& plot) {
+    const std::string saved = fig.part;
+    fig.part = "inset";
     double w = 0, h = 4;
     std::vector<double> heights;
-    for (const Line* l : lines) {
-        const TextStyle st = lineStyle(*l, base);
-        w = std::max(w, textWidth(displayText(l->text), st.size) * (st.bold ? 1.1 : 1.0));
+    for (const InsetLine& l : lines) {
+        const TextStyle& st = l.style;
+        w = std::max(w, textWidth(displayText(l.text), st.size) * (st.bold ? 1.1 : 1.0));
         heights.push_back(std::max(12.0, st.size + 3.5));
         h += heights.back();
     }
@@ -66,7 +75,7 @@ void GraphDrawer::drawInsetBox(const InsetBox& inset, const Box& plot) {
     // Not placed: the first listed place where it covers the fewest of the marks drawn.
     if (inset.halign.empty() && inset.valign.empty()) {
         std::optional<std::vector<Box>> marks;
-        if (const std::optional<Point> at = autoAlignPlace(inset.autoAlign, plot, w, h, marks, {})) {
+        if (const std::optional<Point> at = autoAlignPlace(ctx, fig, inset.autoAlign, plot, w, h, marks, {})) {
             x = at->x;
             y = at->y;
         }
@@ -82,19 +91,19 @@ void GraphDrawer::drawInsetBox(const InsetBox& inset, const Box& plot) {
         }
         p.stroke = inset.border;
         p.strokeColour = styleElement("GraphOutlines")->color;
-        fig_.rect(x, y, w, h, p);
+        fig.rect(x, y, w, h, p);
     }
     double ty = y + 2;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        TextStyle st = lineStyle(*lines[i], base);
+        TextStyle st = lines[i].style;
         // The title is centred over the lines unless it says otherwise.
-        const std::string ha = lines[i]->halign.empty() && i == 0 && inset.title ? std::string("CENTER") : lines[i]->halign;
+        const std::string ha = lines[i].halign.empty() && i == 0 && titled ? std::string("CENTER") : lines[i].halign;
         st.anchor = ha == "LEFT" ? Anchor::Start : ha == "RIGHT" ? Anchor::End : Anchor::Middle;
         const double tx = st.anchor == Anchor::Start ? x + 4 : st.anchor == Anchor::End ? x + w - 4 : x + w / 2;
         ty += heights[i];
-        fig_.text(tx, ty - 3, displayText(lines[i]->text), st);
+        fig.text(tx, ty - 3, displayText(lines[i].text), st);
     }
-    fig_.part = saved;
+    fig.part = saved;
 }
 
 }  // namespace minihost::output::draw::drawer

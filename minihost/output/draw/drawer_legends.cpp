@@ -2,14 +2,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "minihost/output/draw/graph_drawer_impl.h"
-#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/legend_drawer.h"
+#include "minihost/output/draw/auto_align.h"
 #include "minihost/output/draw/colour_response.h"
+#include "minihost/output/draw/graph_drawer_impl.h"
 
 namespace minihost::output::draw::drawer {
 
 // A LEGENDITEM of that name: a marker, line or fill swatch in its attributes with its label.
-std::optional<LegendEntry> GraphDrawer::legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const {
+std::optional<LegendEntry> LegendDrawer::legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const {
     for (const Statement* s : all) {
         if (s->keyword != Keyword::LegendItem) continue;
         const Value* n = s->option("name");
@@ -34,12 +35,11 @@ std::optional<LegendEntry> GraphDrawer::legendItemEntry(const std::string& name,
     return std::nullopt;
 }
 
-std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
-    // A legend is measured and drawn from the same entries: worked out once per picture.
-    if (auto known = legendEntriesOf_.find(&legend); known != legendEntriesOf_.end()) return known->second;
-    std::vector<LegendEntry>& entries = legendEntriesOf_[&legend];
+std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, const Statement& legend) {
+    if (auto known = entriesOf_.find(&legend); known != entriesOf_.end()) return known->second;
+    std::vector<LegendEntry>& entries = entriesOf_[&legend];
     std::vector<const Statement*> all;
-    tmpl::forEachStatement(*graph_, [&](const Statement& s) { all.push_back(&s); });
+    tmpl::forEachStatement(graph, [&](const Statement& s) { all.push_back(&s); });
     for (std::size_t k = 0; k < legend.positionalCount(); ++k) {
         const Value* v = legend.positional(k);
         if (!v) continue;
@@ -54,12 +54,12 @@ std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
                 continue;
             const Value* n = s->option("name");
             if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
-            if (skipped(*s)) break;
-            PlotShapes shapes = plotShapes(ctx_, *s, {}, plotRank(*s), cycles(*s), all);
+            std::optional<std::vector<LegendEntry>> shown = sources_.plotEntries(*s, all);
+            if (!shown) break;
             // integer=true: a continuous legend ticks whole numbers only.
             const bool integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
-            for (LegendEntry& e : shapes.legend) e.integerTicks = integers;
-            entries.insert(entries.end(), shapes.legend.begin(), shapes.legend.end());
+            for (LegendEntry& e : *shown) e.integerTicks = integers;
+            entries.insert(entries.end(), shown->begin(), shown->end());
             break;
         }
     }
@@ -79,9 +79,9 @@ std::vector<LegendEntry> GraphDrawer::legendEntries(const Statement& legend) {
 // plot area (location=inside, placed by halign= and valign=, top right by default), along the side
 // a side bar holding it is aligned to, or outside along the side its halign= or valign= names
 // (valign=top or bottom: a row there; else halign=left or right: a column there; else below).
-GraphDrawer::LegendPlace GraphDrawer::legendPlace(const Statement& legend) const {
+LegendDrawer::LegendPlace LegendDrawer::legendPlace(const Statement& legend) const {
     LegendPlace place;
-    const Statement* parent = parentLayout(legend);
+    const Statement* parent = sources_.parentOf(legend);
     if (parent && parent->keyword == Keyword::Layout &&
         (parent->layoutKind == LayoutKind::Gridded || parent->layoutKind == LayoutKind::Lattice)) {
         place.cell = true;
@@ -102,8 +102,8 @@ GraphDrawer::LegendPlace GraphDrawer::legendPlace(const Statement& legend) const
 }
 
 // A legend's entries, its title first.
-std::vector<LegendEntry> GraphDrawer::legendBlockEntries(const Statement& legend) {
-    std::vector<LegendEntry> entries = legendEntries(legend);
+std::vector<LegendEntry> LegendDrawer::legendBlockEntries(const Statement& graph, const Statement& legend) {
+    std::vector<LegendEntry> entries = legendEntries(graph, legend);
     if (entries.empty()) return entries;
     if (const Value* title = legend.option("title"))
         entries.insert(entries.begin(), LegendEntry{LegendEntry::Title, ctx_.word(title), StyleElement{}});
@@ -111,25 +111,26 @@ std::vector<LegendEntry> GraphDrawer::legendBlockEntries(const Statement& legend
 }
 
 // Legends outside the plots, each in its own block, along the side it names.
-void GraphDrawer::drawLegends(Box& area) {
+void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
     fig_.part = "legend";
-    tmpl::forEachStatement(*graph_, [&](const Statement& s) {
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
         if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
         const LegendPlace place = legendPlace(s);
         if (place.cell || place.inside) return;
-        const auto entries = legendBlockEntries(s);
+        const auto entries = legendBlockEntries(graph, s);
         if (entries.empty()) return;
-        drawLegendBlock(entries, area, place.side, s, place);
+        const bool column = place.side == "LEFT" || place.side == "RIGHT";
+        drawLegendBlock(layoutFor(s, entries, column ? area.w / 3 : area.w, column), area, place.side, place);
     });
 }
 
-int GraphDrawer::across(const Statement& legend) const {
+int LegendDrawer::across(const Statement& legend) const {
     const double a = ctx_.number(legend, "across").value_or(0);
     return a >= 1 && a <= 1000 ? static_cast<int>(a) : 0;
 }
 
 // The legends of an overlay placed inside its plot area, over the plots.
-void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot) {
+void LegendDrawer::drawInside(const Statement& graph, const std::vector<const Statement*>& statements, const Box& plot) {
     const std::string saved = fig_.part;
     fig_.part = "legend";
     std::vector<Box> taken;
@@ -138,7 +139,7 @@ void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& stateme
         if (s->keyword != Keyword::DiscreteLegend && s->keyword != Keyword::ContinuousLegend) continue;
         const LegendPlace place = legendPlace(*s);
         if (!place.inside) continue;
-        const auto entries = legendBlockEntries(*s);
+        const auto entries = legendBlockEntries(graph, *s);
         if (entries.empty()) continue;
         const LegendLayout lay = layoutFor(*s, entries, plot.w * 0.6, false);
         const double w = lay.width + 8, h = lay.height;
@@ -150,7 +151,7 @@ void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& stateme
         else if (place.valign == "CENTER") y = plot.y + (plot.h - h) / 2;
         // Not placed: where autoAlign= finds it covers the least of the data.
         if (place.halign.empty() && place.valign.empty())
-            if (const std::optional<Point> at = autoAlignPlace(s->option("autoalign"), plot, w, h, marks, taken)) {
+            if (const std::optional<Point> at = autoAlignPlace(ctx_, fig_, s->option("autoalign"), plot, w, h, marks, taken)) {
                 x = at->x;
                 y = at->y;
             }
@@ -172,8 +173,8 @@ void GraphDrawer::drawInsideLegends(const std::vector<const Statement*>& stateme
     fig_.part = saved;
 }
 
-GraphDrawer::LegendLayout GraphDrawer::layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow,
-                                                    bool column) const {
+LegendDrawer::LegendLayout LegendDrawer::layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow,
+                                                      bool column) {
     // Entries flow left to right, in as many rows as they need (at most `perRow` a row when
     // given; one a row in a column); a title stands on a row of its own above a column.
     LegendLayout lay;
@@ -208,7 +209,7 @@ GraphDrawer::LegendLayout GraphDrawer::layoutLegend(const std::vector<LegendEntr
     return lay;
 }
 
-double GraphDrawer::legendEntryWidth(const LegendEntry& e) {
+double LegendDrawer::legendEntryWidth(const LegendEntry& e) {
     // An upright ramp: its bar with ticks and values right of it.
     if (e.kind == LegendEntry::Ramp && e.high > e.low && e.vertical) return kRampBar + 4 + kRampValues + kLegendGap;
     // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
@@ -217,10 +218,9 @@ double GraphDrawer::legendEntryWidth(const LegendEntry& e) {
     return mark + textWidth(displayText(e.label), kLegendText) + kLegendGap;
 }
 
-void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side,
-                                  const Statement& legend, const LegendPlace& place) {
+// A laid-out legend in a block along a side of `area`, which loses the room it takes.
+void LegendDrawer::drawLegendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place) {
     const bool column = side == "LEFT" || side == "RIGHT";
-    const LegendLayout lay = layoutFor(legend, entries, column ? area.w / 3 : area.w, column);
     const double height = lay.height, widest = lay.width;
     double y = area.y + area.h - height + 4;
     Box block = area;
@@ -248,7 +248,7 @@ void GraphDrawer::drawLegendBlock(const std::vector<LegendEntry>& entries, Box& 
 }
 
 // Draws a laid-out legend in a box: rows from its top, centred across it when asked.
-void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred) {
+void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred) {
     const double size = kLegendText, swatch = kLegendSwatch;
     double y = box.y + 4;
     for (const auto& row : lay.rows) {
@@ -299,9 +299,9 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
                 p.dash = e.style.dash;
                 fig_.line(x, cy, x + swatch, cy, p);
                 // The marker the line carries at its points, on the line's middle.
-                if (e.marker) marker(x + swatch / 2, cy, *e.marker, 0, e.filled, e.opacity);
+                if (e.marker) fig_.marker(x + swatch / 2, cy, *e.marker, 0, e.filled, e.opacity);
             } else {
-                marker(x + swatch / 2, cy, e.style, 0, e.filled, e.opacity);
+                fig_.marker(x + swatch / 2, cy, e.style, 0, e.filled, e.opacity);
             }
             TextStyle st;
             st.size = size;
@@ -315,10 +315,10 @@ void GraphDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool
 }
 
 // A legend that is a cell of a gridded or lattice layout, in a column at the cell's middle.
-void GraphDrawer::drawLegendCell(const Statement& legend, const Box& cell) {
+void LegendDrawer::drawCell(const Statement& graph, const Statement& legend, const Box& cell) {
     const std::string saved = fig_.part;
     fig_.part = "legend";
-    const auto entries = legendBlockEntries(legend);
+    const auto entries = legendBlockEntries(graph, legend);
     if (!entries.empty()) {
         const bool column = cell.w < cell.h;
         const LegendLayout lay = layoutFor(legend, entries, cell.w, column);
@@ -330,8 +330,8 @@ void GraphDrawer::drawLegendCell(const Statement& legend, const Box& cell) {
 }
 
 // The room a legend cell needs: its width as a column and its height as rows across `width`.
-std::pair<double, double> GraphDrawer::legendCellSize(const Statement& legend, double width) {
-    const auto entries = legendBlockEntries(legend);
+std::pair<double, double> LegendDrawer::cellSize(const Statement& graph, const Statement& legend, double width) {
+    const auto entries = legendBlockEntries(graph, legend);
     if (entries.empty()) return {0, 0};
     const LegendLayout column = layoutFor(legend, entries, width, true);
     const LegendLayout rows = layoutFor(legend, entries, width, false);
@@ -340,7 +340,7 @@ std::pair<double, double> GraphDrawer::legendCellSize(const Statement& legend, d
 
 // A row of entries is as high as its tallest: a ramp with ticks takes room for the tick texts
 // below its bar, an upright ramp its length.
-double GraphDrawer::rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row) {
+double LegendDrawer::rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row) {
     double height = kLegendRow;
     for (std::size_t i : row)
         if (const LegendEntry& e = lay.entries[i]; e.kind == LegendEntry::Ramp && e.high > e.low)
@@ -350,7 +350,7 @@ double GraphDrawer::rowHeight(const LegendLayout& lay, const std::vector<std::si
 
 // A continuous legend: the ramp's colours along a bar from its low to its high value, in
 // steps a pixel or two wide, with tick marks and values below it at round numbers.
-void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
+void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     const std::vector<uint32_t> colours = e.ramp.empty() ? std::vector<uint32_t>{e.style.color, e.style.fill} : e.ramp;
     const int steps = 60;
     const double each = kRampWidth / steps;
@@ -397,8 +397,8 @@ void GraphDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     }
 }
 
-GraphDrawer::LegendLayout GraphDrawer::layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries,
-                                                 double maxWidth, bool column) const {
+LegendDrawer::LegendLayout LegendDrawer::layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries,
+                                                   double maxWidth, bool column) const {
     const int perRow = across(legend);
     if (perRow == 0) {
         const double down = ctx_.number(legend, "down").value_or(0);
@@ -408,7 +408,7 @@ GraphDrawer::LegendLayout GraphDrawer::layoutFor(const Statement& legend, const 
     return layoutLegend(entries, maxWidth, perRow, column && perRow == 0);
 }
 
-GraphDrawer::LegendLayout GraphDrawer::legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor) {
+LegendDrawer::LegendLayout LegendDrawer::legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor) {
     // `down` rows; entry k of n stands in row k mod down and column k / down (across a row:
     // row k / columns, column k mod columns). A title stands on a row of its own above them.
     LegendLayout lay;
@@ -450,73 +450,17 @@ GraphDrawer::LegendLayout GraphDrawer::legendGrid(const std::vector<LegendEntry>
     return lay;
 }
 
-std::vector<Box> GraphDrawer::drawnMarks(const Box& plot) const {
-    std::vector<Box> marks;
-    auto keep = [&](const Box& b) {
-        if (b.x < plot.x + plot.w && plot.x < b.x + b.w && b.y < plot.y + plot.h && plot.y < b.y + b.h) marks.push_back(b);
+// What the legends need of the drawer: the entries of a plot as the drawer draws it (none for
+// a plot it skips), and the layout a statement stands in.
+LegendDrawer::Sources GraphDrawer::legendSources() {
+    LegendDrawer::Sources sources;
+    sources.plotEntries = [this](const Statement& plot,
+                                 const std::vector<const Statement*>& all) -> std::optional<std::vector<LegendEntry>> {
+        if (skipped(plot)) return std::nullopt;
+        return plotShapes(ctx_, plot, {}, plotRank(plot), cycles(plot), all).legend;
     };
-    auto around = [&](double x, double y, double size) { keep({x - size / 2, y - size / 2, size, size}); };
-    for (const FigureOp& op : fig_.ops) {
-        if (op.part.rfind("plot ", 0) != 0) continue;
-        if (op.kind == FigureOp::Marker) {
-            around(op.points[0].x, op.points[0].y, op.markerSize > 0 ? op.markerSize : op.marker.markerSize);
-        } else if (op.kind == FigureOp::Rect && op.paint.fill) {
-            // A bar, whichever way it was drawn from its corner.
-            const Point& at = op.points[0];
-            const Point& size = op.points[1];
-            keep({std::min(at.x, at.x + size.x), std::min(at.y, at.y + size.y), std::fabs(size.x), std::fabs(size.y)});
-        } else if (op.kind == FigureOp::Markers && op.layer < fig_.layers.size()) {
-            const MarkerLayer& layer = fig_.layers[op.layer];
-            forEachMarker(fig_, layer, 1, [&](const PlacedMarker& m) {
-                around(m.x, m.y, m.size > 0 ? m.size : layer.styles[std::min(m.style, layer.styles.size() - 1)].markerSize);
-            });
-        }
-    }
-    return marks;
-}
-
-std::optional<Point> GraphDrawer::autoAlignPlace(const Value* list, const Box& plot, double w, double h,
-                                                 std::optional<std::vector<Box>>& marks,
-                                                 const std::vector<Box>& taken) const {
-    if (!list) return std::nullopt;
-    std::vector<std::string> names;
-    if (list->kind == ValueKind::List)
-        for (const tmpl::Item& item : list->items) names.push_back(upperText(ctx_.word(&item.value)));
-    else
-        names.push_back(upperText(ctx_.word(list)));
-    const double left = plot.x + 4, right = plot.x + plot.w - w - 4, middleX = plot.x + (plot.w - w) / 2;
-    const double top = plot.y + 4, bottom = plot.y + plot.h - h - 4, middleY = plot.y + (plot.h - h) / 2;
-    auto overlaps = [](const Box& a, const Box& b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; };
-    std::optional<Point> best;
-    std::size_t fewest = 0;
-    for (const std::string& name : names) {
-        std::optional<Point> at;
-        if (name == "TOPLEFT") at = Point{left, top};
-        else if (name == "TOPRIGHT") at = Point{right, top};
-        else if (name == "BOTTOMLEFT") at = Point{left, bottom};
-        else if (name == "BOTTOMRIGHT") at = Point{right, bottom};
-        else if (name == "TOP") at = Point{middleX, top};
-        else if (name == "BOTTOM") at = Point{middleX, bottom};
-        else if (name == "LEFT") at = Point{left, middleY};
-        else if (name == "RIGHT") at = Point{right, middleY};
-        else if (name == "CENTER") at = Point{middleX, middleY};
-        if (!at) continue;
-        if (!marks) marks = drawnMarks(plot);
-        const Box box{at->x, at->y, w, h};
-        // A legend placed before counts for more than every mark: legends never cover each other
-        // where a free place is listed.
-        std::size_t covered = 0;
-        for (const Box& b : taken)
-            if (overlaps(box, b)) covered += marks->size() + 1;
-        for (const Box& b : *marks)
-            if (overlaps(box, b)) ++covered;
-        if (!best || covered < fewest) {
-            best = at;
-            fewest = covered;
-        }
-        if (fewest == 0) break;
-    }
-    return best;
+    sources.parentOf = [this](const Statement& s) { return parentLayout(s); };
+    return sources;
 }
 
 }  // namespace minihost::output::draw::drawer

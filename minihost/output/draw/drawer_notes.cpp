@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "minihost/output/draw/not_drawn.h"
 #include "minihost/output/draw/graph_drawer_impl.h"
 
 namespace minihost::output::draw::drawer {
@@ -40,7 +41,8 @@ bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& v
 
 }  // namespace
 
-void GraphDrawer::listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads) {
+void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, const tmpl::OptionReadLog& reads,
+                  const std::function<bool(const Statement&)>& skipped) {
     const std::unordered_set<const tmpl::Item*> read(reads.found.begin(), reads.found.end());
     const std::unordered_set<const std::vector<tmpl::Item>*> asked(reads.asked.begin(), reads.asked.end());
     std::vector<const Statement*> all;
@@ -53,18 +55,18 @@ void GraphDrawer::listNotDrawn(const Statement& graph, const tmpl::OptionReadLog
         const auto cls = s->info().cls;
         if ((cls != tmpl::StatementClass::Plot && cls != tmpl::StatementClass::Draw) || skipped(*s)) continue;
         const std::string statement(s->info().name);
-        if (cls == tmpl::StatementClass::Plot && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, all)) {
-            note(fig_.statementsNotDrawn, statement, "its computed values are missing");
+        if (cls == tmpl::StatementClass::Plot && usesComputedColumns(*s) && !computedColumnsInTable(ctx, *s, all)) {
+            note(fig.statementsNotDrawn, statement, "its computed values are missing");
             continue;
         }
         // A statement the drawing never looked at is not drawn at all: named once, its options not
         // one by one (statements shown as placeholders are named already).
         if (!asked.count(&s->items)) {
-            const bool placeheld = std::find(fig_.placeholders.begin(), fig_.placeholders.end(), statement) !=
-                                   fig_.placeholders.end();
+            const bool placeheld = std::find(fig.placeholders.begin(), fig.placeholders.end(), statement) !=
+                                   fig.placeholders.end();
             const bool legend = s->keyword == Keyword::DiscreteLegend || s->keyword == Keyword::ContinuousLegend;
             if (!placeheld)
-                note(fig_.statementsNotDrawn, statement,
+                note(fig.statementsNotDrawn, statement,
                      legend ? "the plots it names draw nothing" : "the drawer does not draw it");
             continue;
         }
@@ -73,9 +75,9 @@ void GraphDrawer::listNotDrawn(const Statement& graph, const tmpl::OptionReadLog
             if (!item.isOption() || read.count(&item)) continue;
             const std::string upper = upperText(item.name);
             if (withoutPicture(upper) || (computed && computedBy(s->keyword, upper)) ||
-                drawnAnyway(s->keyword, upper, upperText(ctx_.word(&item.value))))
+                drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value))))
                 continue;
-            note(fig_.optionsNotDrawn, upper + "=", statement);
+            note(fig.optionsNotDrawn, upper + "=", statement);
         }
     }
 }

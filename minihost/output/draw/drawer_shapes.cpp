@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "minihost/output/draw/shape_drawer.h"
 #include "minihost/output/draw/graph_drawer_impl.h"
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/output/draw/fill_pattern.h"
@@ -63,123 +64,131 @@ std::optional<Point> visibleEnd(const std::vector<Point>& way, const Box& plot) 
     return std::nullopt;
 }
 
-}  // namespace
+// A reference line across the plot area at its x (RefX) or y (RefY) value, with its label.
+void drawReference(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    Paint p;
+    p.stroke = true;
+    p.strokeColour = s.style.color;
+    p.strokeWidth = s.style.thickness;
+    p.dash = s.style.dash;
+    p.strokeAlpha = s.style.alpha;
+    TextStyle label;
+    label.size = 8;
+    label.colour = styleElement("GraphValueText")->color;
+    if (s.kind == Shape::RefX) {
+        if (auto x = sx.map(s.points[0].first)) {
+            fig.line(*x, plot.y, *x, plot.y + plot.h, p);
+            label.anchor = Anchor::Start;
+            fig.text(*x + 2, plot.y + 9, displayText(s.text), label);
+        }
+    } else if (auto y = sy.map(s.points[0].second)) {
+        fig.line(plot.x, *y, plot.x + plot.w, *y, p);
+        label.anchor = Anchor::End;
+        fig.text(plot.x + plot.w - 2, *y - 2, displayText(s.text), label);
+    }
+}
 
-void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
-    if (s.kind == Shape::ErrorBar) return drawErrorBar(fig_, s, sx, sy);
-    if (s.kind == Shape::RefX || s.kind == Shape::RefY) {
-        Paint p;
-        p.stroke = true;
-        p.strokeColour = s.style.color;
-        p.strokeWidth = s.style.thickness;
-        p.dash = s.style.dash;
-        p.strokeAlpha = s.style.alpha;
+// A band across the plot area between two x values, labelled when the label fits in it.
+void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
+    auto a = sx.map(s.points[0].first), z = sx.map(s.points[1].first);
+    if (!a || !z) return;
+    Paint p = Paint::filled(s.style.fill);
+    p.stroke = true;
+    p.strokeColour = 0xC8CED8;
+    p.strokeWidth = 0.5;
+    fig.rect(std::min(*a, *z), plot.y, std::fabs(*z - *a), plot.h, p);
+    TextStyle st;
+    st.size = 8;
+    st.colour = s.style.color;
+    if (!s.text.empty() && textWidth(displayText(s.text), 8) < std::fabs(*z - *a) + 2)
+        fig.text((*a + *z) / 2, plot.y + 10, displayText(s.text), st);
+}
+
+// A line by its point and slope from the left edge of the plot area to its right edge.
+void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    auto x0 = sx.map(s.points[0].first), y0 = sy.map(s.points[0].second);
+    auto x1 = sx.map(AxisValue::num(s.points[0].first.number + 1));
+    auto y1 = sy.map(AxisValue::num(s.points[0].second.number + s.slope));
+    if (!x0 || !y0 || !x1 || !y1 || std::fabs(*x1 - *x0) < 1e-12) return;
+    // Pixels of y per pixel of x; the line runs from the left edge to the right edge.
+    const double k = (*y1 - *y0) / (*x1 - *x0);
+    Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+    p.strokeAlpha = s.style.alpha;
+    fig.line(plot.x, *y0 + k * (plot.x - *x0), plot.x + plot.w, *y0 + k * (plot.x + plot.w - *x0), p);
+    if (!s.text.empty()) {
+        // The curve label at the line's right end within the plot area (anchor Start) or
+        // its left end (End).
+        double a = plot.x, b = plot.x + plot.w;
+        if (std::fabs(k) > 1e-12) {
+            const double ya = (plot.y - *y0) / k + *x0, yb = (plot.y + plot.h - *y0) / k + *x0;
+            a = std::max(a, std::min(ya, yb));
+            b = std::min(b, std::max(ya, yb));
+        }
+        if (a > b) return;
+        const double at = s.anchor == Anchor::End ? a : b;
+        drawLabel(fig, s, {at, *y0 + k * (at - *x0)}, plot);
+    }
+}
+
+// A fringe mark at the bottom of the plot area, or a drop line from a point to an axis.
+void drawDrop(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+    p.strokeAlpha = s.style.alpha;
+    auto x = sx.map(s.points[0].first);
+    if (!x) return;
+    if (s.kind == Shape::Fringe) {
+        fig.line(*x, plot.y + plot.h, *x, plot.y + plot.h - std::min(10.0, plot.h / 20), p);
+        return;
+    }
+    auto y = sy.map(s.points[0].second);
+    if (!y) return;
+    // Down to the x axis along the bottom of the plot area, or across to the y axis along its left.
+    const double axisX = plot.x, axisY = plot.y + plot.h;
+    if (s.kind == Shape::DropX) fig.line(*x, *y, *x, axisY, p);
+    else fig.line(*x, *y, axisX, *y, p);
+    if (!s.text.empty()) {
+        // The label just inside the axis end of the line, after it.
         TextStyle label;
         label.size = 8;
         label.colour = styleElement("GraphValueText")->color;
-        if (s.kind == Shape::RefX) {
-            if (auto x = sx.map(s.points[0].first)) {
-                fig_.line(*x, plot.y, *x, plot.y + plot.h, p);
-                label.anchor = Anchor::Start;
-                fig_.text(*x + 2, plot.y + 9, displayText(s.text), label);
-            }
-        } else if (auto y = sy.map(s.points[0].second)) {
-            fig_.line(plot.x, *y, plot.x + plot.w, *y, p);
-            label.anchor = Anchor::End;
-            fig_.text(plot.x + plot.w - 2, *y - 2, displayText(s.text), label);
-        }
-        return;
+        label.anchor = Anchor::Start;
+        if (s.kind == Shape::DropX) fig.text(*x + 3, axisY - 3, displayText(s.text), label);
+        else fig.text(axisX + 3, *y - 3, displayText(s.text), label);
     }
-    if (s.kind == Shape::XBand) {
-        auto a = sx.map(s.points[0].first), z = sx.map(s.points[1].first);
-        if (!a || !z) return;
-        Paint p = Paint::filled(s.style.fill);
-        p.stroke = true;
-        p.strokeColour = 0xC8CED8;
-        p.strokeWidth = 0.5;
-        fig_.rect(std::min(*a, *z), plot.y, std::fabs(*z - *a), plot.h, p);
-        TextStyle st;
-        st.size = 8;
-        st.colour = s.style.color;
-        if (!s.text.empty() && textWidth(displayText(s.text), 8) < std::fabs(*z - *a) + 2)
-            fig_.text((*a + *z) / 2, plot.y + 10, displayText(s.text), st);
-        return;
-    }
-    if (s.kind == Shape::Slope) {
-        auto x0 = sx.map(s.points[0].first), y0 = sy.map(s.points[0].second);
-        auto x1 = sx.map(AxisValue::num(s.points[0].first.number + 1));
-        auto y1 = sy.map(AxisValue::num(s.points[0].second.number + s.slope));
-        if (!x0 || !y0 || !x1 || !y1 || std::fabs(*x1 - *x0) < 1e-12) return;
-        // Pixels of y per pixel of x; the line runs from the left edge to the right edge.
-        const double k = (*y1 - *y0) / (*x1 - *x0);
-        Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
-        p.strokeAlpha = s.style.alpha;
-        fig_.line(plot.x, *y0 + k * (plot.x - *x0), plot.x + plot.w, *y0 + k * (plot.x + plot.w - *x0), p);
-        if (!s.text.empty()) {
-            // The curve label at the line's right end within the plot area (anchor Start) or
-            // its left end (End).
-            double a = plot.x, b = plot.x + plot.w;
-            if (std::fabs(k) > 1e-12) {
-                const double ya = (plot.y - *y0) / k + *x0, yb = (plot.y + plot.h - *y0) / k + *x0;
-                a = std::max(a, std::min(ya, yb));
-                b = std::min(b, std::max(ya, yb));
-            }
-            if (a > b) return;
-            const double at = s.anchor == Anchor::End ? a : b;
-            drawLabel(fig_, s, {at, *y0 + k * (at - *x0)}, plot);
-        }
-        return;
-    }
-    if (s.kind == Shape::Fringe || s.kind == Shape::DropX || s.kind == Shape::DropY) {
-        Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
-        p.strokeAlpha = s.style.alpha;
-        auto x = sx.map(s.points[0].first);
-        if (!x) return;
-        if (s.kind == Shape::Fringe) {
-            fig_.line(*x, plot.y + plot.h, *x, plot.y + plot.h - std::min(10.0, plot.h / 20), p);
-            return;
-        }
-        auto y = sy.map(s.points[0].second);
-        if (!y) return;
-        // Down to the x axis along the bottom of the plot area, or across to the y axis along its left.
-        const double axisX = plot.x, axisY = plot.y + plot.h;
-        if (s.kind == Shape::DropX) fig_.line(*x, *y, *x, axisY, p);
-        else fig_.line(*x, *y, axisX, *y, p);
-        if (!s.text.empty()) {
-            // The label just inside the axis end of the line, after it.
-            TextStyle label;
-            label.size = 8;
-            label.colour = styleElement("GraphValueText")->color;
-            label.anchor = Anchor::Start;
-            if (s.kind == Shape::DropX) fig_.text(*x + 3, axisY - 3, displayText(s.text), label);
-            else fig_.text(axisX + 3, *y - 3, displayText(s.text), label);
-        }
-        return;
-    }
-    // Areas and rectangles: filled and outlined as the shape asks, the fill faded by the plot's
-    // opacity, the style's alpha and its fill transparency, the outline by the style's alpha.
-    auto areaPaint = [](const Shape& sh) {
-        Paint p;
-        p.fill = sh.filled;
-        p.fillColour = sh.style.fill;
-        p.fillAlpha = sh.opacity * sh.style.alpha * sh.style.fillAlpha;
-        p.stroke = sh.outlined;
-        p.strokeColour = sh.style.color;
-        p.strokeAlpha = sh.style.alpha;
-        return p;
-    };
+}
+
+// Areas and rectangles: filled and outlined as the shape asks, the fill faded by the plot's
+// opacity, the style's alpha and its fill transparency, the outline by the style's alpha.
+Paint areaPaint(const Shape& sh) {
+    Paint p;
+    p.fill = sh.filled;
+    p.fillColour = sh.style.fill;
+    p.fillAlpha = sh.opacity * sh.style.alpha * sh.style.fillAlpha;
+    p.stroke = sh.outlined;
+    p.strokeColour = sh.style.color;
+    p.strokeAlpha = sh.style.alpha;
+    return p;
+}
+
+// The shape's points on the picture; none when a point a marker, rectangle or arrow needs
+// does not map (lines, areas and labels leave such points out).
+std::vector<Point> mappedPoints(const Shape& s, const Scale& sx, const Scale& sy) {
     std::vector<Point> pts;
     for (const auto& [x, y] : s.points) {
         auto px = sx.map(x), py = sy.map(y);
         if (!px || !py) {
             if (s.kind == Shape::Line || s.kind == Shape::Area || (s.kind == Shape::Label && !pts.empty())) continue;
-            return;
+            return {};
         }
         pts.push_back({*px, *py});
     }
-    if (pts.empty()) return;
+    return pts;
+}
+
+// A shape drawn at its points on the picture.
+void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box& plot) {
     switch (s.kind) {
-        case Shape::Marker: marker(pts[0].x, pts[0].y, s.style, s.markerSize, s.filled, s.opacity); break;
+        case Shape::Marker: fig.marker(pts[0].x, pts[0].y, s.style, s.markerSize, s.filled, s.opacity); break;
         case Shape::Line: {
             Paint p;
             p.stroke = true;
@@ -189,22 +198,22 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             p.strokeAlpha = s.opacity * s.style.alpha;
             if (s.joinAlong != 0)
                 std::stable_sort(pts.begin(), pts.end(), [&](const Point& a, const Point& b) { return s.joinAlong == 1 ? a.x < b.x : a.y < b.y; });
-            fig_.path(pts, p);
+            fig.path(pts, p);
             break;
         }
         case Shape::Area: {
             const Paint p = areaPaint(s);
-            drawPatternedArea(fig_, pts, p, s.pattern, s.patternColour.value_or(s.style.color), p.fillAlpha);
+            drawPatternedArea(fig, pts, p, s.pattern, s.patternColour.value_or(s.style.color), p.fillAlpha);
             break;
         }
         case Shape::Rect: {
             if (pts.size() < 2) return;
             const Paint p = areaPaint(s);
             if (s.pattern.empty()) {
-                fig_.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
+                fig.rect(pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, p);
                 break;
             }
-            drawPatternedArea(fig_, {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}}, p, s.pattern,
+            drawPatternedArea(fig, {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}}, p, s.pattern,
                               s.patternColour.value_or(s.style.color), p.fillAlpha);
             break;
         }
@@ -212,30 +221,48 @@ void GraphDrawer::drawShape(const Shape& s, const Scale& sx, const Scale& sy, co
             if (pts.size() < 2) return;
             Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
             p.strokeAlpha = s.style.alpha;
-            fig_.line(pts[0].x, pts[0].y, pts[1].x, pts[1].y, p);
+            fig.line(pts[0].x, pts[0].y, pts[1].x, pts[1].y, p);
             const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y, len = std::hypot(dx, dy);
             if (len > 0.5) {
                 // The head: two strokes 6 px long at 25 degrees either side of the shaft.
                 const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436);
                 const double head = std::min(6.0, len / 2);
-                fig_.path({{pts[1].x - head * (ux * c - uy * sn), pts[1].y - head * (uy * c + ux * sn)},
-                           pts[1],
-                           {pts[1].x - head * (ux * c + uy * sn), pts[1].y - head * (uy * c - ux * sn)}},
-                          p);
+                fig.path({{pts[1].x - head * (ux * c - uy * sn), pts[1].y - head * (uy * c + ux * sn)},
+                          pts[1],
+                          {pts[1].x - head * (ux * c + uy * sn), pts[1].y - head * (uy * c - ux * sn)}},
+                         p);
             }
             break;
         }
         case Shape::Label:
-            if (const std::optional<Point> at = visibleEnd(pts, plot)) drawLabel(fig_, s, *at, plot);
+            if (const std::optional<Point> at = visibleEnd(pts, plot)) drawLabel(fig, s, *at, plot);
             break;
         case Shape::Text: {
             TextStyle st;
             const Point at = shapeTextAt(s, pts[0], st);
-            fig_.text(at.x, at.y, displayText(s.text), st);
+            fig.text(at.x, at.y, displayText(s.text), st);
             break;
         }
         default: break;
     }
+}
+
+}  // namespace
+
+void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    switch (s.kind) {
+        case Shape::ErrorBar: return drawErrorBar(fig, s, sx, sy);
+        case Shape::RefX:
+        case Shape::RefY: return drawReference(fig, s, sx, sy, plot);
+        case Shape::XBand: return drawXBand(fig, s, sx, plot);
+        case Shape::Slope: return drawSlope(fig, s, sx, sy, plot);
+        case Shape::Fringe:
+        case Shape::DropX:
+        case Shape::DropY: return drawDrop(fig, s, sx, sy, plot);
+        default: break;
+    }
+    std::vector<Point> pts = mappedPoints(s, sx, sy);
+    if (!pts.empty()) drawMapped(fig, s, pts, plot);
 }
 
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {

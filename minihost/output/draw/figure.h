@@ -209,8 +209,4 @@ struct TextBox {
 };
 TextBox textBox(double x, double y, const std::string& content, const TextStyle& st);
 
-// The face drawn for a font family asked for: ours in its serif or fixed-width cut when the
-// family names one ("serif", "times", "mono", "courier" ...), else "" (the usual face).
-std::string fontFace(std::string_view family);
-
 }  // namespace minihost::output::draw

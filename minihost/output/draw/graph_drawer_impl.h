@@ -10,9 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "minihost/output/draw/annotation_drawer.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/inset_drawer.h"
+#include "minihost/output/draw/legend_drawer.h"
+#include "minihost/output/draw/not_drawn.h"
+#include "minihost/output/draw/shape_drawer.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -23,14 +30,6 @@ using tmpl::LayoutKind;
 using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
-
-struct Box {
-    double x = 0, y = 0, w = 0, h = 0;
-};
-
-// Text as shown: escape groups "(*ESC*){unicode 'hhhh'x}" become their character, other
-// groups "(*ESC*){word 'text'}" their quoted text.
-std::string displayText(std::string_view text);
 
 inline double textWidth(std::string_view text, double size) { return static_cast<double>(text.size()) * size * 0.55; }
 
@@ -70,7 +69,9 @@ public:
     // After draw(): lists in the figure the options of the drawn statements that no part of the
     // drawing looked at (`reads`: what it did look at), the plot and drawing statements it did
     // not look at, and those drawn empty because their computed values are missing.
-    void listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads);
+    void listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads) {
+        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [this](const Statement& s) { return skipped(s); });
+    }
 
 private:
     const GraphInput& in_;
@@ -102,60 +103,23 @@ private:
 
     // ---- legends
 
-    std::vector<LegendEntry> legendEntries(const Statement& legend);
-    std::unordered_map<const Statement*, std::vector<LegendEntry>> legendEntriesOf_;
+    // The legends, drawn by their own part from the entries of the plots they name.
+    LegendDrawer legends_{ctx_, fig_, legendSources()};
+    LegendDrawer::Sources legendSources();
 
     const Statement* parentLayout(const Statement& plot) const;
     bool cycles(const Statement& plot) const;
     std::size_t plotRank(const Statement& plot) const;
     static bool isDataPlot(const Statement& s);
 
-    void drawLegends(Box& area);
-
-    // A ramp's length, the thickness of its bar and (upright) the room of its values.
-    static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40;
-    void drawRamp(const LegendEntry& e, double x, double y);
-    static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
-    struct LegendPlace {
-        bool cell = false, inside = false;
-        std::string side, halign, valign;
-    };
-    LegendPlace legendPlace(const Statement& legend) const;
-    std::optional<LegendEntry> legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const;
-    std::vector<LegendEntry> legendBlockEntries(const Statement& legend);
-    int across(const Statement& legend) const;
-    struct LegendLayout {
-        std::vector<LegendEntry> entries;
-        std::vector<std::vector<std::size_t>> rows;
-        double width = 0, height = 0;
-        // Entries in columns (down=): each entry's x from the left; empty: entries flow in rows.
-        std::vector<double> at;
-    };
-    LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column) const;
-    static double legendEntryWidth(const LegendEntry& e);
-    static double rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row);
-    void drawLegendBlock(const std::vector<LegendEntry>& entries, Box& area, std::string_view side, const Statement& legend,
-                         const LegendPlace& place);
-    void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
-    void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot);
-    void drawLegendCell(const Statement& legend, const Box& cell);
-    std::pair<double, double> legendCellSize(const Statement& legend, double width);
-    // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its
-    // columns (order=rowMajor: across them), else flowing in rows of `maxWidth` (one a row in a
-    // `column`).
-    LegendLayout layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries, double maxWidth,
-                           bool column) const;
-    static LegendLayout legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor);
-    // autoAlign=(places ...) of an inside legend `w` by `h`: the top left corner of the first
-    // listed place in the plot area where it covers the fewest drawn markers and bars (boxes in
-    // `marks`, worked out when first needed); nullopt without the option.
-    std::optional<Point> autoAlignPlace(const Value* list, const Box& plot, double w, double h,
-                                        std::optional<std::vector<Box>>& marks, const std::vector<Box>& taken) const;
-    std::vector<Box> drawnMarks(const Box& plot) const;
-
-    // ---- markers
-
-    void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity);
+    void drawLegends(Box& area) { legends_.drawOutside(*graph_, area); }
+    void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot) {
+        legends_.drawInside(*graph_, statements, plot);
+    }
+    void drawLegendCell(const Statement& legend, const Box& cell) { legends_.drawCell(*graph_, legend, cell); }
+    std::pair<double, double> legendCellSize(const Statement& legend, double width) {
+        return legends_.cellSize(*graph_, legend, width);
+    }
 
     // ---- insets
 
@@ -177,21 +141,10 @@ private:
 
     // ---- annotations
 
-    // The areas an annotation's coordinates can be given in.
-    struct Spaces {
-        Box graph, layout, wall;
-        const Scale* sx;  // data values (null outside an overlay)
-        const Scale* sy;
-    };
-
-    std::optional<double> coordinate(const Statement& s, const char* option, const char* spaceOption, bool isX,
-                                     const Spaces& sp) const;
-
-    double extent(const Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const;
-
-    Paint annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const;
-
-    void drawAnnotations(const std::vector<const Statement*>& notes, const Spaces& sp);
+    // The drawing statements, drawn by their own part.
+    using Spaces = AnnotationDrawer::Spaces;
+    AnnotationDrawer annotations_{ctx_, fig_};
+    void drawAnnotations(const std::vector<const Statement*>& notes, const Spaces& sp) { annotations_.draw(notes, sp); }
 
     // ---- layouts
 
@@ -265,7 +218,9 @@ private:
     void drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
                            double labelSize);
 
-    void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot);
+    void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+        draw::drawer::drawShape(fig_, s, sx, sy, plot);
+    }
 
     // ---- panels
 

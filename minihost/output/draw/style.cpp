@@ -7,8 +7,7 @@
 #include <cstdio>
 
 #include "minihost/output/colours.h"
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/display_text.h"
 
 namespace minihost::output::draw {
 

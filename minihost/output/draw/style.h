@@ -35,6 +35,10 @@ struct SymbolGlyph {
     bool operator==(const SymbolGlyph&) const = default;
 };
 
+// The face drawn for a font family asked for: ours in its serif or fixed-width cut when the
+// family names one ("serif", "times", "mono", "courier" ...), else "" (the usual face).
+std::string fontFace(std::string_view family);
+
 struct StyleElement {
     uint32_t color = 0x000000;          // lines, markers, text
     uint32_t fill = 0xFFFFFF;           // areas

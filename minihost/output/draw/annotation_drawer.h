@@ -1,0 +1,42 @@
+// Annotations: the drawing statements (texts, lines, arrows, rectangles, ovals, polygons and
+// polylines) placed in the graph, layout, wall or data space their options name.
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw::drawer {
+
+class AnnotationDrawer {
+public:
+    // The areas an annotation's coordinates can be given in.
+    struct Spaces {
+        Box graph, layout, wall;
+        const Scale* sx;  // data values (null outside an overlay)
+        const Scale* sy;
+    };
+
+    AnnotationDrawer(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
+
+    // Draws the drawing statements `notes` in their spaces.
+    void draw(const std::vector<const tmpl::Statement*>& notes, const Spaces& sp);
+
+private:
+    const DrawContext& ctx_;
+    Figure& fig_;
+
+    std::optional<double> coordinate(const tmpl::Statement& s, const char* option, const char* spaceOption, bool isX,
+                                     const Spaces& sp) const;
+    double extent(const tmpl::Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const;
+    Paint annotationPaint(const tmpl::Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const;
+
+    void drawText(const tmpl::Statement& s, const Spaces& sp);
+    void drawLine(const tmpl::Statement& s, const Spaces& sp);
+    void drawBox(const tmpl::Statement& s, const Spaces& sp);
+    void drawPoly(const tmpl::Statement& s, const Spaces& sp);
+};
+
+}  // namespace minihost::output::draw::drawer

@@ -1,0 +1,85 @@
+// Legends: the entries of a legend statement, laid out in rows, columns or a grid, and drawn
+// along a side of the graph, inside a plot area or in a cell of a layout.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw::drawer {
+
+class LegendDrawer {
+public:
+    // What a legend needs of the plots it names: the legend entries of a plot (nullopt when the
+    // plot is not drawn; `all`: every statement of the graph), and the layout or side bar a
+    // statement stands in (null: none).
+    struct Sources {
+        std::function<std::optional<std::vector<LegendEntry>>(const tmpl::Statement& plot,
+                                                               const std::vector<const tmpl::Statement*>& all)>
+            plotEntries;
+        std::function<const tmpl::Statement*(const tmpl::Statement&)> parentOf;
+    };
+
+    LegendDrawer(const DrawContext& ctx, Figure& fig, Sources sources)
+        : ctx_(ctx), fig_(fig), sources_(std::move(sources)) {}
+
+    // The legends of `graph` outside the plots, each in its own block along the side it names;
+    // `area` loses the room they take.
+    void drawOutside(const tmpl::Statement& graph, Box& area);
+    // The legends among an overlay's `statements` placed inside its plot area.
+    void drawInside(const tmpl::Statement& graph, const std::vector<const tmpl::Statement*>& statements, const Box& plot);
+    // A legend that is a cell of a gridded or lattice layout, and the room it needs there (its
+    // width as a column, its height as rows across `width`).
+    void drawCell(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);
+    std::pair<double, double> cellSize(const tmpl::Statement& graph, const tmpl::Statement& legend, double width);
+
+    // A ramp's length, the thickness of its bar and (upright) the room of its values.
+    static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40;
+    static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
+
+    struct LegendLayout {
+        std::vector<LegendEntry> entries;
+        std::vector<std::vector<std::size_t>> rows;
+        double width = 0, height = 0;
+        // Entries in columns (down=): each entry's x from the left; empty: entries flow in rows.
+        std::vector<double> at;
+    };
+    static LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column);
+    static LegendLayout legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor);
+    static double legendEntryWidth(const LegendEntry& e);
+
+private:
+    const DrawContext& ctx_;
+    Figure& fig_;
+    Sources sources_;
+    // A legend is measured and drawn from the same entries: worked out once per picture.
+    std::unordered_map<const tmpl::Statement*, std::vector<LegendEntry>> entriesOf_;
+
+    struct LegendPlace {
+        bool cell = false, inside = false;
+        std::string side, halign, valign;
+    };
+    LegendPlace legendPlace(const tmpl::Statement& legend) const;
+    std::vector<LegendEntry> legendEntries(const tmpl::Statement& graph, const tmpl::Statement& legend);
+    std::optional<LegendEntry> legendItemEntry(const std::string& name, const std::vector<const tmpl::Statement*>& all) const;
+    std::vector<LegendEntry> legendBlockEntries(const tmpl::Statement& graph, const tmpl::Statement& legend);
+    int across(const tmpl::Statement& legend) const;
+    // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its
+    // columns (order=rowMajor: across them), else flowing in rows of `maxWidth` (one a row in a
+    // `column`).
+    LegendLayout layoutFor(const tmpl::Statement& legend, const std::vector<LegendEntry>& entries, double maxWidth,
+                           bool column) const;
+    static double rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row);
+    void drawLegendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place);
+    void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
+    void drawRamp(const LegendEntry& e, double x, double y);
+};
+
+}  // namespace minihost::output::draw::drawer

@@ -1,0 +1,19 @@
+// What a picture leaves out: after a graph is drawn, the options of its drawn statements that
+// no part of the drawing looked at, and the statements it did not draw.
+#pragma once
+#include <functional>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/output/template_compiler.h"
+
+namespace minihost::output::draw::drawer {
+
+// Lists in `fig` the options of the drawn statements of `graph` that no part of the drawing
+// looked at (`reads`: what it did look at), the plot and drawing statements it did not look
+// at, and those drawn empty because their computed values are missing. `skipped`: the
+// statements the drawing leaves out on purpose (never listed).
+void listNotDrawn(const DrawContext& ctx, Figure& fig, const tmpl::Statement& graph, const tmpl::OptionReadLog& reads,
+                  const std::function<bool(const tmpl::Statement&)>& skipped);
+
+}  // namespace minihost::output::draw::drawer

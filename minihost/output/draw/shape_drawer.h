@@ -1,0 +1,14 @@
+// The shapes of a plot drawn onto the figure: markers, lines, areas, bars, arrows, reference
+// lines, bands, drop lines, error bars and their texts, at their places on the plot's scales.
+#pragma once
+
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw::drawer {
+
+// Draws one shape of a plot in the plot area `plot` by the scales `sx` and `sy`.
+void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot);
+
+}  // namespace minihost::output::draw::drawer
