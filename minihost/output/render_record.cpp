@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "minihost/data/resident_memory.h"
 #include "minihost/data/table.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/graph_drawer.h"
