@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "minihost/data/large_buffer.h"
-#include "minihost/data/executor.h"
+#include "minihost/data/missing_value.h"
+#include "minihost/data/text_util.h"
 #include "minihost/supervisor/host.h"
 #include "zor/records.h"
 
@@ -48,31 +49,10 @@ struct FormatSpec {
     bool empty() const { return name.empty(); }
 };
 
-// Makes the pages of [from, from + bytes) resident on a thread of the budget: touching fresh
-// memory first (finding and clearing each page, on a virtual machine mostly) then costs the
-// thread that fills it nothing. Contents are left as they are. The block must stay allocated
-// until the task returned has been waited for. Does nothing (an invalid task) where the system
-// cannot do it or no thread can be had.
-Task makeResidentInBackground(const void* from, size_t bytes);
-// The same for a block about to be filled whole, done now in a few parts side by side (a block
-// of less than some 32 MiB is left to the filling).
-void makeResident(const void* from, size_t bytes);
-
 // Column values live in large buffers (see large_buffer.h): filling a column of a million
 // observations takes a few page faults instead of thousands.
 using NumberValues = UnclearedVector<double>;
 using TextValues = UnclearedVector<char>;
-
-inline double missingValue() {
-    double d;
-    std::memcpy(&d, &zor::kMissingBits, sizeof d);
-    return d;
-}
-inline bool isMissing(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 48) == 0xFFFFu;
-}
 
 struct Column {
     std::string name;
@@ -168,10 +148,5 @@ struct Table {
 private:
     void loadDeferredColumns(size_t index) const;
 };
-
-bool equalsCaseBlind(std::string_view a, std::string_view b);
-std::string upperCase(std::string_view s);
-std::string_view trimBlanks(std::string_view s);         // leading and trailing blanks
-std::string_view trimTrailingBlanks(std::string_view s);
 
 }  // namespace minihost::data

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "minihost/data/large_buffer.h"
+#include "minihost/data/missing_value.h"
 #include "zor/output.h"
 #include "zor/records.h"
 
@@ -223,12 +224,7 @@ int32_t valueLength(int32_t type, int32_t textLength);
 bool isTextType(int32_t type);     // 1, 6, 20
 bool isNumericType(int32_t type);  // 2, 3, 4, 5
 double missingDouble();
-// Inline: read once for every value of every row drawn.
-inline bool isMissing(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 48) == 0xFFFFu;
-}
+using data::isMissing;  // the one test of a missing double (data/missing_value.h)
 // Writes the empty value of a column: blanks for text, missing for doubles, 0 otherwise.
 void writeEmptyValue(char* dest, int32_t type, int32_t length);
 // Numeric value of a column value (missing for text and handles).

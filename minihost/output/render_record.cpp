@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "minihost/data/resident_memory.h"
 #include "minihost/data/table.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/graph_drawer.h"
@@ -889,6 +890,393 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
 }
 
 
+// ---- the steps of a render ----
+
+// The render's table before its rows: the data columns as given, each with the data's row count
+// as its own.
+std::shared_ptr<OutputTable> renderTable(const OutputTable& data) {
+    auto table = std::make_shared<OutputTable>();
+    table->rowLength = data.rowLength;
+    table->rows = data.rows;
+    for (const TableColumn& c : data.columns) {
+        TableColumn copy = c;
+        copy.attributes.erase(std::remove_if(copy.attributes.begin(), copy.attributes.end(),
+                                             [](const Attribute& a) { return data::equalsCaseBlind(a.name, kNobsAttribute); }),
+                              copy.attributes.end());
+        copy.attributes.push_back(Attribute{std::string(kNobsAttribute), AttributeValue(static_cast<double>(data.rows))});
+        table->columns.push_back(std::move(copy));
+    }
+    return table;
+}
+
+// The table the plots compute into, made when the first plot computes: the columns of `shape`
+// without rows, then the computed ones.
+class ComputedTable {
+public:
+    explicit ComputedTable(const OutputTable& shape) : shape_(shape) {}
+    OutputTable& get() {
+        if (!table_) {
+            table_ = std::make_unique<OutputTable>();
+            table_->columns = shape_.columns;
+            table_->rowLength = shape_.rowLength;
+        }
+        return *table_;
+    }
+    const OutputTable* table() const { return table_.get(); }
+
+private:
+    const OutputTable& shape_;
+    std::unique_ptr<OutputTable> table_;
+};
+
+// Style references of every statement: an unknown element is named once in the step's log.
+void checkGraphStyles(const Statement& graph, OutputStep& step) {
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
+        for (const tmpl::Item& item : s.items) checkStyles(item.value, step);
+    });
+}
+
+struct Headings {
+    json titles = json::array();
+    json footnotes = json::array();
+};
+
+Headings headingsJson(const Statement& graph, const Dynamics& dyn) {
+    Headings out;
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
+        if (s.keyword == Keyword::EntryTitle) out.titles.push_back(titleJson(s, dyn));
+        if (s.keyword == Keyword::EntryFootnote) out.footnotes.push_back(titleJson(s, dyn));
+    });
+    return out;
+}
+
+// The column of a sorted group, eval(sort(col, RETAIN=ALL)): the values are those of col.
+std::optional<std::string> sortedColumn(const Value& var) {
+    static const std::regex sortOf(R"(sort\(\s*('(?:[^']|'')*'n|[A-Za-z_][A-Za-z0-9_]*))", std::regex::icase);
+    const std::string text = tmpl::toText(var);
+    std::smatch m;
+    if (!std::regex_search(text, m, sortOf)) return std::nullopt;
+    std::string column = m[1].str();
+    if (column.front() == '\'') {
+        column = column.substr(1, column.size() - 3);
+        for (std::size_t at = column.find("''"); at != std::string::npos; at = column.find("''", at + 1))
+            column.erase(at, 1);
+    }
+    return column;
+}
+
+using AttributeVariables = std::map<std::string, std::string>;  // upper-case attrvar name -> column name
+
+// Attribute variables: a role naming one draws from the column its declaration names in var=.
+AttributeVariables attributeVariables(const Statement& graph, const Dynamics& dyn) {
+    AttributeVariables out;
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
+        if (s.keyword != Keyword::DiscreteAttrVar && s.keyword != Keyword::RangeAttrVar) return;
+        const Value* attrvar = s.option("attrvar");
+        const Value* var = s.option("var");
+        if (!attrvar || !var) return;
+        Resolved name = dyn.resolve(*attrvar);
+        if (name.kind != Resolved::Text) return;
+        std::string column;
+        if (var->kind == ValueKind::Eval) {
+            std::optional<std::string> sorted = sortedColumn(*var);
+            if (!sorted) return;
+            column = std::move(*sorted);
+        } else {
+            Resolved given = dyn.resolve(*var);
+            if (given.kind != Resolved::Text) return;
+            column = given.text;
+        }
+        out.try_emplace(upper(name.text), column);
+    });
+    return out;
+}
+
+// The axes a layout statement sets through its ...axisopts= options.
+std::vector<json> layoutAxes(const Statement& layout, const Dynamics& dyn) {
+    std::vector<json> out;
+    for (const tmpl::Item& item : layout.items) {
+        if (!item.isOption()) continue;
+        const std::string n = lower(item.name);
+        if (n.size() > 8 && n.compare(n.size() - 8, 8, "axisopts") == 0) {
+            json axis;
+            axis["axis"] = n.substr(0, n.size() - 8);
+            axis["layout"] = std::string(tmpl::layoutKindName(layout.layoutKind));
+            axis["type"] = "auto";
+            axis["viewmin"] = nullptr;
+            axis["viewmax"] = nullptr;
+            axisValues(item.value, dyn, axis);
+            out.push_back(std::move(axis));
+        }
+    }
+    return out;
+}
+
+json legendJson(const Statement& s, const Dynamics& dyn) {
+    json l;
+    l["statement"] = std::string(s.info().name);
+    l["entries"] = positionalJson(s, dyn);
+    l["options"] = optionsJson(s);
+    return l;
+}
+
+// A plot's roles as recorded, the data column each role reads, and why the plot is skipped
+// ("" when it is drawn).
+struct PlotRoles {
+    json roles = json::object();
+    std::map<std::string, int> roleColumns;  // role -> column index in the data
+    std::string skip;
+};
+
+// An eval() role: recorded as its text; eval(sort(column, ...)) orders a column, so the
+// statistics take the column's values (a grouped fit stays grouped), as the drawer does.
+void evalRole(const Value& v, const RoleSpec& role, const OutputTable& data, PlotRoles& out) {
+    json r;
+    r["eval"] = tmpl::toText(v);
+    r["column"] = nullptr;
+    out.roles[role.name] = std::move(r);
+    const tmpl::Expr* e = v.expression();
+    std::string column;
+    if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
+        column = e->args[0].text;
+    else if (e && e->kind == tmpl::ExprKind::Column)
+        column = e->text;
+    if (const int k = column.empty() ? -1 : data.findColumn(column); k >= 0 && !role.numeric) out.roleColumns[role.name] = k;
+}
+
+// Resolves each role of the plot to a constant or a data column (directly or through an
+// attribute variable). A column missing, or not numeric for a numeric role, skips the plot: the
+// first such role says why, and the step's log names the plot and column once.
+PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTable& data,
+                       const AttributeVariables& attributeVars, OutputStep& step) {
+    PlotRoles out;
+    auto skipFor = [&](const std::string& column, const char* why) {
+        if (!out.skip.empty()) return;
+        out.skip = "column " + column + why;
+        if (step.reportedSkips.insert({upper(s.keywordText), upper(column)}).second) logMessage(990, 11, {s.keywordText, column});
+    };
+    for (const RoleSpec& role : kRoles) {
+        const Value* v = roleValue(s, role);
+        if (!v) continue;
+        if (v->kind == ValueKind::Eval) {
+            evalRole(*v, role, data, out);
+            continue;
+        }
+        json r;
+        const bool columnRef = v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral;
+        Resolved res = dyn.resolve(*v);
+        if (res.kind == Resolved::Absent) continue;
+        if (!columnRef || res.kind != Resolved::Text) {
+            r["constant"] = resolvedJson(res);
+            r["column"] = nullptr;
+            out.roles[role.name] = std::move(r);
+            continue;
+        }
+        int k = data.findColumn(res.text);
+        if (k < 0) {
+            if (auto a = attributeVars.find(upper(res.text)); a != attributeVars.end()) {
+                r["attributeVariable"] = res.text;
+                k = data.findColumn(a->second);
+            }
+        }
+        r["column"] = k >= 0 ? json(data.columns[static_cast<std::size_t>(k)].name) : json(nullptr);
+        if (k < 0) skipFor(res.text, " not found");
+        else if (role.numeric && !isNumericType(data.columns[static_cast<std::size_t>(k)].type)) skipFor(res.text, " is not numeric");
+        else out.roleColumns[role.name] = k;
+        out.roles[role.name] = std::move(r);
+    }
+    return out;
+}
+
+// Rows whose role values are all present: only double columns can be missing.
+int64_t rowsUsed(const OutputTable& data, const std::map<std::string, int>& roleColumns) {
+    std::vector<int32_t> offsets;
+    for (const auto& [role, k] : roleColumns)
+        if (data.columns[static_cast<std::size_t>(k)].type == 5) offsets.push_back(data.columns[static_cast<std::size_t>(k)].offset);
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    return presentRows(data, offsets);
+}
+
+// The record of one plot. A plot whose computed columns are not all in the data has them computed
+// through the statistics hook into `computed` (each with its own ___NOBS___).
+json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, const AttributeVariables& attributeVars,
+              const std::vector<DynamicValue>& resolvedDynamics, ComputedTable& computed, OutputStep& step) {
+    json p;
+    p["statement"] = std::string(s.info().name);
+    p["ordinal"] = s.ordinal;
+    const Value* nameValue = s.option("name");
+    p["name"] = nameValue ? resolvedJson(dyn.resolve(*nameValue)) : json(nullptr);
+    p["id"] = plotId(s);
+    p["options"] = optionsJson(s);
+
+    PlotContext ctx;
+    ctx.statement = &s;
+    ctx.id = plotId(s);
+    ctx.computed = computedColumns(s);
+    ctx.dynamics = &resolvedDynamics;
+    PlotRoles roles = resolveRoles(s, dyn, data, attributeVars, step);
+    ctx.roleColumns = std::move(roles.roleColumns);
+    const bool drawn = roles.skip.empty();
+    p["roles"] = std::move(roles.roles);
+    p["skipped"] = drawn ? json(nullptr) : json(roles.skip);
+    if (drawn) noteClusterOnNumericAxes(s, dyn, data, ctx.roleColumns, step);
+    p["rowsUsed"] = drawn ? rowsUsed(data, ctx.roleColumns) : int64_t{0};
+
+    json expected = json::array();
+    bool reuse = !ctx.computed.empty();
+    for (const ComputedColumn& c : ctx.computed) {
+        expected.push_back(c.name);
+        if (data.findColumn(c.name) < 0) reuse = false;
+    }
+    p["computedColumns"] = std::move(expected);
+    p["reused"] = reuse;
+    json computedNames = json::array();
+    if (drawn && !reuse && !ctx.computed.empty() && hook())
+        for (const std::string& n : hook()(ctx, data, computed.get())) computedNames.push_back(n);
+    p["computed"] = std::move(computedNames);
+    return p;
+}
+
+struct GraphParts {
+    json plots = json::array();
+    json legends = json::array();
+    json axes = json::array();
+};
+
+// Plots, legends and the layouts' axes, in the order of the statements.
+GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputTable& data,
+                      const AttributeVariables& attributeVars, const std::vector<DynamicValue>& resolvedDynamics,
+                      ComputedTable& computed, OutputStep& step) {
+    GraphParts out;
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
+        if (s.keyword == Keyword::Layout)
+            for (json& axis : layoutAxes(s, dyn)) out.axes.push_back(std::move(axis));
+        if (s.info().cls != tmpl::StatementClass::Plot) return;
+        if (s.keyword == Keyword::DiscreteLegend || s.keyword == Keyword::ContinuousLegend) {
+            out.legends.push_back(legendJson(s, dyn));
+            return;
+        }
+        out.plots.push_back(plotJson(s, dyn, data, attributeVars, resolvedDynamics, computed, step));
+    });
+    return out;
+}
+
+// Rows lent to the render's table, given back however the render ends.
+class RowLoan {
+public:
+    RowLoan() = default;
+    RowLoan(OutputTable* lender, OutputTable* borrower) : lender_(lender), borrower_(borrower) {}
+    RowLoan(const RowLoan&) = delete;
+    RowLoan& operator=(const RowLoan&) = delete;
+    ~RowLoan() {
+        if (lender_) lender_->takeRowsBackFrom(*borrower_);
+    }
+    bool active() const { return lender_ != nullptr; }
+
+private:
+    OutputTable* lender_ = nullptr;
+    OutputTable* borrower_ = nullptr;
+};
+
+// Gives the render's table its rows: the data rows joined with the computed columns when plots
+// computed some; else the data's own rows, lent when the caller hands the data over (what the
+// data keeps worked out from them goes along), or copied.
+RowLoan fillRows(const RenderRequest& request, const OutputTable* computed, OutputTable& table, bool intermediate) {
+    const OutputTable& data = *request.data;
+    if (computed && computed->columns.size() > data.columns.size()) {
+        joinComputed(data, *computed, table);
+        return {};
+    }
+    if (request.ownedData && request.ownedData.get() == request.data.get()) {
+        request.ownedData->lendRowsTo(table);
+        assert(request.ownedData->rowsLent() && table.bytes().size() == static_cast<std::size_t>(table.rows * table.rowLength));
+        if (intermediate) return {};  // an intermediate render's table keeps them
+        return RowLoan(request.ownedData.get(), &table);
+    }
+    table.changeBytes() = data.bytes();
+    return {};
+}
+
+json dynamicsJson(const RenderRequest& request, const Dynamics& dyn) {
+    json out = json::array();
+    for (std::size_t k = 0; k < request.dynamics.size(); ++k) out.push_back(dynamicJson(request.dynamics[k], dyn.ignored(k)));
+    return out;
+}
+
+json groupDataJson(const RenderRequest& request) {
+    return request.groupData.empty() ? json(nullptr) : json(request.groupData);
+}
+
+// The renders.jsonl line of an intermediate render.
+std::string intermediateLine(const RenderRequest& request, json dynamics, const OutputTable& table) {
+    const CompiledTemplate* compiled = request.compiled;
+    json line;
+    line["path"] = std::string(objects::handleText(request.path));
+    line["kind"] = "render";
+    line["template"] = compiled->name();
+    line["statgraph"] = compiled->tree().name;
+    line["flags"] = flagsJson(request.flags, compiled);
+    line["dynamics"] = std::move(dynamics);
+    line["columns"] = columnsJson(table, false);
+    line["rowCount"] = table.rows;
+    line["groupData"] = groupDataJson(request);
+    return stableJson(line);
+}
+
+// The record's "data": the columns of the render's table, the data's row count and how many of
+// its rows the record holds. The rows and computed values are written into it later.
+json recordDataJson(const OutputTable& table, const OutputTable& data, int64_t rowsHeld) {
+    json out;
+    json cols = columnsJson(table, true);
+    for (std::size_t k = 0; k < data.columns.size(); ++k) {
+        auto given = attributeNumber(data.columns[k], kNobsAttribute);
+        cols[k]["inputNobs"] = given ? jsonNumber(*given) : json(nullptr);
+    }
+    out["columns"] = std::move(cols);
+    out["rowCount"] = data.rows;
+    out["rowsHeld"] = rowsHeld;
+    out["rows"] = json::array();      // written by writeRows, straight from the table
+    out["computed"] = json::array();  // written by writeComputed
+    return out;
+}
+
+// The graph record of a final render, without its rows, computed values and panel cells.
+json graphRecord(const RenderRequest& request, const Statement& graph, const Dynamics& dyn, json dynamics, json data,
+                 Headings headings, json panelRecord, const Panels& panels, GraphParts parts) {
+    const CompiledTemplate* compiled = request.compiled;
+    json rec;
+    rec["step"] = currentStep();
+    rec["procedure"] = std::string(currentProcedure());
+    json output;
+    output["name"] = request.name;
+    output["label"] = request.label;
+    output["path"] = std::string(objects::handleText(request.path));
+    output["groupData"] = groupDataJson(request);
+    rec["output"] = std::move(output);
+    json tmplJson;
+    tmplJson["name"] = compiled->name();
+    tmplJson["statgraph"] = compiled->tree().name;
+    tmplJson["file"] = "template.txt";
+    rec["template"] = std::move(tmplJson);
+    rec["flags"] = flagsJson(request.flags, compiled);
+    rec["dynamics"] = std::move(dynamics);
+    rec["data"] = std::move(data);
+    rec["titles"] = std::move(headings.titles);
+    rec["footnotes"] = std::move(headings.footnotes);
+    rec["page"] = panels.page;
+    rec["panelPageCount"] = panels.pageCount;
+    rec["panels"] = std::move(panelRecord);
+    rec["plots"] = std::move(parts.plots);
+    rec["legends"] = std::move(parts.legends);
+    rec["axes"] = std::move(parts.axes);
+    rec["designWidth"] = 640;
+    rec["designHeight"] = 480;
+    if (const Value* w = graph.option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
+    if (const Value* h = graph.option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
+    return rec;
+}
+
 }  // namespace
 
 RenderResult render(const RenderRequest& request) {
@@ -911,293 +1299,32 @@ RenderResult render(const RenderRequest& request) {
     // without rows, then theirs: a few hundred rows), joined with the data rows once at the end.
     // Without computed columns the table's rows are the data's own, lent to it when the caller
     // hands the data over (endOutput) and given back once the graph is written.
-    auto table = std::make_shared<OutputTable>();
-    table->rowLength = data.rowLength;
-    table->rows = data.rows;
-    std::unique_ptr<OutputTable> computedTable;
-    auto computeInto = [&]() -> OutputTable& {
-        if (!computedTable) {
-            computedTable = std::make_unique<OutputTable>();
-            computedTable->columns = table->columns;
-            computedTable->rowLength = table->rowLength;
-        }
-        return *computedTable;
-    };
-    for (const TableColumn& c : data.columns) {
-        TableColumn copy = c;
-        copy.attributes.erase(std::remove_if(copy.attributes.begin(), copy.attributes.end(),
-                                             [](const Attribute& a) { return data::equalsCaseBlind(a.name, kNobsAttribute); }),
-                              copy.attributes.end());
-        copy.attributes.push_back(Attribute{std::string(kNobsAttribute), AttributeValue(static_cast<double>(data.rows))});
-        table->columns.push_back(std::move(copy));
-    }
+    std::shared_ptr<OutputTable> table = renderTable(data);
+    ComputedTable computed(*table);
 
-    // Styles.
-    tmpl::forEachStatement(*graph, [&](const Statement& s) {
-        for (const tmpl::Item& item : s.items) checkStyles(item.value, step);
-    });
-
-    // Titles and footnotes.
-    json titles = json::array(), footnotes = json::array();
-    tmpl::forEachStatement(*graph, [&](const Statement& s) {
-        if (s.keyword == Keyword::EntryTitle) titles.push_back(titleJson(s, dyn));
-        if (s.keyword == Keyword::EntryFootnote) footnotes.push_back(titleJson(s, dyn));
-    });
-
-    // Panels and pages.
+    checkGraphStyles(*graph, step);
+    Headings headings = headingsJson(*graph, dyn);
     Panels panels = resolvePanels(*graph, dyn, data);
     result.pageCount = panels.pageCount;
     step.settings.panelPageCount = panels.pageCount;
-
-    // Attribute variables: a role naming one draws from the column its declaration names in var=.
-    std::map<std::string, std::string> attributeVars;  // upper-case attrvar name -> column name
-    tmpl::forEachStatement(*graph, [&](const Statement& s) {
-        if (s.keyword != Keyword::DiscreteAttrVar && s.keyword != Keyword::RangeAttrVar) return;
-        const Value* attrvar = s.option("attrvar");
-        const Value* var = s.option("var");
-        if (!attrvar || !var) return;
-        Resolved name = dyn.resolve(*attrvar);
-        if (name.kind != Resolved::Text) return;
-        std::string column;
-        if (var->kind == ValueKind::Eval) {
-            // A sorted group, eval(sort(col, RETAIN=ALL)): the values are those of col.
-            static const std::regex sortOf(R"(sort\(\s*('(?:[^']|'')*'n|[A-Za-z_][A-Za-z0-9_]*))", std::regex::icase);
-            const std::string text = tmpl::toText(*var);
-            std::smatch m;
-            if (!std::regex_search(text, m, sortOf)) return;
-            column = m[1].str();
-            if (column.front() == '\'') {
-                column = column.substr(1, column.size() - 3);
-                for (std::size_t at = column.find("''"); at != std::string::npos; at = column.find("''", at + 1))
-                    column.erase(at, 1);
-            }
-        } else {
-            Resolved given = dyn.resolve(*var);
-            if (given.kind != Resolved::Text) return;
-            column = given.text;
-        }
-        attributeVars.try_emplace(upper(name.text), column);
-    });
-
-    // Plots, legends, axes.
-    json plots = json::array(), legends = json::array(), axes = json::array();
-    tmpl::forEachStatement(*graph, [&](const Statement& s) {
-        if (s.keyword == Keyword::Layout) {
-            for (const tmpl::Item& item : s.items) {
-                if (!item.isOption()) continue;
-                const std::string n = lower(item.name);
-                if (n.size() > 8 && n.compare(n.size() - 8, 8, "axisopts") == 0) {
-                    json axis;
-                    axis["axis"] = n.substr(0, n.size() - 8);
-                    axis["layout"] = std::string(tmpl::layoutKindName(s.layoutKind));
-                    axis["type"] = "auto";
-                    axis["viewmin"] = nullptr;
-                    axis["viewmax"] = nullptr;
-                    axisValues(item.value, dyn, axis);
-                    axes.push_back(std::move(axis));
-                }
-            }
-        }
-        if (s.info().cls != tmpl::StatementClass::Plot) return;
-        if (s.keyword == Keyword::DiscreteLegend || s.keyword == Keyword::ContinuousLegend) {
-            json l;
-            l["statement"] = std::string(s.info().name);
-            l["entries"] = positionalJson(s, dyn);
-            l["options"] = optionsJson(s);
-            legends.push_back(std::move(l));
-            return;
-        }
-        json p;
-        p["statement"] = std::string(s.info().name);
-        p["ordinal"] = s.ordinal;
-        const Value* nameValue = s.option("name");
-        p["name"] = nameValue ? resolvedJson(dyn.resolve(*nameValue)) : json(nullptr);
-        p["id"] = plotId(s);
-        p["options"] = optionsJson(s);
-
-        PlotContext ctx;
-        ctx.statement = &s;
-        ctx.id = plotId(s);
-        ctx.computed = computedColumns(s);
-        ctx.dynamics = &resolvedDynamics;
-        json roles = json::object();
-        std::string skip;
-        for (const RoleSpec& role : kRoles) {
-            const Value* v = roleValue(s, role);
-            if (!v) continue;
-            json r;
-            if (v->kind == ValueKind::Eval) {
-                r["eval"] = tmpl::toText(*v);
-                r["column"] = nullptr;
-                roles[role.name] = std::move(r);
-                // eval(sort(column, ...)) orders a column: the statistics take the column's
-                // values (a grouped fit stays grouped), as the drawer does.
-                const tmpl::Expr* e = v->expression();
-                std::string column;
-                if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
-                    column = e->args[0].text;
-                else if (e && e->kind == tmpl::ExprKind::Column)
-                    column = e->text;
-                if (const int k = column.empty() ? -1 : data.findColumn(column); k >= 0 && !role.numeric)
-                    ctx.roleColumns[role.name] = k;
-                continue;
-            }
-            const bool columnRef = v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral;
-            Resolved res = dyn.resolve(*v);
-            if (res.kind == Resolved::Absent) continue;
-            if (!columnRef || res.kind != Resolved::Text) {
-                r["constant"] = resolvedJson(res);
-                r["column"] = nullptr;
-                roles[role.name] = std::move(r);
-                continue;
-            }
-            int k = data.findColumn(res.text);
-            if (k < 0) {
-                if (auto a = attributeVars.find(upper(res.text)); a != attributeVars.end()) {
-                    r["attributeVariable"] = res.text;
-                    k = data.findColumn(a->second);
-                }
-            }
-            r["column"] = k >= 0 ? json(data.columns[static_cast<std::size_t>(k)].name) : json(nullptr);
-            if (k < 0) {
-                if (skip.empty()) {
-                    skip = "column " + res.text + " not found";
-                    if (step.reportedSkips.insert({upper(s.keywordText), upper(res.text)}).second)
-                        logMessage(990, 11, {s.keywordText, res.text});
-                }
-            } else if (role.numeric && !isNumericType(data.columns[static_cast<std::size_t>(k)].type)) {
-                if (skip.empty()) {
-                    skip = "column " + res.text + " is not numeric";
-                    if (step.reportedSkips.insert({upper(s.keywordText), upper(res.text)}).second)
-                        logMessage(990, 11, {s.keywordText, res.text});
-                }
-            } else {
-                ctx.roleColumns[role.name] = k;
-            }
-            roles[role.name] = std::move(r);
-        }
-        p["roles"] = std::move(roles);
-        p["skipped"] = skip.empty() ? json(nullptr) : json(skip);
-        if (skip.empty()) noteClusterOnNumericAxes(s, dyn, data, ctx.roleColumns, step);
-
-        int64_t used = 0;
-        if (skip.empty()) {
-            // Rows whose role values are all present: only double columns can be missing.
-            std::vector<int32_t> offsets;
-            for (const auto& [role, k] : ctx.roleColumns)
-                if (data.columns[static_cast<std::size_t>(k)].type == 5)
-                    offsets.push_back(data.columns[static_cast<std::size_t>(k)].offset);
-            std::sort(offsets.begin(), offsets.end());
-            offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-            used = presentRows(data, offsets);
-        }
-        p["rowsUsed"] = used;
-
-        json expected = json::array();
-        bool reuse = !ctx.computed.empty();
-        for (const ComputedColumn& c : ctx.computed) {
-            expected.push_back(c.name);
-            if (data.findColumn(c.name) < 0) reuse = false;
-        }
-        p["computedColumns"] = std::move(expected);
-        p["reused"] = reuse;
-        json computedNames = json::array();
-        // Hook for the statistics: a plot whose columns are not in the data has them computed
-        // here and added to the render's table (each with its own ___NOBS___).
-        if (skip.empty() && !reuse && !ctx.computed.empty() && hook())
-            for (const std::string& n : hook()(ctx, data, computeInto())) computedNames.push_back(n);
-        p["computed"] = std::move(computedNames);
-        plots.push_back(std::move(p));
-    });
+    const AttributeVariables attributeVars = attributeVariables(*graph, dyn);
+    GraphParts parts = graphParts(*graph, dyn, data, attributeVars, resolvedDynamics, computed, step);
 
     // From here on the rows are read through the table only.
-    struct Loan {  // gives lent rows back however the render ends
-        OutputTable* lender = nullptr;
-        OutputTable* borrower = nullptr;
-        ~Loan() {
-            if (lender) lender->takeRowsBackFrom(*borrower);
-        }
-    } loan;
-    if (computedTable && computedTable->columns.size() > data.columns.size()) {
-        joinComputed(data, *computedTable, *table);
-    } else if (request.ownedData && request.ownedData.get() == request.data.get()) {
-        // The same rows in the same columns: what the data keeps worked out from them goes along.
-        request.ownedData->lendRowsTo(*table);
-        assert(request.ownedData->rowsLent() && table->bytes().size() == static_cast<std::size_t>(table->rows * table->rowLength));
-        if (!result.intermediate) {  // an intermediate render's table keeps them
-            loan.lender = request.ownedData.get();
-            loan.borrower = table.get();
-        }
-    } else {
-        table->changeBytes() = data.bytes();
-    }
+    const RowLoan loan = fillRows(request, computed.table(), *table, result.intermediate);
     const std::size_t dataColumns = data.columns.size();
 
-    json dynamicsJson = json::array();
-    for (std::size_t k = 0; k < request.dynamics.size(); ++k)
-        dynamicsJson.push_back(dynamicJson(request.dynamics[k], dyn.ignored(k)));
-
-    const std::string path(objects::handleText(request.path));
     if (result.intermediate) {
-        json line;
-        line["path"] = path;
-        line["kind"] = "render";
-        line["template"] = compiled->name();
-        line["statgraph"] = tree.name;
-        line["flags"] = flagsJson(request.flags, compiled);
-        line["dynamics"] = std::move(dynamicsJson);
-        line["columns"] = columnsJson(*table, false);
-        line["rowCount"] = table->rows;
-        line["groupData"] = request.groupData.empty() ? json(nullptr) : json(request.groupData);
-        result.record = stableJson(line);
+        result.record = intermediateLine(request, dynamicsJson(request, dyn), *table);
         result.table = std::move(table);
         writeStepFile("renders.jsonl", result.record + "\n", true);
         return result;
     }
 
-    json rec;
-    rec["step"] = currentStep();
-    rec["procedure"] = std::string(currentProcedure());
-    json output;
-    output["name"] = request.name;
-    output["label"] = request.label;
-    output["path"] = path;
-    output["groupData"] = request.groupData.empty() ? json(nullptr) : json(request.groupData);
-    rec["output"] = std::move(output);
-    json tmplJson;
-    tmplJson["name"] = compiled->name();
-    tmplJson["statgraph"] = tree.name;
-    tmplJson["file"] = "template.txt";
-    rec["template"] = std::move(tmplJson);
-    rec["flags"] = flagsJson(request.flags, compiled);
-    rec["dynamics"] = std::move(dynamicsJson);
-    json dataJson;
-    json cols = columnsJson(*table, true);
-    for (std::size_t k = 0; k < data.columns.size(); ++k) {
-        auto given = attributeNumber(data.columns[k], kNobsAttribute);
-        cols[k]["inputNobs"] = given ? jsonNumber(*given) : json(nullptr);
-    }
-    dataJson["columns"] = std::move(cols);
     // The record holds the data rows up to the run's limit (RECORDROWS=) and says how many.
     const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows);
-    dataJson["rowCount"] = data.rows;
-    dataJson["rowsHeld"] = rowsHeld;
-    dataJson["rows"] = json::array();      // written by writeRows below, straight from the table
-    dataJson["computed"] = json::array();  // written by writeComputed below
-    rec["data"] = std::move(dataJson);
-    rec["titles"] = std::move(titles);
-    rec["footnotes"] = std::move(footnotes);
-    rec["page"] = panels.page;
-    rec["panelPageCount"] = panels.pageCount;
-    rec["panels"] = std::move(panels.record);
-    rec["plots"] = std::move(plots);
-    rec["legends"] = std::move(legends);
-    rec["axes"] = std::move(axes);
-    rec["designWidth"] = 640;
-    rec["designHeight"] = 480;
-    if (const Value* w = graph->option("designwidth")) rec["designWidth"] = resolvedJson(dyn.resolve(*w));
-    if (const Value* h = graph->option("designheight")) rec["designHeight"] = resolvedJson(dyn.resolve(*h));
-
+    json rec = graphRecord(request, *graph, dyn, dynamicsJson(request, dyn), recordDataJson(*table, data, rowsHeld),
+                           std::move(headings), std::move(panels.record), panels, std::move(parts));
     std::vector<JsonHole> holes = {
         {&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
         {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}};
@@ -1206,7 +1333,7 @@ RenderResult render(const RenderRequest& request) {
     result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec}, loan.lender != nullptr);
+    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec}, loan.active());
     return result;
 }
 

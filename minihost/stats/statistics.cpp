@@ -18,12 +18,6 @@ double missing() {
     return d;
 }
 
-bool isMissing(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 48) == 0xFFFFu;
-}
-
 // ---------------------------------------------------------------- distributions
 
 namespace {

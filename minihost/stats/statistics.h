@@ -30,10 +30,12 @@
 #include <optional>
 #include <vector>
 
+#include "minihost/data/missing_value.h"
+
 namespace minihost::stats {
 
 double missing();
-bool isMissing(double v);
+using data::isMissing;
 
 // ---- distributions ----
 

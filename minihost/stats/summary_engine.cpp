@@ -447,84 +447,127 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
     return zor::kStatusOk;
 }
 
-std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from,
-                                                            int64_t to, const std::vector<ClassLevels>& levels) const {
-    const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
-    // Groups are summarised side by side (computeAll): a column read here must have been made
-    // readable before, since making it readable changes the table they all read.
-    const auto column = [&ds](int32_t variable) {
-        assert(ds.columnReadable(variable) && "a column loaded while groups are summarised side by side");
-        return ds.columnView(variable);
-    };
-    const std::size_t nclasses = table.classes.size();
-    const data::ColumnView freqColumn = freqVariable_ ? column(static_cast<int32_t>(freqVariable_)) : data::ColumnView{};
-    const data::ColumnView weightColumn =
-        weightVariable_ ? column(static_cast<int32_t>(weightVariable_)) : data::ColumnView{};
-    const data::ColumnView* freq = freqVariable_ ? &freqColumn : nullptr;
-    const data::ColumnView* weight = weightVariable_ ? &weightColumn : nullptr;
-    auto classOf = [&](std::size_t k) -> const ClassVariable& { return classes_[static_cast<std::size_t>(table.classes[k] - 1)]; };
-    auto levelsOf = [&](std::size_t k) -> const ClassLevels& { return levels[static_cast<std::size_t>(table.classes[k] - 1)]; };
+// ---------------------------------------------------------------- one table of one group
 
-    // Cells: one per combination of class levels met, numbered as met. A combination is coded
-    // as a mixed-radix number of its ranks (the first class the most significant), so that codes
-    // order as the combinations do. Few enough codes for the group: a table from code to cell;
-    // else a hash of the codes; a product of level counts beyond 64 bits: a hash of the ranks.
-    struct Cell {
-        std::vector<int32_t> combination;
-        int64_t firstRow = -1;
-        double rowValue = 0;
-    };
+namespace {
+
+using ClassVariable = SummaryEngine::ClassVariable;
+using StatisticSet = SummaryEngine::StatisticSet;
+using IdSet = SummaryEngine::IdSet;
+using Request = SummaryEngine::Request;
+using Row = SummaryEngine::Row;
+
+// Groups are summarised side by side (computeAll): a column read while a group is summarised
+// must have been made readable before, since making it readable changes the table they all read.
+data::ColumnView readableColumn(data::OpenDataSet& ds, int32_t variable) {
+    assert(ds.columnReadable(variable) && "a column loaded while groups are summarised side by side");
+    return ds.columnView(variable);
+}
+
+// A class of the table: its description and its levels over the data set.
+struct TableClass {
+    const ClassVariable* variable;
+    const ClassLevels* levels;
+};
+
+// A cell: one combination of class levels met in the group, numbered as met.
+struct Cell {
+    std::vector<int32_t> combination;
+    int64_t firstRow = -1;
+    double rowValue = 0;
+};
+
+// The cell number of each combination met. A combination is coded as a mixed-radix number of its
+// ranks (the first class the most significant), so that codes order as the combinations do. Few
+// enough codes for the group: a table from code to cell; else a hash of the codes; a product of
+// level counts beyond 64 bits: a hash of the ranks. A slot holds -1 until its cell is numbered.
+class CellIndex {
+public:
+    CellIndex(const std::vector<TableClass>& classes, int64_t groupRows) {
+        uint64_t codes = 1;
+        for (std::size_t k = 0; k < classes.size() && codesFit_; ++k) {
+            const auto n = static_cast<uint64_t>(std::max(classes[k].levels->count, 1));
+            if (codes > (uint64_t{1} << 62) / n) codesFit_ = false;
+            else codes *= n;
+        }
+        for (const TableClass& c : classes) radix_.push_back(static_cast<uint64_t>(std::max(c.levels->count, 1)));
+        dense_ = codesFit_ && codes <= static_cast<uint64_t>(4 * groupRows + 1024);
+        byCode_.assign(dense_ ? static_cast<std::size_t>(codes) : 0, -1);
+    }
+
+    int32_t& slot(const std::vector<int32_t>& combination) {
+        if (!codesFit_) return byRanks_.try_emplace(combination, -1).first->second;
+        uint64_t code = 0;
+        for (std::size_t k = 0; k < combination.size(); ++k) code = code * radix_[k] + static_cast<uint64_t>(combination[k]);
+        if (dense_) return byCode_[static_cast<std::size_t>(code)];
+        return byHash_.try_emplace(code, -1).first->second;
+    }
+
+private:
+    bool codesFit_ = true;
+    bool dense_ = false;
+    std::vector<uint64_t> radix_;
+    std::vector<int32_t> byCode_;
+    std::unordered_map<uint64_t, int32_t> byHash_;
+    std::map<std::vector<int32_t>, int32_t> byRanks_;
+};
+
+// Per class, the first row in the group of each level met: a table by rank when the class has
+// few levels for the group's size, else a hash (many BY groups of a class of many levels).
+struct FirstRows {
+    std::vector<int64_t> byRank;
+    std::unordered_map<int32_t, int64_t> byHash;
+    bool dense = true;
+    static FirstRows forLevels(int32_t levels, int64_t groupRows) {
+        FirstRows out;
+        out.dense = levels <= 4 * groupRows + 1024;
+        if (out.dense) out.byRank.assign(static_cast<std::size_t>(levels), -1);
+        return out;
+    }
+    void note(int32_t rank, int64_t row) {
+        if (!dense) {
+            byHash.try_emplace(rank, row);
+            return;
+        }
+        int64_t& first = byRank[static_cast<std::size_t>(rank)];
+        if (first < 0) first = row;
+    }
+    int64_t at(int32_t rank) const { return dense ? byRank[static_cast<std::size_t>(rank)] : byHash.at(rank); }
+    std::vector<int32_t> ranks() const {  // the ranks met, in order
+        std::vector<int32_t> out;
+        if (dense) {
+            for (std::size_t r = 0; r < byRank.size(); ++r)
+                if (byRank[r] >= 0) out.push_back(static_cast<int32_t>(r));
+        } else {
+            for (const auto& [rank, row] : byHash) out.push_back(rank);
+            std::sort(out.begin(), out.end());
+        }
+        return out;
+    }
+};
+
+// The group's rows sorted into cells.
+struct GroupCells {
     std::vector<Cell> cells;
-    const int64_t groupRows = to - from;
-    uint64_t codes = 1;
-    bool codesFit = true;
-    for (std::size_t k = 0; k < nclasses && codesFit; ++k) {
-        const auto n = static_cast<uint64_t>(std::max(levelsOf(k).count, 1));
-        if (codes > (uint64_t{1} << 62) / n) codesFit = false;
-        else codes *= n;
-    }
-    const bool dense = codesFit && codes <= static_cast<uint64_t>(4 * groupRows + 1024);
-    std::vector<int32_t> cellOfCode(dense ? static_cast<std::size_t>(codes) : 0, -1);
-    std::unordered_map<uint64_t, int32_t> cellOfHash;
-    std::map<std::vector<int32_t>, int32_t> cellOfRanks;
-    // Per class, the first row in the group of each level met: a table by rank when the class has
-    // few levels for the group's size, else a hash (many BY groups of a class of many levels).
-    struct FirstRows {
-        std::vector<int64_t> byRank;
-        std::unordered_map<int32_t, int64_t> byHash;
-        bool dense = true;
-        void note(int32_t rank, int64_t row) {
-            if (!dense) {
-                byHash.try_emplace(rank, row);
-                return;
-            }
-            int64_t& first = byRank[static_cast<std::size_t>(rank)];
-            if (first < 0) first = row;
-        }
-        int64_t at(int32_t rank) const { return dense ? byRank[static_cast<std::size_t>(rank)] : byHash.at(rank); }
-        std::vector<int32_t> ranks() const {  // the ranks met, in order
-            std::vector<int32_t> out;
-            if (dense) {
-                for (std::size_t r = 0; r < byRank.size(); ++r)
-                    if (byRank[r] >= 0) out.push_back(static_cast<int32_t>(r));
-            } else {
-                for (const auto& [rank, row] : byHash) out.push_back(rank);
-                std::sort(out.begin(), out.end());
-            }
-            return out;
-        }
-    };
-    std::vector<FirstRows> levelFirstRow(nclasses);
-    for (std::size_t k = 0; k < nclasses; ++k) {
-        levelFirstRow[k].dense = levelsOf(k).count <= 4 * groupRows + 1024;
-        if (levelFirstRow[k].dense) levelFirstRow[k].byRank.assign(static_cast<std::size_t>(levelsOf(k).count), -1);
-    }
-
+    std::vector<FirstRows> levelFirstRow;  // per class
     // Per observation of the group: its cell, -1 when the row is left out; and its frequency.
-    // Kept only for statistics of analysis variables, which read the rows again.
-    const bool rowsReadAgain = !table.sets.empty();
-    std::vector<int32_t> cellOfRow(rowsReadAgain ? static_cast<std::size_t>(groupRows) : 0, -1);
-    std::vector<double> freqOfRow(rowsReadAgain && freq ? static_cast<std::size_t>(groupRows) : 0);
+    // Kept only when asked (statistics of analysis variables read the rows again).
+    std::vector<int32_t> cellOfRow;
+    std::vector<double> freqOfRow;
+};
+
+// Sorts the rows [from, to) of the table into the cells of the classes' level combinations. A row
+// is left out for a frequency missing or below 1, or a missing level its class does not keep.
+// `first`: the table row of the first readable observation (the classes' levels start there).
+GroupCells assignCells(const std::vector<TableClass>& classes, const data::ColumnView* freq, int64_t first, int64_t from,
+                       int64_t to, bool rowsReadAgain) {
+    GroupCells out;
+    const int64_t groupRows = to - from;
+    const std::size_t nclasses = classes.size();
+    CellIndex index(classes, groupRows);
+    for (const TableClass& c : classes) out.levelFirstRow.push_back(FirstRows::forLevels(c.levels->count, groupRows));
+    out.cellOfRow.assign(rowsReadAgain ? static_cast<std::size_t>(groupRows) : 0, -1);
+    out.freqOfRow.assign(rowsReadAgain && freq ? static_cast<std::size_t>(groupRows) : 0, 0.0);
     std::vector<int32_t> combination(nclasses);
     for (int64_t row = from; row < to; ++row) {
         const auto r = static_cast<std::size_t>(row);
@@ -535,131 +578,161 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
             f = std::trunc(v);
         }
         bool keep = true;
-        uint64_t code = 0;
         for (std::size_t k = 0; k < nclasses && keep; ++k) {
-            const int32_t stored = levelsOf(k).stored[static_cast<std::size_t>(row - first)];
-            if (stored < 0 && !classOf(k).missingLevel) keep = false;
+            const int32_t stored = classes[k].levels->stored[static_cast<std::size_t>(row - first)];
+            if (stored < 0 && !classes[k].variable->missingLevel) keep = false;
             combination[k] = rankOf(stored);
-            if (codesFit) code = code * static_cast<uint64_t>(std::max(levelsOf(k).count, 1)) + static_cast<uint64_t>(combination[k]);
         }
         if (!keep) continue;
-        int32_t* slot;
-        if (dense) slot = &cellOfCode[static_cast<std::size_t>(code)];
-        else if (codesFit) slot = &cellOfHash.try_emplace(code, -1).first->second;
-        else slot = &cellOfRanks.try_emplace(combination, -1).first->second;
-        if (*slot < 0) {
-            *slot = static_cast<int32_t>(cells.size());
-            cells.push_back({combination, row, 0});
+        int32_t& slot = index.slot(combination);
+        if (slot < 0) {
+            slot = static_cast<int32_t>(out.cells.size());
+            out.cells.push_back({combination, row, 0});
         }
-        Cell& cell = cells[static_cast<std::size_t>(*slot)];
-        cell.rowValue += f;
+        out.cells[static_cast<std::size_t>(slot)].rowValue += f;
         if (rowsReadAgain) {
-            cellOfRow[static_cast<std::size_t>(row - from)] = *slot;
-            if (freq) freqOfRow[static_cast<std::size_t>(row - from)] = f;
+            out.cellOfRow[static_cast<std::size_t>(row - from)] = slot;
+            if (freq) out.freqOfRow[static_cast<std::size_t>(row - from)] = f;
         }
-        for (std::size_t k = 0; k < nclasses; ++k) levelFirstRow[k].note(combination[k], row);
+        for (std::size_t k = 0; k < nclasses; ++k) out.levelFirstRow[k].note(combination[k], row);
     }
-    if (cells.empty()) return {};
+    return out;
+}
 
-    // Every combination of the levels present, or those with observations, in the order of
-    // their ranks.
+// The table's combinations in the order of their ranks, each with its cell (-1: no observations).
+struct OrderedCells {
     std::vector<std::vector<int32_t>> combinations;
-    std::vector<int32_t> cellOfCombination;  // -1: no observations
-    if (table.everyCombination && nclasses > 0) {
-        std::vector<std::vector<int32_t>> present(nclasses);
-        for (std::size_t k = 0; k < nclasses; ++k) present[k] = levelFirstRow[k].ranks();
-        std::vector<std::size_t> at(nclasses, 0);
-        bool more = true;
-        while (more) {
-            std::vector<int32_t> c(nclasses);
-            for (std::size_t k = 0; k < nclasses; ++k) c[k] = present[k][at[k]];
-            combinations.push_back(std::move(c));
-            // Odometer: the last class turns fastest.
-            more = false;
-            for (std::size_t k = nclasses; k-- > 0;) {
-                if (++at[k] < present[k].size()) {
-                    more = true;
-                    break;
-                }
-                at[k] = 0;
+    std::vector<int32_t> cellOfCombination;
+};
+
+// Every combination of the levels present, the last class turning fastest.
+std::vector<std::vector<int32_t>> everyCombination(const std::vector<FirstRows>& levelFirstRow) {
+    const std::size_t nclasses = levelFirstRow.size();
+    std::vector<std::vector<int32_t>> present(nclasses);
+    for (std::size_t k = 0; k < nclasses; ++k) present[k] = levelFirstRow[k].ranks();
+    std::vector<std::vector<int32_t>> out;
+    std::vector<std::size_t> at(nclasses, 0);
+    bool more = true;
+    while (more) {
+        std::vector<int32_t> c(nclasses);
+        for (std::size_t k = 0; k < nclasses; ++k) c[k] = present[k][at[k]];
+        out.push_back(std::move(c));
+        // Odometer: the last class turns fastest.
+        more = false;
+        for (std::size_t k = nclasses; k-- > 0;) {
+            if (++at[k] < present[k].size()) {
+                more = true;
+                break;
             }
+            at[k] = 0;
         }
+    }
+    return out;
+}
+
+// The combinations a table shows: every combination of the levels present when it asks for them
+// all (and has classes), else those with observations.
+OrderedCells orderCells(const GroupCells& group, bool everyLevelCombination) {
+    const std::vector<Cell>& cells = group.cells;
+    OrderedCells out;
+    if (everyLevelCombination && !group.levelFirstRow.empty()) {
+        out.combinations = everyCombination(group.levelFirstRow);
         std::map<std::vector<int32_t>, int32_t> cellIndex;
         for (std::size_t i = 0; i < cells.size(); ++i) cellIndex.emplace(cells[i].combination, static_cast<int32_t>(i));
-        for (const std::vector<int32_t>& c : combinations) {
+        for (const std::vector<int32_t>& c : out.combinations) {
             auto found = cellIndex.find(c);
-            cellOfCombination.push_back(found != cellIndex.end() ? found->second : -1);
+            out.cellOfCombination.push_back(found != cellIndex.end() ? found->second : -1);
         }
     } else {
-        cellOfCombination.resize(cells.size());
-        std::iota(cellOfCombination.begin(), cellOfCombination.end(), 0);
-        std::sort(cellOfCombination.begin(), cellOfCombination.end(), [&](int32_t a, int32_t b) {
+        out.cellOfCombination.resize(cells.size());
+        std::iota(out.cellOfCombination.begin(), out.cellOfCombination.end(), 0);
+        std::sort(out.cellOfCombination.begin(), out.cellOfCombination.end(), [&](int32_t a, int32_t b) {
             return cells[static_cast<std::size_t>(a)].combination < cells[static_cast<std::size_t>(b)].combination;
         });
-        for (int32_t c : cellOfCombination) combinations.push_back(cells[static_cast<std::size_t>(c)].combination);
+        for (int32_t c : out.cellOfCombination) out.combinations.push_back(cells[static_cast<std::size_t>(c)].combination);
     }
+    return out;
+}
 
-    // Statistics of each (set, analysis variable) for every cell at once, over the group's rows
-    // in order: the sums, then when asked the squares about each cell's mean, then when asked
-    // each cell's values for the median.
-    struct VariableStats {
-        std::vector<MomentAccumulator> sums;
-        std::vector<double> medians;
+// The statistics of one analysis variable in every cell.
+struct VariableStats {
+    std::vector<MomentAccumulator> sums;
+    std::vector<double> medians;
+};
+
+// Frequency and weight columns of the engine, when it has them.
+struct RowWeights {
+    const data::ColumnView* freq = nullptr;
+    const data::ColumnView* weight = nullptr;
+};
+
+// Statistics of the variable `x` for every cell at once, over the group's rows in order (rows
+// from `from`): the sums, then when asked the squares about each cell's mean, then when asked
+// each cell's values for the median.
+VariableStats gatherStats(const data::ColumnView& x, const GroupCells& group, RowWeights by, int64_t from, bool squares,
+                          bool median) {
+    const std::size_t ncells = group.cells.size();
+    VariableStats out;
+    out.sums.resize(ncells);
+    if (!x.numeric()) return out;
+    const std::vector<int32_t>& cellOfRow = group.cellOfRow;
+    const auto groupRows = static_cast<int64_t>(cellOfRow.size());
+    // An observation of the variable: its value, frequency and weight; false when left out.
+    auto observation = [&](int64_t i, double& v, double& f, double& w) {
+        const int32_t c = cellOfRow[static_cast<std::size_t>(i)];
+        if (c < 0) return false;
+        const auto r = static_cast<std::size_t>(from + i);
+        v = x.number(r);
+        if (data::isMissing(v)) return false;
+        w = 1;
+        if (by.weight) {
+            w = by.weight->number(r);
+            if (data::isMissing(w) || w <= 0) return false;
+        }
+        f = by.freq ? group.freqOfRow[static_cast<std::size_t>(i)] : 1;
+        return true;
     };
-    auto gather = [&](int32_t variable, bool squares, bool median) {
-        VariableStats out;
-        out.sums.resize(cells.size());
-        const data::ColumnView x = column(variable);
-        if (!x.numeric()) return out;
-        // An observation of the variable: its value, frequency and weight; false when left out.
-        auto observation = [&](int64_t i, double& v, double& f, double& w) {
-            const int32_t c = cellOfRow[static_cast<std::size_t>(i)];
-            if (c < 0) return false;
-            const auto r = static_cast<std::size_t>(from + i);
-            v = x.number(r);
-            if (data::isMissing(v)) return false;
-            w = 1;
-            if (weight) {
-                w = weight->number(r);
-                if (data::isMissing(w) || w <= 0) return false;
-            }
-            f = freq ? freqOfRow[static_cast<std::size_t>(i)] : 1;
-            return true;
-        };
-        double v, f, w;
+    double v, f, w;
+    for (int64_t i = 0; i < groupRows; ++i)
+        if (observation(i, v, f, w)) out.sums[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)])].add(v, f, w);
+    if (squares) {
+        std::vector<double> means(ncells);
+        for (std::size_t c = 0; c < ncells; ++c) means[c] = out.sums[c].mean();
+        for (int64_t i = 0; i < groupRows; ++i) {
+            if (!observation(i, v, f, w)) continue;
+            const auto c = static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)]);
+            if (!isMissing(means[c])) out.sums[c].addSquare(v, f, w, means[c]);
+        }
+    }
+    if (median) {
+        // Each cell's values side by side, in row order within the cell.
+        std::vector<std::size_t> start(ncells + 1, 0);
         for (int64_t i = 0; i < groupRows; ++i)
-            if (observation(i, v, f, w)) out.sums[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)])].add(v, f, w);
-        if (squares) {
-            std::vector<double> means(cells.size());
-            for (std::size_t c = 0; c < cells.size(); ++c) means[c] = out.sums[c].mean();
-            for (int64_t i = 0; i < groupRows; ++i) {
-                if (!observation(i, v, f, w)) continue;
-                const auto c = static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)]);
-                if (!isMissing(means[c])) out.sums[c].addSquare(v, f, w, means[c]);
-            }
+            if (observation(i, v, f, w)) ++start[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)]) + 1];
+        for (std::size_t c = 0; c < ncells; ++c) start[c + 1] += start[c];
+        std::vector<WeightedValue> values(start.back());
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (int64_t i = 0; i < groupRows; ++i)
+            if (observation(i, v, f, w)) values[next[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)])]++] = {v, f * w};
+        out.medians.resize(ncells);
+        for (std::size_t c = 0; c < ncells; ++c) {
+            std::vector<WeightedValue> own(values.begin() + static_cast<std::ptrdiff_t>(start[c]),
+                                           values.begin() + static_cast<std::ptrdiff_t>(start[c + 1]));
+            out.medians[c] = percentile(own, 0.5);
         }
-        if (median) {
-            // Each cell's values side by side, in row order within the cell.
-            std::vector<std::size_t> start(cells.size() + 1, 0);
-            for (int64_t i = 0; i < groupRows; ++i)
-                if (observation(i, v, f, w)) ++start[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)]) + 1];
-            for (std::size_t c = 0; c < cells.size(); ++c) start[c + 1] += start[c];
-            std::vector<WeightedValue> values(start.back());
-            std::vector<std::size_t> next(start.begin(), start.end() - 1);
-            for (int64_t i = 0; i < groupRows; ++i)
-                if (observation(i, v, f, w)) values[next[static_cast<std::size_t>(cellOfRow[static_cast<std::size_t>(i)])]++] = {v, f * w};
-            out.medians.resize(cells.size());
-            for (std::size_t c = 0; c < cells.size(); ++c) {
-                std::vector<WeightedValue> own(values.begin() + static_cast<std::ptrdiff_t>(start[c]),
-                                               values.begin() + static_cast<std::ptrdiff_t>(start[c + 1]));
-                out.medians[c] = percentile(own, 0.5);
-            }
-        }
-        return out;
-    };
-    std::vector<std::map<int32_t, VariableStats>> statsOfSet(table.sets.size());  // variable id -> statistics
-    for (std::size_t s = 0; s < table.sets.size(); ++s) {
-        const StatisticSet& set = sets_[static_cast<std::size_t>(table.sets[s] - 1)];
+    }
+    return out;
+}
+
+using SetStats = std::map<int32_t, VariableStats>;  // analysis variable id in the set -> its statistics
+
+// The statistics each set of the table asks for, of each of its analysis variables: the squares
+// unless only counts, sums, means and medians are asked; the values when a median is.
+std::vector<SetStats> statsOfSets(data::OpenDataSet& ds, const std::vector<const StatisticSet*>& sets,
+                                  const GroupCells& group, RowWeights by, int64_t from) {
+    std::vector<SetStats> out(sets.size());
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const StatisticSet& set = *sets[s];
         std::map<int32_t, std::pair<bool, bool>> wanted;  // variable id -> squares, median
         for (const Request& q : set.requests) {
             if (set.variables[static_cast<std::size_t>(q.variableId - 1)] == 0) continue;
@@ -667,71 +740,113 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
             squares = squares || (q.code != kStatN && q.code != kStatSum && q.code != kStatMean && q.code != kStatMedian);
             median = median || q.code == kStatMedian;
         }
-        for (const auto& [id, want] : wanted)
-            statsOfSet[s].emplace(id, gather(set.variables[static_cast<std::size_t>(id - 1)], want.first, want.second));
+        for (const auto& [id, want] : wanted) {
+            const data::ColumnView x = readableColumn(ds, set.variables[static_cast<std::size_t>(id - 1)]);
+            out[s].emplace(id, gatherStats(x, group, by, from, want.first, want.second));
+        }
     }
+    return out;
+}
 
-    std::vector<Row> rows;
-    rows.reserve(combinations.size());
-    for (std::size_t i = 0; i < combinations.size(); ++i) {
-        const std::vector<int32_t>& comb = combinations[i];
-        const int32_t cell = cellOfCombination[i];
-        Row out;
-        out.rowValue = cell >= 0 ? cells[static_cast<std::size_t>(cell)].rowValue : 0;
-        // Class values: the level's first observation in the group.
-        for (std::size_t k = 0; k < nclasses; ++k) {
-            const ClassVariable& c = classOf(k);
-            if (c.offset < 0) continue;
-            const int64_t row = levelFirstRow[k].at(comb[k]);
-            out.writes.push_back({c.offset, valueBytes(column(c.variable), static_cast<std::size_t>(row))});
-        }
-        // Statistics.
-        for (std::size_t s = 0; s < table.sets.size(); ++s) {
-            const StatisticSet& set = sets_[static_cast<std::size_t>(table.sets[s] - 1)];
-            for (const Request& q : set.requests) {
-                const int32_t variable = set.variables[static_cast<std::size_t>(q.variableId - 1)];
-                double value = missing();
-                if (variable == 0) {
-                    if (q.code == kStatN) value = out.rowValue;
-                } else {
-                    const VariableStats& vs = statsOfSet[s].at(q.variableId);
-                    const Moments m = cell >= 0 ? vs.sums[static_cast<std::size_t>(cell)].result() : MomentAccumulator().result();
-                    const double stdErr = isMissing(m.stdDev) || !(m.sumWeights > 0) ? missing() : m.stdDev / std::sqrt(m.sumWeights);
-                    auto limit = [&](double p, double sign) {
-                        if (isMissing(stdErr) || isMissing(m.mean)) return missing();
-                        const double t = tQuantile(p, m.n - 1);
-                        return isMissing(t) ? missing() : m.mean + sign * t * stdErr;
-                    };
-                    switch (q.code) {
-                        case kStatN: value = m.n; break;
-                        case kStatSum: value = m.n > 0 ? m.sum : missing(); break;
-                        case kStatMean: value = m.mean; break;
-                        case kStatStdDev: value = m.stdDev; break;
-                        case kStatStdErr: value = stdErr; break;
-                        case kStatClmUpper: value = limit(1 - set.alpha / 2, 1); break;
-                        case kStatClmLower: value = limit(1 - set.alpha / 2, -1); break;
-                        case kStatUpperOneSided: value = limit(1 - set.alpha, 1); break;
-                        case kStatLowerOneSided: value = limit(1 - set.alpha, -1); break;
-                        case kStatMedian:
-                            if (cell >= 0 && !vs.medians.empty()) value = vs.medians[static_cast<std::size_t>(cell)];
-                            break;
-                        default: break;
-                    }
-                }
-                out.writes.push_back({q.offset, doubleBytes(value)});
-            }
-        }
-        // Carried values: the combination's first observation in the group.
-        for (int32_t number : table.idSets) {
-            const IdSet& ids = idSets_.at(number);
-            for (const Request& q : ids.requests) {
-                const data::ColumnView col = column(ids.variables[static_cast<std::size_t>(q.variableId - 1)]);
-                out.writes.push_back({q.offset, cell < 0 ? emptyBytes(*col.column)
-                                                         : valueBytes(col, static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].firstRow))});
-            }
-        }
-        rows.push_back(std::move(out));
+// The value of one requested statistic in a cell (-1: a combination without observations).
+// `vs`: the statistics of the request's analysis variable, null for a count of the rows.
+double statisticValue(const Request& q, double alpha, double rowValue, const VariableStats* vs, int32_t cell) {
+    if (!vs) return q.code == kStatN ? rowValue : missing();
+    const Moments m = cell >= 0 ? vs->sums[static_cast<std::size_t>(cell)].result() : MomentAccumulator().result();
+    const double stdErr = isMissing(m.stdDev) || !(m.sumWeights > 0) ? missing() : m.stdDev / std::sqrt(m.sumWeights);
+    auto limit = [&](double p, double sign) {
+        if (isMissing(stdErr) || isMissing(m.mean)) return missing();
+        const double t = tQuantile(p, m.n - 1);
+        return isMissing(t) ? missing() : m.mean + sign * t * stdErr;
+    };
+    switch (q.code) {
+        case kStatN: return m.n;
+        case kStatSum: return m.n > 0 ? m.sum : missing();
+        case kStatMean: return m.mean;
+        case kStatStdDev: return m.stdDev;
+        case kStatStdErr: return stdErr;
+        case kStatClmUpper: return limit(1 - alpha / 2, 1);
+        case kStatClmLower: return limit(1 - alpha / 2, -1);
+        case kStatUpperOneSided: return limit(1 - alpha, 1);
+        case kStatLowerOneSided: return limit(1 - alpha, -1);
+        case kStatMedian:
+            if (cell >= 0 && !vs->medians.empty()) return vs->medians[static_cast<std::size_t>(cell)];
+            return missing();
+        default: return missing();
     }
+}
+
+// What one combination's row holds and where.
+struct RowSources {
+    const std::vector<TableClass>& classes;
+    const GroupCells& group;
+    const std::vector<const StatisticSet*>& sets;
+    const std::vector<SetStats>& stats;
+    const std::vector<const IdSet*>& idSets;
+};
+
+// The output row of one combination (its cell, -1 when it has no observations): the class
+// values, the statistics, then the carried values.
+Row tableRow(data::OpenDataSet& ds, const RowSources& from, const std::vector<int32_t>& combination, int32_t cell) {
+    const std::vector<Cell>& cells = from.group.cells;
+    Row out;
+    out.rowValue = cell >= 0 ? cells[static_cast<std::size_t>(cell)].rowValue : 0;
+    // Class values: the level's first observation in the group.
+    for (std::size_t k = 0; k < from.classes.size(); ++k) {
+        const ClassVariable& c = *from.classes[k].variable;
+        if (c.offset < 0) continue;
+        const int64_t row = from.group.levelFirstRow[k].at(combination[k]);
+        out.writes.push_back({c.offset, valueBytes(readableColumn(ds, c.variable), static_cast<std::size_t>(row))});
+    }
+    // Statistics.
+    for (std::size_t s = 0; s < from.sets.size(); ++s) {
+        const StatisticSet& set = *from.sets[s];
+        for (const Request& q : set.requests) {
+            const int32_t variable = set.variables[static_cast<std::size_t>(q.variableId - 1)];
+            const VariableStats* vs = variable == 0 ? nullptr : &from.stats[s].at(q.variableId);
+            out.writes.push_back({q.offset, doubleBytes(statisticValue(q, set.alpha, out.rowValue, vs, cell))});
+        }
+    }
+    // Carried values: the combination's first observation in the group.
+    for (const IdSet* ids : from.idSets) {
+        for (const Request& q : ids->requests) {
+            const data::ColumnView col = readableColumn(ds, ids->variables[static_cast<std::size_t>(q.variableId - 1)]);
+            out.writes.push_back({q.offset, cell < 0 ? emptyBytes(*col.column)
+                                                     : valueBytes(col, static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].firstRow))});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from,
+                                                            int64_t to, const std::vector<ClassLevels>& levels) const {
+    const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
+    const data::ColumnView freqColumn =
+        freqVariable_ ? readableColumn(ds, static_cast<int32_t>(freqVariable_)) : data::ColumnView{};
+    const data::ColumnView weightColumn =
+        weightVariable_ ? readableColumn(ds, static_cast<int32_t>(weightVariable_)) : data::ColumnView{};
+    const RowWeights by{freqVariable_ ? &freqColumn : nullptr, weightVariable_ ? &weightColumn : nullptr};
+    std::vector<TableClass> classes;
+    for (int32_t id : table.classes)
+        classes.push_back({&classes_[static_cast<std::size_t>(id - 1)], &levels[static_cast<std::size_t>(id - 1)]});
+
+    const GroupCells group = assignCells(classes, by.freq, first, from, to, !table.sets.empty());
+    if (group.cells.empty()) return {};
+    const OrderedCells ordered = orderCells(group, table.everyCombination);
+
+    std::vector<const StatisticSet*> sets;
+    for (int32_t id : table.sets) sets.push_back(&sets_[static_cast<std::size_t>(id - 1)]);
+    const std::vector<SetStats> stats = statsOfSets(ds, sets, group, by, from);
+    std::vector<const IdSet*> idSets;
+    for (int32_t number : table.idSets) idSets.push_back(&idSets_.at(number));
+
+    const RowSources sources{classes, group, sets, stats, idSets};
+    std::vector<Row> rows;
+    rows.reserve(ordered.combinations.size());
+    for (std::size_t i = 0; i < ordered.combinations.size(); ++i)
+        rows.push_back(tableRow(ds, sources, ordered.combinations[i], ordered.cellOfCombination[i]));
     return rows;
 }
 
