@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "minihost/data/large_buffer.h"
 #include "minihost/data/table.h"
 #include "minihost/output/settings.h"
 #include "minihost/stats/statistics.h"
@@ -637,7 +638,9 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     const Groups groups = splitGroups(data, rows, group);
     bool tooFewReported = false, singularReported = false, loessReported = false;
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
-        std::vector<FitPoint> points;
+        // One point a row: at a million rows a buffer of tens of MiB, so a large buffer.
+        data::LargeVector<FitPoint> points;
+        points.reserve(groups.rows[g].size());
         for (int64_t r : groups.rows[g]) {
             const RowWeight rw = *rowWeight(data, r, freq, weight);
             points.push_back({number(data, r, xr), number(data, r, yr), rw.f * rw.w, rw.f});
