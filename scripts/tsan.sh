@@ -6,17 +6,19 @@
 # scripts/setup.sh (or scripts/test.sh) has installed the packages.
 #
 # scripts/tsan.supp may name third-party libraries only (the picture libraries), each with the
-# reason; nothing of this project's own is suppressed.
+# reason; nothing of this project's own is suppressed. JOBS (default: the machine's cores) bounds
+# the compilers and test programs run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+jobs=${JOBS:-$(nproc)}
 tests=(test_data test_stats test_draw test_output test_runner)
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags" \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
-cmake --build build-tsan -j"$(nproc)" --target minihost zorqvplo zorqvpan "${tests[@]}"
+cmake --build build-tsan -j"$jobs" --target minihost zorqvplo zorqvpan "${tests[@]}"
 
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 exitcode=66} suppressions=$(pwd)/scripts/tsan.supp"
 logs=build-tsan/test-logs
@@ -26,7 +28,7 @@ for name in "${tests[@]}"; do
     program=$(find build-tsan/tests -mindepth 2 -maxdepth 2 -type f -name "$name")
     [ -n "$program" ] || { echo "tsan.sh: $name was not built" >&2; exit 1; }
     echo "$program"
-done | xargs -P"$(nproc)" -I{} bash -c \
+done | xargs -P"$jobs" -I{} bash -c \
     'name=$(basename {}); log="$0/$name.log"
      if (cd "$(dirname {})" && "./$name") > "$log" 2>&1; then echo "passed: $name"; exit 0; fi
      echo "FAILED: $name (whole log: $log)"; grep -A40 "WARNING: ThreadSanitizer" "$log" | head -120 || tail -80 "$log"

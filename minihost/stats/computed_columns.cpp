@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "minihost/data/large_buffer.h"
 #include "minihost/data/table.h"
 #include "minihost/output/settings.h"
 #include "minihost/stats/statistics.h"
@@ -197,12 +198,16 @@ private:
     std::size_t last_ = 0;
 };
 
+// The rows a statistic reads, in row order: at millions of rows a buffer of tens of MiB, so a
+// large buffer.
+using RowList = data::LargeVector<int64_t>;
+
 // Rows of the data split by group value, groups in order of first appearance.
 struct Groups {
     std::vector<int64_t> firstRow;
-    std::vector<std::vector<int64_t>> rows;
+    std::vector<RowList> rows;
 };
-Groups splitGroups(const OutputTable& t, const std::vector<int64_t>& rows, const Role& group) {
+Groups splitGroups(const OutputTable& t, const RowList& rows, const Role& group) {
     Groups g;
     GroupIndex index(t, group);
     for (int64_t r : rows) {
@@ -284,8 +289,9 @@ std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, New
 }
 
 // Rows whose used roles are all present.
-std::vector<int64_t> usableRows(const OutputTable& t, std::initializer_list<Role> roles) {
-    std::vector<int64_t> rows;
+RowList usableRows(const OutputTable& t, std::initializer_list<Role> roles) {
+    RowList rows;
+    rows.reserve(static_cast<std::size_t>(std::max<int64_t>(t.rows, 0)));
     for (int64_t i = 0; i < t.rows; ++i) {
         bool ok = true;
         for (const Role& r : roles)
@@ -525,7 +531,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     for (const HistogramInfo& h : histogramsOf(out))
         if (data::equalsCaseBlind(h.xColumn, xr.column->name) && out.findColumn(h.binColumn) >= 0) overlaid = &h;
 
-    std::vector<int64_t> rows;
+    RowList rows;
     for (int64_t r : usableRows(data, {xr}))
         if (rowWeight(data, r, freq, weight)) rows.push_back(r);
     NewColumn x, y;
@@ -628,7 +634,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             splineSmooth = *v;
         }
 
-    std::vector<int64_t> rows;
+    RowList rows;
     for (int64_t r : usableRows(data, {xr, yr}))
         if (rowWeight(data, r, freq, weight)) rows.push_back(r);
     std::map<std::string, NewColumn> cols;
@@ -637,7 +643,9 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     const Groups groups = splitGroups(data, rows, group);
     bool tooFewReported = false, singularReported = false, loessReported = false;
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
-        std::vector<FitPoint> points;
+        // One point a row: at a million rows a buffer of tens of MiB, so a large buffer.
+        data::LargeVector<FitPoint> points;
+        points.reserve(groups.rows[g].size());
         for (int64_t r : groups.rows[g]) {
             const RowWeight rw = *rowWeight(data, r, freq, weight);
             points.push_back({number(data, r, xr), number(data, r, yr), rw.f * rw.w, rw.f});
@@ -721,7 +729,7 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
     x.role = "X";
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
-    std::vector<int64_t> rows;
+    RowList rows;
     for (int64_t r : usableRows(data, {xr, yr}))
         if (rowWeight(data, r, freq, Role{})) rows.push_back(r);
     const Groups groups = splitGroups(data, rows, group);
@@ -754,7 +762,7 @@ struct CategoryAxis {
     std::unordered_map<std::string, double> codes;
     std::unordered_map<double, double> valueCodes;
 };
-CategoryAxis categoryAxis(const PlotContext& plot, const OutputTable& data, const std::vector<int64_t>& rows, const Role& r,
+CategoryAxis categoryAxis(const PlotContext& plot, const OutputTable& data, const RowList& rows, const Role& r,
                           const char* discreteOption) {
     CategoryAxis a;
     if (r.numeric()) {
@@ -781,7 +789,7 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     const Role freq = role(plot, data, "Freq");
     const Role weight = role(plot, data, "Weight");
     // A blank category is a missing value, as on every discrete axis.
-    std::vector<int64_t> rows;
+    RowList rows;
     for (int64_t r : usableRows(data, {xr, yr})) {
         auto blank = [&](const Role& role) {
             return !role.numeric() && output::textValue(data.row(r) + role.column->offset, role.column->type, role.column->length).empty();

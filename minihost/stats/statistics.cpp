@@ -417,7 +417,7 @@ std::vector<double> multiply(const Matrix& m, const std::vector<double>& v) {
 struct Range {
     double lo, hi;
 };
-Range xRange(const std::vector<FitPoint>& data) {
+Range xRange(std::span<const FitPoint> data) {
     Range r{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (const FitPoint& p : data) {
         r.lo = std::min(r.lo, p.x);
@@ -428,7 +428,7 @@ Range xRange(const std::vector<FitPoint>& data) {
 
 // The number of distinct x values, counted up to `limit` (a count of `limit` means at least that
 // many): enough to tell whether a fit has the points it needs, without sorting a copy of the data.
-int distinctX(const std::vector<FitPoint>& data, int limit) {
+int distinctX(std::span<const FitPoint> data, int limit) {
     std::vector<double> seen;
     for (const FitPoint& d : data) {
         if (std::find(seen.begin(), seen.end(), d.x) != seen.end()) continue;
@@ -468,7 +468,7 @@ void prepareCurve(FitCurve& c, const std::vector<double>& xs, const FitOptions& 
 
 // ---------------------------------------------------------------- polynomial regression
 
-FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitOptions& options) {
+FitCurve polynomialFit(std::span<const FitPoint> data, int degree, const FitOptions& options) {
     FitCurve c;
     degree = std::clamp(degree, 1, kMaxPolynomialDegree);
     const std::size_t p = static_cast<std::size_t>(degree) + 1;
@@ -603,10 +603,10 @@ bool localWeights(const std::vector<FitPoint>& sorted, double x0, double q, int 
 
 }  // namespace
 
-FitCurve loessFit(const std::vector<FitPoint>& input, double smooth, int degree, const FitOptions& options) {
+FitCurve loessFit(std::span<const FitPoint> input, double smooth, int degree, const FitOptions& options) {
     FitCurve c;
     if (input.size() < 2 || !(smooth > 0)) return c;
-    std::vector<FitPoint> sorted = input;
+    std::vector<FitPoint> sorted(input.begin(), input.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
     degree = std::clamp(degree, 1, 2);
     const std::size_t n = sorted.size();
@@ -801,7 +801,7 @@ double sumOfSquares(const std::vector<double>& v) {
 
 }  // namespace
 
-FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options, int degree,
+FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const FitOptions& options, int degree,
                             std::optional<double> smooth) {
     FitCurve c;
     const int distinct = distinctX(data, std::max(knots, 0) + 2);

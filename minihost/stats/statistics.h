@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "minihost/data/missing_value.h"
@@ -199,10 +200,10 @@ struct FitOptions {
 };
 // Weighted least squares polynomial of the given degree (1 to kMaxPolynomialDegree); it needs
 // at least degree + 1 distinct x values (else tooFewDistinct).
-FitCurve polynomialFit(const std::vector<FitPoint>& data, int degree, const FitOptions& options);
+FitCurve polynomialFit(std::span<const FitPoint> data, int degree, const FitOptions& options);
 // Local linear (degree 1) or quadratic (degree 2) fit with tricube weights over the nearest
 // ceil(smooth * n) observations (n = sum f).
-FitCurve loessFit(const std::vector<FitPoint>& data, double smooth, int degree, const FitOptions& options);
+FitCurve loessFit(std::span<const FitPoint> data, double smooth, int degree, const FitOptions& options);
 // Highest degree of the penalized spline's B-splines.
 inline constexpr int kMaxSplineDegree = 10;
 // Penalized B-spline of the given degree (0 to kMaxSplineDegree, cubic by default) on
@@ -213,7 +214,7 @@ inline constexpr int kMaxSplineDegree = 10;
 // without limits. The penalised least squares problem is solved by a QR factorisation (Givens
 // rotations of the weighted basis rows and the penalty rows), never through its normal
 // equations' inverse.
-FitCurve penalizedSplineFit(const std::vector<FitPoint>& data, int knots, const FitOptions& options, int degree = 3,
+FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const FitOptions& options, int degree = 3,
                             std::optional<double> smooth = std::nullopt);
 
 // ---- ellipses ----

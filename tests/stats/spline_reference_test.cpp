@@ -166,7 +166,8 @@ TEST(SplineReference, DegreeAndSmoothChangeTheFit) {
         EXPECT_GT(largest, 1e-3) << v.what;
     }
     // SMOOTH=0 with more B-splines than distinct x values: no unique fit, and it says so.
-    const ms::FitCurve none = ms::penalizedSplineFit({{1, 1}, {2, 3}, {3, 2}, {4, 5}}, 10, o, 3, 0.0);
+    const std::vector<ms::FitPoint> four{{1, 1}, {2, 3}, {3, 2}, {4, 5}};
+    const ms::FitCurve none = ms::penalizedSplineFit(four, 10, o, 3, 0.0);
     EXPECT_FALSE(none.ok);
     EXPECT_TRUE(none.singular);
     // SMOOTH=0 with enough points: the unpenalised least squares B-spline; DEGREE=1 with one

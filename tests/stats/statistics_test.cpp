@@ -183,7 +183,8 @@ TEST(Regression, LineWithLimitsByHand) {
     for (double x : {0, 1, 2, 3, 4}) quad.push_back({x, x * x - 2 * x + 3});
     const ms::FitCurve q = ms::polynomialFit(quad, 2, o);
     EXPECT_NEAR(q.y[1], (4.0 / 3) * (4.0 / 3) - 8.0 / 3 + 3, 1e-10);
-    EXPECT_FALSE(ms::polynomialFit({{1, 1}, {1, 2}}, 1, o).ok);
+    const std::vector<ms::FitPoint> oneX{{1, 1}, {1, 2}};
+    EXPECT_FALSE(ms::polynomialFit(oneX, 1, o).ok);
 }
 
 // A local fit that is singular is counted: at the two x values of the data the local line
