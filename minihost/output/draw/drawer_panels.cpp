@@ -280,6 +280,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     }
     if (lattice) drawLatticeHeaders(heads, cellMasks, box, names, valuesOnly, latticeColumns, latticeRows);
     sharePanelDomain_ = false;
+    pageAxisSetups_.clear();
     panelDomain_.reset();
     panelLayout_ = nullptr;
     panelCells_.clear();
@@ -430,6 +431,15 @@ void GraphDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
         const double y1 = c.axes.x ? plot.y + plot.h + room.bottom : top + cellH;
         c.box = {x0, y0, x1 - x0, y1 - y0};
     }
+}
+
+// An axis's setup, read once a panel page (outside a page: each time).
+GraphDrawer::AxisSetup GraphDrawer::pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted) {
+    if (!sharePanelDomain_) return axisSetup(layout, axis, categoryWanted);
+    for (const PageAxisSetup& known : pageAxisSetups_)
+        if (known.layout == &layout && known.axis == axis && known.categoryWanted == categoryWanted) return known.setup;
+    pageAxisSetups_.push_back({&layout, axis, categoryWanted, axisSetup(layout, axis, categoryWanted)});
+    return pageAxisSetups_.back().setup;
 }
 
 bool GraphDrawer::axisTexts(bool isX, bool secondary) const {

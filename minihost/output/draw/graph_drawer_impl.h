@@ -258,6 +258,15 @@ private:
 
     void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
 
+    // The widest tick text of a scale as drawn at `size`: measured once for all scales sharing
+    // their category texts (the cells of a panel page over thousands of categories).
+    double widestTick(const Scale& scale, double size);
+    struct TickWidth {
+        std::shared_ptr<const void> source;
+        double size = 0, widest = 0;
+    };
+    std::vector<TickWidth> tickWidths_;
+
     void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                          const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
                          const Box& box);
@@ -282,6 +291,16 @@ private:
     };
     std::unique_ptr<SharedDomain> panelDomain_;
     bool sharePanelDomain_ = false;
+    // The axis setups of the panel page being drawn: every cell reads the same axis options
+    // (a tick list of thousands of shared categories among them), so each is read once a page.
+    struct PageAxisSetup {
+        const Statement* layout = nullptr;
+        std::string axis;
+        bool categoryWanted = false;
+        AxisSetup setup;
+    };
+    std::vector<PageAxisSetup> pageAxisSetups_;
+    AxisSetup pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted);
     // The inset drawn in the panel cell being drawn.
     InsetBox panelInset_;
     // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
