@@ -13,6 +13,7 @@
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/panel_cells.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -47,9 +48,6 @@ std::vector<std::string> wrapText(const std::string& text, double size, bool bol
 // for an empty label); each line after the first takes kLabelLineStep times the size more room.
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
 constexpr double kLabelLineStep = 1.2;
-// A panel header text may carry after kHeaderShorter the values it names, apart by
-// kHeaderValueSep: what a strip too narrow for "name = value, ..." shows (panelHeader).
-inline constexpr char kHeaderShorter = '\x1e', kHeaderValueSep = '\x1f';
 // Where a text shape whose point lies at `p` is drawn, and its look (`st`).
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
 
@@ -374,6 +372,12 @@ private:
                             const std::vector<std::string>& columnValues, const std::vector<std::string>& rowValues);
 
     void drawPanels(const Statement& layout, const Box& box);
+    void readHeaderLook(const Statement& layout);
+    // In a lattice a row or column shares the range of the whole lattice row or column (with
+    // rowDataRange= or columnDataRange=union): each cell's domainY or domainX.
+    void shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
+                            const std::vector<std::string>& latticeColumns, const std::vector<std::string>& latticeRows,
+                            bool rowUnion, bool columnUnion) const;
 
     InsetBox panelInset(const Statement& layout, const RowSet& mask) const;
     int64_t firstRow(const RowSet& cell) const;
