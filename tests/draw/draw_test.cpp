@@ -436,6 +436,51 @@ TEST(Scales, LinearTicksCoverTheDataInWholeSteps) {
     EXPECT_DOUBLE_EQ(*s.mapNumber(70), 100);
 }
 
+// The cells of a panel page fit copies of one scale over the same categories again and again:
+// they take the categories the first fit settled (one source of tick texts), each at its own
+// pixel range; a copy that adds a category, or asks another order or look, settles its own.
+TEST(Scales, CopiesOverTheSameCategoriesShareWhatTheFirstFitSettled) {
+    draw::Scale shared;
+    for (int i = 0; i < 2000; ++i) shared.addCategory("k" + std::to_string(i));
+    const std::vector<std::string> order{"k5", "k3"};
+    draw::Scale first = shared, second = shared, fresh;
+    for (int i = 0; i < 2000; ++i) fresh.addCategory("k" + std::to_string(i));
+    first.fit(draw::AxisType::Discrete, 10, 410, std::nullopt, std::nullopt, 10, order);
+    second.fit(draw::AxisType::Discrete, 500, 900, std::nullopt, std::nullopt, 10, order);
+    fresh.fit(draw::AxisType::Discrete, 500, 900, std::nullopt, std::nullopt, 10, order);
+    ASSERT_NE(first.tickTextsSource(), nullptr);
+    EXPECT_EQ(first.tickTextsSource(), second.tickTextsSource());
+    EXPECT_NE(second.tickTextsSource(), fresh.tickTextsSource());
+    // What a shared fit draws is what a scale of its own draws.
+    ASSERT_EQ(second.ticks().size(), fresh.ticks().size());
+    for (std::size_t i = 0; i < fresh.ticks().size(); ++i) {
+        EXPECT_EQ(second.ticks()[i].position, fresh.ticks()[i].position) << i;
+        EXPECT_EQ(second.ticks()[i].text, fresh.ticks()[i].text) << i;
+    }
+    EXPECT_EQ(second.categories().front(), "k5");
+    EXPECT_EQ(*second.map(draw::AxisValue::cat("k3")), *fresh.map(draw::AxisValue::cat("k3")));
+    EXPECT_NEAR(first.ticks()[0].position - 10, second.ticks()[0].position - 500, 1e-9);
+    // Another order, a value more, a display list: settled anew.
+    draw::Scale reordered = shared, grown = shared, shown = shared;
+    reordered.fit(draw::AxisType::Discrete, 0, 400, std::nullopt, std::nullopt, 10, {"k7"});
+    EXPECT_NE(reordered.tickTextsSource(), first.tickTextsSource());
+    EXPECT_EQ(reordered.categories().front(), "k7");
+    grown.addCategory("new");
+    grown.fit(draw::AxisType::Discrete, 0, 400, std::nullopt, std::nullopt, 10, order);
+    EXPECT_EQ(grown.categories().back(), "new");
+    EXPECT_EQ(shared.categories().size(), 0u);  // the scale copied from is not fitted
+    shown.setTickDisplay({"k5"}, {"five"});
+    shown.fit(draw::AxisType::Discrete, 0, 400, std::nullopt, std::nullopt, 10, order);
+    EXPECT_EQ(shown.ticks()[0].text, "five");
+    second.fit(draw::AxisType::Discrete, 0, 400, std::nullopt, std::nullopt, 10, order);
+    EXPECT_EQ(second.ticks()[0].text, "k5");
+    // A numeric scale has no shared tick texts.
+    draw::Scale numbers;
+    numbers.addNumber(3);
+    numbers.fit(draw::AxisType::Linear, 0, 100, std::nullopt, std::nullopt);
+    EXPECT_EQ(numbers.tickTextsSource(), nullptr);
+}
+
 TEST(Scales, ViewRangeLogAndDiscreteAxes) {
     draw::Scale view;
     view.addNumber(5);

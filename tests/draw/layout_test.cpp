@@ -311,6 +311,40 @@ TEST(PageLayout, SvgHoldsItsTextsAsTextElements) {
 
 // ---------------------------------------------------------------- panel headers
 
+// Many one-row panel classes over one shared category axis (a page of 100 cells, each over
+// hundreds of categories): every cell of a page draws its x axis alike, shifted to its place, and only the
+// bottom row of cells shows the tick texts.
+TEST(PageLayout, CellsOfAPageOverManySharedCategoriesDrawOneAxisAlike) {
+    const std::vector<Page> pages =
+        runPages("proc qvpanel data=classes; panelby id / columns=10 rows=10; vbar id / response=x; run;");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].returnCode, 0) << pages[0].log;
+    for (const Page& p : pages) {
+        ASSERT_FALSE(p.plots.empty());
+        // The x tick marks of each cell, as offsets from its plot area's left edge.
+        std::vector<std::vector<double>> offsets(p.plots.size());
+        for (const auto& l : p.lines) {
+            if (l.part != "axis x" || l.x1 != l.x2 || l.y2 <= l.y1) continue;
+            for (std::size_t c = 0; c < p.plots.size(); ++c)
+                if (std::fabs(l.y1 - (p.plots[c].y + p.plots[c].h)) < 0.01 && l.x1 >= p.plots[c].x - 0.5 &&
+                    l.x1 <= p.plots[c].x + p.plots[c].w + 0.5)
+                    offsets[c].push_back(l.x1 - p.plots[c].x);
+        }
+        ASSERT_FALSE(offsets[0].empty());
+        for (std::size_t c = 1; c < offsets.size(); ++c) {
+            ASSERT_EQ(offsets[c].size(), offsets[0].size()) << c;
+            for (std::size_t k = 0; k < offsets[c].size(); ++k) EXPECT_NEAR(offsets[c][k], offsets[0][k], 1e-6) << c;
+        }
+        // Tick texts along the bottom edge of the page only.
+        double lowestPlot = 0;
+        for (const Box& b : p.plots) lowestPlot = std::max(lowestPlot, b.y);
+        for (const auto& t : p.textsOf("axis x"))
+            if (t.text != "id") {
+                EXPECT_GT(t.y, lowestPlot) << t.text;
+            }
+    }
+}
+
 TEST(PageLayout, LatticeHeadersStandOverColumnsAndBesideRows) {
     const Page p = runPage("proc qvpanel data=cells; panelby Region Kind / layout=lattice columns=3 rows=2; scatter x=X y=Y; run;");
     ASSERT_EQ(p.plots.size(), 6u);

@@ -96,7 +96,7 @@ void Scale::merge(const Scale& other) {
     }
 }
 
-bool Scale::empty() const { return type_ == AxisType::Discrete ? categories_.empty() : numberCount_ == 0; }
+bool Scale::empty() const { return type_ == AxisType::Discrete ? categories().empty() : numberCount_ == 0; }
 
 namespace {
 
@@ -130,50 +130,10 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     logBase_ = logBase > 1 ? logBase : 10;
     ticks_.clear();
     if (type == AxisType::Discrete) {
-        std::vector<std::string> all = read().seen;
-        // Numbers as categories come in ascending order unless their order of arrival is asked,
-        // numbers written as texts (the categories of summarised plots) too.
-        std::vector<double> numbers = read().distinct;
-        if (!dataOrder_) {
-            std::stable_sort(numbers.begin(), numbers.end());
-            std::vector<std::pair<double, std::string>> written;
-            for (const std::string& t : all) {
-                const std::optional<double> v = wholeNumber(t);
-                if (!v) break;
-                written.emplace_back(*v, t);
-            }
-            if (written.size() == all.size()) {
-                std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-                for (std::size_t i = 0; i < all.size(); ++i) all[i] = written[i].second;
-            }
-        }
-        // The given order first, then the texts, then the numbers' texts, each once.
-        categories_.clear();
-        categoryIndex_.clear();
-        const auto addOnce = [&](const std::string& c) {
-            if (categoryIndex_.try_emplace(c, categories_.size()).second) categories_.push_back(c);
-        };
-        for (const std::string& c : categoryOrder) addOnce(c);
-        for (const std::string& c : all) addOnce(c);
-        std::unordered_map<std::string, std::string> shownAs;  // key, formatted text
-        for (double n : numbers) {
-            const std::string t = numberText(n);
-            addOnce(t);
-            if (!format_.empty())
-                if (std::string f = formattedValue(format_, n); !f.empty()) shownAs.try_emplace(t, std::move(f));
-        }
-        // Numbers that came as their texts (the categories of summarised plots) read through the
-        // format too.
-        if (!format_.empty())
-            for (const std::string& t : all)
-                if (const std::optional<double> v = wholeNumber(t))
-                    if (std::string f = formattedValue(format_, *v); !f.empty()) shownAs.try_emplace(t, std::move(f));
-        for (std::size_t i = 0; i < categories_.size(); ++i) {
-            const auto shown = shownAs.find(categories_[i]);
-            const std::string* given = displayed(categories_[i]);
-            ticks_.push_back({*map(AxisValue::cat(categories_[i])),
-                              given ? *given : shown == shownAs.end() ? categories_[i] : shown->second, 0});
-        }
+        categories_ = settleCategories(categoryOrder);
+        ticks_.reserve(categories_->names.size());
+        for (std::size_t i = 0; i < categories_->names.size(); ++i)
+            ticks_.push_back({position(i, 0), categories_->texts[i], 0});
         return;
     }
     double lo = 0, hi = 1;
@@ -299,6 +259,79 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     writeTickTexts(values);
 }
 
+// The categories of a discrete fit: those the last fit over the same values settled when
+// nothing they come from has changed (the values only grow, so their counts tell), else
+// worked out anew.
+std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vector<std::string>& categoryOrder) const {
+    const Collected& values = read();
+    const auto sameFormat = [](const ValueFormat& a, const ValueFormat& b) {
+        return a.name == b.name && a.width == b.width && a.decimals == b.decimals;
+    };
+    if (const std::shared_ptr<const Categories>& last = values.lastFit;
+        last && last->seen == values.seen.size() && last->distinct == values.distinct.size() &&
+        last->dataOrder == dataOrder_ && sameFormat(last->format, format_) && last->displayKeys == displayKeys_ &&
+        last->displayTexts == displayTexts_ && last->order == categoryOrder)
+        return last;
+    auto made = std::make_shared<Categories>();
+    made->order = categoryOrder;
+    made->seen = values.seen.size();
+    made->distinct = values.distinct.size();
+    made->dataOrder = dataOrder_;
+    made->format = format_;
+    made->displayKeys = displayKeys_;
+    made->displayTexts = displayTexts_;
+    std::vector<std::string> all = values.seen;
+    // Numbers as categories come in ascending order unless their order of arrival is asked,
+    // numbers written as texts (the categories of summarised plots) too.
+    std::vector<double> numbers = values.distinct;
+    if (!dataOrder_) {
+        std::stable_sort(numbers.begin(), numbers.end());
+        std::vector<std::pair<double, std::string>> written;
+        for (const std::string& t : all) {
+            const std::optional<double> v = wholeNumber(t);
+            if (!v) break;
+            written.emplace_back(*v, t);
+        }
+        if (written.size() == all.size()) {
+            std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < all.size(); ++i) all[i] = written[i].second;
+        }
+    }
+    // The given order first, then the texts, then the numbers' texts, each once.
+    std::vector<std::string>& names = made->names;
+    const auto addOnce = [&](const std::string& c) {
+        if (made->index.try_emplace(c, names.size()).second) names.push_back(c);
+    };
+    for (const std::string& c : categoryOrder) addOnce(c);
+    for (const std::string& c : all) addOnce(c);
+    std::unordered_map<std::string, std::string> shownAs;  // key, formatted text
+    for (double n : numbers) {
+        const std::string t = numberText(n);
+        addOnce(t);
+        if (!format_.empty())
+            if (std::string f = formattedValue(format_, n); !f.empty()) shownAs.try_emplace(t, std::move(f));
+    }
+    // Numbers that came as their texts (the categories of summarised plots) read through the
+    // format too.
+    if (!format_.empty())
+        for (const std::string& t : all)
+            if (const std::optional<double> v = wholeNumber(t))
+                if (std::string f = formattedValue(format_, *v); !f.empty()) shownAs.try_emplace(t, std::move(f));
+    made->texts.reserve(names.size());
+    for (const std::string& name : names) {
+        const auto shown = shownAs.find(name);
+        const std::string* given = displayed(name);
+        made->texts.push_back(given ? *given : shown == shownAs.end() ? name : shown->second);
+    }
+    if (collected_) collected_->lastFit = made;
+    return made;
+}
+
+const std::vector<std::string>& Scale::categories() const {
+    static const std::vector<std::string> kNone;
+    return categories_ ? categories_->names : kNone;
+}
+
 void Scale::writeTickTexts(const std::vector<double>& values) {
     std::vector<std::string> texts;
     if (!format_.empty()) {
@@ -328,11 +361,10 @@ const std::string* Scale::displayed(double value) const {
 
 std::optional<double> Scale::map(const AxisValue& v) const {
     if (type_ == AxisType::Discrete) {
-        auto it = categoryIndex_.find(v.category ? v.text : numberText(v.number));
-        if (it == categoryIndex_.end()) return std::nullopt;
-        const double band = bandWidth();
-        const double index = static_cast<double>(it->second);
-        return from_ + (to_ - from_ >= 0 ? 1 : -1) * band * (index + 0.5 + (v.category ? v.number : 0));
+        if (!categories_) return std::nullopt;
+        auto it = categories_->index.find(v.category ? v.text : numberText(v.number));
+        if (it == categories_->index.end()) return std::nullopt;
+        return position(it->second, v.category ? v.number : 0);
     }
     if (v.category) return std::nullopt;
     return mapNumber(v.number);
@@ -340,7 +372,11 @@ std::optional<double> Scale::map(const AxisValue& v) const {
 
 double Scale::bandWidth() const {
     if (type_ != AxisType::Discrete) return std::fabs(to_ - from_) / 10;
-    return std::fabs(to_ - from_) / static_cast<double>(std::max<std::size_t>(categories_.size(), 1));
+    return std::fabs(to_ - from_) / static_cast<double>(std::max<std::size_t>(categories().size(), 1));
+}
+
+double Scale::position(std::size_t index, double offset) const {
+    return from_ + (to_ - from_ >= 0 ? 1 : -1) * bandWidth() * (static_cast<double>(index) + 0.5 + offset);
 }
 
 double Scale::span(double dataWidth) const {

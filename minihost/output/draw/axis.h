@@ -88,7 +88,12 @@ public:
     double bandWidth() const;
     double span(double dataWidth) const;
     const std::vector<Tick>& ticks() const { return ticks_; }
-    const std::vector<std::string>& categories() const { return categories_; }
+    const std::vector<std::string>& categories() const;
+    // What a discrete fit's tick texts come from: scales sharing it show the same texts (null
+    // for other scales).
+    std::shared_ptr<const void> tickTextsSource() const {
+        return type_ == AxisType::Discrete ? std::shared_ptr<const void>(categories_) : nullptr;
+    }
     // The range of the numbers added (none: nullopt).
     std::optional<std::pair<double, double>> numberRange() const {
         if (numberCount_ == 0) return std::nullopt;
@@ -114,11 +119,16 @@ private:
     bool anyPositive_ = false;
     // The distinct numbers and the texts collected, shared between copies of a scale until one
     // of them adds a value (copies of a scale over many values stay cheap).
+    struct Categories;
     struct Collected {
         std::vector<double> distinct;
         std::unordered_set<double> distinctSeen;
         std::vector<std::string> seen;
         std::unordered_set<std::string> seenIndex;  // the texts of seen, for a look-up a value
+        // The categories the last discrete fit over these values settled: the cells of a panel
+        // page fit copies of one scale again and again, over thousands of shared categories.
+        // Written by fit() on the drawing thread only.
+        mutable std::shared_ptr<const Categories> lastFit;
     };
     std::shared_ptr<Collected> collected_;
     // This scale's own values, to add to.
@@ -131,8 +141,22 @@ private:
         static const Collected kNone;
         return collected_ ? *collected_ : kNone;
     }
-    std::vector<std::string> categories_;
-    std::unordered_map<std::string, std::size_t> categoryIndex_;  // text -> place in categories_
+    // A discrete axis's categories in order, with their places and tick texts, and what they
+    // were worked out from (to tell when a later fit can take them as they are).
+    struct Categories {
+        std::vector<std::string> names;
+        std::unordered_map<std::string, std::size_t> index;  // text -> place in names
+        std::vector<std::string> texts;                      // the tick text of each
+        std::vector<std::string> order;
+        std::size_t seen = 0, distinct = 0;
+        bool dataOrder = false;
+        ValueFormat format;
+        std::vector<std::string> displayKeys, displayTexts;
+    };
+    std::shared_ptr<const Categories> categories_;  // shared by copies of a fitted scale
+    std::shared_ptr<const Categories> settleCategories(const std::vector<std::string>& categoryOrder) const;
+    // The picture position of a place among the categories, `offset` category widths on.
+    double position(std::size_t index, double offset) const;
     std::vector<Tick> ticks_;
     AxisType type_ = AxisType::Linear;
     double lo_ = 0, hi_ = 1;  // view range (log units on a log axis)

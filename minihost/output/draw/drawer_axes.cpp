@@ -201,6 +201,21 @@ TextStyle axisText(double size, const char* element) {
 }
 }  // namespace
 
+double GraphDrawer::widestTick(const Scale& scale, double size) {
+    std::shared_ptr<const void> source = scale.tickTextsSource();
+    if (source)
+        for (const TickWidth& known : tickWidths_)
+            if (known.source == source && known.size == size) return known.widest;
+    double widest = 0;
+    for (const Tick& t : scale.ticks()) widest = std::max(widest, draw::textWidth(displayText(t.text), size));
+    if (source) {
+        constexpr std::size_t kKept = 8;
+        if (tickWidths_.size() >= kKept) tickWidths_.erase(tickWidths_.begin());
+        tickWidths_.push_back({std::move(source), size, widest});
+    }
+    return widest;
+}
+
 void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                                   const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
                                   const Box& box) {
@@ -223,7 +238,7 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
         spacing = std::max(spacing, 0.1);
         TextStyle xt = tick;
         double widest = 0;
-        for (const Tick& t : sx.ticks()) widest = std::max(widest, draw::textWidth(displayText(t.text), tickSize));
+        widest = widestTick(sx, tickSize);
         std::size_t every = 1;
         if (widest > spacing - 2) {
             if (ax.type == AxisType::Discrete) {

@@ -94,10 +94,10 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     }
     const bool catX = fx[0].category, catY = fy[0].category, zeroX = fx[0].zero, zeroY = fy[0].zero;
     std::string xLabel = fx[0].label, yLabel = fy[0].label;
-    AxisSetup ax = axisSetup(layout, "x", catX), ay = axisSetup(layout, "y", catY);
+    AxisSetup ax = pageAxisSetup(layout, "x", catX), ay = pageAxisSetup(layout, "y", catY);
     if (!ax.label.empty()) xLabel = ax.label;
     if (!ay.label.empty()) yLabel = ay.label;
-    AxisSetup ax2 = axisSetup(layout, "x2", fx[1].category), ay2 = axisSetup(layout, "y2", fy[1].category);
+    AxisSetup ax2 = pageAxisSetup(layout, "x2", fx[1].category), ay2 = pageAxisSetup(layout, "y2", fy[1].category);
     std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
     std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
     for (auto [a, facts] : {std::pair{&ax, &fx[0]}, {&ay, &fy[0]}, {&ax2, &fx[1]}, {&ay2, &fy[1]}}) a->binTicks = facts->bins;

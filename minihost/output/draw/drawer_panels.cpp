@@ -32,29 +32,13 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     // headerLabelDisplay=none, in the look headerLabelAttrs= and headerBackgroundColor= give.
     const std::string display = upperText(ctx_.word(layout.option("headerlabeldisplay")));
     const bool valuesOnly = display == "VALUE", noHeaders = display == "NONE";
-    headerText_ = TextStyle{};
-    headerText_.size = 9;
-    headerFill_ = 0xE6E9EE;
-    if (const Value* attrs = layout.option("headerlabelattrs")) {
-        if (const Value* c = axisOption(attrs, "color"))
-            if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
-        headerText_.bold = upperText(ctx_.word(axisOption(attrs, "weight"))) == "BOLD";
-        headerText_.italic = upperText(ctx_.word(axisOption(attrs, "style"))) == "ITALIC";
-        if (const Value* size = axisOption(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
-    }
-    if (const Value* back = layout.option("headerbackgroundcolor"))
-        if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
-    // headerBorder=false: header strips without their outline.
-    headerBorder_ = upperText(ctx_.word(layout.option("headerborder"))) != "FALSE";
+    readHeaderLook(layout);
     // A lattice: columns by the column variable's values, rows by the row variable's (a lattice
     // of one row or one column has one of them), a header along each column and each row
     // instead of one over each cell.
     const LatticeHeaders heads = latticeHeaders(layout, names.size(), noHeaders, ctx_);
     const bool lattice = heads.lattice;
     std::vector<std::string> latticeColumns, latticeRows;
-    const auto valueText = [](const json& v) {
-        return v.is_number() ? numberText(v.get<double>()) : v.is_string() ? v.get<std::string>() : std::string(".");
-    };
     const auto indexIn = [](std::vector<std::string>& list, const std::string& v) {
         auto it = std::find(list.begin(), list.end(), v);
         if (it != list.end()) return static_cast<int64_t>(it - list.begin());
@@ -72,81 +56,8 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     }
     const OutputTable& table = ctx_.table();
     const auto tableRows = static_cast<std::size_t>(table.rows);
-    const auto matches = [&](const json& tuple, int64_t r) {
-        bool match = true;
-        for (std::size_t v = 0; v < cols.size() && v < tuple.size() && match; ++v) {
-            if (cols[v] < 0) continue;
-            if (tuple[v].is_number()) match = ctx_.cellNumber(cols[v], r) == tuple[v].get<double>();
-            else if (tuple[v].is_null()) match = ctx_.cellMissing(cols[v], r);
-            else match = ctx_.cellText(cols[v], r) == tuple[v].get<std::string>();
-        }
-        return match;
-    };
-    // Tuples by the key a row's class values give (each value "M" missing, "N" and its bits,
-    // "T" and its text), when every tuple value has its column's kind; otherwise rows are
-    // matched against the tuples one by one.
-    const auto valueKey = [](std::string& key, bool numeric, bool missing, double number, const std::string& text) {
-        if (missing) {
-            key += numeric ? "M" : "T";
-        } else if (numeric) {
-            if (number == 0) number = 0;
-            char bits[sizeof number];
-            std::memcpy(bits, &number, sizeof number);
-            key += 'N';
-            key.append(bits, sizeof bits);
-        } else {
-            key += 'T';
-            key += text;
-        }
-        key += '\0';
-    };
-    bool keyed = !cols.empty();
-    std::unordered_map<std::string, int64_t> tupleOfKey;
-    for (std::size_t t = 0; keyed && t < tuples.size(); ++t) {
-        const json& tuple = *tuples[t];
-        std::string tupleKey;
-        bool matchable = true;
-        for (std::size_t v = 0; v < cols.size() && keyed; ++v) {
-            if (cols[v] < 0 || v >= tuple.size()) {
-                keyed = false;
-                break;
-            }
-            const bool numeric = ctx_.numericColumn(cols[v]);
-            const json& value = tuple[v];
-            if (value.is_null()) {
-                valueKey(tupleKey, numeric, true, 0, {});
-            } else if (numeric && value.is_number()) {
-                const double number = value.get<double>();
-                if (isMissing(number) || std::isnan(number)) matchable = false;  // equal to no row
-                valueKey(tupleKey, true, false, number, {});
-            } else if (!numeric && value.is_string()) {
-                const std::string& text = value.get_ref<const std::string&>();
-                valueKey(tupleKey, false, text.empty(), 0, text);
-            } else {
-                keyed = false;
-            }
-        }
-        if (keyed && matchable) tupleOfKey.try_emplace(tupleKey, static_cast<int64_t>(t));
-    }
-    const auto cellOfRow = [&](int64_t r) -> int64_t {
-        if (!keyed) {
-            for (std::size_t t = 0; t < tuples.size(); ++t)
-                if (matches(*tuples[t], r)) return static_cast<int64_t>(t);
-            return -1;
-        }
-        std::string rowKey;
-        for (int c : cols) {
-            if (ctx_.numericColumn(c)) {
-                const double number = ctx_.cellNumber(c, r);
-                valueKey(rowKey, true, isMissing(number), number, {});
-            } else {
-                const std::string text = ctx_.cellText(c, r);
-                valueKey(rowKey, false, text.empty(), 0, text);
-            }
-        }
-        auto it = tupleOfKey.find(rowKey);
-        return it == tupleOfKey.end() ? -1 : it->second;
-    };
+    const PanelCellFinder finder(ctx_, cols, tuples);
+    const auto cellOfRow = [&finder](int64_t r) { return finder.cellOf(r); };
     // A table without rows: every cell takes every (no) row, as an overlay outside a panel.
     std::vector<Mask> masks;
     std::vector<char> rowsSeen(tuples.size(), 0);
@@ -162,20 +73,13 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         if (skipEmpty && !rowsSeen[t]) continue;
         // "name = value, ..." and, for a header too narrow for that, the values alone (see
         // panelHeader): a header never drops a value.
-        std::string header, values;
-        for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
-            if (!header.empty()) header += ", ";
-            if (!values.empty()) values += kHeaderValueSep;
-            header += valuesOnly ? valueText(tuple[v]) : names[v] + " = " + valueText(tuple[v]);
-            values += valueText(tuple[v]);
-        }
-        if (!valuesOnly && !header.empty()) header += kHeaderShorter + values;
+        std::string header = panelCellHeader(names, tuple, valuesOnly);
         int64_t column = slot % columns, row = slot / columns;
         if (lattice) {
             const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
                 if (v < 0) return 0;
                 const auto k = static_cast<std::size_t>(v);
-                return indexIn(values, k < tuple.size() ? valueText(tuple[k]) : std::string("."));
+                return indexIn(values, k < tuple.size() ? panelValueText(tuple[k]) : std::string("."));
             };
             column = place(heads.columnVar, latticeColumns);
             row = place(heads.rowVar, latticeRows);
@@ -216,36 +120,7 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
             if (same(other) == same(of)) sets.push_back(other.mask.get());
         return std::make_shared<const RowSet>(RowSet::unite(sets));
     };
-    // In a lattice a row or column shares the range of the whole lattice row or column: the
-    // rows of every cell holding its value, on this page or another, so that it keeps one
-    // range on every page.
-    std::unordered_map<std::string, Mask> latticeShares;
-    const auto latticeMask = [&](int v, const std::vector<std::string>& values, int64_t at) -> Mask {
-        if (v < 0 || at < 0 || at >= static_cast<int64_t>(values.size())) return nullptr;
-        const std::string& value = values[static_cast<std::size_t>(at)];
-        const std::string key = std::to_string(v) + '\0' + value;
-        if (auto known = latticeShares.find(key); known != latticeShares.end()) return known->second;
-        const int col = cols[static_cast<std::size_t>(v)];
-        if (col < 0) return nullptr;
-        const std::shared_ptr<const ClassRuns> runs = classRuns(table, {col});
-        std::vector<char> same(runs->keyFirstRow.size(), 0);
-        for (std::size_t k = 0; k < same.size(); ++k) {
-            const int64_t r = runs->keyFirstRow[k];
-            const std::string shown = ctx_.cellMissing(col, r)     ? std::string(".")
-                                      : ctx_.numericColumn(col) ? numberText(ctx_.cellNumber(col, r))
-                                                                : ctx_.cellText(col, r);
-            same[k] = shown == value;
-        }
-        std::vector<RowSet::Run> taken;
-        for (const ClassRuns::Run& run : runs->runs)
-            if (same[static_cast<std::size_t>(run.key)] && run.past > run.first) taken.push_back({run.first, run.past});
-        return latticeShares[key] = std::make_shared<const RowSet>(RowSet::ofRuns(std::move(taken)));
-    };
-    if (lattice)
-        for (PanelCell& c : cellMasks) {
-            if (rowUnion) c.domainY = latticeMask(heads.rowVar, latticeRows, c.latticeRow);
-            if (columnUnion) c.domainX = latticeMask(heads.columnVar, latticeColumns, c.latticeColumn);
-        }
+    if (lattice) shareLatticeRanges(cellMasks, heads, cols, latticeColumns, latticeRows, rowUnion, columnUnion);
     sharePanelDomain_ = true;
     for (const PanelCell& c : cellMasks) panelCells_.push_back(c.mask);
     const auto prepare = [&](const PanelCell& c) {
@@ -280,10 +155,63 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
     }
     if (lattice) drawLatticeHeaders(heads, cellMasks, box, names, valuesOnly, latticeColumns, latticeRows);
     sharePanelDomain_ = false;
+    pageAxisSetups_.clear();
     panelDomain_.reset();
     panelLayout_ = nullptr;
     panelCells_.clear();
     panelSums_.clear();
+}
+
+// How panel headers look: headerLabelAttrs= and headerBackgroundColor= of the layout, and
+// headerBorder=false for strips without their outline.
+void GraphDrawer::readHeaderLook(const Statement& layout) {
+    headerText_ = TextStyle{};
+    headerText_.size = 9;
+    headerFill_ = 0xE6E9EE;
+    if (const Value* attrs = layout.option("headerlabelattrs")) {
+        if (const Value* c = axisOption(attrs, "color"))
+            if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
+        headerText_.bold = upperText(ctx_.word(axisOption(attrs, "weight"))) == "BOLD";
+        headerText_.italic = upperText(ctx_.word(axisOption(attrs, "style"))) == "ITALIC";
+        if (const Value* size = axisOption(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+    }
+    if (const Value* back = layout.option("headerbackgroundcolor"))
+        if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
+    headerBorder_ = upperText(ctx_.word(layout.option("headerborder"))) != "FALSE";
+}
+
+void GraphDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
+                                     const std::vector<std::string>& latticeColumns,
+                                     const std::vector<std::string>& latticeRows, bool rowUnion, bool columnUnion) const {
+    // In a lattice a row or column shares the range of the whole lattice row or column: the
+    // rows of every cell holding its value, on this page or another, so that it keeps one
+    // range on every page.
+    std::unordered_map<std::string, Mask> latticeShares;
+    const auto latticeMask = [&](int v, const std::vector<std::string>& values, int64_t at) -> Mask {
+        if (v < 0 || at < 0 || at >= static_cast<int64_t>(values.size())) return nullptr;
+        const std::string& value = values[static_cast<std::size_t>(at)];
+        const std::string key = std::to_string(v) + '\0' + value;
+        if (auto known = latticeShares.find(key); known != latticeShares.end()) return known->second;
+        const int col = cols[static_cast<std::size_t>(v)];
+        if (col < 0) return nullptr;
+        const std::shared_ptr<const ClassRuns> runs = classRuns(ctx_.table(), {col});
+        std::vector<char> same(runs->keyFirstRow.size(), 0);
+        for (std::size_t k = 0; k < same.size(); ++k) {
+            const int64_t r = runs->keyFirstRow[k];
+            const std::string shown = ctx_.cellMissing(col, r)     ? std::string(".")
+                                      : ctx_.numericColumn(col) ? numberText(ctx_.cellNumber(col, r))
+                                                                : ctx_.cellText(col, r);
+            same[k] = shown == value;
+        }
+        std::vector<RowSet::Run> taken;
+        for (const ClassRuns::Run& run : runs->runs)
+            if (same[static_cast<std::size_t>(run.key)] && run.past > run.first) taken.push_back({run.first, run.past});
+        return latticeShares[key] = std::make_shared<const RowSet>(RowSet::ofRuns(std::move(taken)));
+    };
+    for (PanelCell& c : cells) {
+        if (rowUnion) c.domainY = latticeMask(heads.rowVar, latticeRows, c.latticeRow);
+        if (columnUnion) c.domainX = latticeMask(heads.columnVar, latticeColumns, c.latticeColumn);
+    }
 }
 
 // Rows of one cell come in runs (the procedure sorts by the class variables), worked out once
@@ -430,6 +358,15 @@ void GraphDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
         const double y1 = c.axes.x ? plot.y + plot.h + room.bottom : top + cellH;
         c.box = {x0, y0, x1 - x0, y1 - y0};
     }
+}
+
+// An axis's setup, read once a panel page (outside a page: each time).
+GraphDrawer::AxisSetup GraphDrawer::pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted) {
+    if (!sharePanelDomain_) return axisSetup(layout, axis, categoryWanted);
+    for (const PageAxisSetup& known : pageAxisSetups_)
+        if (known.layout == &layout && known.axis == axis && known.categoryWanted == categoryWanted) return known.setup;
+    pageAxisSetups_.push_back({&layout, axis, categoryWanted, axisSetup(layout, axis, categoryWanted)});
+    return pageAxisSetups_.back().setup;
 }
 
 bool GraphDrawer::axisTexts(bool isX, bool secondary) const {

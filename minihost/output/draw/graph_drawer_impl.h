@@ -19,6 +19,7 @@
 #include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/legend_drawer.h"
 #include "minihost/output/draw/not_drawn.h"
+#include "minihost/output/draw/panel_cells.h"
 #include "minihost/output/draw/shape_drawer.h"
 
 namespace minihost::output::draw::drawer {
@@ -46,9 +47,6 @@ std::vector<std::string> wrapText(const std::string& text, double size, bool bol
 // for an empty label); each line after the first takes kLabelLineStep times the size more room.
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
 constexpr double kLabelLineStep = 1.2;
-// A panel header text may carry after kHeaderShorter the values it names, apart by
-// kHeaderValueSep: what a strip too narrow for "name = value, ..." shows (panelHeader).
-inline constexpr char kHeaderShorter = '\x1e', kHeaderValueSep = '\x1f';
 // Where a text shape whose point lies at `p` is drawn, and its look (`st`).
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
 
@@ -211,6 +209,15 @@ private:
 
     void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
 
+    // The widest tick text of a scale as drawn at `size`: measured once for all scales sharing
+    // their category texts (the cells of a panel page over thousands of categories).
+    double widestTick(const Scale& scale, double size);
+    struct TickWidth {
+        std::shared_ptr<const void> source;
+        double size = 0, widest = 0;
+    };
+    std::vector<TickWidth> tickWidths_;
+
     void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                          const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
                          const Box& box);
@@ -237,6 +244,16 @@ private:
     };
     std::unique_ptr<SharedDomain> panelDomain_;
     bool sharePanelDomain_ = false;
+    // The axis setups of the panel page being drawn: every cell reads the same axis options
+    // (a tick list of thousands of shared categories among them), so each is read once a page.
+    struct PageAxisSetup {
+        const Statement* layout = nullptr;
+        std::string axis;
+        bool categoryWanted = false;
+        AxisSetup setup;
+    };
+    std::vector<PageAxisSetup> pageAxisSetups_;
+    AxisSetup pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted);
     // The inset drawn in the panel cell being drawn.
     InsetBox panelInset_;
     // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
@@ -310,6 +327,12 @@ private:
                             const std::vector<std::string>& columnValues, const std::vector<std::string>& rowValues);
 
     void drawPanels(const Statement& layout, const Box& box);
+    void readHeaderLook(const Statement& layout);
+    // In a lattice a row or column shares the range of the whole lattice row or column (with
+    // rowDataRange= or columnDataRange=union): each cell's domainY or domainX.
+    void shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
+                            const std::vector<std::string>& latticeColumns, const std::vector<std::string>& latticeRows,
+                            bool rowUnion, bool columnUnion) const;
 
     InsetBox panelInset(const Statement& layout, const RowSet& mask) const;
     int64_t firstRow(const RowSet& cell) const;

@@ -1,0 +1,64 @@
+// bench_panels: many one-row panel classes over one shared category axis, drawn end to end
+// (2,000 classes make 20 pages of 100 cells, each cell over 2,000 categories; 10,000 classes
+// make 100 pages). Each page settles its category axis once, so the time grows with cells
+// plus categories a page: 2,000 classes should take well under 2 s, PNG or SVG.
+//
+//   bench_panels [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "panel/qvpanl_entry.h"
+#include "plot/qvplot_entry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder holding m.csv with `classes` distinct ids, one row each.
+fs::path folder(int classes) {
+    const fs::path p = fs::temp_directory_path() / ("bench_panels_" + std::to_string(classes));
+    fs::create_directories(p);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::ofstream out(p / "m.csv");
+    out << "id,x,y\n";
+    for (int i = 0; i < classes; ++i) out << 'k' << i << ',' << unit(random) << ',' << unit(random) << '\n';
+    return p;
+}
+
+void panels(benchmark::State& state, const char* format) {
+    const int classes = static_cast<int>(state.range(0));
+    const fs::path data = folder(classes);
+    const fs::path out = data / "out";
+    minihost::output::registerOutputClasses();
+    for (auto _ : state) {
+        fs::remove_all(out);
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+        runner.setData(data);
+        runner.setClock("2026-01-01T00:00:00");
+        runner.setOut(out);
+        runner.setPictures(format, 96);
+        const auto result =
+            runner.run("proc qvpanel data=m; panelby id / columns=10 rows=10; vbar id / response=x; run;");
+        if (result.steps.empty() || result.steps[0].returnCode != 0) state.SkipWithError("the step failed");
+    }
+    fs::remove_all(data);
+}
+
+void BM_PanelClassesPng(benchmark::State& state) { panels(state, "png"); }
+void BM_PanelClassesSvg(benchmark::State& state) { panels(state, "svg"); }
+
+}  // namespace
+
+BENCHMARK(BM_PanelClassesPng)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PanelClassesSvg)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

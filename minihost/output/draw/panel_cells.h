@@ -1,0 +1,50 @@
+// The cells of a panel layout as the render's record lists them: which cell a table row falls
+// in (by its class values), and the header text of each cell.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "minihost/output/draw/draw_context.h"
+
+namespace minihost::output::draw::drawer {
+
+// A panel header text may carry after kHeaderShorter the values it names, apart by
+// kHeaderValueSep: what a strip too narrow for "name = value, ..." shows (panelHeader).
+inline constexpr char kHeaderShorter = '\x1e', kHeaderValueSep = '\x1f';
+
+// A class value as a header shows it: a number as tick texts write it, a text as it is, "."
+// for a missing value.
+std::string panelValueText(const nlohmann::json& value);
+
+// A cell's header: "name = value, ..." (the values alone with `valuesOnly`); a full header
+// carries after kHeaderShorter its values apart by kHeaderValueSep, what a strip too narrow
+// for it shows.
+std::string panelCellHeader(const std::vector<std::string>& names, const nlohmann::json& tuple, bool valuesOnly);
+
+// Finds the drawn cell of a table row from the cells' tuples of class values (one value a
+// class column, `columns`: their columns in the table, -1 for a column it lacks). Rows are
+// looked up by a key their class values give when every tuple value has its column's kind;
+// otherwise they are matched against the tuples one by one.
+class PanelCellFinder {
+public:
+    PanelCellFinder(const DrawContext& ctx, std::vector<int> columns, std::vector<const nlohmann::json*> tuples);
+    // The row's cell among the tuples; -1: none.
+    int64_t cellOf(int64_t row) const;
+
+private:
+    const DrawContext& ctx_;
+    std::vector<int> columns_;
+    std::vector<const nlohmann::json*> tuples_;
+    bool keyed_ = false;
+    std::unordered_map<std::string, int64_t> tupleOfKey_;
+
+    bool matches(const nlohmann::json& tuple, int64_t row) const;
+    // Each value "M" missing, "N" and its bits, "T" and its text, closed by a zero byte.
+    static void valueKey(std::string& key, bool numeric, bool missing, double number, const std::string& text);
+};
+
+}  // namespace minihost::output::draw::drawer
