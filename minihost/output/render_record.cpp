@@ -16,6 +16,7 @@
 
 #include "minihost/data/resident_memory.h"
 #include "minihost/data/table.h"
+#include "minihost/data/text_util.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
@@ -41,12 +42,6 @@ constexpr int64_t kRowsPerCountPart = int64_t{1} << 16;
 ComputedColumnHook& hook() {
     static ComputedColumnHook h;
     return h;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 std::string lower(std::string_view s) {
@@ -661,7 +656,7 @@ void noteClusterOnNumericAxes(const Statement& s, const Dynamics& dyn, const Out
     const Value* display = s.option("groupdisplay");
     if (!display || roleColumns.count("Group") == 0) return;
     const Resolved how = dyn.resolve(*display);
-    if (how.kind != Resolved::Text || upper(how.text) != "CLUSTER") return;
+    if (how.kind != Resolved::Text || data::upperCase(how.text) != "CLUSTER") return;
     for (const char* axis : {"X", "Y"}) {
         const auto it = roleColumns.find(axis);
         if (it == roleColumns.end() || !isNumericType(data.columns[static_cast<std::size_t>(it->second)].type)) return;
@@ -688,7 +683,7 @@ bool isStyleElement(std::string_view element) {
         "GraphWalls", "GraphOutlines"};
     for (const char* e : kElements)
         if (tmpl::equalsIgnoreCase(e, element)) return true;
-    const std::string u = upper(element);
+    const std::string u = data::upperCase(element);
     if (u.rfind("GRAPHDATA", 0) == 0 && u.size() > 9) {
         const std::string digits = u.substr(9);
         if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
@@ -701,7 +696,7 @@ bool isStyleElement(std::string_view element) {
 
 void checkStyles(const Value& v, OutputStep& step) {
     if (v.kind == ValueKind::StyleRef && !isStyleElement(v.text)) {
-        if (step.reportedStyles.insert(upper(v.text)).second) logMessage(990, 12, {v.text});
+        if (step.reportedStyles.insert(data::upperCase(v.text)).second) logMessage(990, 12, {v.text});
     }
     for (const tmpl::Item& item : v.items) checkStyles(item.value, step);
 }
@@ -771,7 +766,7 @@ std::string plotId(const Statement& plot) {
         }
         if (!id.empty()) return id;
     }
-    return upper(plot.info().name) + std::to_string(plot.ordinal);
+    return data::upperCase(plot.info().name) + std::to_string(plot.ordinal);
 }
 
 std::vector<ComputedColumn> computedColumns(const Statement& s) {
@@ -987,7 +982,7 @@ AttributeVariables attributeVariables(const Statement& graph, const Dynamics& dy
             if (given.kind != Resolved::Text) return;
             column = given.text;
         }
-        out.try_emplace(upper(name.text), column);
+        out.try_emplace(data::upperCase(name.text), column);
     });
     return out;
 }
@@ -1053,7 +1048,7 @@ PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTabl
     auto skipFor = [&](const std::string& column, const char* why) {
         if (!out.skip.empty()) return;
         out.skip = "column " + column + why;
-        if (step.reportedSkips.insert({upper(s.keywordText), upper(column)}).second) logMessage(990, 11, {s.keywordText, column});
+        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessage(990, 11, {s.keywordText, column});
     };
     for (const RoleSpec& role : kRoles) {
         const Value* v = roleValue(s, role);
@@ -1074,7 +1069,7 @@ PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTabl
         }
         int k = data.findColumn(res.text);
         if (k < 0) {
-            if (auto a = attributeVars.find(upper(res.text)); a != attributeVars.end()) {
+            if (auto a = attributeVars.find(data::upperCase(res.text)); a != attributeVars.end()) {
                 r["attributeVariable"] = res.text;
                 k = data.findColumn(a->second);
             }

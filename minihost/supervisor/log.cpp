@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "minihost/data/missing_value.h"
 #include "minihost/supervisor/catalogue.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
@@ -39,11 +40,7 @@ bool plainAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool isMissing(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 48) == 0xFFFF;
-}
+using data::isMissing;
 
 std::string shortestDouble(double v) {
     char buf[64];
