@@ -599,6 +599,57 @@ TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
     for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement("GraphValueText")->color) << v.text;
 }
 
+// The options the procedures write into an axis table are drawn: a table without a value
+// dropped with dropOnMissing=, valueAttrs= and labelAttrs= as the values' and the label's
+// look, valueHAlign= in the column, labelPosition= at the foot of a column; none named as left
+// out in the log.
+TEST(PageLayout, AxisTableOptionsAreDrawn) {
+    // tabgap: Gap is missing on every row.
+    const std::string series = "proc qvplot data=tabgap; series x=Month y=Amount; ";
+    const Page dropped = runPage(series + "xaxistable Amount Gap / location=inside droponmissing; run;");
+    EXPECT_EQ(dropped.words("axis table labels"), std::vector<std::string>{"Amount"});
+    const Page kept = runPage(series + "xaxistable Amount Gap / location=inside; run;");
+    EXPECT_EQ(kept.words("axis table labels"), (std::vector<std::string>{"Amount", "Gap"}));
+    // The dropped row leaves no room: the Amount row moves down to the margin's edge.
+    ASSERT_EQ(dropped.plots.size(), 1u);
+    ASSERT_EQ(kept.plots.size(), 1u);
+    double lowestDropped = 0, lowestKept = 0;
+    for (const auto& t : dropped.textsOf("margin AXISTABLE")) lowestDropped = std::max(lowestDropped, t.y);
+    for (const auto& t : kept.textsOf("margin AXISTABLE")) lowestKept = std::max(lowestKept, t.y);
+    EXPECT_GT(lowestDropped, lowestKept + 10);
+
+    const std::string column = "proc qvplot data=msales; series x=Month y=Amount; yaxistable Amount / location=inside position=right ";
+    const Page looks = runPage(column + "valuehalign=left valueattrs=(size=10pt weight=bold color=red) "
+                                       "labelattrs=(style=italic color=blue) labelpos=bottom; run;");
+    const auto values = looks.textsOf("margin AXISTABLE");
+    ASSERT_EQ(values.size(), 6u);
+    for (const auto& v : values) {
+        EXPECT_EQ(v.colour, 0xFF0000u) << v.text;
+        EXPECT_TRUE(v.bold) << v.text;
+        EXPECT_NEAR(v.size, 10 * 96.0 / 72, 0.01) << v.text;
+        EXPECT_EQ(v.anchor, draw::Anchor::Start) << v.text;
+        EXPECT_NEAR(v.x, values[0].x, 1e-9) << v.text;  // one left edge
+    }
+    const auto label = looks.textsOf("axis table labels");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].colour, 0x0000FFu);
+    EXPECT_TRUE(label[0].italic);
+    // At the foot of its column, below every value.
+    for (const auto& v : values) EXPECT_GT(label[0].y - label[0].size, v.y) << v.text;
+    const Page right = runPage(column + "valuehalign=right; run;");
+    const auto rightValues = right.textsOf("margin AXISTABLE");
+    ASSERT_EQ(rightValues.size(), 6u);
+    for (const auto& v : rightValues) EXPECT_EQ(v.anchor, draw::Anchor::End) << v.text;
+    // By default the label heads its column.
+    const Page plain = runPage(column + "; run;");
+    const auto head = plain.textsOf("axis table labels");
+    ASSERT_EQ(head.size(), 1u);
+    for (const auto& v : plain.textsOf("margin AXISTABLE")) EXPECT_LT(head[0].y, v.y - v.size) << v.text;
+    for (const Page* p : {&dropped, &kept, &looks, &right, &plain})
+        for (const char* option : {"LABELATTRS=", "VALUEATTRS=", "VALUEHALIGN=", "DROPONMISSING=", "LABELPOSITION="})
+            EXPECT_EQ(p->log.find(std::string("option ") + option), std::string::npos) << p->log;
+}
+
 TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
     const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
                            "rowaxistable Amount / stat=sum; run;");
