@@ -650,6 +650,34 @@ TEST(PageLayout, AxisTableOptionsAreDrawn) {
             EXPECT_EQ(p->log.find(std::string("option ") + option), std::string::npos) << p->log;
 }
 
+// Turned texts of a text plot at the data's edges are drawn whole inside the plot area: the
+// axes leave them the room their turned extent takes (the picture check's r09 step 3).
+TEST(PageLayout, TurnedTextsOfATextPlotStayInsideThePlotArea) {
+    for (const char* program :
+         {"proc qvplot data=people; scatter x=Weight y=Height; "
+          "text x=Weight y=Height text=Name / position=right rotate=30 textattrs=(color=red size=14pt weight=bold); run;",
+          "proc qvplot data=people; text x=Weight y=Height text=Name / position=left rotate=-60 textattrs=(size=12pt); run;"}) {
+        const Page p = runPage(program);
+        ASSERT_EQ(p.plots.size(), 1u) << program;
+        const Box plot = p.plots[0];
+        const auto texts = p.textsOf("plot TEXTPLOT");
+        ASSERT_EQ(texts.size(), 6u) << program;  // the six people
+        for (const auto& t : texts) {
+            draw::TextStyle st;
+            st.size = t.size;
+            st.anchor = t.anchor;
+            st.bold = t.bold;
+            st.rotate = t.rotate;
+            EXPECT_NE(t.rotate, 0) << t.text;
+            const draw::TextBox b = draw::textBox(t.x, t.y, t.text, st);
+            EXPECT_GE(b.x, plot.x - 0.5) << program << " " << t.text;
+            EXPECT_LE(b.x + b.w, plot.x + plot.w + 0.5) << program << " " << t.text;
+            EXPECT_GE(b.y, plot.y - 0.5) << program << " " << t.text;
+            EXPECT_LE(b.y + b.h, plot.y + plot.h + 0.5) << program << " " << t.text;
+        }
+    }
+}
+
 TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
     const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
                            "rowaxistable Amount / stat=sum; run;");

@@ -435,15 +435,17 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         if (headedBottom) (ay.reverse ? yHigh : yLow) -= 12;
         sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
     }
-    // Texts standing beyond the data (bar labels, stack totals, box statistics) are drawn whole
-    // inside the wall: where one reaches past an edge of the wall, the scale across that edge
+    // Texts standing beyond the data (bar labels, stack totals, box statistics, the texts of a
+    // text plot) are drawn whole inside the wall: where one reaches past an edge of the wall
+    // (measured as drawn, turned texts by their turned extent), the scale across that edge
     // leaves it the room (a few rounds, as each new scale moves the texts again).
     for (int round = 0; round < 4; ++round) {
         double needL = 0, needR = 0, needT = 0, needB = 0;
         for (std::size_t i = 0; i < domain.size(); ++i) {
             if (onX2[i] || onY2[i]) continue;
             for (const Shape& sh : domain[i].shapes) {
-                if (sh.kind != Shape::Text || sh.text.empty() || (sh.cssClass != "datalabel" && sh.cssClass != "box-stat"))
+                if (sh.kind != Shape::Text || sh.text.empty() ||
+                    (sh.cssClass != "datalabel" && sh.cssClass != "box-stat" && sh.cssClass != "text"))
                     continue;
                 const auto x = sx.map(sh.points[0].first), y = sy.map(sh.points[0].second);
                 if (!x || !y) continue;
@@ -463,7 +465,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                     if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
                     const auto x = sx.map(sh.points[0].first);
                     if (!x) continue;
-                    const double half = draw::textWidth(displayText(sh.text), 8, sh.bold) / 2;
+                    const TextStyle st = axisTableValueStyle(sh);
+                    const double half = draw::textWidth(displayText(sh.text), st.size, st.bold) / 2;
                     needL = std::max(needL, plot.x + 1 - (*x - half));
                     needR = std::max(needR, *x + half - (plot.x + plot.w - 1));
                 }
