@@ -678,6 +678,18 @@ TEST(PageLayout, TurnedTextsOfATextPlotStayInsideThePlotArea) {
     }
 }
 
+// A long tick text at the right end of an axis is moved in to stay whole on the page.
+TEST(PageLayout, TickTextsAtTheEndsOfAnAxisStayOnThePage) {
+    const Page p = runPage("proc qvplot data=people; histogram Weight / binstart=-1e9; run;");
+    const auto ticks = p.textsOf("axis x");
+    ASSERT_GE(ticks.size(), 2u);
+    for (const auto& t : ticks) {
+        EXPECT_GE(t.left(), 0) << t.text;
+        EXPECT_LE(t.right(), p.width) << t.text;
+    }
+    EXPECT_EQ(p.log.find("990/73"), std::string::npos) << p.log;
+}
+
 TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
     const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
                            "rowaxistable Amount / stat=sum; run;");
