@@ -54,7 +54,7 @@ void GraphDrawer::drawInsetBox(const InsetBox& inset, const Box& plot) {
     std::vector<double> heights;
     for (const Line* l : lines) {
         const TextStyle st = lineStyle(*l, base);
-        w = std::max(w, textWidth(displayText(l->text), st.size) * (st.bold ? 1.1 : 1.0));
+        w = std::max(w, textWidth(displayText(l->text), st.size, st.bold));
         heights.push_back(std::max(12.0, st.size + 3.5));
         h += heights.back();
     }

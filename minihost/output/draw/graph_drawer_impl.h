@@ -32,8 +32,6 @@ struct Box {
 // groups "(*ESC*){word 'text'}" their quoted text.
 std::string displayText(std::string_view text);
 
-inline double textWidth(std::string_view text, double size) { return static_cast<double>(text.size()) * size * 0.55; }
-
 // The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
 // that fits).
 std::string fitText(const std::string& text, double size, bool bold, double width);
