@@ -6,7 +6,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "minihost/output/draw/style.h"
 
 namespace minihost::output::draw {
 
