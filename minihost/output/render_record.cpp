@@ -20,6 +20,7 @@
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
+#include "minihost/output/draw/text_check.h"
 #include "minihost/output/json_text.h"
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
@@ -876,6 +877,8 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
         if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 61, {statement, why});
     if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
         logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
+    // A page too crowded for its texts (they overlap or leave their region) is named once.
+    if (!draw::textFaults(picture->figure()).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
     if (auto problem = makeStepFolder(folder)) {
         stepFileFailed(folder, *problem);
         return;

@@ -1980,7 +1980,9 @@ TEST_F(Drawing, ErrorBarsRunFromTheBarsAndPointsToTheirLimits) {
     const auto bars = p.rectsOf("plot BARCHARTPARM");
     ASSERT_EQ(bars.size(), 2u);
     const double centre = bars[0].x + bars[0].w / 2, top = std::min(bars[0].y, bars[0].y + bars[0].h);
-    EXPECT_EQ(pngPixel(lastFile(".png"), centre, top - 5) & 0xF0F0F0, 0xF00000u);
+    // (The stem is 1 px wide and may fall between two pixels: the one at its centre is mostly
+    // its colour.)
+    EXPECT_EQ(pngPixel(lastFile(".png"), centre, top - 5) & 0xC0C0C0, 0xC00000u);
     EXPECT_NE(pngPixel(lastFile(".png"), centre + 8, top - 5) & 0xF0F0F0, 0xF00000u);
 }
 

@@ -633,6 +633,97 @@ TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
     for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement("GraphValueText")->color) << v.text;
 }
 
+// The options the procedures write into an axis table are drawn: a table without a value
+// dropped with dropOnMissing=, valueAttrs= and labelAttrs= as the values' and the label's
+// look, valueHAlign= in the column, labelPosition= at the foot of a column; none named as left
+// out in the log.
+TEST(PageLayout, AxisTableOptionsAreDrawn) {
+    // tabgap: Gap is missing on every row.
+    const std::string series = "proc qvplot data=tabgap; series x=Month y=Amount; ";
+    const Page dropped = runPage(series + "xaxistable Amount Gap / location=inside droponmissing; run;");
+    EXPECT_EQ(dropped.words("axis table labels"), std::vector<std::string>{"Amount"});
+    const Page kept = runPage(series + "xaxistable Amount Gap / location=inside; run;");
+    EXPECT_EQ(kept.words("axis table labels"), (std::vector<std::string>{"Amount", "Gap"}));
+    // The dropped row leaves no room: the Amount row moves down to the margin's edge.
+    ASSERT_EQ(dropped.plots.size(), 1u);
+    ASSERT_EQ(kept.plots.size(), 1u);
+    double lowestDropped = 0, lowestKept = 0;
+    for (const auto& t : dropped.textsOf("margin AXISTABLE")) lowestDropped = std::max(lowestDropped, t.y);
+    for (const auto& t : kept.textsOf("margin AXISTABLE")) lowestKept = std::max(lowestKept, t.y);
+    EXPECT_GT(lowestDropped, lowestKept + 10);
+
+    const std::string column = "proc qvplot data=msales; series x=Month y=Amount; yaxistable Amount / location=inside position=right ";
+    const Page looks = runPage(column + "valuehalign=left valueattrs=(size=10pt weight=bold color=red) "
+                                       "labelattrs=(style=italic color=blue) labelpos=bottom; run;");
+    const auto values = looks.textsOf("margin AXISTABLE");
+    ASSERT_EQ(values.size(), 6u);
+    for (const auto& v : values) {
+        EXPECT_EQ(v.colour, 0xFF0000u) << v.text;
+        EXPECT_TRUE(v.bold) << v.text;
+        EXPECT_NEAR(v.size, 10 * 96.0 / 72, 0.01) << v.text;
+        EXPECT_EQ(v.anchor, draw::Anchor::Start) << v.text;
+        EXPECT_NEAR(v.x, values[0].x, 1e-9) << v.text;  // one left edge
+    }
+    const auto label = looks.textsOf("axis table labels");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].colour, 0x0000FFu);
+    EXPECT_TRUE(label[0].italic);
+    // At the foot of its column, below every value.
+    for (const auto& v : values) EXPECT_GT(label[0].y - label[0].size, v.y) << v.text;
+    const Page right = runPage(column + "valuehalign=right; run;");
+    const auto rightValues = right.textsOf("margin AXISTABLE");
+    ASSERT_EQ(rightValues.size(), 6u);
+    for (const auto& v : rightValues) EXPECT_EQ(v.anchor, draw::Anchor::End) << v.text;
+    // By default the label heads its column.
+    const Page plain = runPage(column + "; run;");
+    const auto head = plain.textsOf("axis table labels");
+    ASSERT_EQ(head.size(), 1u);
+    for (const auto& v : plain.textsOf("margin AXISTABLE")) EXPECT_LT(head[0].y, v.y - v.size) << v.text;
+    for (const Page* p : {&dropped, &kept, &looks, &right, &plain})
+        for (const char* option : {"LABELATTRS=", "VALUEATTRS=", "VALUEHALIGN=", "DROPONMISSING=", "LABELPOSITION="})
+            EXPECT_EQ(p->log.find(std::string("option ") + option), std::string::npos) << p->log;
+}
+
+// Turned texts of a text plot at the data's edges are drawn whole inside the plot area: the
+// axes leave them the room their turned extent takes (the picture check's r09 step 3).
+TEST(PageLayout, TurnedTextsOfATextPlotStayInsideThePlotArea) {
+    for (const char* program :
+         {"proc qvplot data=people; scatter x=Weight y=Height; "
+          "text x=Weight y=Height text=Name / position=right rotate=30 textattrs=(color=red size=14pt weight=bold); run;",
+          "proc qvplot data=people; text x=Weight y=Height text=Name / position=left rotate=-60 textattrs=(size=12pt); run;"}) {
+        const Page p = runPage(program);
+        ASSERT_EQ(p.plots.size(), 1u) << program;
+        const Box plot = p.plots[0];
+        const auto texts = p.textsOf("plot TEXTPLOT");
+        ASSERT_EQ(texts.size(), 6u) << program;  // the six people
+        for (const auto& t : texts) {
+            draw::TextStyle st;
+            st.size = t.size;
+            st.anchor = t.anchor;
+            st.bold = t.bold;
+            st.rotate = t.rotate;
+            EXPECT_NE(t.rotate, 0) << t.text;
+            const draw::TextBox b = draw::textBox(t.x, t.y, t.text, st);
+            EXPECT_GE(b.x, plot.x - 0.5) << program << " " << t.text;
+            EXPECT_LE(b.x + b.w, plot.x + plot.w + 0.5) << program << " " << t.text;
+            EXPECT_GE(b.y, plot.y - 0.5) << program << " " << t.text;
+            EXPECT_LE(b.y + b.h, plot.y + plot.h + 0.5) << program << " " << t.text;
+        }
+    }
+}
+
+// A long tick text at the right end of an axis is moved in to stay whole on the page.
+TEST(PageLayout, TickTextsAtTheEndsOfAnAxisStayOnThePage) {
+    const Page p = runPage("proc qvplot data=people; histogram Weight / binstart=-1e9; run;");
+    const auto ticks = p.textsOf("axis x");
+    ASSERT_GE(ticks.size(), 2u);
+    for (const auto& t : ticks) {
+        EXPECT_GE(t.left(), 0) << t.text;
+        EXPECT_LE(t.right(), p.width) << t.text;
+    }
+    EXPECT_EQ(p.log.find("990/73"), std::string::npos) << p.log;
+}
+
 TEST(PageLayout, RowAxisTableOfPanelsStandsInAStripBesideTheData) {
     const Page p = runPage("proc qvpanel data=msales; panelby Region / columns=2; series x=Month y=Amount / markers; "
                            "rowaxistable Amount / stat=sum; run;");

@@ -23,29 +23,6 @@
 
 namespace minihost::output::draw {
 
-std::string cleanUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c >= 0x20 || c == '\t') out += static_cast<char>(c == '\t' ? ' ' : c);
-            ++i;
-            continue;
-        }
-        const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= text.size();
-        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out.append(text.substr(i, static_cast<std::size_t>(len)));
-        i += static_cast<std::size_t>(len);
-    }
-    return out;
-}
 
 namespace {
 
@@ -265,7 +242,6 @@ bool markerPath(cairo_t* cr, std::string_view sym, double x, double y, double r)
     return shape.closed;
 }
 
-void selectFont(cairo_t* cr, double size, bool bold, bool italic, const std::string& face);
 
 // A character drawn as a marker: filled in the marker's colour, `size` high times its scale,
 // centred on (x, y) (then shifted by its offsets, in parts of that height) and turned.
@@ -314,11 +290,6 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
     cairo_stroke(cr);
 }
 
-void selectFont(cairo_t* cr, double size, bool bold, bool italic = false, const std::string& face = {}) {
-    cairo_select_font_face(cr, face.empty() ? kFontFamily : face.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, boundedSize(size, kMaxTextSize));
-}
 
 
 // Cairo keeps a font as the first surface to use it asked for (its hinting): each picture first
@@ -336,11 +307,6 @@ void prepareFonts() {
     cairo_surface_destroy(surface);
 }
 
-cairo_t* measuringContext() {
-    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    static cairo_t* cr = cairo_create(surface);
-    return cr;
-}
 
 void drawText(cairo_t* cr, const FigureOp& op) {
     const TextStyle& st = op.textStyle;
@@ -954,14 +920,6 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row) 
     return op;
 }
 
-double textWidth(const std::string& text, double size, bool bold) {
-    cairo_t* cr = measuringContext();
-    selectFont(cr, size, bold);
-    cairo_text_extents_t ext;
-    const std::string clean = cleanUtf8(text);
-    cairo_text_extents(cr, clean.c_str(), &ext);
-    return ext.x_advance;
-}
 
 double deviceScale(const Figure& figure, double resolution) {
     if (!std::isfinite(resolution)) resolution = 96;

@@ -7,15 +7,12 @@
 #include <string_view>
 
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/text_measure.h"
 
 namespace minihost::output::draw {
 
 // The font every text is drawn in.
-inline constexpr const char* kFontFamily = "DejaVu Sans";
 
-// Text with valid UTF-8 only (cairo draws nothing for invalid text): bad bytes become '?',
-// control characters are dropped.
-std::string cleanUtf8(std::string_view text);
 
 // Resolution limits: below or above, the nearer one is used.
 inline constexpr double kMinResolution = 24;

@@ -268,7 +268,13 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
                 const double room = std::min(std::max(below, tickSize) , t.position - std::max(box.x, 0.0)) / 0.71;
                 text = fitText(text, tickSize, false, std::max(room, 0.0));
             }
-            fig_.text(t.position, plot.y + plot.h + 6 + tickSize, text, xt);
+            // An upright text at an end of the axis stays on the page (moved in, whole).
+            double at = t.position;
+            if (xt.rotate == 0) {
+                const double half = draw::textWidth(text, xt.size, xt.bold) / 2;
+                at = std::clamp(at, std::min(half, fig_.width / 2), std::max(fig_.width - half, fig_.width / 2));
+            }
+            fig_.text(at, plot.y + plot.h + 6 + tickSize, text, xt);
         }
         const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelRoom) : 0;
         for (std::size_t k = 0; k < xLines.size(); ++k)

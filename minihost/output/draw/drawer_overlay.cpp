@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "minihost/output/draw/axis_table_look.h"
 #include "minihost/output/draw/graph_drawer_impl.h"
 
 namespace minihost::output::draw::drawer {
@@ -166,9 +167,15 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const Statement& c : st->children) {
             if (c.info().cls != tmpl::StatementClass::Plot) continue;
             PlotShapes shapes = plotShapes(ctx_, c, mask, 0, false, statements);
+            // dropOnMissing=true: a table without a value takes no room and has no label.
+            const AxisTableLook look = c.keyword == Keyword::AxisTable ? axisTableLook(ctx_, c) : AxisTableLook{};
+            if (look.dropOnMissing && axisTableEmpty(shapes)) continue;
             double widest = 0;
             for (const Shape& sh : shapes.shapes) {
-                if (m.side && sh.kind == Shape::Text) widest = std::max(widest, draw::textWidth(displayText(sh.text), 8));
+                if (m.side && sh.kind == Shape::Text) {
+                    const TextStyle st = axisTableValueStyle(sh);
+                    widest = std::max(widest, draw::textWidth(displayText(sh.text), st.size, st.bold));
+                }
                 if (!m.side)
                     for (const auto& pt : sh.points) sx.add(pt.first);
             }
@@ -192,15 +199,17 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 // Apart from the data by a gap, so that the row labels keep clear of the tick
                 // texts at the data's edge.
                 m.gap = 5;
-                double w = draw::textWidth(tableRowLabel(c), 8);
+                double w = draw::textWidth(tableRowLabel(c), look.label.size, look.label.bold);
                 if (!tableRowLabel(c).empty())
-                    for (const std::string& k : classes) w = std::max(w, draw::textWidth(displayText(k), 8));
-                double& side = upperText(ctx_.word(c.option("labelposition"))) == "MAX" ? rowLabelsRight : rowLabelsLeft;
+                    for (const std::string& k : classes)
+                        w = std::max(w, draw::textWidth(displayText(k), look.label.size, look.label.bold));
+                double& side = look.labelAtMax ? rowLabelsRight : rowLabelsLeft;
                 side = std::max(side, w);
             }
             m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
             // A column at the side is as wide as its heading too.
-            if (m.side && c.keyword == Keyword::AxisTable) widest = std::max(widest, draw::textWidth(tableRowLabel(c), 8));
+            if (m.side && c.keyword == Keyword::AxisTable)
+                widest = std::max(widest, draw::textWidth(tableRowLabel(c), look.label.size, look.label.bold));
             m.width += widest + 8;
             m.widths.push_back(widest + 8);
             m.classes.push_back(std::move(classes));
@@ -413,25 +422,30 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
         }
     }
-    // A column of axis table values at the side with a heading: the data start below the
-    // heading's line (the same room in every cell of a panel).
-    bool headed = false;
+    // A column of axis table values at the side with a heading: the data keep clear of the
+    // heading's line, at the top or the bottom as labelPosition= puts it (the same room in
+    // every cell of a panel).
+    bool headedTop = false, headedBottom = false;
     for (const Margin& m : margins)
         for (const auto& [statement, shapes] : m.plots)
-            headed = headed || (m.side && statement->keyword == Keyword::AxisTable && !tableRowLabel(*statement).empty());
-    if (headed && ay.type != AxisType::Discrete) {
-        (ay.reverse ? yLow : yHigh) += 12;
+            if (m.side && statement->keyword == Keyword::AxisTable && !tableRowLabel(*statement).empty())
+                (axisTableLook(ctx_, *statement).labelAtMax != ay.reverse ? headedTop : headedBottom) = true;
+    if ((headedTop || headedBottom) && ay.type != AxisType::Discrete) {
+        if (headedTop) (ay.reverse ? yLow : yHigh) += 12;
+        if (headedBottom) (ay.reverse ? yHigh : yLow) -= 12;
         sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
     }
-    // Texts standing beyond the data (bar labels, stack totals, box statistics) are drawn whole
-    // inside the wall: where one reaches past an edge of the wall, the scale across that edge
+    // Texts standing beyond the data (bar labels, stack totals, box statistics, the texts of a
+    // text plot) are drawn whole inside the wall: where one reaches past an edge of the wall
+    // (measured as drawn, turned texts by their turned extent), the scale across that edge
     // leaves it the room (a few rounds, as each new scale moves the texts again).
     for (int round = 0; round < 4; ++round) {
         double needL = 0, needR = 0, needT = 0, needB = 0;
         for (std::size_t i = 0; i < domain.size(); ++i) {
             if (onX2[i] || onY2[i]) continue;
             for (const Shape& sh : domain[i].shapes) {
-                if (sh.kind != Shape::Text || sh.text.empty() || (sh.cssClass != "datalabel" && sh.cssClass != "box-stat"))
+                if (sh.kind != Shape::Text || sh.text.empty() ||
+                    (sh.cssClass != "datalabel" && sh.cssClass != "box-stat" && sh.cssClass != "text"))
                     continue;
                 const auto x = sx.map(sh.points[0].first), y = sy.map(sh.points[0].second);
                 if (!x || !y) continue;
@@ -451,7 +465,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                     if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
                     const auto x = sx.map(sh.points[0].first);
                     if (!x) continue;
-                    const double half = draw::textWidth(displayText(sh.text), 8, sh.bold) / 2;
+                    const TextStyle st = axisTableValueStyle(sh);
+                    const double half = draw::textWidth(displayText(sh.text), st.size, st.bold) / 2;
                     needL = std::max(needL, plot.x + 1 - (*x - half));
                     needR = std::max(needR, *x + half - (plot.x + plot.w - 1));
                 }
@@ -498,7 +513,19 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         fig_.part = "plot " + upperText(plots[i]->info().name);
         const Scale& px = onX2[i] ? sx2 : sx;
         const Scale& py = onY2[i] ? sy2 : sy;
-        for (const Shape& s : shown[i].shapes) drawShape(s, px, py, plot);
+        // A column of table values in a cell of its own stands where valueHAlign= puts it.
+        const Anchor align = table && share->vertical && plots[i]->keyword == Keyword::AxisTable
+                                 ? axisTableLook(ctx_, *plots[i]).valueAlign
+                                 : Anchor::Middle;
+        for (const Shape& s : shown[i].shapes) {
+            if (align == Anchor::Middle || s.kind != Shape::Text) {
+                drawShape(s, px, py, plot);
+            } else if (const auto y = py.map(s.points[0].second)) {
+                TextStyle st = axisTableValueStyle(s);
+                st.anchor = align;
+                fig_.text(align == Anchor::Start ? plot.x + 4 : plot.x + plot.w - 4, *y, displayText(s.text), st);
+            }
+        }
         // A layer placed on this cell's rows and scales.
         auto placed = [&](auto layer) {
             layer.mask = maskPtr;
@@ -521,26 +548,30 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 (m.left ? leftAt : rightAt) += m.left ? w : -w;
                 for (std::size_t j = 0; j < m.plots.size(); ++j) {
                     const auto& [statement, shapes] = m.plots[j];
-                    const double x = columnAt + m.widths[j] * narrow / 2;
-                    columnAt += m.widths[j] * narrow;
+                    const double columnW = m.widths[j] * narrow, x = columnAt + columnW / 2;
+                    const AxisTableLook look =
+                        statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
+                    // valueHAlign=: the values stand at the middle of their column, or at its
+                    // left or right edge (4 px in).
+                    const double valueX = look.valueAlign == Anchor::Start ? columnAt + 4
+                                          : look.valueAlign == Anchor::End ? columnAt + columnW - 4
+                                                                           : x;
+                    columnAt += columnW;
                     fig_.part = "margin " + upperText(statement->info().name);
                     for (const Shape& sh : shapes.shapes) {
                         if (sh.kind != Shape::Text) continue;
-                        TextStyle st;
-                        st.size = 8;
-                        st.colour = sh.style.color;
-                        st.bold = sh.bold;
-                        st.italic = sh.italic;
-                        if (auto y = sy.map(sh.points[0].second)) fig_.text(x, *y + 3, displayText(sh.text), st);
+                        TextStyle st = axisTableValueStyle(sh);
+                        st.anchor = look.valueAlign;
+                        if (auto y = sy.map(sh.points[0].second)) fig_.text(valueX, *y + 3, displayText(sh.text), st);
                     }
-                    // Its heading (its label) at the top of its column.
+                    // Its heading (its label) at the top of its column, or at its foot where
+                    // labelPosition= names the axis's end that lies there.
                     if (statement->keyword != Keyword::AxisTable) continue;
                     if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
                         fig_.part = "axis table labels";
-                        TextStyle st;
-                        st.size = 8;
-                        st.colour = styleElement("GraphLabelText")->color;
-                        fig_.text(x, plot.y + 10, fitText(heading, st.size, false, m.widths[j] * narrow), st);
+                        const bool atTop = look.labelAtMax != ay.reverse;
+                        fig_.text(x, atTop ? plot.y + 10 : plot.y + plot.h - 3,
+                                  fitText(heading, look.label.size, look.label.bold, columnW), look.label);
                     }
                 }
                 continue;
@@ -567,11 +598,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
                     if (sh.kind == Shape::Text) {
-                        TextStyle st;
-                        st.size = 8;
-                        st.colour = sh.style.color;
-                        st.bold = sh.bold;
-                        st.italic = sh.italic;
+                        const TextStyle st = axisTableValueStyle(sh);
                         // A value at an end of its row stays within the row (clear of the row
                         // labels and of the cell beside).
                         const std::string text = displayText(sh.text);
@@ -588,13 +615,12 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 // have them, in the room kept there: elsewhere they would cover the values of
                 // the cell beside.
                 if (statement->keyword != Keyword::AxisTable) continue;
-                const bool atEnd = upperText(ctx_.word(statement->option("labelposition"))) == "MAX";
+                const AxisTableLook look = axisTableLook(ctx_, *statement);
+                const bool atEnd = look.labelAtMax;
                 if (panelAxes_.active && !axisTexts(false, atEnd)) continue;
                 if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
                     fig_.part = "axis table labels";
-                    TextStyle st;
-                    st.size = 8;
-                    st.colour = styleElement("GraphLabelText")->color;
+                    TextStyle st = look.label;
                     st.anchor = atEnd ? Anchor::Start : Anchor::End;
                     const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
                     // On the first line of its row.
@@ -606,7 +632,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         }
     }
     if (!table) drawWall(layout, plot, false);
-    if (table) drawTableLabels(plots, plot, sy);
+    if (table) drawTableLabels(plots, plot, sy, ay.reverse);
     std::vector<const Statement*> notes;
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
@@ -742,12 +768,14 @@ double GraphDrawer::tableLabelWidth(const std::vector<const Statement*>& plots) 
     for (const Statement* s : plots) {
         if (s->keyword != Keyword::AxisTable || (!s->option("x") && s->option("y"))) continue;
         const int cc = ctx_.roleColumn(*s, "class"), vc = ctx_.roleColumn(*s, "value");
+        const AxisTableLook look = axisTableLook(ctx_, *s);
+        if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
         if (cc >= 0) {
             for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
-                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), 8));
+                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), look.label.size, look.label.bold));
         } else if (vc >= 0) {
             const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
-            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, 8));
+            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label.size, look.label.bold));
         }
     }
     return widest;
@@ -755,27 +783,30 @@ double GraphDrawer::tableLabelWidth(const std::vector<const Statement*>& plots) 
 
 // The row labels of a row of axis tables (display=(label)): beside each class's row its class
 // value, else the value's label, at the start (labelPosition=min) or the end of the row.
-void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy) {
+void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy,
+                                  bool yReversed) {
     const std::string saved = fig_.part;
     fig_.part = "axis table labels";
-    TextStyle st;
-    st.size = 8;
-    st.colour = styleElement("GraphLabelText")->color;
     for (const Statement* s : plots) {
         if (s->keyword != Keyword::AxisTable) continue;
+        const AxisTableLook look = axisTableLook(ctx_, *s);
+        if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
+        TextStyle st = look.label;
         const Value* display = s->option("display");
         if (!s->option("x") && s->option("y")) {
-            // A column of values: its label above it.
+            // A column of values: its label above it, or below it where labelPosition= names
+            // the axis's end that lies there.
             const int vc = ctx_.roleColumn(*s, "value");
             if (vc < 0 || (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos)) continue;
             const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
-            st.anchor = Anchor::Middle;
-            fig_.text(row.x + row.w / 2, row.y - 4, fitText(displayText(c.label.empty() ? c.name : c.label), st.size, false, row.w + 8), st);
+            const bool atTop = look.labelAtMax != yReversed;
+            fig_.text(row.x + row.w / 2, atTop ? row.y - 4 : row.y + row.h + st.size + 2,
+                      fitText(displayText(c.label.empty() ? c.name : c.label), st.size, st.bold, row.w + 8), st);
             break;
         }
         const std::string rowLabel = tableRowLabel(*s);
         if (rowLabel.empty()) continue;
-        const bool atEnd = upperText(ctx_.word(s->option("labelposition"))) == "MAX";
+        const bool atEnd = look.labelAtMax;
         st.anchor = atEnd ? Anchor::Start : Anchor::End;
         const double x = atEnd ? row.x + row.w + 6 : row.x - 6;
         if (sy.type() == AxisType::Discrete) {
@@ -787,6 +818,14 @@ void GraphDrawer::drawTableLabels(const std::vector<const Statement*>& plots, co
         break;  // one set of labels a row
     }
     fig_.part = saved;
+}
+
+bool GraphDrawer::tableHoldsNoValue(const Statement& table) const {
+    const int vc = ctx_.roleColumn(table, "value");
+    if (vc < 0) return true;
+    for (int64_t r = 0; r < ctx_.rowsOf(vc); ++r)
+        if (!ctx_.cellMissing(vc, r)) return false;
+    return true;
 }
 
 std::string GraphDrawer::tableRowLabel(const Statement& table) const {

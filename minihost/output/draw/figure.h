@@ -15,6 +15,7 @@
 #include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/row_set.h"
 #include "minihost/output/draw/style.h"
+#include "minihost/output/draw/text_measure.h"
 
 namespace minihost::output::draw {
 
@@ -181,8 +182,6 @@ private:
     double column_ = 0;
 };
 
-// Width of a text as drawn (the back end's font measure).
-double textWidth(const std::string& text, double size, bool bold = false);
 
 // The points of a polyline that show at 1/4 pixel: of each run of points inside one column of
 // that width, the first, lowest, highest and last in their order.

@@ -32,7 +32,6 @@ using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
 
-inline double textWidth(std::string_view text, double size) { return static_cast<double>(text.size()) * size * 0.55; }
 
 // The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
 // that fits).
@@ -199,11 +198,13 @@ private:
                      const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr);
 
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
-    void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy);
+    void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy, bool yReversed);
     double tableLabelWidth(const std::vector<const Statement*>& plots) const;
     // The row label of an axis table: label=, else its value's label or name; "" when
     // display= leaves labels out.
     std::string tableRowLabel(const Statement& table) const;
+    // Whether every row of a table's value column is missing (dropOnMissing= drops it).
+    bool tableHoldsNoValue(const Statement& table) const;
     // The lines a row of axis tables needs: one, or one per class value (at most 20).
     std::size_t tableLines(const Statement& cell) const;
 

@@ -14,6 +14,7 @@
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 #include "minihost/output/draw/plot_builder.h"
+#include "minihost/output/draw/text_look.h"
 
 namespace minihost::output::draw::plots {
 
@@ -66,6 +67,11 @@ void StripPlots::axisTable() {
             break;
         }
     };
+    // valueAttrs=: the look of every value (a style element, members, or both), under the looks
+    // of the groups above.
+    const Value* valueAttrs = s.option("valueattrs");
+    const StyleElement valueStyle = applyAttrs(*styleElement("GraphValueText"), valueAttrs);
+    const TextStyle valueLook = textLookOf(ctx, valueAttrs, valueStyle.color);
     // stat=sum or mean: one value per place (axis value and class), the sum or mean of the
     // values there, in the look of the place's first row; else each row's own value.
     const std::string stat = upperText(ctx.word(s.option("stat")));
@@ -98,9 +104,17 @@ void StripPlots::axisTable() {
         }
         t.points = {vertical ? std::make_pair(across, at) : std::make_pair(at, across)};
         t.text = shownText(vc, r);  // in its variable's format when it has one
-        t.style = *styleElement("GraphValueText");
+        t.style = valueStyle;
+        t.bold = valueLook.bold;
+        t.italic = valueLook.italic;
         if (tg >= 0) groupLook(textKeys, textLooks, ctx.cellText(tg, r), false, t);
         if (cg >= 0) groupLook(colourKeys, colourLooks, ctx.cellText(cg, r), true, t);
+        if (valueAttrs) {
+            t.look = valueLook;
+            t.look->colour = t.style.color;
+            t.look->bold = t.bold;
+            t.look->italic = t.italic;
+        }
         t.cssClass = "axistable";
         out.shapes.push_back(std::move(t));
     }

@@ -13,38 +13,11 @@
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 #include "minihost/output/draw/plot_builder.h"
+#include "minihost/output/draw/text_look.h"
 
 namespace minihost::output::draw::plots {
 
-namespace {
-
-// Sizes a text attribute may ask for, in pixels.
-constexpr double kSmallestText = 4, kLargestText = 72;
-
-// A member of an attribute list (TextAttrs=(Size=14pt ...) or TextAttrs=GraphDataText(...)).
-const Value* member(const Value* attrs, std::string_view name) {
-    if (!attrs || (attrs->kind != ValueKind::List && attrs->kind != ValueKind::Call)) return nullptr;
-    const Value* found = nullptr;
-    for (const tmpl::Item& item : attrs->items)
-        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
-    return found;
-}
-
-}  // namespace
-
-TextStyle TextPlots::textLook(const Value* attrs, uint32_t colour) const {
-    TextStyle st;
-    st.size = 8;
-    st.colour = colour;
-    if (const Value* size = member(attrs, "size")) {
-        const double px = pixels(*size, 0);
-        if (px > 0) st.size = std::clamp(px, kSmallestText, kLargestText);
-    }
-    if (const Value* w = member(attrs, "weight")) st.bold = upperText(ctx.word(w)) == "BOLD";
-    if (const Value* slant = member(attrs, "style")) st.italic = upperText(ctx.word(slant)) == "ITALIC";
-    if (const Value* family = member(attrs, "family")) st.family = fontFace(ctx.word(family));
-    return st;
-}
+TextStyle TextPlots::textLook(const Value* attrs, uint32_t colour) const { return textLookOf(ctx, attrs, colour); }
 
 void TextPlots::texts() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), tc = ctx.roleColumn(s, "text");

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/output/draw/text_measure.h"
 #include "minihost/output/template_compiler.h"
 
 namespace minihost::output::draw {
@@ -18,10 +19,7 @@ namespace minihost::output::draw {
 // the largest, so that no size an option gives can make a picture cost without bound.
 constexpr double kMaxMarkerSize = 256;
 constexpr double kMaxLineWidth = 64;
-constexpr double kMaxTextSize = 256;
 
-// A size as drawn: held to [0, maximum]; not a number gives 0.
-inline double boundedSize(double size, double maximum) { return size > 0 ? std::min(size, maximum) : 0; }
 
 // A character drawn as a marker (a SymbolChar definition): its UTF-8 text, its size as a part
 // of the marker size, its turn in degrees, its shift in parts of its size, and its font look.

@@ -1,0 +1,38 @@
+#include "minihost/output/draw/axis_table_look.h"
+
+#include "minihost/output/draw/style.h"
+#include "minihost/output/draw/text_look.h"
+
+namespace minihost::output::draw {
+
+AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table) {
+    AxisTableLook look;
+    const tmpl::Value* attrs = table.option("labelattrs");
+    look.label = textLookOf(ctx, attrs, applyAttrs(*styleElement("GraphLabelText"), attrs).color);
+    const std::string align = upperText(ctx.word(table.option("valuehalign")));
+    if (align == "LEFT" || align == "START") look.valueAlign = Anchor::Start;
+    else if (align == "RIGHT") look.valueAlign = Anchor::End;
+    look.labelAtMax = upperText(ctx.word(table.option("labelposition"))) == "MAX";
+    look.dropOnMissing = upperText(ctx.word(table.option("droponmissing"))) == "TRUE";
+    return look;
+}
+
+TextStyle axisTableValueStyle(const Shape& value) {
+    TextStyle st;
+    st.size = 8;
+    st.colour = value.style.color;
+    st.bold = value.bold;
+    st.italic = value.italic;
+    if (value.look) st = *value.look;
+    st.anchor = Anchor::Middle;
+    st.rotate = 0;
+    return st;
+}
+
+bool axisTableEmpty(const PlotShapes& shapes) {
+    for (const Shape& sh : shapes.shapes)
+        if (sh.kind == Shape::Text && !sh.text.empty()) return false;
+    return true;
+}
+
+}  // namespace minihost::output::draw

@@ -1,0 +1,14 @@
+// The look of a text from a text attribute list (TextAttrs=, LabelAttrs=, ValueAttrs=).
+#pragma once
+#include <cstdint>
+
+#include "minihost/output/draw/draw_context.h"
+
+namespace minihost::output::draw {
+
+// What the members of `attrs` (TextAttrs=(Size=14pt ...) or LabelAttrs=GraphDataText(...)) set
+// of a text in `colour` (the caller resolves the colour, element and Color= alike): its size
+// (8 px unless Size= says, bounded), weight, style and family. Null attrs: 8 px in `colour`.
+TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t colour);
+
+}  // namespace minihost::output::draw

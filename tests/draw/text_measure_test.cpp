@@ -1,0 +1,37 @@
+// The one measure of text: the font's widths, the same from every thread and every call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "minihost/output/draw/text_measure.h"
+
+namespace {
+
+namespace draw = minihost::output::draw;
+
+TEST(TextMeasure, MeasuresWithTheFontAlikeFromEveryThread) {
+    // The font's widths, not a count of bytes: "iiii" is narrower than "WWWW", bold wider.
+    EXPECT_LT(draw::textWidth("iiii", 10), draw::textWidth("WWWW", 10));
+    EXPECT_GT(draw::textWidth("Weights of the patients", 12, true), draw::textWidth("Weights of the patients", 12));
+    EXPECT_NEAR(draw::textWidth("Weight", 20), 2 * draw::textWidth("Weight", 10), 4);  // hinted widths
+    EXPECT_EQ(draw::textWidth("", 10), 0);
+    // Measured at once on eight threads (each with its own context, sharing the kept widths):
+    // every thread finds the widths of one thread alone.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; ++i) texts.push_back("Label " + std::to_string(i * 7919));
+    std::vector<double> alone;
+    for (const std::string& t : texts) alone.push_back(draw::textWidth(t, 9, true));
+    std::vector<std::vector<double>> found(8);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < found.size(); ++k)
+        threads.emplace_back([&, k] {
+            for (const std::string& t : texts) found[k].push_back(draw::textWidth(t, 9, true));
+            for (const std::string& t : texts) draw::textWidth(t + "x", 9 + static_cast<double>(k), false);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& widths : found) EXPECT_EQ(widths, alone);
+}
+
+}  // namespace
