@@ -9,14 +9,88 @@
 
 namespace minihost::output::draw::drawer {
 
+namespace {
+constexpr double kTickSize = 8.5, kLabelSize = 10;
+}  // namespace
+
 void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                               const Mask& maskPtr, const std::string& header, OverlayShare* share) {
     const bool table = share && tableOnly(layout);
     const RowSet& mask = RowSet::orAll(maskPtr.get());
     const bool inPanel = !mask.every();
-    // Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of
-    // the rows drawn.
-    const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
+    const std::vector<const Statement*> plots = overlayPlots(statements, inPanel);
+    OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel);
+    OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes), table, share);
+    OverlayScales scales = overlayScales(layout, statements, shapes, axes);
+    // After the scales are kept for a panel page's other cells: what follows is this cell's own.
+    const std::vector<PlotShapes>& domain = overlayDomain(shapes);
+    const InnerMargins margins = innerMargins(statements, mask, scales.sx);
+    if (share && share->measure) share->x.merge(scales.sx);
+    if (share && !share->measure) scales.sx.merge(share->x);
+    prepareScale(scales.sx, axes.ax);
+    prepareScale(scales.sy, axes.ay);
+    prepareScale(scales.sx2, axes.ax2);
+    prepareScale(scales.sy2, axes.ay2);
+    const DataRoom room = dataRoom(shapes.shown);
+
+    // Room for tick texts and labels.
+    Box plot = box;
+    if (!header.empty()) {
+        plot.y += 14;
+        plot.h -= 14;
+    }
+    const AxesRoom around = axesRoom(axes, scales, margins, plot, box, room.outside);
+    if (panelAxes_.measure) {
+        panelAxes_.left = around.left;
+        panelAxes_.right = around.right;
+        panelAxes_.bottom = around.bottom;
+        panelAxes_.top = around.top;
+        return;
+    }
+    if (share && share->measure) {
+        share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : around.left);
+        share->right = std::max(share->right, around.right);
+        return;
+    }
+    plot = overlayPlotArea(plot, around, box, table, share);
+    if (plot.w < 10 || plot.h < 10) return;
+    const DataSpan data = fitOverlayScales(scales, axes, domain, margins, room, plot);
+
+    lastPlot_ = plot;
+    if (!header.empty()) panelHeader(header, {plot.x, box.y + 1, plot.w, 13}, false);
+    if (!table) drawWall(layout, plot, true);
+    if (axes.useX2) drawGrid(plot, scales.sx2, axes.ax2, true);
+    if (axes.useY2) drawGrid(plot, scales.sy2, axes.ay2, false);
+    drawGridAndAxes(plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize, box);
+    if (axes.useX2 && !axes.ax2.hidden) drawSecondaryAxis(plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize);
+    if (axes.useY2 && !axes.ay2.hidden) drawSecondaryAxis(plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize);
+    // A row of table values is not cut at the ends of its row. The data keep out of the strips
+    // of inner margins along the top and bottom (bars do not run through their tables).
+    if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
+    drawOverlayPlots(plots, shapes.shown, axes, scales, plot, table && share->vertical, maskPtr);
+    if (!table) fig_.endClip();
+    drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse);
+    if (!table) drawWall(layout, plot, false);
+    if (table) drawTableLabels(plots, plot, scales.sy, axes.ay.reverse);
+    std::vector<const Statement*> notes;
+    for (const Statement* st : statements)
+        if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
+    drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
+    drawInsideLegends(statements, plot);
+    for (const Statement* st : statements)
+        if (st->keyword == Keyword::Layout) drawInset(*st, plot);
+    if (!panelInset_.lines.empty())
+        drawInsetBox(panelInset_, plot);
+    double py = plot.y + 4;
+    for (std::size_t i = 0; i < plots.size(); ++i)
+        if (shapes.shown[i].placeholder) {
+            placeholder(std::string(plots[i]->info().name), plot.x + 4, py, false);
+            py += 16;
+        }
+}
+
+std::vector<const Statement*> GraphDrawer::overlayPlots(const std::vector<const Statement*>& statements,
+                                                        bool inPanel) const {
     std::vector<const Statement*> plots;
     for (const Statement* s : statements) {
         if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
@@ -27,54 +101,71 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         if (inPanel && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
         plots.push_back(s);
     }
+    return plots;
+}
+
+// Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of the
+// rows drawn.
+GraphDrawer::OverlayShapes GraphDrawer::overlayShapes(const Statement& layout,
+                                                      const std::vector<const Statement*>& statements,
+                                                      const std::vector<const Statement*>& plots, const RowSet& mask,
+                                                      bool inPanel) {
+    OverlayShapes out;
+    const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
     // columnDataRange=union) takes that axis's domain from those cells' rows.
-    const bool split = panelDomainX_ || panelDomainY_;
+    out.split = panelDomainX_ || panelDomainY_;
     // The cells of a panel page without split ranges share one domain over every row.
-    const bool shareDomain = sharePanelDomain_ && !split && inPanel;
-    const bool reuseDomain = shareDomain && panelDomain_ && panelDomain_->layout == &layout &&
-                             panelDomain_->statements == statements;
-    std::vector<PlotShapes> ownDomain, domainY, shown;
-    std::vector<PlotShapes>& domain = reuseDomain ? panelDomain_->domain : ownDomain;
+    out.shareDomain = sharePanelDomain_ && !out.split && inPanel;
+    out.reused = out.shareDomain && panelDomain_ && panelDomain_->layout == &layout &&
+                 panelDomain_->statements == statements;
+    std::vector<PlotShapes>& domain = out.reused ? panelDomain_->domain : out.own;
     std::size_t rank = 0;
     for (const Statement* s : plots) {
         // Bars sum their rows: over the rows of several panels they would add the panels up, so
         // their domain is that of each panel's bars.
         const bool sums = inPanel && !panelCells_.empty() && sumsRows(*s);
-        if (!reuseDomain)
+        if (!out.reused)
             domain.push_back(sums ? panelSumDomain(*s, panelDomainX_.get(), rank, cycle, statements)
                                   : plotShapes(ctx_, *s, RowSet::orAll(panelDomainX_.get()), rank, cycle, statements));
-        if (split)
-            domainY.push_back(sums ? panelSumDomain(*s, panelDomainY_.get(), rank, cycle, statements)
-                                   : plotShapes(ctx_, *s, RowSet::orAll(panelDomainY_.get()), rank, cycle, statements));
+        if (out.split)
+            out.domainY.push_back(sums ? panelSumDomain(*s, panelDomainY_.get(), rank, cycle, statements)
+                                       : plotShapes(ctx_, *s, RowSet::orAll(panelDomainY_.get()), rank, cycle, statements));
         // Marker and line layers read their rows through their own mask.
         const auto restrict = [](PlotShapes& p, const Mask& rows) {
             if (!rows) return;
             for (MarkerLayer& l : p.markerLayers) l.mask = rows;
             for (LineLayer& l : p.lineLayers) l.mask = rows;
         };
-        if (split) {
+        if (out.split) {
             restrict(domain.back(), panelDomainX_);
-            restrict(domainY.back(), panelDomainY_);
+            restrict(out.domainY.back(), panelDomainY_);
         }
         // A measuring pass looks at the axes only.
-        if (panelAxes_.measure) shown.emplace_back();
-        else shown.push_back(!inPanel ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        if (panelAxes_.measure) out.shown.emplace_back();
+        else out.shown.push_back(!inPanel ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
+    return out;
+}
+
+GraphDrawer::OverlayAxes GraphDrawer::overlayAxes(const Statement& layout, const std::vector<const Statement*>& plots,
+                                                  const std::vector<PlotShapes>& domain, bool table,
+                                                  const OverlayShare* share) {
+    OverlayAxes out;
     // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
     // the top and the right; without a plot on a primary axis, the secondary one serves both.
-    std::vector<bool> onX2, onY2;
     bool anyX1 = false, anyX2 = false, anyY1 = false, anyY2 = false;
     for (const Statement* st : plots) {
-        onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
-        onY2.push_back(upperText(ctx_.word(st->option("yaxis"))) == "Y2");
-        (onX2.back() ? anyX2 : anyX1) = true;
-        (onY2.back() ? anyY2 : anyY1) = true;
+        out.onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
+        out.onY2.push_back(upperText(ctx_.word(st->option("yaxis"))) == "Y2");
+        (out.onX2.back() ? anyX2 : anyX1) = true;
+        (out.onY2.back() ? anyY2 : anyY1) = true;
     }
-    const bool useX2 = anyX2 && anyX1, useY2 = anyY2 && anyY1;
-    if (!useX2) onX2.assign(onX2.size(), false);
-    if (!useY2) onY2.assign(onY2.size(), false);
+    out.useX2 = anyX2 && anyX1;
+    out.useY2 = anyY2 && anyY1;
+    if (!out.useX2) out.onX2.assign(out.onX2.size(), false);
+    if (!out.useY2) out.onY2.assign(out.onY2.size(), false);
     struct AxisFacts {
         bool category = false, zero = false;
         std::string label;
@@ -82,8 +173,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     } fx[2], fy[2];
     for (std::size_t i = 0; i < domain.size(); ++i) {
         const PlotShapes& p = domain[i];
-        AxisFacts& x = fx[onX2[i]];
-        AxisFacts& y = fy[onY2[i]];
+        AxisFacts& x = fx[out.onX2[i]];
+        AxisFacts& y = fy[out.onY2[i]];
         x.category = x.category || p.categoryX;
         y.category = y.category || p.categoryY;
         x.zero = x.zero || p.zeroOnX;
@@ -93,73 +184,99 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         if (x.bins.empty()) x.bins = p.binTicksX;
         if (y.bins.empty()) y.bins = p.binTicksY;
     }
-    const bool catX = fx[0].category, catY = fy[0].category, zeroX = fx[0].zero, zeroY = fy[0].zero;
-    std::string xLabel = fx[0].label, yLabel = fy[0].label;
-    AxisSetup ax = pageAxisSetup(layout, "x", catX), ay = pageAxisSetup(layout, "y", catY);
-    if (!ax.label.empty()) xLabel = ax.label;
-    if (!ay.label.empty()) yLabel = ay.label;
-    AxisSetup ax2 = pageAxisSetup(layout, "x2", fx[1].category), ay2 = pageAxisSetup(layout, "y2", fy[1].category);
-    std::string x2Label = ax2.label.empty() ? fx[1].label : ax2.label;
-    std::string y2Label = ay2.label.empty() ? fy[1].label : ay2.label;
-    for (auto [a, facts] : {std::pair{&ax, &fx[0]}, {&ay, &fy[0]}, {&ax2, &fx[1]}, {&ay2, &fy[1]}}) a->binTicks = facts->bins;
-    Scale sx, sy, sx2, sy2;
-    if (reuseDomain) {
-        sx = panelDomain_->sx;
-        sy = panelDomain_->sy;
-        sx2 = panelDomain_->sx2;
-        sy2 = panelDomain_->sy2;
+    out.zeroX = fx[0].zero;
+    out.zeroY = fy[0].zero;
+    out.zeroX2 = fx[1].zero;
+    out.zeroY2 = fy[1].zero;
+    out.ax = pageAxisSetup(layout, "x", fx[0].category);
+    out.ay = pageAxisSetup(layout, "y", fy[0].category);
+    out.xLabel = out.ax.label.empty() ? fx[0].label : out.ax.label;
+    out.yLabel = out.ay.label.empty() ? fy[0].label : out.ay.label;
+    out.ax2 = pageAxisSetup(layout, "x2", fx[1].category);
+    out.ay2 = pageAxisSetup(layout, "y2", fy[1].category);
+    out.x2Label = out.ax2.label.empty() ? fx[1].label : out.ax2.label;
+    out.y2Label = out.ay2.label.empty() ? fy[1].label : out.ay2.label;
+    for (auto [a, facts] : {std::pair{&out.ax, &fx[0]}, {&out.ay, &fy[0]}, {&out.ax2, &fx[1]}, {&out.ay2, &fy[1]}})
+        a->binTicks = facts->bins;
+    if (table) {
+        out.ax.hidden = out.ay.hidden = true;
+        if (!share->vertical) out.ay.reverse = true;  // class rows from the top down
     }
-    for (std::size_t i = 0; !reuseDomain && i < domain.size(); ++i) {
-        Scale& tx = onX2[i] ? sx2 : sx;
-        Scale& ty = onY2[i] ? sy2 : sy;
+    // An axis shows the format of the variable of its first plot that has one, unless it gives
+    // its own: numbers along it, and numbers as categories (dates by month on a bar chart).
+    const auto variableFormat = [&](bool isX, bool second) {
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            if ((isX ? out.onX2[i] : out.onY2[i]) != second) continue;
+            int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
+            const bool horizontal = upperText(ctx_.word(plots[i]->option("orient"))) == "HORIZONTAL";
+            if (col < 0 && isX != horizontal) col = ctx_.roleColumn(*plots[i], "category");
+            if (const ValueFormat f = ctx_.columnFormat(col); !f.empty()) return f;
+        }
+        return ValueFormat{};
+    };
+    for (auto [a, isX, second] :
+         {std::tuple{&out.ax, true, false}, {&out.ay, false, false}, {&out.ax2, true, true}, {&out.ay2, false, true}})
+        if (a->format.empty()) a->format = variableFormat(isX, second);
+    return out;
+}
+
+// The scales over the domain shapes (a panel page's shared ones when its cells share them:
+// the first cell keeps them, and its domain shapes, for the others).
+GraphDrawer::OverlayScales GraphDrawer::overlayScales(const Statement& layout,
+                                                      const std::vector<const Statement*>& statements,
+                                                      OverlayShapes& shapes, const OverlayAxes& axes) {
+    OverlayScales out;
+    if (shapes.reused) {
+        out.sx = panelDomain_->sx;
+        out.sy = panelDomain_->sy;
+        out.sx2 = panelDomain_->sx2;
+        out.sy2 = panelDomain_->sy2;
+        return out;
+    }
+    const bool split = shapes.split;
+    for (std::size_t i = 0; i < shapes.own.size(); ++i) {
+        Scale& tx = axes.onX2[i] ? out.sx2 : out.sx;
+        Scale& ty = axes.onY2[i] ? out.sy2 : out.sy;
         Scale unusedX, unusedY;
-        for (const Shape& s : domain[i].shapes)
+        for (const Shape& s : shapes.own[i].shapes)
             for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){}) {
                 if (s.kind != Shape::RefY) tx.add(x);
                 if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
             }
-        for (const MarkerLayer& layer : domain[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
-        for (const LineLayer& layer : domain[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
+        for (const MarkerLayer& layer : shapes.own[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
+        for (const LineLayer& layer : shapes.own[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
         if (!split) continue;
-        for (const Shape& s : domainY[i].shapes)
+        for (const Shape& s : shapes.domainY[i].shapes)
             for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){})
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
-        for (const MarkerLayer& layer : domainY[i].markerLayers) addToScales(layer, unusedX, ty);
-        for (const LineLayer& layer : domainY[i].lineLayers) addToScales(layer, unusedX, ty);
+        for (const MarkerLayer& layer : shapes.domainY[i].markerLayers) addToScales(layer, unusedX, ty);
+        for (const LineLayer& layer : shapes.domainY[i].lineLayers) addToScales(layer, unusedX, ty);
     }
-    if (shareDomain && !reuseDomain) {
+    if (shapes.shareDomain) {
+        // The shapes move to the page: this cell's own list is left empty.
         panelDomain_ = std::make_unique<SharedDomain>();
         panelDomain_->layout = &layout;
         panelDomain_->statements = statements;
-        panelDomain_->domain = std::move(ownDomain);
-        panelDomain_->sx = sx;
-        panelDomain_->sy = sy;
-        panelDomain_->sx2 = sx2;
-        panelDomain_->sy2 = sy2;
+        panelDomain_->domain = std::move(shapes.own);
+        panelDomain_->sx = out.sx;
+        panelDomain_->sy = out.sy;
+        panelDomain_->sx2 = out.sx2;
+        panelDomain_->sy2 = out.sy2;
     }
-    // Inner margins: strips along the top or bottom inside the wall for axis tables and
-    // blocks on the overlay's x axis; the data take the rest of the height.
-    // Strips along the left or right (align=left or right) hold columns of values at their y
-    // positions, as wide as their widest text; the data take the rest of the width.
-    struct Margin {
-        bool top = false, side = false, left = false;
-        std::vector<std::pair<const Statement*, PlotShapes>> plots;
-        // Each plot's column (strips at the side: the plots stand side by side) and its rows
-        // (strips along the top or bottom: one row, or one a class value of an axis table).
-        std::vector<double> widths;
-        std::vector<std::vector<std::string>> classes;
-        std::vector<std::size_t> depths;  // the lines of each class row
-        double height = 0, width = 0;
-        double gap = 0;  // between the data and the rows of axis tables along the top or bottom
-    };
-    std::vector<Margin> margins;
-    double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
-    // The widest row labels of the axis tables in strips along the top or bottom, left of their
-    // rows or, with labelPosition=max, right of them.
-    double rowLabelsLeft = 0, rowLabelsRight = 0;
+    return out;
+}
+
+// Inner margins: strips along the top or bottom inside the wall for axis tables and blocks on
+// the overlay's x axis; the data take the rest of the height. Strips along the left or right
+// (align=left or right) hold columns of values at their y positions, as wide as their widest
+// text; the data take the rest of the width. The x values of strips along the top or bottom go
+// into `sx`.
+GraphDrawer::InnerMargins GraphDrawer::innerMargins(const std::vector<const Statement*>& statements,
+                                                    const RowSet& mask, Scale& sx) {
+    InnerMargins out;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
-        Margin m;
+        InnerMargin m;
         const std::string align = upperText(ctx_.word(st->option("align")));
         m.top = align == "TOP";
         m.side = align == "LEFT" || align == "RIGHT";
@@ -203,7 +320,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 if (!tableRowLabel(c).empty())
                     for (const std::string& k : classes)
                         w = std::max(w, draw::textWidth(displayText(k), look.label.size, look.label.bold));
-                double& side = look.labelAtMax ? rowLabelsRight : rowLabelsLeft;
+                double& side = look.labelAtMax ? out.rowLabelsRight : out.rowLabelsLeft;
                 side = std::max(side, w);
             }
             m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
@@ -216,143 +333,120 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             m.depths.push_back(depth);
             m.plots.emplace_back(&c, std::move(shapes));
         }
-        if (m.side) (m.left ? leftStrip : rightStrip) += m.width;
-        else (m.top ? topStrip : bottomStrip) += m.height + m.gap;
-        margins.push_back(std::move(m));
+        if (m.side) (m.left ? out.leftStrip : out.rightStrip) += m.width;
+        else (m.top ? out.topStrip : out.bottomStrip) += m.height + m.gap;
+        out.margins.push_back(std::move(m));
     }
-    if (share && share->measure) share->x.merge(sx);
-    if (share && !share->measure) sx.merge(share->x);
-    if (table) {
-        ax.hidden = ay.hidden = true;
-        if (!share->vertical) ay.reverse = true;  // class rows from the top down
-    }
-    // Categories: the tick list first, then as found (sorted when asked). In the rows' own
-    // order (the procedure has sorted them) the values found come first, then any tick
-    // value no row holds.
-    auto orderOf = [](const AxisSetup& a, const Scale& probe, AxisType t) {
-        if (t == AxisType::Discrete && a.internalOrder) {
-            Scale copy = probe;
-            copy.setDataOrder(true);
-            copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
-            std::vector<std::string> order = copy.categories();
-            for (const std::string& v : a.order)
-                if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
-            return order;
-        }
-        std::vector<std::string> order = a.order;
-        if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
-            Scale copy = probe;
-            copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
-            order = copy.categories();
-            std::sort(order.begin(), order.end());
-        }
-        return order;
-    };
+    return out;
+}
 
-    // An axis shows the format of the variable of its first plot that has one, unless it gives
-    // its own: numbers along it, and numbers as categories (dates by month on a bar chart).
-    const auto variableFormat = [&](bool isX, bool second) {
-        for (std::size_t i = 0; i < plots.size(); ++i) {
-            if ((isX ? onX2[i] : onY2[i]) != second) continue;
-            int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
-            const bool horizontal = upperText(ctx_.word(plots[i]->option("orient"))) == "HORIZONTAL";
-            if (col < 0 && isX != horizontal) col = ctx_.roleColumn(*plots[i], "category");
-            if (const ValueFormat f = ctx_.columnFormat(col); !f.empty()) return f;
-        }
-        return ValueFormat{};
-    };
-    for (auto [a, isX, second] : {std::tuple{&ax, true, false}, {&ay, false, false}, {&ax2, true, true}, {&ay2, false, true}})
-        if (a->format.empty()) a->format = variableFormat(isX, second);
-    prepareScale(sx, ax);
-    prepareScale(sy, ay);
-    prepareScale(sx2, ax2);
-    prepareScale(sy2, ay2);
-    // Room at the ends of numeric axes so that what is drawn at the ends of the data stays
-    // inside the plot area: half the largest marker (bubbles: the largest bubble), and above
-    // the data, a line for data labels.
-    double markerRoom = 6, labelRoom = 0;
+// Categories: the tick list first, then as found (sorted when asked). In the rows' own order
+// (the procedure has sorted them) the values found come first, then any tick value no row holds.
+std::vector<std::string> GraphDrawer::categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t) {
+    if (t == AxisType::Discrete && a.internalOrder) {
+        Scale copy = probe;
+        copy.setDataOrder(true);
+        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+        std::vector<std::string> order = copy.categories();
+        for (const std::string& v : a.order)
+            if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
+        return order;
+    }
+    std::vector<std::string> order = a.order;
+    if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
+        Scale copy = probe;
+        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+        order = copy.categories();
+        std::sort(order.begin(), order.end());
+    }
+    return order;
+}
+
+// Room at the ends of numeric axes so that what is drawn at the ends of the data stays inside
+// the plot area: half the largest marker (bubbles: the largest bubble), and above the data, a
+// line for data labels. Labels beside the ends of curves: room inside the wall after the data
+// (anchor Start) or before it (End), and beside the wall for labels outside it.
+GraphDrawer::DataRoom GraphDrawer::dataRoom(const std::vector<PlotShapes>& shown) const {
+    DataRoom out;
     for (const PlotShapes& p : shown) {
         for (const MarkerLayer& l : p.markerLayers) {
-            for (const StyleElement& st : l.styles) markerRoom = std::max(markerRoom, st.markerSize / 2 + 2);
-            if (l.sizeColumn >= 0) markerRoom = std::max(markerRoom, bubbleDiameter(1, 1) / 2 + 2);
-            if (l.labelColumn >= 0) labelRoom = 12;
+            for (const StyleElement& st : l.styles) out.marker = std::max(out.marker, st.markerSize / 2 + 2);
+            if (l.sizeColumn >= 0) out.marker = std::max(out.marker, bubbleDiameter(1, 1) / 2 + 2);
+            if (l.labelColumn >= 0) out.label = 12;
         }
         for (const Shape& sh : p.shapes) {
             if (sh.kind == Shape::Marker)
-                markerRoom = std::max(markerRoom, (sh.markerSize > 0 ? sh.markerSize : sh.style.markerSize) / 2 + 2);
-            if (sh.kind == Shape::Text) labelRoom = 12;
+                out.marker = std::max(out.marker, (sh.markerSize > 0 ? sh.markerSize : sh.style.markerSize) / 2 + 2);
+            if (sh.kind == Shape::Text) out.label = 12;
         }
     }
-    markerRoom = std::min(markerRoom, 40.0);
-    // Labels beside the ends of curves: room inside the wall after the data (anchor Start) or
-    // before it (End), and beside the wall for labels outside it.
-    double labelAfter = 0, labelBefore = 0, labelOutside = 0;
+    out.marker = std::min(out.marker, 40.0);
     for (const PlotShapes& p : shown)
         for (const Shape& sh : p.shapes) {
             if ((sh.kind != Shape::Label && sh.kind != Shape::Slope) || sh.text.empty()) continue;
             const double w = textWidth(displayText(sh.text), 8) + 4;
             if (!sh.outside && (sh.kind == Shape::Slope || sh.anchor == Anchor::Middle)) continue;
-            double& room = sh.outside ? labelOutside : sh.anchor == Anchor::Start ? labelAfter : labelBefore;
+            double& room = sh.outside ? out.outside : sh.anchor == Anchor::Start ? out.after : out.before;
             room = std::max(room, w);
         }
+    return out;
+}
 
-    // Room for tick texts and labels.
-    Box plot = box;
-    if (!header.empty()) {
-        plot.y += 14;
-        plot.h -= 14;
-    }
-    const double tickSize = 8.5, labelSize = 10;
-    Scale probeY = sy;
-    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+// The room around the plot area for tick texts and axis labels (`plot`: the box below the
+// header; `outside`: the labels beside the wall).
+GraphDrawer::AxesRoom GraphDrawer::axesRoom(const OverlayAxes& axes, const OverlayScales& scales,
+                                            const InnerMargins& margins, const Box& plot, const Box& box,
+                                            double outside) const {
+    const AxisSetup &ax = axes.ax, &ay = axes.ay, &ay2 = axes.ay2, &ax2 = axes.ax2;
+    AxesRoom out;
+    Scale probeY = scales.sy;
+    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, scales.sy, ay.type), axes.zeroY);
     double yTickWidth = 0;
-    for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, tickSize));
+    for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, kTickSize));
     // Axis labels longer than their axis take a line more for each line they wrap onto (the
     // lengths as near as known before the plot area is settled).
     const auto moreLines = [&](const std::string& text, double length) {
-        const std::size_t n = axisLabelLines(text, labelSize, length).size();
-        return n > 1 ? static_cast<double>(n - 1) * labelSize * kLabelLineStep : 0.0;
+        const std::size_t n = axisLabelLines(text, kLabelSize, length).size();
+        return n > 1 ? static_cast<double>(n - 1) * kLabelSize * kLabelLineStep : 0.0;
     };
-    const double xLabelRoom = xLabel.empty() ? 0 : labelSize + 6;
+    const double xLabelRoom = axes.xLabel.empty() ? 0 : kLabelSize + 6;
     const double yLabelRoom =
-        yLabel.empty() ? 0 : labelSize + 6 + moreLines(yLabel, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
-    double left = ay.hidden ? 6 : yTickWidth + 10 + yLabelRoom;
-    double right = 10, top = 0;
+        axes.yLabel.empty() ? 0
+                            : kLabelSize + 6 + moreLines(axes.yLabel, plot.h - 6 - (ax.hidden ? 6 : kTickSize + 10 + xLabelRoom));
+    out.left = ay.hidden ? 6 : yTickWidth + 10 + yLabelRoom;
+    out.right = 10;
     // Room for the row labels of axis tables in inner margins (beside the axis label).
-    if (rowLabelsLeft > 0) left = std::max(left, rowLabelsLeft + 10 + (ay.hidden ? 0 : yLabelRoom));
-    if (rowLabelsRight > 0) right = std::max(right, rowLabelsRight + 10);
-    if (useY2 && !ay2.hidden) {
-        Scale probe = sy2;
-        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
+    if (margins.rowLabelsLeft > 0) out.left = std::max(out.left, margins.rowLabelsLeft + 10 + (ay.hidden ? 0 : yLabelRoom));
+    if (margins.rowLabelsRight > 0) out.right = std::max(out.right, margins.rowLabelsRight + 10);
+    if (axes.useY2 && !ay2.hidden) {
+        Scale probe = scales.sy2;
+        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
         double widest = 0;
-        for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, tickSize));
-        right = widest + 10 + (y2Label.empty() ? 0 : labelSize + 6) +
-                moreLines(y2Label, plot.h - 6 - (ax.hidden ? 6 : tickSize + 10 + xLabelRoom));
+        for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, kTickSize));
+        out.right = widest + 10 + (axes.y2Label.empty() ? 0 : kLabelSize + 6) +
+                    moreLines(axes.y2Label, plot.h - 6 - (ax.hidden ? 6 : kTickSize + 10 + xLabelRoom));
     }
-    right += std::min(labelOutside, box.w / 4);
-    if (useX2 && !ax2.hidden) top = tickSize + 10 + (x2Label.empty() ? 0 : labelSize + 6) + moreLines(x2Label, box.w - left - right);
+    out.right += std::min(outside, box.w / 4);
+    if (axes.useX2 && !ax2.hidden)
+        out.top = kTickSize + 10 + (axes.x2Label.empty() ? 0 : kLabelSize + 6) + moreLines(axes.x2Label, box.w - out.left - out.right);
     // Category texts too wide for their place are turned; they then need more room below.
     double xTurned = 0;
     if (ax.type == AxisType::Discrete) {
-        Scale probeX = sx;
-        probeX.fit(ax.type, 0, box.w - left - 10, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type));
+        Scale probeX = scales.sx;
+        probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
         double widest = 0;
-        for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), tickSize));
+        for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), kTickSize));
         if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
     }
-    const double bottom = ax.hidden ? 6 : tickSize + 10 + xTurned + xLabelRoom + moreLines(xLabel, box.w - left - right);
-    if (panelAxes_.measure) {
-        panelAxes_.left = left;
-        panelAxes_.right = right;
-        panelAxes_.bottom = bottom;
-        panelAxes_.top = top;
-        return;
-    }
-    if (share && share->measure) {
-        share->left = std::max(share->left, table ? tableLabelWidth(plots) + 12 : left);
-        share->right = std::max(share->right, right);
-        return;
-    }
+    out.bottom = ax.hidden ? 6 : kTickSize + 10 + xTurned + xLabelRoom + moreLines(axes.xLabel, box.w - out.left - out.right);
+    return out;
+}
+
+// The plot area inside `plot` (the box below the header) with the axes' room taken off: the
+// cells of a lattice column take the room they share, a column of table values the heights of
+// the plot beside it, a row of table values its whole row, a panel cell its place on the page.
+Box GraphDrawer::overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table,
+                                 const OverlayShare* share) const {
     if (share && share->vertical) {
         plot.x += 4;
         plot.w -= 8;
@@ -360,11 +454,11 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         plot.x += share->left;
         plot.w -= share->left + share->right;
     } else {
-        plot.x += left;
-        plot.w -= left + right;
+        plot.x += around.left;
+        plot.w -= around.left + around.right;
     }
-    plot.y += 6 + top;
-    plot.h -= bottom + 6 + top;
+    plot.y += 6 + around.top;
+    plot.h -= around.bottom + 6 + around.top;
     if (table && share->vertical) {  // a column of texts beside the plot's area
         plot.y = share->top;
         plot.h = share->height;
@@ -373,12 +467,20 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         plot.h = box.h;
     }
     if (panelAxes_.active) plot = panelAxes_.plot;  // a panel cell's place on its page
-    if (plot.w < 10 || plot.h < 10) return;
-    // reverse=true turns an axis end for end.
-    // Offsets: the room given by offsetmin= and offsetmax= (parts of the axis length); without
-    // them, numeric axes keep what is drawn at the ends of the data clear of the wall's edge,
-    // except at a bar's zero base and at an end a view range fixes away from the data (data
-    // reaching a view range's end, such as a limit the range was made to hold, keep their room).
+    return plot;
+}
+
+// Fits the scales to the plot area. reverse=true turns an axis end for end. Offsets: the room
+// given by offsetmin= and offsetmax= (parts of the axis length); without them, numeric axes
+// keep what is drawn at the ends of the data clear of the wall's edge, except at a bar's zero
+// base and at an end a view range fixes away from the data (data reaching a view range's end,
+// such as a limit the range was made to hold, keep their room).
+GraphDrawer::DataSpan GraphDrawer::fitOverlayScales(OverlayScales& scales, const OverlayAxes& axes,
+                                                    const std::vector<PlotShapes>& domain,
+                                                    const InnerMargins& margins, const DataRoom& room,
+                                                    const Box& plot) {
+    const AxisSetup &ax = axes.ax, &ay = axes.ay, &ax2 = axes.ax2, &ay2 = axes.ay2;
+    Scale &sx = scales.sx, &sy = scales.sy;
     auto pad = [&](const AxisSetup& a, const Scale& collected, bool zero, bool end, double length, double extra) {
         if (const std::optional<double>& given = end ? a.offsetMax : a.offsetMin) return *given * length;
         const std::optional<double>& view = end ? a.viewMax : a.viewMin;
@@ -392,18 +494,21 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             probe.fit(a.type, 0, 100, a.viewMin, a.viewMax, a.base, {}, true);
             if ((end ? probe.viewHigh() : probe.viewLow()) == 0) return 0.0;
         }
-        return std::min(markerRoom + extra, length / 4);
+        return std::min(room.marker + extra, length / 4);
     };
-    const double padL = pad(ax, sx, zeroX, false, plot.w, labelBefore), padR = pad(ax, sx, zeroX, true, plot.w, labelAfter);
-    const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, labelRoom);
-    const double dataLeft = plot.x + std::min(leftStrip, plot.w / 3), dataRight = plot.x + plot.w - std::min(rightStrip, plot.w / 3);
+    const bool zeroX = axes.zeroX, zeroY = axes.zeroY;
+    const double padL = pad(ax, sx, zeroX, false, plot.w, room.before), padR = pad(ax, sx, zeroX, true, plot.w, room.after);
+    const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, room.label);
+    const double dataLeft = plot.x + std::min(margins.leftStrip, plot.w / 3),
+                 dataRight = plot.x + plot.w - std::min(margins.rightStrip, plot.w / 3);
     const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
-    const double dataTop = plot.y + std::min(topStrip, plot.h / 3), dataBottom = plot.y + plot.h - std::min(bottomStrip, plot.h / 3);
+    const double dataTop = plot.y + std::min(margins.topStrip, plot.h / 3),
+                 dataBottom = plot.y + plot.h - std::min(margins.bottomStrip, plot.h / 3);
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
-    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, orderOf(ax, sx, ax.type), zeroX);
-    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, sx, ax.type), zeroX);
+    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
     // The pixel ends the scales are fitted to (moved below for texts beyond the data).
-    double xLow = xFrom, xHigh = xTo, yLow = yFrom, yHigh = yTo;
+    ScaleEnds ends{xFrom, xTo, yFrom, yTo};
     if (!ay.reverse) {
         // A data label beyond a bar ending at the wall's edge: the scale leaves it a line of room.
         double needTop = 0, needBottom = 0;
@@ -417,32 +522,53 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
                 else needBottom = std::max(needBottom, *y - (yFrom - 14));
             }
         if (needTop > 0 || needBottom > 0) {
-            yLow = yFrom - std::min(needBottom, plot.h / 4);
-            yHigh = yTo + std::min(needTop, plot.h / 4);
-            sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+            ends.yLow = yFrom - std::min(needBottom, plot.h / 4);
+            ends.yHigh = yTo + std::min(needTop, plot.h / 4);
+            sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
         }
     }
     // A column of axis table values at the side with a heading: the data keep clear of the
     // heading's line, at the top or the bottom as labelPosition= puts it (the same room in
     // every cell of a panel).
     bool headedTop = false, headedBottom = false;
-    for (const Margin& m : margins)
+    for (const InnerMargin& m : margins.margins)
         for (const auto& [statement, shapes] : m.plots)
             if (m.side && statement->keyword == Keyword::AxisTable && !tableRowLabel(*statement).empty())
                 (axisTableLook(ctx_, *statement).labelAtMax != ay.reverse ? headedTop : headedBottom) = true;
     if ((headedTop || headedBottom) && ay.type != AxisType::Discrete) {
-        if (headedTop) (ay.reverse ? yLow : yHigh) += 12;
-        if (headedBottom) (ay.reverse ? yHigh : yLow) -= 12;
-        sy.fit(ay.type, yLow, yHigh, ay.viewMin, ay.viewMax, ay.base, orderOf(ay, sy, ay.type), zeroY);
+        if (headedTop) (ay.reverse ? ends.yLow : ends.yHigh) += 12;
+        if (headedBottom) (ay.reverse ? ends.yHigh : ends.yLow) -= 12;
+        sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
     }
-    // Texts standing beyond the data (bar labels, stack totals, box statistics, the texts of a
-    // text plot) are drawn whole inside the wall: where one reaches past an edge of the wall
-    // (measured as drawn, turned texts by their turned extent), the scale across that edge
-    // leaves it the room (a few rounds, as each new scale moves the texts again).
+    keepTextsInside(scales, axes, domain, margins, plot, ends);
+    // The secondary axes span the same sides with offsets of their own.
+    if (axes.useX2) {
+        const double l = pad(ax2, scales.sx2, axes.zeroX2, false, plot.w, 0), r = pad(ax2, scales.sx2, axes.zeroX2, true, plot.w, 0);
+        const double from = plot.x + (ax2.reverse ? plot.w - l : l), to = ax2.reverse ? plot.x + r : plot.x + plot.w - r;
+        scales.sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, categoryOrder(ax2, scales.sx2, ax2.type), axes.zeroX2);
+    }
+    if (axes.useY2) {
+        const double b = pad(ay2, scales.sy2, axes.zeroY2, false, plot.h, 0),
+                     t = pad(ay2, scales.sy2, axes.zeroY2, true, plot.h, room.label);
+        const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
+        scales.sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
+    }
+    return {dataTop, dataBottom};
+}
+
+// Texts standing beyond the data (bar labels, stack totals, box statistics, the texts of a text
+// plot) are drawn whole inside the wall: where one reaches past an edge of the wall (measured as
+// drawn, turned texts by their turned extent), the primary scale across that edge leaves it the
+// room (a few rounds, as each new scale moves the texts again). `ends`: the pixel ends the
+// scales are fitted to.
+void GraphDrawer::keepTextsInside(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
+                                  const InnerMargins& margins, const Box& plot, ScaleEnds& ends) {
+    const AxisSetup &ax = axes.ax, &ay = axes.ay;
+    Scale &sx = scales.sx, &sy = scales.sy;
     for (int round = 0; round < 4; ++round) {
         double needL = 0, needR = 0, needT = 0, needB = 0;
         for (std::size_t i = 0; i < domain.size(); ++i) {
-            if (onX2[i] || onY2[i]) continue;
+            if (axes.onX2[i] || axes.onY2[i]) continue;
             for (const Shape& sh : domain[i].shapes) {
                 if (sh.kind != Shape::Text || sh.text.empty() ||
                     (sh.cssClass != "datalabel" && sh.cssClass != "box-stat" && sh.cssClass != "text"))
@@ -459,7 +585,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             }
         }
         // The values of axis tables in strips along the top or bottom, centred at their x.
-        for (const Margin& m : margins)
+        for (const InnerMargin& m : margins.margins)
             for (const auto& [statement, shapes] : m.plots)
                 for (const Shape& sh : shapes.shapes) {
                     if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
@@ -481,42 +607,24 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
             const double last = std::max(std::max(low, high) - needEnd, start + length * 2 / 3);
             (lowFirst ? low : high) = first;
             (lowFirst ? high : low) = last;
-            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, orderOf(a, scale, a.type), zero);
+            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, categoryOrder(a, scale, a.type), zero);
         };
-        if (moveX) moveIn(sx, ax, zeroX, xLow, xHigh, !ax.reverse, plot.x, plot.w, needL, needR);
-        if (moveY) moveIn(sy, ay, zeroY, yLow, yHigh, ay.reverse, plot.y, plot.h, needT, needB);
+        if (moveX) moveIn(sx, ax, axes.zeroX, ends.xLow, ends.xHigh, !ax.reverse, plot.x, plot.w, needL, needR);
+        if (moveY) moveIn(sy, ay, axes.zeroY, ends.yLow, ends.yHigh, ay.reverse, plot.y, plot.h, needT, needB);
     }
-    // The secondary axes span the same sides with offsets of their own.
-    if (useX2) {
-        const double l = pad(ax2, sx2, fx[1].zero, false, plot.w, 0), r = pad(ax2, sx2, fx[1].zero, true, plot.w, 0);
-        const double from = plot.x + (ax2.reverse ? plot.w - l : l), to = ax2.reverse ? plot.x + r : plot.x + plot.w - r;
-        sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, orderOf(ax2, sx2, ax2.type), fx[1].zero);
-    }
-    if (useY2) {
-        const double b = pad(ay2, sy2, fy[1].zero, false, plot.h, 0), t = pad(ay2, sy2, fy[1].zero, true, plot.h, labelRoom);
-        const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
-        sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, orderOf(ay2, sy2, ay2.type), fy[1].zero);
-    }
+}
 
-    lastPlot_ = plot;
-    if (!header.empty()) panelHeader(header, {plot.x, box.y + 1, plot.w, 13}, false);
-    if (!table) drawWall(layout, plot, true);
-    if (useX2) drawGrid(plot, sx2, ax2, true);
-    if (useY2) drawGrid(plot, sy2, ay2, false);
-    drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box);
-    if (useX2 && !ax2.hidden) drawSecondaryAxis(plot, sx2, true, x2Label, tickSize, labelSize);
-    if (useY2 && !ay2.hidden) drawSecondaryAxis(plot, sy2, false, y2Label, tickSize, labelSize);
-    // A row of table values is not cut at the ends of its row. The data keep out of the strips
-    // of inner margins along the top and bottom (bars do not run through their tables).
-    if (!table) fig_.clip(plot.x, dataTop, plot.w, dataBottom - dataTop);
+// The plots' shapes and layers on their scales, on this overlay's rows. `column`: a column of
+// table values in a cell of its own, standing where valueHAlign= puts it.
+void GraphDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots, const std::vector<PlotShapes>& shown,
+                                   const OverlayAxes& axes, const OverlayScales& scales, const Box& plot, bool column,
+                                   const Mask& maskPtr) {
     for (std::size_t i = 0; i < plots.size(); ++i) {
         fig_.part = "plot " + upperText(plots[i]->info().name);
-        const Scale& px = onX2[i] ? sx2 : sx;
-        const Scale& py = onY2[i] ? sy2 : sy;
-        // A column of table values in a cell of its own stands where valueHAlign= puts it.
-        const Anchor align = table && share->vertical && plots[i]->keyword == Keyword::AxisTable
-                                 ? axisTableLook(ctx_, *plots[i]).valueAlign
-                                 : Anchor::Middle;
+        const Scale& px = axes.onX2[i] ? scales.sx2 : scales.sx;
+        const Scale& py = axes.onY2[i] ? scales.sy2 : scales.sy;
+        const Anchor align =
+            column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
         for (const Shape& s : shown[i].shapes) {
             if (align == Anchor::Middle || s.kind != Shape::Text) {
                 drawShape(s, px, py, plot);
@@ -536,118 +644,105 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         for (const LineLayer& layer : shown[i].lineLayers) fig_.lines(placed(layer));
         for (const MarkerLayer& layer : shown[i].markerLayers) fig_.markers(placed(layer));
     }
-    if (!table) fig_.endClip();
-    {
-        double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
-        for (const Margin& m : margins) {
-            if (m.side) {
-                // A column of values at their y positions for each plot, side by side in their
-                // strip (narrowed alike when the strip is).
-                const double w = std::min(m.width, plot.w / 3), narrow = m.width > 0 ? w / m.width : 1;
-                double columnAt = m.left ? leftAt : rightAt - w;
-                (m.left ? leftAt : rightAt) += m.left ? w : -w;
-                for (std::size_t j = 0; j < m.plots.size(); ++j) {
-                    const auto& [statement, shapes] = m.plots[j];
-                    const double columnW = m.widths[j] * narrow, x = columnAt + columnW / 2;
-                    const AxisTableLook look =
-                        statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
-                    // valueHAlign=: the values stand at the middle of their column, or at its
-                    // left or right edge (4 px in).
-                    const double valueX = look.valueAlign == Anchor::Start ? columnAt + 4
-                                          : look.valueAlign == Anchor::End ? columnAt + columnW - 4
-                                                                           : x;
-                    columnAt += columnW;
-                    fig_.part = "margin " + upperText(statement->info().name);
-                    for (const Shape& sh : shapes.shapes) {
-                        if (sh.kind != Shape::Text) continue;
-                        TextStyle st = axisTableValueStyle(sh);
-                        st.anchor = look.valueAlign;
-                        if (auto y = sy.map(sh.points[0].second)) fig_.text(valueX, *y + 3, displayText(sh.text), st);
-                    }
-                    // Its heading (its label) at the top of its column, or at its foot where
-                    // labelPosition= names the axis's end that lies there.
-                    if (statement->keyword != Keyword::AxisTable) continue;
-                    if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
-                        fig_.part = "axis table labels";
-                        const bool atTop = look.labelAtMax != ay.reverse;
-                        fig_.text(x, atTop ? plot.y + 10 : plot.y + plot.h - 3,
-                                  fitText(heading, look.label.size, look.label.bold, columnW), look.label);
-                    }
-                }
-                continue;
-            }
-            // The rows of a margin in the order of its statements, top down (as the rows of
-            // tables outside the plot area).
-            double rowY = m.top ? above : below - m.height;  // the gap on the data side
-            (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
+}
+
+// The strips of inner margins inside the plot area: columns of values at their y positions at
+// the sides, rows of values at their x positions along the top and bottom, with the row labels
+// and headings of axis tables.
+void GraphDrawer::drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy,
+                                   bool yReversed) {
+    double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
+    for (const InnerMargin& m : margins.margins) {
+        if (m.side) {
+            // A column of values at their y positions for each plot, side by side in their
+            // strip (narrowed alike when the strip is).
+            const double w = std::min(m.width, plot.w / 3), narrow = m.width > 0 ? w / m.width : 1;
+            double columnAt = m.left ? leftAt : rightAt - w;
+            (m.left ? leftAt : rightAt) += m.left ? w : -w;
             for (std::size_t j = 0; j < m.plots.size(); ++j) {
                 const auto& [statement, shapes] = m.plots[j];
-                const std::vector<std::string>& classes = m.classes[j];
-                const double depth = static_cast<double>(m.depths[j]);
-                const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
-                const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
-                rowY += strip.h;
-                // The line of a value: its class's row, and in it the next line free at its place.
-                std::map<std::tuple<std::string, double, std::string>, std::size_t> taken;
-                const auto lineOf = [&](const Shape& sh) {
-                    const auto& [at, across] = sh.points[0];
-                    const auto it = std::find(classes.begin(), classes.end(), across.text);
-                    const double row = across.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
-                    return row * depth + static_cast<double>(taken[{at.text, at.number, across.text}]++);
-                };
+                const double columnW = m.widths[j] * narrow, x = columnAt + columnW / 2;
+                const AxisTableLook look =
+                    statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
+                // valueHAlign=: the values stand at the middle of their column, or at its
+                // left or right edge (4 px in).
+                const double valueX = look.valueAlign == Anchor::Start ? columnAt + 4
+                                      : look.valueAlign == Anchor::End ? columnAt + columnW - 4
+                                                                       : x;
+                columnAt += columnW;
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
-                    if (sh.kind == Shape::Text) {
-                        const TextStyle st = axisTableValueStyle(sh);
-                        // A value at an end of its row stays within the row (clear of the row
-                        // labels and of the cell beside).
-                        const std::string text = displayText(sh.text);
-                        const double half = std::min(draw::textWidth(text, st.size, st.bold), strip.w) / 2;
-                        if (auto x = sx.map(sh.points[0].first))
-                            fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
-                                      strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
-                    } else {
-                        drawShape(sh, sx, sy, strip);
-                    }
+                    if (sh.kind != Shape::Text) continue;
+                    TextStyle st = axisTableValueStyle(sh);
+                    st.anchor = look.valueAlign;
+                    if (auto y = sy.map(sh.points[0].second)) fig_.text(valueX, *y + 3, displayText(sh.text), st);
                 }
-                // An axis table's row labels beside its rows: its label, or beside each class's
-                // row its class value. In a panel only the cells along the left (right) edge
-                // have them, in the room kept there: elsewhere they would cover the values of
-                // the cell beside.
+                // Its heading (its label) at the top of its column, or at its foot where
+                // labelPosition= names the axis's end that lies there.
                 if (statement->keyword != Keyword::AxisTable) continue;
-                const AxisTableLook look = axisTableLook(ctx_, *statement);
-                const bool atEnd = look.labelAtMax;
-                if (panelAxes_.active && !axisTexts(false, atEnd)) continue;
-                if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
+                if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
                     fig_.part = "axis table labels";
-                    TextStyle st = look.label;
-                    st.anchor = atEnd ? Anchor::Start : Anchor::End;
-                    const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
-                    // On the first line of its row.
-                    if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
-                    for (std::size_t k = 0; k < classes.size(); ++k)
-                        fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
+                    const bool atTop = look.labelAtMax != yReversed;
+                    fig_.text(x, atTop ? plot.y + 10 : plot.y + plot.h - 3,
+                              fitText(heading, look.label.size, look.label.bold, columnW), look.label);
                 }
+            }
+            continue;
+        }
+        // The rows of a margin in the order of its statements, top down (as the rows of
+        // tables outside the plot area).
+        double rowY = m.top ? above : below - m.height;  // the gap on the data side
+        (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
+        for (std::size_t j = 0; j < m.plots.size(); ++j) {
+            const auto& [statement, shapes] = m.plots[j];
+            const std::vector<std::string>& classes = m.classes[j];
+            const double depth = static_cast<double>(m.depths[j]);
+            const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
+            const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
+            rowY += strip.h;
+            // The line of a value: its class's row, and in it the next line free at its place.
+            std::map<std::tuple<std::string, double, std::string>, std::size_t> taken;
+            const auto lineOf = [&](const Shape& sh) {
+                const auto& [at, across] = sh.points[0];
+                const auto it = std::find(classes.begin(), classes.end(), across.text);
+                const double row = across.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
+                return row * depth + static_cast<double>(taken[{at.text, at.number, across.text}]++);
+            };
+            fig_.part = "margin " + upperText(statement->info().name);
+            for (const Shape& sh : shapes.shapes) {
+                if (sh.kind == Shape::Text) {
+                    const TextStyle st = axisTableValueStyle(sh);
+                    // A value at an end of its row stays within the row (clear of the row
+                    // labels and of the cell beside).
+                    const std::string text = displayText(sh.text);
+                    const double half = std::min(draw::textWidth(text, st.size, st.bold), strip.w) / 2;
+                    if (auto x = sx.map(sh.points[0].first))
+                        fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
+                                  strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
+                } else {
+                    drawShape(sh, sx, sy, strip);
+                }
+            }
+            // An axis table's row labels beside its rows: its label, or beside each class's
+            // row its class value. In a panel only the cells along the left (right) edge
+            // have them, in the room kept there: elsewhere they would cover the values of
+            // the cell beside.
+            if (statement->keyword != Keyword::AxisTable) continue;
+            const AxisTableLook look = axisTableLook(ctx_, *statement);
+            const bool atEnd = look.labelAtMax;
+            if (panelAxes_.active && !axisTexts(false, atEnd)) continue;
+            if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
+                fig_.part = "axis table labels";
+                TextStyle st = look.label;
+                st.anchor = atEnd ? Anchor::Start : Anchor::End;
+                const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
+                // On the first line of its row.
+                if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+                for (std::size_t k = 0; k < classes.size(); ++k)
+                    fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
             }
         }
     }
-    if (!table) drawWall(layout, plot, false);
-    if (table) drawTableLabels(plots, plot, sy, ay.reverse);
-    std::vector<const Statement*> notes;
-    for (const Statement* st : statements)
-        if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
-    drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &sx, &sy});
-    drawInsideLegends(statements, plot);
-    for (const Statement* st : statements)
-        if (st->keyword == Keyword::Layout) drawInset(*st, plot);
-    if (!panelInset_.lines.empty())
-        drawInsetBox(panelInset_, plot);
-    double py = plot.y + 4;
-    for (std::size_t i = 0; i < plots.size(); ++i)
-        if (shown[i].placeholder) {
-            placeholder(std::string(plots[i]->info().name), plot.x + 4, py, false);
-            py += 16;
-        }
 }
 
 // The wall: its fill under the plots, its outline over them (walldisplay= none, (fill),

@@ -196,6 +196,83 @@ private:
 
     void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                      const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr);
+    // The steps of drawing an overlay, each taking what it needs and returning what it made.
+    // The plots an overlay draws (a panel leaves out those over columns computed on every row).
+    std::vector<const Statement*> overlayPlots(const std::vector<const Statement*>& statements, bool inPanel) const;
+    // Each plot's shapes: over the rows fixing the axes (`own`; a panel page's shared ones when
+    // `reused`), over the rows fixing the y axis of a split range, and over the rows drawn.
+    struct OverlayShapes {
+        bool split = false, shareDomain = false, reused = false;
+        std::vector<PlotShapes> own, domainY, shown;
+    };
+    OverlayShapes overlayShapes(const Statement& layout, const std::vector<const Statement*>& statements,
+                                const std::vector<const Statement*>& plots, const RowSet& mask, bool inPanel);
+    const std::vector<PlotShapes>& overlayDomain(const OverlayShapes& shapes) const {
+        return shapes.reused ? panelDomain_->domain : shapes.own;
+    }
+    // The axes: which plots stand on the secondary ones, each axis's setup and label, and
+    // whether its plots hold zero.
+    struct OverlayAxes {
+        std::vector<bool> onX2, onY2;
+        bool useX2 = false, useY2 = false;
+        AxisSetup ax, ay, ax2, ay2;
+        std::string xLabel, yLabel, x2Label, y2Label;
+        bool zeroX = false, zeroY = false, zeroX2 = false, zeroY2 = false;
+    };
+    OverlayAxes overlayAxes(const Statement& layout, const std::vector<const Statement*>& plots,
+                            const std::vector<PlotShapes>& domain, bool table, const OverlayShare* share);
+    struct OverlayScales {
+        Scale sx, sy, sx2, sy2;
+    };
+    OverlayScales overlayScales(const Statement& layout, const std::vector<const Statement*>& statements,
+                                OverlayShapes& shapes, const OverlayAxes& axes);
+    // A strip inside the wall holding axis tables or blocks.
+    struct InnerMargin {
+        bool top = false, side = false, left = false;
+        std::vector<std::pair<const Statement*, PlotShapes>> plots;
+        // Each plot's column (strips at the side: the plots stand side by side) and its rows
+        // (strips along the top or bottom: one row, or one a class value of an axis table).
+        std::vector<double> widths;
+        std::vector<std::vector<std::string>> classes;
+        std::vector<std::size_t> depths;  // the lines of each class row
+        double height = 0, width = 0;
+        double gap = 0;  // between the data and the rows of axis tables along the top or bottom
+    };
+    struct InnerMargins {
+        std::vector<InnerMargin> margins;
+        double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
+        // The widest row labels of the axis tables in strips along the top or bottom, left of
+        // their rows or, with labelPosition=max, right of them.
+        double rowLabelsLeft = 0, rowLabelsRight = 0;
+    };
+    InnerMargins innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask, Scale& sx);
+    static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
+    // Room at the data's ends: for markers, data labels, and labels after, before or outside.
+    struct DataRoom {
+        double marker = 6, label = 0, after = 0, before = 0, outside = 0;
+    };
+    DataRoom dataRoom(const std::vector<PlotShapes>& shown) const;
+    struct AxesRoom {
+        double left = 0, right = 0, top = 0, bottom = 0;
+    };
+    AxesRoom axesRoom(const OverlayAxes& axes, const OverlayScales& scales, const InnerMargins& margins, const Box& plot,
+                      const Box& box, double outside) const;
+    Box overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table, const OverlayShare* share) const;
+    // The top and bottom of the data inside the plot area.
+    struct DataSpan {
+        double top = 0, bottom = 0;
+    };
+    struct ScaleEnds {
+        double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+    };
+    DataSpan fitOverlayScales(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
+                              const InnerMargins& margins, const DataRoom& room, const Box& plot);
+    void keepTextsInside(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
+                         const InnerMargins& margins, const Box& plot, ScaleEnds& ends);
+    void drawOverlayPlots(const std::vector<const Statement*>& plots, const std::vector<PlotShapes>& shown,
+                          const OverlayAxes& axes, const OverlayScales& scales, const Box& plot, bool column,
+                          const Mask& maskPtr);
+    void drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed);
 
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
     void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy, bool yReversed);
