@@ -18,6 +18,7 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/marker_label.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/marker_label.h"
 #include "minihost/output/draw/marker_shape.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/spline.h"
@@ -908,18 +909,6 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     }
 }
 
-FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row) {
-    // Data labels sit above their markers.
-    FigureOp op;
-    op.kind = FigureOp::Text;
-    op.points = {{x, y - layer.styles[0].markerSize / 2 - 2}};
-    op.text = layer.ctx->shownText(layer.labelColumn, row);
-    op.textStyle.size = 8;
-    op.textStyle.colour = styleElement("GraphDataText")->color;
-    if (layer.labelPlace) op.points = {placedAt(x, y, op.textStyle, *layer.labelPlace, layer.styles[0].markerSize / 2 + 2)};
-    return op;
-}
-
 
 double deviceScale(const Figure& figure, double resolution) {
     if (!std::isfinite(resolution)) resolution = 96;
@@ -963,7 +952,9 @@ bool writeSvg(const Figure& figure, const std::string& path, double resolution) 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     const std::vector<std::optional<ClipBox>> clips = markerLayerClips(figure);
-    SvgFileWriter writer(file, figure, standInText());
+    SvgFileWriter writer(file, figure, standInText(), [&figure](const MarkerLayer& layer, const MarkerVisit& fn) {
+        forEachMarker(figure, layer, 1, fn);
+    });
     cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
         [](void* closure, const unsigned char* data, unsigned int length) {
             return static_cast<SvgFileWriter*>(closure)->take(reinterpret_cast<const char*>(data), length)

@@ -30,9 +30,6 @@ double deviceScale(const Figure& figure, double resolution);
 void forEachMarker(const Figure& figure, const MarkerLayer& layer, double scale,
                    const std::function<void(const PlacedMarker&)>& fn);
 
-// The data label of a marker of a layer with a label column, as a text op.
-FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row);
-
 // Works out once the markers of every layer that is reduced at the design scale (opaque
 // markers of one size), so that the PNG and the SVG of the figure both draw from that list.
 void placeMarkers(Figure& figure);

@@ -6,8 +6,6 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
-#include "minihost/output/draw/colour_response.h"
-#include "minihost/output/draw/error_bars.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/marker_label.h"
 #include "minihost/output/draw/marker_shape.h"
 
 namespace minihost::output::draw {
@@ -155,8 +155,8 @@ void appendTextElement(std::string& out, const FigureOp& op) {
     out += "</text>\n";
 }
 
-SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn)
-    : file_(file), figure_(figure), standIn_(std::move(standIn)), clips_(markerLayerClips(figure)),
+SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers)
+    : file_(file), figure_(figure), standIn_(std::move(standIn)), markers_(std::move(markers)), clips_(markerLayerClips(figure)),
       textClips_(textClips(figure)) {
     for (std::size_t i = 0; i < figure.ops.size(); ++i) {
         const FigureOp& op = figure.ops[i];
@@ -327,7 +327,7 @@ void SvgFileWriter::writeLayer(std::size_t k) {
     openClip(out_, clip, "mkclip" + std::to_string(++clipIds_));
     std::vector<int> ids(L.styles.size(), 0);
     std::vector<PlacedMarker> labelled;
-    forEachMarker(figure_, L, 1, [&](const PlacedMarker& m) {
+    markers_(L, [&](const PlacedMarker& m) {
         if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labelled.push_back(m);
         double r = boundedSize(m.size > 0 ? m.size : L.styles[m.style].markerSize, kMaxMarkerSize) / 2;
         // A marker wholly outside the clip shows nothing.

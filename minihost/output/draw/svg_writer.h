@@ -6,6 +6,7 @@
 // per distinct marker position instead of a full outline per marker.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +33,17 @@ std::vector<std::optional<ClipBox>> textClips(const Figure& figure);
 // draws it.
 void appendTextElement(std::string& out, const FigureOp& text);
 
+// Called with each marker of a layer as drawn, in drawing order.
+using MarkerVisit = std::function<void(const PlacedMarker&)>;
+// The markers of a layer as the picture draws them at its design size (the back end's reduction
+// of a layer to the markers that show), handed one by one to the visit.
+using MarkerSource = std::function<void(const MarkerLayer&, const MarkerVisit&)>;
+
 class SvgFileWriter {
 public:
-    // `standIn`: how a line of cairo's text that marks a marker layer begins.
-    SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn);
+    // `standIn`: how a line of cairo's text that marks a marker layer begins; `markers`: the
+    // markers of each layer, as the picture draws them.
+    SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers);
     SvgFileWriter(const SvgFileWriter&) = delete;
     SvgFileWriter& operator=(const SvgFileWriter&) = delete;
 
@@ -53,6 +61,7 @@ private:
     std::FILE* file_;
     const Figure& figure_;
     std::string standIn_;
+    MarkerSource markers_;
     std::vector<std::optional<ClipBox>> clips_;
     // What has a stand-in, in drawing order: a marker layer (its index) or a text op (the op's
     // index in Figure::ops).
