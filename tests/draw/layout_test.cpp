@@ -633,6 +633,23 @@ TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
     for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement("GraphValueText")->color) << v.text;
 }
 
+// A table of its own lattice cell below the plot that drops on missing values and holds none
+// takes no room: the plot is as high as without the table.
+TEST(PageLayout, AxisTableCellWithoutValuesTakesNoRoom) {
+    // tabgap: Gap is missing on every row.
+    const std::string series = "proc qvplot data=tabgap; series x=Month y=Amount; ";
+    const Page none = runPage(series + "run;");
+    const Page dropped = runPage(series + "xaxistable Gap / droponmissing; run;");
+    const Page kept = runPage(series + "xaxistable Gap; run;");
+    ASSERT_EQ(none.plots.size(), 1u);
+    ASSERT_EQ(dropped.plots.size(), 1u);
+    ASSERT_EQ(kept.plots.size(), 1u);
+    EXPECT_TRUE(dropped.words("axis table labels").empty());
+    EXPECT_NEAR(dropped.plots[0].h, none.plots[0].h, 1e-9);
+    EXPECT_NEAR(dropped.plots[0].y, none.plots[0].y, 1e-9);
+    EXPECT_LT(kept.plots[0].h, none.plots[0].h - 5);
+}
+
 // The options the procedures write into an axis table are drawn: a table without a value
 // dropped with dropOnMissing=, valueAttrs= and labelAttrs= as the values' and the label's
 // look, valueHAlign= in the column, labelPosition= at the foot of a column; none named as left

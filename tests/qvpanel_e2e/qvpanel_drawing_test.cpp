@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/text_check.h"
 #include "tests/qvpanel_e2e/panel_steps.h"
 
 namespace {
@@ -19,6 +20,8 @@ namespace draw = minihost::output::draw;
 struct Drawn {
     std::vector<draw::FigureOp> ops;
     std::vector<uint32_t> layerColours;  // marker layers' style colours
+    std::vector<std::string> textFaults;  // texts cut by their region or overprinted
+    std::string log;
     int returnCode = -1;
 
     std::vector<draw::FigureOp> of(const std::string& part, draw::FigureOp::Kind kind) const {
@@ -39,12 +42,13 @@ Drawn drawProgram(const std::string& program) {
     Drawn d;
     draw::setFigureObserver([&](const draw::Figure& f) {
         d.ops = f.ops;
+        d.textFaults = draw::textFaults(f);
         for (const auto& l : f.layers)
             for (const auto& st : l.styles) d.layerColours.push_back(st.color);
     });
     const auto result = qvpanel_e2e::runProgram(program);
     draw::setFigureObserver({});
-    if (!result.steps.empty()) d.returnCode = result.steps.back().returnCode;
+    if (!result.steps.empty()) d.returnCode = result.steps.back().returnCode, d.log = result.steps.back().log;
     return d;
 }
 
@@ -159,5 +163,44 @@ TEST(PanelDrawing, EachPageDrawsItsOwnCellsAndItsRecordListsThemAll) {
         }
     }
 }
+
+// Texts drawn whole inside the plot area they belong to: a line's curve label where the line
+// leaves the plot area at its top moves in, and a block's value is drawn whole in the part of its
+// band the cell shows, or left out. The host notes no crowded graph.
+struct WholeText {
+    const char* name;
+    const char* program;
+    const char* part;   // the plot whose texts are looked at
+    const char* text;   // one of them that must be drawn ("" for any)
+};
+
+class PanelWholeTexts : public testing::TestWithParam<WholeText> {};
+
+TEST_P(PanelWholeTexts, StayInsideTheirPlotArea) {
+    const WholeText& c = GetParam();
+    const Drawn d = drawProgram(c.program);
+    ASSERT_EQ(d.returnCode, 0);
+    EXPECT_TRUE(d.textFaults.empty()) << testing::PrintToString(d.textFaults);
+    EXPECT_EQ(d.log.find("990/73"), std::string::npos) << d.log;
+    std::size_t drawn = 0;
+    for (const auto& op : d.of(c.part, draw::FigureOp::Text))
+        if (std::string(c.text).empty() || op.text == c.text) ++drawn;
+    // One in each of the two cells at least.
+    EXPECT_GE(drawn, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelWholeTexts,
+    testing::Values(WholeText{"SteepLineLabel",
+                              "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; "
+                              "lineparm x=0 y=0 slope=2 / curvelabel; run;",
+                              "plot LINEPARM", "slope=2"},
+                    WholeText{"LineLabelAtItsLeftEnd",
+                              "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; "
+                              "lineparm x=0 y=0 slope=2 / curvelabel curvelabelpos=min; run;",
+                              "plot LINEPARM", "slope=2"},
+                    WholeText{"BlockValues", "proc qvpanel data=people; panelby Sex; block x=Height block=Age; run;",
+                              "plot BLOCKPLOT", ""}),
+    [](const testing::TestParamInfo<WholeText>& i) { return std::string(i.param.name); });
 
 }  // namespace

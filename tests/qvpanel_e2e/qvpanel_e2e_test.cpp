@@ -359,8 +359,7 @@ const TemplateCase kGroupAndAttributeCases[] = {
               "BandPlot X=Height LimitUpper=Weight LimitLower=Age / CurveLabelUpper=\"up\" CurveLabelLower=\"lo\""
               " CurveLabelPosition=End LegendLabel=\"Band\" NAME=\"BAND\";",
               "DiscreteLegend \"SCATTER\" \"BAND\";"),
-     // The line's curve label stands above the plot area and is cut: the log names the crowded graph.
-     {{990, 73}}},
+     {}},
     {"CurveLabelsFromTextAndGroupVariable",
      "proc qvpanel data=people; panelby Sex; series x=Height y=Weight / group=Age curvelabel='A & B'; "
      "series x=Height y=Age / curvelabel; run;",
@@ -376,8 +375,7 @@ const TemplateCase kGroupAndAttributeCases[] = {
      // Fill, outline and values are drawn; a block gets no default legend label or generated name.
      sexPanel("BlockPlot X=Height Block=Age / Display=( Fill Outline Values ) valueFitPolicy=split valueHAlign=center"
               " valueVAlign=top;"),
-     // A block's value at the edge of a cell is cut by it: the log names the crowded graph.
-     {{990, 73}}},
+     {}},
     {"HighLowFringeAndBlockOptions",
      "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; highlow x=Height high=Weight low=Age / type=bar "
      "intervalbarwidth=10; fringe Height / height=5px; block x=Height block=Name / label='A & B' valuehalign=start "

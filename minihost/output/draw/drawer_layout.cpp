@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "minihost/output/draw/axis_table_look.h"
 #include "minihost/output/draw/graph_drawer_impl.h"
 
 namespace minihost::output::draw::drawer {
@@ -17,8 +18,24 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             for (const Statement& c : layout.children)
                 if (c.keyword == Keyword::Layout || c.info().cls == tmpl::StatementClass::Plot) cells.push_back(&c);
             if (cells.empty()) return;
-            const std::size_t columns = static_cast<std::size_t>(
-                std::clamp(ctx_.number(layout, "columns").value_or(1), 1.0, static_cast<double>(cells.size())));
+            const auto columnsOf = [&] {
+                return static_cast<std::size_t>(
+                    std::clamp(ctx_.number(layout, "columns").value_or(1), 1.0, static_cast<double>(cells.size())));
+            };
+            // A cell of axis tables that all drop on missing values and hold none takes no room:
+            // in a single column or a single row the other cells share its place.
+            const auto dropped = [&](const Statement* c) {
+                if (!tableOnly(*c)) return false;
+                for (const Statement& t : c->children)
+                    if (t.keyword == Keyword::AxisTable && (!axisTableLook(ctx_, t).dropOnMissing || !tableHoldsNoValue(t)))
+                        return false;
+                return true;
+            };
+            if (columnsOf() == 1 || columnsOf() == cells.size()) {
+                std::erase_if(cells, dropped);
+                if (cells.empty()) return;
+            }
+            const std::size_t columns = columnsOf();
             const std::size_t rows = (cells.size() + columns - 1) / columns;
             // A column of legends only is as wide as its legends; the other columns share the rest.
             const auto legend = [](const Statement* c) {

@@ -12,8 +12,9 @@ namespace minihost::output::draw::drawer {
 namespace {
 
 // A label beside its point (Shape::Label); one that would leave the plot area goes to the
-// point's other side, above it.
-void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot) {
+// point's other side, above it. `whole`: a label still reaching beyond the plot area moves in
+// until it lies wholly inside it (a line's label where the line leaves the plot area).
+void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot, bool whole = false) {
     TextStyle st;
     st.size = 8;
     st.colour = s.style.color;
@@ -39,6 +40,11 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot) {
     if (s.markerSize < 0) y = at.y + s.markerSize / 2 - 2;
     else if (s.markerSize > 0) y = at.y + s.markerSize / 2 + 2 + 2 * upright;
     else if (turned) y = at.y - 4;
+    if (whole) {
+        const TextBox box = textBox(x, y, text, st);
+        x += std::max(0.0, plot.x - box.x) - std::max(0.0, std::min(box.x - plot.x, box.x + box.w - plot.x - plot.w));
+        y += std::max(0.0, plot.y - box.y) - std::max(0.0, std::min(box.y - plot.y, box.y + box.h - plot.y - plot.h));
+    }
     fig.text(x, y, text, st);
 }
 
@@ -88,7 +94,8 @@ void drawReference(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy
     }
 }
 
-// A band across the plot area between two x values, labelled when the label fits in it.
+// A band across the plot area between two x values, labelled in the middle of its part inside
+// the plot area when the label fits there whole (left out otherwise: a text is never cut).
 void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
     auto a = sx.map(s.points[0].first), z = sx.map(s.points[1].first);
     if (!a || !z) return;
@@ -100,8 +107,9 @@ void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
     TextStyle st;
     st.size = 8;
     st.colour = s.style.color;
-    if (!s.text.empty() && textWidth(displayText(s.text), 8) < std::fabs(*z - *a) + 2)
-        fig.text((*a + *z) / 2, plot.y + 10, displayText(s.text), st);
+    const double from = std::max(std::min(*a, *z), plot.x), to = std::min(std::max(*a, *z), plot.x + plot.w);
+    if (!s.text.empty() && textWidth(displayText(s.text), 8) <= to - from)
+        fig.text((from + to) / 2, plot.y + 10, displayText(s.text), st);
 }
 
 // A line by its point and slope from the left edge of the plot area to its right edge.
@@ -126,7 +134,7 @@ void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
         }
         if (a > b) return;
         const double at = s.anchor == Anchor::End ? a : b;
-        drawLabel(fig, s, {at, *y0 + k * (at - *x0)}, plot);
+        drawLabel(fig, s, {at, *y0 + k * (at - *x0)}, plot, true);
     }
 }
 
