@@ -736,7 +736,7 @@ private:
 // device pixel that already shows one of its style adds nothing. They come group by group
 // (each group over the earlier ones, as separate layers would be), which lets a group's
 // markers share one path, and in row order within a group.
-std::vector<PlacedMarker> reducedMarkers(const Figure& fig, const MarkerLayer& L, double scale) {
+PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double scale) {
     const MarkerReader read(L);
     const int64_t rows = read.rows();
     const std::size_t styles = L.styles.size();
@@ -770,11 +770,11 @@ std::vector<PlacedMarker> reducedMarkers(const Figure& fig, const MarkerLayer& L
     const std::vector<int64_t> bounds =
         bitset && bits <= kMaxPartBits ? partBounds(read.rowSet(), rows, kRowsPerMarkerPart) : std::vector<int64_t>{0, rows};
     const std::size_t parts = bounds.size() - 1;
-    std::vector<std::vector<std::vector<PlacedMarker>>> kept(parts);
+    std::vector<std::vector<PlacedMarkers>> kept(parts);
     inParts(bounds, [&](int part, int64_t from, int64_t to) {
         GroupLookup groups = read.groups();
         PixelsShown shown;
-        std::vector<std::vector<PlacedMarker>> own(styles);
+        std::vector<PlacedMarkers> own(styles);
         if (styles == 1) {
             // At most a marker a row taken, and one a pixel.
             const int64_t taken = read.rowSet().countBelow(to) - read.rowSet().countBelow(from);
@@ -792,7 +792,7 @@ std::vector<PlacedMarker> reducedMarkers(const Figure& fig, const MarkerLayer& L
             for (auto g = static_cast<std::size_t>(from); g < static_cast<std::size_t>(to); ++g) {
                 PixelsShown shown;
                 for (auto& part : kept) {
-                    std::vector<PlacedMarker>& markers = part[g];
+                    PlacedMarkers& markers = part[g];
                     std::size_t stay = 0;
                     for (const PlacedMarker& m : markers)
                         if (firstOnPixel(shown, m)) markers[stay++] = m;
@@ -804,7 +804,7 @@ std::vector<PlacedMarker> reducedMarkers(const Figure& fig, const MarkerLayer& L
     std::size_t total = 0;
     for (const auto& part : kept)
         for (const auto& markers : part) total += markers.size();
-    std::vector<PlacedMarker> out;
+    PlacedMarkers out;
     out.reserve(total);
     for (std::size_t g = 0; g < styles; ++g)
         for (auto& part : kept) {
@@ -820,7 +820,7 @@ void placeMarkers(Figure& fig) {
     for (MarkerLayer& L : fig.layers) {
         if (!reduced(fig, L, 1)) continue;
         L.placed.reset();
-        L.placed = std::make_shared<std::vector<PlacedMarker>>(reducedMarkers(fig, L, 1));
+        L.placed = std::make_shared<PlacedMarkers>(reducedMarkers(fig, L, 1));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "minihost/data/large_buffer.h"
 #include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/row_set.h"
 #include "minihost/output/draw/style.h"
@@ -75,6 +76,8 @@ struct PlacedMarker {
     double size = 0;
     int64_t row = 0;
 };
+// The markers of a layer as drawn: as many as the rows at most, so they live in a large buffer.
+using PlacedMarkers = std::vector<PlacedMarker, data::LargeBufferAllocator<PlacedMarker>>;
 
 // Diameter of a bubble of size value `v` when the largest size value is `largest`.
 inline double bubbleDiameter(double v, double largest) { return 6 + 24 * std::sqrt(std::fabs(v) / largest); }
@@ -99,7 +102,7 @@ struct MarkerLayer {
     Scale sx, sy;
     // The markers of a reduced layer at one device pixel per design pixel, once worked out
     // (placeMarkers): every picture at that scale draws them instead of reading the rows again.
-    std::shared_ptr<const std::vector<PlacedMarker>> placed;
+    std::shared_ptr<const PlacedMarkers> placed;
     // Where data labels stand against their markers (nullopt: above them).
     std::optional<TextPlace> labelPlace;
 };
