@@ -23,16 +23,12 @@
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using minihost::RunResult;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

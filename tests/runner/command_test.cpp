@@ -11,15 +11,11 @@
 
 #include "minihost/runner/runner.h"
 #include "tests/runner/fake_module.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string quoted(const std::string& text) {
     std::string out = "'";

@@ -25,17 +25,13 @@
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 #include "tests/runner/fake_module.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using minihost::Runner;
 using minihost::RunResult;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

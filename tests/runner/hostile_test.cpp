@@ -15,6 +15,7 @@
 #include "minihost/runner/step_scope.h"
 #include "minihost/supervisor/host.h"
 #include "tests/runner/fake_module.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ using minihost::Runner;
 using minihost::RunResult;
 
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -7,17 +7,13 @@
 
 #include "minihost/runner/runner.h"
 #include "tests/runner/fake_module.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using minihost::RunResult;
 using minihost::Runner;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool hasStepFolder(const fs::path& out) {
     for (const auto& entry : fs::directory_iterator(out))

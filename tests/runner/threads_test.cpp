@@ -20,17 +20,13 @@
 #include "minihost/output/picture_writer.h"
 #include "minihost/runner/runner.h"
 #include "minihost/supervisor/files.h"
+#include "tests/support/file_text.h"
 
 #ifdef HAVE_PROCEDURE_MODULES
 namespace {
 
 namespace fs = std::filesystem;
 using minihost::RunResult;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every file below `folder` (names relative to it) with its bytes.
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {
