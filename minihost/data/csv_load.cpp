@@ -21,6 +21,7 @@
 #include "minihost/data/data_sets.h"
 #include "minihost/data/executor.h"
 #include "minihost/data/formats.h"
+#include "minihost/data/large_buffer.h"
 #include "minihost/supervisor/files.h"
 
 namespace minihost::data {
@@ -401,12 +402,12 @@ std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
 // The values of a character column as read: side by side without their trailing blanks, with
 // each one's byte count (a value is at most kMaxCharacterLength bytes: two bytes hold it).
 struct CharBuilder {
-    std::string bytes;
-    std::vector<uint16_t> sizes;
+    LargeVector<char> bytes;
+    LargeVector<uint16_t> sizes;
     size_t longest = 0;
 
     void add(std::string_view stored) {
-        bytes.append(stored);
+        bytes.insert(bytes.end(), stored.begin(), stored.end());
         sizes.push_back(static_cast<uint16_t>(stored.size()));
         longest = std::max(longest, stored.size());
     }
@@ -846,7 +847,7 @@ private:
                 numbers.insert(numbers.end(), piece.numbers[c].begin(), piece.numbers[c].end());
                 NumberValues().swap(piece.numbers[c]);
                 CharBuilder& from = piece.chars[c];
-                cb.bytes.append(from.bytes);
+                cb.bytes.insert(cb.bytes.end(), from.bytes.begin(), from.bytes.end());
                 cb.sizes.insert(cb.sizes.end(), from.sizes.begin(), from.sizes.end());
                 cb.longest = std::max(cb.longest, from.longest);
                 from = CharBuilder();

@@ -269,7 +269,7 @@ const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
     if (!fresh) return it->second.get();
     auto index = std::make_unique<TextColumnIndex>();
     const int64_t rows = rowsOf(col);
-    std::vector<uint16_t>& rowText = index->rowText;
+    data::LargeVector<uint16_t>& rowText = index->rowText;
     rowText.resize(static_cast<std::size_t>(rows), TextColumnIndex::kNoText);
     // Long columns are read in parts at once, each part numbering the texts in the order it
     // meets them; the parts' numbers are then mapped to the column's order of first appearance.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/data/large_buffer.h"
 #include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/style.h"
@@ -149,7 +150,7 @@ public:
     struct TextColumnIndex {
         static constexpr uint16_t kNoText = 0xFFFF;
         std::vector<std::string> texts;
-        std::vector<uint16_t> rowText;
+        data::LargeVector<uint16_t> rowText;
     };
     const TextColumnIndex* textIndex(int col) const;
 
