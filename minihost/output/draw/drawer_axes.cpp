@@ -8,12 +8,12 @@ namespace minihost::output::draw::drawer {
 
 // Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
 // The overlays of a panel's prototype take the panel layout's row and column axis options.
-const Value* GraphDrawer::axisOpts(const Statement& layout, const char* axis) const {
+const Value* GraphDrawer::axisOpts(const Statement& layout, const char* axis, const Statement* panelLayout) const {
     if (const Value* own = layout.option(std::string(axis) + "axisopts")) return own;
-    if (!panelLayout_ || layout.layoutKind != LayoutKind::Prototype) return nullptr;
+    if (!panelLayout || layout.layoutKind != LayoutKind::Prototype) return nullptr;
     const std::string a(axis);
     const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
-    return panelLayout_->option(std::string(panelAxis) + "axisopts");
+    return panelLayout->option(std::string(panelAxis) + "axisopts");
 }
 
 // Looks for an option inside an axis option list (sub-lists included); the last one wins.
@@ -77,9 +77,10 @@ std::vector<std::string> GraphDrawer::tickList(const Value* v) const {
     return out;
 }
 
-GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const {
+GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const char* axis, bool categoryWanted,
+                                              const Statement* panelLayout) const {
     AxisSetup a;
-    const Value* opts = axisOpts(layout, axis);
+    const Value* opts = axisOpts(layout, axis, panelLayout);
     const std::string type = upperText(ctx_.word(axisOption(opts, "type")));
     if (type == "DISCRETE") a.type = AxisType::Discrete;
     else if (type == "LOG") a.type = AxisType::Log;
@@ -218,14 +219,14 @@ double GraphDrawer::widestTick(const Scale& scale, double size) {
 
 void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                                   const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
-                                  const Box& box) {
+                                  const Box& box, const PanelAxes& cell) {
     drawGrid(plot, sx, ax, true);
     drawGrid(plot, sy, ay, false);
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
     TextStyle tick = axisText(tickSize, "GraphValueText");
     TextStyle label = axisText(labelSize, "GraphLabelText");
     // Cells of a panel page that share an axis with others show its texts along the page's edge only.
-    const bool xTexts = axisTexts(true, false), yTexts = axisTexts(false, false);
+    const bool xTexts = axisTexts(cell, true, false), yTexts = axisTexts(cell, false, false);
     if (!ax.hidden) {
         fig_.part = "axis x";
         fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
@@ -311,12 +312,12 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
 
 // The X2 axis along the top of the plot area or the Y2 axis along its right side.
 void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
-                                    double labelSize) {
+                                    double labelSize, const PanelAxes& cell) {
     fig_.part = isX ? "axis x2" : "axis y2";
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
     TextStyle tick = axisText(tickSize, "GraphValueText");
     TextStyle title = axisText(labelSize, "GraphLabelText");
-    const bool texts = axisTexts(isX, true);
+    const bool texts = axisTexts(cell, isX, true);
     if (isX) {
         fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
         for (const Tick& t : scale.ticks()) {

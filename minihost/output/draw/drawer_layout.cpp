@@ -10,7 +10,9 @@ namespace minihost::output::draw::drawer {
 void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
     switch (layout.layoutKind) {
         case LayoutKind::DataPanel:
-        case LayoutKind::DataLattice: drawPanels(layout, box); return;
+        case LayoutKind::DataLattice:
+            panels_.draw(layout, box, in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr);
+            return;
         case LayoutKind::Lattice:
         case LayoutKind::Gridded: {
             std::vector<const Statement*> cells;
@@ -165,6 +167,22 @@ void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, cons
     } else {
         drawOverlay(lattice, {&cell}, box, nullptr, "", share);
     }
+}
+
+// A panel page draws each cell's overlay on itself, with the axes' setups and option lists read
+// here.
+PanelDrawer::Parts GraphDrawer::panelParts() {
+    PanelDrawer::Parts parts;
+    parts.overlay = [this](const Statement& proto, const std::vector<const Statement*>& content, const Box& box,
+                           const Mask& rows, const std::string& header, OverlayPage& page) {
+        drawOverlay(proto, content, box, rows, header, nullptr, &page);
+    };
+    parts.axisSetup = [this](const Statement& layout, const char* axis, bool categoryWanted, const Statement* panelLayout) {
+        return axisSetup(layout, axis, categoryWanted, panelLayout);
+    };
+    parts.axisOption = [this](const Value* opts, std::string_view name) { return axisOption(opts, name); };
+    parts.tickList = [this](const Value* list) { return tickList(list); };
+    return parts;
 }
 
 }  // namespace minihost::output::draw::drawer

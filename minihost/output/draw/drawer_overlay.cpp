@@ -14,16 +14,18 @@ constexpr double kTickSize = 8.5, kLabelSize = 10;
 }  // namespace
 
 void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
-                              const Mask& maskPtr, const std::string& header, OverlayShare* share) {
+                              const Mask& maskPtr, const std::string& header, OverlayShare* share, OverlayPage* page) {
+    static const PanelAxes kNoPage;
+    const PanelAxes& cell = page ? page->axes() : kNoPage;
     const bool table = share && tableOnly(layout);
     const RowSet& mask = RowSet::orAll(maskPtr.get());
     const bool inPanel = !mask.every();
     const std::vector<const Statement*> plots = overlayPlots(statements, inPanel);
-    OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel);
-    OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes), table, share);
-    OverlayScales scales = overlayScales(layout, statements, shapes, axes);
+    OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel, page);
+    OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes, page), table, share, page);
+    OverlayScales scales = overlayScales(layout, statements, shapes, axes, page);
     // After the scales are kept for a panel page's other cells: what follows is this cell's own.
-    const std::vector<PlotShapes>& domain = overlayDomain(shapes);
+    const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
     const InnerMargins margins = innerMargins(statements, mask, scales.sx);
     if (share && share->measure) share->x.merge(scales.sx);
     if (share && !share->measure) scales.sx.merge(share->x);
@@ -40,11 +42,8 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         plot.h -= 14;
     }
     const AxesRoom around = axesRoom(axes, scales, margins, plot, box, room.outside);
-    if (panelAxes_.measure) {
-        panelAxes_.left = around.left;
-        panelAxes_.right = around.right;
-        panelAxes_.bottom = around.bottom;
-        panelAxes_.top = around.top;
+    if (cell.measure) {
+        page->measured(around.left, around.right, around.bottom, around.top);
         return;
     }
     if (share && share->measure) {
@@ -52,24 +51,24 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
         share->right = std::max(share->right, around.right);
         return;
     }
-    plot = overlayPlotArea(plot, around, box, table, share);
+    plot = overlayPlotArea(plot, around, box, table, share, cell);
     if (plot.w < 10 || plot.h < 10) return;
     const DataSpan data = fitOverlayScales(scales, axes, domain, margins, room, plot);
 
     lastPlot_ = plot;
-    if (!header.empty()) panelHeader(header, {plot.x, box.y + 1, plot.w, 13}, false);
+    if (page && !header.empty()) page->drawHeader(header, {plot.x, box.y + 1, plot.w, 13});
     if (!table) drawWall(layout, plot, true);
     if (axes.useX2) drawGrid(plot, scales.sx2, axes.ax2, true);
     if (axes.useY2) drawGrid(plot, scales.sy2, axes.ay2, false);
-    drawGridAndAxes(plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize, box);
-    if (axes.useX2 && !axes.ax2.hidden) drawSecondaryAxis(plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize);
-    if (axes.useY2 && !axes.ay2.hidden) drawSecondaryAxis(plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize);
+    drawGridAndAxes(plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize, box, cell);
+    if (axes.useX2 && !axes.ax2.hidden) drawSecondaryAxis(plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize, cell);
+    if (axes.useY2 && !axes.ay2.hidden) drawSecondaryAxis(plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize, cell);
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
     drawOverlayPlots(plots, shapes.shown, axes, scales, plot, table && share->vertical, maskPtr);
     if (!table) fig_.endClip();
-    drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse);
+    drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse, cell);
     if (!table) drawWall(layout, plot, false);
     if (table) drawTableLabels(plots, plot, scales.sy, axes.ay.reverse);
     std::vector<const Statement*> notes;
@@ -79,8 +78,7 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     drawInsideLegends(statements, plot);
     for (const Statement* st : statements)
         if (st->keyword == Keyword::Layout) drawInset(*st, plot);
-    if (!panelInset_.lines.empty())
-        drawInsetBox(panelInset_, plot);
+    if (page) page->drawInset(plot);
     double py = plot.y + 4;
     for (std::size_t i = 0; i < plots.size(); ++i)
         if (shapes.shown[i].placeholder) {
@@ -109,28 +107,30 @@ std::vector<const Statement*> GraphDrawer::overlayPlots(const std::vector<const 
 GraphDrawer::OverlayShapes GraphDrawer::overlayShapes(const Statement& layout,
                                                       const std::vector<const Statement*>& statements,
                                                       const std::vector<const Statement*>& plots, const RowSet& mask,
-                                                      bool inPanel) {
+                                                      bool inPanel, OverlayPage* page) {
+    static const Mask kEveryRow;
+    const Mask& domainX = page ? page->domainX() : kEveryRow;
+    const Mask& domainY = page ? page->domainY() : kEveryRow;
     OverlayShapes out;
     const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
     // columnDataRange=union) takes that axis's domain from those cells' rows.
-    out.split = panelDomainX_ || panelDomainY_;
+    out.split = domainX || domainY;
     // The cells of a panel page without split ranges share one domain over every row.
-    out.shareDomain = sharePanelDomain_ && !out.split && inPanel;
-    out.reused = out.shareDomain && panelDomain_ && panelDomain_->layout == &layout &&
-                 panelDomain_->statements == statements;
-    std::vector<PlotShapes>& domain = out.reused ? panelDomain_->domain : out.own;
+    out.shareDomain = page && !out.split && inPanel;
+    const SharedDomain* shared = page ? page->sharedDomain() : nullptr;
+    out.reused = out.shareDomain && shared && shared->layout == &layout && shared->statements == statements;
     std::size_t rank = 0;
     for (const Statement* s : plots) {
         // Bars sum their rows: over the rows of several panels they would add the panels up, so
         // their domain is that of each panel's bars.
-        const bool sums = inPanel && !panelCells_.empty() && sumsRows(*s);
+        const bool sums = inPanel && page && page->sumsRows(*s);
         if (!out.reused)
-            domain.push_back(sums ? panelSumDomain(*s, panelDomainX_.get(), rank, cycle, statements)
-                                  : plotShapes(ctx_, *s, RowSet::orAll(panelDomainX_.get()), rank, cycle, statements));
+            out.own.push_back(sums ? page->sumDomain(*s, domainX.get(), rank, cycle, statements)
+                                   : plotShapes(ctx_, *s, RowSet::orAll(domainX.get()), rank, cycle, statements));
         if (out.split)
-            out.domainY.push_back(sums ? panelSumDomain(*s, panelDomainY_.get(), rank, cycle, statements)
-                                       : plotShapes(ctx_, *s, RowSet::orAll(panelDomainY_.get()), rank, cycle, statements));
+            out.domainY.push_back(sums ? page->sumDomain(*s, domainY.get(), rank, cycle, statements)
+                                       : plotShapes(ctx_, *s, RowSet::orAll(domainY.get()), rank, cycle, statements));
         // Marker and line layers read their rows through their own mask.
         const auto restrict = [](PlotShapes& p, const Mask& rows) {
             if (!rows) return;
@@ -138,12 +138,12 @@ GraphDrawer::OverlayShapes GraphDrawer::overlayShapes(const Statement& layout,
             for (LineLayer& l : p.lineLayers) l.mask = rows;
         };
         if (out.split) {
-            restrict(domain.back(), panelDomainX_);
-            restrict(out.domainY.back(), panelDomainY_);
+            restrict(out.own.back(), domainX);
+            restrict(out.domainY.back(), domainY);
         }
         // A measuring pass looks at the axes only.
-        if (panelAxes_.measure) out.shown.emplace_back();
-        else out.shown.push_back(!inPanel ? domain.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        if (page && page->axes().measure) out.shown.emplace_back();
+        else out.shown.push_back(!inPanel ? out.own.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
     return out;
@@ -151,7 +151,7 @@ GraphDrawer::OverlayShapes GraphDrawer::overlayShapes(const Statement& layout,
 
 GraphDrawer::OverlayAxes GraphDrawer::overlayAxes(const Statement& layout, const std::vector<const Statement*>& plots,
                                                   const std::vector<PlotShapes>& domain, bool table,
-                                                  const OverlayShare* share) {
+                                                  const OverlayShare* share, OverlayPage* page) {
     OverlayAxes out;
     // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
     // the top and the right; without a plot on a primary axis, the secondary one serves both.
@@ -188,12 +188,16 @@ GraphDrawer::OverlayAxes GraphDrawer::overlayAxes(const Statement& layout, const
     out.zeroY = fy[0].zero;
     out.zeroX2 = fx[1].zero;
     out.zeroY2 = fy[1].zero;
-    out.ax = pageAxisSetup(layout, "x", fx[0].category);
-    out.ay = pageAxisSetup(layout, "y", fy[0].category);
+    // The cells of a panel page read their axis setups from the page, once a page.
+    const auto setup = [&](const char* axis, bool categoryWanted) {
+        return page ? page->axisSetup(layout, axis, categoryWanted) : axisSetup(layout, axis, categoryWanted, nullptr);
+    };
+    out.ax = setup("x", fx[0].category);
+    out.ay = setup("y", fy[0].category);
     out.xLabel = out.ax.label.empty() ? fx[0].label : out.ax.label;
     out.yLabel = out.ay.label.empty() ? fy[0].label : out.ay.label;
-    out.ax2 = pageAxisSetup(layout, "x2", fx[1].category);
-    out.ay2 = pageAxisSetup(layout, "y2", fy[1].category);
+    out.ax2 = setup("x2", fx[1].category);
+    out.ay2 = setup("y2", fy[1].category);
     out.x2Label = out.ax2.label.empty() ? fx[1].label : out.ax2.label;
     out.y2Label = out.ay2.label.empty() ? fy[1].label : out.ay2.label;
     for (auto [a, facts] : {std::pair{&out.ax, &fx[0]}, {&out.ay, &fy[0]}, {&out.ax2, &fx[1]}, {&out.ay2, &fy[1]}})
@@ -224,13 +228,15 @@ GraphDrawer::OverlayAxes GraphDrawer::overlayAxes(const Statement& layout, const
 // the first cell keeps them, and its domain shapes, for the others).
 GraphDrawer::OverlayScales GraphDrawer::overlayScales(const Statement& layout,
                                                       const std::vector<const Statement*>& statements,
-                                                      OverlayShapes& shapes, const OverlayAxes& axes) {
+                                                      OverlayShapes& shapes, const OverlayAxes& axes,
+                                                      OverlayPage* page) {
     OverlayScales out;
     if (shapes.reused) {
-        out.sx = panelDomain_->sx;
-        out.sy = panelDomain_->sy;
-        out.sx2 = panelDomain_->sx2;
-        out.sy2 = panelDomain_->sy2;
+        const SharedDomain& shared = *page->sharedDomain();
+        out.sx = shared.sx;
+        out.sy = shared.sy;
+        out.sx2 = shared.sx2;
+        out.sy2 = shared.sy2;
         return out;
     }
     const bool split = shapes.split;
@@ -254,14 +260,15 @@ GraphDrawer::OverlayScales GraphDrawer::overlayScales(const Statement& layout,
     }
     if (shapes.shareDomain) {
         // The shapes move to the page: this cell's own list is left empty.
-        panelDomain_ = std::make_unique<SharedDomain>();
-        panelDomain_->layout = &layout;
-        panelDomain_->statements = statements;
-        panelDomain_->domain = std::move(shapes.own);
-        panelDomain_->sx = out.sx;
-        panelDomain_->sy = out.sy;
-        panelDomain_->sx2 = out.sx2;
-        panelDomain_->sy2 = out.sy2;
+        auto shared = std::make_unique<SharedDomain>();
+        shared->layout = &layout;
+        shared->statements = statements;
+        shared->domain = std::move(shapes.own);
+        shared->sx = out.sx;
+        shared->sy = out.sy;
+        shared->sx2 = out.sx2;
+        shared->sy2 = out.sy2;
+        page->shareDomain(std::move(shared));
     }
     return out;
 }
@@ -446,7 +453,7 @@ GraphDrawer::AxesRoom GraphDrawer::axesRoom(const OverlayAxes& axes, const Overl
 // cells of a lattice column take the room they share, a column of table values the heights of
 // the plot beside it, a row of table values its whole row, a panel cell its place on the page.
 Box GraphDrawer::overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table,
-                                 const OverlayShare* share) const {
+                                 const OverlayShare* share, const PanelAxes& cell) const {
     if (share && share->vertical) {
         plot.x += 4;
         plot.w -= 8;
@@ -466,7 +473,7 @@ Box GraphDrawer::overlayPlotArea(Box plot, const AxesRoom& around, const Box& bo
         plot.y = box.y;
         plot.h = box.h;
     }
-    if (panelAxes_.active) plot = panelAxes_.plot;  // a panel cell's place on its page
+    if (cell.active) plot = cell.plot;  // a panel cell's place on its page
     return plot;
 }
 
@@ -650,7 +657,7 @@ void GraphDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots, c
 // the sides, rows of values at their x positions along the top and bottom, with the row labels
 // and headings of axis tables.
 void GraphDrawer::drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy,
-                                   bool yReversed) {
+                                   bool yReversed, const PanelAxes& cell) {
     double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
     for (const InnerMargin& m : margins.margins) {
         if (m.side) {
@@ -730,7 +737,7 @@ void GraphDrawer::drawInnerMargins(const InnerMargins& margins, const Box& plot,
             if (statement->keyword != Keyword::AxisTable) continue;
             const AxisTableLook look = axisTableLook(ctx_, *statement);
             const bool atEnd = look.labelAtMax;
-            if (panelAxes_.active && !axisTexts(false, atEnd)) continue;
+            if (cell.active && !axisTexts(cell, false, atEnd)) continue;
             if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
                 fig_.part = "axis table labels";
                 TextStyle st = look.label;
@@ -772,89 +779,6 @@ void GraphDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPa
         p.strokeColour = walls.color;
     }
     fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
-}
-
-// A panel header: a strip in the header background holding the text in the header's look,
-// shortened with an ellipsis to fit (turned: along a strip at the side, read downwards, or
-// upwards with `upwards`).
-void GraphDrawer::panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards) {
-    const std::string saved = fig_.part;
-    fig_.part = "header";
-    Paint paint;
-    paint.fill = true;
-    paint.fillColour = headerFill_;
-    paint.stroke = headerBorder_;
-    paint.strokeColour = styleElement("GraphOutlines")->color;
-    paint.strokeWidth = 0.5;
-    fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
-    TextStyle st = headerText_;
-    const std::string shown = headerFit(text, st, (turned ? strip.h : strip.w) - 4);
-    if (turned) {
-        st.rotate = upwards ? -90 : 90;
-        fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
-    } else {
-        fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
-    }
-    fig_.part = saved;
-}
-
-std::string headerFit(const std::string& text, TextStyle& st, double width) {
-    const std::size_t cut = text.find(kHeaderShorter);
-    const std::string full = text.substr(0, cut);
-    if (cut == std::string::npos || draw::textWidth(full, st.size, st.bold) <= width) return fitText(full, st.size, st.bold, width);
-    // Too narrow for the names: the values alone, apart by commas, in a smaller size if need
-    // be (down to 6 px), and at last each value shortened alike so that every one shows.
-    std::vector<std::string> values;
-    for (std::size_t at = cut + 1;;) {
-        const std::size_t end = text.find(kHeaderValueSep, at);
-        values.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    const auto joined = [&](std::size_t keep) {
-        std::string out;
-        for (const std::string& v : values) {
-            if (!out.empty()) out += ", ";
-            out += keep >= v.size() ? v : fitText(v, st.size, st.bold, draw::textWidth(v.substr(0, keep), st.size, st.bold) + 1);
-        }
-        return out;
-    };
-    std::size_t longest = 0;
-    for (const std::string& v : values) longest = std::max(longest, v.size());
-    const double size = st.size;
-    for (st.size = size; st.size >= std::min(6.0, size); st.size -= 0.5)
-        if (draw::textWidth(joined(longest), st.size, st.bold) <= width) return joined(longest);
-    st.size = std::min(6.0, size);
-    for (std::size_t keep = longest; keep > 1; --keep)
-        if (const std::string shorter = joined(keep); draw::textWidth(shorter, st.size, st.bold) <= width) return shorter;
-    return fitText(joined(1), st.size, st.bold, width);
-}
-
-std::string fitText(const std::string& text, double size, bool bold, double width) {
-    if (draw::textWidth(text, size, bold) <= width) return text;
-    static const std::string kEllipsis = "\u2026";
-    // The first `bytes` bytes cut back to a whole UTF-8 character, without trailing blanks.
-    auto prefix = [&text](std::size_t bytes) {
-        while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-        while (bytes > 0 && text[bytes - 1] == ' ') --bytes;
-        return text.substr(0, bytes);
-    };
-    auto fits = [&](std::size_t bytes) {
-        const std::string cut = prefix(bytes);
-        return cut.empty() || draw::textWidth(cut + kEllipsis, size, bold) <= width;
-    };
-    // The longest prefix with the ellipsis that fits: found by doubling a length that fits, then
-    // halving the step between one that fits and one that does not, so that a long text costs a
-    // few measurements of about the width's length, never one per character.
-    std::size_t good = 0, bad = 1;
-    while (bad < text.size() && fits(bad)) good = bad, bad *= 2;
-    bad = std::min(bad, text.size());
-    while (bad - good > 1) {
-        const std::size_t middle = good + (bad - good) / 2;
-        (fits(middle) ? good : bad) = middle;
-    }
-    const std::string cut = prefix(good);
-    return cut.empty() ? std::string() : cut + kEllipsis;
 }
 
 // The widest row label of a row of axis tables.

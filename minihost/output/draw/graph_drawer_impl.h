@@ -11,16 +11,21 @@
 #include <vector>
 
 #include "minihost/output/draw/annotation_drawer.h"
+#include "minihost/output/draw/axis_setup.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/inner_margins.h"
 #include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/legend_drawer.h"
 #include "minihost/output/draw/not_drawn.h"
+#include "minihost/output/draw/overlay_page.h"
 #include "minihost/output/draw/panel_cells.h"
+#include "minihost/output/draw/panel_drawer.h"
 #include "minihost/output/draw/shape_drawer.h"
+#include "minihost/output/draw/text_fit.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -33,19 +38,9 @@ using tmpl::Value;
 using tmpl::ValueKind;
 
 
-// The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
-// that fits).
-std::string fitText(const std::string& text, double size, bool bold, double width);
-// A panel header as it fits `width`: whole, else its values alone (kHeaderShorter) in a
-// smaller size if need be and at last each shortened alike; `st` gets the size drawn.
-std::string headerFit(const std::string& text, TextStyle& st, double width);
 // The text in lines that fit `width` at that size, broken between words (a word longer than
 // the width is shortened with an ellipsis).
 std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
-// An axis label as shown along an axis `length` long: its lines, wrapped between words (none
-// for an empty label); each line after the first takes kLabelLineStep times the size more room.
-std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
-constexpr double kLabelLineStep = 1.2;
 // Where a text shape whose point lies at `p` is drawn, and its look (`st`).
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
 
@@ -162,40 +157,21 @@ private:
 
     void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
 
-    const Value* axisOpts(const Statement& layout, const char* axis) const;
+    const Value* axisOpts(const Statement& layout, const char* axis, const Statement* panelLayout) const;
     const Value* axisOption(const Value* opts, std::string_view name) const;
     std::vector<std::string> tickList(const Value* v) const;
 
-    struct AxisSetup {
-        AxisType type = AxisType::Linear;
-        std::optional<double> viewMin, viewMax;
-        double base = 10;
-        std::vector<std::string> order;
-        std::vector<std::string> display;  // tickDisplayList=: texts shown at the ticks of `order`
-        bool sortAscending = false;
-        bool internalOrder = false;  // sortOrder=_InternalData: the order of the rows
-        std::string label;
-        bool hidden = false;
-        bool reverse = false;
-        bool integer = false;
-        // Grid lines the axis options ask for (griddisplay=on, minorgrid=true), in their look.
-        std::optional<StyleElement> grid, minorGrid;
-        // offsetmin=, offsetmax=: room at the ends in parts of the axis length (none: worked out).
-        std::optional<double> offsetMin, offsetMax;
-        bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
-        ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
-        std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
-        CalendarInterval interval = CalendarInterval::Auto;  // interval=: the step of date ticks
-    };
+    using AxisSetup = drawer::AxisSetup;
     // The axis's tick values, format and category order given to its scale.
     static void prepareScale(Scale& scale, const AxisSetup& a);
-    AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const;
+    AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted,
+                        const Statement* panelLayout) const;
 
-    // The rows an overlay takes; null: every row.
-    using Mask = std::shared_ptr<const RowSet>;
 
+    // `page`: the panel page of a cell's overlay (null: none).
     void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
-                     const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr);
+                     const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr,
+                     OverlayPage* page = nullptr);
     // The steps of drawing an overlay, each taking what it needs and returning what it made.
     // The plots an overlay draws (a panel leaves out those over columns computed on every row).
     std::vector<const Statement*> overlayPlots(const std::vector<const Statement*>& statements, bool inPanel) const;
@@ -206,9 +182,10 @@ private:
         std::vector<PlotShapes> own, domainY, shown;
     };
     OverlayShapes overlayShapes(const Statement& layout, const std::vector<const Statement*>& statements,
-                                const std::vector<const Statement*>& plots, const RowSet& mask, bool inPanel);
-    const std::vector<PlotShapes>& overlayDomain(const OverlayShapes& shapes) const {
-        return shapes.reused ? panelDomain_->domain : shapes.own;
+                                const std::vector<const Statement*>& plots, const RowSet& mask, bool inPanel,
+                                OverlayPage* page);
+    static const std::vector<PlotShapes>& overlayDomain(const OverlayShapes& shapes, const OverlayPage* page) {
+        return shapes.reused ? page->sharedDomain()->domain : shapes.own;
     }
     // The axes: which plots stand on the secondary ones, each axis's setup and label, and
     // whether its plots hold zero.
@@ -220,31 +197,15 @@ private:
         bool zeroX = false, zeroY = false, zeroX2 = false, zeroY2 = false;
     };
     OverlayAxes overlayAxes(const Statement& layout, const std::vector<const Statement*>& plots,
-                            const std::vector<PlotShapes>& domain, bool table, const OverlayShare* share);
+                            const std::vector<PlotShapes>& domain, bool table, const OverlayShare* share,
+                            OverlayPage* page);
     struct OverlayScales {
         Scale sx, sy, sx2, sy2;
     };
     OverlayScales overlayScales(const Statement& layout, const std::vector<const Statement*>& statements,
-                                OverlayShapes& shapes, const OverlayAxes& axes);
-    // A strip inside the wall holding axis tables or blocks.
-    struct InnerMargin {
-        bool top = false, side = false, left = false;
-        std::vector<std::pair<const Statement*, PlotShapes>> plots;
-        // Each plot's column (strips at the side: the plots stand side by side) and its rows
-        // (strips along the top or bottom: one row, or one a class value of an axis table).
-        std::vector<double> widths;
-        std::vector<std::vector<std::string>> classes;
-        std::vector<std::size_t> depths;  // the lines of each class row
-        double height = 0, width = 0;
-        double gap = 0;  // between the data and the rows of axis tables along the top or bottom
-    };
-    struct InnerMargins {
-        std::vector<InnerMargin> margins;
-        double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
-        // The widest row labels of the axis tables in strips along the top or bottom, left of
-        // their rows or, with labelPosition=max, right of them.
-        double rowLabelsLeft = 0, rowLabelsRight = 0;
-    };
+                                OverlayShapes& shapes, const OverlayAxes& axes, OverlayPage* page);
+    using InnerMargin = drawer::InnerMargin;
+    using InnerMargins = drawer::InnerMargins;
     InnerMargins innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask, Scale& sx);
     static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
     // Room at the data's ends: for markers, data labels, and labels after, before or outside.
@@ -257,7 +218,8 @@ private:
     };
     AxesRoom axesRoom(const OverlayAxes& axes, const OverlayScales& scales, const InnerMargins& margins, const Box& plot,
                       const Box& box, double outside) const;
-    Box overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table, const OverlayShare* share) const;
+    Box overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table, const OverlayShare* share,
+                        const PanelAxes& cell) const;
     // The top and bottom of the data inside the plot area.
     struct DataSpan {
         double top = 0, bottom = 0;
@@ -272,7 +234,8 @@ private:
     void drawOverlayPlots(const std::vector<const Statement*>& plots, const std::vector<PlotShapes>& shown,
                           const OverlayAxes& axes, const OverlayScales& scales, const Box& plot, bool column,
                           const Mask& maskPtr);
-    void drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed);
+    void drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed,
+                          const PanelAxes& cell);
 
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
     void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy, bool yReversed);
@@ -298,10 +261,10 @@ private:
 
     void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
                          const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
-                         const Box& box);
+                         const Box& box, const PanelAxes& cell);
 
     void drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
-                           double labelSize);
+                           double labelSize, const PanelAxes& cell);
 
     void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
         draw::drawer::drawShape(fig_, s, sx, sy, plot);
@@ -309,115 +272,11 @@ private:
 
     // ---- panels
 
-    const Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
-    // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
-    Mask panelDomainX_, panelDomainY_;
-    // The cells of one panel page share the shapes over every row that fix their axes (when no
-    // row or column shares a range of its own): made for the first cell, reused by the others.
-    struct SharedDomain {
-        const Statement* layout = nullptr;
-        std::vector<const Statement*> statements;
-        std::vector<PlotShapes> domain;
-        Scale sx, sy, sx2, sy2;
-    };
-    std::unique_ptr<SharedDomain> panelDomain_;
-    bool sharePanelDomain_ = false;
-    // The axis setups of the panel page being drawn: every cell reads the same axis options
-    // (a tick list of thousands of shared categories among them), so each is read once a page.
-    struct PageAxisSetup {
-        const Statement* layout = nullptr;
-        std::string axis;
-        bool categoryWanted = false;
-        AxisSetup setup;
-    };
-    std::vector<PageAxisSetup> pageAxisSetups_;
-    AxisSetup pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted);
-    // The inset drawn in the panel cell being drawn.
-    InsetBox panelInset_;
-    // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
-    // domain shapes of summing plots worked out over them once per panel layout.
-    std::vector<Mask> panelCells_;
-    std::vector<std::pair<const Statement*, PlotShapes>> panelSums_;
-    static bool sumsRows(const Statement& s);
-    PlotShapes panelSumDomain(const Statement& s, const RowSet* within, std::size_t rank, bool cycle,
-                              const std::vector<const Statement*>& statements);
-    // How panel headers look (headerLabelAttrs=, headerBackgroundColor=), and the plot area of
-    // the overlay drawn last (lattice headers line up with it).
-    TextStyle headerText_;
-    uint32_t headerFill_ = 0xE6E9EE;
-    bool headerBorder_ = true;
+    // Panel pages, drawn by their own part: each cell an overlay on its page.
+    PanelDrawer panels_{ctx_, fig_, panelParts()};
+    PanelDrawer::Parts panelParts();
+    // The plot area of the overlay drawn last (a column of axis tables beside it takes its heights).
     Box lastPlot_;
-    // `turned`: read downwards along a strip at the side (upwards with `upwards`).
-    void panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards = false);
-
-    // The axes of the panel cell being drawn. The cells of a page share their axes: the plot
-    // areas are worked out over the whole page, and only the cells along its outer edge show
-    // tick texts and axis labels (x: the bottom cell of each column, x2: the top one, y: the
-    // first cell of each row, y2: the last). A measuring pass only takes the room the
-    // overlay's axes need on each side.
-    struct PanelAxes {
-        bool active = false, measure = false;
-        bool x = true, y = true, x2 = true, y2 = true;  // the sides whose texts this cell shows
-        Box plot;
-        double left = 0, bottom = 0, right = 0, top = 0;  // measured room
-    };
-    PanelAxes panelAxes_;
-    // Whether the overlay being drawn shows the tick texts and label of that axis.
-    bool axisTexts(bool isX, bool secondary) const;
-    struct PanelCell {
-        Mask mask;
-        std::string header;
-        int64_t column = 0, row = 0;
-        // A lattice cell's places among the page's column and row values, and the rows whose
-        // ranges its x and y axes share (null: as the layout's data ranges say).
-        int64_t latticeColumn = 0, latticeRow = 0;
-        Mask domainX, domainY;
-        Box box;  // the room of the cell's overlay, its axes' texts included
-        PanelAxes axes;
-    };
-    // Which cells show which axes, and the room of those axes (measured on the cells showing
-    // them; `prepare` sets up a cell's data ranges). With a header over each cell, every cell
-    // shows its own x2 axis.
-    PanelAxes panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
-                            std::vector<PanelCell>& cells, const Box& measureBox, bool cellHeaders,
-                            const std::function<void(const PanelCell&)>& prepare);
-    // Places the cells in a grid of `columns` x `rows` inside `grid`: plot areas of one size,
-    // the axes' room once along the outer edges, `cellHeader` above each plot area.
-    // `columnGap` and `rowGap` apart.
-    static constexpr double kPanelGap = 10;
-    static void placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
-                                double cellHeader, const PanelAxes& room, double columnGap, double rowGap);
-
-    // The headers of a lattice: along its columns (columnHeaders= top, the default, bottom or
-    // both) and its rows (rowHeaders= right, the default, left or both), in strips at the edges
-    // of the layout.
-    struct LatticeHeaders {
-        bool lattice = false;
-        int columnVar = -1, rowVar = -1;  // the class variables' places among a cell's values
-        bool top = false, bottom = false, left = false, right = false;
-        static constexpr double kStrip = 14;
-        Box grid(const Box& box) const;  // the room the strips leave the cells
-    };
-    static LatticeHeaders latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,
-                                         const DrawContext& ctx);
-    void drawLatticeHeaders(const LatticeHeaders& heads, const std::vector<PanelCell>& cells, const Box& box,
-                            const std::vector<std::string>& names, bool valuesOnly,
-                            const std::vector<std::string>& columnValues, const std::vector<std::string>& rowValues);
-
-    void drawPanels(const Statement& layout, const Box& box);
-    void readHeaderLook(const Statement& layout);
-    // In a lattice a row or column shares the range of the whole lattice row or column (with
-    // rowDataRange= or columnDataRange=union): each cell's domainY or domainX.
-    void shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
-                            const std::vector<std::string>& latticeColumns, const std::vector<std::string>& latticeRows,
-                            bool rowUnion, bool columnUnion) const;
-
-    InsetBox panelInset(const Statement& layout, const RowSet& mask) const;
-    int64_t firstRow(const RowSet& cell) const;
-    // Each drawn cell's runs of rows (cellOfRow: a row's cell, -1 none).
-    std::vector<std::vector<RowSet::Run>> panelRows(const std::vector<int>& cols,
-                                                     const std::function<int64_t(int64_t)>& cellOfRow,
-                                                     std::size_t cells) const;
 };
 
 }  // namespace minihost::output::draw::drawer

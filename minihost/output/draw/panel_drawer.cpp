@@ -4,13 +4,20 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/panel_cells.h"
+#include "minihost/output/draw/panel_drawer.h"
+#include "minihost/output/draw/text_fit.h"
 
 namespace minihost::output::draw::drawer {
 
-void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+
+void PanelDrawer::draw(const Statement& layout, const Box& box, const json* panels) {
     panelLayout_ = &layout;
-    const json* panels = in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr;
     if (!panels || !panels->is_object()) return;
     std::vector<int> cols;
     std::vector<std::string> names;
@@ -121,7 +128,6 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         return std::make_shared<const RowSet>(RowSet::unite(sets));
     };
     if (lattice) shareLatticeRanges(cellMasks, heads, cols, latticeColumns, latticeRows, rowUnion, columnUnion);
-    sharePanelDomain_ = true;
     for (const PanelCell& c : cellMasks) panelCells_.push_back(c.mask);
     const auto prepare = [&](const PanelCell& c) {
         panelDomainY_ = c.domainY ? c.domainY
@@ -147,14 +153,13 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
         prepare(c);
         panelInset_ = panelInset(layout, *c.mask);
         panelAxes_ = c.axes;
-        drawOverlay(*proto, content, c.box, c.mask, c.header);
+        parts_.overlay(*proto, content, c.box, c.mask, c.header, *this);
         panelAxes_ = {};
         panelInset_ = {};
         panelDomainX_.reset();
         panelDomainY_.reset();
     }
     if (lattice) drawLatticeHeaders(heads, cellMasks, box, names, valuesOnly, latticeColumns, latticeRows);
-    sharePanelDomain_ = false;
     pageAxisSetups_.clear();
     panelDomain_.reset();
     panelLayout_ = nullptr;
@@ -164,23 +169,23 @@ void GraphDrawer::drawPanels(const Statement& layout, const Box& box) {
 
 // How panel headers look: headerLabelAttrs= and headerBackgroundColor= of the layout, and
 // headerBorder=false for strips without their outline.
-void GraphDrawer::readHeaderLook(const Statement& layout) {
+void PanelDrawer::readHeaderLook(const Statement& layout) {
     headerText_ = TextStyle{};
     headerText_.size = 9;
     headerFill_ = 0xE6E9EE;
     if (const Value* attrs = layout.option("headerlabelattrs")) {
-        if (const Value* c = axisOption(attrs, "color"))
+        if (const Value* c = parts_.axisOption(attrs, "color"))
             if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
-        headerText_.bold = upperText(ctx_.word(axisOption(attrs, "weight"))) == "BOLD";
-        headerText_.italic = upperText(ctx_.word(axisOption(attrs, "style"))) == "ITALIC";
-        if (const Value* size = axisOption(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+        headerText_.bold = upperText(ctx_.word(parts_.axisOption(attrs, "weight"))) == "BOLD";
+        headerText_.italic = upperText(ctx_.word(parts_.axisOption(attrs, "style"))) == "ITALIC";
+        if (const Value* size = parts_.axisOption(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
     }
     if (const Value* back = layout.option("headerbackgroundcolor"))
         if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
     headerBorder_ = upperText(ctx_.word(layout.option("headerborder"))) != "FALSE";
 }
 
-void GraphDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
+void PanelDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
                                      const std::vector<std::string>& latticeColumns,
                                      const std::vector<std::string>& latticeRows, bool rowUnion, bool columnUnion) const {
     // In a lattice a row or column shares the range of the whole lattice row or column: the
@@ -217,7 +222,7 @@ void GraphDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const Lattic
 // Rows of one cell come in runs (the procedure sorts by the class variables), worked out once
 // for every page of the table: each distinct set of class bytes finds its cell once
 // (cellOfRow of its first row), and a run goes to its cell whole.
-std::vector<std::vector<RowSet::Run>> GraphDrawer::panelRows(const std::vector<int>& cols,
+std::vector<std::vector<RowSet::Run>> PanelDrawer::panelRows(const std::vector<int>& cols,
                                                              const std::function<int64_t(int64_t)>& cellOfRow,
                                                              std::size_t cells) const {
     std::vector<std::vector<RowSet::Run>> rows(cells);
@@ -232,7 +237,7 @@ std::vector<std::vector<RowSet::Run>> GraphDrawer::panelRows(const std::vector<i
     return rows;
 }
 
-GraphDrawer::LatticeHeaders GraphDrawer::latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,
+PanelDrawer::LatticeHeaders PanelDrawer::latticeHeaders(const Statement& layout, std::size_t classVars, bool noHeaders,
                                                         const DrawContext& ctx) {
     LatticeHeaders h;
     if (layout.layoutKind != LayoutKind::DataLattice) return h;
@@ -253,7 +258,7 @@ GraphDrawer::LatticeHeaders GraphDrawer::latticeHeaders(const Statement& layout,
     return h;
 }
 
-Box GraphDrawer::LatticeHeaders::grid(const Box& box) const {
+Box PanelDrawer::LatticeHeaders::grid(const Box& box) const {
     Box g = box;
     if (top) {
         g.y += kStrip;
@@ -269,7 +274,7 @@ Box GraphDrawer::LatticeHeaders::grid(const Box& box) const {
 }
 
 // A header a column along the plot areas of its cells, a header a row beside them.
-void GraphDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vector<PanelCell>& cells, const Box& box,
+void PanelDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vector<PanelCell>& cells, const Box& box,
                                      const std::vector<std::string>& names, bool valuesOnly,
                                      const std::vector<std::string>& columnValues,
                                      const std::vector<std::string>& rowValues) {
@@ -296,7 +301,7 @@ void GraphDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vec
     }
 }
 
-GraphDrawer::PanelAxes GraphDrawer::panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
+PanelAxes PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
                                                   std::vector<PanelCell>& cells, const Box& measureBox,
                                                   bool cellHeaders, const std::function<void(const PanelCell&)>& prepare) {
     // The first and last row holding a cell in each column, the first and last column in each row.
@@ -322,7 +327,7 @@ GraphDrawer::PanelAxes GraphDrawer::panelAxesRoom(const Statement& proto, const 
         prepare(c);
         panelAxes_ = {};
         panelAxes_.measure = true;
-        drawOverlay(proto, content, measureBox, c.mask, c.header);
+        parts_.overlay(proto, content, measureBox, c.mask, c.header, *this);
         if (a.y) room.left = std::max(room.left, panelAxes_.left);
         if (a.y2) room.right = std::max(room.right, panelAxes_.right);
         if (a.x) room.bottom = std::max(room.bottom, panelAxes_.bottom);
@@ -334,7 +339,7 @@ GraphDrawer::PanelAxes GraphDrawer::panelAxesRoom(const Statement& proto, const 
     return room;
 }
 
-void GraphDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
+void PanelDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
                                   double cellHeader, const PanelAxes& room, double columnGap, double rowGap) {
     // Cells stand a gap apart; the top of the grid keeps room for the highest tick text. The x2
     // axis stands along the top of the grid, or over each cell under its header.
@@ -360,22 +365,24 @@ void GraphDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
     }
 }
 
-// An axis's setup, read once a panel page (outside a page: each time).
-GraphDrawer::AxisSetup GraphDrawer::pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted) {
-    if (!sharePanelDomain_) return axisSetup(layout, axis, categoryWanted);
+// An axis's setup, read once a panel page: a prototype's axes take the panel layout's axis
+// options.
+AxisSetup PanelDrawer::axisSetup(const Statement& layout, const char* axis, bool categoryWanted) {
     for (const PageAxisSetup& known : pageAxisSetups_)
         if (known.layout == &layout && known.axis == axis && known.categoryWanted == categoryWanted) return known.setup;
-    pageAxisSetups_.push_back({&layout, axis, categoryWanted, axisSetup(layout, axis, categoryWanted)});
+    pageAxisSetups_.push_back({&layout, axis, categoryWanted, parts_.axisSetup(layout, axis, categoryWanted, panelLayout_)});
     return pageAxisSetups_.back().setup;
 }
 
-bool GraphDrawer::axisTexts(bool isX, bool secondary) const {
-    if (!panelAxes_.active) return true;
-    return isX ? (secondary ? panelAxes_.x2 : panelAxes_.x) : (secondary ? panelAxes_.y2 : panelAxes_.y);
+void PanelDrawer::measured(double left, double right, double bottom, double top) {
+    panelAxes_.left = left;
+    panelAxes_.right = right;
+    panelAxes_.bottom = bottom;
+    panelAxes_.top = top;
 }
 
 // The first row of the table a cell takes; -1: none.
-int64_t GraphDrawer::firstRow(const RowSet& cell) const {
+int64_t PanelDrawer::firstRow(const RowSet& cell) const {
     const RowSet::Rows rows = cell.within(0, ctx_.table().rows);
     const auto it = rows.begin();
     return it == rows.end() ? -1 : *it;
@@ -383,50 +390,59 @@ int64_t GraphDrawer::firstRow(const RowSet& cell) const {
 
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
 // value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
-GraphDrawer::InsetBox GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
-    InsetBox inset;
+PanelDrawer::CellInset PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
+    CellInset inset;
     const Value* vars = layout.option("inset");
     if (!vars) return inset;
+    // The looks of an inset's lines inside an overlay; a title is bold.
+    TextStyle base;
+    base.size = 8.5;
+    base.colour = styleElement("GraphValueText")->color;
     const Value* opts = layout.option("insetopts");
-    const bool valueOnly = upperText(ctx_.word(axisOption(opts, "contentdisplay"))) == "VALUE";
+    const bool valueOnly = upperText(ctx_.word(parts_.axisOption(opts, "contentdisplay"))) == "VALUE";
     const int64_t row = firstRow(mask);
     if (row < 0) return inset;
-    for (const std::string& name : tickList(vars)) {
+    for (const std::string& name : parts_.tickList(vars)) {
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
-        Line line;
-        line.text = valueOnly ? value : name + " = " + value;
-        line.halign = "LEFT";
-        inset.lines.push_back(std::move(line));
+        inset.lines.push_back({valueOnly ? value : name + " = " + value, "LEFT", base});
     }
     // insetOpts=: the placement (or the places autoAlign= lists), the title, the border and
     // an opaque background.
-    inset.halign = upperText(ctx_.word(axisOption(opts, "halign")));
-    inset.valign = upperText(ctx_.word(axisOption(opts, "valign")));
-    inset.autoAlign = axisOption(opts, "autoalign");
-    if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
-    if (const Value* title = axisOption(opts, "title")) {
-        Line line;
-        line.text = ctx_.word(title);
-        line.bold = true;
-        inset.title = std::move(line);
+    InsetFrame& frame = inset.frame;
+    frame.halign = upperText(ctx_.word(parts_.axisOption(opts, "halign")));
+    frame.valign = upperText(ctx_.word(parts_.axisOption(opts, "valign")));
+    frame.autoAlign = parts_.axisOption(opts, "autoalign");
+    if (frame.halign.empty() && frame.valign.empty() && !frame.autoAlign) frame.halign = "RIGHT";
+    if (const Value* title = parts_.axisOption(opts, "title")) {
+        TextStyle bold = base;
+        bold.bold = true;
+        inset.lines.insert(inset.lines.begin(), {ctx_.word(title), "", bold});
+        inset.titled = true;
     }
-    inset.border = upperText(ctx_.word(axisOption(opts, "border"))) == "TRUE";
-    inset.opaque = upperText(ctx_.word(axisOption(opts, "opaque"))) == "TRUE";
-    if (const Value* back = axisOption(opts, "backgroundcolor")) inset.background = colourOf(*back);
+    frame.border = upperText(ctx_.word(parts_.axisOption(opts, "border"))) == "TRUE";
+    frame.opaque = upperText(ctx_.word(parts_.axisOption(opts, "opaque"))) == "TRUE";
+    if (const Value* back = parts_.axisOption(opts, "backgroundcolor")) frame.background = colourOf(*back);
     return inset;
 }
 
-// Plots whose shapes sum rows (bars per category and group, waterfall steps).
-bool GraphDrawer::sumsRows(const Statement& s) {
-    return s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm || s.keyword == Keyword::WaterfallChart;
+// The inset of the cell drawn, when it has lines of values (a title alone is not drawn).
+void PanelDrawer::drawInset(const Box& plot) {
+    if (panelInset_.lines.size() > (panelInset_.titled ? 1u : 0u))
+        drawInsetLines(ctx_, fig_, panelInset_.lines, panelInset_.titled, panelInset_.frame, plot);
+}
+
+// Plots whose shapes sum rows (bars per category and group, waterfall steps), once the page's
+// cells are known.
+bool PanelDrawer::sumsRows(const Statement& s) const {
+    return !panelCells_.empty() && (s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm || s.keyword == Keyword::WaterfallChart);
 }
 
 // The shapes of a summing plot in every panel cell (those holding a row of `within` only, when
 // given), together: the domain its axes take. Over all cells it is worked out once.
-PlotShapes GraphDrawer::panelSumDomain(const Statement& s, const RowSet* within, std::size_t rank,
-                                       bool cycle, const std::vector<const Statement*>& statements) {
+PlotShapes PanelDrawer::sumDomain(const Statement& s, const RowSet* within, std::size_t rank, bool cycle,
+                                  const std::vector<const Statement*>& statements) {
     if (!within)
         for (const auto& [statement, shapes] : panelSums_)
             if (statement == &s) return shapes;
@@ -448,6 +464,62 @@ PlotShapes GraphDrawer::panelSumDomain(const Statement& s, const RowSet* within,
     }
     if (!within) panelSums_.emplace_back(&s, all);
     return all;
+}
+
+// A panel header: a strip in the header background holding the text in the header's look,
+// shortened with an ellipsis to fit (turned: along a strip at the side, read downwards, or
+// upwards with `upwards`).
+void PanelDrawer::panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards) {
+    const std::string saved = fig_.part;
+    fig_.part = "header";
+    Paint paint;
+    paint.fill = true;
+    paint.fillColour = headerFill_;
+    paint.stroke = headerBorder_;
+    paint.strokeColour = styleElement("GraphOutlines")->color;
+    paint.strokeWidth = 0.5;
+    fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
+    TextStyle st = headerText_;
+    const std::string shown = headerFit(text, st, (turned ? strip.h : strip.w) - 4);
+    if (turned) {
+        st.rotate = upwards ? -90 : 90;
+        fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
+    } else {
+        fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
+    }
+    fig_.part = saved;
+}
+
+std::string headerFit(const std::string& text, TextStyle& st, double width) {
+    const std::size_t cut = text.find(kHeaderShorter);
+    const std::string full = text.substr(0, cut);
+    if (cut == std::string::npos || draw::textWidth(full, st.size, st.bold) <= width) return fitText(full, st.size, st.bold, width);
+    // Too narrow for the names: the values alone, apart by commas, in a smaller size if need
+    // be (down to 6 px), and at last each value shortened alike so that every one shows.
+    std::vector<std::string> values;
+    for (std::size_t at = cut + 1;;) {
+        const std::size_t end = text.find(kHeaderValueSep, at);
+        values.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    const auto joined = [&](std::size_t keep) {
+        std::string out;
+        for (const std::string& v : values) {
+            if (!out.empty()) out += ", ";
+            out += keep >= v.size() ? v : fitText(v, st.size, st.bold, draw::textWidth(v.substr(0, keep), st.size, st.bold) + 1);
+        }
+        return out;
+    };
+    std::size_t longest = 0;
+    for (const std::string& v : values) longest = std::max(longest, v.size());
+    const double size = st.size;
+    for (st.size = size; st.size >= std::min(6.0, size); st.size -= 0.5)
+        if (draw::textWidth(joined(longest), st.size, st.bold) <= width) return joined(longest);
+    st.size = std::min(6.0, size);
+    for (std::size_t keep = longest; keep > 1; --keep)
+        if (const std::string shorter = joined(keep); draw::textWidth(shorter, st.size, st.bold) <= width) return shorter;
+    return fitText(joined(1), st.size, st.bold, width);
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -1,0 +1,72 @@
+// What the overlay of a panel cell reads of the page it stands on: the cell's axes and the room
+// they take, the rows fixing its ranges, what the page's cells share (their domain shapes and
+// scales, their axis setups), the domain of summing plots, its inset and its header. A plain
+// overlay has no page.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/axis_setup.h"
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+
+namespace minihost::output::draw::drawer {
+
+// The rows an overlay takes; null: every row.
+using Mask = std::shared_ptr<const RowSet>;
+
+// The axes of a panel cell. The cells of a page share their axes: the plot areas are worked out
+// over the whole page, and only the cells along its outer edge show tick texts and axis labels
+// (x: the bottom cell of each column, x2: the top one, y: the first cell of each row, y2: the
+// last). A measuring pass only takes the room the overlay's axes need on each side.
+struct PanelAxes {
+    bool active = false, measure = false;
+    bool x = true, y = true, x2 = true, y2 = true;  // the sides whose texts this cell shows
+    Box plot;
+    double left = 0, bottom = 0, right = 0, top = 0;  // measured room
+};
+
+// Whether an overlay whose cell has these axes shows the tick texts and label of that axis
+// (outside a panel page: every one).
+inline bool axisTexts(const PanelAxes& cell, bool isX, bool secondary) {
+    if (!cell.active) return true;
+    return isX ? (secondary ? cell.x2 : cell.x) : (secondary ? cell.y2 : cell.y);
+}
+
+// The cells of one panel page share the shapes over every row that fix their axes (when no row
+// or column shares a range of its own): made for the first cell, reused by the others.
+struct SharedDomain {
+    const tmpl::Statement* layout = nullptr;
+    std::vector<const tmpl::Statement*> statements;
+    std::vector<PlotShapes> domain;
+    Scale sx, sy, sx2, sy2;
+};
+
+class OverlayPage {
+public:
+    virtual ~OverlayPage() = default;
+
+    // The axes of the cell being drawn (a measuring pass: `measure`, the room to fill in).
+    virtual const PanelAxes& axes() const = 0;
+    // A measuring pass gives back the room its axes take on each side.
+    virtual void measured(double left, double right, double bottom, double top) = 0;
+    // The rows fixing the cell's x and y ranges; null: as the page's cells share them.
+    virtual const Mask& domainX() const = 0;
+    virtual const Mask& domainY() const = 0;
+    // The domain the page's cells share (null until its first cell made it), and making it.
+    virtual const SharedDomain* sharedDomain() const = 0;
+    virtual void shareDomain(std::unique_ptr<SharedDomain> domain) = 0;
+    // Whether a plot sums its rows (its domain is that of each cell's shapes together), and
+    // that domain over the cells holding a row of `within` (null: every cell).
+    virtual bool sumsRows(const tmpl::Statement& plot) const = 0;
+    virtual PlotShapes sumDomain(const tmpl::Statement& plot, const RowSet* within, std::size_t rank, bool cycle,
+                                 const std::vector<const tmpl::Statement*>& statements) = 0;
+    // An axis's setup, read once a page.
+    virtual AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted) = 0;
+    // The cell's inset in its plot area, and its header in the strip above it.
+    virtual void drawInset(const Box& plot) = 0;
+    virtual void drawHeader(const std::string& text, const Box& strip) = 0;
+};
+
+}  // namespace minihost::output::draw::drawer

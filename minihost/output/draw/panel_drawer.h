@@ -1,0 +1,159 @@
+// Panel pages: the cells of a data panel or data lattice laid out in a grid, each an overlay of
+// the prototype's plots over the rows of its class values, with the cells' shared axes along the
+// page's edges and their headers (over each cell, or along the columns and rows of a lattice).
+// The overlay of each cell reads the page through OverlayPage.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/draw/axis_setup.h"
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/inset_drawer.h"
+#include "minihost/output/draw/overlay_page.h"
+
+namespace minihost::output::draw::drawer {
+
+// A panel header as it fits `width`: whole, else its values alone (kHeaderShorter) in a
+// smaller size if need be and at last each shortened alike; `st` gets the size drawn.
+std::string headerFit(const std::string& text, TextStyle& st, double width);
+
+class PanelDrawer : private OverlayPage {
+public:
+    // What a page needs of the other parts: the overlay of a cell (its prototype's statements
+    // over its rows, in `box`, on this page), an axis's setup as the axis options of `layout`
+    // give it (a prototype's taking those of `panelLayout`), and the reading of option lists.
+    struct Parts {
+        std::function<void(const tmpl::Statement& proto, const std::vector<const tmpl::Statement*>& content,
+                           const Box& box, const Mask& rows, const std::string& header, OverlayPage& page)>
+            overlay;
+        std::function<AxisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted,
+                                const tmpl::Statement* panelLayout)>
+            axisSetup;
+        std::function<const tmpl::Value*(const tmpl::Value* opts, std::string_view name)> axisOption;
+        std::function<std::vector<std::string>(const tmpl::Value* list)> tickList;
+    };
+
+    PanelDrawer(const DrawContext& ctx, Figure& fig, Parts parts) : ctx_(ctx), fig_(fig), parts_(std::move(parts)) {}
+
+    // Draws the cells of the panel layout in `box`, as the render's record lists them
+    // (`panels`: its "panels" object; null: none).
+    void draw(const tmpl::Statement& layout, const Box& box, const nlohmann::json* panels);
+
+private:
+    const DrawContext& ctx_;
+    Figure& fig_;
+    Parts parts_;
+
+    const tmpl::Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
+    // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
+    Mask panelDomainX_, panelDomainY_;
+    // The domain the cells of the page being drawn share (see SharedDomain).
+    std::unique_ptr<SharedDomain> panelDomain_;
+    // The axis setups of the panel page being drawn: every cell reads the same axis options
+    // (a tick list of thousands of shared categories among them), so each is read once a page.
+    struct PageAxisSetup {
+        const tmpl::Statement* layout = nullptr;
+        std::string axis;
+        bool categoryWanted = false;
+        AxisSetup setup;
+    };
+    std::vector<PageAxisSetup> pageAxisSetups_;
+    // The inset drawn in the panel cell being drawn: its lines in their looks (a title first
+    // when `titled`) and its frame.
+    struct CellInset {
+        std::vector<InsetLine> lines;
+        bool titled = false;
+        InsetFrame frame;
+    };
+    CellInset panelInset_;
+    // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
+    // domain shapes of summing plots worked out over them once per panel layout.
+    std::vector<Mask> panelCells_;
+    std::vector<std::pair<const tmpl::Statement*, PlotShapes>> panelSums_;
+    // How panel headers look (headerLabelAttrs=, headerBackgroundColor=).
+    TextStyle headerText_;
+    uint32_t headerFill_ = 0xE6E9EE;
+    bool headerBorder_ = true;
+    // `turned`: read downwards along a strip at the side (upwards with `upwards`).
+    void panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards = false);
+
+    // The axes of the panel cell being drawn.
+    PanelAxes panelAxes_;
+
+    // What the overlay of the cell being drawn reads of the page.
+    const PanelAxes& axes() const override { return panelAxes_; }
+    void measured(double left, double right, double bottom, double top) override;
+    const Mask& domainX() const override { return panelDomainX_; }
+    const Mask& domainY() const override { return panelDomainY_; }
+    const SharedDomain* sharedDomain() const override { return panelDomain_.get(); }
+    void shareDomain(std::unique_ptr<SharedDomain> domain) override { panelDomain_ = std::move(domain); }
+    bool sumsRows(const tmpl::Statement& plot) const override;
+    PlotShapes sumDomain(const tmpl::Statement& plot, const RowSet* within, std::size_t rank, bool cycle,
+                         const std::vector<const tmpl::Statement*>& statements) override;
+    AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted) override;
+    void drawInset(const Box& plot) override;
+    void drawHeader(const std::string& text, const Box& strip) override { panelHeader(text, strip, false); }
+
+    struct PanelCell {
+        Mask mask;
+        std::string header;
+        int64_t column = 0, row = 0;
+        // A lattice cell's places among the page's column and row values, and the rows whose
+        // ranges its x and y axes share (null: as the layout's data ranges say).
+        int64_t latticeColumn = 0, latticeRow = 0;
+        Mask domainX, domainY;
+        Box box;  // the room of the cell's overlay, its axes' texts included
+        PanelAxes axes;
+    };
+    // Which cells show which axes, and the room of those axes (measured on the cells showing
+    // them; `prepare` sets up a cell's data ranges). With a header over each cell, every cell
+    // shows its own x2 axis.
+    PanelAxes panelAxesRoom(const tmpl::Statement& proto, const std::vector<const tmpl::Statement*>& content,
+                            std::vector<PanelCell>& cells, const Box& measureBox, bool cellHeaders,
+                            const std::function<void(const PanelCell&)>& prepare);
+    // Places the cells in a grid of `columns` x `rows` inside `grid`: plot areas of one size,
+    // the axes' room once along the outer edges, `cellHeader` above each plot area.
+    // `columnGap` and `rowGap` apart.
+    static constexpr double kPanelGap = 10;
+    static void placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
+                                double cellHeader, const PanelAxes& room, double columnGap, double rowGap);
+
+    // The headers of a lattice: along its columns (columnHeaders= top, the default, bottom or
+    // both) and its rows (rowHeaders= right, the default, left or both), in strips at the edges
+    // of the layout.
+    struct LatticeHeaders {
+        bool lattice = false;
+        int columnVar = -1, rowVar = -1;  // the class variables' places among a cell's values
+        bool top = false, bottom = false, left = false, right = false;
+        static constexpr double kStrip = 14;
+        Box grid(const Box& box) const;  // the room the strips leave the cells
+    };
+    static LatticeHeaders latticeHeaders(const tmpl::Statement& layout, std::size_t classVars, bool noHeaders,
+                                         const DrawContext& ctx);
+    void drawLatticeHeaders(const LatticeHeaders& heads, const std::vector<PanelCell>& cells, const Box& box,
+                            const std::vector<std::string>& names, bool valuesOnly,
+                            const std::vector<std::string>& columnValues, const std::vector<std::string>& rowValues);
+
+    void readHeaderLook(const tmpl::Statement& layout);
+    // In a lattice a row or column shares the range of the whole lattice row or column (with
+    // rowDataRange= or columnDataRange=union): each cell's domainY or domainX.
+    void shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
+                            const std::vector<std::string>& latticeColumns, const std::vector<std::string>& latticeRows,
+                            bool rowUnion, bool columnUnion) const;
+
+    CellInset panelInset(const tmpl::Statement& layout, const RowSet& mask) const;
+    int64_t firstRow(const RowSet& cell) const;
+    // Each drawn cell's runs of rows (cellOfRow: a row's cell, -1 none).
+    std::vector<std::vector<RowSet::Run>> panelRows(const std::vector<int>& cols,
+                                                     const std::function<int64_t(int64_t)>& cellOfRow,
+                                                     std::size_t cells) const;
+};
+
+}  // namespace minihost::output::draw::drawer
