@@ -109,8 +109,8 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[i]) && i > 0) {
                     OverlayShare column;
                     column.vertical = true;
-                    column.top = lastPlot_.y;
-                    column.height = lastPlot_.h;
+                    column.top = overlay_.lastPlot().y;
+                    column.height = overlay_.lastPlot().h;
                     drawCell(layout, *cells[i], cell, &column);
                 } else {
                     drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
@@ -122,7 +122,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
         default: {
             std::vector<const Statement*> plots;
             for (const Statement& c : layout.children) plots.push_back(&c);
-            drawOverlay(layout, plots, box, nullptr, "");
+            overlay_.draw(layout, plots, box, nullptr, "");
         }
     }
 }
@@ -161,11 +161,11 @@ void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, cons
     } else if (cell.keyword == Keyword::Layout && cell.layoutKind == LayoutKind::Overlay) {
         std::vector<const Statement*> plots;
         for (const Statement& c : cell.children) plots.push_back(&c);
-        drawOverlay(cell, plots, box, nullptr, "", share);
+        overlay_.draw(cell, plots, box, nullptr, "", share);
     } else if (cell.keyword == Keyword::Layout) {
         if (!share || !share->measure) drawLayout(cell, box);
     } else {
-        drawOverlay(lattice, {&cell}, box, nullptr, "", share);
+        overlay_.draw(lattice, {&cell}, box, nullptr, "", share);
     }
 }
 
@@ -175,13 +175,60 @@ PanelDrawer::Parts GraphDrawer::panelParts() {
     PanelDrawer::Parts parts;
     parts.overlay = [this](const Statement& proto, const std::vector<const Statement*>& content, const Box& box,
                            const Mask& rows, const std::string& header, OverlayPage& page) {
-        drawOverlay(proto, content, box, rows, header, nullptr, &page);
+        overlay_.draw(proto, content, box, rows, header, nullptr, &page);
     };
     parts.axisSetup = [this](const Statement& layout, const char* axis, bool categoryWanted, const Statement* panelLayout) {
         return axisSetup(layout, axis, categoryWanted, panelLayout);
     };
     parts.axisOption = [this](const Value* opts, std::string_view name) { return axisOption(opts, name); };
     parts.tickList = [this](const Value* list) { return tickList(list); };
+    return parts;
+}
+
+// An overlay draws its axes, axis tables, insets, annotations and inside legends by the parts
+// here.
+OverlayDrawer::Parts GraphDrawer::overlayParts() {
+    OverlayDrawer::Parts parts;
+    parts.axisSetup = [this](const Statement& layout, const char* axis, bool categoryWanted) {
+        return axisSetup(layout, axis, categoryWanted, nullptr);
+    };
+    parts.prepareScale = &GraphDrawer::prepareScale;
+    parts.categoryOrder = &GraphDrawer::categoryOrder;
+    parts.drawGrid = [this](const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) {
+        drawGrid(plot, scale, a, isX);
+    };
+    parts.drawGridAndAxes = [this](const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax,
+                                   const AxisSetup& ay, const std::string& xLabel, const std::string& yLabel,
+                                   double tickSize, double labelSize, const Box& box, const PanelAxes& cell) {
+        drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box, cell);
+    };
+    parts.drawSecondaryAxis = [this](const Box& plot, const Scale& scale, bool isX, const std::string& label,
+                                     double tickSize, double labelSize, const PanelAxes& cell) {
+        drawSecondaryAxis(plot, scale, isX, label, tickSize, labelSize, cell);
+    };
+    parts.tableOnly = &GraphDrawer::tableOnly;
+    parts.innerMargins = [this](const std::vector<const Statement*>& statements, const RowSet& mask, Scale& sx) {
+        return innerMargins(statements, mask, sx);
+    };
+    parts.drawInnerMargins = [this](const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy,
+                                    bool yReversed, const PanelAxes& cell) {
+        drawInnerMargins(margins, plot, sx, sy, yReversed, cell);
+    };
+    parts.drawTableLabels = [this](const std::vector<const Statement*>& plots, const Box& row, const Scale& sy,
+                                   bool yReversed) { drawTableLabels(plots, row, sy, yReversed); };
+    parts.tableLabelWidth = [this](const std::vector<const Statement*>& plots) { return tableLabelWidth(plots); };
+    parts.tableRowLabel = [this](const Statement& table) { return tableRowLabel(table); };
+    parts.drawInset = [this](const Statement& inset, const Box& plot) { drawInset(inset, plot); };
+    parts.drawAnnotations = [this](const std::vector<const Statement*>& notes, const Spaces& spaces) {
+        drawAnnotations(notes, spaces);
+    };
+    parts.drawInsideLegends = [this](const std::vector<const Statement*>& statements, const Box& plot) {
+        drawInsideLegends(statements, plot);
+    };
+    parts.placeholder = [this](const std::string& name, double x, double y, bool fromRight) {
+        placeholder(name, x, y, fromRight);
+    };
+    parts.skipped = [this](const Statement& plot) { return skipped(plot); };
     return parts;
 }
 

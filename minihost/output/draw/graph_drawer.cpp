@@ -154,26 +154,6 @@ std::size_t GraphDrawer::plotRank(const Statement& plot) const {
     return 0;
 }
 
-bool GraphDrawer::isDataPlot(const Statement& s) {
-    switch (s.keyword) {
-        case Keyword::ScatterPlot:
-        case Keyword::SeriesPlot:
-        case Keyword::StepPlot:
-        case Keyword::NeedlePlot:
-        case Keyword::BubblePlot:
-        case Keyword::BarChart:
-        case Keyword::BarChartParm:
-        case Keyword::BoxPlot:
-        case Keyword::Histogram:
-        case Keyword::HighLowPlot:
-        case Keyword::VectorPlot:
-        case Keyword::BandPlot:
-        case Keyword::TextPlot:
-        case Keyword::Ellipse: return true;
-        default: return false;
-    }
-}
-
 }  // namespace drawer
 
 namespace {

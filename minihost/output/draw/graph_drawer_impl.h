@@ -21,6 +21,7 @@
 #include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/legend_drawer.h"
 #include "minihost/output/draw/not_drawn.h"
+#include "minihost/output/draw/overlay_drawer.h"
 #include "minihost/output/draw/overlay_page.h"
 #include "minihost/output/draw/panel_cells.h"
 #include "minihost/output/draw/panel_drawer.h"
@@ -41,8 +42,6 @@ using tmpl::ValueKind;
 // The text in lines that fit `width` at that size, broken between words (a word longer than
 // the width is shortened with an ellipsis).
 std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
-// Where a text shape whose point lies at `p` is drawn, and its look (`st`).
-Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
@@ -102,7 +101,6 @@ private:
     const Statement* parentLayout(const Statement& plot) const;
     bool cycles(const Statement& plot) const;
     std::size_t plotRank(const Statement& plot) const;
-    static bool isDataPlot(const Statement& s);
 
     void drawLegends(Box& area) { legends_.drawOutside(*graph_, area); }
     void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot) {
@@ -142,17 +140,6 @@ private:
 
     void drawLayout(const Statement& layout, const Box& box);
 
-    // What the cells of a lattice column share: the x range and the room on either side.
-    struct OverlayShare {
-        bool measure = false;
-        double left = 0, right = 0;
-        Scale x;
-        // A column of axis tables beside the plot of a one-row lattice: its values at the
-        // heights of that plot's area (top, height).
-        bool vertical = false;
-        double top = 0, height = 0;
-    };
-
     static bool tableOnly(const Statement& cell);
 
     void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
@@ -168,76 +155,18 @@ private:
                         const Statement* panelLayout) const;
 
 
-    // `page`: the panel page of a cell's overlay (null: none).
-    void drawOverlay(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
-                     const Mask& maskPtr, const std::string& header, OverlayShare* share = nullptr,
-                     OverlayPage* page = nullptr);
-    // The steps of drawing an overlay, each taking what it needs and returning what it made.
-    // The plots an overlay draws (a panel leaves out those over columns computed on every row).
-    std::vector<const Statement*> overlayPlots(const std::vector<const Statement*>& statements, bool inPanel) const;
-    // Each plot's shapes: over the rows fixing the axes (`own`; a panel page's shared ones when
-    // `reused`), over the rows fixing the y axis of a split range, and over the rows drawn.
-    struct OverlayShapes {
-        bool split = false, shareDomain = false, reused = false;
-        std::vector<PlotShapes> own, domainY, shown;
-    };
-    OverlayShapes overlayShapes(const Statement& layout, const std::vector<const Statement*>& statements,
-                                const std::vector<const Statement*>& plots, const RowSet& mask, bool inPanel,
-                                OverlayPage* page);
-    static const std::vector<PlotShapes>& overlayDomain(const OverlayShapes& shapes, const OverlayPage* page) {
-        return shapes.reused ? page->sharedDomain()->domain : shapes.own;
-    }
-    // The axes: which plots stand on the secondary ones, each axis's setup and label, and
-    // whether its plots hold zero.
-    struct OverlayAxes {
-        std::vector<bool> onX2, onY2;
-        bool useX2 = false, useY2 = false;
-        AxisSetup ax, ay, ax2, ay2;
-        std::string xLabel, yLabel, x2Label, y2Label;
-        bool zeroX = false, zeroY = false, zeroX2 = false, zeroY2 = false;
-    };
-    OverlayAxes overlayAxes(const Statement& layout, const std::vector<const Statement*>& plots,
-                            const std::vector<PlotShapes>& domain, bool table, const OverlayShare* share,
-                            OverlayPage* page);
-    struct OverlayScales {
-        Scale sx, sy, sx2, sy2;
-    };
-    OverlayScales overlayScales(const Statement& layout, const std::vector<const Statement*>& statements,
-                                OverlayShapes& shapes, const OverlayAxes& axes, OverlayPage* page);
+    // Overlays, drawn by their own part from the axes, tables, insets, annotations and
+    // legends drawn here.
+    OverlayDrawer overlay_{ctx_, fig_, overlayParts()};
+    OverlayDrawer::Parts overlayParts();
+
     using InnerMargin = drawer::InnerMargin;
     using InnerMargins = drawer::InnerMargins;
     InnerMargins innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask, Scale& sx);
     static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
-    // Room at the data's ends: for markers, data labels, and labels after, before or outside.
-    struct DataRoom {
-        double marker = 6, label = 0, after = 0, before = 0, outside = 0;
-    };
-    DataRoom dataRoom(const std::vector<PlotShapes>& shown) const;
-    struct AxesRoom {
-        double left = 0, right = 0, top = 0, bottom = 0;
-    };
-    AxesRoom axesRoom(const OverlayAxes& axes, const OverlayScales& scales, const InnerMargins& margins, const Box& plot,
-                      const Box& box, double outside) const;
-    Box overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table, const OverlayShare* share,
-                        const PanelAxes& cell) const;
-    // The top and bottom of the data inside the plot area.
-    struct DataSpan {
-        double top = 0, bottom = 0;
-    };
-    struct ScaleEnds {
-        double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
-    };
-    DataSpan fitOverlayScales(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
-                              const InnerMargins& margins, const DataRoom& room, const Box& plot);
-    void keepTextsInside(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
-                         const InnerMargins& margins, const Box& plot, ScaleEnds& ends);
-    void drawOverlayPlots(const std::vector<const Statement*>& plots, const std::vector<PlotShapes>& shown,
-                          const OverlayAxes& axes, const OverlayScales& scales, const Box& plot, bool column,
-                          const Mask& maskPtr);
     void drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed,
                           const PanelAxes& cell);
 
-    void drawWall(const Statement& layout, const Box& plot, bool fillPass);
     void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy, bool yReversed);
     double tableLabelWidth(const std::vector<const Statement*>& plots) const;
     // The row label of an axis table: label=, else its value's label or name; "" when
@@ -275,8 +204,6 @@ private:
     // Panel pages, drawn by their own part: each cell an overlay on its page.
     PanelDrawer panels_{ctx_, fig_, panelParts()};
     PanelDrawer::Parts panelParts();
-    // The plot area of the overlay drawn last (a column of axis tables beside it takes its heights).
-    Box lastPlot_;
 };
 
 }  // namespace minihost::output::draw::drawer

@@ -11,4 +11,7 @@ namespace minihost::output::draw::drawer {
 // Draws one shape of a plot in the plot area `plot` by the scales `sx` and `sy`.
 void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot);
 
+// Where a text shape whose point lies at `p` is drawn, and its look (`st`).
+Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
+
 }  // namespace minihost::output::draw::drawer

@@ -1,0 +1,617 @@
+#include "minihost/output/draw/overlay_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "minihost/output/draw/axis_table_look.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/shape_drawer.h"
+
+namespace minihost::output::draw::drawer {
+
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+
+namespace {
+constexpr double kTickSize = 8.5, kLabelSize = 10;
+}  // namespace
+
+bool isDataPlot(const Statement& s) {
+    switch (s.keyword) {
+        case Keyword::ScatterPlot:
+        case Keyword::SeriesPlot:
+        case Keyword::StepPlot:
+        case Keyword::NeedlePlot:
+        case Keyword::BubblePlot:
+        case Keyword::BarChart:
+        case Keyword::BarChartParm:
+        case Keyword::BoxPlot:
+        case Keyword::Histogram:
+        case Keyword::HighLowPlot:
+        case Keyword::VectorPlot:
+        case Keyword::BandPlot:
+        case Keyword::TextPlot:
+        case Keyword::Ellipse: return true;
+        default: return false;
+    }
+}
+
+void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
+                              const Mask& maskPtr, const std::string& header, OverlayShare* share, OverlayPage* page) {
+    static const PanelAxes kNoPage;
+    const PanelAxes& cell = page ? page->axes() : kNoPage;
+    const bool table = share && parts_.tableOnly(layout);
+    const RowSet& mask = RowSet::orAll(maskPtr.get());
+    const bool inPanel = !mask.every();
+    const std::vector<const Statement*> plots = overlayPlots(statements, inPanel);
+    OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel, page);
+    OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes, page), table, share, page);
+    OverlayScales scales = overlayScales(layout, statements, shapes, axes, page);
+    // After the scales are kept for a panel page's other cells: what follows is this cell's own.
+    const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
+    const InnerMargins margins = parts_.innerMargins(statements, mask, scales.sx);
+    if (share && share->measure) share->x.merge(scales.sx);
+    if (share && !share->measure) scales.sx.merge(share->x);
+    parts_.prepareScale(scales.sx, axes.ax);
+    parts_.prepareScale(scales.sy, axes.ay);
+    parts_.prepareScale(scales.sx2, axes.ax2);
+    parts_.prepareScale(scales.sy2, axes.ay2);
+    const DataRoom room = dataRoom(shapes.shown);
+
+    // Room for tick texts and labels.
+    Box plot = box;
+    if (!header.empty()) {
+        plot.y += 14;
+        plot.h -= 14;
+    }
+    const AxesRoom around = axesRoom(axes, scales, margins, plot, box, room.outside);
+    if (cell.measure) {
+        page->measured(around.left, around.right, around.bottom, around.top);
+        return;
+    }
+    if (share && share->measure) {
+        share->left = std::max(share->left, table ? parts_.tableLabelWidth(plots) + 12 : around.left);
+        share->right = std::max(share->right, around.right);
+        return;
+    }
+    plot = overlayPlotArea(plot, around, box, table, share, cell);
+    if (plot.w < 10 || plot.h < 10) return;
+    const DataSpan data = fitOverlayScales(scales, axes, domain, margins, room, plot);
+
+    lastPlot_ = plot;
+    if (page && !header.empty()) page->drawHeader(header, {plot.x, box.y + 1, plot.w, 13});
+    if (!table) drawWall(layout, plot, true);
+    if (axes.useX2) parts_.drawGrid(plot, scales.sx2, axes.ax2, true);
+    if (axes.useY2) parts_.drawGrid(plot, scales.sy2, axes.ay2, false);
+    parts_.drawGridAndAxes(plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize, box, cell);
+    if (axes.useX2 && !axes.ax2.hidden) parts_.drawSecondaryAxis(plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize, cell);
+    if (axes.useY2 && !axes.ay2.hidden) parts_.drawSecondaryAxis(plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize, cell);
+    // A row of table values is not cut at the ends of its row. The data keep out of the strips
+    // of inner margins along the top and bottom (bars do not run through their tables).
+    if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
+    drawOverlayPlots(plots, shapes.shown, axes, scales, plot, table && share->vertical, maskPtr);
+    if (!table) fig_.endClip();
+    parts_.drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse, cell);
+    if (!table) drawWall(layout, plot, false);
+    if (table) parts_.drawTableLabels(plots, plot, scales.sy, axes.ay.reverse);
+    std::vector<const Statement*> notes;
+    for (const Statement* st : statements)
+        if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
+    parts_.drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
+    parts_.drawInsideLegends(statements, plot);
+    for (const Statement* st : statements)
+        if (st->keyword == Keyword::Layout) parts_.drawInset(*st, plot);
+    if (page) page->drawInset(plot);
+    double py = plot.y + 4;
+    for (std::size_t i = 0; i < plots.size(); ++i)
+        if (shapes.shown[i].placeholder) {
+            parts_.placeholder(std::string(plots[i]->info().name), plot.x + 4, py, false);
+            py += 16;
+        }
+}
+
+std::vector<const Statement*> OverlayDrawer::overlayPlots(const std::vector<const Statement*>& statements,
+                                                        bool inPanel) const {
+    std::vector<const Statement*> plots;
+    for (const Statement* s : statements) {
+        if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
+            s->keyword == Keyword::ContinuousLegend || parts_.skipped(*s))
+            continue;
+        // Columns computed over all rows cannot be split into panels; columns the data bring
+        // (merged per panel, each row carrying its panel's values) can.
+        if (inPanel && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
+        plots.push_back(s);
+    }
+    return plots;
+}
+
+// Shapes over every row fix the axes (shared by all cells of a panel), then the shapes of the
+// rows drawn.
+OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layout,
+                                                      const std::vector<const Statement*>& statements,
+                                                      const std::vector<const Statement*>& plots, const RowSet& mask,
+                                                      bool inPanel, OverlayPage* page) {
+    static const Mask kEveryRow;
+    const Mask& domainX = page ? page->domainX() : kEveryRow;
+    const Mask& domainY = page ? page->domainY() : kEveryRow;
+    OverlayShapes out;
+    const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
+    // A panel whose row or column shares the range of its own cells only (rowDataRange= or
+    // columnDataRange=union) takes that axis's domain from those cells' rows.
+    out.split = domainX || domainY;
+    // The cells of a panel page without split ranges share one domain over every row.
+    out.shareDomain = page && !out.split && inPanel;
+    const SharedDomain* shared = page ? page->sharedDomain() : nullptr;
+    out.reused = out.shareDomain && shared && shared->layout == &layout && shared->statements == statements;
+    std::size_t rank = 0;
+    for (const Statement* s : plots) {
+        // Bars sum their rows: over the rows of several panels they would add the panels up, so
+        // their domain is that of each panel's bars.
+        const bool sums = inPanel && page && page->sumsRows(*s);
+        if (!out.reused)
+            out.own.push_back(sums ? page->sumDomain(*s, domainX.get(), rank, cycle, statements)
+                                   : plotShapes(ctx_, *s, RowSet::orAll(domainX.get()), rank, cycle, statements));
+        if (out.split)
+            out.domainY.push_back(sums ? page->sumDomain(*s, domainY.get(), rank, cycle, statements)
+                                       : plotShapes(ctx_, *s, RowSet::orAll(domainY.get()), rank, cycle, statements));
+        // Marker and line layers read their rows through their own mask.
+        const auto restrict = [](PlotShapes& p, const Mask& rows) {
+            if (!rows) return;
+            for (MarkerLayer& l : p.markerLayers) l.mask = rows;
+            for (LineLayer& l : p.lineLayers) l.mask = rows;
+        };
+        if (out.split) {
+            restrict(out.own.back(), domainX);
+            restrict(out.domainY.back(), domainY);
+        }
+        // A measuring pass looks at the axes only.
+        if (page && page->axes().measure) out.shown.emplace_back();
+        else out.shown.push_back(!inPanel ? out.own.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        if (isDataPlot(*s)) ++rank;
+    }
+    return out;
+}
+
+OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, const std::vector<const Statement*>& plots,
+                                                  const std::vector<PlotShapes>& domain, bool table,
+                                                  const OverlayShare* share, OverlayPage* page) {
+    OverlayAxes out;
+    // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
+    // the top and the right; without a plot on a primary axis, the secondary one serves both.
+    bool anyX1 = false, anyX2 = false, anyY1 = false, anyY2 = false;
+    for (const Statement* st : plots) {
+        out.onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
+        out.onY2.push_back(upperText(ctx_.word(st->option("yaxis"))) == "Y2");
+        (out.onX2.back() ? anyX2 : anyX1) = true;
+        (out.onY2.back() ? anyY2 : anyY1) = true;
+    }
+    out.useX2 = anyX2 && anyX1;
+    out.useY2 = anyY2 && anyY1;
+    if (!out.useX2) out.onX2.assign(out.onX2.size(), false);
+    if (!out.useY2) out.onY2.assign(out.onY2.size(), false);
+    struct AxisFacts {
+        bool category = false, zero = false;
+        std::string label;
+        std::vector<double> bins;  // the first bin axis's ticks
+    } fx[2], fy[2];
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        const PlotShapes& p = domain[i];
+        AxisFacts& x = fx[out.onX2[i]];
+        AxisFacts& y = fy[out.onY2[i]];
+        x.category = x.category || p.categoryX;
+        y.category = y.category || p.categoryY;
+        x.zero = x.zero || p.zeroOnX;
+        y.zero = y.zero || p.zeroOnY;
+        if (x.label.empty()) x.label = p.xLabel;
+        if (y.label.empty()) y.label = p.yLabel;
+        if (x.bins.empty()) x.bins = p.binTicksX;
+        if (y.bins.empty()) y.bins = p.binTicksY;
+    }
+    out.zeroX = fx[0].zero;
+    out.zeroY = fy[0].zero;
+    out.zeroX2 = fx[1].zero;
+    out.zeroY2 = fy[1].zero;
+    // The cells of a panel page read their axis setups from the page, once a page.
+    const auto setup = [&](const char* axis, bool categoryWanted) {
+        return page ? page->axisSetup(layout, axis, categoryWanted) : parts_.axisSetup(layout, axis, categoryWanted);
+    };
+    out.ax = setup("x", fx[0].category);
+    out.ay = setup("y", fy[0].category);
+    out.xLabel = out.ax.label.empty() ? fx[0].label : out.ax.label;
+    out.yLabel = out.ay.label.empty() ? fy[0].label : out.ay.label;
+    out.ax2 = setup("x2", fx[1].category);
+    out.ay2 = setup("y2", fy[1].category);
+    out.x2Label = out.ax2.label.empty() ? fx[1].label : out.ax2.label;
+    out.y2Label = out.ay2.label.empty() ? fy[1].label : out.ay2.label;
+    for (auto [a, facts] : {std::pair{&out.ax, &fx[0]}, {&out.ay, &fy[0]}, {&out.ax2, &fx[1]}, {&out.ay2, &fy[1]}})
+        a->binTicks = facts->bins;
+    if (table) {
+        out.ax.hidden = out.ay.hidden = true;
+        if (!share->vertical) out.ay.reverse = true;  // class rows from the top down
+    }
+    // An axis shows the format of the variable of its first plot that has one, unless it gives
+    // its own: numbers along it, and numbers as categories (dates by month on a bar chart).
+    const auto variableFormat = [&](bool isX, bool second) {
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            if ((isX ? out.onX2[i] : out.onY2[i]) != second) continue;
+            int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
+            const bool horizontal = upperText(ctx_.word(plots[i]->option("orient"))) == "HORIZONTAL";
+            if (col < 0 && isX != horizontal) col = ctx_.roleColumn(*plots[i], "category");
+            if (const ValueFormat f = ctx_.columnFormat(col); !f.empty()) return f;
+        }
+        return ValueFormat{};
+    };
+    for (auto [a, isX, second] :
+         {std::tuple{&out.ax, true, false}, {&out.ay, false, false}, {&out.ax2, true, true}, {&out.ay2, false, true}})
+        if (a->format.empty()) a->format = variableFormat(isX, second);
+    return out;
+}
+
+// The scales over the domain shapes (a panel page's shared ones when its cells share them:
+// the first cell keeps them, and its domain shapes, for the others).
+OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layout,
+                                                      const std::vector<const Statement*>& statements,
+                                                      OverlayShapes& shapes, const OverlayAxes& axes,
+                                                      OverlayPage* page) {
+    OverlayScales out;
+    if (shapes.reused) {
+        const SharedDomain& shared = *page->sharedDomain();
+        out.sx = shared.sx;
+        out.sy = shared.sy;
+        out.sx2 = shared.sx2;
+        out.sy2 = shared.sy2;
+        return out;
+    }
+    const bool split = shapes.split;
+    for (std::size_t i = 0; i < shapes.own.size(); ++i) {
+        Scale& tx = axes.onX2[i] ? out.sx2 : out.sx;
+        Scale& ty = axes.onY2[i] ? out.sy2 : out.sy;
+        Scale unusedX, unusedY;
+        for (const Shape& s : shapes.own[i].shapes)
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){}) {
+                if (s.kind != Shape::RefY) tx.add(x);
+                if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+            }
+        for (const MarkerLayer& layer : shapes.own[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
+        for (const LineLayer& layer : shapes.own[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
+        if (!split) continue;
+        for (const Shape& s : shapes.domainY[i].shapes)
+            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){})
+                if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+        for (const MarkerLayer& layer : shapes.domainY[i].markerLayers) addToScales(layer, unusedX, ty);
+        for (const LineLayer& layer : shapes.domainY[i].lineLayers) addToScales(layer, unusedX, ty);
+    }
+    if (shapes.shareDomain) {
+        // The shapes move to the page: this cell's own list is left empty.
+        auto shared = std::make_unique<SharedDomain>();
+        shared->layout = &layout;
+        shared->statements = statements;
+        shared->domain = std::move(shapes.own);
+        shared->sx = out.sx;
+        shared->sy = out.sy;
+        shared->sx2 = out.sx2;
+        shared->sy2 = out.sy2;
+        page->shareDomain(std::move(shared));
+    }
+    return out;
+}
+
+// Room at the ends of numeric axes so that what is drawn at the ends of the data stays inside
+// the plot area: half the largest marker (bubbles: the largest bubble), and above the data, a
+// line for data labels. Labels beside the ends of curves: room inside the wall after the data
+// (anchor Start) or before it (End), and beside the wall for labels outside it.
+OverlayDrawer::DataRoom OverlayDrawer::dataRoom(const std::vector<PlotShapes>& shown) const {
+    DataRoom out;
+    for (const PlotShapes& p : shown) {
+        for (const MarkerLayer& l : p.markerLayers) {
+            for (const StyleElement& st : l.styles) out.marker = std::max(out.marker, st.markerSize / 2 + 2);
+            if (l.sizeColumn >= 0) out.marker = std::max(out.marker, bubbleDiameter(1, 1) / 2 + 2);
+            if (l.labelColumn >= 0) out.label = 12;
+        }
+        for (const Shape& sh : p.shapes) {
+            if (sh.kind == Shape::Marker)
+                out.marker = std::max(out.marker, (sh.markerSize > 0 ? sh.markerSize : sh.style.markerSize) / 2 + 2);
+            if (sh.kind == Shape::Text) out.label = 12;
+        }
+    }
+    out.marker = std::min(out.marker, 40.0);
+    for (const PlotShapes& p : shown)
+        for (const Shape& sh : p.shapes) {
+            if ((sh.kind != Shape::Label && sh.kind != Shape::Slope) || sh.text.empty()) continue;
+            const double w = textWidth(displayText(sh.text), 8) + 4;
+            if (!sh.outside && (sh.kind == Shape::Slope || sh.anchor == Anchor::Middle)) continue;
+            double& room = sh.outside ? out.outside : sh.anchor == Anchor::Start ? out.after : out.before;
+            room = std::max(room, w);
+        }
+    return out;
+}
+
+// The room around the plot area for tick texts and axis labels (`plot`: the box below the
+// header; `outside`: the labels beside the wall).
+OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const OverlayScales& scales,
+                                            const InnerMargins& margins, const Box& plot, const Box& box,
+                                            double outside) const {
+    const AxisSetup &ax = axes.ax, &ay = axes.ay, &ay2 = axes.ay2, &ax2 = axes.ax2;
+    AxesRoom out;
+    Scale probeY = scales.sy;
+    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, scales.sy, ay.type), axes.zeroY);
+    double yTickWidth = 0;
+    for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, kTickSize));
+    // Axis labels longer than their axis take a line more for each line they wrap onto (the
+    // lengths as near as known before the plot area is settled).
+    const auto moreLines = [&](const std::string& text, double length) {
+        const std::size_t n = axisLabelLines(text, kLabelSize, length).size();
+        return n > 1 ? static_cast<double>(n - 1) * kLabelSize * kLabelLineStep : 0.0;
+    };
+    const double xLabelRoom = axes.xLabel.empty() ? 0 : kLabelSize + 6;
+    const double yLabelRoom =
+        axes.yLabel.empty() ? 0
+                            : kLabelSize + 6 + moreLines(axes.yLabel, plot.h - 6 - (ax.hidden ? 6 : kTickSize + 10 + xLabelRoom));
+    out.left = ay.hidden ? 6 : yTickWidth + 10 + yLabelRoom;
+    out.right = 10;
+    // Room for the row labels of axis tables in inner margins (beside the axis label).
+    if (margins.rowLabelsLeft > 0) out.left = std::max(out.left, margins.rowLabelsLeft + 10 + (ay.hidden ? 0 : yLabelRoom));
+    if (margins.rowLabelsRight > 0) out.right = std::max(out.right, margins.rowLabelsRight + 10);
+    if (axes.useY2 && !ay2.hidden) {
+        Scale probe = scales.sy2;
+        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, parts_.categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
+        double widest = 0;
+        for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, kTickSize));
+        out.right = widest + 10 + (axes.y2Label.empty() ? 0 : kLabelSize + 6) +
+                    moreLines(axes.y2Label, plot.h - 6 - (ax.hidden ? 6 : kTickSize + 10 + xLabelRoom));
+    }
+    out.right += std::min(outside, box.w / 4);
+    if (axes.useX2 && !ax2.hidden)
+        out.top = kTickSize + 10 + (axes.x2Label.empty() ? 0 : kLabelSize + 6) + moreLines(axes.x2Label, box.w - out.left - out.right);
+    // Category texts too wide for their place are turned; they then need more room below.
+    double xTurned = 0;
+    if (ax.type == AxisType::Discrete) {
+        Scale probeX = scales.sx;
+        probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, parts_.categoryOrder(ax, scales.sx, ax.type));
+        double widest = 0;
+        for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), kTickSize));
+        if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
+    }
+    out.bottom = ax.hidden ? 6 : kTickSize + 10 + xTurned + xLabelRoom + moreLines(axes.xLabel, box.w - out.left - out.right);
+    return out;
+}
+
+// The plot area inside `plot` (the box below the header) with the axes' room taken off: the
+// cells of a lattice column take the room they share, a column of table values the heights of
+// the plot beside it, a row of table values its whole row, a panel cell its place on the page.
+Box OverlayDrawer::overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table,
+                                 const OverlayShare* share, const PanelAxes& cell) const {
+    if (share && share->vertical) {
+        plot.x += 4;
+        plot.w -= 8;
+    } else if (share) {
+        plot.x += share->left;
+        plot.w -= share->left + share->right;
+    } else {
+        plot.x += around.left;
+        plot.w -= around.left + around.right;
+    }
+    plot.y += 6 + around.top;
+    plot.h -= around.bottom + 6 + around.top;
+    if (table && share->vertical) {  // a column of texts beside the plot's area
+        plot.y = share->top;
+        plot.h = share->height;
+    } else if (table) {  // a line of texts filling its row
+        plot.y = box.y;
+        plot.h = box.h;
+    }
+    if (cell.active) plot = cell.plot;  // a panel cell's place on its page
+    return plot;
+}
+
+// Fits the scales to the plot area. reverse=true turns an axis end for end. Offsets: the room
+// given by offsetmin= and offsetmax= (parts of the axis length); without them, numeric axes
+// keep what is drawn at the ends of the data clear of the wall's edge, except at a bar's zero
+// base and at an end a view range fixes away from the data (data reaching a view range's end,
+// such as a limit the range was made to hold, keep their room).
+OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, const OverlayAxes& axes,
+                                                    const std::vector<PlotShapes>& domain,
+                                                    const InnerMargins& margins, const DataRoom& room,
+                                                    const Box& plot) {
+    const AxisSetup &ax = axes.ax, &ay = axes.ay, &ax2 = axes.ax2, &ay2 = axes.ay2;
+    Scale &sx = scales.sx, &sy = scales.sy;
+    auto pad = [&](const AxisSetup& a, const Scale& collected, bool zero, bool end, double length, double extra) {
+        if (const std::optional<double>& given = end ? a.offsetMax : a.offsetMin) return *given * length;
+        const std::optional<double>& view = end ? a.viewMax : a.viewMin;
+        bool fixed = view.has_value() && !(end ? a.offsetMaxAuto : a.offsetMinAuto);
+        if (fixed && a.type == AxisType::Linear)
+            if (const auto range = collected.numberRange())
+                fixed = end ? range->second < *view : range->first > *view;
+        if (a.type == AxisType::Discrete || fixed) return 0.0;
+        if (zero) {
+            Scale probe = collected;
+            probe.fit(a.type, 0, 100, a.viewMin, a.viewMax, a.base, {}, true);
+            if ((end ? probe.viewHigh() : probe.viewLow()) == 0) return 0.0;
+        }
+        return std::min(room.marker + extra, length / 4);
+    };
+    const bool zeroX = axes.zeroX, zeroY = axes.zeroY;
+    const double padL = pad(ax, sx, zeroX, false, plot.w, room.before), padR = pad(ax, sx, zeroX, true, plot.w, room.after);
+    const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, room.label);
+    const double dataLeft = plot.x + std::min(margins.leftStrip, plot.w / 3),
+                 dataRight = plot.x + plot.w - std::min(margins.rightStrip, plot.w / 3);
+    const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
+    const double dataTop = plot.y + std::min(margins.topStrip, plot.h / 3),
+                 dataBottom = plot.y + plot.h - std::min(margins.bottomStrip, plot.h / 3);
+    const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
+    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, parts_.categoryOrder(ax, sx, ax.type), zeroX);
+    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, sy, ay.type), zeroY);
+    // The pixel ends the scales are fitted to (moved below for texts beyond the data).
+    ScaleEnds ends{xFrom, xTo, yFrom, yTo};
+    if (!ay.reverse) {
+        // A data label beyond a bar ending at the wall's edge: the scale leaves it a line of room.
+        double needTop = 0, needBottom = 0;
+        for (const PlotShapes& p : domain)
+            for (const Shape& sh : p.shapes) {
+                const bool beyond = (sh.kind == Shape::Text && sh.cssClass == "datalabel") || sh.kind == Shape::Label;
+                if (!beyond || sh.markerSize == 0) continue;
+                const auto y = sy.map(sh.points[0].second);
+                if (!y) continue;
+                if (sh.markerSize < 0) needTop = std::max(needTop, yTo + 14 - *y);
+                else needBottom = std::max(needBottom, *y - (yFrom - 14));
+            }
+        if (needTop > 0 || needBottom > 0) {
+            ends.yLow = yFrom - std::min(needBottom, plot.h / 4);
+            ends.yHigh = yTo + std::min(needTop, plot.h / 4);
+            sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, sy, ay.type), zeroY);
+        }
+    }
+    // A column of axis table values at the side with a heading: the data keep clear of the
+    // heading's line, at the top or the bottom as labelPosition= puts it (the same room in
+    // every cell of a panel).
+    bool headedTop = false, headedBottom = false;
+    for (const InnerMargin& m : margins.margins)
+        for (const auto& [statement, shapes] : m.plots)
+            if (m.side && statement->keyword == Keyword::AxisTable && !parts_.tableRowLabel(*statement).empty())
+                (axisTableLook(ctx_, *statement).labelAtMax != ay.reverse ? headedTop : headedBottom) = true;
+    if ((headedTop || headedBottom) && ay.type != AxisType::Discrete) {
+        if (headedTop) (ay.reverse ? ends.yLow : ends.yHigh) += 12;
+        if (headedBottom) (ay.reverse ? ends.yHigh : ends.yLow) -= 12;
+        sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, sy, ay.type), zeroY);
+    }
+    keepTextsInside(scales, axes, domain, margins, plot, ends);
+    // The secondary axes span the same sides with offsets of their own.
+    if (axes.useX2) {
+        const double l = pad(ax2, scales.sx2, axes.zeroX2, false, plot.w, 0), r = pad(ax2, scales.sx2, axes.zeroX2, true, plot.w, 0);
+        const double from = plot.x + (ax2.reverse ? plot.w - l : l), to = ax2.reverse ? plot.x + r : plot.x + plot.w - r;
+        scales.sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, parts_.categoryOrder(ax2, scales.sx2, ax2.type), axes.zeroX2);
+    }
+    if (axes.useY2) {
+        const double b = pad(ay2, scales.sy2, axes.zeroY2, false, plot.h, 0),
+                     t = pad(ay2, scales.sy2, axes.zeroY2, true, plot.h, room.label);
+        const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
+        scales.sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, parts_.categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
+    }
+    return {dataTop, dataBottom};
+}
+
+// Texts standing beyond the data (bar labels, stack totals, box statistics, the texts of a text
+// plot) are drawn whole inside the wall: where one reaches past an edge of the wall (measured as
+// drawn, turned texts by their turned extent), the primary scale across that edge leaves it the
+// room (a few rounds, as each new scale moves the texts again). `ends`: the pixel ends the
+// scales are fitted to.
+void OverlayDrawer::keepTextsInside(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
+                                  const InnerMargins& margins, const Box& plot, ScaleEnds& ends) {
+    const AxisSetup &ax = axes.ax, &ay = axes.ay;
+    Scale &sx = scales.sx, &sy = scales.sy;
+    for (int round = 0; round < 4; ++round) {
+        double needL = 0, needR = 0, needT = 0, needB = 0;
+        for (std::size_t i = 0; i < domain.size(); ++i) {
+            if (axes.onX2[i] || axes.onY2[i]) continue;
+            for (const Shape& sh : domain[i].shapes) {
+                if (sh.kind != Shape::Text || sh.text.empty() ||
+                    (sh.cssClass != "datalabel" && sh.cssClass != "box-stat" && sh.cssClass != "text"))
+                    continue;
+                const auto x = sx.map(sh.points[0].first), y = sy.map(sh.points[0].second);
+                if (!x || !y) continue;
+                TextStyle st;
+                const Point at = shapeTextAt(sh, {*x, *y}, st);
+                const TextBox b = textBox(at.x, at.y, displayText(sh.text), st);
+                needL = std::max(needL, plot.x + 2 - b.x);
+                needR = std::max(needR, b.x + b.w - (plot.x + plot.w - 2));
+                needT = std::max(needT, plot.y + 2 - b.y);
+                needB = std::max(needB, b.y + b.h - (plot.y + plot.h - 2));
+            }
+        }
+        // The values of axis tables in strips along the top or bottom, centred at their x.
+        for (const InnerMargin& m : margins.margins)
+            for (const auto& [statement, shapes] : m.plots)
+                for (const Shape& sh : shapes.shapes) {
+                    if (m.side || sh.kind != Shape::Text || sh.text.empty()) continue;
+                    const auto x = sx.map(sh.points[0].first);
+                    if (!x) continue;
+                    const TextStyle st = axisTableValueStyle(sh);
+                    const double half = draw::textWidth(displayText(sh.text), st.size, st.bold) / 2;
+                    needL = std::max(needL, plot.x + 1 - (*x - half));
+                    needR = std::max(needR, *x + half - (plot.x + plot.w - 1));
+                }
+        const bool moveX = ax.type != AxisType::Discrete && (needL > 0.5 || needR > 0.5);
+        const bool moveY = ay.type != AxisType::Discrete && (needT > 0.5 || needB > 0.5);
+        if (!moveX && !moveY) break;
+        // The ends as drawn from the left (top) on, each moved in by what it lacks (at most a
+        // third of the length in all); `lowFirst`: the scale's low end is drawn first.
+        const auto moveIn = [&](Scale& scale, const AxisSetup& a, bool zero, double& low, double& high, bool lowFirst,
+                                double start, double length, double needStart, double needEnd) {
+            const double first = std::min(std::min(low, high) + needStart, start + length / 3);
+            const double last = std::max(std::max(low, high) - needEnd, start + length * 2 / 3);
+            (lowFirst ? low : high) = first;
+            (lowFirst ? high : low) = last;
+            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, parts_.categoryOrder(a, scale, a.type), zero);
+        };
+        if (moveX) moveIn(sx, ax, axes.zeroX, ends.xLow, ends.xHigh, !ax.reverse, plot.x, plot.w, needL, needR);
+        if (moveY) moveIn(sy, ay, axes.zeroY, ends.yLow, ends.yHigh, ay.reverse, plot.y, plot.h, needT, needB);
+    }
+}
+
+// The plots' shapes and layers on their scales, on this overlay's rows. `column`: a column of
+// table values in a cell of its own, standing where valueHAlign= puts it.
+void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots, const std::vector<PlotShapes>& shown,
+                                   const OverlayAxes& axes, const OverlayScales& scales, const Box& plot, bool column,
+                                   const Mask& maskPtr) {
+    for (std::size_t i = 0; i < plots.size(); ++i) {
+        fig_.part = "plot " + upperText(plots[i]->info().name);
+        const Scale& px = axes.onX2[i] ? scales.sx2 : scales.sx;
+        const Scale& py = axes.onY2[i] ? scales.sy2 : scales.sy;
+        const Anchor align =
+            column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
+        for (const Shape& s : shown[i].shapes) {
+            if (align == Anchor::Middle || s.kind != Shape::Text) {
+                drawShape(fig_, s, px, py, plot);
+            } else if (const auto y = py.map(s.points[0].second)) {
+                TextStyle st = axisTableValueStyle(s);
+                st.anchor = align;
+                fig_.text(align == Anchor::Start ? plot.x + 4 : plot.x + plot.w - 4, *y, displayText(s.text), st);
+            }
+        }
+        // A layer placed on this cell's rows and scales.
+        auto placed = [&](auto layer) {
+            layer.mask = maskPtr;
+            layer.sx = px;
+            layer.sy = py;
+            return layer;
+        };
+        for (const LineLayer& layer : shown[i].lineLayers) fig_.lines(placed(layer));
+        for (const MarkerLayer& layer : shown[i].markerLayers) fig_.markers(placed(layer));
+    }
+}
+
+// The wall: its fill under the plots, its outline over them (walldisplay= none, (fill),
+// (outline), or both by default).
+void OverlayDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPass) {
+    fig_.part = "wall";
+    bool fill = true, outline = true;
+    if (const Value* v = layout.option("walldisplay")) {
+        const std::string text = upperText(tmpl::toText(*v));
+        if (text.find("NONE") != std::string::npos) fill = outline = false;
+        else if (text.find("STANDARD") == std::string::npos) {
+            fill = text.find("FILL") != std::string::npos;
+            outline = text.find("OUTLINE") != std::string::npos;
+        }
+    }
+    const StyleElement walls = *styleElement("GraphWalls");
+    Paint p;
+    if (fillPass) {
+        if (!fill) return;
+        p.fill = true;
+        p.fillColour = walls.fill;
+        if (const Value* c = layout.option("wallcolor"))
+            if (auto rgb = colourOf(*c)) p.fillColour = *rgb;
+    } else {
+        if (!outline) return;
+        p.stroke = true;
+        p.strokeColour = walls.color;
+    }
+    fig_.rect(plot.x, plot.y, plot.w, plot.h, p);
+}
+
+}  // namespace minihost::output::draw::drawer

@@ -1,0 +1,156 @@
+// Overlays: the plots of one plot area drawn on shared axes. The overlay works out each plot's
+// shapes, the axes and their scales, the room around the plot area for tick texts and labels,
+// and fits the scales to the area; then draws the wall, the axes (by the axes part), the plots,
+// the axis-table strips (by the table part), the drawing statements, inside legends and insets.
+// A panel cell's overlay reads its page through OverlayPage.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/draw/annotation_drawer.h"
+#include "minihost/output/draw/axis_setup.h"
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/inner_margins.h"
+#include "minihost/output/draw/overlay_page.h"
+
+namespace minihost::output::draw::drawer {
+
+// What the cells of a lattice column share: the x range and the room on either side.
+struct OverlayShare {
+    bool measure = false;
+    double left = 0, right = 0;
+    Scale x;
+    // A column of axis tables beside the plot of a one-row lattice: its values at the
+    // heights of that plot's area (top, height).
+    bool vertical = false;
+    double top = 0, height = 0;
+};
+
+// Whether a plot takes a place among its overlay's data plots (their rank picks a plot's look
+// when the overlay cycles its looks).
+bool isDataPlot(const tmpl::Statement& s);
+
+class OverlayDrawer {
+public:
+    using Statement = tmpl::Statement;
+    using Statements = std::vector<const Statement*>;
+
+    // What an overlay needs of the other parts of the drawer.
+    struct Parts {
+        // Axes: the setup the axis options of a layout give (outside a panel page), a scale's
+        // ticks and format from it, the order of its categories, the grid lines of one axis,
+        // the primary axes with their grids, and a secondary axis (`cell`: which of a panel
+        // cell's sides show their texts).
+        std::function<AxisSetup(const Statement& layout, const char* axis, bool categoryWanted)> axisSetup;
+        std::function<void(Scale& scale, const AxisSetup& a)> prepareScale;
+        std::function<std::vector<std::string>(const AxisSetup& a, const Scale& probe, AxisType t)> categoryOrder;
+        std::function<void(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX)> drawGrid;
+        std::function<void(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
+                           const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
+                           const Box& box, const PanelAxes& cell)>
+            drawGridAndAxes;
+        std::function<void(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
+                           double labelSize, const PanelAxes& cell)>
+            drawSecondaryAxis;
+        // Axis tables: whether an overlay holds nothing else, the strips inside the wall (the
+        // x values of those along the top or bottom go into `sx`) and drawing them, a row's
+        // labels and their width, and a table's row label.
+        std::function<bool(const Statement& cell)> tableOnly;
+        std::function<InnerMargins(const Statements& statements, const RowSet& mask, Scale& sx)> innerMargins;
+        std::function<void(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed,
+                           const PanelAxes& cell)>
+            drawInnerMargins;
+        std::function<void(const Statements& plots, const Box& row, const Scale& sy, bool yReversed)> drawTableLabels;
+        std::function<double(const Statements& plots)> tableLabelWidth;
+        std::function<std::string(const Statement& table)> tableRowLabel;
+        // The rest drawn in a plot area: a layout inside it as an inset, the drawing
+        // statements, the legends placed inside, and the box of an element not drawn.
+        std::function<void(const Statement& inset, const Box& plot)> drawInset;
+        std::function<void(const Statements& notes, const AnnotationDrawer::Spaces& spaces)> drawAnnotations;
+        std::function<void(const Statements& statements, const Box& plot)> drawInsideLegends;
+        std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
+        // Whether the record marks a plot as skipped.
+        std::function<bool(const Statement& plot)> skipped;
+    };
+
+    OverlayDrawer(const DrawContext& ctx, Figure& fig, Parts parts) : ctx_(ctx), fig_(fig), parts_(std::move(parts)) {}
+
+    // Draws the `statements` of `layout` in `box` over the rows of `maskPtr` (null: every row),
+    // `header` above them. `share`: what the cells of a lattice column share (a measuring pass
+    // only takes their room); `page`: the panel page of a cell's overlay (null: none).
+    void draw(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
+              const std::string& header, OverlayShare* share = nullptr, OverlayPage* page = nullptr);
+
+    // The plot area of the overlay drawn last.
+    const Box& lastPlot() const { return lastPlot_; }
+
+private:
+    const DrawContext& ctx_;
+    Figure& fig_;
+    Parts parts_;
+    Box lastPlot_;
+
+    // The steps of drawing an overlay, each taking what it needs and returning what it made.
+    // The plots an overlay draws (a panel leaves out those over columns computed on every row).
+    Statements overlayPlots(const Statements& statements, bool inPanel) const;
+    // Each plot's shapes: over the rows fixing the axes (`own`; a panel page's shared ones when
+    // `reused`), over the rows fixing the y axis of a split range, and over the rows drawn.
+    struct OverlayShapes {
+        bool split = false, shareDomain = false, reused = false;
+        std::vector<PlotShapes> own, domainY, shown;
+    };
+    OverlayShapes overlayShapes(const Statement& layout, const Statements& statements, const Statements& plots,
+                                const RowSet& mask, bool inPanel, OverlayPage* page);
+    static const std::vector<PlotShapes>& overlayDomain(const OverlayShapes& shapes, const OverlayPage* page) {
+        return shapes.reused ? page->sharedDomain()->domain : shapes.own;
+    }
+    // The axes: which plots stand on the secondary ones, each axis's setup and label, and
+    // whether its plots hold zero.
+    struct OverlayAxes {
+        std::vector<bool> onX2, onY2;
+        bool useX2 = false, useY2 = false;
+        AxisSetup ax, ay, ax2, ay2;
+        std::string xLabel, yLabel, x2Label, y2Label;
+        bool zeroX = false, zeroY = false, zeroX2 = false, zeroY2 = false;
+    };
+    OverlayAxes overlayAxes(const Statement& layout, const Statements& plots, const std::vector<PlotShapes>& domain,
+                            bool table, const OverlayShare* share, OverlayPage* page);
+    struct OverlayScales {
+        Scale sx, sy, sx2, sy2;
+    };
+    OverlayScales overlayScales(const Statement& layout, const Statements& statements, OverlayShapes& shapes,
+                                const OverlayAxes& axes, OverlayPage* page);
+    // Room at the data's ends: for markers, data labels, and labels after, before or outside.
+    struct DataRoom {
+        double marker = 6, label = 0, after = 0, before = 0, outside = 0;
+    };
+    DataRoom dataRoom(const std::vector<PlotShapes>& shown) const;
+    struct AxesRoom {
+        double left = 0, right = 0, top = 0, bottom = 0;
+    };
+    AxesRoom axesRoom(const OverlayAxes& axes, const OverlayScales& scales, const InnerMargins& margins, const Box& plot,
+                      const Box& box, double outside) const;
+    Box overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table, const OverlayShare* share,
+                        const PanelAxes& cell) const;
+    // The top and bottom of the data inside the plot area.
+    struct DataSpan {
+        double top = 0, bottom = 0;
+    };
+    struct ScaleEnds {
+        double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+    };
+    DataSpan fitOverlayScales(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
+                              const InnerMargins& margins, const DataRoom& room, const Box& plot);
+    void keepTextsInside(OverlayScales& scales, const OverlayAxes& axes, const std::vector<PlotShapes>& domain,
+                         const InnerMargins& margins, const Box& plot, ScaleEnds& ends);
+    void drawOverlayPlots(const Statements& plots, const std::vector<PlotShapes>& shown, const OverlayAxes& axes,
+                          const OverlayScales& scales, const Box& plot, bool column, const Mask& maskPtr);
+    void drawWall(const Statement& layout, const Box& plot, bool fillPass);
+};
+
+}  // namespace minihost::output::draw::drawer
