@@ -154,7 +154,6 @@ private:
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted,
                         const Statement* panelLayout) const;
 
-
     // Overlays, drawn by their own part from the axes, tables, insets, annotations and
     // legends drawn here.
     OverlayDrawer overlay_{ctx_, fig_, overlayParts()};

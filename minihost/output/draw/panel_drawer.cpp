@@ -25,8 +25,6 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
         names.push_back(v.get<std::string>());
         cols.push_back(ctx_.columnNamed(names.back()));
     }
-    const json cells = panels->value("cells", json::array());
-    const json drawn = panels->value("cellsDrawn", json::array());
     const int64_t columns = std::max<int64_t>(1, panels->value("columns", int64_t{1}));
     const int64_t rows = std::max<int64_t>(1, panels->value("rows", int64_t{1}));
     // The cell content: the prototype layout's statements, or the panel's own.
@@ -45,63 +43,11 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
     // instead of one over each cell.
     const LatticeHeaders heads = latticeHeaders(layout, names.size(), noHeaders, ctx_);
     const bool lattice = heads.lattice;
-    std::vector<std::string> latticeColumns, latticeRows;
-    const auto indexIn = [](std::vector<std::string>& list, const std::string& v) {
-        auto it = std::find(list.begin(), list.end(), v);
-        if (it != list.end()) return static_cast<int64_t>(it - list.begin());
-        list.push_back(v);
-        return static_cast<int64_t>(list.size() - 1);
-    };
     const Box grid = heads.grid(box);
-    std::vector<PanelCell> cellMasks;
-    const bool skipEmpty = panels->value("skipEmptyCells", false);
-    // The drawn cells' tuples, and each row's cell among them (markPanelRows).
-    std::vector<const json*> tuples;
-    for (const json& index : drawn) {
-        const int64_t k = index.get<int64_t>() - 1;
-        if (k >= 0 && k < static_cast<int64_t>(cells.size())) tuples.push_back(&cells[static_cast<std::size_t>(k)]);
-    }
-    const OutputTable& table = ctx_.table();
-    const auto tableRows = static_cast<std::size_t>(table.rows);
-    const PanelCellFinder finder(ctx_, cols, tuples);
-    const auto cellOfRow = [&finder](int64_t r) { return finder.cellOf(r); };
-    // A table without rows: every cell takes every (no) row, as an overlay outside a panel.
-    std::vector<Mask> masks;
-    std::vector<char> rowsSeen(tuples.size(), 0);
-    std::vector<std::vector<RowSet::Run>> runs = panelRows(cols, cellOfRow, tuples.size());
-    for (std::size_t t = 0; t < tuples.size(); ++t) {
-        rowsSeen[t] = runs[t].empty() ? 0 : 1;
-        masks.push_back(std::make_shared<const RowSet>(tableRows == 0 ? RowSet() : RowSet::ofRuns(std::move(runs[t]))));
-    }
-    int64_t slot = 0;
-    for (std::size_t t = 0; t < tuples.size(); ++t) {
-        const json& tuple = *tuples[t];
-        // SkipEmptyCells=true: a cell without rows takes no place on the page.
-        if (skipEmpty && !rowsSeen[t]) continue;
-        // "name = value, ..." and, for a header too narrow for that, the values alone (see
-        // panelHeader): a header never drops a value.
-        std::string header = panelCellHeader(names, tuple, valuesOnly);
-        int64_t column = slot % columns, row = slot / columns;
-        if (lattice) {
-            const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
-                if (v < 0) return 0;
-                const auto k = static_cast<std::size_t>(v);
-                return indexIn(values, k < tuple.size() ? panelValueText(tuple[k]) : std::string("."));
-            };
-            column = place(heads.columnVar, latticeColumns);
-            row = place(heads.rowVar, latticeRows);
-            header.clear();
-        }
-        PanelCell cell;
-        cell.mask = masks[t];
-        cell.header = lattice || noHeaders ? std::string() : header.empty() ? " " : header;
-        cell.column = column;
-        cell.row = row;
-        cell.latticeColumn = column;
-        cell.latticeRow = row;
-        cellMasks.push_back(std::move(cell));
-        ++slot;
-    }
+    PageCells page = pageCells(*panels, cols, names, heads, valuesOnly, noHeaders);
+    std::vector<PanelCell>& cellMasks = page.cells;
+    const std::vector<std::string>& latticeColumns = page.latticeColumns;
+    const std::vector<std::string>& latticeRows = page.latticeRows;
     // The grid of the page: a lattice's is as wide and high as the values its cells show; a
     // lattice paged in blocks keeps the page's columns and rows (as many as the lattice has)
     // on every page, its last blocks too.
@@ -165,6 +111,76 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
     panelLayout_ = nullptr;
     panelCells_.clear();
     panelSums_.clear();
+}
+
+// The cells of the page in their places: the rows of each cell drawn (by its tuple of class
+// values), its header and its column and row (in a lattice, the places of its values among
+// those of the page's columns and rows).
+PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vector<int>& cols,
+                                              const std::vector<std::string>& names, const LatticeHeaders& heads,
+                                              bool valuesOnly, bool noHeaders) const {
+    PageCells page;
+    std::vector<std::string>& latticeColumns = page.latticeColumns;
+    std::vector<std::string>& latticeRows = page.latticeRows;
+    const bool lattice = heads.lattice;
+    const int64_t columns = std::max<int64_t>(1, panels.value("columns", int64_t{1}));
+    const json cells = panels.value("cells", json::array());
+    const json drawn = panels.value("cellsDrawn", json::array());
+    const auto indexIn = [](std::vector<std::string>& list, const std::string& v) {
+        auto it = std::find(list.begin(), list.end(), v);
+        if (it != list.end()) return static_cast<int64_t>(it - list.begin());
+        list.push_back(v);
+        return static_cast<int64_t>(list.size() - 1);
+    };
+    const bool skipEmpty = panels.value("skipEmptyCells", false);
+    // The drawn cells' tuples, and each row's cell among them (markPanelRows).
+    std::vector<const json*> tuples;
+    for (const json& index : drawn) {
+        const int64_t k = index.get<int64_t>() - 1;
+        if (k >= 0 && k < static_cast<int64_t>(cells.size())) tuples.push_back(&cells[static_cast<std::size_t>(k)]);
+    }
+    const OutputTable& table = ctx_.table();
+    const auto tableRows = static_cast<std::size_t>(table.rows);
+    const PanelCellFinder finder(ctx_, cols, tuples);
+    const auto cellOfRow = [&finder](int64_t r) { return finder.cellOf(r); };
+    // A table without rows: every cell takes every (no) row, as an overlay outside a panel.
+    std::vector<Mask> masks;
+    std::vector<char> rowsSeen(tuples.size(), 0);
+    std::vector<std::vector<RowSet::Run>> runs = panelRows(cols, cellOfRow, tuples.size());
+    for (std::size_t t = 0; t < tuples.size(); ++t) {
+        rowsSeen[t] = runs[t].empty() ? 0 : 1;
+        masks.push_back(std::make_shared<const RowSet>(tableRows == 0 ? RowSet() : RowSet::ofRuns(std::move(runs[t]))));
+    }
+    int64_t slot = 0;
+    for (std::size_t t = 0; t < tuples.size(); ++t) {
+        const json& tuple = *tuples[t];
+        // SkipEmptyCells=true: a cell without rows takes no place on the page.
+        if (skipEmpty && !rowsSeen[t]) continue;
+        // "name = value, ..." and, for a header too narrow for that, the values alone (see
+        // panelHeader): a header never drops a value.
+        std::string header = panelCellHeader(names, tuple, valuesOnly);
+        int64_t column = slot % columns, row = slot / columns;
+        if (lattice) {
+            const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
+                if (v < 0) return 0;
+                const auto k = static_cast<std::size_t>(v);
+                return indexIn(values, k < tuple.size() ? panelValueText(tuple[k]) : std::string("."));
+            };
+            column = place(heads.columnVar, latticeColumns);
+            row = place(heads.rowVar, latticeRows);
+            header.clear();
+        }
+        PanelCell cell;
+        cell.mask = masks[t];
+        cell.header = lattice || noHeaders ? std::string() : header.empty() ? " " : header;
+        cell.column = column;
+        cell.row = row;
+        cell.latticeColumn = column;
+        cell.latticeRow = row;
+        page.cells.push_back(std::move(cell));
+        ++slot;
+    }
+    return page;
 }
 
 // How panel headers look: headerLabelAttrs= and headerBackgroundColor= of the layout, and

@@ -141,6 +141,13 @@ private:
                             const std::vector<std::string>& names, bool valuesOnly,
                             const std::vector<std::string>& columnValues, const std::vector<std::string>& rowValues);
 
+    // The cells of a page, and the values of a lattice's columns and rows in the order met.
+    struct PageCells {
+        std::vector<PanelCell> cells;
+        std::vector<std::string> latticeColumns, latticeRows;
+    };
+    PageCells pageCells(const nlohmann::json& panels, const std::vector<int>& cols, const std::vector<std::string>& names,
+                        const LatticeHeaders& heads, bool valuesOnly, bool noHeaders) const;
     void readHeaderLook(const tmpl::Statement& layout);
     // In a lattice a row or column shares the range of the whole lattice row or column (with
     // rowDataRange= or columnDataRange=union): each cell's domainY or domainX.
