@@ -383,7 +383,7 @@ int64_t GraphDrawer::firstRow(const RowSet& cell) const {
 
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
 // value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
-GraphDrawer::InsetBox GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
+InsetBox GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
     InsetBox inset;
     const Value* vars = layout.option("inset");
     if (!vars) return inset;
@@ -395,7 +395,7 @@ GraphDrawer::InsetBox GraphDrawer::panelInset(const Statement& layout, const Row
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
-        Line line;
+        TextLine line;
         line.text = valueOnly ? value : name + " = " + value;
         line.halign = "LEFT";
         inset.lines.push_back(std::move(line));
@@ -407,7 +407,7 @@ GraphDrawer::InsetBox GraphDrawer::panelInset(const Statement& layout, const Row
     inset.autoAlign = axisOption(opts, "autoalign");
     if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
     if (const Value* title = axisOption(opts, "title")) {
-        Line line;
+        TextLine line;
         line.text = ctx_.word(title);
         line.bold = true;
         inset.title = std::move(line);

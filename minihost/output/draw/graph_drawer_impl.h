@@ -19,8 +19,11 @@
 #include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/legend_drawer.h"
 #include "minihost/output/draw/not_drawn.h"
+#include "minihost/output/draw/page_texts.h"
 #include "minihost/output/draw/panel_cells.h"
 #include "minihost/output/draw/shape_drawer.h"
+#include "minihost/output/draw/table_strips.h"
+#include "minihost/output/draw/text_fit.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -33,15 +36,9 @@ using tmpl::Value;
 using tmpl::ValueKind;
 
 
-// The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
-// that fits).
-std::string fitText(const std::string& text, double size, bool bold, double width);
 // A panel header as it fits `width`: whole, else its values alone (kHeaderShorter) in a
 // smaller size if need be and at last each shortened alike; `st` gets the size drawn.
 std::string headerFit(const std::string& text, TextStyle& st, double width);
-// The text in lines that fit `width` at that size, broken between words (a word longer than
-// the width is shortened with an ellipsis).
-std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
 // An axis label as shown along an axis `length` long: its lines, wrapped between words (none
 // for an empty label); each line after the first takes kLabelLineStep times the size more room.
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
@@ -80,23 +77,8 @@ private:
     void mapSkips(const Statement& graph);
     bool skipped(const Statement& s) const;
 
-    struct Line {
-        std::string text;
-        std::string halign;
-        // textattrs= of the statement: what it sets of the text's look.
-        std::optional<uint32_t> colour;
-        std::optional<bool> bold, italic;
-        std::optional<double> size;
-    };
-    void lineAttrs(Line& line, const Statement& s) const;
-    TextStyle lineStyle(const Line& line, TextStyle base) const;
-    std::vector<Line> recordTexts(const char* key, Keyword keyword) const;
-
-    void placeText(const Line& l, const Box& area, double y, const TextStyle& base);
-
-    void drawTitles(Box& area);
-
-    void drawFootnotes(Box& area);
+    // The titles and footnotes, drawn by their own part.
+    PageTexts texts_{ctx_, fig_};
 
     // ---- legends
 
@@ -120,21 +102,8 @@ private:
 
     // ---- insets
 
-    void drawInset(const Statement& inset, const Box& plot);
-
-    // A box of text lines inside a plot area: an optional title over its lines, placed by
-    // halign= and valign= (right and top by default) or, with neither, where autoAlign= finds
-    // it covers the fewest marks; outlined with border=true, filled with opaque=true (in its
-    // background colour, else the graph's background).
-    struct InsetBox {
-        std::vector<Line> lines;
-        std::optional<Line> title;
-        std::string halign, valign;
-        const Value* autoAlign = nullptr;
-        bool border = false, opaque = false;
-        std::optional<uint32_t> background;
-    };
-    void drawInsetBox(const InsetBox& inset, const Box& plot);
+    // The insets, read and drawn by their own part.
+    InsetDrawer insets_{ctx_, fig_};
 
     // ---- annotations
 
@@ -157,8 +126,6 @@ private:
         bool vertical = false;
         double top = 0, height = 0;
     };
-
-    static bool tableOnly(const Statement& cell);
 
     void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
 
@@ -226,26 +193,9 @@ private:
     };
     OverlayScales overlayScales(const Statement& layout, const std::vector<const Statement*>& statements,
                                 OverlayShapes& shapes, const OverlayAxes& axes);
-    // A strip inside the wall holding axis tables or blocks.
-    struct InnerMargin {
-        bool top = false, side = false, left = false;
-        std::vector<std::pair<const Statement*, PlotShapes>> plots;
-        // Each plot's column (strips at the side: the plots stand side by side) and its rows
-        // (strips along the top or bottom: one row, or one a class value of an axis table).
-        std::vector<double> widths;
-        std::vector<std::vector<std::string>> classes;
-        std::vector<std::size_t> depths;  // the lines of each class row
-        double height = 0, width = 0;
-        double gap = 0;  // between the data and the rows of axis tables along the top or bottom
-    };
-    struct InnerMargins {
-        std::vector<InnerMargin> margins;
-        double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
-        // The widest row labels of the axis tables in strips along the top or bottom, left of
-        // their rows or, with labelPosition=max, right of them.
-        double rowLabelsLeft = 0, rowLabelsRight = 0;
-    };
-    InnerMargins innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask, Scale& sx);
+    // The axis tables and blocks in strips (inner margins, cells of axis tables only), measured
+    // and drawn by their own part.
+    TableStrips strips_{ctx_, fig_};
     static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
     // Room at the data's ends: for markers, data labels, and labels after, before or outside.
     struct DataRoom {
@@ -272,18 +222,8 @@ private:
     void drawOverlayPlots(const std::vector<const Statement*>& plots, const std::vector<PlotShapes>& shown,
                           const OverlayAxes& axes, const OverlayScales& scales, const Box& plot, bool column,
                           const Mask& maskPtr);
-    void drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed);
 
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
-    void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy, bool yReversed);
-    double tableLabelWidth(const std::vector<const Statement*>& plots) const;
-    // The row label of an axis table: label=, else its value's label or name; "" when
-    // display= leaves labels out.
-    std::string tableRowLabel(const Statement& table) const;
-    // Whether every row of a table's value column is missing (dropOnMissing= drops it).
-    bool tableHoldsNoValue(const Statement& table) const;
-    // The lines a row of axis tables needs: one, or one per class value (at most 20).
-    std::size_t tableLines(const Statement& cell) const;
 
     void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
 
