@@ -10,7 +10,7 @@
 #include <string>
 
 #include "minihost/data/data_sets.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/text_fit.h"
 #include "minihost/supervisor/host.h"
 
 namespace fs = std::filesystem;

@@ -27,9 +27,9 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             // A cell of axis tables that all drop on missing values and hold none takes no room:
             // in a single column or a single row the other cells share its place.
             const auto dropped = [&](const Statement* c) {
-                if (!tableOnly(*c)) return false;
+                if (!TableStrips::tableOnly(*c)) return false;
                 for (const Statement& t : c->children)
-                    if (t.keyword == Keyword::AxisTable && (!axisTableLook(ctx_, t).dropOnMissing || !tableHoldsNoValue(t)))
+                    if (t.keyword == Keyword::AxisTable && (!axisTableLook(ctx_, t).dropOnMissing || !strips_.tableHoldsNoValue(t)))
                         return false;
                 return true;
             };
@@ -55,7 +55,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 }
                 // A column of axis tables beside the plot of a one-row lattice: as wide as a
                 // column of numbers.
-                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[c]);
+                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && TableStrips::tableOnly(*cells[c]);
                 if (legendsOnly && columns > 1) {
                     widths[c] = std::min(widest, box.w / 3);
                     fixedWidth += widths[c];
@@ -82,8 +82,8 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                     legendsOnly = legendsOnly && legend(cells[i]);
                     if (legend(cells[i])) tallest = std::max(tallest, legendCellSize(*cells[i], widths[i % columns]).second);
                 }
-                if (shareX && tableOnly(*cells[r])) {
-                    heights[r] = 4 + 14 * static_cast<double>(tableLines(*cells[r]));
+                if (shareX && TableStrips::tableOnly(*cells[r])) {
+                    heights[r] = 4 + 14 * static_cast<double>(strips_.tableLines(*cells[r]));
                     fixed += heights[r];
                 } else if (legendsOnly) {
                     heights[r] = std::max(1.0, std::min(tallest + 4, box.h / 3));
@@ -106,7 +106,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 double x = box.x;
                 for (std::size_t c = 0; c < i % columns; ++c) x += widths[c];
                 const Box cell{x, y, widths[i % columns], heights[r]};
-                if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && tableOnly(*cells[i]) && i > 0) {
+                if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && TableStrips::tableOnly(*cells[i]) && i > 0) {
                     OverlayShare column;
                     column.vertical = true;
                     column.top = overlay_.lastPlot().y;
@@ -125,34 +125,6 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             overlay_.draw(layout, plots, box, nullptr, "");
         }
     }
-}
-
-// True for an overlay holding axis tables and nothing else drawn.
-bool GraphDrawer::tableOnly(const Statement& cell) {
-    if (cell.keyword != Keyword::Layout || cell.layoutKind != LayoutKind::Overlay) return false;
-    bool any = false;
-    for (const Statement& c : cell.children) {
-        if (c.info().cls != tmpl::StatementClass::Plot) continue;
-        if (c.keyword != Keyword::AxisTable) return false;
-        any = true;
-    }
-    return any;
-}
-
-std::size_t GraphDrawer::tableLines(const Statement& cell) const {
-    std::size_t lines = 1;
-    for (const Statement& c : cell.children) {
-        if (c.keyword != Keyword::AxisTable) continue;
-        const int cc = ctx_.roleColumn(c, "class");
-        if (cc < 0) continue;
-        std::vector<std::string> seen;
-        for (int64_t r = 0; r < ctx_.rowsOf(cc) && seen.size() < 20; ++r) {
-            const std::string v = ctx_.cellText(cc, r);
-            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
-        }
-        lines = std::max(lines, seen.size());
-    }
-    return lines;
 }
 
 void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share) {
@@ -185,8 +157,7 @@ PanelDrawer::Parts GraphDrawer::panelParts() {
     return parts;
 }
 
-// An overlay draws its axes, axis tables, insets, annotations and inside legends by the parts
-// here.
+// An overlay draws its axes, annotations and inside legends by the parts here.
 OverlayDrawer::Parts GraphDrawer::overlayParts() {
     OverlayDrawer::Parts parts;
     parts.axisSetup = [this](const Statement& layout, const char* axis, bool categoryWanted) {
@@ -206,19 +177,6 @@ OverlayDrawer::Parts GraphDrawer::overlayParts() {
                                      double tickSize, double labelSize, const PanelAxes& cell) {
         drawSecondaryAxis(plot, scale, isX, label, tickSize, labelSize, cell);
     };
-    parts.tableOnly = &GraphDrawer::tableOnly;
-    parts.innerMargins = [this](const std::vector<const Statement*>& statements, const RowSet& mask, Scale& sx) {
-        return innerMargins(statements, mask, sx);
-    };
-    parts.drawInnerMargins = [this](const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy,
-                                    bool yReversed, const PanelAxes& cell) {
-        drawInnerMargins(margins, plot, sx, sy, yReversed, cell);
-    };
-    parts.drawTableLabels = [this](const std::vector<const Statement*>& plots, const Box& row, const Scale& sy,
-                                   bool yReversed) { drawTableLabels(plots, row, sy, yReversed); };
-    parts.tableLabelWidth = [this](const std::vector<const Statement*>& plots) { return tableLabelWidth(plots); };
-    parts.tableRowLabel = [this](const Statement& table) { return tableRowLabel(table); };
-    parts.drawInset = [this](const Statement& inset, const Box& plot) { drawInset(inset, plot); };
     parts.drawAnnotations = [this](const std::vector<const Statement*>& notes, const Spaces& spaces) {
         drawAnnotations(notes, spaces);
     };

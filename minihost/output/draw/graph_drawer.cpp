@@ -43,8 +43,8 @@ void GraphDrawer::draw(const Statement& graph, double width, double height) {
     fig_.rect(0.5, 0.5, width - 1, height - 1, frame);
 
     Box area{8, 6, width - 16, height - 12};
-    drawTitles(area);
-    drawFootnotes(area);
+    texts_.drawTitles(graph, in_.record, area);
+    texts_.drawFootnotes(graph, in_.record, area);
     drawLegends(area);
     std::vector<const Statement*> layouts;
     for (const Statement& c : graph.children)

@@ -17,15 +17,16 @@
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/inner_margins.h"
 #include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/legend_drawer.h"
 #include "minihost/output/draw/not_drawn.h"
 #include "minihost/output/draw/overlay_drawer.h"
 #include "minihost/output/draw/overlay_page.h"
+#include "minihost/output/draw/page_texts.h"
 #include "minihost/output/draw/panel_cells.h"
 #include "minihost/output/draw/panel_drawer.h"
 #include "minihost/output/draw/shape_drawer.h"
+#include "minihost/output/draw/table_strips.h"
 #include "minihost/output/draw/text_fit.h"
 
 namespace minihost::output::draw::drawer {
@@ -37,11 +38,6 @@ using tmpl::LayoutKind;
 using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
-
-
-// The text in lines that fit `width` at that size, broken between words (a word longer than
-// the width is shortened with an ellipsis).
-std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;
@@ -74,23 +70,8 @@ private:
     void mapSkips(const Statement& graph);
     bool skipped(const Statement& s) const;
 
-    struct Line {
-        std::string text;
-        std::string halign;
-        // textattrs= of the statement: what it sets of the text's look.
-        std::optional<uint32_t> colour;
-        std::optional<bool> bold, italic;
-        std::optional<double> size;
-    };
-    void lineAttrs(Line& line, const Statement& s) const;
-    TextStyle lineStyle(const Line& line, TextStyle base) const;
-    std::vector<Line> recordTexts(const char* key, Keyword keyword) const;
-
-    void placeText(const Line& l, const Box& area, double y, const TextStyle& base);
-
-    void drawTitles(Box& area);
-
-    void drawFootnotes(Box& area);
+    // The titles and footnotes, drawn by their own part.
+    PageTexts texts_{ctx_, fig_};
 
     // ---- legends
 
@@ -113,21 +94,8 @@ private:
 
     // ---- insets
 
-    void drawInset(const Statement& inset, const Box& plot);
-
-    // A box of text lines inside a plot area: an optional title over its lines, placed by
-    // halign= and valign= (right and top by default) or, with neither, where autoAlign= finds
-    // it covers the fewest marks; outlined with border=true, filled with opaque=true (in its
-    // background colour, else the graph's background).
-    struct InsetBox {
-        std::vector<Line> lines;
-        std::optional<Line> title;
-        std::string halign, valign;
-        const Value* autoAlign = nullptr;
-        bool border = false, opaque = false;
-        std::optional<uint32_t> background;
-    };
-    void drawInsetBox(const InsetBox& inset, const Box& plot);
+    // The insets, read and drawn by their own part.
+    InsetDrawer insets_{ctx_, fig_};
 
     // ---- annotations
 
@@ -139,8 +107,6 @@ private:
     // ---- layouts
 
     void drawLayout(const Statement& layout, const Box& box);
-
-    static bool tableOnly(const Statement& cell);
 
     void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
 
@@ -154,27 +120,15 @@ private:
     AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted,
                         const Statement* panelLayout) const;
 
-    // Overlays, drawn by their own part from the axes, tables, insets, annotations and
-    // legends drawn here.
-    OverlayDrawer overlay_{ctx_, fig_, overlayParts()};
-    OverlayDrawer::Parts overlayParts();
-
-    using InnerMargin = drawer::InnerMargin;
-    using InnerMargins = drawer::InnerMargins;
-    InnerMargins innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask, Scale& sx);
+    // The axis tables and blocks in strips (inner margins, cells of axis tables only), measured
+    // and drawn by their own part.
+    TableStrips strips_{ctx_, fig_};
     static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
-    void drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed,
-                          const PanelAxes& cell);
 
-    void drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy, bool yReversed);
-    double tableLabelWidth(const std::vector<const Statement*>& plots) const;
-    // The row label of an axis table: label=, else its value's label or name; "" when
-    // display= leaves labels out.
-    std::string tableRowLabel(const Statement& table) const;
-    // Whether every row of a table's value column is missing (dropOnMissing= drops it).
-    bool tableHoldsNoValue(const Statement& table) const;
-    // The lines a row of axis tables needs: one, or one per class value (at most 20).
-    std::size_t tableLines(const Statement& cell) const;
+    // Overlays, drawn by their own part with the axes drawn here, the table strips and insets,
+    // and the annotations and inside legends.
+    OverlayDrawer overlay_{ctx_, fig_, strips_, insets_, overlayParts()};
+    OverlayDrawer::Parts overlayParts();
 
     void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
 
@@ -193,10 +147,6 @@ private:
 
     void drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
                            double labelSize, const PanelAxes& cell);
-
-    void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
-        draw::drawer::drawShape(fig_, s, sx, sy, plot);
-    }
 
     // ---- panels
 

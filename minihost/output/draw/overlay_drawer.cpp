@@ -45,7 +45,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
                               const Mask& maskPtr, const std::string& header, OverlayShare* share, OverlayPage* page) {
     static const PanelAxes kNoPage;
     const PanelAxes& cell = page ? page->axes() : kNoPage;
-    const bool table = share && parts_.tableOnly(layout);
+    const bool table = share && TableStrips::tableOnly(layout);
     const RowSet& mask = RowSet::orAll(maskPtr.get());
     const bool inPanel = !mask.every();
     const std::vector<const Statement*> plots = overlayPlots(statements, inPanel);
@@ -54,7 +54,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     OverlayScales scales = overlayScales(layout, statements, shapes, axes, page);
     // After the scales are kept for a panel page's other cells: what follows is this cell's own.
     const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
-    const InnerMargins margins = parts_.innerMargins(statements, mask, scales.sx);
+    const InnerMargins margins = strips_.innerMargins(statements, mask, scales.sx);
     if (share && share->measure) share->x.merge(scales.sx);
     if (share && !share->measure) scales.sx.merge(share->x);
     parts_.prepareScale(scales.sx, axes.ax);
@@ -75,7 +75,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
         return;
     }
     if (share && share->measure) {
-        share->left = std::max(share->left, table ? parts_.tableLabelWidth(plots) + 12 : around.left);
+        share->left = std::max(share->left, table ? strips_.tableLabelWidth(plots) + 12 : around.left);
         share->right = std::max(share->right, around.right);
         return;
     }
@@ -96,17 +96,24 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
     drawOverlayPlots(plots, shapes.shown, axes, scales, plot, table && share->vertical, maskPtr);
     if (!table) fig_.endClip();
-    parts_.drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse, cell);
+    strips_.drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse,
+                             {axisTexts(cell, false, false), axisTexts(cell, false, true)});
     if (!table) drawWall(layout, plot, false);
-    if (table) parts_.drawTableLabels(plots, plot, scales.sy, axes.ay.reverse);
+    if (table) strips_.drawTableLabels(plots, plot, scales.sy, axes.ay.reverse);
     std::vector<const Statement*> notes;
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
     parts_.drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
     parts_.drawInsideLegends(statements, plot);
-    for (const Statement* st : statements)
-        if (st->keyword == Keyword::Layout) parts_.drawInset(*st, plot);
-    if (page) page->drawInset(plot);
+    for (const Statement* st : statements) {
+        if (st->keyword != Keyword::Layout) continue;
+        bool plotsInside = false;
+        const InsetBox inset = insets_.fromLayout(*st, plotsInside);
+        if (plotsInside) parts_.placeholder("Inset layout", plot.x + plot.w - 4, plot.y + plot.h - 18, true);
+        insets_.draw(inset, plot);
+    }
+    if (page && !page->inset().lines.empty())
+        insets_.draw(page->inset(), plot);
     double py = plot.y + 4;
     for (std::size_t i = 0; i < plots.size(); ++i)
         if (shapes.shown[i].placeholder) {
@@ -472,7 +479,7 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
     bool headedTop = false, headedBottom = false;
     for (const InnerMargin& m : margins.margins)
         for (const auto& [statement, shapes] : m.plots)
-            if (m.side && statement->keyword == Keyword::AxisTable && !parts_.tableRowLabel(*statement).empty())
+            if (m.side && statement->keyword == Keyword::AxisTable && !strips_.tableRowLabel(*statement).empty())
                 (axisTableLook(ctx_, *statement).labelAtMax != ay.reverse ? headedTop : headedBottom) = true;
     if ((headedTop || headedBottom) && ay.type != AxisType::Discrete) {
         if (headedTop) (ay.reverse ? ends.yLow : ends.yHigh) += 12;

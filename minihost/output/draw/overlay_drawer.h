@@ -1,7 +1,7 @@
 // Overlays: the plots of one plot area drawn on shared axes. The overlay works out each plot's
 // shapes, the axes and their scales, the room around the plot area for tick texts and labels,
 // and fits the scales to the area; then draws the wall, the axes (by the axes part), the plots,
-// the axis-table strips (by the table part), the drawing statements, inside legends and insets.
+// the axis-table strips, the drawing statements, inside legends and insets.
 // A panel cell's overlay reads its page through OverlayPage.
 #pragma once
 #include <cstddef>
@@ -15,8 +15,9 @@
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/inner_margins.h"
+#include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/overlay_page.h"
+#include "minihost/output/draw/table_strips.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -57,20 +58,8 @@ public:
         std::function<void(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
                            double labelSize, const PanelAxes& cell)>
             drawSecondaryAxis;
-        // Axis tables: whether an overlay holds nothing else, the strips inside the wall (the
-        // x values of those along the top or bottom go into `sx`) and drawing them, a row's
-        // labels and their width, and a table's row label.
-        std::function<bool(const Statement& cell)> tableOnly;
-        std::function<InnerMargins(const Statements& statements, const RowSet& mask, Scale& sx)> innerMargins;
-        std::function<void(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy, bool yReversed,
-                           const PanelAxes& cell)>
-            drawInnerMargins;
-        std::function<void(const Statements& plots, const Box& row, const Scale& sy, bool yReversed)> drawTableLabels;
-        std::function<double(const Statements& plots)> tableLabelWidth;
-        std::function<std::string(const Statement& table)> tableRowLabel;
-        // The rest drawn in a plot area: a layout inside it as an inset, the drawing
-        // statements, the legends placed inside, and the box of an element not drawn.
-        std::function<void(const Statement& inset, const Box& plot)> drawInset;
+        // The rest drawn in a plot area: the drawing statements, the legends placed inside,
+        // and the box of an element not drawn.
         std::function<void(const Statements& notes, const AnnotationDrawer::Spaces& spaces)> drawAnnotations;
         std::function<void(const Statements& statements, const Box& plot)> drawInsideLegends;
         std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
@@ -78,7 +67,9 @@ public:
         std::function<bool(const Statement& plot)> skipped;
     };
 
-    OverlayDrawer(const DrawContext& ctx, Figure& fig, Parts parts) : ctx_(ctx), fig_(fig), parts_(std::move(parts)) {}
+    // `strips`: the axis tables and blocks in strips; `insets`: the insets in a plot area.
+    OverlayDrawer(const DrawContext& ctx, Figure& fig, TableStrips& strips, InsetDrawer& insets, Parts parts)
+        : ctx_(ctx), fig_(fig), strips_(strips), insets_(insets), parts_(std::move(parts)) {}
 
     // Draws the `statements` of `layout` in `box` over the rows of `maskPtr` (null: every row),
     // `header` above them. `share`: what the cells of a lattice column share (a measuring pass
@@ -92,6 +83,8 @@ public:
 private:
     const DrawContext& ctx_;
     Figure& fig_;
+    TableStrips& strips_;
+    InsetDrawer& insets_;
     Parts parts_;
     Box lastPlot_;
 

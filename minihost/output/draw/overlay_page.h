@@ -10,6 +10,7 @@
 #include "minihost/output/draw/axis_setup.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/inset_drawer.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -64,8 +65,8 @@ public:
                                  const std::vector<const tmpl::Statement*>& statements) = 0;
     // An axis's setup, read once a page.
     virtual AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted) = 0;
-    // The cell's inset in its plot area, and its header in the strip above it.
-    virtual void drawInset(const Box& plot) = 0;
+    // The cell's inset (drawn in its plot area), and its header drawn in the strip above it.
+    virtual const InsetBox& inset() const = 0;
     virtual void drawHeader(const std::string& text, const Box& strip) = 0;
 };
 

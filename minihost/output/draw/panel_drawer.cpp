@@ -406,14 +406,10 @@ int64_t PanelDrawer::firstRow(const RowSet& cell) const {
 
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
 // value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
-PanelDrawer::CellInset PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
-    CellInset inset;
+InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
+    InsetBox inset;
     const Value* vars = layout.option("inset");
     if (!vars) return inset;
-    // The looks of an inset's lines inside an overlay; a title is bold.
-    TextStyle base;
-    base.size = 8.5;
-    base.colour = styleElement("GraphValueText")->color;
     const Value* opts = layout.option("insetopts");
     const bool valueOnly = upperText(ctx_.word(parts_.axisOption(opts, "contentdisplay"))) == "VALUE";
     const int64_t row = firstRow(mask);
@@ -422,31 +418,27 @@ PanelDrawer::CellInset PanelDrawer::panelInset(const Statement& layout, const Ro
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
-        inset.lines.push_back({valueOnly ? value : name + " = " + value, "LEFT", base});
+        TextLine line;
+        line.text = valueOnly ? value : name + " = " + value;
+        line.halign = "LEFT";
+        inset.lines.push_back(std::move(line));
     }
     // insetOpts=: the placement (or the places autoAlign= lists), the title, the border and
     // an opaque background.
-    InsetFrame& frame = inset.frame;
-    frame.halign = upperText(ctx_.word(parts_.axisOption(opts, "halign")));
-    frame.valign = upperText(ctx_.word(parts_.axisOption(opts, "valign")));
-    frame.autoAlign = parts_.axisOption(opts, "autoalign");
-    if (frame.halign.empty() && frame.valign.empty() && !frame.autoAlign) frame.halign = "RIGHT";
+    inset.halign = upperText(ctx_.word(parts_.axisOption(opts, "halign")));
+    inset.valign = upperText(ctx_.word(parts_.axisOption(opts, "valign")));
+    inset.autoAlign = parts_.axisOption(opts, "autoalign");
+    if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
     if (const Value* title = parts_.axisOption(opts, "title")) {
-        TextStyle bold = base;
-        bold.bold = true;
-        inset.lines.insert(inset.lines.begin(), {ctx_.word(title), "", bold});
-        inset.titled = true;
+        TextLine line;
+        line.text = ctx_.word(title);
+        line.bold = true;
+        inset.title = std::move(line);
     }
-    frame.border = upperText(ctx_.word(parts_.axisOption(opts, "border"))) == "TRUE";
-    frame.opaque = upperText(ctx_.word(parts_.axisOption(opts, "opaque"))) == "TRUE";
-    if (const Value* back = parts_.axisOption(opts, "backgroundcolor")) frame.background = colourOf(*back);
+    inset.border = upperText(ctx_.word(parts_.axisOption(opts, "border"))) == "TRUE";
+    inset.opaque = upperText(ctx_.word(parts_.axisOption(opts, "opaque"))) == "TRUE";
+    if (const Value* back = parts_.axisOption(opts, "backgroundcolor")) inset.background = colourOf(*back);
     return inset;
-}
-
-// The inset of the cell drawn, when it has lines of values (a title alone is not drawn).
-void PanelDrawer::drawInset(const Box& plot) {
-    if (panelInset_.lines.size() > (panelInset_.titled ? 1u : 0u))
-        drawInsetLines(ctx_, fig_, panelInset_.lines, panelInset_.titled, panelInset_.frame, plot);
 }
 
 // Plots whose shapes sum rows (bars per category and group, waterfall steps), once the page's

@@ -65,14 +65,8 @@ private:
         AxisSetup setup;
     };
     std::vector<PageAxisSetup> pageAxisSetups_;
-    // The inset drawn in the panel cell being drawn: its lines in their looks (a title first
-    // when `titled`) and its frame.
-    struct CellInset {
-        std::vector<InsetLine> lines;
-        bool titled = false;
-        InsetFrame frame;
-    };
-    CellInset panelInset_;
+    // The inset drawn in the panel cell being drawn.
+    InsetBox panelInset_;
     // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
     // domain shapes of summing plots worked out over them once per panel layout.
     std::vector<Mask> panelCells_;
@@ -98,7 +92,7 @@ private:
     PlotShapes sumDomain(const tmpl::Statement& plot, const RowSet* within, std::size_t rank, bool cycle,
                          const std::vector<const tmpl::Statement*>& statements) override;
     AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted) override;
-    void drawInset(const Box& plot) override;
+    const InsetBox& inset() const override { return panelInset_; }
     void drawHeader(const std::string& text, const Box& strip) override { panelHeader(text, strip, false); }
 
     struct PanelCell {
@@ -155,7 +149,7 @@ private:
                             const std::vector<std::string>& latticeColumns, const std::vector<std::string>& latticeRows,
                             bool rowUnion, bool columnUnion) const;
 
-    CellInset panelInset(const tmpl::Statement& layout, const RowSet& mask) const;
+    InsetBox panelInset(const tmpl::Statement& layout, const RowSet& mask) const;
     int64_t firstRow(const RowSet& cell) const;
     // Each drawn cell's runs of rows (cellOfRow: a row's cell, -1 none).
     std::vector<std::vector<RowSet::Run>> panelRows(const std::vector<int>& cols,

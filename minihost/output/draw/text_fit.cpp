@@ -1,5 +1,7 @@
 #include "minihost/output/draw/text_fit.h"
 
+#include <algorithm>
+
 #include "minihost/output/draw/text_measure.h"
 
 namespace minihost::output::draw::drawer {
@@ -29,6 +31,29 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
     }
     const std::string cut = prefix(good);
     return cut.empty() ? std::string() : cut + kEllipsis;
+}
+
+std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width) {
+    std::vector<std::string> lines;
+    if (draw::textWidth(text, size, bold) <= width) return {text};
+    std::string current;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        const std::string word = text.substr(i, end - i);
+        i = end;
+        const std::string joined = current.empty() ? word : current + " " + word;
+        if (draw::textWidth(joined, size, bold) <= width) {
+            current = joined;
+            continue;
+        }
+        if (!current.empty()) lines.push_back(current);
+        current = draw::textWidth(word, size, bold) <= width ? word : fitText(word, size, bold, width);
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
 }
 
 }  // namespace minihost::output::draw::drawer

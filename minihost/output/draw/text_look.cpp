@@ -36,4 +36,14 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
     return st;
 }
 
+const tmpl::Value* optionWithin(const tmpl::Value* opts, std::string_view name) {
+    if (!opts) return nullptr;
+    const tmpl::Value* found = nullptr;
+    for (const tmpl::Item& item : opts->items) {
+        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
+        else if (const tmpl::Value* inner = optionWithin(&item.value, name)) found = inner;
+    }
+    return found;
+}
+
 }  // namespace minihost::output::draw

@@ -1,16 +1,25 @@
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include "minihost/output/draw/page_texts.h"
 
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include <algorithm>
+
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/style.h"
+#include "minihost/output/draw/text_fit.h"
+#include "minihost/output/draw/text_look.h"
 
 namespace minihost::output::draw::drawer {
 
-std::vector<GraphDrawer::Line> GraphDrawer::recordTexts(const char* key, Keyword keyword) const {
-    std::vector<Line> lines;
-    if (in_.record && in_.record->contains(key) && (*in_.record)[key].is_array()) {
-        for (const json& t : (*in_.record)[key]) {
-            Line l;
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+
+std::vector<TextLine> PageTexts::recordTexts(const Statement& graph, const json* record, const char* key,
+                                             Keyword keyword) const {
+    std::vector<TextLine> lines;
+    if (record && record->contains(key) && (*record)[key].is_array()) {
+        for (const json& t : (*record)[key]) {
+            TextLine l;
             if (t.contains("text") && t["text"].is_string()) l.text = t["text"].get<std::string>();
             if (t.contains("options") && t["options"].contains("halign") && t["options"]["halign"].is_string())
                 l.halign = upperText(t["options"]["halign"].get<std::string>());
@@ -18,19 +27,19 @@ std::vector<GraphDrawer::Line> GraphDrawer::recordTexts(const char* key, Keyword
         }
         // The look comes from the statements (the record keeps one textattrs= of each).
         std::size_t k = 0;
-        tmpl::forEachStatement(*graph_, [&](const Statement& s) {
-            if (s.keyword == keyword && k < lines.size()) lineAttrs(lines[k++], s);
+        tmpl::forEachStatement(graph, [&](const Statement& s) {
+            if (s.keyword == keyword && k < lines.size()) lineAttrs(ctx_, lines[k++], s);
         });
         return lines;
     }
-    tmpl::forEachStatement(*graph_, [&](const Statement& s) {
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
         if (s.keyword != keyword) return;
-        Line l;
+        TextLine l;
         const std::size_t end = s.hasSlash() ? s.slashAt : s.items.size();
         for (std::size_t k = 0; k < end; ++k)
             if (!s.items[k].isOption()) l.text += ctx_.word(&s.items[k].value);
         l.halign = upperText(ctx_.word(s.option("halign")));
-        lineAttrs(l, s);
+        lineAttrs(ctx_, l, s);
         lines.push_back(std::move(l));
     });
     return lines;
@@ -38,22 +47,22 @@ std::vector<GraphDrawer::Line> GraphDrawer::recordTexts(const char* key, Keyword
 
 // Every textattrs= of a title or footnote statement (before its text and after the slash), the
 // later ones over the earlier: color=, weight=, style= and size=.
-void GraphDrawer::lineAttrs(Line& line, const Statement& s) const {
+void lineAttrs(const DrawContext& ctx, TextLine& line, const Statement& s) {
     for (const tmpl::Item& item : s.items) {
         if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, "textattrs")) continue;
         const Value* attrs = &item.value;
-        if (const Value* c = axisOption(attrs, "color"))
+        if (const Value* c = optionWithin(attrs, "color"))
             if (auto rgb = colourOf(*c)) line.colour = *rgb;
-        if (const Value* w = axisOption(attrs, "weight")) line.bold = upperText(ctx_.word(w)) == "BOLD";
-        if (const Value* st = axisOption(attrs, "style")) line.italic = upperText(ctx_.word(st)) == "ITALIC";
-        if (const Value* size = axisOption(attrs, "size")) {
+        if (const Value* w = optionWithin(attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
+        if (const Value* st = optionWithin(attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
+        if (const Value* size = optionWithin(attrs, "size")) {
             const double px = pixels(*size, 0);
             if (px > 0) line.size = std::clamp(px, 4.0, 48.0);
         }
     }
 }
 
-TextStyle GraphDrawer::lineStyle(const Line& line, TextStyle base) const {
+TextStyle lineStyle(const TextLine& line, TextStyle base) {
     if (line.colour) base.colour = *line.colour;
     if (line.bold) base.bold = *line.bold;
     if (line.italic) base.italic = *line.italic;
@@ -61,30 +70,7 @@ TextStyle GraphDrawer::lineStyle(const Line& line, TextStyle base) const {
     return base;
 }
 
-std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width) {
-    std::vector<std::string> lines;
-    if (draw::textWidth(text, size, bold) <= width) return {text};
-    std::string current;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i >= text.size()) break;
-        const std::size_t end = std::min(text.find(' ', i), text.size());
-        const std::string word = text.substr(i, end - i);
-        i = end;
-        const std::string joined = current.empty() ? word : current + " " + word;
-        if (draw::textWidth(joined, size, bold) <= width) {
-            current = joined;
-            continue;
-        }
-        if (!current.empty()) lines.push_back(current);
-        current = draw::textWidth(word, size, bold) <= width ? word : fitText(word, size, bold, width);
-    }
-    if (!current.empty()) lines.push_back(current);
-    return lines;
-}
-
-void GraphDrawer::placeText(const Line& l, const Box& area, double y, const TextStyle& base) {
+void PageTexts::placeText(const TextLine& l, const Box& area, double y, const TextStyle& base) {
     TextStyle st = base;
     double x = area.x + area.w / 2;
     if (l.halign == "LEFT") {
@@ -97,9 +83,9 @@ void GraphDrawer::placeText(const Line& l, const Box& area, double y, const Text
     fig_.text(x, y, l.text, st);  // shown as given (escape groups decoded by the caller)
 }
 
-void GraphDrawer::drawTitles(Box& area) {
+void PageTexts::drawTitles(const Statement& graph, const json* record, Box& area) {
     fig_.part = "titles";
-    const auto lines = recordTexts("titles", Keyword::EntryTitle);
+    const auto lines = recordTexts(graph, record, "titles", Keyword::EntryTitle);
     if (lines.empty()) return;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         TextStyle st;
@@ -123,9 +109,9 @@ void GraphDrawer::drawTitles(Box& area) {
     area.h -= 4;
 }
 
-void GraphDrawer::drawFootnotes(Box& area) {
+void PageTexts::drawFootnotes(const Statement& graph, const json* record, Box& area) {
     fig_.part = "footnotes";
-    const auto lines = recordTexts("footnotes", Keyword::EntryFootnote);
+    const auto lines = recordTexts(graph, record, "footnotes", Keyword::EntryFootnote);
     if (lines.empty()) return;
     TextStyle base;
     base.size = 9;

@@ -1,28 +1,36 @@
+#include "minihost/output/draw/inset_drawer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "minihost/output/draw/inset_drawer.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
 #include "minihost/output/draw/auto_align.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/style.h"
+#include "minihost/output/draw/text_measure.h"
 
 namespace minihost::output::draw::drawer {
 
+using tmpl::Keyword;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
 // A layout inside an overlay: its entries' texts in a box inside the plot area. An entry of the
 // outer layout itself (not of a layout inside it) is the box's title.
-void GraphDrawer::drawInset(const Statement& inset, const Box& plot) {
+InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) const {
     InsetBox box;
-    bool plotsInside = false;
+    plotsInside = false;
     tmpl::forEachStatement(inset, [&](const Statement& e) {
         if (e.info().cls == tmpl::StatementClass::Plot && e.keyword != Keyword::Entry &&
             e.keyword != Keyword::DiscreteLegend && e.keyword != Keyword::ContinuousLegend)
             plotsInside = true;
         if (e.keyword != Keyword::Entry) return;
-        Line l;
+        TextLine l;
         for (std::size_t k = 0; k < e.positionalCount(); ++k)
             if (const Value* v = e.positional(k); v && (v->kind == ValueKind::String || v->dynamicRef)) l.text += ctx_.word(v);
         l.halign = upperText(ctx_.word(e.option("halign")));
-        if (e.option("textattrs")) lineAttrs(l, e);
+        if (e.option("textattrs")) lineAttrs(ctx_, l, e);
         const bool title = !box.title && box.lines.empty() &&
                            std::any_of(inset.children.begin(), inset.children.end(), [&](const Statement& c) { return &c == &e; });
         if (title) {
@@ -32,25 +40,23 @@ void GraphDrawer::drawInset(const Statement& inset, const Box& plot) {
             box.lines.push_back(std::move(l));
         }
     });
-    if (plotsInside) placeholder("Inset layout", plot.x + plot.w - 4, plot.y + plot.h - 18, true);
     box.halign = upperText(ctx_.word(inset.option("halign")));
     box.valign = upperText(ctx_.word(inset.option("valign")));
     box.autoAlign = inset.option("autoalign");
     box.border = upperText(ctx_.word(inset.option("border"))) == "TRUE";
     box.opaque = upperText(ctx_.word(inset.option("opaque"))) == "TRUE";
     if (const Value* back = inset.option("backgroundcolor")) box.background = colourOf(*back);
-    drawInsetBox(box, plot);
+    return box;
 }
 
-// The inset's lines in their looks, drawn by the inset part.
-void GraphDrawer::drawInsetBox(const InsetBox& inset, const Box& plot) {
+void InsetDrawer::draw(const InsetBox& inset, const Box& plot) {
     if (inset.lines.empty() && !inset.title) return;
     TextStyle base;
     base.size = 8.5;
     base.colour = styleElement("GraphValueText")->color;
     std::vector<InsetLine> lines;
     if (inset.title) lines.push_back({inset.title->text, inset.title->halign, lineStyle(*inset.title, base)});
-    for (const Line& l : inset.lines) lines.push_back({l.text, l.halign, lineStyle(l, base)});
+    for (const TextLine& l : inset.lines) lines.push_back({l.text, l.halign, lineStyle(l, base)});
     drawInsetLines(ctx_, fig_, lines, inset.title.has_value(),
                    {inset.halign, inset.valign, inset.autoAlign, inset.border, inset.opaque, inset.background}, plot);
 }

@@ -1,0 +1,53 @@
+// The texts of a page: titles along the top and footnotes along the bottom, from the graph
+// record (the resolved texts) or else from the title and footnote statements, each line in the
+// look its textattrs= gives. Also the line type and its look that insets share.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw::drawer {
+
+// One line of text: what it says, its halign= ("LEFT", "RIGHT", "CENTER" or "") and what the
+// textattrs= of its statement set of its look.
+struct TextLine {
+    std::string text;
+    std::string halign;
+    std::optional<uint32_t> colour;
+    std::optional<bool> bold, italic;
+    std::optional<double> size;
+};
+
+// Reads every textattrs= of `s` into `line` (the later ones over the earlier): color=,
+// weight=, style= and size=.
+void lineAttrs(const DrawContext& ctx, TextLine& line, const tmpl::Statement& s);
+// `base` with what the line sets of its look.
+TextStyle lineStyle(const TextLine& line, TextStyle base);
+
+class PageTexts {
+public:
+    PageTexts(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
+
+    // The titles of `graph` along the top of `area` (wrapped between words where wider), and
+    // its footnotes along the bottom; `area` loses the room they take. `record`: the graph
+    // record holding the resolved texts (null: they are read from the statements).
+    void drawTitles(const tmpl::Statement& graph, const nlohmann::json* record, Box& area);
+    void drawFootnotes(const tmpl::Statement& graph, const nlohmann::json* record, Box& area);
+
+private:
+    const DrawContext& ctx_;
+    Figure& fig_;
+
+    std::vector<TextLine> recordTexts(const tmpl::Statement& graph, const nlohmann::json* record, const char* key,
+                                      tmpl::Keyword keyword) const;
+    void placeText(const TextLine& l, const Box& area, double y, const TextStyle& base);
+};
+
+}  // namespace minihost::output::draw::drawer

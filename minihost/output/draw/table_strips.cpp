@@ -1,0 +1,297 @@
+#include "minihost/output/draw/table_strips.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "minihost/output/draw/axis_table_look.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/shape_drawer.h"
+#include "minihost/output/draw/text_fit.h"
+#include "minihost/output/draw/text_measure.h"
+
+namespace minihost::output::draw::drawer {
+
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+
+// Inner margins: strips along the top or bottom inside the wall for axis tables and blocks on
+// the overlay's x axis; the data take the rest of the height. Strips along the left or right
+// (align=left or right) hold columns of values at their y positions, as wide as their widest
+// text; the data take the rest of the width. The x values of strips along the top or bottom go
+// into `sx`.
+InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask,
+                                       Scale& sx) const {
+    InnerMargins out;
+    for (const Statement* st : statements) {
+        if (st->keyword != Keyword::InnerMargin) continue;
+        InnerMargin m;
+        const std::string align = upperText(ctx_.word(st->option("align")));
+        m.top = align == "TOP";
+        m.side = align == "LEFT" || align == "RIGHT";
+        m.left = align == "LEFT";
+        for (const Statement& c : st->children) {
+            if (c.info().cls != tmpl::StatementClass::Plot) continue;
+            PlotShapes shapes = plotShapes(ctx_, c, mask, 0, false, statements);
+            // dropOnMissing=true: a table without a value takes no room and has no label.
+            const AxisTableLook look = c.keyword == Keyword::AxisTable ? axisTableLook(ctx_, c) : AxisTableLook{};
+            if (look.dropOnMissing && axisTableEmpty(shapes)) continue;
+            double widest = 0;
+            for (const Shape& sh : shapes.shapes) {
+                if (m.side && sh.kind == Shape::Text) {
+                    const TextStyle st = axisTableValueStyle(sh);
+                    widest = std::max(widest, draw::textWidth(displayText(sh.text), st.size, st.bold));
+                }
+                if (!m.side)
+                    for (const auto& pt : sh.points) sx.add(pt.first);
+            }
+            // The class values of a table's rows (class= without classDisplay=cluster), in the
+            // order met.
+            std::vector<std::string> classes;
+            // Several values at one place of a row (rows of groups the table does not tell
+            // apart) stand one under the other: the row takes as many lines as the most there.
+            std::size_t depth = 1;
+            if (!m.side && c.keyword == Keyword::AxisTable) {
+                std::map<std::tuple<std::string, double, std::string>, std::size_t> atPlace;
+                for (const Shape& sh : shapes.shapes) {
+                    if (sh.kind != Shape::Text || sh.points.empty()) continue;
+                    const auto& [at, across] = sh.points[0];
+                    depth = std::max(depth, ++atPlace[{at.text, at.number, across.text}]);
+                    if (across.category && std::find(classes.begin(), classes.end(), across.text) == classes.end())
+                        classes.push_back(across.text);
+                }
+            }
+            if (!m.side && c.keyword == Keyword::AxisTable) {
+                // Apart from the data by a gap, so that the row labels keep clear of the tick
+                // texts at the data's edge.
+                m.gap = 5;
+                double w = draw::textWidth(tableRowLabel(c), look.label.size, look.label.bold);
+                if (!tableRowLabel(c).empty())
+                    for (const std::string& k : classes)
+                        w = std::max(w, draw::textWidth(displayText(k), look.label.size, look.label.bold));
+                double& side = look.labelAtMax ? out.rowLabelsRight : out.rowLabelsLeft;
+                side = std::max(side, w);
+            }
+            m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
+            // A column at the side is as wide as its heading too.
+            if (m.side && c.keyword == Keyword::AxisTable)
+                widest = std::max(widest, draw::textWidth(tableRowLabel(c), look.label.size, look.label.bold));
+            m.width += widest + 8;
+            m.widths.push_back(widest + 8);
+            m.classes.push_back(std::move(classes));
+            m.depths.push_back(depth);
+            m.plots.emplace_back(&c, std::move(shapes));
+        }
+        if (m.side) (m.left ? out.leftStrip : out.rightStrip) += m.width;
+        else (m.top ? out.topStrip : out.bottomStrip) += m.height + m.gap;
+        out.margins.push_back(std::move(m));
+    }
+    return out;
+}
+
+// The strips of inner margins inside the plot area: columns of values at their y positions at
+// the sides, rows of values at their x positions along the top and bottom, with the row labels
+// and headings of axis tables.
+void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy,
+                                   bool yReversed, LabelSides labels) {
+    double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
+    for (const InnerMargin& m : margins.margins) {
+        if (m.side) {
+            // A column of values at their y positions for each plot, side by side in their
+            // strip (narrowed alike when the strip is).
+            const double w = std::min(m.width, plot.w / 3), narrow = m.width > 0 ? w / m.width : 1;
+            double columnAt = m.left ? leftAt : rightAt - w;
+            (m.left ? leftAt : rightAt) += m.left ? w : -w;
+            for (std::size_t j = 0; j < m.plots.size(); ++j) {
+                const auto& [statement, shapes] = m.plots[j];
+                const double columnW = m.widths[j] * narrow, x = columnAt + columnW / 2;
+                const AxisTableLook look =
+                    statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
+                // valueHAlign=: the values stand at the middle of their column, or at its
+                // left or right edge (4 px in).
+                const double valueX = look.valueAlign == Anchor::Start ? columnAt + 4
+                                      : look.valueAlign == Anchor::End ? columnAt + columnW - 4
+                                                                       : x;
+                columnAt += columnW;
+                fig_.part = "margin " + upperText(statement->info().name);
+                for (const Shape& sh : shapes.shapes) {
+                    if (sh.kind != Shape::Text) continue;
+                    TextStyle st = axisTableValueStyle(sh);
+                    st.anchor = look.valueAlign;
+                    if (auto y = sy.map(sh.points[0].second)) fig_.text(valueX, *y + 3, displayText(sh.text), st);
+                }
+                // Its heading (its label) at the top of its column, or at its foot where
+                // labelPosition= names the axis's end that lies there.
+                if (statement->keyword != Keyword::AxisTable) continue;
+                if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
+                    fig_.part = "axis table labels";
+                    const bool atTop = look.labelAtMax != yReversed;
+                    fig_.text(x, atTop ? plot.y + 10 : plot.y + plot.h - 3,
+                              fitText(heading, look.label.size, look.label.bold, columnW), look.label);
+                }
+            }
+            continue;
+        }
+        // The rows of a margin in the order of its statements, top down (as the rows of
+        // tables outside the plot area).
+        double rowY = m.top ? above : below - m.height;  // the gap on the data side
+        (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
+        for (std::size_t j = 0; j < m.plots.size(); ++j) {
+            const auto& [statement, shapes] = m.plots[j];
+            const std::vector<std::string>& classes = m.classes[j];
+            const double depth = static_cast<double>(m.depths[j]);
+            const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
+            const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
+            rowY += strip.h;
+            // The line of a value: its class's row, and in it the next line free at its place.
+            std::map<std::tuple<std::string, double, std::string>, std::size_t> taken;
+            const auto lineOf = [&](const Shape& sh) {
+                const auto& [at, across] = sh.points[0];
+                const auto it = std::find(classes.begin(), classes.end(), across.text);
+                const double row = across.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
+                return row * depth + static_cast<double>(taken[{at.text, at.number, across.text}]++);
+            };
+            fig_.part = "margin " + upperText(statement->info().name);
+            for (const Shape& sh : shapes.shapes) {
+                if (sh.kind == Shape::Text) {
+                    const TextStyle st = axisTableValueStyle(sh);
+                    // A value at an end of its row stays within the row (clear of the row
+                    // labels and of the cell beside).
+                    const std::string text = displayText(sh.text);
+                    const double half = std::min(draw::textWidth(text, st.size, st.bold), strip.w) / 2;
+                    if (auto x = sx.map(sh.points[0].first))
+                        fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
+                                  strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
+                } else {
+                    drawShape(fig_, sh, sx, sy, strip);
+                }
+            }
+            // An axis table's row labels beside its rows: its label, or beside each class's
+            // row its class value. In a panel only the cells along the left (right) edge
+            // have them, in the room kept there: elsewhere they would cover the values of
+            // the cell beside.
+            if (statement->keyword != Keyword::AxisTable) continue;
+            const AxisTableLook look = axisTableLook(ctx_, *statement);
+            const bool atEnd = look.labelAtMax;
+            if (!(atEnd ? labels.right : labels.left)) continue;
+            if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
+                fig_.part = "axis table labels";
+                TextStyle st = look.label;
+                st.anchor = atEnd ? Anchor::Start : Anchor::End;
+                const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
+                // On the first line of its row.
+                if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+                for (std::size_t k = 0; k < classes.size(); ++k)
+                    fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
+            }
+        }
+    }
+}
+
+// The widest row label of a row of axis tables.
+double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) const {
+    double widest = 0;
+    for (const Statement* s : plots) {
+        if (s->keyword != Keyword::AxisTable || (!s->option("x") && s->option("y"))) continue;
+        const int cc = ctx_.roleColumn(*s, "class"), vc = ctx_.roleColumn(*s, "value");
+        const AxisTableLook look = axisTableLook(ctx_, *s);
+        if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
+        if (cc >= 0) {
+            for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
+                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), look.label.size, look.label.bold));
+        } else if (vc >= 0) {
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label.size, look.label.bold));
+        }
+    }
+    return widest;
+}
+
+// The row labels of a row of axis tables (display=(label)): beside each class's row its class
+// value, else the value's label, at the start (labelPosition=min) or the end of the row.
+void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy,
+                                  bool yReversed) {
+    const std::string saved = fig_.part;
+    fig_.part = "axis table labels";
+    for (const Statement* s : plots) {
+        if (s->keyword != Keyword::AxisTable) continue;
+        const AxisTableLook look = axisTableLook(ctx_, *s);
+        if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
+        TextStyle st = look.label;
+        const Value* display = s->option("display");
+        if (!s->option("x") && s->option("y")) {
+            // A column of values: its label above it, or below it where labelPosition= names
+            // the axis's end that lies there.
+            const int vc = ctx_.roleColumn(*s, "value");
+            if (vc < 0 || (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos)) continue;
+            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            const bool atTop = look.labelAtMax != yReversed;
+            fig_.text(row.x + row.w / 2, atTop ? row.y - 4 : row.y + row.h + st.size + 2,
+                      fitText(displayText(c.label.empty() ? c.name : c.label), st.size, st.bold, row.w + 8), st);
+            break;
+        }
+        const std::string rowLabel = tableRowLabel(*s);
+        if (rowLabel.empty()) continue;
+        const bool atEnd = look.labelAtMax;
+        st.anchor = atEnd ? Anchor::Start : Anchor::End;
+        const double x = atEnd ? row.x + row.w + 6 : row.x - 6;
+        if (sy.type() == AxisType::Discrete) {
+            for (const std::string& c : sy.categories())
+                if (auto y = sy.map(AxisValue::cat(c))) fig_.text(x, *y + st.size * 0.35, displayText(c), st);
+        } else {
+            fig_.text(x, row.y + row.h / 2 + st.size * 0.35, rowLabel, st);
+        }
+        break;  // one set of labels a row
+    }
+    fig_.part = saved;
+}
+
+bool TableStrips::tableHoldsNoValue(const Statement& table) const {
+    const int vc = ctx_.roleColumn(table, "value");
+    if (vc < 0) return true;
+    for (int64_t r = 0; r < ctx_.rowsOf(vc); ++r)
+        if (!ctx_.cellMissing(vc, r)) return false;
+    return true;
+}
+
+std::string TableStrips::tableRowLabel(const Statement& table) const {
+    const Value* display = table.option("display");
+    if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) return {};
+    if (const Value* given = table.option("label")) return displayText(ctx_.word(given));
+    const int vc = ctx_.roleColumn(table, "value");
+    if (vc < 0) return {};
+    const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+    return displayText(c.label.empty() ? c.name : c.label);
+}
+
+// True for an overlay holding axis tables and nothing else drawn.
+bool TableStrips::tableOnly(const Statement& cell) {
+    if (cell.keyword != Keyword::Layout || cell.layoutKind != LayoutKind::Overlay) return false;
+    bool any = false;
+    for (const Statement& c : cell.children) {
+        if (c.info().cls != tmpl::StatementClass::Plot) continue;
+        if (c.keyword != Keyword::AxisTable) return false;
+        any = true;
+    }
+    return any;
+}
+
+std::size_t TableStrips::tableLines(const Statement& cell) const {
+    std::size_t lines = 1;
+    for (const Statement& c : cell.children) {
+        if (c.keyword != Keyword::AxisTable) continue;
+        const int cc = ctx_.roleColumn(c, "class");
+        if (cc < 0) continue;
+        std::vector<std::string> seen;
+        for (int64_t r = 0; r < ctx_.rowsOf(cc) && seen.size() < 20; ++r) {
+            const std::string v = ctx_.cellText(cc, r);
+            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+        lines = std::max(lines, seen.size());
+    }
+    return lines;
+}
+
+}  // namespace minihost::output::draw::drawer

@@ -1,0 +1,77 @@
+// Axis tables and blocks in strips: the inner margins of an overlay (strips inside the wall
+// along its top or bottom, rows of values at their x positions, or at its sides, columns of
+// values at their y positions) and the rows of a cell holding axis tables only, with their row
+// labels and headings. Measured first (the room each strip takes), then drawn in that room.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/row_set.h"
+
+namespace minihost::output::draw::drawer {
+
+// A strip inside the wall holding axis tables or blocks.
+struct InnerMargin {
+    bool top = false, side = false, left = false;
+    std::vector<std::pair<const tmpl::Statement*, PlotShapes>> plots;
+    // Each plot's column (strips at the side: the plots stand side by side) and its rows
+    // (strips along the top or bottom: one row, or one a class value of an axis table).
+    std::vector<double> widths;
+    std::vector<std::vector<std::string>> classes;
+    std::vector<std::size_t> depths;  // the lines of each class row
+    double height = 0, width = 0;
+    double gap = 0;  // between the data and the rows of axis tables along the top or bottom
+};
+struct InnerMargins {
+    std::vector<InnerMargin> margins;
+    double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
+    // The widest row labels of the axis tables in strips along the top or bottom, left of
+    // their rows or, with labelPosition=max, right of them.
+    double rowLabelsLeft = 0, rowLabelsRight = 0;
+};
+
+class TableStrips {
+public:
+    TableStrips(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
+
+    // The inner margins among an overlay's `statements` over the rows of `mask`, measured; the
+    // x values of strips along the top or bottom go into `sx`.
+    InnerMargins innerMargins(const std::vector<const tmpl::Statement*>& statements, const RowSet& mask,
+                              Scale& sx) const;
+    // Which sides of a plot area show the row labels of axis tables (a panel cell inside the
+    // page shows none: they would cover the values of the cell beside).
+    struct LabelSides {
+        bool left = true, right = true;
+    };
+    // Draws the strips inside `plot`, on the overlay's scales (`yReversed`: its y axis runs
+    // downwards).
+    void drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy,
+                          bool yReversed, LabelSides labels);
+
+    // A cell holding axis tables only: the row labels of its tables beside `row`, and the
+    // widest of them (the room they need).
+    void drawTableLabels(const std::vector<const tmpl::Statement*>& plots, const Box& row, const Scale& sy,
+                         bool yReversed);
+    double tableLabelWidth(const std::vector<const tmpl::Statement*>& plots) const;
+    // The row label of an axis table: label=, else its value's label or name; "" when
+    // display= leaves labels out.
+    std::string tableRowLabel(const tmpl::Statement& table) const;
+    // Whether every row of a table's value column is missing (dropOnMissing= drops it).
+    bool tableHoldsNoValue(const tmpl::Statement& table) const;
+    // The lines a row of axis tables needs: one, or one per class value (at most 20).
+    std::size_t tableLines(const tmpl::Statement& cell) const;
+    // True for an overlay holding axis tables and nothing else drawn.
+    static bool tableOnly(const tmpl::Statement& cell);
+
+private:
+    const DrawContext& ctx_;
+    Figure& fig_;
+};
+
+}  // namespace minihost::output::draw::drawer
