@@ -157,7 +157,7 @@ PanelDrawer::Parts GraphDrawer::panelParts() {
     return parts;
 }
 
-// An overlay draws its axes, annotations and inside legends by the parts here.
+// An overlay draws its axes and inside legends by the parts here.
 OverlayDrawer::Parts GraphDrawer::overlayParts() {
     OverlayDrawer::Parts parts;
     parts.axisSetup = [this](const Statement& layout, const char* axis, bool categoryWanted) {
@@ -176,9 +176,6 @@ OverlayDrawer::Parts GraphDrawer::overlayParts() {
     parts.drawSecondaryAxis = [this](const Box& plot, const Scale& scale, bool isX, const std::string& label,
                                      double tickSize, double labelSize, const PanelAxes& cell) {
         drawSecondaryAxis(plot, scale, isX, label, tickSize, labelSize, cell);
-    };
-    parts.drawAnnotations = [this](const std::vector<const Statement*>& notes, const Spaces& spaces) {
-        drawAnnotations(notes, spaces);
     };
     parts.drawInsideLegends = [this](const std::vector<const Statement*>& statements, const Box& plot) {
         drawInsideLegends(statements, plot);

@@ -125,9 +125,9 @@ private:
     TableStrips strips_{ctx_, fig_};
     static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
 
-    // Overlays, drawn by their own part with the axes drawn here, the table strips and insets,
-    // and the annotations and inside legends.
-    OverlayDrawer overlay_{ctx_, fig_, strips_, insets_, overlayParts()};
+    // Overlays, drawn by their own part with the axes and inside legends drawn here, the table
+    // strips, insets and annotations.
+    OverlayDrawer overlay_{ctx_, fig_, strips_, insets_, annotations_, overlayParts()};
     OverlayDrawer::Parts overlayParts();
 
     void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);

@@ -103,7 +103,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     std::vector<const Statement*> notes;
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
-    parts_.drawAnnotations(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
+    annotations_.draw(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
     parts_.drawInsideLegends(statements, plot);
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::Layout) continue;

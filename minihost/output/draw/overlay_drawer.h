@@ -58,18 +58,18 @@ public:
         std::function<void(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
                            double labelSize, const PanelAxes& cell)>
             drawSecondaryAxis;
-        // The rest drawn in a plot area: the drawing statements, the legends placed inside,
-        // and the box of an element not drawn.
-        std::function<void(const Statements& notes, const AnnotationDrawer::Spaces& spaces)> drawAnnotations;
+        // The legends placed inside a plot area, and the box of an element not drawn.
         std::function<void(const Statements& statements, const Box& plot)> drawInsideLegends;
         std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
         // Whether the record marks a plot as skipped.
         std::function<bool(const Statement& plot)> skipped;
     };
 
-    // `strips`: the axis tables and blocks in strips; `insets`: the insets in a plot area.
-    OverlayDrawer(const DrawContext& ctx, Figure& fig, TableStrips& strips, InsetDrawer& insets, Parts parts)
-        : ctx_(ctx), fig_(fig), strips_(strips), insets_(insets), parts_(std::move(parts)) {}
+    // `strips`: the axis tables and blocks in strips; `insets`: the insets in a plot area;
+    // `annotations`: the drawing statements.
+    OverlayDrawer(const DrawContext& ctx, Figure& fig, TableStrips& strips, InsetDrawer& insets,
+                  AnnotationDrawer& annotations, Parts parts)
+        : ctx_(ctx), fig_(fig), strips_(strips), insets_(insets), annotations_(annotations), parts_(std::move(parts)) {}
 
     // Draws the `statements` of `layout` in `box` over the rows of `maskPtr` (null: every row),
     // `header` above them. `share`: what the cells of a lattice column share (a measuring pass
@@ -85,6 +85,7 @@ private:
     Figure& fig_;
     TableStrips& strips_;
     InsetDrawer& insets_;
+    AnnotationDrawer& annotations_;
     Parts parts_;
     Box lastPlot_;
 
