@@ -59,11 +59,14 @@ void GraphDrawer::drawOverlay(const Statement& layout, const std::vector<const S
     lastPlot_ = plot;
     if (!header.empty()) panelHeader(header, {plot.x, box.y + 1, plot.w, 13}, false);
     if (!table) drawWall(layout, plot, true);
-    if (axes.useX2) drawGrid(plot, scales.sx2, axes.ax2, true);
-    if (axes.useY2) drawGrid(plot, scales.sy2, axes.ay2, false);
-    drawGridAndAxes(plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize, box);
-    if (axes.useX2 && !axes.ax2.hidden) drawSecondaryAxis(plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize);
-    if (axes.useY2 && !axes.ay2.hidden) drawSecondaryAxis(plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize);
+    if (axes.useX2) axes_.drawGrid(fig_, plot, scales.sx2, axes.ax2, true);
+    if (axes.useY2) axes_.drawGrid(fig_, plot, scales.sy2, axes.ay2, false);
+    axes_.drawGridAndAxes(fig_, plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize,
+                          box, {axisTexts(true, false), axisTexts(false, false)});
+    if (axes.useX2 && !axes.ax2.hidden)
+        axes_.drawSecondaryAxis(fig_, plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize, axisTexts(true, true));
+    if (axes.useY2 && !axes.ay2.hidden)
+        axes_.drawSecondaryAxis(fig_, plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize, axisTexts(false, true));
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
@@ -270,28 +273,6 @@ GraphDrawer::OverlayScales GraphDrawer::overlayScales(const Statement& layout,
         panelDomain_->sy2 = out.sy2;
     }
     return out;
-}
-
-// Categories: the tick list first, then as found (sorted when asked). In the rows' own order
-// (the procedure has sorted them) the values found come first, then any tick value no row holds.
-std::vector<std::string> GraphDrawer::categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t) {
-    if (t == AxisType::Discrete && a.internalOrder) {
-        Scale copy = probe;
-        copy.setDataOrder(true);
-        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
-        std::vector<std::string> order = copy.categories();
-        for (const std::string& v : a.order)
-            if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
-        return order;
-    }
-    std::vector<std::string> order = a.order;
-    if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
-        Scale copy = probe;
-        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
-        order = copy.categories();
-        std::sort(order.begin(), order.end());
-    }
-    return order;
 }
 
 // Room at the ends of numeric axes so that what is drawn at the ends of the data stays inside

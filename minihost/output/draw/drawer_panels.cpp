@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/text_look.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -169,11 +170,11 @@ void GraphDrawer::readHeaderLook(const Statement& layout) {
     headerText_.size = 9;
     headerFill_ = 0xE6E9EE;
     if (const Value* attrs = layout.option("headerlabelattrs")) {
-        if (const Value* c = axisOption(attrs, "color"))
+        if (const Value* c = optionWithin(attrs, "color"))
             if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
-        headerText_.bold = upperText(ctx_.word(axisOption(attrs, "weight"))) == "BOLD";
-        headerText_.italic = upperText(ctx_.word(axisOption(attrs, "style"))) == "ITALIC";
-        if (const Value* size = axisOption(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+        headerText_.bold = upperText(ctx_.word(optionWithin(attrs, "weight"))) == "BOLD";
+        headerText_.italic = upperText(ctx_.word(optionWithin(attrs, "style"))) == "ITALIC";
+        if (const Value* size = optionWithin(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
     }
     if (const Value* back = layout.option("headerbackgroundcolor"))
         if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
@@ -361,11 +362,11 @@ void GraphDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
 }
 
 // An axis's setup, read once a panel page (outside a page: each time).
-GraphDrawer::AxisSetup GraphDrawer::pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted) {
-    if (!sharePanelDomain_) return axisSetup(layout, axis, categoryWanted);
+AxisSetup GraphDrawer::pageAxisSetup(const Statement& layout, const char* axis, bool categoryWanted) {
+    if (!sharePanelDomain_) return axisSetup(ctx_, layout, axis, categoryWanted, panelLayout_);
     for (const PageAxisSetup& known : pageAxisSetups_)
         if (known.layout == &layout && known.axis == axis && known.categoryWanted == categoryWanted) return known.setup;
-    pageAxisSetups_.push_back({&layout, axis, categoryWanted, axisSetup(layout, axis, categoryWanted)});
+    pageAxisSetups_.push_back({&layout, axis, categoryWanted, axisSetup(ctx_, layout, axis, categoryWanted, panelLayout_)});
     return pageAxisSetups_.back().setup;
 }
 
@@ -388,10 +389,10 @@ InsetBox GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     const Value* vars = layout.option("inset");
     if (!vars) return inset;
     const Value* opts = layout.option("insetopts");
-    const bool valueOnly = upperText(ctx_.word(axisOption(opts, "contentdisplay"))) == "VALUE";
+    const bool valueOnly = upperText(ctx_.word(optionWithin(opts, "contentdisplay"))) == "VALUE";
     const int64_t row = firstRow(mask);
     if (row < 0) return inset;
-    for (const std::string& name : tickList(vars)) {
+    for (const std::string& name : tickList(ctx_, vars)) {
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
@@ -402,19 +403,19 @@ InsetBox GraphDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     }
     // insetOpts=: the placement (or the places autoAlign= lists), the title, the border and
     // an opaque background.
-    inset.halign = upperText(ctx_.word(axisOption(opts, "halign")));
-    inset.valign = upperText(ctx_.word(axisOption(opts, "valign")));
-    inset.autoAlign = axisOption(opts, "autoalign");
+    inset.halign = upperText(ctx_.word(optionWithin(opts, "halign")));
+    inset.valign = upperText(ctx_.word(optionWithin(opts, "valign")));
+    inset.autoAlign = optionWithin(opts, "autoalign");
     if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
-    if (const Value* title = axisOption(opts, "title")) {
+    if (const Value* title = optionWithin(opts, "title")) {
         TextLine line;
         line.text = ctx_.word(title);
         line.bold = true;
         inset.title = std::move(line);
     }
-    inset.border = upperText(ctx_.word(axisOption(opts, "border"))) == "TRUE";
-    inset.opaque = upperText(ctx_.word(axisOption(opts, "opaque"))) == "TRUE";
-    if (const Value* back = axisOption(opts, "backgroundcolor")) inset.background = colourOf(*back);
+    inset.border = upperText(ctx_.word(optionWithin(opts, "border"))) == "TRUE";
+    inset.opaque = upperText(ctx_.word(optionWithin(opts, "opaque"))) == "TRUE";
+    if (const Value* back = optionWithin(opts, "backgroundcolor")) inset.background = colourOf(*back);
     return inset;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "minihost/output/draw/annotation_drawer.h"
+#include "minihost/output/draw/axis_drawer.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
@@ -39,10 +40,6 @@ using tmpl::ValueKind;
 // A panel header as it fits `width`: whole, else its values alone (kHeaderShorter) in a
 // smaller size if need be and at last each shortened alike; `st` gets the size drawn.
 std::string headerFit(const std::string& text, TextStyle& st, double width);
-// An axis label as shown along an axis `length` long: its lines, wrapped between words (none
-// for an empty label); each line after the first takes kLabelLineStep times the size more room.
-std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
-constexpr double kLabelLineStep = 1.2;
 // Where a text shape whose point lies at `p` is drawn, and its look (`st`).
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
 
@@ -129,35 +126,6 @@ private:
 
     void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
 
-    const Value* axisOpts(const Statement& layout, const char* axis) const;
-    const Value* axisOption(const Value* opts, std::string_view name) const;
-    std::vector<std::string> tickList(const Value* v) const;
-
-    struct AxisSetup {
-        AxisType type = AxisType::Linear;
-        std::optional<double> viewMin, viewMax;
-        double base = 10;
-        std::vector<std::string> order;
-        std::vector<std::string> display;  // tickDisplayList=: texts shown at the ticks of `order`
-        bool sortAscending = false;
-        bool internalOrder = false;  // sortOrder=_InternalData: the order of the rows
-        std::string label;
-        bool hidden = false;
-        bool reverse = false;
-        bool integer = false;
-        // Grid lines the axis options ask for (griddisplay=on, minorgrid=true), in their look.
-        std::optional<StyleElement> grid, minorGrid;
-        // offsetmin=, offsetmax=: room at the ends in parts of the axis length (none: worked out).
-        std::optional<double> offsetMin, offsetMax;
-        bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
-        ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
-        std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
-        CalendarInterval interval = CalendarInterval::Auto;  // interval=: the step of date ticks
-    };
-    // The axis's tick values, format and category order given to its scale.
-    static void prepareScale(Scale& scale, const AxisSetup& a);
-    AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted) const;
-
     // The rows an overlay takes; null: every row.
     using Mask = std::shared_ptr<const RowSet>;
 
@@ -196,7 +164,6 @@ private:
     // The axis tables and blocks in strips (inner margins, cells of axis tables only), measured
     // and drawn by their own part.
     TableStrips strips_{ctx_, fig_};
-    static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
     // Room at the data's ends: for markers, data labels, and labels after, before or outside.
     struct DataRoom {
         double marker = 6, label = 0, after = 0, before = 0, outside = 0;
@@ -225,23 +192,8 @@ private:
 
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
 
-    void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
-
-    // The widest tick text of a scale as drawn at `size`: measured once for all scales sharing
-    // their category texts (the cells of a panel page over thousands of categories).
-    double widestTick(const Scale& scale, double size);
-    struct TickWidth {
-        std::shared_ptr<const void> source;
-        double size = 0, widest = 0;
-    };
-    std::vector<TickWidth> tickWidths_;
-
-    void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
-                         const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
-                         const Box& box);
-
-    void drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
-                           double labelSize);
+    // The axes, drawn by their own part.
+    AxisDrawer axes_;
 
     void drawShape(const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
         draw::drawer::drawShape(fig_, s, sx, sy, plot);
