@@ -130,12 +130,35 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     logBase_ = logBase > 1 ? logBase : 10;
     ticks_.clear();
     if (type == AxisType::Discrete) {
-        categories_ = settleCategories(categoryOrder);
-        ticks_.reserve(categories_->names.size());
-        for (std::size_t i = 0; i < categories_->names.size(); ++i)
-            ticks_.push_back({position(i, 0), categories_->texts[i], 0});
+        fitCategories(categoryOrder);
         return;
     }
+    const auto [lo, hi] = dataView(type, viewMin, viewMax, includeZero);
+    const bool lowGiven = viewMin.has_value(), highGiven = viewMax.has_value();
+    if (type == AxisType::Log) {
+        if (!tickValues_.empty()) fitLogTicksGiven(lo, hi, lowGiven, highGiven);
+        else fitLogSteps(lo, hi, lowGiven, highGiven);
+        return;
+    }
+    const ValueUnit unit = valueUnit(format_);
+    if (!tickValues_.empty()) fitTicksGiven(lo, hi, lowGiven, highGiven);
+    else if (unit != ValueUnit::None) fitCalendarSteps(lo, hi, unit);
+    else fitSteps(lo, hi, lowGiven, highGiven);
+}
+
+// A discrete axis: its categories settled, a tick at the middle of each one's band.
+void Scale::fitCategories(const std::vector<std::string>& categoryOrder) {
+    categories_ = settleCategories(categoryOrder);
+    ticks_.reserve(categories_->names.size());
+    for (std::size_t i = 0; i < categories_->names.size(); ++i)
+        ticks_.push_back({position(i, 0), categories_->texts[i], 0});
+}
+
+// The range a numeric axis shows before its ends are rounded: the data's (log units on a log
+// axis; with zero when asked), each end the view gives instead, and widened about a single
+// value.
+std::pair<double, double> Scale::dataView(AxisType type, std::optional<double> viewMin, std::optional<double> viewMax,
+                                          bool includeZero) const {
     double lo = 0, hi = 1;
     if (type == AxisType::Log) {
         if (anyPositive_) {
@@ -158,92 +181,99 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         lo -= pad;
         hi += pad;
     }
-    if (type == AxisType::Log && !tickValues_.empty()) {
-        // The ticks asked for (their positive ones); the axis reaches them unless its range is
-        // given.
-        const double base = std::log(logBase_);
-        std::vector<double> values;
-        for (double v : tickValues_)
-            if (v > 0 && std::isfinite(v)) {
-                if (!viewMin) lo = std::min(lo, std::log(v) / base);
-                if (!viewMax) hi = std::max(hi, std::log(v) / base);
-            }
-        lo_ = lo;
-        hi_ = hi;
-        const double slack = (hi - lo) * 1e-9;
-        for (double v : tickValues_)
-            if (v > 0 && std::isfinite(v) && std::log(v) / base >= lo - slack && std::log(v) / base <= hi + slack &&
-                values.size() <= static_cast<std::size_t>(kMaxTicks))
-                values.push_back(v);
-        writeTickTexts(values);
-        return;
-    }
-    if (type == AxisType::Log) {
-        if (hi - lo >= 1) {
-            // A decade or more: the axis spans whole powers, one tick each.
-            lo_ = viewMin ? lo : std::floor(lo + 1e-9);
-            hi_ = viewMax ? hi : std::ceil(hi - 1e-9);
-            const double first = std::ceil(lo_ - 1e-9);
-            std::vector<double> values;
-            for (int k = 0; k <= kMaxTicks && first + k <= hi_ + 1e-9; ++k) values.push_back(std::pow(logBase_, first + k));
-            writeTickTexts(values);
-        } else {
-            // Less than a decade: round steps of the values themselves.
-            const double vlo = std::pow(logBase_, lo), vhi = std::pow(logBase_, hi);
-            const double step = niceStep(vhi - vlo, 5);
-            double tlo = std::floor(vlo / step + 1e-9) * step;
-            if (tlo <= 0) tlo = vlo;
-            const double thi = std::ceil(vhi / step - 1e-9) * step;
-            lo_ = viewMin ? lo : std::log(tlo) / std::log(logBase_);
-            hi_ = viewMax ? hi : std::log(thi) / std::log(logBase_);
-            if (hi_ <= lo_) hi_ = lo_ + 1;
-            const double first = std::ceil(tlo / step - 1e-9);
-            std::vector<double> values;
-            for (int k = 0; k <= kMaxTicks; ++k) {
-                const double t = (first + k) * step;
-                if (!(t <= thi + step * 1e-9)) break;
-                if (t > 0) values.push_back(t);
-            }
-            writeTickTexts(values);
-        }
-        return;
-    }
+    return {lo, hi};
+}
+
+// A log axis over the ticks asked for (their positive ones); the axis reaches them unless
+// its range is given.
+void Scale::fitLogTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
+    const double base = std::log(logBase_);
     std::vector<double> values;
-    const ValueUnit unit = valueUnit(format_);
-    if (!tickValues_.empty()) {
-        // The ticks asked for; the axis reaches them unless its range is given.
-        const auto [tlo, thi] = std::minmax_element(tickValues_.begin(), tickValues_.end());
-        if (!viewMin && std::isfinite(*tlo)) lo = std::min(lo, *tlo);
-        if (!viewMax && std::isfinite(*thi)) hi = std::max(hi, *thi);
-        lo_ = lo;
-        hi_ = hi;
-        const double slack = (hi - lo) * 1e-9;
-        for (double v : tickValues_)
-            if (v >= lo - slack && v <= hi + slack && values.size() <= static_cast<std::size_t>(kMaxTicks)) values.push_back(v);
+    for (double v : tickValues_)
+        if (v > 0 && std::isfinite(v)) {
+            if (!lowGiven) lo = std::min(lo, std::log(v) / base);
+            if (!highGiven) hi = std::max(hi, std::log(v) / base);
+        }
+    lo_ = lo;
+    hi_ = hi;
+    const double slack = (hi - lo) * 1e-9;
+    for (double v : tickValues_)
+        if (v > 0 && std::isfinite(v) && std::log(v) / base >= lo - slack && std::log(v) / base <= hi + slack &&
+            values.size() <= static_cast<std::size_t>(kMaxTicks))
+            values.push_back(v);
+    writeTickTexts(values);
+}
+
+// A log axis's own ticks: one at each whole power over a decade or more, else round steps of
+// the values themselves; an end not given is taken out to a tick.
+void Scale::fitLogSteps(double lo, double hi, bool lowGiven, bool highGiven) {
+    if (hi - lo >= 1) {
+        // A decade or more: the axis spans whole powers, one tick each.
+        lo_ = lowGiven ? lo : std::floor(lo + 1e-9);
+        hi_ = highGiven ? hi : std::ceil(hi - 1e-9);
+        const double first = std::ceil(lo_ - 1e-9);
+        std::vector<double> values;
+        for (int k = 0; k <= kMaxTicks && first + k <= hi_ + 1e-9; ++k) values.push_back(std::pow(logBase_, first + k));
         writeTickTexts(values);
         return;
     }
-    if (unit != ValueUnit::None) {
-        // Dates and times: ticks on whole calendar steps inside the data's range, as many as
-        // their texts leave room for.
-        lo_ = lo;
-        hi_ = hi;
-        const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
-        const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
-        writeTickTexts(calendarTicks(lo, hi, unit, wanted, interval_));
-        return;
+    // Less than a decade: round steps of the values themselves.
+    const double vlo = std::pow(logBase_, lo), vhi = std::pow(logBase_, hi);
+    const double step = niceStep(vhi - vlo, 5);
+    double tlo = std::floor(vlo / step + 1e-9) * step;
+    if (tlo <= 0) tlo = vlo;
+    const double thi = std::ceil(vhi / step - 1e-9) * step;
+    lo_ = lowGiven ? lo : std::log(tlo) / std::log(logBase_);
+    hi_ = highGiven ? hi : std::log(thi) / std::log(logBase_);
+    if (hi_ <= lo_) hi_ = lo_ + 1;
+    const double first = std::ceil(tlo / step - 1e-9);
+    std::vector<double> values;
+    for (int k = 0; k <= kMaxTicks; ++k) {
+        const double t = (first + k) * step;
+        if (!(t <= thi + step * 1e-9)) break;
+        if (t > 0) values.push_back(t);
     }
+    writeTickTexts(values);
+}
+
+// A linear axis over the ticks asked for; the axis reaches them unless its range is given.
+void Scale::fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
+    std::vector<double> values;
+    const auto [tlo, thi] = std::minmax_element(tickValues_.begin(), tickValues_.end());
+    if (!lowGiven && std::isfinite(*tlo)) lo = std::min(lo, *tlo);
+    if (!highGiven && std::isfinite(*thi)) hi = std::max(hi, *thi);
+    lo_ = lo;
+    hi_ = hi;
+    const double slack = (hi - lo) * 1e-9;
+    for (double v : tickValues_)
+        if (v >= lo - slack && v <= hi + slack && values.size() <= static_cast<std::size_t>(kMaxTicks)) values.push_back(v);
+    writeTickTexts(values);
+}
+
+// Dates and times: ticks on whole calendar steps inside the data's range, as many as their
+// texts leave room for.
+void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
+    lo_ = lo;
+    hi_ = hi;
+    const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
+    const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
+    writeTickTexts(calendarTicks(lo, hi, unit, wanted, interval_));
+}
+
+// A linear axis's own ticks: round steps (whole ones with integer ticks).
+void Scale::fitSteps(double lo, double hi, bool lowGiven, bool highGiven) {
+    std::vector<double> values;
     double step = niceStep(hi - lo, 5);
     if (integer_) step = std::max(1.0, std::ceil(step));
     // Without a view range, the axis extends to whole steps around the data, unless that would
     // leave more than an eighth of the data's span empty at that end (-1.3 is not taken to -50
     // for steps of 50: the first tick is 0).
     const double dataSpan = hi - lo;
-    if (!viewMin) {
+    if (!lowGiven) {
         const double whole = std::floor(lo / step + 1e-9) * step;
         if (lo - whole <= dataSpan / 8) lo = whole;
     }
-    if (!viewMax) {
+    if (!highGiven) {
         const double whole = std::ceil(hi / step - 1e-9) * step;
         if (whole - hi <= dataSpan / 8) hi = whole;
     }

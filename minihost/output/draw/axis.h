@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "minihost/output/draw/axis_text.h"
@@ -157,6 +158,17 @@ private:
     std::shared_ptr<const Categories> settleCategories(const std::vector<std::string>& categoryOrder) const;
     // The picture position of a place among the categories, `offset` category widths on.
     double position(std::size_t index, double offset) const;
+    // The steps of fit(): a discrete axis's ticks, the range a numeric one shows before its
+    // ends are rounded, and its ticks (those asked for, round steps or calendar steps) with
+    // the view they settle; `lowGiven`, `highGiven`: the view gives that end.
+    void fitCategories(const std::vector<std::string>& categoryOrder);
+    std::pair<double, double> dataView(AxisType type, std::optional<double> viewMin, std::optional<double> viewMax,
+                                       bool includeZero) const;
+    void fitLogTicksGiven(double lo, double hi, bool lowGiven, bool highGiven);
+    void fitLogSteps(double lo, double hi, bool lowGiven, bool highGiven);
+    void fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven);
+    void fitCalendarSteps(double lo, double hi, ValueUnit unit);
+    void fitSteps(double lo, double hi, bool lowGiven, bool highGiven);
     std::vector<Tick> ticks_;
     AxisType type_ = AxisType::Linear;
     double lo_ = 0, hi_ = 1;  // view range (log units on a log axis)

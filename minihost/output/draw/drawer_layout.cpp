@@ -141,42 +141,20 @@ void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, cons
     }
 }
 
-// A panel page draws each cell's overlay on itself, with the axes' setups and option lists read
-// here.
+// A panel page draws each cell's overlay on itself.
 PanelDrawer::Parts GraphDrawer::panelParts() {
     PanelDrawer::Parts parts;
     parts.overlay = [this](const Statement& proto, const std::vector<const Statement*>& content, const Box& box,
                            const Mask& rows, const std::string& header, OverlayPage& page) {
         overlay_.draw(proto, content, box, rows, header, nullptr, &page);
     };
-    parts.axisSetup = [this](const Statement& layout, const char* axis, bool categoryWanted, const Statement* panelLayout) {
-        return axisSetup(layout, axis, categoryWanted, panelLayout);
-    };
-    parts.axisOption = [this](const Value* opts, std::string_view name) { return axisOption(opts, name); };
-    parts.tickList = [this](const Value* list) { return tickList(list); };
     return parts;
 }
 
-// An overlay draws its axes and inside legends by the parts here.
+// An overlay draws its inside legends and the boxes of elements not drawn by the parts here,
+// and leaves out the plots the record marks as skipped.
 OverlayDrawer::Parts GraphDrawer::overlayParts() {
     OverlayDrawer::Parts parts;
-    parts.axisSetup = [this](const Statement& layout, const char* axis, bool categoryWanted) {
-        return axisSetup(layout, axis, categoryWanted, nullptr);
-    };
-    parts.prepareScale = &GraphDrawer::prepareScale;
-    parts.categoryOrder = &GraphDrawer::categoryOrder;
-    parts.drawGrid = [this](const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) {
-        drawGrid(plot, scale, a, isX);
-    };
-    parts.drawGridAndAxes = [this](const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax,
-                                   const AxisSetup& ay, const std::string& xLabel, const std::string& yLabel,
-                                   double tickSize, double labelSize, const Box& box, const PanelAxes& cell) {
-        drawGridAndAxes(plot, sx, sy, ax, ay, xLabel, yLabel, tickSize, labelSize, box, cell);
-    };
-    parts.drawSecondaryAxis = [this](const Box& plot, const Scale& scale, bool isX, const std::string& label,
-                                     double tickSize, double labelSize, const PanelAxes& cell) {
-        drawSecondaryAxis(plot, scale, isX, label, tickSize, labelSize, cell);
-    };
     parts.drawInsideLegends = [this](const std::vector<const Statement*>& statements, const Box& plot) {
         drawInsideLegends(statements, plot);
     };

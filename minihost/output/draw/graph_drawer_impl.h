@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "minihost/output/draw/annotation_drawer.h"
-#include "minihost/output/draw/axis_setup.h"
+#include "minihost/output/draw/axis_drawer.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
@@ -110,43 +110,17 @@ private:
 
     void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
 
-    const Value* axisOpts(const Statement& layout, const char* axis, const Statement* panelLayout) const;
-    const Value* axisOption(const Value* opts, std::string_view name) const;
-    std::vector<std::string> tickList(const Value* v) const;
-
-    using AxisSetup = drawer::AxisSetup;
-    // The axis's tick values, format and category order given to its scale.
-    static void prepareScale(Scale& scale, const AxisSetup& a);
-    AxisSetup axisSetup(const Statement& layout, const char* axis, bool categoryWanted,
-                        const Statement* panelLayout) const;
-
     // The axis tables and blocks in strips (inner margins, cells of axis tables only), measured
     // and drawn by their own part.
     TableStrips strips_{ctx_, fig_};
-    static std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
 
-    // Overlays, drawn by their own part with the axes and inside legends drawn here, the table
-    // strips, insets and annotations.
-    OverlayDrawer overlay_{ctx_, fig_, strips_, insets_, annotations_, overlayParts()};
+    // The axes, drawn by their own part.
+    AxisDrawer axes_;
+
+    // Overlays, drawn by their own part with the axes, table strips, insets and annotations, and
+    // the inside legends drawn here.
+    OverlayDrawer overlay_{ctx_, fig_, axes_, strips_, insets_, annotations_, overlayParts()};
     OverlayDrawer::Parts overlayParts();
-
-    void drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX);
-
-    // The widest tick text of a scale as drawn at `size`: measured once for all scales sharing
-    // their category texts (the cells of a panel page over thousands of categories).
-    double widestTick(const Scale& scale, double size);
-    struct TickWidth {
-        std::shared_ptr<const void> source;
-        double size = 0, widest = 0;
-    };
-    std::vector<TickWidth> tickWidths_;
-
-    void drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
-                         const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
-                         const Box& box, const PanelAxes& cell);
-
-    void drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
-                           double labelSize, const PanelAxes& cell);
 
     // ---- panels
 

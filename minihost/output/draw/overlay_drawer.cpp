@@ -57,10 +57,10 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     const InnerMargins margins = strips_.innerMargins(statements, mask, scales.sx);
     if (share && share->measure) share->x.merge(scales.sx);
     if (share && !share->measure) scales.sx.merge(share->x);
-    parts_.prepareScale(scales.sx, axes.ax);
-    parts_.prepareScale(scales.sy, axes.ay);
-    parts_.prepareScale(scales.sx2, axes.ax2);
-    parts_.prepareScale(scales.sy2, axes.ay2);
+    prepareScale(scales.sx, axes.ax);
+    prepareScale(scales.sy, axes.ay);
+    prepareScale(scales.sx2, axes.ax2);
+    prepareScale(scales.sy2, axes.ay2);
     const DataRoom room = dataRoom(shapes.shown);
 
     // Room for tick texts and labels.
@@ -86,11 +86,15 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     lastPlot_ = plot;
     if (page && !header.empty()) page->drawHeader(header, {plot.x, box.y + 1, plot.w, 13});
     if (!table) drawWall(layout, plot, true);
-    if (axes.useX2) parts_.drawGrid(plot, scales.sx2, axes.ax2, true);
-    if (axes.useY2) parts_.drawGrid(plot, scales.sy2, axes.ay2, false);
-    parts_.drawGridAndAxes(plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize, box, cell);
-    if (axes.useX2 && !axes.ax2.hidden) parts_.drawSecondaryAxis(plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize, cell);
-    if (axes.useY2 && !axes.ay2.hidden) parts_.drawSecondaryAxis(plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize, cell);
+    if (axes.useX2) axes_.drawGrid(fig_, plot, scales.sx2, axes.ax2, true);
+    if (axes.useY2) axes_.drawGrid(fig_, plot, scales.sy2, axes.ay2, false);
+    axes_.drawGridAndAxes(fig_, plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize,
+                          box, {axisTexts(cell, true, false), axisTexts(cell, false, false)});
+    if (axes.useX2 && !axes.ax2.hidden)
+        axes_.drawSecondaryAxis(fig_, plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize, axisTexts(cell, true, true));
+    if (axes.useY2 && !axes.ay2.hidden)
+        axes_.drawSecondaryAxis(fig_, plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize,
+                                axisTexts(cell, false, true));
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
@@ -225,7 +229,7 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     out.zeroY2 = fy[1].zero;
     // The cells of a panel page read their axis setups from the page, once a page.
     const auto setup = [&](const char* axis, bool categoryWanted) {
-        return page ? page->axisSetup(layout, axis, categoryWanted) : parts_.axisSetup(layout, axis, categoryWanted);
+        return page ? page->axisSetup(layout, axis, categoryWanted) : axisSetup(ctx_, layout, axis, categoryWanted, nullptr);
     };
     out.ax = setup("x", fx[0].category);
     out.ay = setup("y", fy[0].category);
@@ -346,7 +350,7 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     const AxisSetup &ax = axes.ax, &ay = axes.ay, &ay2 = axes.ay2, &ax2 = axes.ax2;
     AxesRoom out;
     Scale probeY = scales.sy;
-    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, scales.sy, ay.type), axes.zeroY);
+    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, scales.sy, ay.type), axes.zeroY);
     double yTickWidth = 0;
     for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, kTickSize));
     // Axis labels longer than their axis take a line more for each line they wrap onto (the
@@ -366,7 +370,7 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     if (margins.rowLabelsRight > 0) out.right = std::max(out.right, margins.rowLabelsRight + 10);
     if (axes.useY2 && !ay2.hidden) {
         Scale probe = scales.sy2;
-        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, parts_.categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
+        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
         double widest = 0;
         for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, kTickSize));
         out.right = widest + 10 + (axes.y2Label.empty() ? 0 : kLabelSize + 6) +
@@ -379,7 +383,7 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     double xTurned = 0;
     if (ax.type == AxisType::Discrete) {
         Scale probeX = scales.sx;
-        probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, parts_.categoryOrder(ax, scales.sx, ax.type));
+        probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
         double widest = 0;
         for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), kTickSize));
         if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
@@ -451,8 +455,8 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
     const double dataTop = plot.y + std::min(margins.topStrip, plot.h / 3),
                  dataBottom = plot.y + plot.h - std::min(margins.bottomStrip, plot.h / 3);
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
-    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, parts_.categoryOrder(ax, sx, ax.type), zeroX);
-    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, sy, ay.type), zeroY);
+    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, sx, ax.type), zeroX);
+    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
     // The pixel ends the scales are fitted to (moved below for texts beyond the data).
     ScaleEnds ends{xFrom, xTo, yFrom, yTo};
     if (!ay.reverse) {
@@ -470,7 +474,7 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
         if (needTop > 0 || needBottom > 0) {
             ends.yLow = yFrom - std::min(needBottom, plot.h / 4);
             ends.yHigh = yTo + std::min(needTop, plot.h / 4);
-            sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, sy, ay.type), zeroY);
+            sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
         }
     }
     // A column of axis table values at the side with a heading: the data keep clear of the
@@ -484,20 +488,20 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
     if ((headedTop || headedBottom) && ay.type != AxisType::Discrete) {
         if (headedTop) (ay.reverse ? ends.yLow : ends.yHigh) += 12;
         if (headedBottom) (ay.reverse ? ends.yHigh : ends.yLow) -= 12;
-        sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, parts_.categoryOrder(ay, sy, ay.type), zeroY);
+        sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
     }
     keepTextsInside(scales, axes, domain, margins, plot, ends);
     // The secondary axes span the same sides with offsets of their own.
     if (axes.useX2) {
         const double l = pad(ax2, scales.sx2, axes.zeroX2, false, plot.w, 0), r = pad(ax2, scales.sx2, axes.zeroX2, true, plot.w, 0);
         const double from = plot.x + (ax2.reverse ? plot.w - l : l), to = ax2.reverse ? plot.x + r : plot.x + plot.w - r;
-        scales.sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, parts_.categoryOrder(ax2, scales.sx2, ax2.type), axes.zeroX2);
+        scales.sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, categoryOrder(ax2, scales.sx2, ax2.type), axes.zeroX2);
     }
     if (axes.useY2) {
         const double b = pad(ay2, scales.sy2, axes.zeroY2, false, plot.h, 0),
                      t = pad(ay2, scales.sy2, axes.zeroY2, true, plot.h, room.label);
         const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
-        scales.sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, parts_.categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
+        scales.sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
     }
     return {dataTop, dataBottom};
 }
@@ -553,7 +557,7 @@ void OverlayDrawer::keepTextsInside(OverlayScales& scales, const OverlayAxes& ax
             const double last = std::max(std::max(low, high) - needEnd, start + length * 2 / 3);
             (lowFirst ? low : high) = first;
             (lowFirst ? high : low) = last;
-            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, parts_.categoryOrder(a, scale, a.type), zero);
+            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, categoryOrder(a, scale, a.type), zero);
         };
         if (moveX) moveIn(sx, ax, axes.zeroX, ends.xLow, ends.xHigh, !ax.reverse, plot.x, plot.w, needL, needR);
         if (moveY) moveIn(sy, ay, axes.zeroY, ends.yLow, ends.yHigh, ay.reverse, plot.y, plot.h, needT, needB);

@@ -1,7 +1,7 @@
 // Overlays: the plots of one plot area drawn on shared axes. The overlay works out each plot's
 // shapes, the axes and their scales, the room around the plot area for tick texts and labels,
-// and fits the scales to the area; then draws the wall, the axes (by the axes part), the plots,
-// the axis-table strips, the drawing statements, inside legends and insets.
+// and fits the scales to the area; then draws the wall, the axes, the plots, the axis-table
+// strips, the drawing statements, inside legends and insets, each by its own part.
 // A panel cell's overlay reads its page through OverlayPage.
 #pragma once
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "minihost/output/draw/annotation_drawer.h"
-#include "minihost/output/draw/axis_setup.h"
+#include "minihost/output/draw/axis_drawer.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
@@ -43,21 +43,6 @@ public:
 
     // What an overlay needs of the other parts of the drawer.
     struct Parts {
-        // Axes: the setup the axis options of a layout give (outside a panel page), a scale's
-        // ticks and format from it, the order of its categories, the grid lines of one axis,
-        // the primary axes with their grids, and a secondary axis (`cell`: which of a panel
-        // cell's sides show their texts).
-        std::function<AxisSetup(const Statement& layout, const char* axis, bool categoryWanted)> axisSetup;
-        std::function<void(Scale& scale, const AxisSetup& a)> prepareScale;
-        std::function<std::vector<std::string>(const AxisSetup& a, const Scale& probe, AxisType t)> categoryOrder;
-        std::function<void(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX)> drawGrid;
-        std::function<void(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
-                           const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
-                           const Box& box, const PanelAxes& cell)>
-            drawGridAndAxes;
-        std::function<void(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
-                           double labelSize, const PanelAxes& cell)>
-            drawSecondaryAxis;
         // The legends placed inside a plot area, and the box of an element not drawn.
         std::function<void(const Statements& statements, const Box& plot)> drawInsideLegends;
         std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
@@ -65,11 +50,17 @@ public:
         std::function<bool(const Statement& plot)> skipped;
     };
 
-    // `strips`: the axis tables and blocks in strips; `insets`: the insets in a plot area;
-    // `annotations`: the drawing statements.
-    OverlayDrawer(const DrawContext& ctx, Figure& fig, TableStrips& strips, InsetDrawer& insets,
+    // The parts an overlay draws with: `axes`, `strips` (the axis tables and blocks in strips),
+    // `insets` (in a plot area) and `annotations` (the drawing statements).
+    OverlayDrawer(const DrawContext& ctx, Figure& fig, AxisDrawer& axes, TableStrips& strips, InsetDrawer& insets,
                   AnnotationDrawer& annotations, Parts parts)
-        : ctx_(ctx), fig_(fig), strips_(strips), insets_(insets), annotations_(annotations), parts_(std::move(parts)) {}
+        : ctx_(ctx),
+          fig_(fig),
+          axes_(axes),
+          strips_(strips),
+          insets_(insets),
+          annotations_(annotations),
+          parts_(std::move(parts)) {}
 
     // Draws the `statements` of `layout` in `box` over the rows of `maskPtr` (null: every row),
     // `header` above them. `share`: what the cells of a lattice column share (a measuring pass
@@ -83,6 +74,7 @@ public:
 private:
     const DrawContext& ctx_;
     Figure& fig_;
+    AxisDrawer& axes_;
     TableStrips& strips_;
     InsetDrawer& insets_;
     AnnotationDrawer& annotations_;

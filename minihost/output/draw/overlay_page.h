@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/axis_setup.h"
+#include "minihost/output/draw/axis_drawer.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/inset_drawer.h"

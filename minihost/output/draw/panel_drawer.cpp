@@ -7,6 +7,7 @@
 #include "minihost/output/draw/panel_cells.h"
 #include "minihost/output/draw/panel_drawer.h"
 #include "minihost/output/draw/text_fit.h"
+#include "minihost/output/draw/text_look.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -190,11 +191,11 @@ void PanelDrawer::readHeaderLook(const Statement& layout) {
     headerText_.size = 9;
     headerFill_ = 0xE6E9EE;
     if (const Value* attrs = layout.option("headerlabelattrs")) {
-        if (const Value* c = parts_.axisOption(attrs, "color"))
+        if (const Value* c = optionWithin(attrs, "color"))
             if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
-        headerText_.bold = upperText(ctx_.word(parts_.axisOption(attrs, "weight"))) == "BOLD";
-        headerText_.italic = upperText(ctx_.word(parts_.axisOption(attrs, "style"))) == "ITALIC";
-        if (const Value* size = parts_.axisOption(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+        headerText_.bold = upperText(ctx_.word(optionWithin(attrs, "weight"))) == "BOLD";
+        headerText_.italic = upperText(ctx_.word(optionWithin(attrs, "style"))) == "ITALIC";
+        if (const Value* size = optionWithin(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
     }
     if (const Value* back = layout.option("headerbackgroundcolor"))
         if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
@@ -386,7 +387,8 @@ void PanelDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
 AxisSetup PanelDrawer::axisSetup(const Statement& layout, const char* axis, bool categoryWanted) {
     for (const PageAxisSetup& known : pageAxisSetups_)
         if (known.layout == &layout && known.axis == axis && known.categoryWanted == categoryWanted) return known.setup;
-    pageAxisSetups_.push_back({&layout, axis, categoryWanted, parts_.axisSetup(layout, axis, categoryWanted, panelLayout_)});
+    pageAxisSetups_.push_back(
+        {&layout, axis, categoryWanted, drawer::axisSetup(ctx_, layout, axis, categoryWanted, panelLayout_)});
     return pageAxisSetups_.back().setup;
 }
 
@@ -411,10 +413,10 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     const Value* vars = layout.option("inset");
     if (!vars) return inset;
     const Value* opts = layout.option("insetopts");
-    const bool valueOnly = upperText(ctx_.word(parts_.axisOption(opts, "contentdisplay"))) == "VALUE";
+    const bool valueOnly = upperText(ctx_.word(optionWithin(opts, "contentdisplay"))) == "VALUE";
     const int64_t row = firstRow(mask);
     if (row < 0) return inset;
-    for (const std::string& name : parts_.tickList(vars)) {
+    for (const std::string& name : tickList(ctx_, vars)) {
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
@@ -425,19 +427,19 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     }
     // insetOpts=: the placement (or the places autoAlign= lists), the title, the border and
     // an opaque background.
-    inset.halign = upperText(ctx_.word(parts_.axisOption(opts, "halign")));
-    inset.valign = upperText(ctx_.word(parts_.axisOption(opts, "valign")));
-    inset.autoAlign = parts_.axisOption(opts, "autoalign");
+    inset.halign = upperText(ctx_.word(optionWithin(opts, "halign")));
+    inset.valign = upperText(ctx_.word(optionWithin(opts, "valign")));
+    inset.autoAlign = optionWithin(opts, "autoalign");
     if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
-    if (const Value* title = parts_.axisOption(opts, "title")) {
+    if (const Value* title = optionWithin(opts, "title")) {
         TextLine line;
         line.text = ctx_.word(title);
         line.bold = true;
         inset.title = std::move(line);
     }
-    inset.border = upperText(ctx_.word(parts_.axisOption(opts, "border"))) == "TRUE";
-    inset.opaque = upperText(ctx_.word(parts_.axisOption(opts, "opaque"))) == "TRUE";
-    if (const Value* back = parts_.axisOption(opts, "backgroundcolor")) inset.background = colourOf(*back);
+    inset.border = upperText(ctx_.word(optionWithin(opts, "border"))) == "TRUE";
+    inset.opaque = upperText(ctx_.word(optionWithin(opts, "opaque"))) == "TRUE";
+    if (const Value* back = optionWithin(opts, "backgroundcolor")) inset.background = colourOf(*back);
     return inset;
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/output/draw/axis_setup.h"
+#include "minihost/output/draw/axis_drawer.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
@@ -27,17 +27,11 @@ std::string headerFit(const std::string& text, TextStyle& st, double width);
 class PanelDrawer : private OverlayPage {
 public:
     // What a page needs of the other parts: the overlay of a cell (its prototype's statements
-    // over its rows, in `box`, on this page), an axis's setup as the axis options of `layout`
-    // give it (a prototype's taking those of `panelLayout`), and the reading of option lists.
+    // over its rows, in `box`, on this page).
     struct Parts {
         std::function<void(const tmpl::Statement& proto, const std::vector<const tmpl::Statement*>& content,
                            const Box& box, const Mask& rows, const std::string& header, OverlayPage& page)>
             overlay;
-        std::function<AxisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted,
-                                const tmpl::Statement* panelLayout)>
-            axisSetup;
-        std::function<const tmpl::Value*(const tmpl::Value* opts, std::string_view name)> axisOption;
-        std::function<std::vector<std::string>(const tmpl::Value* list)> tickList;
     };
 
     PanelDrawer(const DrawContext& ctx, Figure& fig, Parts parts) : ctx_(ctx), fig_(fig), parts_(std::move(parts)) {}

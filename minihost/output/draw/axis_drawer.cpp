@@ -2,30 +2,32 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/axis_drawer.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/text_fit.h"
+#include "minihost/output/draw/text_look.h"
+#include "minihost/output/draw/text_measure.h"
 
 namespace minihost::output::draw::drawer {
 
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+namespace {
+
 // Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
 // The overlays of a panel's prototype take the panel layout's row and column axis options.
-const Value* GraphDrawer::axisOpts(const Statement& layout, const char* axis, const Statement* panelLayout) const {
+const Value* axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
     if (const Value* own = layout.option(std::string(axis) + "axisopts")) return own;
-    if (!panelLayout || layout.layoutKind != LayoutKind::Prototype) return nullptr;
+    if (!panel || layout.layoutKind != LayoutKind::Prototype) return nullptr;
     const std::string a(axis);
     const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
-    return panelLayout->option(std::string(panelAxis) + "axisopts");
+    return panel->option(std::string(panelAxis) + "axisopts");
 }
 
-// Looks for an option inside an axis option list (sub-lists included); the last one wins.
-const Value* GraphDrawer::axisOption(const Value* opts, std::string_view name) const {
-    if (!opts) return nullptr;
-    const Value* found = nullptr;
-    for (const tmpl::Item& item : opts->items) {
-        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
-        else if (const Value* inner = axisOption(&item.value, name)) found = inner;
-    }
-    return found;
-}
+}  // namespace
 
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length) {
     if (label.empty()) return {};
@@ -34,14 +36,14 @@ std::vector<std::string> axisLabelLines(const std::string& label, double size, d
     return lines;
 }
 
-std::vector<std::string> GraphDrawer::tickList(const Value* v) const {
+std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
     std::vector<std::string> out;
     if (!v) return out;
     if (v->kind == ValueKind::List) {
-        for (const tmpl::Item& i : v->items) out.push_back(ctx_.word(&i.value));
+        for (const tmpl::Item& i : v->items) out.push_back(ctx.word(&i.value));
         return out;
     }
-    const std::string text = ctx_.word(v);
+    const std::string text = ctx.word(v);
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == ' ') {
@@ -77,25 +79,25 @@ std::vector<std::string> GraphDrawer::tickList(const Value* v) const {
     return out;
 }
 
-GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const char* axis, bool categoryWanted,
-                                              const Statement* panelLayout) const {
+AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char* axis, bool categoryWanted,
+                    const Statement* panel) {
     AxisSetup a;
-    const Value* opts = axisOpts(layout, axis, panelLayout);
-    const std::string type = upperText(ctx_.word(axisOption(opts, "type")));
+    const Value* opts = axisOpts(layout, axis, panel);
+    const std::string type = upperText(ctx.word(optionWithin(opts, "type")));
     if (type == "DISCRETE") a.type = AxisType::Discrete;
     else if (type == "LOG") a.type = AxisType::Log;
     else if (type == "LINEAR" || type == "TIME") a.type = AxisType::Linear;
     else a.type = categoryWanted ? AxisType::Discrete : AxisType::Linear;
     if (categoryWanted) a.type = AxisType::Discrete;
-    if (const Value* v = axisOption(opts, "viewmin")) a.viewMin = ctx_.number(*v);
-    if (const Value* v = axisOption(opts, "viewmax")) a.viewMax = ctx_.number(*v);
+    if (const Value* v = optionWithin(opts, "viewmin")) a.viewMin = ctx.number(*v);
+    if (const Value* v = optionWithin(opts, "viewmax")) a.viewMax = ctx.number(*v);
     if (a.viewMin && isMissing(*a.viewMin)) a.viewMin.reset();
     if (a.viewMax && isMissing(*a.viewMax)) a.viewMax.reset();
-    if (const Value* v = axisOption(opts, "base"))
-        a.base = upperText(ctx_.word(v)) == "E" ? std::exp(1.0) : ctx_.number(*v).value_or(10);
+    if (const Value* v = optionWithin(opts, "base"))
+        a.base = upperText(ctx.word(v)) == "E" ? std::exp(1.0) : ctx.number(*v).value_or(10);
     // A log axis's view range is given in data units unless valuesType=exponent gives powers;
     // the scale takes powers. A non-positive end has no power: the data decide that end.
-    if (a.type == AxisType::Log && upperText(ctx_.word(axisOption(opts, "valuestype"))) != "EXPONENT") {
+    if (a.type == AxisType::Log && upperText(ctx.word(optionWithin(opts, "valuestype"))) != "EXPONENT") {
         const double base = a.base > 1 ? a.base : 10;
         for (std::optional<double>* end : {&a.viewMin, &a.viewMax}) {
             if (!*end) continue;
@@ -105,42 +107,42 @@ GraphDrawer::AxisSetup GraphDrawer::axisSetup(const Statement& layout, const cha
     }
     // A tick list given in discreteOpts= is the discrete axis's: a linear or log axis (the
     // response axis of bars over numeric categories) keeps its own ticks.
-    const Value* ticks = axisOption(opts, "tickvaluelist");
+    const Value* ticks = optionWithin(opts, "tickvaluelist");
     if (a.type != AxisType::Discrete && opts)
         for (const tmpl::Item& item : opts->items)
-            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "discreteopts") && axisOption(&item.value, "tickvaluelist") == ticks)
+            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "discreteopts") && optionWithin(&item.value, "tickvaluelist") == ticks)
                 ticks = nullptr;
-    a.order = tickList(ticks);
-    a.display = tickList(axisOption(opts, "tickdisplaylist"));
-    const std::string sort = upperText(ctx_.word(axisOption(opts, "sortorder")));
+    a.order = tickList(ctx, ticks);
+    a.display = tickList(ctx, optionWithin(opts, "tickdisplaylist"));
+    const std::string sort = upperText(ctx.word(optionWithin(opts, "sortorder")));
     a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
     a.internalOrder = sort == "_INTERNALDATA";
-    if (const Value* v = axisOption(opts, "label")) a.label = ctx_.word(v);
-    a.hidden = upperText(ctx_.word(axisOption(opts, "display"))) == "NONE";
-    a.reverse = upperText(ctx_.word(axisOption(opts, "reverse"))) == "TRUE";
-    a.integer = upperText(ctx_.word(axisOption(opts, "integer"))) == "TRUE";
-    if (upperText(ctx_.word(axisOption(opts, "griddisplay"))) == "ON")
-        a.grid = applyAttrs(*styleElement("GraphGridLines"), axisOption(opts, "gridattrs"));
-    if (upperText(ctx_.word(axisOption(opts, "minorgrid"))) == "TRUE")
-        a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), axisOption(opts, "minorgridattrs"));
+    if (const Value* v = optionWithin(opts, "label")) a.label = ctx.word(v);
+    a.hidden = upperText(ctx.word(optionWithin(opts, "display"))) == "NONE";
+    a.reverse = upperText(ctx.word(optionWithin(opts, "reverse"))) == "TRUE";
+    a.integer = upperText(ctx.word(optionWithin(opts, "integer"))) == "TRUE";
+    if (upperText(ctx.word(optionWithin(opts, "griddisplay"))) == "ON")
+        a.grid = applyAttrs(*styleElement("GraphGridLines"), optionWithin(opts, "gridattrs"));
+    if (upperText(ctx.word(optionWithin(opts, "minorgrid"))) == "TRUE")
+        a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), optionWithin(opts, "minorgridattrs"));
     // Offsets as parts of the axis length (0 to 1); "auto" or none: worked out from what is drawn.
     const auto offset = [&](const char* name) -> std::optional<double> {
-        const Value* v = axisOption(opts, name);
-        const std::optional<double> n = v ? ctx_.number(*v) : std::nullopt;
+        const Value* v = optionWithin(opts, name);
+        const std::optional<double> n = v ? ctx.number(*v) : std::nullopt;
         if (!n || isMissing(*n) || !std::isfinite(*n)) return std::nullopt;
         return std::clamp(*n, 0.0, 0.45);
     };
     a.offsetMin = offset("offsetmin");
     a.offsetMax = offset("offsetmax");
-    a.offsetMinAuto = upperText(ctx_.word(axisOption(opts, "offsetmin"))) == "AUTO";
-    a.offsetMaxAuto = upperText(ctx_.word(axisOption(opts, "offsetmax"))) == "AUTO";
-    if (const Value* v = axisOption(opts, "tickvalueformat"))
-        if (auto f = parseValueFormat(ctx_.word(v))) a.format = *f;
-    a.interval = calendarInterval(ctx_.word(axisOption(opts, "interval")));
+    a.offsetMinAuto = upperText(ctx.word(optionWithin(opts, "offsetmin"))) == "AUTO";
+    a.offsetMaxAuto = upperText(ctx.word(optionWithin(opts, "offsetmax"))) == "AUTO";
+    if (const Value* v = optionWithin(opts, "tickvalueformat"))
+        if (auto f = parseValueFormat(ctx.word(v))) a.format = *f;
+    a.interval = calendarInterval(ctx.word(optionWithin(opts, "interval")));
     return a;
 }
 
-void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
+void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setIntegerTicks(a.integer);
     scale.setFormat(a.format);
     // A tick list of numbers on a numeric axis: the ticks drawn.
@@ -173,17 +175,39 @@ void GraphDrawer::prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setDataOrder(a.internalOrder);
 }
 
+// Categories: the tick list first, then as found (sorted when asked). In the rows' own order
+// (the procedure has sorted them) the values found come first, then any tick value no row holds.
+std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t) {
+    if (t == AxisType::Discrete && a.internalOrder) {
+        Scale copy = probe;
+        copy.setDataOrder(true);
+        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+        std::vector<std::string> order = copy.categories();
+        for (const std::string& v : a.order)
+            if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
+        return order;
+    }
+    std::vector<std::string> order = a.order;
+    if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
+        Scale copy = probe;
+        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
+        order = copy.categories();
+        std::sort(order.begin(), order.end());
+    }
+    return order;
+}
+
 // Grid lines across the plot area at an axis's ticks (minor ones halfway between), under
 // the plots; whether the axis itself is shown or not.
-void GraphDrawer::drawGrid(const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) {
+void AxisDrawer::drawGrid(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) const {
     if (!a.grid && !a.minorGrid) return;
-    fig_.part = isX ? "grid x" : "grid y";
+    fig.part = isX ? "grid x" : "grid y";
     auto line = [&](double at, const StyleElement& st) {
         const double from = isX ? plot.x : plot.y, to = isX ? plot.x + plot.w : plot.y + plot.h;
         if (!std::isfinite(at) || at < from - 0.5 || at > to + 0.5) return;
         const Paint p = Paint::stroked(st.color, st.thickness, st.dash);
-        if (isX) fig_.line(at, plot.y, at, plot.y + plot.h, p);
-        else fig_.line(plot.x, at, plot.x + plot.w, at, p);
+        if (isX) fig.line(at, plot.y, at, plot.y + plot.h, p);
+        else fig.line(plot.x, at, plot.x + plot.w, at, p);
     };
     const std::vector<Tick>& ticks = scale.ticks();
     if (a.minorGrid)
@@ -202,7 +226,7 @@ TextStyle axisText(double size, const char* element) {
 }
 }  // namespace
 
-double GraphDrawer::widestTick(const Scale& scale, double size) {
+double AxisDrawer::widestTick(const Scale& scale, double size) {
     std::shared_ptr<const void> source = scale.tickTextsSource();
     if (source)
         for (const TickWidth& known : tickWidths_)
@@ -217,19 +241,19 @@ double GraphDrawer::widestTick(const Scale& scale, double size) {
     return widest;
 }
 
-void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax, const AxisSetup& ay,
-                                  const std::string& xLabel, const std::string& yLabel, double tickSize, double labelSize,
-                                  const Box& box, const PanelAxes& cell) {
-    drawGrid(plot, sx, ax, true);
-    drawGrid(plot, sy, ay, false);
+void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax,
+                                 const AxisSetup& ay, const std::string& xLabel, const std::string& yLabel, double tickSize,
+                                 double labelSize, const Box& box, Texts texts) {
+    drawGrid(fig, plot, sx, ax, true);
+    drawGrid(fig, plot, sy, ay, false);
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
     TextStyle tick = axisText(tickSize, "GraphValueText");
     TextStyle label = axisText(labelSize, "GraphLabelText");
     // Cells of a panel page that share an axis with others show its texts along the page's edge only.
-    const bool xTexts = axisTexts(cell, true, false), yTexts = axisTexts(cell, false, false);
+    const bool xTexts = texts.x, yTexts = texts.y;
     if (!ax.hidden) {
-        fig_.part = "axis x";
-        fig_.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+        fig.part = "axis x";
+        fig.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
         // Tick texts wider than their spacing: numbers are thinned, category texts turned to
         // read upwards, then thinned to every k-th where even turned ones would overprint, and
         // shortened with an ellipsis where they would run out of the room below or to the left.
@@ -261,7 +285,7 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             if (thinMarks && i % every != 0) continue;
-            fig_.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
+            fig.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
             if (i % every != 0 || !xTexts) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
@@ -273,19 +297,19 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             double at = t.position;
             if (xt.rotate == 0) {
                 const double half = draw::textWidth(text, xt.size, xt.bold) / 2;
-                at = std::clamp(at, std::min(half, fig_.width / 2), std::max(fig_.width - half, fig_.width / 2));
+                at = std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
             }
-            fig_.text(at, plot.y + plot.h + 6 + tickSize, text, xt);
+            fig.text(at, plot.y + plot.h + 6 + tickSize, text, xt);
         }
         const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelRoom) : 0;
         for (std::size_t k = 0; k < xLines.size(); ++k)
-            fig_.text(plot.x + plot.w / 2,
+            fig.text(plot.x + plot.w / 2,
                       plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0) + static_cast<double>(k) * labelSize * kLabelLineStep,
                       xLines[k], label);
     }
     if (!ay.hidden) {
-        fig_.part = "axis y";
-        fig_.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
+        fig.part = "axis y";
+        fig.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
         TextStyle yt = tick;
         yt.anchor = Anchor::End;
         // Tick texts closer than a line apart are thinned to every k-th.
@@ -297,8 +321,8 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
             const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
             if (spacing < 1 && i % every != 0) continue;  // marks less than a pixel apart: as the texts
-            fig_.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
-            if (yTexts && i % every == 0) fig_.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+            fig.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
+            if (yTexts && i % every == 0) fig.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
         }
         // Turned to read upwards; a label longer than the axis wraps onto lines side by side,
         // the first outermost.
@@ -306,40 +330,39 @@ void GraphDrawer::drawGridAndAxes(const Box& plot, const Scale& sx, const Scale&
         yl.rotate = -90;
         const std::vector<std::string> yLines = yTexts ? axisLabelLines(yLabel, labelSize, plot.h) : std::vector<std::string>{};
         for (std::size_t k = 0; k < yLines.size(); ++k)
-            fig_.text(box.x + labelSize + 1 + static_cast<double>(k) * labelSize * kLabelLineStep, plot.y + plot.h / 2, yLines[k], yl);
+            fig.text(box.x + labelSize + 1 + static_cast<double>(k) * labelSize * kLabelLineStep, plot.y + plot.h / 2, yLines[k], yl);
     }
 }
 
 // The X2 axis along the top of the plot area or the Y2 axis along its right side.
-void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool isX, const std::string& label, double tickSize,
-                                    double labelSize, const PanelAxes& cell) {
-    fig_.part = isX ? "axis x2" : "axis y2";
+void AxisDrawer::drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, bool isX, const std::string& label,
+                                   double tickSize, double labelSize, bool texts) const {
+    fig.part = isX ? "axis x2" : "axis y2";
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
     TextStyle tick = axisText(tickSize, "GraphValueText");
     TextStyle title = axisText(labelSize, "GraphLabelText");
-    const bool texts = axisTexts(cell, isX, true);
     if (isX) {
-        fig_.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
+        fig.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
         for (const Tick& t : scale.ticks()) {
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
-            fig_.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
-            if (texts) fig_.text(t.position, plot.y - 6, displayText(t.text), tick);
+            fig.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
+            if (texts) fig.text(t.position, plot.y - 6, displayText(t.text), tick);
         }
         // A label longer than the axis wraps, its last line nearest the axis.
         const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.w) : std::vector<std::string>{};
         for (std::size_t k = 0; k < lines.size(); ++k)
-            fig_.text(plot.x + plot.w / 2, plot.y - tickSize - 12 - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
+            fig.text(plot.x + plot.w / 2, plot.y - tickSize - 12 - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
                       lines[k], title);
         return;
     }
     const double x = plot.x + plot.w;
-    fig_.line(x, plot.y, x, plot.y + plot.h, axisPaint);
+    fig.line(x, plot.y, x, plot.y + plot.h, axisPaint);
     tick.anchor = Anchor::Start;
     double widest = 0;
     for (const Tick& t : scale.ticks()) {
         if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
-        fig_.line(x, t.position, x + 4, t.position, axisPaint);
-        if (texts) fig_.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
+        fig.line(x, t.position, x + 4, t.position, axisPaint);
+        if (texts) fig.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
         widest = std::max(widest, textWidth(displayText(t.text), tickSize));
     }
     // Turned to read downwards; a label longer than the axis wraps onto lines side by side,
@@ -347,7 +370,7 @@ void GraphDrawer::drawSecondaryAxis(const Box& plot, const Scale& scale, bool is
     title.rotate = 90;
     const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.h) : std::vector<std::string>{};
     for (std::size_t k = 0; k < lines.size(); ++k)
-        fig_.text(x + 10 + widest + 4 + static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep, plot.y + plot.h / 2,
+        fig.text(x + 10 + widest + 4 + static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep, plot.y + plot.h / 2,
                   lines[k], title);
 }
 

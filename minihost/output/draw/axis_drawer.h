@@ -1,0 +1,92 @@
+// Axes: an axis's options read into its setup, the scale prepared from it, and the axis drawn
+// along the plot area (its line, tick marks and texts, label and grid lines).
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/figure.h"
+
+namespace minihost::output::draw::drawer {
+
+// A list of texts: a list value's items, or a text of blank-separated words and quoted texts
+// (numbers written as numberText writes them).
+std::vector<std::string> tickList(const DrawContext& ctx, const tmpl::Value* v);
+
+// An axis label as shown along an axis `length` long: its lines, wrapped between words (none
+// for an empty label); each line after the first takes kLabelLineStep times the size more room.
+std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
+constexpr double kLabelLineStep = 1.2;
+
+// What an axis's options ask for.
+struct AxisSetup {
+    AxisType type = AxisType::Linear;
+    std::optional<double> viewMin, viewMax;
+    double base = 10;
+    std::vector<std::string> order;
+    std::vector<std::string> display;  // tickDisplayList=: texts shown at the ticks of `order`
+    bool sortAscending = false;
+    bool internalOrder = false;  // sortOrder=_InternalData: the order of the rows
+    std::string label;
+    bool hidden = false;
+    bool reverse = false;
+    bool integer = false;
+    // Grid lines the axis options ask for (griddisplay=on, minorgrid=true), in their look.
+    std::optional<StyleElement> grid, minorGrid;
+    // offsetmin=, offsetmax=: room at the ends in parts of the axis length (none: worked out).
+    std::optional<double> offsetMin, offsetMax;
+    bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
+    ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
+    std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
+    CalendarInterval interval = CalendarInterval::Auto;  // interval=: the step of date ticks
+};
+
+// The setup of a layout's axis ("x", "y", "x2" or "y2"); `categoryWanted`: its plots ask for a
+// discrete axis. `panel`: the panel layout whose prototype `layout` is (null: none), whose row
+// and column axis options the prototype takes.
+AxisSetup axisSetup(const DrawContext& ctx, const tmpl::Statement& layout, const char* axis, bool categoryWanted,
+                    const tmpl::Statement* panel);
+// The axis's tick values, format and category order given to its scale.
+void prepareScale(Scale& scale, const AxisSetup& a);
+// The categories of an axis of type `t` in their order: the tick list first, then as `probe`
+// found them (sorted when asked).
+std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
+
+// Draws axes into a figure. Its own state: the widest tick text of the scales drawn, measured
+// once for all scales sharing their category texts (the cells of a panel page over thousands
+// of categories).
+class AxisDrawer {
+public:
+    // The sides whose tick texts and label are shown (cells of a panel page that share an axis
+    // with others show its texts along the page's edge only).
+    struct Texts {
+        bool x = true, y = true;
+    };
+
+    // Grid lines across the plot area at an axis's ticks (minor ones halfway between).
+    void drawGrid(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) const;
+    // The grid lines and the X and Y axes along the bottom and left of the plot area, their
+    // texts within `box`.
+    void drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax,
+                         const AxisSetup& ay, const std::string& xLabel, const std::string& yLabel, double tickSize,
+                         double labelSize, const Box& box, Texts texts);
+    // The X2 axis along the top of the plot area or the Y2 axis along its right side; `texts`:
+    // whether its tick texts and label are shown.
+    void drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, bool isX, const std::string& label,
+                           double tickSize, double labelSize, bool texts) const;
+
+private:
+    // The widest tick text of a scale as drawn at `size`.
+    double widestTick(const Scale& scale, double size);
+    struct TickWidth {
+        std::shared_ptr<const void> source;
+        double size = 0, widest = 0;
+    };
+    std::vector<TickWidth> tickWidths_;
+};
+
+}  // namespace minihost::output::draw::drawer
