@@ -1,5 +1,8 @@
-// The drawer of one graph: resolves a template's statements into a figure. One class whose
-// members are defined by element across the drawer_*.cpp units beside graph_drawer.cpp.
+// The drawer of one graph: resolves a template's statements into a figure. GraphDrawer composes
+// the drawer's parts (page texts, legends, overlays, panel pages, axes, table strips, insets and
+// annotations) into the page: its own members, in graph_drawer.cpp and the drawer_*.cpp units
+// beside it, lay out the page and its layouts' cells and give the parts what they read of the
+// graph (the plots skipped, the legends' sources).
 #pragma once
 #include <functional>
 #include <memory>

@@ -1,3 +1,5 @@
+#include "minihost/output/draw/panel_drawer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <unordered_map>
 
 #include "minihost/output/draw/panel_cells.h"
-#include "minihost/output/draw/panel_drawer.h"
 #include "minihost/output/draw/text_fit.h"
 #include "minihost/output/draw/text_look.h"
 
