@@ -19,8 +19,8 @@ using tmpl::Statement;
 using tmpl::Value;
 
 void PanelDrawer::draw(const Statement& layout, const Box& box, const json* panels) {
-    panelLayout_ = &layout;
     if (!panels || !panels->is_object()) return;
+    panelLayout_ = &layout;
     std::vector<int> cols;
     std::vector<std::string> names;
     for (const json& v : panels->value("classVars", json::array())) {
