@@ -402,12 +402,12 @@ std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
 // The values of a character column as read: side by side without their trailing blanks, with
 // each one's byte count (a value is at most kMaxCharacterLength bytes: two bytes hold it).
 struct CharBuilder {
-    LargeVector<char> bytes;
-    LargeVector<uint16_t> sizes;
+    UnclearedVector<char> bytes;
+    UnclearedVector<uint16_t> sizes;
     size_t longest = 0;
 
     void add(std::string_view stored) {
-        bytes.insert(bytes.end(), stored.begin(), stored.end());
+        appendValues(bytes, stored.data(), stored.size());
         sizes.push_back(static_cast<uint16_t>(stored.size()));
         longest = std::max(longest, stored.size());
     }
@@ -837,18 +837,18 @@ private:
             if (values > 0 && numbers.capacity() != wanted) {
                 NumberValues exact;
                 exact.reserve(wanted);
-                exact.assign(numbers.begin(), numbers.end());
+                appendValues(exact, numbers.data(), numbers.size());
                 numbers.swap(exact);
             }
             CharBuilder& cb = chars[c];
-            cb.bytes.reserve(bytes);
-            cb.sizes.reserve(texts);
+            reserveValues(cb.bytes, bytes);
+            reserveValues(cb.sizes, texts);
             for (PlainPiece& piece : pieces) {
-                numbers.insert(numbers.end(), piece.numbers[c].begin(), piece.numbers[c].end());
+                appendValues(numbers, piece.numbers[c].data(), piece.numbers[c].size());
                 NumberValues().swap(piece.numbers[c]);
                 CharBuilder& from = piece.chars[c];
-                cb.bytes.insert(cb.bytes.end(), from.bytes.begin(), from.bytes.end());
-                cb.sizes.insert(cb.sizes.end(), from.sizes.begin(), from.sizes.end());
+                appendValues(cb.bytes, from.bytes.data(), from.bytes.size());
+                appendValues(cb.sizes, from.sizes.data(), from.sizes.size());
                 cb.longest = std::max(cb.longest, from.longest);
                 from = CharBuilder();
             }

@@ -350,7 +350,7 @@ int32_t Manager::renderPages(Cells& cells) {
                               });
         };
         if (samePlaces() && t->bytes().size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
-            rows.insert(rows.end(), t->bytes().begin(), t->bytes().begin() + t->rows * t->rowLength);
+            data::appendValues(rows, t->bytes().data(), static_cast<std::size_t>(t->rows * t->rowLength));
             at += t->rows;
             continue;
         }
