@@ -104,6 +104,17 @@ void appendValues(UnclearedVector<T>& to, const T* from, std::size_t n) {
     std::memcpy(to.data() + at, from, n * sizeof(T));
 }
 
+// Gives back the room beyond the values held, which are copied by one copy of their bytes (the
+// vector's own shrink_to_fit copies value by value, as above).
+template <class T>
+void shrinkValues(UnclearedVector<T>& values) {
+    if (values.capacity() == values.size()) return;
+    UnclearedVector<T> exact;
+    reserveValues(exact, values.size());
+    appendValues(exact, values.data(), values.size());
+    values.swap(exact);
+}
+
 // A buffer of `n` values of a trivial type, not cleared, released with its owner.
 struct LargeBufferFree {
     void operator()(void* buffer) const noexcept { freeLargeBuffer(buffer); }

@@ -125,6 +125,16 @@ TEST(LargeBuffers, AppendedValuesKeepTheirOrderAcrossGrowth) {
     EXPECT_EQ(sizes.back(), 9);
     appendValues(sizes, more, 0);
     EXPECT_EQ(sizes.size(), 1003u);
+
+    // Room made for rows that never came is given back; the rows stay.
+    minihost::data::shrinkValues(sizes);
+    EXPECT_EQ(sizes.capacity(), 1003u);
+    EXPECT_EQ(sizes[999], 999);
+    EXPECT_EQ(sizes.back(), 9);
+    minihost::data::UnclearedVector<char> none;
+    reserveValues(none, 100);
+    minihost::data::shrinkValues(none);
+    EXPECT_EQ(none.capacity(), 0u);
 }
 
 // Parts run side by side may read a column only when reading it loads nothing: a deferred
