@@ -414,6 +414,10 @@ struct CharBuilder {
 };
 static_assert(kMaxCharacterLength <= UINT16_MAX);
 
+// The size of the processor's cache line (or a multiple of it): what threads write often is
+// kept that far apart.
+constexpr size_t kCacheLine = 128;
+
 struct PassResult {
     std::vector<int> flipped;  // columns found to be character after numeric rows
 };
@@ -647,8 +651,10 @@ private:
         return result;
     }
 
-    // What one thread makes of a run of whole lines of a plain file.
-    struct PlainPiece {
+    // What one thread makes of a run of whole lines of a plain file. Each piece keeps a cache
+    // line of its own: the pieces lie side by side, and a thread counting its rows in a line it
+    // shares with the next piece's column pointers slows both threads down at every value.
+    struct alignas(kCacheLine) PlainPiece {
         std::vector<NumberValues> numbers;  // per column (converted numeric ones)
         std::vector<CharBuilder> chars;     // per column
         size_t rows = 0;
