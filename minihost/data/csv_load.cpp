@@ -402,17 +402,21 @@ std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
 // The values of a character column as read: side by side without their trailing blanks, with
 // each one's byte count (a value is at most kMaxCharacterLength bytes: two bytes hold it).
 struct CharBuilder {
-    LargeVector<char> bytes;
-    LargeVector<uint16_t> sizes;
+    UnclearedVector<char> bytes;
+    UnclearedVector<uint16_t> sizes;
     size_t longest = 0;
 
     void add(std::string_view stored) {
-        bytes.insert(bytes.end(), stored.begin(), stored.end());
+        appendValues(bytes, stored.data(), stored.size());
         sizes.push_back(static_cast<uint16_t>(stored.size()));
         longest = std::max(longest, stored.size());
     }
 };
 static_assert(kMaxCharacterLength <= UINT16_MAX);
+
+// The size of the processor's cache line (or a multiple of it): what threads write often is
+// kept that far apart.
+constexpr size_t kCacheLine = 128;
 
 struct PassResult {
     std::vector<int> flipped;  // columns found to be character after numeric rows
@@ -647,8 +651,10 @@ private:
         return result;
     }
 
-    // What one thread makes of a run of whole lines of a plain file.
-    struct PlainPiece {
+    // What one thread makes of a run of whole lines of a plain file. Each piece keeps a cache
+    // line of its own: the pieces lie side by side, and a thread counting its rows in a line it
+    // shares with the next piece's column pointers slows both threads down at every value.
+    struct alignas(kCacheLine) PlainPiece {
         std::vector<NumberValues> numbers;  // per column (converted numeric ones)
         std::vector<CharBuilder> chars;     // per column
         size_t rows = 0;
@@ -837,18 +843,18 @@ private:
             if (values > 0 && numbers.capacity() != wanted) {
                 NumberValues exact;
                 exact.reserve(wanted);
-                exact.assign(numbers.begin(), numbers.end());
+                appendValues(exact, numbers.data(), numbers.size());
                 numbers.swap(exact);
             }
             CharBuilder& cb = chars[c];
-            cb.bytes.reserve(bytes);
-            cb.sizes.reserve(texts);
+            reserveValues(cb.bytes, bytes);
+            reserveValues(cb.sizes, texts);
             for (PlainPiece& piece : pieces) {
-                numbers.insert(numbers.end(), piece.numbers[c].begin(), piece.numbers[c].end());
+                appendValues(numbers, piece.numbers[c].data(), piece.numbers[c].size());
                 NumberValues().swap(piece.numbers[c]);
                 CharBuilder& from = piece.chars[c];
-                cb.bytes.insert(cb.bytes.end(), from.bytes.begin(), from.bytes.end());
-                cb.sizes.insert(cb.sizes.end(), from.sizes.begin(), from.sizes.end());
+                appendValues(cb.bytes, from.bytes.data(), from.bytes.size());
+                appendValues(cb.sizes, from.sizes.data(), from.sizes.size());
                 cb.longest = std::max(cb.longest, from.longest);
                 from = CharBuilder();
             }

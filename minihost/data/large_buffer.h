@@ -5,8 +5,11 @@
 // most of what touching fresh memory costs. A smaller buffer is plain malloc. Every other
 // allocation of the process keeps the library's own allocator.
 #pragma once
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -71,6 +74,46 @@ using LargeVector = std::vector<T, LargeBufferAllocator<T>>;
 // A growing buffer whose values made by resize are left unset until written.
 template <class T>
 using UnclearedVector = std::vector<T, UnclearedBufferAllocator<T>>;
+
+// Room for `n` values in all, the values held copied over by one copy of their bytes. Under an
+// allocator other than the standard one, the vector's own growth (reserve, insert, copy) moves
+// value by value: a loop over every byte of all the values held.
+template <class T>
+void reserveValues(UnclearedVector<T>& to, std::size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n <= to.capacity()) return;
+    const std::size_t held = to.size();
+    UnclearedVector<T> grown;
+    grown.reserve(n);
+    grown.resize(held);  // left unset: the values held are copied over it
+    if (held > 0) std::memcpy(grown.data(), to.data(), held * sizeof(T));
+    to.swap(grown);
+}
+
+// Appends the n values at `from` (which must not lie in `to`) to `to` by one copy of their bytes
+// (the vector's own insert copies value by value, as above: a loop over every byte of each row
+// or text appended). Room grows by doubling, as the vector's would.
+template <class T>
+void appendValues(UnclearedVector<T>& to, const T* from, std::size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n == 0) return;
+    const std::size_t at = to.size();
+    if (n > to.max_size() - at) throw std::length_error("appendValues: too many values");
+    if (to.capacity() - at < n) reserveValues(to, std::max(at + n, std::min(to.max_size(), 2 * to.capacity())));
+    to.resize(at + n);  // left unset: the values appended are copied over it
+    std::memcpy(to.data() + at, from, n * sizeof(T));
+}
+
+// Gives back the room beyond the values held, which are copied by one copy of their bytes (the
+// vector's own shrink_to_fit copies value by value, as above).
+template <class T>
+void shrinkValues(UnclearedVector<T>& values) {
+    if (values.capacity() == values.size()) return;
+    UnclearedVector<T> exact;
+    reserveValues(exact, values.size());
+    appendValues(exact, values.data(), values.size());
+    values.swap(exact);
+}
 
 // A buffer of `n` values of a trivial type, not cleared, released with its owner.
 struct LargeBufferFree {

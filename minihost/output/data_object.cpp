@@ -279,7 +279,7 @@ void takeMatchedRows(PendingOutput& out) {
     out.rowCount = 0;
     out.makeRoom(same->rowLength, matched + 1 + data::rowsLeftToRead());
     out.rowRuns.push_back(PendingOutput::RowRun{0, 0, same->rowLength});
-    out.rowBytes.insert(out.rowBytes.end(), same->row(0), same->row(0) + matched * same->rowLength);
+    data::appendValues(out.rowBytes, same->row(0), static_cast<std::size_t>(matched * same->rowLength));
     out.rowCount = matched;
 }
 

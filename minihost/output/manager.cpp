@@ -113,7 +113,7 @@ std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
         RowBytes& rows = t->changeBytes();
         rows = std::move(out.rowBytes);
         rows.resize(static_cast<std::size_t>(t->rows * t->rowLength));
-        if (rows.capacity() / 2 > rows.size()) rows.shrink_to_fit();  // room made for rows that never came
+        if (rows.capacity() / 2 > rows.size()) data::shrinkValues(rows);  // room made for rows that never came
         out.rowBytes = {};
         out.rowRuns.clear();
         return t;
@@ -350,7 +350,7 @@ int32_t Manager::renderPages(Cells& cells) {
                               });
         };
         if (samePlaces() && t->bytes().size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
-            rows.insert(rows.end(), t->bytes().begin(), t->bytes().begin() + t->rows * t->rowLength);
+            data::appendValues(rows, t->bytes().data(), static_cast<std::size_t>(t->rows * t->rowLength));
             at += t->rows;
             continue;
         }

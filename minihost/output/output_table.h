@@ -123,7 +123,8 @@ private:
     std::unique_ptr<Store> store_;
 };
 
-using RowBytes = data::LargeVector<char>;
+// Rows of a table (values made by resize are unset: every resize gives the value to fill with).
+using RowBytes = data::UnclearedVector<char>;
 
 // One table: rows of rowLength bytes, each column's value at its offset. Columns, row length and
 // row count are set while the table is made; its rows change only through the members below,

@@ -49,7 +49,7 @@ struct PendingOutput {
         std::size_t firstByte = 0;
         int32_t length = 0;
     };
-    data::LargeVector<char> rowBytes;
+    data::UnclearedVector<char> rowBytes;
     // Where rowBytes (its buffer at residentBase) has been made resident up to, ahead of the
     // rows appended.
     const char* residentBase = nullptr;
@@ -79,7 +79,7 @@ struct PendingOutput {
         if (rowRuns.empty() || rowRuns.back().length != length)
             rowRuns.push_back(RowRun{rowCount, rowBytes.size(), length});
         if (rowBytes.capacity() - rowBytes.size() < static_cast<std::size_t>(length)) resident.wait();  // about to move
-        rowBytes.insert(rowBytes.end(), bytes, bytes + length);
+        data::appendValues(rowBytes, bytes, static_cast<std::size_t>(length));
         ++rowCount;
     }
     // Calls f(row number, row bytes, row length) for every row, in order.

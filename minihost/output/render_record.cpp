@@ -1192,7 +1192,9 @@ RowLoan fillRows(const RenderRequest& request, const OutputTable* computed, Outp
         if (intermediate) return {};  // an intermediate render's table keeps them
         return RowLoan(request.ownedData.get(), &table);
     }
-    table.changeBytes() = data.bytes();
+    RowBytes& rows = table.changeBytes();
+    rows.clear();
+    data::appendValues(rows, data.bytes().data(), data.bytes().size());
     return {};
 }
 

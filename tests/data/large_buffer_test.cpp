@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -75,7 +76,7 @@ TEST(LargeBuffers, SmallBuffersArePlainAndImpossibleSizesFail) {
 }
 
 // The big buffers of a data set take the allocator: a column of a million values, a row order,
-// the codes of a column's rows, and the rows an output captures (LargeVector).
+// the codes of a column's rows, and a clearing buffer (LargeVector).
 TEST(LargeBuffers, ColumnValuesRowOrdersAndCodesTakeTheHugePagePath) {
     minihost::data::NumberValues numbers(std::size_t{1} << 20);
     EXPECT_TRUE(onHugePageBoundary(numbers.data()));
@@ -88,6 +89,52 @@ TEST(LargeBuffers, ColumnValuesRowOrdersAndCodesTakeTheHugePagePath) {
     EXPECT_EQ(rows[kLargeBufferFrom], 0) << "a clearing buffer clears what resize makes";
     minihost::data::TextValues small(100);
     EXPECT_FALSE(small.empty());
+}
+
+// Values appended by one copy of their bytes: pieces of every size, across the buffer's growth
+// into the huge-page path, keep their order and contents, as do the values held when room is
+// made ahead; nothing appended leaves the buffer as it was.
+TEST(LargeBuffers, AppendedValuesKeepTheirOrderAcrossGrowth) {
+    using minihost::data::appendValues;
+    using minihost::data::reserveValues;
+    minihost::data::UnclearedVector<char> bytes;
+    std::string expected;
+    std::string piece;
+    for (std::size_t k = 0; expected.size() <= 2 * kLargeBufferFrom; ++k) {
+        piece.assign(k % 37 == 0 ? 0 : 1 + (k * 7919) % 3000, static_cast<char>('a' + k % 26));
+        appendValues(bytes, piece.data(), piece.size());
+        expected += piece;
+    }
+    ASSERT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()));
+    EXPECT_TRUE(onHugePageBoundary(bytes.data()));
+    EXPECT_GE(bytes.capacity(), bytes.size());
+
+    minihost::data::UnclearedVector<uint16_t> sizes;
+    for (uint16_t v = 0; v < 1000; ++v) sizes.push_back(v);
+    reserveValues(sizes, std::size_t{4} << 20);
+    ASSERT_EQ(sizes.size(), 1000u);
+    EXPECT_GE(sizes.capacity(), std::size_t{4} << 20);
+    for (uint16_t v = 0; v < 1000; ++v) ASSERT_EQ(sizes[v], v);
+    const uint16_t* room = sizes.data();
+    reserveValues(sizes, 10);  // room enough already: nothing moves
+    EXPECT_EQ(sizes.data(), room);
+    const uint16_t more[] = {7, 8, 9};
+    appendValues(sizes, more, 3);
+    EXPECT_EQ(sizes.data(), room) << "appending within the room made moves nothing";
+    EXPECT_EQ(sizes.back(), 9);
+    appendValues(sizes, more, 0);
+    EXPECT_EQ(sizes.size(), 1003u);
+
+    // Room made for rows that never came is given back; the rows stay.
+    minihost::data::shrinkValues(sizes);
+    EXPECT_EQ(sizes.capacity(), 1003u);
+    EXPECT_EQ(sizes[999], 999);
+    EXPECT_EQ(sizes.back(), 9);
+    minihost::data::UnclearedVector<char> none;
+    reserveValues(none, 100);
+    minihost::data::shrinkValues(none);
+    EXPECT_EQ(none.capacity(), 0u);
 }
 
 // Parts run side by side may read a column only when reading it loads nothing: a deferred
