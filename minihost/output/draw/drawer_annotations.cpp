@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/annotation_drawer.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/drawer_names.h"
 
 namespace minihost::output::draw::drawer {
 

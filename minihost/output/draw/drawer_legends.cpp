@@ -5,7 +5,10 @@
 #include "minihost/output/draw/legend_drawer.h"
 #include "minihost/output/draw/auto_align.h"
 #include "minihost/output/draw/colour_response.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/drawer_names.h"
+#include "minihost/output/draw/text_fit.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -448,19 +451,6 @@ LegendDrawer::LegendLayout LegendDrawer::legendGrid(const std::vector<LegendEntr
     lay.height = 8;
     for (const auto& row : lay.rows) lay.height += rowHeight(lay, row);
     return lay;
-}
-
-// What the legends need of the drawer: the entries of a plot as the drawer draws it (none for
-// a plot it skips), and the layout a statement stands in.
-LegendDrawer::Sources GraphDrawer::legendSources() {
-    LegendDrawer::Sources sources;
-    sources.plotEntries = [this](const Statement& plot,
-                                 const std::vector<const Statement*>& all) -> std::optional<std::vector<LegendEntry>> {
-        if (skipped(plot)) return std::nullopt;
-        return plotShapes(ctx_, plot, {}, plotRank(plot), cycles(plot), all).legend;
-    };
-    sources.parentOf = [this](const Statement& s) { return parentLayout(s); };
-    return sources;
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -2,7 +2,8 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/not_drawn.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/drawer_names.h"
 
 namespace minihost::output::draw::drawer {
 

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/shape_drawer.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/drawer_names.h"
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/output/draw/fill_pattern.h"
 

@@ -154,6 +154,19 @@ std::size_t GraphDrawer::plotRank(const Statement& plot) const {
     return 0;
 }
 
+// What the legends need of the drawer: the entries of a plot as the drawer draws it (none for
+// a plot it skips), and the layout a statement stands in.
+LegendDrawer::Sources GraphDrawer::legendSources() {
+    LegendDrawer::Sources sources;
+    sources.plotEntries = [this](const Statement& plot,
+                                 const std::vector<const Statement*>& all) -> std::optional<std::vector<LegendEntry>> {
+        if (skipped(plot)) return std::nullopt;
+        return plotShapes(ctx_, plot, {}, plotRank(plot), cycles(plot), all).legend;
+    };
+    sources.parentOf = [this](const Statement& s) { return parentLayout(s); };
+    return sources;
+}
+
 }  // namespace drawer
 
 namespace {

@@ -18,6 +18,7 @@
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/drawer_names.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/inset_drawer.h"
@@ -33,14 +34,6 @@
 #include "minihost/output/draw/text_fit.h"
 
 namespace minihost::output::draw::drawer {
-
-// Names every unit of the drawer uses.
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
 
 class GraphDrawer {
     using Keyword = tmpl::Keyword;

@@ -6,17 +6,12 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "minihost/output/draw/drawer_names.h"
 #include "minihost/output/draw/panel_cells.h"
 #include "minihost/output/draw/text_fit.h"
 #include "minihost/output/draw/text_look.h"
 
 namespace minihost::output::draw::drawer {
-
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
 
 void PanelDrawer::draw(const Statement& layout, const Box& box, const json* panels) {
     if (!panels || !panels->is_object()) return;

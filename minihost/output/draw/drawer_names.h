@@ -1,0 +1,17 @@
+// Names the units of the drawer write unqualified: the template's statements and values, and
+// JSON for the render record.
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include "minihost/output/template_compiler.h"
+
+namespace minihost::output::draw::drawer {
+
+using nlohmann::json;
+using tmpl::Keyword;
+using tmpl::LayoutKind;
+using tmpl::Statement;
+using tmpl::Value;
+using tmpl::ValueKind;
+
+}  // namespace minihost::output::draw::drawer
