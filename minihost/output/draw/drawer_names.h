@@ -5,7 +5,8 @@
 
 #include "minihost/output/template_compiler.h"
 
-namespace minihost::output::draw::drawer {
+// Declared in the drawing namespace, so that the drawer's own namespace within it sees them too.
+namespace minihost::output::draw {
 
 using nlohmann::json;
 using tmpl::Keyword;
@@ -14,4 +15,4 @@ using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
 
-}  // namespace minihost::output::draw::drawer
+}  // namespace minihost::output::draw

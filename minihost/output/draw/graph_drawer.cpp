@@ -15,14 +15,6 @@
 #include "minihost/output/draw/figure.h"
 
 namespace minihost::output::draw {
-
-using nlohmann::json;
-using tmpl::Keyword;
-using tmpl::LayoutKind;
-using tmpl::Statement;
-using tmpl::Value;
-using tmpl::ValueKind;
-
 namespace drawer {
 
 // ---------------------------------------------------------------- the drawing
