@@ -25,6 +25,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
+#include "tests/draw/figure_check.h"
 
 namespace {
 
@@ -89,26 +90,12 @@ Drawn runProgram(const std::string& program) {
     Drawn run;
     draw::setFigureObserver([&](const draw::Figure& f) {
         Graph g;
-        for (const Op& op : f.ops) {
-            if (op.kind == Op::Lines) {
+        g.ops = draw_tests::opsWithMarkers(f);
+        for (const Op& op : f.ops)
+            if (op.kind == Op::Lines)
                 draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
                     for (const draw::Point& p : pts) g.linePoints.emplace_back(op.part, p);
                 });
-                continue;
-            }
-            if (op.kind != Op::Markers) {
-                g.ops.push_back(op);
-                continue;
-            }
-            const draw::MarkerLayer& layer = f.layers[op.layer];
-            draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
-                Op one = op;
-                one.kind = Op::Marker;
-                one.points = {{m.x, m.y}};
-                one.marker = layer.styles[m.style];
-                g.ops.push_back(std::move(one));
-            });
-        }
         run.graphs.push_back(std::move(g));
     });
     minihost::output::registerOutputClasses();
