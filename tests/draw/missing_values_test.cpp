@@ -132,7 +132,9 @@ Graph runOne(const std::string& program) {
 std::string chart(bool panel, const std::string& kind, const std::string& category, bool missing,
                   const std::string& more = "") {
     const bool box = kind == "vbox" || kind == "hbox";
-    std::string statement = box ? kind + " V / category=" + category : kind + " " + category + " / response=V";
+    std::string statement = box                   ? kind + " V / category=" + category
+                            : kind == "waterfall" ? kind + " category=" + category + " response=V /"
+                                                  : kind + " " + category + " / response=V";
     if (missing) statement += " missing";
     statement += more;
     return panel ? "proc qvpanel data=miss; panelby P / columns=2; " + statement + "; run;"
@@ -196,6 +198,9 @@ std::vector<CategoryCase> categoryCases() {
                 out.push_back({panel, kind, "Cat", missing, missing ? kCharSlotsMissing : kCharSlots});
                 out.push_back({panel, kind, "N", missing, missing ? kNumSlotsMissing : kNumSlots});
             }
+    // Waterfall bars in the order of the data.
+    out.push_back({false, "waterfall", "Cat", false, {"Delta", "Alpha", "Bravo"}});
+    out.push_back({false, "waterfall", "Cat", true, {"Delta", "Alpha", ".", "Bravo"}});
     return out;
 }
 
