@@ -114,15 +114,18 @@ protected:
     // Whether an option asking for labels is on (a type other than none, or true).
     bool labelsAsked(const char* typeOption, const char* flagOption) const;
 
-    // The distinct texts of a column (ids, classes) in the order they first appear over every
-    // row, or the rows taken; blank texts are none.
+    // The distinct texts of a column in the order they first appear over every row, or the rows
+    // taken; a blank text (with `blanks`) and a missing number (with `missingNumbers`) as the
+    // empty text.
+    std::vector<std::string> distinctTexts(int col, bool useMask, bool blanks, bool missingNumbers) const;
+    // The distinct texts of a column (ids, classes): blank texts are none.
     std::vector<std::string> groups(int col, bool useMask) const;
     // The groups of the plot's group column `col` over every row, or the rows taken: the
     // missing value is a group unless includeMissingGroup=false leaves its rows out; in the
     // order of the attribute map that cycles their looks, else as they first appear.
     GroupKeys groupKeys(int col, bool useMask = false) const;
     // The rows of `rows` group by group, in the order of `keys` (one bucket holding them all
-    // without a group column); a row of no group (left out) is in none.
+    // without a group column `gc`); a row of no group (left out) is in none.
     std::vector<std::vector<int64_t>> rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const;
     // The look of a group of `keys` (the base look without groups): its place's data look, the
     // colours `attrs` lists, then the look its attribute map gives it.

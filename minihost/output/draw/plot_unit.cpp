@@ -84,33 +84,48 @@ std::string PlotUnit::legendLabel() const {
 
 bool PlotUnit::horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
 
-// Group order (first appearance) of a column over the rows taken; blank texts are no group.
-std::vector<std::string> PlotUnit::groups(int col, bool useMask) const {
+std::vector<std::string> PlotUnit::distinctTexts(int col, bool useMask, bool blanks, bool missingNumbers) const {
     if (col < 0) return {};
+    std::vector<std::string> texts;
     if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
-        if (!useMask || mask.every()) return index->texts;
+        if (!useMask || mask.every()) {
+            texts = index->texts;
+            if (blanks && index->firstEmpty >= 0)
+                texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(std::min(index->emptyPlace, texts.size())), std::string());
+            return texts;
+        }
         // The texts of the rows taken, in the order they first appear.
-        std::vector<std::string> keys;
         std::vector<bool> seen(index->texts.size(), false);
+        bool blankSeen = !blanks;
         for (const int64_t r : taken(static_cast<int64_t>(index->rowText.size()))) {
             const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
-            if (k == DrawContext::TextColumnIndex::kNoText || seen[k]) continue;
+            if (k == DrawContext::TextColumnIndex::kNoText) {
+                if (!blankSeen) texts.emplace_back();
+                blankSeen = true;
+                continue;
+            }
+            if (seen[k]) continue;
             seen[k] = true;
-            keys.push_back(index->texts[k]);
+            texts.push_back(index->texts[k]);
         }
-        return keys;
+        return texts;
     }
     TextIndex keys;
     for (const int64_t r : (useMask ? mask : RowSet::all()).within(0, ctx.rowsOf(col))) {
         if (auto view = ctx.textView(col, r)) {
-            if (!view->empty()) keys.add(*view);
+            if (!view->empty() || blanks) keys.add(*view);
             continue;
         }
-        if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
+        if (ctx.cellMissing(col, r)) {
+            if (ctx.numericColumn(col) ? missingNumbers : blanks) keys.add(std::string_view());
+            continue;
+        }
         keys.add(ctx.cellText(col, r));
     }
     return keys.texts();
 }
+
+std::vector<std::string> PlotUnit::groups(int col, bool useMask) const { return distinctTexts(col, useMask, false, true); }
 
 GroupKeys::GroupKeys(std::vector<std::string> texts, std::vector<std::size_t> cyclePlaces)
     : texts_(std::move(texts)), cycle_(std::move(cyclePlaces)) {
@@ -133,43 +148,7 @@ const char* groupRole(const Statement& s) { return s.option("group") || !s.optio
 GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
     if (col < 0) return {};
     const bool withMissing = upperText(ctx.word(s.option("includemissinggroup"))) != "FALSE";
-    std::vector<std::string> texts;
-    if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
-        if (!useMask || mask.every()) {
-            texts = index->texts;
-            if (withMissing && index->firstEmpty >= 0)
-                texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(std::min(index->emptyPlace, texts.size())), std::string());
-        } else {
-            // The texts of the rows taken, in the order they first appear.
-            std::vector<bool> seen(index->texts.size(), false);
-            bool missingSeen = !withMissing;
-            for (const int64_t r : taken(static_cast<int64_t>(index->rowText.size()))) {
-                const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
-                if (k == DrawContext::TextColumnIndex::kNoText) {
-                    if (!missingSeen) texts.emplace_back();
-                    missingSeen = true;
-                    continue;
-                }
-                if (seen[k]) continue;
-                seen[k] = true;
-                texts.push_back(index->texts[k]);
-            }
-        }
-    } else {
-        TextIndex keys;
-        for (const int64_t r : (useMask ? mask : RowSet::all()).within(0, ctx.rowsOf(col))) {
-            if (auto view = ctx.textView(col, r)) {
-                if (!view->empty() || withMissing) keys.add(*view);
-                continue;
-            }
-            if (ctx.cellMissing(col, r)) {
-                if (withMissing) keys.add(std::string_view());
-                continue;
-            }
-            keys.add(ctx.cellText(col, r));
-        }
-        texts = keys.texts();
-    }
+    std::vector<std::string> texts = distinctTexts(col, useMask, withMissing, withMissing);
     // An attribute map cycling the data looks over its entries: its values in its order, each
     // in its entry's look; values it does not list follow in their own order.
     const char* role = groupRole(s);
@@ -195,7 +174,7 @@ GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
 std::vector<std::vector<int64_t>> PlotUnit::rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const {
     std::vector<std::vector<int64_t>> out(std::max<std::size_t>(keys.size(), 1));
     for (const int64_t r : rows) {
-        if (gc < 0 || keys.empty()) {
+        if (gc < 0) {
             out[0].push_back(r);
             continue;
         }
