@@ -117,7 +117,8 @@ std::vector<std::string> PlotUnit::distinctTexts(int col, bool useMask, bool bla
             continue;
         }
         if (ctx.cellMissing(col, r)) {
-            if (ctx.numericColumn(col) ? missingNumbers : blanks) keys.add(std::string_view());
+            // The empty text as a view of a real (empty) string: its bytes are copied.
+            if (ctx.numericColumn(col) ? missingNumbers : blanks) keys.add(std::string_view(""));
             continue;
         }
         keys.add(ctx.cellText(col, r));
