@@ -62,7 +62,9 @@ Drawn runOne(const std::string& program, const std::string& format = "png") {
             draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
                 d.markers.push_back({m.x, m.y});
                 d.markerParts.push_back(op.part);
-                if (layer.labelColumn >= 0) d.labels.push_back({{m.x, m.y}, draw::markerLabel(layer, m.x, m.y, m.row)});
+            });
+            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker& m, const draw::FigureOp& label) {
+                d.labels.push_back({{m.x, m.y}, label});
             });
         }
         drawn.push_back(std::move(d));

@@ -181,9 +181,12 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                 TextStyle st = look.label;
                 st.anchor = atEnd ? Anchor::Start : Anchor::End;
                 const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
-                // On the first line of its row.
-                if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
-                for (std::size_t k = 0; k < classes.size(); ++k)
+                // On the first line of its row. A table of one class here (the class a panel
+                // cell holds) is named by its own label: beside the cells of a page's row, which
+                // hold other classes, the class would name the wrong one, and the tables of the
+                // margin would all read alike.
+                if (classes.size() <= 1) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+                for (std::size_t k = 0; classes.size() > 1 && k < classes.size(); ++k)
                     fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
             }
         }
