@@ -362,8 +362,13 @@ TEST(PlotMarks, DataLabelsStandBesideTheirMarkersWhereThePositionSays) {
     // Without a position: above the marker, centred.
     const Drawn d = runOne("proc qvplot data=marks; scatter x=x y=y / datalabel=lbl; run;");
     ASSERT_FALSE(d.labels.empty());
+    // (A label at the plot area's left or right edge is moved in along it, whole.)
+    const auto clip = std::find_if(d.ops.begin(), d.ops.end(), [](const draw::FigureOp& op) { return op.kind == draw::FigureOp::ClipBegin; });
+    ASSERT_NE(clip, d.ops.end());
     for (const auto& [marker, label] : d.labels) {
         EXPECT_LT(label.points[0].y, marker.y);
+        const draw::TextBox box = draw::textBox(label.points[0].x, label.points[0].y, label.text, label.textStyle);
+        if (std::fabs(box.x - clip->points[0].x) < 0.6 || std::fabs(box.x + box.w - clip->points[0].x - clip->points[1].x) < 0.6) continue;
         EXPECT_EQ(label.points[0].x, marker.x);
     }
 }

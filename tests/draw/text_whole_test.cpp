@@ -136,6 +136,35 @@ TEST(TextsWhole, TickTextsOfEveryPanelColumnAreWhole) {
     for (const std::string& t : d.textsOf("axis x")) EXPECT_EQ(t.find("\u2026"), std::string::npos) << t;
 }
 
+// The labels of needles below their base stand under the needle's end, on its side of the base.
+TEST(TextsWhole, LabelsOfNegativeNeedlesStandUnderTheirEnds) {
+    std::vector<draw::FigureOp> texts;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        for (const draw::FigureOp& op : f.ops)
+            if (op.kind == draw::FigureOp::Text) texts.push_back(op);
+    });
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_needles_" + std::to_string(::getpid()));
+    {
+        minihost::Runner runner;
+        draw_tests::prepareRunner(runner, out);
+        runner.run("proc qvplot data=t50needles; needle x=x y=y / datalabel=y; run;");
+    }
+    draw::setFigureObserver({});
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    const auto find = [&](const std::string& part, const std::string& text) {
+        for (const draw::FigureOp& op : texts)
+            if (op.part.rfind(part, 0) == 0 && op.text == text) return op.points[0].y;
+        ADD_FAILURE() << part << " " << text;
+        return 0.0;
+    };
+    const double zero = find("axis y", "0");
+    EXPECT_GT(find("plot NEEDLE", "-3"), zero + 8);
+    EXPECT_GT(find("plot NEEDLE", "-6"), find("plot NEEDLE", "-3") + 8);
+    EXPECT_LT(find("plot NEEDLE", "4"), zero - 8);
+}
+
 // Lattice strips and headers of three class values tell every cell apart: no two alike, none
 // shortened, none below the readable size.
 TEST(TextsWhole, HeadersTellTheirCellsApart) {
