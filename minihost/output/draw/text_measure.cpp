@@ -50,6 +50,9 @@ public:
         // Advances are not fitted to device pixels: a text is as wide at any resolution as
         // it was measured, and the measure needs no surface.
         cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
+        // Glyphs fitted to the pixel grid up and down only: at fractional places across, glyphs
+        // fitted across too would stand unevenly apart.
+        cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_SLIGHT);
         map_ = pango_cairo_font_map_new();
         measure_ = newContext();
         drawing_ = newContext();
