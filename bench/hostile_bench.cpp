@@ -1,9 +1,11 @@
 // bench_hostile: inputs whose size the user sets, which must cost time linear in that size: a
 // CSV of 100,000 columns with and without a sidecar describing every one, and one word of a
-// megabyte fitted to a graph's width. Each should take well under a second. A GROUP= variable
-// holding 100,000 values (an id given by mistake) on a scatter and a series, and a KEYLEGEND
-// naming one plot 100,000 times, drawn end to end as SVG: each in seconds (a group's look and
-// a legend name are found by an index, not by a search of all of them).
+// megabyte fitted to a graph's width, the text check of a figure holding 100,000 axis-table
+// values on two rows, each over its neighbours (target: within a second or two, in memory of the
+// texts, not of their pairs). Each should take well under a second. A GROUP= variable holding
+// 100,000 values (an id given by mistake) on a scatter and a series, and a KEYLEGEND naming one
+// plot 100,000 times, drawn end to end as SVG: each in seconds (a group's look and a legend name
+// are found by an index, not by a search of all of them).
 //
 //   bench_hostile [benchmark options]
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "minihost/data/data_sets.h"
+#include "minihost/output/draw/text_check.h"
 #include "minihost/output/draw/text_fit.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
@@ -64,6 +67,17 @@ void BM_FitMegabyteWord(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(output::draw::drawer::fitText(word, 11, false, 600));
 }
 
+void BM_TextCheck100000Values(benchmark::State& state) {
+    output::draw::Figure f;
+    f.width = 1e6;
+    f.height = 100;
+    f.part = "margin AXISTABLE";
+    output::draw::TextStyle st;
+    st.size = 8;
+    for (int i = 0; i < 100000; ++i) f.text(20 + (i / 2) * 5.0, i % 2 ? 40 : 60, "1234.56", st);
+    for (auto _ : state) benchmark::DoNotOptimize(output::draw::textFaults(f));
+}
+
 // A folder holding gr.csv: `groups` rows, each its own GROUP= value.
 fs::path groupsFolder(int groups) {
     const fs::path p = fs::temp_directory_path() / ("bench_hostile_groups_" + std::to_string(groups));
@@ -109,6 +123,7 @@ void BM_KeylegendManyNames(benchmark::State& state) {
 BENCHMARK(BM_WideCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideCsvWithSidecar)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FitMegabyteWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextCheck100000Values)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ManyGroupsScatter)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyGroupsSeries)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KeylegendManyNames)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
