@@ -373,49 +373,54 @@ TEST(MissingGroups, BarSumsOfTheMissingGroupByHand) {
 
 // UNIFORM=GROUP and ALL: a group value keeps its look in every BY graph of the step, and every
 // legend lists the values in one order (that of the whole data), the missing value among them.
+// QVPANEL keeps group looks across its BY graphs without being asked.
 TEST(UniformGroups, OneLookAndOneLegendOrderAcrossByGraphs) {
-    for (const char* uniform : {"group", "all"})
-        for (const char* statement : {"scatter x=X y=Y / group=G name='p'", "vbar G / response=Y group=G name='p'",
-                                      "series x=X y=Y / group=G name='p'"}) {
-            const std::string program = std::string("proc qvplot data=uniby uniform=") + uniform + "; by B; " + statement +
-                                        "; keylegend 'p'; run;";
-            const Drawn run = runProgram(program);
-            ASSERT_EQ(run.graphs.size(), 3u) << program << run.log;
-            std::map<std::string, std::string> lookOf;  // value -> look, over every graph
-            const std::vector<std::string> order = {"P", "Q", "R", "."};
-            for (const Graph& g : run.graphs) {
-                const std::vector<std::string> legend = g.texts("legend");
-                // The graph's values in the one order.
-                std::vector<std::string> expected;
-                for (const std::string& v : order)
-                    if (std::find(legend.begin(), legend.end(), v) != legend.end()) expected.push_back(v);
-                EXPECT_EQ(legend, expected) << program;
-                // Each entry's swatch: its look.
-                std::vector<std::string> looks;
-                for (const Op& op : g.ops) {
-                    if (op.part != "legend") continue;
-                    char text[64];
-                    if (op.kind == Op::Marker)
-                        std::snprintf(text, sizeof text, "%06X %s", op.marker.color, op.marker.symbol.c_str());
-                    else if (op.kind == Op::Rect && op.paint.fill)
-                        std::snprintf(text, sizeof text, "%06X", op.paint.fillColour);
-                    else if (op.kind == Op::Line)
-                        std::snprintf(text, sizeof text, "%06X", op.paint.strokeColour);
-                    else
-                        continue;
-                    looks.push_back(text);
-                }
-                ASSERT_EQ(looks.size(), legend.size()) << program;
-                for (std::size_t i = 0; i < legend.size(); ++i) {
-                    const auto [known, fresh] = lookOf.try_emplace(legend[i], looks[i]);
-                    EXPECT_EQ(known->second, looks[i]) << program << " value " << legend[i];
-                }
+    std::vector<std::string> programs;
+    for (const char* statement : {"scatter x=X y=Y / group=G name='p'", "vbar G / response=Y group=G name='p'",
+                                  "series x=X y=Y / group=G name='p'"}) {
+        for (const char* uniform : {"group", "all"})
+            programs.push_back(std::string("proc qvplot data=uniby uniform=") + uniform + "; by B; " + statement +
+                               "; keylegend 'p'; run;");
+        programs.push_back(std::string("proc qvpanel data=uniby; by B; panelby B; ") + statement + "; keylegend 'p'; run;");
+    }
+    for (const std::string& program : programs) {
+        const Drawn run = runProgram(program);
+        ASSERT_EQ(run.graphs.size(), 3u) << program << run.log;
+        std::map<std::string, std::string> lookOf;  // value -> look, over every graph
+        const std::vector<std::string> order = {"P", "Q", "R", "."};
+        for (const Graph& g : run.graphs) {
+            const std::vector<std::string> legend = g.texts("legend");
+            // The graph's values in the one order.
+            std::vector<std::string> expected;
+            for (const std::string& v : order)
+                if (std::find(legend.begin(), legend.end(), v) != legend.end()) expected.push_back(v);
+            EXPECT_EQ(legend, expected) << program;
+            // Each entry's swatch: its look.
+            std::vector<std::string> looks;
+            for (const Op& op : g.ops) {
+                if (op.part != "legend") continue;
+                char text[64];
+                if (op.kind == Op::Marker)
+                    std::snprintf(text, sizeof text, "%06X %s", op.marker.color, op.marker.symbol.c_str());
+                else if (op.kind == Op::Rect && op.paint.fill)
+                    std::snprintf(text, sizeof text, "%06X", op.paint.fillColour);
+                else if (op.kind == Op::Line)
+                    std::snprintf(text, sizeof text, "%06X", op.paint.strokeColour);
+                else
+                    continue;
+                looks.push_back(text);
             }
-            // Different values, different looks.
-            std::set<std::string> distinct;
-            for (const auto& [value, look] : lookOf) distinct.insert(look);
-            EXPECT_EQ(distinct.size(), lookOf.size()) << program;
+            ASSERT_EQ(looks.size(), legend.size()) << program;
+            for (std::size_t i = 0; i < legend.size(); ++i) {
+                const auto [known, fresh] = lookOf.try_emplace(legend[i], looks[i]);
+                EXPECT_EQ(known->second, looks[i]) << program << " value " << legend[i];
+            }
         }
+        // Different values, different looks.
+        std::set<std::string> distinct;
+        for (const auto& [value, look] : lookOf) distinct.insert(look);
+        EXPECT_EQ(distinct.size(), lookOf.size()) << program;
+    }
 }
 
 // ---------------------------------------------------------------- panel headers
