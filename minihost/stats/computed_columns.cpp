@@ -426,11 +426,12 @@ BinLayout histogramBins(const PlotContext& plot, double n, double lo, double hi)
         asked = bins.count;
     } else {
         const bool countGiven = nbins && *nbins >= 1 && !isMissing(*nbins);
+        const BinLayout counted = countGiven ? binsOfCount(*nbins, lo, hi) : BinLayout{};
         if (width && *width > 0) bins.width = *width;
-        else if (countGiven) bins.width = hi > lo ? (hi - lo) / std::floor(*nbins) : 1;
+        else if (countGiven) bins.width = counted.width;
         else bins.width = binRule(n, lo, hi).width;
         if (start && !isMissing(*start)) bins.firstMidpoint = *start;
-        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = lo + bins.width / 2;
+        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = counted.firstMidpoint;
         else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
         if (countGiven) {
             asked = std::floor(*nbins);

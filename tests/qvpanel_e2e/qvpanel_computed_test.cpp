@@ -278,10 +278,10 @@ TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
     const RunResult result = runProgram("proc qvpanel data=bins; panelby P; histogram X / group=G nbins=3; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    // Three bins of the shared start and width do not reach the panels' largest X: the values
-    // left out are noted.
+    // The three shared bins run from the smallest X over the panels to the largest: every value
+    // is counted, nothing is noted.
     EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_EQ(ids(step), (std::vector<qvpanel_e2e::MessageId>{{990, 57}})) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<qvpanel_e2e::MessageId>{})) << step.log;
     EXPECT_FALSE(objectsLeft(step)) << step.log;
     ASSERT_EQ(step.renders.size(), 1u);
     const json record = json::parse(step.renders[0]);
