@@ -419,8 +419,9 @@ TEST(UniformHistogram, AskedBinCountSpansAllData) {
     }
     ASSERT_EQ(step.renders.size(), 2u);
     for (size_t k = 0; k < 2; ++k) {
+        const json r = render(step, k);
         double total = 0;
-        for (const json& row : render(step, k)["data"]["rows"])
+        for (const json& row : r["data"]["rows"])
             if (row[2].is_number()) total += row[2].get<double>();
         EXPECT_NEAR(total, 100, 1e-9) << k;
     }
