@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -584,5 +585,54 @@ TEST(PlotMarks, ParameterBarsKeepTheirResponseTicks) {
         for (const char* tick : {"0", "50", "100", "150"})
             EXPECT_EQ(response.count(tick), 1u) << tick << ::testing::PrintToString(response);
         for (const char* tick : {"1", "2", "3"}) EXPECT_EQ(category.count(tick), 1u) << tick << ::testing::PrintToString(category);
+    }
+}
+
+// ---------------------------------------------------------------- bars on a log axis
+
+// Bars on a log response axis rise from the axis's lower end, where 0 cannot be shown; with a
+// baseline they run from it to their value, up or down.
+TEST(PlotMarks, BarsOnALogAxisStandOnItsEndOrTheirBaseline) {
+    struct Case {
+        std::string program;
+        bool horizontal;
+        bool baseline;  // baseline=1
+    };
+    const Case cases[] = {
+        {"vbarparm category=Term response=HR; yaxis type=log;", false, false},
+        {"vbar Term / response=HR; yaxis type=log logbase=2;", false, false},
+        {"hbar Term / response=HR; xaxis type=log;", true, false},
+        {"hbarparm category=Term response=HR; xaxis type=log;", true, false},
+        {"vbarparm category=Term response=HR / baseline=1; yaxis type=log;", false, true},
+        {"hbar Term / response=HR baseline=1;", true, true},
+    };
+    const double values[] = {0.94, 1.10, 1.75, 0.71};  // hazards.csv in its order
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne("proc qvplot data=hazards; " + c.program + " run;");
+        EXPECT_EQ(d.log.find("990/6"), std::string::npos) << d.log;
+        const auto bars = d.of("plot BARCHARTPARM", draw::FigureOp::Rect);
+        ASSERT_EQ(bars.size(), 4u);
+        // Each bar's ends along the response axis, lower value first (y grows downwards).
+        std::vector<std::pair<double, double>> ends;
+        for (const draw::FigureOp* r : bars) {
+            const double a = c.horizontal ? r->points[0].x : r->points[0].y;
+            const double b = a + (c.horizontal ? r->points[1].x : r->points[1].y);
+            EXPECT_GT(std::fabs(b - a), 1) << "every bar is drawn";
+            ends.push_back(c.horizontal ? std::pair{std::min(a, b), std::max(a, b)} : std::pair{std::max(a, b), std::min(a, b)});
+        }
+        if (!c.baseline) {
+            // All stand on one place (the axis end), and their lengths are in the values' order.
+            for (const auto& e : ends) EXPECT_NEAR(e.first, ends[0].first, 1e-6);
+            for (std::size_t i = 0; i < 4; ++i)
+                for (std::size_t j = 0; j < 4; ++j)
+                    if (values[i] < values[j])
+                        EXPECT_LT(std::fabs(ends[i].second - ends[i].first), std::fabs(ends[j].second - ends[j].first));
+        } else {
+            // Bars above 1 (Sex, Smoker) start where bars below it (Age, Statin) end.
+            EXPECT_NEAR(ends[1].first, ends[0].second, 1e-6);
+            EXPECT_NEAR(ends[2].first, ends[0].second, 1e-6);
+            EXPECT_NEAR(ends[3].second, ends[0].second, 1e-6);
+        }
     }
 }

@@ -234,6 +234,9 @@ struct Shape {
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
     bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
+    // Rect: a bar standing on its first corner; a base a log axis cannot show (0 or below) is
+    // taken at the axis's lower end, so the bar rises from there.
+    bool standsOnBase = false;
 };
 
 struct LegendEntry {
