@@ -636,3 +636,28 @@ TEST(PlotMarks, BarsOnALogAxisStandOnItsEndOrTheirBaseline) {
         }
     }
 }
+
+// ---------------------------------------------------------------- curve labels
+
+// A curve label leaves the category order of the axis as the curve sets it: the same with and
+// without the label, on horizontal and vertical line charts.
+TEST(PlotMarks, CurveLabelsKeepTheCategoryOrder) {
+    const char* const charts[] = {"hline Cat / response=V", "vline Cat / response=V"};
+    for (const char* chart : charts) {
+        SCOPED_TRACE(chart);
+        std::vector<std::vector<std::string>> orders;
+        for (const char* label : {"", " curvelabel='Total'"}) {
+            const Drawn d = runOne(std::string("proc qvplot data=shuffled; ") + chart + label + "; run;");
+            const bool horizontal = chart[0] == 'h';
+            std::vector<std::pair<double, std::string>> ticks;
+            for (const auto* t : d.of(horizontal ? "axis y" : "axis x", draw::FigureOp::Text))
+                if (t->text.size() > 3) ticks.push_back({horizontal ? t->points[0].y : t->points[0].x, t->text});
+            std::sort(ticks.begin(), ticks.end());
+            std::vector<std::string> order;
+            for (const auto& [at, text] : ticks) order.push_back(text);
+            orders.push_back(order);
+        }
+        EXPECT_EQ(orders[0], (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta"}));
+        EXPECT_EQ(orders[1], orders[0]);
+    }
+}
