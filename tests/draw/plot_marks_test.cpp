@@ -625,9 +625,11 @@ TEST(PlotMarks, BarsOnALogAxisStandOnItsEndOrTheirBaseline) {
             // All stand on one place (the axis end), and their lengths are in the values' order.
             for (const auto& e : ends) EXPECT_NEAR(e.first, ends[0].first, 1e-6);
             for (std::size_t i = 0; i < 4; ++i)
-                for (std::size_t j = 0; j < 4; ++j)
-                    if (values[i] < values[j])
+                for (std::size_t j = 0; j < 4; ++j) {
+                    if (values[i] < values[j]) {
                         EXPECT_LT(std::fabs(ends[i].second - ends[i].first), std::fabs(ends[j].second - ends[j].first));
+                    }
+                }
         } else {
             // Bars above 1 (Sex, Smoker) start where bars below it (Age, Statin) end.
             EXPECT_NEAR(ends[1].first, ends[0].second, 1e-6);
@@ -659,5 +661,38 @@ TEST(PlotMarks, CurveLabelsKeepTheCategoryOrder) {
         }
         EXPECT_EQ(orders[0], (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta"}));
         EXPECT_EQ(orders[1], orders[0]);
+    }
+}
+
+// GroupDisplay=Cluster over a numeric category on a category axis sets the groups side by side
+// as clustered bars do, without a note; over numeric X and Y on numeric axes the groups stay
+// overlaid and the log says so once.
+TEST(PlotMarks, NumericCategoriesClusterTheirGroups) {
+    struct Case {
+        const char* program;
+        bool horizontal;
+        std::size_t places;  // distinct marker places along the category axis
+        bool note;
+    };
+    const Case cases[] = {
+        {"vline Hours / response=Score stat=mean group=Gender markers groupdisplay=cluster;", false, 6, false},
+        {"hline Hours / response=Score stat=mean group=Gender markers groupdisplay=cluster;", true, 6, false},
+        {"vline Hours / response=Score stat=mean group=Gender markers;", false, 3, false},
+        {"scatter x=Hours y=Score / group=Gender groupdisplay=cluster;", false, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne(std::string("proc qvplot data=hours; ") + c.program + " run;");
+        std::set<long> places;
+        for (const draw::FigureOp& op : d.ops)
+            if (op.kind == draw::FigureOp::Marker && op.part.rfind("plot ", 0) == 0)
+                places.insert(std::lround(c.horizontal ? op.points[0].y : op.points[0].x));
+        for (const draw::Point& m : d.markers) places.insert(std::lround(c.horizontal ? m.y : m.x));
+        EXPECT_EQ(places.size(), c.places);
+        const std::size_t note = d.log.find("990/72");
+        EXPECT_EQ(note != std::string::npos, c.note) << d.log;
+        if (note != std::string::npos) {
+            EXPECT_EQ(d.log.find("990/72", note + 1), std::string::npos) << d.log;
+        }
     }
 }

@@ -106,6 +106,8 @@ private:
     };
     OverlayAxes overlayAxes(const Statement& layout, const Statements& plots, const std::vector<PlotShapes>& domain,
                             bool table, const OverlayShare* share, OverlayPage* page);
+    // Records in the figure the clustered plots whose groups stay overlaid on numeric axes.
+    void noteClustersOverlaid(const Statements& plots, const OverlayAxes& axes);
     struct OverlayScales {
         Scale sx, sy, sx2, sy2;
     };
