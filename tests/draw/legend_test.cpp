@@ -332,3 +332,44 @@ TEST(LegendPlacement, DownLaysEntriesOutInThatManyRowsFilledDownTheColumns) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- block plots in a legend
+
+// A legend naming a block plot shows each block value with its fill; where alternating shades
+// cannot name the values (one value drawn in both), the legend is not drawn and the log says so.
+TEST(LegendEntries, BlockPlotsNameTheirValuesOrTheLegendIsNotedAsNotDrawn) {
+    struct Case {
+        const char* block;
+        const char* options;
+        std::vector<std::string> entries;  // the legend's texts after its title; none: not drawn
+    };
+    const Case cases[] = {
+        {"Phase", "", {"A", "B"}},
+        {"Phase", "filltype=multicolor", {"A", "B"}},
+        {"Mixed", "filltype=multicolor", {"A", "B", "C"}},
+        {"Mixed", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.block) + " " + c.options);
+        const Drawn d = draw1("phases", std::string(" block x=X block=") + c.block + " / name='ph' " + c.options +
+                                            "; series x=X y=Y; keylegend 'ph' / title='Phase';");
+        std::vector<std::string> texts;
+        for (const Op& t : d.of("legend", Op::Text)) texts.push_back(t.text);
+        EXPECT_EQ(d.log.find("TITLE="), std::string::npos) << d.log;
+        if (c.entries.empty()) {
+            EXPECT_TRUE(texts.empty());
+            EXPECT_NE(d.log.find("990/61"), std::string::npos) << d.log;
+            EXPECT_NE(d.log.find("DiscreteLegend"), std::string::npos) << d.log;
+            continue;
+        }
+        std::vector<std::string> expected{"Phase"};
+        expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(d.log.find("990/61"), std::string::npos) << d.log;
+        // Each entry's swatch has the fill of its value's blocks: the fills differ.
+        std::set<uint32_t> fills;
+        for (const Op& r : d.of("legend", Op::Rect))
+            if (r.paint.fill) fills.insert(r.paint.fillColour);
+        EXPECT_EQ(fills.size(), c.entries.size());
+    }
+}

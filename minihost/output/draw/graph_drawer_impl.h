@@ -4,6 +4,7 @@
 // beside it, lay out the page and its layouts' cells and give the parts what they read of the
 // graph (the plots skipped, the legends' sources).
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,8 +53,16 @@ public:
     // After draw(): lists in the figure the options of the drawn statements that no part of the
     // drawing looked at (`reads`: what it did look at), the plot and drawing statements it did
     // not look at, and those drawn empty because their computed values are missing.
+    // A legend whose plots give it no entries is named as not drawn, its options not one by one.
     void listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads) {
-        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [this](const Statement& s) { return skipped(s); });
+        tmpl::forEachStatement(graph, [&](const Statement& s) {
+            const std::pair<std::string, std::string> entry{std::string(s.info().name), "the plots it names give it no entries"};
+            if (legends_.withoutEntries(s) &&
+                std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
+                fig_.statementsNotDrawn.push_back(entry);
+        });
+        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads,
+                                   [this](const Statement& s) { return skipped(s) || legends_.withoutEntries(s); });
     }
 
 private:

@@ -40,6 +40,12 @@ public:
     void drawCell(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);
     std::pair<double, double> cellSize(const tmpl::Statement& graph, const tmpl::Statement& legend, double width);
 
+    // Whether a legend the drawing looked at came out without entries (and was not drawn).
+    bool withoutEntries(const tmpl::Statement& legend) const {
+        const auto it = entriesOf_.find(&legend);
+        return it != entriesOf_.end() && it->second.empty();
+    }
+
     // A ramp's length, the thickness of its bar and (upright) the room of its values.
     static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40;
     static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
