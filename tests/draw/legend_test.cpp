@@ -373,3 +373,29 @@ TEST(LegendEntries, BlockPlotsNameTheirValuesOrTheLegendIsNotedAsNotDrawn) {
         EXPECT_EQ(fills.size(), c.entries.size());
     }
 }
+
+// An inset placed by autoAlign= counts an inside legend drawn before it as taken: it takes the
+// next free place of its list and neither box covers the other, whoever takes the corner first.
+TEST(LegendPlacement, InsetsKeepClearOfInsideLegends) {
+    const char* const legends[] = {"keylegend / location=inside title='Group';",
+                                   "keylegend / location=inside position=bottomleft title='Group';",
+                                   "keylegend / location=inside position=bottom title='Group';"};
+    for (const char* legend : legends) {
+        SCOPED_TRACE(legend);
+        const Drawn d = draw1("corners3", std::string(" scatter x=X y=Y / group=G markerattrs=(size=9); ") + legend +
+                                              " inset 'empty corner?' / border;");
+        const auto frames = d.of("legend", Op::Rect);
+        const auto insets = d.of("inset", Op::Rect);
+        ASSERT_FALSE(frames.empty());
+        ASSERT_EQ(insets.size(), 1u);
+        const Op& a = frames[0];
+        const Op& b = insets[0];
+        const bool overlap = a.points[0].x < b.points[0].x + b.points[1].x && b.points[0].x < a.points[0].x + a.points[1].x &&
+                             a.points[0].y < b.points[0].y + b.points[1].y && b.points[0].y < a.points[0].y + a.points[1].y;
+        EXPECT_FALSE(overlap);
+        // No marker under the inset either.
+        for (const Op& m : d.of("plot SCATTERPLOT", Op::Marker)) EXPECT_FALSE(inside(m.points[0], b));
+        EXPECT_TRUE(d.text("legend", "Group").has_value());
+        EXPECT_TRUE(d.text("inset", "empty corner?").has_value());
+    }
+}
