@@ -696,3 +696,46 @@ TEST(PlotMarks, NumericCategoriesClusterTheirGroups) {
         }
     }
 }
+
+// ---------------------------------------------------------------- annotations on panels
+
+// Annotation texts in data values are drawn in every panel whose plot area holds their point
+// (and nowhere for a point beyond the axes), in their own look; graph-percent texts once.
+TEST(PlotMarks, DataValueAnnotationsStandInThePanelsTheyFallIn) {
+    struct Case {
+        std::string program;
+        std::size_t targets;
+        bool panels;
+    };
+    const Case cases[] = {
+        {"proc qvpanel data=sbptrial qvanno=sbpanno; panelby arm / columns=2; scatter x=week y=sbp; run;", 2, true},
+        {"proc qvplot data=sbptrial qvanno=sbpanno; scatter x=week y=sbp; run;", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne(c.program);
+        std::map<std::string, std::vector<const draw::FigureOp*>> texts;
+        for (const auto* t : d.of("annotation", draw::FigureOp::Text)) texts[t->text].push_back(t);
+        ASSERT_EQ(texts["Target zone"].size(), c.targets);
+        EXPECT_EQ(texts["DRAFT"].size(), 1u);
+        for (const auto* t : texts["Target zone"]) EXPECT_EQ(t->textStyle.colour, 0xFF0000u);
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+        // A point beyond the axes of every panel is drawn in none, which the log says.
+        if (c.panels) {
+            EXPECT_EQ(texts.count("Far away"), 0u);
+            EXPECT_NE(d.log.find("990/61"), std::string::npos) << d.log;
+        }
+    }
+    // Two panels side by side: the texts stand at the same height, one in each half.
+    const Drawn d = runOne(cases[0].program);
+    const auto targets = d.of("annotation", draw::FigureOp::Text);
+    std::vector<double> xs, ys;
+    for (const auto* t : targets)
+        if (t->text == "Target zone") {
+            xs.push_back(t->points[0].x);
+            ys.push_back(t->points[0].y);
+        }
+    ASSERT_EQ(xs.size(), 2u);
+    EXPECT_NEAR(ys[0], ys[1], 0.5);
+    EXPECT_GT(std::fabs(xs[0] - xs[1]), 100);
+}

@@ -109,6 +109,8 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
     annotations_.draw(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
+    if (!table && parts_.graphDataNotes)
+        annotations_.draw(parts_.graphDataNotes(), {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy, true});
     parts_.drawInsideLegends(statements, plot);
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::Layout) continue;
