@@ -918,8 +918,9 @@ Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>&
     sxy /= n - 1;
     if (!(sxx > 0)) return out;
     const double l11 = std::sqrt(sxx), l21 = sxy / l11;
+    // Points on one line leave no spread across it, up to the rounding of the sums.
     const double rest = syy - l21 * l21;
-    if (!(rest > 0)) return out;
+    if (!(rest > syy * 1e-12)) return out;
     const double l22 = std::sqrt(rest);
     const double f = fQuantile(1 - alpha, 2, n - 2);
     if (isMissing(f)) return out;

@@ -399,3 +399,29 @@ TEST(LegendPlacement, InsetsKeepClearOfInsideLegends) {
         EXPECT_TRUE(d.text("inset", "empty corner?").has_value());
     }
 }
+
+// ---------------------------------------------------------------- plots that draw nothing
+
+// A legend leaves out the plots that draw nothing (their computed values all missing): limits
+// of a fit without residual degrees of freedom, ellipses of points on a line, a local fit of
+// no observations; the legend of only such plots is not drawn, without a note of its own.
+TEST(LegendEntries, PlotsThatDrawNothingAreLeftOut) {
+    struct Case {
+        const char* data;
+        const char* statements;
+        std::vector<std::string> texts;  // the legend's texts
+    };
+    const Case cases[] = {
+        {"eleven", " reg x=x y=y / degree=10 clm cli;", {"Regression"}},
+        {"line", " scatter x=x y=y; ellipse x=x y=y; ellipse x=x y=y / type=mean;", {"y"}},
+        {"line", " loess x=x y=y / smooth=0 clm;", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const Drawn d = draw1(c.data, c.statements);
+        std::vector<std::string> texts;
+        for (const Op& t : d.of("legend", Op::Text)) texts.push_back(t.text);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(d.log.find("DiscreteLegend"), std::string::npos) << d.log;
+    }
+}

@@ -293,6 +293,10 @@ bool usesComputedColumns(const tmpl::Statement& s);
 // per-panel tables); a band's are those of the fit among `siblings` that names it.
 bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s,
                             const std::vector<const tmpl::Statement*>& siblings);
+// The computed values a plot draws (its Y column; a band's limit columns of its fit) are in the
+// table and none of them holds a value: the plot draws nothing and its legend entries are left out.
+bool computedValuesAllMissing(const DrawContext& ctx, const tmpl::Statement& s,
+                              const std::vector<const tmpl::Statement*>& siblings);
 // The fit plot among `siblings` naming a ModelBand by clm= or cli= (nullptr: none); `limits`
 // gets "CLM" or "CLI".
 const tmpl::Statement* bandFit(const tmpl::Statement& band, const std::vector<const tmpl::Statement*>& siblings,

@@ -156,7 +156,8 @@ LegendDrawer::Sources GraphDrawer::legendSources() {
     LegendDrawer::Sources sources;
     sources.plotEntries = [this](const Statement& plot,
                                  const std::vector<const Statement*>& all) -> std::optional<std::vector<LegendEntry>> {
-        if (skipped(plot)) return std::nullopt;
+        // A plot that draws nothing (skipped, or its computed values all missing) has no entries.
+        if (skipped(plot) || computedValuesAllMissing(ctx_, plot, all)) return std::nullopt;
         return plotShapes(ctx_, plot, {}, plotRank(plot), cycles(plot), all).legend;
     };
     sources.parentOf = [this](const Statement& s) { return parentLayout(s); };
