@@ -110,6 +110,13 @@ std::string numberText(double v) {
     return buffer;
 }
 
+// Whether a note about a statement (`what`: the message, and its text where that differs) is
+// given for the first time in the step: a plot is rendered once for each panel of a page.
+bool noteOnce(const std::string& what, const Statement& s) {
+    if (!output::outputStepActive()) return true;
+    return output::outputStep().reportedPlaceholders.insert(what + " " + s.keywordText + " " + std::to_string(s.ordinal)).second;
+}
+
 // ---------------------------------------------------------------- role columns
 
 struct Role {
@@ -641,14 +648,6 @@ bool fewerThanTwoX(std::span<const FitPoint> points) {
     return std::all_of(points.begin(), points.end(), [&](const FitPoint& p) { return p.x == points.front().x; });
 }
 
-// Whether a note about a statement is given for the first time in the step (a plot is rendered
-// once for each panel of a page).
-bool noteOnce(const char* message, const Statement& s) {
-    if (!output::outputStepActive()) return true;
-    return output::outputStep().reportedPlaceholders
-        .insert(std::string(message) + " " + s.keywordText + " " + std::to_string(s.ordinal))
-        .second;
-}
 
 void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built, std::string& why) {
     const Role xr = role(plot, data, "X");
@@ -717,9 +716,9 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         }
         FitCurve c;
         // A local fit or a spline needs two distinct X values (one observation, or one X):
-        // said once per plot in a step, however many panels render it.
+        // said once per plot and render, as for a polynomial.
         if (s.keyword != Keyword::RegressionPlot && fewerThanTwoX(points)) {
-            if (!tooFewReported && noteOnce("990/41", s)) {
+            if (!tooFewReported) {
                 tooFewReported = true;
                 why = kNoted;
                 logMessage(990, 41, {s.keywordText, std::string(spline ? "a spline" : "a local fit") +
@@ -1000,7 +999,7 @@ std::vector<std::string> computeColumns(const PlotContext& plot, const OutputTab
     }
     if (why != kNoted && !anyValue(built, "Y")) {
         if (const std::string dropped = droppedByWeights(plot, data); !dropped.empty()) why = dropped;
-        if (!why.empty()) logMessage(990, 70, {plot.statement->keywordText, why});
+        if (!why.empty() && noteOnce("990/70 " + why, *plot.statement)) logMessage(990, 70, {plot.statement->keywordText, why});
     }
     return emit(plot, built, out);
 }
