@@ -225,22 +225,29 @@ BoxStatistics boxStatistics(const std::vector<Observation>& obs, const BoxOption
 
 // ---------------------------------------------------------------- histograms
 
-BinLayout binRule(double n, double a, double b) {
-    double out[2] = {0, 1};
+namespace {
+
+// The bins the shared rule answers: `out` holds the first midpoint and the width.
+BinLayout binLayout(int32_t count, const double (&out)[2]) {
     BinLayout l;
-    l.count = zor::zhist(out, n, a, b);
+    l.count = count;
     l.firstMidpoint = out[0];
     l.width = out[1];
     return l;
 }
 
+}  // namespace
+
+BinLayout binRule(double n, double a, double b) {
+    double out[2] = {0, 1};
+    const int32_t count = zor::zhist(out, n, a, b);
+    return binLayout(count, out);
+}
+
 BinLayout binsOfCount(double count, double a, double b) {
     double out[2] = {0, 1};
-    BinLayout l;
-    l.count = zor::zhistCount(out, count, a, b);
-    l.firstMidpoint = out[0];
-    l.width = out[1];
-    return l;
+    const int32_t bins = zor::zhistCount(out, count, a, b);
+    return binLayout(bins, out);
 }
 
 BinFinder::BinFinder(const BinLayout& bins) : count_(std::max(bins.count, 0)), width_(bins.width) {

@@ -82,27 +82,23 @@ TEST(HistogramBinsExtremes, FiniteBinsForExtremeAndNonFiniteRanges) {
 }
 
 // A bin count asked for (NBINS=): that many equal bins from the smaller end to the larger, on
-// the modules' side and the host's alike; the host's bins then hold both ends.
-struct CountCase {
-    const char* name;
-    double count, a, b;
-    int32_t bins;
-    double firstMidpoint, width;
-};
+// the modules' side and the host's alike; the host's bins then hold both ends. The cases' n is
+// the count asked for.
+using CountCase = BinCase;
 
 class HistogramBinsOfCount : public testing::TestWithParam<CountCase> {};
 
 TEST_P(HistogramBinsOfCount, SpanTheRangeExactly) {
     const CountCase& c = GetParam();
     double out[2] = {-99, -99};
-    EXPECT_EQ(zor::zhistCount(out, c.count, c.a, c.b), c.bins);
+    EXPECT_EQ(zor::zhistCount(out, c.n, c.a, c.b), c.bins);
     EXPECT_DOUBLE_EQ(out[0], c.firstMidpoint);
     EXPECT_DOUBLE_EQ(out[1], c.width);
     double request[2] = {-99, -99};
-    EXPECT_EQ(zor::zhistRequest(request, static_cast<int32_t>(c.count), 1000, c.a, c.b), c.bins);
+    EXPECT_EQ(zor::zhistRequest(request, static_cast<int32_t>(c.n), 1000, c.a, c.b), c.bins);
     EXPECT_EQ(request[0], out[0]);
     EXPECT_EQ(request[1], out[1]);
-    const minihost::stats::BinLayout host = minihost::stats::binsOfCount(c.count, c.a, c.b);
+    const minihost::stats::BinLayout host = minihost::stats::binsOfCount(c.n, c.a, c.b);
     EXPECT_EQ(host.count, c.bins);
     EXPECT_EQ(host.firstMidpoint, out[0]);
     EXPECT_EQ(host.width, out[1]);

@@ -82,7 +82,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
         t.text = ctx.shownText(lc, r);
         t.style = st;
         t.place = place;
-        if (!given && base && !y.category && y.number < *base) t.place = TextPlace::Bottom;
+        if (!given && base && !t.points[0].second.category && t.points[0].second.number < *base) t.place = TextPlace::Bottom;
         t.cssClass = "datalabel";
         out.shapes.push_back(std::move(t));
     }
