@@ -42,6 +42,7 @@ std::optional<LegendEntry> LegendDrawer::legendItemEntry(const std::string& name
 std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, const Statement& legend) {
     if (auto known = entriesOf_.find(&legend); known != entriesOf_.end()) return known->second;
     std::vector<LegendEntry>& entries = entriesOf_[&legend];
+    bool anyDrawn = false;  // a plot it names is drawn
     std::vector<const Statement*> all;
     tmpl::forEachStatement(graph, [&](const Statement& s) { all.push_back(&s); });
     // integer=true: a continuous legend ticks whole numbers only (read once a plot is named).
@@ -60,6 +61,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
         std::vector<LegendEntry>& shown = known->second;
         if (auto legendItem = legendItemEntry(name, all)) {
             shown.push_back(std::move(*legendItem));
+            anyDrawn = true;
         } else {
             for (const Statement* s : all) {
                 if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
@@ -69,6 +71,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                 if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
                 std::optional<std::vector<LegendEntry>> plotted = sources_.plotEntries(*s, all);
                 if (!plotted) break;
+                anyDrawn = true;
                 if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
                 for (LegendEntry& e : *plotted) e.integerTicks = *integers;
                 shown = std::move(*plotted);
@@ -86,6 +89,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                                                       (place.side == "LEFT" || place.side == "RIGHT"));
         for (LegendEntry& e : entries) e.vertical = upright && e.kind == LegendEntry::Ramp && e.high > e.low;
     }
+    if (anyDrawn && entries.empty()) emptyOfDrawn_.push_back(&legend);
     return entries;
 }
 

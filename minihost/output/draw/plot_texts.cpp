@@ -69,24 +69,24 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
     const std::vector<double> offsets = clusterOffsets(keys.size());
-    const bool onX = !ctx.numericColumn(xc), clustered = !offsets.empty() && (onX || !ctx.numericColumn(yc));
+    const bool xNumeric = ctx.numericColumn(xc), yNumeric = ctx.numericColumn(yc), clustered = !offsets.empty();
     for (const int64_t r : taken()) {
         const std::optional<AxisValue> px = ctx.axisPlace(xc, r), py = ctx.axisPlace(yc, r);
         if (!px || !py || ctx.cellMissing(lc, r)) continue;
         if (gc >= 0 && keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;  // a group left out
-        AxisValue x = *px, y = *py;
+        std::pair<AxisValue, AxisValue> point{*px, *py};
         if (clustered) {
             const std::size_t g = keys.indexOf(ctx.cellText(gc, r));
             if (g >= offsets.size()) continue;
-            (onX ? x : y).number = offsets[g];
+            toClusterSlot(point, xNumeric, yNumeric, offsets[g]);
         }
         Shape t;
         t.kind = Shape::Text;
-        t.points = {{x, y}};
+        t.points = {std::move(point)};
         t.text = ctx.shownText(lc, r);
         t.style = st;
         t.place = place;
-        if (!given && base && !y.category && y.number < *base) t.place = TextPlace::Bottom;
+        if (!given && base && !t.points[0].second.category && t.points[0].second.number < *base) t.place = TextPlace::Bottom;
         t.cssClass = "datalabel";
         out.shapes.push_back(std::move(t));
     }
