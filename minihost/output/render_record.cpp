@@ -690,7 +690,8 @@ json optionsJson(const Statement& s) {
 
 json positionalJson(const Statement& s, const Dynamics& dyn) {
     json out = json::array();
-    for (std::size_t k = 0; k < s.positionalCount(); ++k) out.push_back(resolvedJson(dyn.resolve(*s.positional(k))));
+    for (const tmpl::Item& item : s.items)
+        if (!item.isOption()) out.push_back(resolvedJson(dyn.resolve(item.value)));
     return out;
 }
 
@@ -1083,7 +1084,8 @@ int64_t rowsUsed(const OutputTable& data, const std::map<std::string, int>& role
 // The record of one plot. A plot whose computed columns are not all in the data has them computed
 // through the statistics hook into `computed` (each with its own ___NOBS___).
 json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, const AttributeVariables& attributeVars,
-              const std::vector<DynamicValue>& resolvedDynamics, ComputedTable& computed, OutputStep& step) {
+              const std::vector<DynamicValue>& resolvedDynamics, bool missingCategories, ComputedTable& computed,
+              OutputStep& step) {
     json p;
     p["statement"] = std::string(s.info().name);
     p["ordinal"] = s.ordinal;
@@ -1097,6 +1099,7 @@ json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, 
     ctx.id = plotId(s);
     ctx.computed = computedColumns(s);
     ctx.dynamics = &resolvedDynamics;
+    ctx.missingCategories = missingCategories;
     PlotRoles roles = resolveRoles(s, dyn, data, attributeVars, step);
     ctx.roleColumns = std::move(roles.roleColumns);
     const bool drawn = roles.skip.empty();
@@ -1130,6 +1133,8 @@ GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputT
                       const AttributeVariables& attributeVars, const std::vector<DynamicValue>& resolvedDynamics,
                       ComputedTable& computed, OutputStep& step) {
     GraphParts out;
+    const Value* missing = graph.option("includemissingdiscrete");
+    const bool missingCategories = missing && missing->isIdentifier("true");
     tmpl::forEachStatement(graph, [&](const Statement& s) {
         if (s.keyword == Keyword::Layout)
             for (json& axis : layoutAxes(s, dyn)) out.axes.push_back(std::move(axis));
@@ -1138,7 +1143,7 @@ GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputT
             out.legends.push_back(legendJson(s, dyn));
             return;
         }
-        out.plots.push_back(plotJson(s, dyn, data, attributeVars, resolvedDynamics, computed, step));
+        out.plots.push_back(plotJson(s, dyn, data, attributeVars, resolvedDynamics, missingCategories, computed, step));
     });
     return out;
 }

@@ -41,6 +41,9 @@ struct PlotContext {
     std::map<std::string, int> roleColumns;       // role -> column index in the data
     std::vector<ComputedColumn> computed;         // the columns the plot produces
     const std::vector<DynamicValue>* dynamics = nullptr;  // resolved (declared) values
+    // includeMissingDiscrete=true on the graph: a missing category is a category of its own;
+    // otherwise rows whose category is missing are left out of statistics by category.
+    bool missingCategories = false;
 };
 
 // Adds a plot's computed columns to `out` (which starts as a copy of the data columns and

@@ -152,6 +152,12 @@ std::string classKey(const OutputTable& t, int64_t row, const Role& r) {
     return "T" + output::textValue(t.row(row) + r.column->offset, r.column->type, r.column->length);
 }
 
+// A class value that is missing: a missing number or a blank text.
+bool classMissing(const OutputTable& t, int64_t row, const Role& r) {
+    if (r.numeric()) return isMissing(number(t, row, r));
+    return output::textValue(t.row(row) + r.column->offset, r.column->type, r.column->length).empty();
+}
+
 // Frequency and weight of a row: nullopt when the row is dropped.
 struct RowWeight {
     double f = 1, w = 1;
@@ -365,6 +371,8 @@ void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     for (int64_t r = 0; r < data.rows; ++r) {
         const double v = number(data, r, y);
         if (isMissing(v)) continue;
+        // A missing category has a box of its own only where the graph shows missing categories.
+        if (category.column && !plot.missingCategories && classMissing(data, r, category)) continue;
         const auto rw = rowWeight(data, r, freq, weight);
         if (!rw) continue;
         std::string key = category.column ? classKey(data, r, category) : std::string();

@@ -4,9 +4,35 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/text_check.h"
 
 namespace draw_tests {
+
+// A figure's ops in drawing order, each marker of its marker layers as a marker op of its own
+// (its layer's look for the marker's group, its size, fill and opacity).
+inline std::vector<minihost::output::draw::FigureOp> opsWithMarkers(const minihost::output::draw::Figure& f) {
+    namespace draw = minihost::output::draw;
+    std::vector<draw::FigureOp> ops;
+    for (const draw::FigureOp& op : f.ops) {
+        if (op.kind != draw::FigureOp::Markers) {
+            ops.push_back(op);
+            continue;
+        }
+        const draw::MarkerLayer& layer = f.layers[op.layer];
+        draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
+            draw::FigureOp one = op;
+            one.kind = draw::FigureOp::Marker;
+            one.points = {{m.x, m.y}};
+            one.marker = layer.styles[m.style];
+            one.markerSize = m.size;
+            one.markerFilled = layer.filled;
+            one.opacity = layer.opacity;
+            ops.push_back(std::move(one));
+        });
+    }
+    return ops;
+}
 
 inline std::vector<std::string> textFaults(const minihost::output::draw::Figure& f) {
     return minihost::output::draw::textFaults(f);

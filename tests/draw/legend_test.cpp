@@ -21,6 +21,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
+#include "tests/draw/figure_check.h"
 
 namespace {
 
@@ -65,23 +66,7 @@ Drawn draw1(const std::string& data, const std::string& statements) {
     std::vector<Drawn> drawn;
     draw::setFigureObserver([&](const draw::Figure& f) {
         Drawn d;
-        for (const Op& op : f.ops) {
-            if (op.kind != Op::Markers) {
-                d.ops.push_back(op);
-                continue;
-            }
-            const draw::MarkerLayer& layer = f.layers[op.layer];
-            draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
-                Op one = op;
-                one.kind = Op::Marker;
-                one.points = {{m.x, m.y}};
-                one.marker = layer.styles[m.style];
-                one.markerSize = m.size;
-                one.markerFilled = layer.filled;
-                one.opacity = layer.opacity;
-                d.ops.push_back(std::move(one));
-            });
-        }
+        d.ops = draw_tests::opsWithMarkers(f);
         drawn.push_back(std::move(d));
     });
     minihost::output::registerOutputClasses();

@@ -162,8 +162,8 @@ TEST_P(DataLists, GroupsTakeTheGraphsListsInOrder) {
     EXPECT_EQ(c.property(looks), c.expected);
 }
 
-// Sex: F first, then M; a group past the end of a list starts it again (the trailing style is
-// for rows without a group).
+// Sex: F first, then M, one style each (every row's group is a group of the plot); a group
+// past the end of a list starts it again.
 INSTANTIATE_TEST_SUITE_P(
     Styles, DataLists,
     testing::Values(
@@ -176,19 +176,19 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"MarkersAndLinesTakeTheContrastColors",
                  kPeople + "styleattrs datacolors=(red green) datacontrastcolors=(CX0000FF CX00FF00); "
                            "scatter x=Height y=Weight / group=Sex; run;",
-                 markerColours, {"0000FF", "00FF00", "0000FF"}},
+                 markerColours, {"0000FF", "00FF00"}},
         ListCase{"FilledOutlinedMarkersTakeTheDataColorsInside",
                  kPeople + "styleattrs datacolors=(red CX00FF00); scatter x=Height y=Weight / group=Sex filledoutlinedmarkers; run;",
-                 markerFills, {"FF0000", "00FF00", "FF0000"}},
+                 markerFills, {"FF0000", "00FF00"}},
         ListCase{"MarkersTakeTheDataSymbols",
                  kPeople + "styleattrs datasymbols=(StarFilled homedown); scatter x=Height y=Weight / group=Sex; run;",
-                 markerSymbols, {"starfilled", "homedown", "starfilled"}},
+                 markerSymbols, {"starfilled", "homedown"}},
         ListCase{"LinesTakeTheDataLinePatterns",
                  "proc qvplot data=msales; styleattrs datalinepatterns=(1 2); series x=Month y=Amount / group=Region; run;",
-                 lineDashes, {"", "6 3", ""}},
+                 lineDashes, {"", "6 3"}},
         ListCase{"AnAttributeListStillWinsOverTheGraphsList",
                  kPeople + "styleattrs datasymbols=(star); scatter x=Height y=Weight / group=Sex markerattrs=(symbol=tack); run;",
-                 markerSymbols, {"tack", "tack", "tack"}}),
+                 markerSymbols, {"tack", "tack"}}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 TEST(GraphLooks, BackgroundAndWallColorsFillThePageAndThePlotAreaInThePngAndTheSvg) {

@@ -316,9 +316,10 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
     std::vector<double> numbers = values.distinct;
     if (!dataOrder_) {
         std::stable_sort(numbers.begin(), numbers.end());
+        // The missing category (the empty text) comes first, as missing numbers sort.
         std::vector<std::pair<double, std::string>> written;
         for (const std::string& t : all) {
-            const std::optional<double> v = wholeNumber(t);
+            const std::optional<double> v = t.empty() ? std::optional<double>(-HUGE_VAL) : wholeNumber(t);
             if (!v) break;
             written.emplace_back(*v, t);
         }
@@ -351,7 +352,10 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
     for (const std::string& name : names) {
         const auto shown = shownAs.find(name);
         const std::string* given = displayed(name);
-        made->texts.push_back(given ? *given : shown == shownAs.end() ? name : shown->second);
+        made->texts.push_back(given                     ? *given
+                              : shown != shownAs.end()    ? shown->second
+                              : name.empty()              ? missingValueText()
+                                                          : name);
     }
     if (collected_) collected_->lastFit = made;
     return made;

@@ -17,14 +17,34 @@ using tmpl::ValueKind;
 
 namespace {
 
-// Axis options of a layout: the last `<axis>axisopts=` (a repeated option: the last counts).
-// The overlays of a panel's prototype take the panel layout's row and column axis options.
-const Value* axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
-    if (const Value* own = layout.option(std::string(axis) + "axisopts")) return own;
-    if (!panel || layout.layoutKind != LayoutKind::Prototype) return nullptr;
+// Axis options of a layout: every `<axis>axisopts=` it gives, read as one list in their order
+// (an option given again counts where it is given last), so that a sort order given apart from
+// the tick list keeps holding. The overlays of a panel's prototype take the panel layout's row
+// and column axis options.
+std::optional<Value> axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
+    const auto merged = [](const Statement& s, const std::string& name) -> std::optional<Value> {
+        std::optional<Value> all;
+        for (const tmpl::Item& item : s.items) {
+            if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, name)) continue;
+            if (!all) {
+                all = item.value;
+                continue;
+            }
+            if (all->kind != ValueKind::List || item.value.kind != ValueKind::List) {
+                all = item.value;
+                continue;
+            }
+            all->items.insert(all->items.end(), item.value.items.begin(), item.value.items.end());
+        }
+        // The statement's own look-up, so that the option counts as read.
+        if (all) (void)s.option(name);
+        return all;
+    };
+    if (std::optional<Value> own = merged(layout, std::string(axis) + "axisopts")) return own;
+    if (!panel || layout.layoutKind != LayoutKind::Prototype) return std::nullopt;
     const std::string a(axis);
     const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
-    return panel->option(std::string(panelAxis) + "axisopts");
+    return merged(*panel, std::string(panelAxis) + "axisopts");
 }
 
 }  // namespace
@@ -66,13 +86,18 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
                 }
                 item += text[i++];
             }
-            out.push_back(item);
+            // A blank text is the missing category.
+            out.push_back(item.find_first_not_of(' ') == std::string::npos ? std::string() : item);
         } else {
             const std::size_t end = text.find(' ', i);
             const std::string token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
             char* stop = nullptr;
             const double d = std::strtod(token.c_str(), &stop);
-            out.push_back(stop && *stop == '\0' ? numberText(d) : token);
+            // A lone period (or the missing-value character) is a missing number: the missing
+            // category.
+            out.push_back(token == "." || token == missingValueText() ? std::string()
+                          : stop && *stop == '\0'                    ? numberText(d)
+                                                                      : token);
             i = end == std::string::npos ? text.size() : end;
         }
     }
@@ -82,7 +107,8 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
 AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char* axis, bool categoryWanted,
                     const Statement* panel) {
     AxisSetup a;
-    const Value* opts = axisOpts(layout, axis, panel);
+    const std::optional<Value> given = axisOpts(layout, axis, panel);
+    const Value* opts = given ? &*given : nullptr;
     const std::string type = upperText(ctx.word(optionWithin(opts, "type")));
     if (type == "DISCRETE") a.type = AxisType::Discrete;
     else if (type == "LOG") a.type = AxisType::Log;
@@ -192,7 +218,19 @@ std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, A
         Scale copy = probe;
         copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
         order = copy.categories();
-        std::sort(order.begin(), order.end());
+        // The missing category first; numbers by value, texts by their bytes.
+        const auto number = [](const std::string& t) -> std::optional<double> {
+            char* end = nullptr;
+            const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
+            if (!std::isfinite(v) || !end || *end != '\0') return std::nullopt;
+            return v;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+            if (a.empty() || b.empty()) return a.empty() && !b.empty();
+            const std::optional<double> x = number(a), y = number(b);
+            if (x && y) return *x < *y;
+            return a < b;
+        });
     }
     return order;
 }

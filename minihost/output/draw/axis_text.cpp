@@ -45,6 +45,8 @@ std::string formattedValue(const ValueFormat& f, double v) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+std::string missingValueText() { return std::string(1, data::missingCharacter()); }
+
 int decimalsOf(double v) {
     int decimals = 0;
     while (decimals < 12 && std::isfinite(v)) {

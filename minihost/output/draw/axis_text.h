@@ -29,6 +29,11 @@ ValueUnit valueUnit(const ValueFormat& f);
 // does not apply to numbers.
 std::string formattedValue(const ValueFormat& f, double v);
 
+// How a missing value is shown wherever a value's text stands (tick, legend entry, panel
+// header): the run's missing-value character. Blank texts and missing numbers read as
+// categories, groups or class values all show it.
+std::string missingValueText();
+
 // Texts for the ticks of one numeric axis: as many decimals as the smallest gap between ticks
 // needs (trailing zeros dropped), thousands grouped by commas once a tick reaches 10,000, and
 // powers of ten for every tick when the values are too large or too small to write out. Ticks

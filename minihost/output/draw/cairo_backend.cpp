@@ -712,8 +712,9 @@ public:
             if (isMissing(v)) return std::nullopt;
             x = L_.sx.mapNumber(v);
         } else {
-            if (ctx_.cellMissing(L_.xColumn, r)) return std::nullopt;
-            x = L_.sx.map(ctx_.cellAxis(L_.xColumn, r));
+            const std::optional<AxisValue> place = ctx_.axisPlace(L_.xColumn, r);
+            if (!place) return std::nullopt;
+            x = L_.sx.map(*place);
         }
         if (!x) return std::nullopt;
         if (fastY_) {
@@ -721,8 +722,9 @@ public:
             if (isMissing(v)) return std::nullopt;
             y = L_.sy.mapNumber(v);
         } else {
-            if (ctx_.cellMissing(L_.yColumn, r)) return std::nullopt;
-            y = L_.sy.map(ctx_.cellAxis(L_.yColumn, r));
+            const std::optional<AxisValue> place = ctx_.axisPlace(L_.yColumn, r);
+            if (!place) return std::nullopt;
+            y = L_.sy.map(*place);
         }
         if (!y) return std::nullopt;
         const std::size_t g = groups.find(r);
@@ -876,16 +878,16 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
             const double v = xs(r);
             if (isMissing(v)) continue;
             x = L.sx.mapNumber(v);
-        } else if (!ctx.cellMissing(L.xColumn, r)) {
-            x = L.sx.map(ctx.cellAxis(L.xColumn, r));
+        } else if (const std::optional<AxisValue> place = ctx.axisPlace(L.xColumn, r)) {
+            x = L.sx.map(*place);
         }
         if (!x) continue;
         if (fastY) {
             const double v = ys(r);
             if (isMissing(v)) continue;
             y = L.sy.mapNumber(v);
-        } else if (!ctx.cellMissing(L.yColumn, r)) {
-            y = L.sy.map(ctx.cellAxis(L.yColumn, r));
+        } else if (const std::optional<AxisValue> place = ctx.axisPlace(L.yColumn, r)) {
+            y = L.sy.map(*place);
         }
         if (!y) continue;
         const std::size_t g = groups.find(r);

@@ -120,10 +120,11 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
 }
 
 std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style) {
-    if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) return std::nullopt;
+    const std::optional<AxisValue> x = ctx.axisPlace(layer.xColumn, r), y = ctx.axisPlace(layer.yColumn, r);
+    if (!x || !y) return std::nullopt;
     Shape m;
     m.kind = Shape::Marker;
-    m.points = {{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)}};
+    m.points = {{*x, *y}};
     m.style = layer.styles[std::min(style, layer.styles.size() - 1)];
     m.filled = layer.filled;
     m.opacity = layer.opacity;

@@ -92,16 +92,28 @@ int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
 
 void DrawContext::readAttrVars(const Statement& graph) {
     // The maps first: name -> looks of their values.
-    std::vector<std::pair<std::string, std::vector<AttrLook>>> maps;
+    std::vector<std::pair<std::string, std::shared_ptr<const DiscreteMap>>> maps;
+    const std::string missing = missingValueText();
     for (const Statement& c : graph.children) {
         if (c.keyword != Keyword::DiscreteAttrMap) continue;
-        std::vector<AttrLook> looks;
+        auto map = std::make_shared<DiscreteMap>();
+        const std::string cycle = upperText(word(c.option("autocycleattrs")));
+        map->cycles = cycle == "1" || cycle == "TRUE";
         for (const Statement& v : c.children) {
             if (v.keyword != Keyword::Value || !v.positional(0)) continue;
-            looks.push_back({word(v.positional(0)), v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs"),
-                             v.option("textattrs")});
+            AttrLook look{{}, v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs"), v.option("textattrs")};
+            const std::size_t entry = map->looks.size();
+            for (const tmpl::Item& item : v.items) {
+                if (item.isOption()) continue;
+                const std::string text(data::trimTrailingBlanks(word(&item.value)));
+                look.values.push_back(text);
+                map->entryOf.try_emplace(text, entry);
+                // A blank value, or the missing-value text, is the missing value's entry.
+                if (text.empty() || text == missing) map->entryOf.try_emplace(std::string(), entry);
+            }
+            map->looks.push_back(std::move(look));
         }
-        maps.emplace_back(upperText(word(c.option("name"))), std::move(looks));
+        maps.emplace_back(upperText(word(c.option("name"))), std::move(map));
     }
     for (const Statement& c : graph.children) {
         if (c.keyword != Keyword::DiscreteAttrVar) continue;
@@ -202,9 +214,19 @@ const DrawContext::AttrVar* DrawContext::attrVar(const Value* v) const {
     return nullptr;
 }
 
-const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Statement& s, std::string_view option) const {
+const DrawContext::AttrLook* DrawContext::attrLook(const Statement& s, std::string_view option, std::string_view value,
+                                                   std::size_t* entry) const {
     const AttrVar* a = attrVar(s.option(option));
-    return a && !a->looks.empty() ? &a->looks : nullptr;
+    if (!a || !a->looks) return nullptr;
+    const auto it = a->looks->entryOf.find(std::string(value));
+    if (it == a->looks->entryOf.end()) return nullptr;
+    if (entry) *entry = it->second;
+    return &a->looks->looks[it->second];
+}
+
+std::size_t DrawContext::cyclingEntries(const Statement& s, std::string_view option) const {
+    const AttrVar* a = attrVar(s.option(option));
+    return a && a->looks && a->looks->cycles ? a->looks->looks.size() : 0;
 }
 
 bool DrawContext::numericColumn(int col) const {
@@ -311,6 +333,15 @@ const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
             }
         });
     index->texts = texts.texts();
+    // Where an empty text (a missing value) first stands among the texts.
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint16_t k = rowText[static_cast<std::size_t>(r)];
+        if (k == TextColumnIndex::kNoText) {
+            index->firstEmpty = r;
+            break;
+        }
+        index->emptyPlace = std::max<std::size_t>(index->emptyPlace, std::size_t{k} + 1);
+    }
     it->second = std::move(index);
     return it->second.get();
 }
@@ -318,6 +349,24 @@ const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
     return AxisValue::cat(cellText(col, row));
+}
+
+std::optional<AxisValue> DrawContext::axisPlace(int col, int64_t row) const {
+    if (col < 0) return std::nullopt;
+    if (cellMissing(col, row)) {
+        if (!missingCategories_) return std::nullopt;
+        return AxisValue::cat(std::string());
+    }
+    return cellAxis(col, row);
+}
+
+std::optional<std::string> DrawContext::categoryOf(int col, int64_t row) const {
+    if (col < 0) return std::nullopt;
+    if (cellMissing(col, row)) {
+        if (!missingCategories_) return std::nullopt;
+        return std::string();
+    }
+    return cellText(col, row);
 }
 
 std::optional<double> DrawContext::columnAttribute(int col, std::string_view name) const {

@@ -136,6 +136,17 @@ public:
     std::optional<std::string_view> textView(int col, int64_t row) const;
     // Numeric columns as numbers, text columns as categories.
     AxisValue cellAxis(int col, int64_t row) const;
+    // Missing categories: with includeMissingDiscrete=true on the graph a blank text, or a
+    // missing number read as a category, is a category of its own, the empty text (shown as
+    // missingValueText()); without it a row whose category is missing is left out.
+    void showMissingCategories(bool on) { missingCategories_ = on; }
+    bool missingCategoriesShown() const { return missingCategories_; }
+    // A row's place along an axis reading the column: its number, its text, or the missing
+    // category when that is shown (a linear axis places no category); nullopt when it has none.
+    std::optional<AxisValue> axisPlace(int col, int64_t row) const;
+    // A row's category read from the column: its text ("" for a missing value); nullopt when
+    // the value is missing and missing categories are not shown.
+    std::optional<std::string> categoryOf(int col, int64_t row) const;
     // A column attribute as a number.
     std::optional<double> columnAttribute(int col, std::string_view name) const;
     // The rows a column holds: its own row count (___NOBS___, computed columns hold a few
@@ -151,6 +162,9 @@ public:
         static constexpr uint16_t kNoText = 0xFFFF;
         std::vector<std::string> texts;
         data::LargeVector<uint16_t> rowText;
+        // The first row whose text is empty (-1: none), and how many texts appear before it.
+        int64_t firstEmpty = -1;
+        std::size_t emptyPlace = 0;
     };
     const TextColumnIndex* textIndex(int col) const;
 
@@ -158,15 +172,23 @@ public:
     // one reads the column it stands for, and its map's Value entries give group values their
     // looks (markerattrs=, lineattrs=, fillattrs=, textattrs=).
     struct AttrLook {
-        std::string value;
+        std::vector<std::string> values;  // the entry's values, without trailing blanks
         const tmpl::Value* marker = nullptr;
         const tmpl::Value* line = nullptr;
         const tmpl::Value* fill = nullptr;
         const tmpl::Value* text = nullptr;  // textattrs=
     };
     void readAttrVars(const tmpl::Statement& graph);
-    // The looks of the attribute variable a role option names; null when it names none.
-    const std::vector<AttrLook>* attrLooks(const tmpl::Statement& s, std::string_view option) const;
+    // The entry of the map of the attribute variable a role option names that gives a group
+    // value its look (the first listing it; a blank value and the missing-value text stand for
+    // the missing value, whose text is ""), with its place among the map's entries; null when
+    // there is none.
+    const AttrLook* attrLook(const tmpl::Statement& s, std::string_view option, std::string_view value,
+                             std::size_t* entry = nullptr) const;
+    // How many entries the map has when they cycle the data looks in their order
+    // (autocycleattrs=): a value then takes the look of its entry's place, whatever order a
+    // graph meets the values in. 0 for any other map, or none.
+    std::size_t cyclingEntries(const tmpl::Statement& s, std::string_view option) const;
 
     // A range attribute map (RangeAttrMap with its Range entries, bound to a column by
     // RangeAttrVar): a colour response value takes the colour of the band holding it.
@@ -184,15 +206,22 @@ public:
     const RangeMap* rangeMap(const tmpl::Statement& s, std::string_view option) const;
 
 private:
+    // A discrete map's entries, each value's entry found without a search.
+    struct DiscreteMap {
+        std::vector<AttrLook> looks;
+        std::unordered_map<std::string, std::size_t> entryOf;
+        bool cycles = false;
+    };
     struct AttrVar {
         std::string name;  // upper case
         std::string column;
-        std::vector<AttrLook> looks;
+        std::shared_ptr<const DiscreteMap> looks;
         std::shared_ptr<const RangeMap> ranges;
     };
     const AttrVar* attrVar(const tmpl::Value* v) const;
     void readRangeAttrVars(const tmpl::Statement& graph);
     std::vector<AttrVar> attrVars_;
+    bool missingCategories_ = false;
     std::shared_ptr<const OutputTable> table_;
     std::vector<DynamicValue> dynamics_;
     mutable std::mutex indexLock_;  // pictures drawn at the same time may ask at once

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "minihost/output/draw/legend_drawer.h"
 #include "minihost/output/draw/auto_align.h"
@@ -44,30 +45,40 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
     bool anyDrawn = false;  // a plot it names is drawn
     std::vector<const Statement*> all;
     tmpl::forEachStatement(graph, [&](const Statement& s) { all.push_back(&s); });
-    for (std::size_t k = 0; k < legend.positionalCount(); ++k) {
-        const Value* v = legend.positional(k);
-        if (!v) continue;
-        const std::string name = ctx_.word(v);
-        if (auto item = legendItemEntry(name, all)) {
-            entries.push_back(std::move(*item));
-            anyDrawn = true;
+    // integer=true: a continuous legend ticks whole numbers only (read once a plot is named).
+    std::optional<bool> integers;
+    // The entries each name gives, worked out once however often the legend lists it (by the
+    // name in upper case).
+    std::unordered_map<std::string, std::vector<LegendEntry>> named;
+    for (const tmpl::Item& item : legend.items) {
+        if (item.isOption()) continue;
+        const std::string name = ctx_.word(&item.value);
+        const auto [known, fresh] = named.try_emplace(upperText(name));
+        if (!fresh) {
+            entries.insert(entries.end(), known->second.begin(), known->second.end());
             continue;
         }
-        for (const Statement* s : all) {
-            if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
-                s->keyword == Keyword::ContinuousLegend)
-                continue;
-            const Value* n = s->option("name");
-            if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
-            std::optional<std::vector<LegendEntry>> shown = sources_.plotEntries(*s, all);
-            if (!shown) break;
+        std::vector<LegendEntry>& shown = known->second;
+        if (auto legendItem = legendItemEntry(name, all)) {
+            shown.push_back(std::move(*legendItem));
             anyDrawn = true;
-            // integer=true: a continuous legend ticks whole numbers only.
-            const bool integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
-            for (LegendEntry& e : *shown) e.integerTicks = integers;
-            entries.insert(entries.end(), shown->begin(), shown->end());
-            break;
+        } else {
+            for (const Statement* s : all) {
+                if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
+                    s->keyword == Keyword::ContinuousLegend)
+                    continue;
+                const Value* n = s->option("name");
+                if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
+                std::optional<std::vector<LegendEntry>> plotted = sources_.plotEntries(*s, all);
+                if (!plotted) break;
+                anyDrawn = true;
+                if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
+                for (LegendEntry& e : *plotted) e.integerTicks = *integers;
+                shown = std::move(*plotted);
+                break;
+            }
         }
+        entries.insert(entries.end(), shown.begin(), shown.end());
     }
     // A continuous legend's ramp stands upright with orient=vertical, and without orient= in a
     // legend along the left or right side.

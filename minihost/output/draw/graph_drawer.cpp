@@ -197,6 +197,8 @@ GraphPicture::GraphPicture(const GraphInput& input)
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
     if (graph) {
         ctx_->readAttrVars(*graph);
+        if (const Value* missing = graph->option("includemissingdiscrete"))
+            ctx_->showMissingCategories(upperText(ctx_->word(missing)) == "TRUE");
         figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
         // A page of panel cells too small to draw in is drawn larger: each cell gets room for

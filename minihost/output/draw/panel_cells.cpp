@@ -8,7 +8,10 @@ namespace minihost::output::draw::drawer {
 using nlohmann::json;
 
 std::string panelValueText(const json& v) {
-    return v.is_number() ? numberText(v.get<double>()) : v.is_string() ? v.get<std::string>() : std::string(".");
+    if (v.is_number()) return numberText(v.get<double>());
+    // A blank text, or no value, is a missing class value: shown as missing values are.
+    if (v.is_string() && v.get<std::string>().find_first_not_of(' ') != std::string::npos) return v.get<std::string>();
+    return missingValueText();
 }
 
 std::string panelCellHeader(const std::vector<std::string>& names, const json& tuple, bool valuesOnly) {

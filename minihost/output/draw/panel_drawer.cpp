@@ -193,7 +193,7 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
             const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
                 if (v < 0) return 0;
                 const auto k = static_cast<std::size_t>(v);
-                return indexIn(values, k < tuple.size() ? panelValueText(tuple[k]) : std::string("."));
+                return indexIn(values, k < tuple.size() ? panelValueText(tuple[k]) : missingValueText());
             };
             column = place(heads.columnVar, latticeColumns);
             row = place(heads.rowVar, latticeRows);
@@ -248,7 +248,7 @@ void PanelDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const Lattic
         std::vector<char> same(runs->keyFirstRow.size(), 0);
         for (std::size_t k = 0; k < same.size(); ++k) {
             const int64_t r = runs->keyFirstRow[k];
-            const std::string shown = ctx_.cellMissing(col, r)     ? std::string(".")
+            const std::string shown = ctx_.cellMissing(col, r)     ? missingValueText()
                                       : ctx_.numericColumn(col) ? numberText(ctx_.cellNumber(col, r))
                                                                 : ctx_.cellText(col, r);
             same[k] = shown == value;
@@ -447,7 +447,7 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     for (const std::string& name : tickList(ctx_, vars)) {
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
-        const std::string value = ctx_.cellMissing(col, row) ? "." : ctx_.cellText(col, row);
+        const std::string value = ctx_.cellMissing(col, row) ? missingValueText() : ctx_.cellText(col, row);
         TextLine line;
         line.text = valueOnly ? value : name + " = " + value;
         line.halign = "LEFT";

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/colour_response.h"
@@ -22,8 +23,9 @@ void BarPlots::bars(bool parm) {
     const int fc = ctx.roleColumn(s, "freq");
     const bool horiz = horizontal();
     const bool cluster = upperText(ctx.word(s.option("groupdisplay"))) == "CLUSTER";
-    const auto keys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
     std::vector<std::string> cats;
+    std::unordered_set<std::string> catSeen;
     std::map<std::pair<std::string, std::string>, double> sums, weights;
     // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
     const bool mean = yc2 >= 0 && upperText(ctx.word(s.option("stat"))) == "MEAN";
@@ -35,16 +37,20 @@ void BarPlots::bars(bool parm) {
     const int colourCol = colourResponseColumn(ctx, s);
     std::map<std::pair<std::string, std::string>, std::pair<double, double>> colours;
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(cc, r)) continue;
+        const std::optional<std::string> category = ctx.categoryOf(cc, r);
+        if (!category) continue;
         double v = 1;
         if (yc2 >= 0) {
             if (ctx.cellMissing(yc2, r)) continue;
             v = ctx.cellNumber(yc2, r);
         }
         if (fc >= 0 && !ctx.cellMissing(fc, r)) v *= ctx.cellNumber(fc, r);
-        const std::string c = ctx.cellText(cc, r);
-        if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
-        const std::pair<std::string, std::string> key{c, gc >= 0 ? ctx.cellText(gc, r) : ""};
+        const std::string& c = *category;
+        const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
+        // A group left out (missing values under includeMissingGroup=false) draws no bar.
+        if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
+        if (catSeen.insert(c).second) cats.push_back(c);
+        const std::pair<std::string, std::string> key{c, group};
         sums[key] += v;
         if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
             colours[key].first += ctx.cellNumber(colourCol, r);
@@ -75,9 +81,9 @@ void BarPlots::bars(bool parm) {
     std::map<std::pair<std::string, std::string>, std::string> labelTexts;
     if (labelCol >= 0)
         for (const int64_t r : taken())
-            if (!ctx.cellMissing(cc, r) && !ctx.cellMissing(labelCol, r))
-                labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.shownText(labelCol, r);
-    const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
+            if (const std::optional<std::string> category = ctx.categoryOf(cc, r); category && !ctx.cellMissing(labelCol, r))
+                labelTexts[{*category, gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.shownText(labelCol, r);
+    const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys.texts();
     const std::size_t firstShape = out.shapes.size();
     // Bars stand on BaselineIntercept= (0 by default); stacks start there.
     double base = ctx.number(s, "baselineintercept").value_or(0);
@@ -197,7 +203,7 @@ void BarPlots::histogram() {
             if (width == 0 || sorted[i] - sorted[i - 1] < width) width = sorted[i] - sorted[i - 1];
         if (!(width > 0)) width = 1;
     }
-    const auto keys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("fillattrs");
     // Labels show the bins' heights: on the scale the bins are drawn in (auto), or the one the
     // label type names when it is that scale.
@@ -207,6 +213,7 @@ void BarPlots::histogram() {
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
+        if (gc >= 0 && keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;
         Shape bar;
         bar.kind = Shape::Rect;
         bar.points = {{AxisValue::num(m - width / 2), AxisValue::num(0)}, {AxisValue::num(m + width / 2), AxisValue::num(h)}};
@@ -243,8 +250,9 @@ void BarPlots::waterfall() {
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel");
     std::vector<std::pair<std::string, double>> sums;
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
-        const std::string c = ctx.cellText(cc, r);
+        const std::optional<std::string> category = ctx.categoryOf(cc, r);
+        if (!category || ctx.cellMissing(yc, r)) continue;
+        const std::string& c = *category;
         auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == c; });
         if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
         else it->second += ctx.cellNumber(yc, r);
@@ -291,12 +299,13 @@ void BarPlots::waterfall() {
     // colorGroup=: each bar in the colour of its category's group (its first row's), the
     // legend one entry a group; without it increases and decreases differ in colour.
     const int cg = ctx.roleColumn(s, "colorgroup");
-    const std::vector<std::string> keys = groups(cg, true);
+    const GroupKeys keys = groupKeys(cg, true);
     std::vector<std::pair<std::string, std::string>> groupOf;  // category, group
     if (!keys.empty())
         for (const int64_t r : taken()) {
-            if (ctx.cellMissing(cc, r) || ctx.cellMissing(yc, r)) continue;
-            const std::string c = ctx.cellText(cc, r);
+            const std::optional<std::string> category = ctx.categoryOf(cc, r);
+            if (!category || ctx.cellMissing(yc, r)) continue;
+            const std::string& c = *category;
             if (std::none_of(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; }))
                 groupOf.emplace_back(c, ctx.cellText(cg, r));
         }

@@ -67,7 +67,7 @@ struct BoxPlots::Box {
 // What is drawn of every box, and where.
 struct BoxPlots::Look {
     bool horiz = false;
-    std::vector<std::string> keys;
+    GroupKeys keys;
     std::string only;  // the category of boxes without one: the analysed column's title
     double width = 0;
     std::size_t ng = 1;
@@ -96,10 +96,12 @@ void BoxPlots::boxes() {
     const int st = computed("ST"), yc = computed("Y"), xc = computed("X"), gc = computed("GP");
     if (st < 0 || yc < 0) return;
     const std::vector<Box> boxes = readBoxes(st, yc, xc, gc);
-    const Look look = lookOf(groups(gc, false), boxes);
+    const Look look = lookOf(groupKeys(gc), boxes);
     for (const Box& b : boxes) {
         if (!b.get("Q1") || !b.get("Q3")) continue;
-        const std::size_t g = look.keys.empty() ? 0 : static_cast<std::size_t>(std::find(look.keys.begin(), look.keys.end(), b.group) - look.keys.begin());
+        const std::size_t g = look.keys.empty() ? 0 : look.keys.indexOf(b.group);
+        // A group left out (missing values under includeMissingGroup=false) draws no box.
+        if (g >= look.ng) continue;
         Slot slot;
         slot.slot = look.width / static_cast<double>(look.ng);
         slot.centre = -look.width / 2 + slot.slot * (static_cast<double>(g) + 0.5);
@@ -133,13 +135,17 @@ void BoxPlots::boxes() {
 // The boxes of the rows taken, by category and group, in the order they first appear.
 std::vector<BoxPlots::Box> BoxPlots::readBoxes(int st, int yc, int xc, int gc) const {
     std::vector<Box> boxes;
+    std::map<std::pair<std::string, std::string>, std::size_t> boxOf;  // (category, group) -> its box
     for (const int64_t r : taken()) {
         std::string status = ctx.cellText(st, r);
         if (status.empty() || ctx.cellMissing(yc, r)) continue;
-        const std::string cat = xc >= 0 ? ctx.cellText(xc, r) : std::string();
+        const std::optional<std::string> category = xc >= 0 ? ctx.categoryOf(xc, r) : std::string();
+        if (!category) continue;
+        const std::string& cat = *category;
         const std::string grp = gc >= 0 ? ctx.cellText(gc, r) : std::string();
-        auto it = std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.cat == cat && b.group == grp; });
-        if (it == boxes.end()) it = boxes.insert(boxes.end(), Box{cat, grp, {}, {}});
+        const auto [known, fresh] = boxOf.try_emplace({cat, grp}, boxes.size());
+        if (fresh) boxes.push_back(Box{cat, grp, {}, {}});
+        Box* it = &boxes[known->second];
         const double v = ctx.cellNumber(yc, r);
         // Outliers: a status led by a blank (as computed) or reading OUTLIER (as merged from
         // panels); a computed FAROUT marks the far-out ones.
@@ -154,7 +160,7 @@ std::vector<BoxPlots::Box> BoxPlots::readBoxes(int st, int yc, int xc, int gc) c
     return boxes;
 }
 
-BoxPlots::Look BoxPlots::lookOf(const std::vector<std::string>& keys, const std::vector<Box>& boxes) const {
+BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& boxes) const {
     Look look;
     look.horiz = horizontal();
     look.keys = keys;

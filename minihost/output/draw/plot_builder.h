@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,38 @@ struct PlotInput {
 // The ticks of a bin axis: the bins' centres (ascending, distinct), or with `edges` the edges
 // of bins `width` wide around them.
 std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges);
+
+// The groups of a plot in their order: each one's text (a missing value's is the empty text),
+// found again by its text without a search, and the place each takes in the cycle of data
+// looks (its place in the order, unless an attribute map cycling the looks over its entries
+// gives it its entry's place).
+class GroupKeys {
+public:
+    GroupKeys() = default;
+    explicit GroupKeys(std::vector<std::string> texts, std::vector<std::size_t> cyclePlaces = {});
+    bool empty() const { return texts_.empty(); }
+    std::size_t size() const { return texts_.size(); }
+    const std::string& operator[](std::size_t g) const { return texts_[g]; }
+    std::vector<std::string>::const_iterator begin() const { return texts_.begin(); }
+    std::vector<std::string>::const_iterator end() const { return texts_.end(); }
+    const std::vector<std::string>& texts() const { return texts_; }
+    // The place of a group's text among them; size() when it is none of them.
+    std::size_t indexOf(std::string_view text) const;
+    // Group g's place in the cycle of data looks.
+    std::size_t cyclePlace(std::size_t g) const { return g < cycle_.size() ? cycle_[g] : g; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<std::string> texts_;
+    std::vector<std::size_t> cycle_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+};
+
+// A group's text as a legend shows it: the missing value's as missing values are shown.
+std::string groupLabel(const std::string& key);
 
 // Whether Display= asks for the outline and not the fill.
 bool displayOutlineOnly(const tmpl::Statement& s);
@@ -81,10 +114,23 @@ protected:
     // Whether an option asking for labels is on (a type other than none, or true).
     bool labelsAsked(const char* typeOption, const char* flagOption) const;
 
+    // The distinct texts of a column in the order they first appear over every row, or the rows
+    // taken; a blank text (with `blanks`) and a missing number (with `missingNumbers`) as the
+    // empty text.
+    std::vector<std::string> distinctTexts(int col, bool useMask, bool blanks, bool missingNumbers) const;
+    // The distinct texts of a column (ids, classes): blank texts are none.
     std::vector<std::string> groups(int col, bool useMask) const;
-    StyleElement styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
-                          bool fill = false) const;
-    void legendForGroups(const std::vector<std::string>& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false);
+    // The groups of the plot's group column `col` over every row, or the rows taken: the
+    // missing value is a group unless includeMissingGroup=false leaves its rows out; in the
+    // order of the attribute map that cycles their looks, else as they first appear.
+    GroupKeys groupKeys(int col, bool useMask = false) const;
+    // The rows of `rows` group by group, in the order of `keys` (one bucket holding them all
+    // without a group column `gc`); a row of no group (left out) is in none.
+    std::vector<std::vector<int64_t>> rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const;
+    // The look of a group of `keys` (the base look without groups): its place's data look, the
+    // colours `attrs` lists, then the look its attribute map gives it.
+    StyleElement styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill = false) const;
+    void legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false);
     // GROUPDISPLAY=CLUSTER with more than one group: each group's offset within a category
     // (the middles of the slots of clusterWidth=); empty when the groups overlay each other.
     std::vector<double> clusterOffsets(std::size_t groupCount) const;
@@ -169,7 +215,7 @@ private:
     struct Look;
     struct Slot;
     std::vector<Box> readBoxes(int st, int yc, int xc, int gc) const;
-    Look lookOf(const std::vector<std::string>& keys, const std::vector<Box>& boxes) const;
+    Look lookOf(const GroupKeys& keys, const std::vector<Box>& boxes) const;
     void box(const Box& b, const Look& look, const Slot& slot, const StyleElement& style);
     void statistics(const Box& b, const Look& look, const Slot& slot);
 

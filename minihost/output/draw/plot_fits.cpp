@@ -31,15 +31,15 @@ void FitPlots::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     if (outside || position.empty() || position == "AUTO") position = outside ? "MAX" : "END";
     if (!numeric && (position == "MAX" || position == "MIN")) position = position == "MAX" ? "END" : "START";
     const bool before = position == "START" || position == "MIN";
-    const auto keys = groups(gc, false);
-    const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+    const GroupKeys keys = groupKeys(gc);
+    const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys.texts();
     std::vector<int64_t> at(order.size(), -1);
     // Each group's rows, for the way along its curve from the label's end inwards.
     std::vector<std::vector<int64_t>> curve(order.size());
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
     for (const int64_t r : taken(rows)) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-        const std::size_t g = gc < 0 ? 0 : static_cast<std::size_t>(std::find(order.begin(), order.end(), ctx.cellText(gc, r)) - order.begin());
+        const std::size_t g = gc < 0 ? 0 : keys.indexOf(ctx.cellText(gc, r));
         if (g >= order.size()) continue;
         curve[g].push_back(r);
         int64_t& best = at[g];
@@ -105,12 +105,13 @@ void FitPlots::ellipse() {
     const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
     const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
     const Value* fillAttrs = s.option("fillattrs");
-    const auto keys = groups(gc, false);
-    for (const std::string& key : keys.empty() ? std::vector<std::string>{""} : keys) {
+    const GroupKeys keys = groupKeys(gc);
+    const std::vector<std::vector<int64_t>> groupRows = rowsByGroup(keys, gc, taken());
+    for (std::size_t g = 0; g < groupRows.size(); ++g) {
+        const std::string key = keys.empty() ? std::string() : keys[g];
         std::vector<std::pair<AxisValue, AxisValue>> pts;
-        for (const int64_t r : taken()) {
+        for (const int64_t r : groupRows[g]) {
             if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-            if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
             pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
         }
         if (pts.size() < 2) continue;
@@ -156,8 +157,7 @@ void FitPlots::ellipse() {
 void FitPlots::band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
                    std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
     if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
-    const auto keys = groups(gc, false);
-    const std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+    const GroupKeys keys = groupKeys(gc);
     const int64_t rowCount = ctx.rowsOf(xc);
     // A numeric x: the rows holding x and the limit columns are found once (a band's few
     // points lie among every observation of a panel table) and read straight from the rows.
@@ -169,11 +169,13 @@ void FitPlots::band(int xc, int lc, int uc, int gc, bool outline, const Value* f
         if (uc >= 0) read.push_back(uc);
         present = rowsWithValues(read, rowCount);
     }
-    for (const std::string& key : order) {
+    const std::vector<std::vector<int64_t>> groupRows =
+        rowsByGroup(keys, gc, present ? present->within(0, rowCount) : taken(rowCount));
+    for (std::size_t g = 0; g < groupRows.size(); ++g) {
+        const std::string key = keys.empty() ? std::string() : keys[g];
         std::vector<std::tuple<AxisValue, double, double>> rows;
-        for (const int64_t r : present ? present->within(0, rowCount) : taken(rowCount)) {
+        for (const int64_t r : groupRows[g]) {
             if (!present && ctx.cellMissing(xc, r)) continue;
-            if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
             const double lo = lc >= 0 ? lows(r) : *lowConst;
             const double hi = uc >= 0 ? highs(r) : *highConst;
             if (isMissing(lo) || isMissing(hi)) continue;
@@ -287,7 +289,7 @@ void FitPlots::lineParm() {
     if (!xv || !yv) return;
     const Value* attrs = s.option("lineattrs");
     const int gc = ctx.roleColumn(s, "group");
-    const auto keys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
     StyleElement st = applyAttrs(base, attrs);
     const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
     const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
@@ -329,7 +331,12 @@ void FitPlots::lineParm() {
     } else {
         for (const int64_t r : taken()) {
             row = r;
-            if (gc >= 0) st = styleFor(keys, ctx.cellText(gc, r), attrs);
+            if (gc >= 0) {
+                const std::string group = ctx.cellText(gc, r);
+                // A group left out (missing values under includeMissingGroup=false) draws no line.
+                if (keys.indexOf(group) == keys.size()) continue;
+                st = styleFor(keys, group, attrs);
+            }
             one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
                 sc >= 0 ? ctx.cellNumber(sc, r) : constantSlope);
         }

@@ -47,7 +47,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
     ramp.ranges = responseRanges(ctx, s);
     if (cr >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
-    const std::vector<std::string> keys = cr < 0 ? groups(gc, false) : std::vector<std::string>{};
+    const GroupKeys keys = cr < 0 ? groupKeys(gc) : GroupKeys();
     const bool numX = ctx.numericColumn(xc) && !discreteX, numY = ctx.numericColumn(yc) && !discreteY;
     // A cell's two corners along one axis: the value less and plus half a bin, or its category's band.
     auto ends = [&](int col, bool numeric, double d, int64_t r) -> std::pair<AxisValue, AxisValue> {
@@ -60,7 +60,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
     };
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-        if (cr >= 0 ? ctx.cellMissing(cr, r) : ctx.cellMissing(gc, r)) continue;
+        if (cr >= 0 ? ctx.cellMissing(cr, r) : keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;
         const auto [x0, x1] = ends(xc, numX, dx, r);
         const auto [y0, y1] = ends(yc, numY, dy, r);
         Shape cell;

@@ -9,6 +9,13 @@
 
 namespace minihost::output::draw::plots {
 
+namespace {
+// The index of row r's group among `keys`; keys.size() for a row of no group.
+std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<std::string>& keys, int64_t r) {
+    return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), ctx.cellText(groupColumn, r)) - keys.begin());
+}
+}  // namespace
+
 void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     const int xc = ctx.roleColumn(s, xOpt), yc = ctx.roleColumn(s, yOpt);
     if (xc < 0 || yc < 0) return;
@@ -21,13 +28,14 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     layer.xColumn = xc;
     layer.yColumn = yc;
     layer.groupColumn = ctx.roleColumn(s, "group");
-    layer.groupKeys = groups(layer.groupColumn, false);
+    const GroupKeys keys = groupKeys(layer.groupColumn);
+    // Every row's group is among the keys but for missing values that includeMissingGroup=false
+    // leaves out: those rows, having no style, draw no marker.
+    if (layer.groupColumn >= 0 && keys.empty()) return;
+    layer.groupKeys = keys.texts();
     const Value* attrs = s.option("markerattrs");
-    // Rows of a group the keys lack (blank texts) take the next colour.
-    for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
-        layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
-        if (layer.groupKeys.empty()) break;
-    }
+    if (keys.empty()) layer.styles.push_back(styleFor(keys, "", attrs));
+    for (const std::string& k : keys) layer.styles.push_back(styleFor(keys, k, attrs));
     layer.filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
     // Filled and outlined markers: MarkerFillAttrs= sets the inside, MarkerOutlineAttrs= the outline.
     if (layer.filled)
@@ -46,7 +54,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     layer.labelPlace = textPlaceOf(ctx.word(s.option("datalabelposition")));
     // The legend shows the markers as drawn: filled or not, as opaque, bubbles as circles.
     const std::size_t firstEntry = out.legend.size();
-    legendForGroups(layer.groupKeys, LegendEntry::MarkerSwatch, attrs);
+    legendForGroups(keys, LegendEntry::MarkerSwatch, attrs);
     for (std::size_t i = firstEntry; i < out.legend.size(); ++i) {
         out.legend[i].filled = layer.filled;
         out.legend[i].opacity = layer.opacity;
@@ -58,27 +66,25 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
 // Lines through (x, y) per group: series, step and fit-like lines.
 void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls) {
     if (xc < 0 || yc < 0) return;
-    const auto keys = groups(gc, false);
-    std::vector<std::string> order = keys.empty() ? std::vector<std::string>{""} : keys;
+    const GroupKeys keys = groupKeys(gc);
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
     // Numeric x and y: the rows holding both are found once (a fit's few points lie among
     // every observation of a panel table) and read straight from the rows.
     const NumberColumn xs(ctx.table(), xc), ys(ctx.table(), yc);
     const std::shared_ptr<const RowSet> present =
         xs.numeric() && ys.numeric() ? rowsWithValues({xc, yc}, rows) : nullptr;
-    for (const std::string& key : order) {
+    const std::vector<std::vector<int64_t>> groupRows =
+        rowsByGroup(keys, gc, present ? present->within(0, rows) : taken(rows));
+    for (std::size_t g = 0; g < groupRows.size(); ++g) {
+        const std::string key = keys.empty() ? std::string() : keys[g];
         std::vector<std::pair<AxisValue, AxisValue>> pts;
-        if (present) {
-            for (const int64_t r : present->within(0, rows)) {
-                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
+        for (const int64_t r : groupRows[g]) {
+            if (present) {
                 pts.push_back({AxisValue::num(xs(r)), AxisValue::num(ys(r))});
+                continue;
             }
-        } else {
-            for (const int64_t r : taken(rows)) {
-                if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-                if (gc >= 0 && ctx.cellText(gc, r) != key) continue;
-                pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
-            }
+            const std::optional<AxisValue> x = ctx.axisPlace(xc, r), y = ctx.axisPlace(yc, r);
+            if (x && y) pts.push_back({*x, *y});
         }
         if (sortByX && ctx.numericColumn(xc))
             std::stable_sort(pts.begin(), pts.end(), [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
@@ -111,11 +117,11 @@ bool PointPlots::clusterLines(const LineLayer& layer) {
     if (offsets.empty()) return false;
     std::vector<Shape> lines(offsets.size());
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
-        const std::size_t g = static_cast<std::size_t>(
-            std::find(layer.groupKeys.begin(), layer.groupKeys.end(), ctx.cellText(layer.groupColumn, r)) - layer.groupKeys.begin());
+        const std::optional<AxisValue> px = ctx.axisPlace(layer.xColumn, r), py = ctx.axisPlace(layer.yColumn, r);
+        if (!px || !py) continue;
+        const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
         if (g >= offsets.size()) continue;
-        std::pair<AxisValue, AxisValue> point{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)};
+        std::pair<AxisValue, AxisValue> point{*px, *py};
         toClusterSlot(point, xNumeric, yNumeric, offsets[g]);
         lines[g].points.push_back(std::move(point));
     }
@@ -139,15 +145,15 @@ void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step
     layer.xColumn = xc;
     layer.yColumn = yc;
     layer.groupColumn = gc;
-    layer.groupKeys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
+    // Rows of a group left out (missing values under includeMissingGroup=false) draw no line.
+    if (gc >= 0 && keys.empty()) return;
+    layer.groupKeys = keys.texts();
     layer.step = step;
-    for (std::size_t k = 0; k <= layer.groupKeys.size(); ++k) {
-        layer.styles.push_back(styleFor(layer.groupKeys, k < layer.groupKeys.size() ? layer.groupKeys[k] : std::string(), attrs));
-        if (layer.groupKeys.empty()) break;
-    }
+    if (keys.empty()) layer.styles.push_back(styleFor(keys, "", attrs));
+    for (const std::string& k : keys) layer.styles.push_back(styleFor(keys, k, attrs));
     // GroupDisplay=Cluster (a line chart's groups side by side within each category): each
     // group's line joins its own slots. Needles cluster on their own.
-    const std::vector<std::string> keys = layer.groupKeys;
     if (s.keyword == Keyword::NeedlePlot || !clusterLines(layer)) out.lineLayers.push_back(std::move(layer));
     legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
@@ -221,13 +227,6 @@ void PointPlots::needles() {
     else colourShapesByResponse(ctx, s, out);
 }
 
-namespace {
-// The index of row r's group among `keys`; keys.size() for a row of no group.
-std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<std::string>& keys, int64_t r) {
-    return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), ctx.cellText(groupColumn, r)) - keys.begin());
-}
-}  // namespace
-
 bool PointPlots::clusterMarkers(const MarkerLayer& layer) {
     const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
     // The groups stand side by side along the discrete axis (x when both are).
@@ -279,10 +278,11 @@ bool PointPlots::clusterNeedles(const LineLayer& layer, double needleBase) {
     if (offsets.empty()) return false;
     // Needles stand up from x: a numeric x takes its slot where its axis shows categories.
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
+        const std::optional<AxisValue> px = ctx.axisPlace(layer.xColumn, r);
+        if (!px || ctx.cellMissing(layer.yColumn, r)) continue;
         const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
         if (g >= offsets.size()) continue;
-        AxisValue x = ctx.cellAxis(layer.xColumn, r);
+        AxisValue x = *px;
         if (x.category) x.number = offsets[g];
         else x.offset = offsets[g];
         Shape l;

@@ -19,7 +19,7 @@ void PolygonPlots::polygons() {
     const bool fill = display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos;
     const auto ids = groups(ic, true);
     const int gc = ctx.roleColumn(s, "group");
-    const auto keys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
     const int lc = ctx.roleColumn(s, "label");
     const std::string position = upperText(ctx.word(s.option("labelposition")));
     const bool outside = upperText(ctx.word(s.option("labellocation"))).rfind("OUTSIDE", 0) == 0;
@@ -36,6 +36,8 @@ void PolygonPlots::polygons() {
             if (lc >= 0 && label.empty()) label = shownText(lc, r);
         }
         if (a.points.size() < 2) continue;
+        // A group left out (missing values under includeMissingGroup=false) draws no polygon.
+        if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
         a.style = styleFor(keys, group, s.option("fillattrs"), true);
         a.filled = fill;
         a.opacity = fill ? 1 : 0;

@@ -32,12 +32,13 @@ void SegmentPlots::highLow() {
         return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));
     };
     const int gc = ctx.roleColumn(s, "group");
-    const auto keys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("lineattrs");
     const Value* fillAttrs = s.option("fillattrs");
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
         const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
+        if (gc >= 0 && keys.indexOf(key) == keys.size()) continue;  // a group left out
         StyleElement st = styleFor(keys, key, attrs);
         if (bar) st.fill = styleFor(keys, key, fillAttrs, true).fill;
         const AxisValue x = ctx.cellAxis(xc, r);

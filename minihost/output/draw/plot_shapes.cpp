@@ -103,14 +103,18 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
         for (const int64_t r : taken.within(from, to)) {
             if (numX && numY) {
                 const double vx = xs(r), vy = ys(r);
-                if (isMissing(vx) || isMissing(vy)) continue;
-                x.addNumber(vx);
-                y.addNumber(vy);
-                continue;
+                if (isMissing(vx) || isMissing(vy)) {
+                    if (!ctx.missingCategoriesShown()) continue;
+                } else {
+                    x.addNumber(vx);
+                    y.addNumber(vy);
+                    continue;
+                }
             }
-            if (ctx.cellMissing(xColumn, r) || ctx.cellMissing(yColumn, r)) continue;
-            x.add(ctx.cellAxis(xColumn, r));
-            y.add(ctx.cellAxis(yColumn, r));
+            const std::optional<AxisValue> px = ctx.axisPlace(xColumn, r), py = ctx.axisPlace(yColumn, r);
+            if (!px || !py) continue;
+            x.add(*px);
+            y.add(*py);
         }
     };
     const int64_t count = ctx.table().rows;

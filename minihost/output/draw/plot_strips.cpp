@@ -52,19 +52,14 @@ void StripPlots::axisTable() {
     // else the group's data colour. A colour group decides the colour over a text group.
     const int cg = ctx.roleColumn(s, "colorgroup"), tg = ctx.roleColumn(s, "textgroup");
     const std::vector<std::string> colourKeys = groups(cg, false), textKeys = groups(tg, false);
-    const auto* colourLooks = ctx.attrLooks(s, "colorgroup");
-    const auto* textLooks = ctx.attrLooks(s, "textgroup");
-    const auto groupLook = [&](const std::vector<std::string>& keys, const std::vector<DrawContext::AttrLook>* looks,
-                               const std::string& key, bool colourOnly, Shape& t) {
+    const auto groupLook = [&](const std::vector<std::string>& keys, const char* role, const std::string& key,
+                               bool colourOnly, Shape& t) {
         if (const auto it = std::find(keys.begin(), keys.end(), key); it != keys.end())
             t.style.color = groupStyle(static_cast<std::size_t>(it - keys.begin())).color;
-        for (std::size_t i = 0; looks && i < looks->size(); ++i) {
-            const DrawContext::AttrLook& look = (*looks)[i];
-            if (look.value != key) continue;
-            if (look.text || !colourOnly) t.style.color = applyAttrs(t.style, look.text).color;
-            else t.style.color = applyAttrs(applyAttrs(t.style, look.line), look.marker).color;
-            if (!colourOnly) takeWeightAndStyle(ctx, look.text, t);
-            break;
+        if (const DrawContext::AttrLook* look = ctx.attrLook(s, role, key)) {
+            if (look->text || !colourOnly) t.style.color = applyAttrs(t.style, look->text).color;
+            else t.style.color = applyAttrs(applyAttrs(t.style, look->line), look->marker).color;
+            if (!colourOnly) takeWeightAndStyle(ctx, look->text, t);
         }
     };
     // valueAttrs=: the look of every value (a style element, members, or both), under the looks
@@ -107,8 +102,8 @@ void StripPlots::axisTable() {
         t.style = valueStyle;
         t.bold = valueLook.bold;
         t.italic = valueLook.italic;
-        if (tg >= 0) groupLook(textKeys, textLooks, ctx.cellText(tg, r), false, t);
-        if (cg >= 0) groupLook(colourKeys, colourLooks, ctx.cellText(cg, r), true, t);
+        if (tg >= 0) groupLook(textKeys, "textgroup", ctx.cellText(tg, r), false, t);
+        if (cg >= 0) groupLook(colourKeys, "colorgroup", ctx.cellText(cg, r), true, t);
         if (valueAttrs) {
             t.look = valueLook;
             t.look->colour = t.style.color;
@@ -167,6 +162,7 @@ void StripPlots::blocks() {
     std::vector<std::string> values;  // the block values in order of first appearance
     for (const Run& run : runs)
         if (std::find(values.begin(), values.end(), run.value) == values.end()) values.push_back(run.value);
+    const GroupKeys valueKeys(values);
     StyleElement shades[2] = {base, base};
     shades[0].fill = 0xE3E8F0;
     shades[1].fill = 0xF4F6F9;
@@ -185,9 +181,9 @@ void StripPlots::blocks() {
             z = AxisValue::cat(z.text, 0.5);
         }
         band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
-        const std::size_t v = static_cast<std::size_t>(std::find(values.begin(), values.end(), runs[i].value) - values.begin());
+        const std::size_t v = valueKeys.indexOf(runs[i].value);
         const int shade = static_cast<int>(i % 2);
-        band.style = multicolor ? styleFor(values, runs[i].value, attrs, true) : shades[shade];
+        band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[shade];
         band.style.color = styleElement("GraphValueText")->color;
         shadeOf[v] = shadeOf[v] == -2 || shadeOf[v] == shade ? shade : -1;
         if (labels) band.text = runs[i].value;
@@ -196,7 +192,7 @@ void StripPlots::blocks() {
     // Legend entries: one per block value with its fill; alternating shades name the values only
     // where each value keeps one shade (else the plot gives a legend no entries).
     if (multicolor) {
-        legendForGroups(values, LegendEntry::FillSwatch, attrs, true);
+        legendForGroups(valueKeys, LegendEntry::FillSwatch, attrs, true);
         return;
     }
     if (std::any_of(shadeOf.begin(), shadeOf.end(), [](int k) { return k < 0; })) return;

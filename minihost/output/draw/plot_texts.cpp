@@ -25,7 +25,7 @@ void TextPlots::texts() {
     out.xLabel = columnTitle(xc);
     out.yLabel = columnTitle(yc);
     const int gc = ctx.roleColumn(s, "group");
-    const auto keys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("textattrs");
     base = applyAttrs(*styleElement("GraphDataText"), attrs);
     // Each text at its place beside its point (centred on it unless Position= says), turned
@@ -36,11 +36,13 @@ void TextPlots::texts() {
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
+        if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;  // a group left out
         Shape t;
         t.kind = Shape::Text;
         t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
         t.text = ctx.cellText(tc, r);
-        t.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs);
+        t.style = styleFor(keys, group, attrs);
         t.look = textLook(attrs, t.style.color);
         t.look->rotate = rotate;
         t.place = place;
@@ -65,14 +67,16 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
     const StyleElement st = *styleElement("GraphDataText");
     // Clustered groups: each label at its group's slot of the discrete axis.
     const int gc = ctx.roleColumn(s, "group");
-    const std::vector<std::string> keys = groups(gc, false);
+    const GroupKeys keys = groupKeys(gc);
     const std::vector<double> offsets = clusterOffsets(keys.size());
     const bool xNumeric = ctx.numericColumn(xc), yNumeric = ctx.numericColumn(yc), clustered = !offsets.empty();
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(lc, r)) continue;
-        std::pair<AxisValue, AxisValue> point{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)};
+        const std::optional<AxisValue> px = ctx.axisPlace(xc, r), py = ctx.axisPlace(yc, r);
+        if (!px || !py || ctx.cellMissing(lc, r)) continue;
+        if (gc >= 0 && keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;  // a group left out
+        std::pair<AxisValue, AxisValue> point{*px, *py};
         if (clustered) {
-            const auto g = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), ctx.cellText(gc, r)) - keys.begin());
+            const std::size_t g = keys.indexOf(ctx.cellText(gc, r));
             if (g >= offsets.size()) continue;
             toClusterSlot(point, xNumeric, yNumeric, offsets[g]);
         }

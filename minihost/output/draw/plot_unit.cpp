@@ -84,58 +84,130 @@ std::string PlotUnit::legendLabel() const {
 
 bool PlotUnit::horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
 
-// Group order (first appearance) of a column over the rows taken; blank texts are no group.
-std::vector<std::string> PlotUnit::groups(int col, bool useMask) const {
+std::vector<std::string> PlotUnit::distinctTexts(int col, bool useMask, bool blanks, bool missingNumbers) const {
     if (col < 0) return {};
+    std::vector<std::string> texts;
     if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
-        if (!useMask || mask.every()) return index->texts;
+        if (!useMask || mask.every()) {
+            texts = index->texts;
+            if (blanks && index->firstEmpty >= 0)
+                texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(std::min(index->emptyPlace, texts.size())), std::string());
+            return texts;
+        }
         // The texts of the rows taken, in the order they first appear.
-        std::vector<std::string> keys;
         std::vector<bool> seen(index->texts.size(), false);
+        bool blankSeen = !blanks;
         for (const int64_t r : taken(static_cast<int64_t>(index->rowText.size()))) {
             const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
-            if (k == DrawContext::TextColumnIndex::kNoText || seen[k]) continue;
+            if (k == DrawContext::TextColumnIndex::kNoText) {
+                if (!blankSeen) texts.emplace_back();
+                blankSeen = true;
+                continue;
+            }
+            if (seen[k]) continue;
             seen[k] = true;
-            keys.push_back(index->texts[k]);
+            texts.push_back(index->texts[k]);
         }
-        return keys;
+        return texts;
     }
     TextIndex keys;
     for (const int64_t r : (useMask ? mask : RowSet::all()).within(0, ctx.rowsOf(col))) {
         if (auto view = ctx.textView(col, r)) {
-            if (!view->empty()) keys.add(*view);
+            if (!view->empty() || blanks) keys.add(*view);
             continue;
         }
-        if (ctx.cellMissing(col, r) && !ctx.numericColumn(col)) continue;
+        if (ctx.cellMissing(col, r)) {
+            // The empty text as a view of a real (empty) string: its bytes are copied.
+            if (ctx.numericColumn(col) ? missingNumbers : blanks) keys.add(std::string_view(""));
+            continue;
+        }
         keys.add(ctx.cellText(col, r));
     }
     return keys.texts();
 }
 
-StyleElement PlotUnit::styleFor(const std::vector<std::string>& keys, const std::string& key, const Value* attrs,
-                               bool fill) const {
-    auto it = std::find(keys.begin(), keys.end(), key);
-    StyleElement st = keys.empty() ? base : groupStyle(static_cast<std::size_t>(it - keys.begin()));
-    if (!keys.empty()) st.thickness = base.thickness;
+std::vector<std::string> PlotUnit::groups(int col, bool useMask) const { return distinctTexts(col, useMask, false, true); }
+
+GroupKeys::GroupKeys(std::vector<std::string> texts, std::vector<std::size_t> cyclePlaces)
+    : texts_(std::move(texts)), cycle_(std::move(cyclePlaces)) {
+    index_.reserve(texts_.size());
+    for (std::size_t g = 0; g < texts_.size(); ++g) index_.try_emplace(texts_[g], g);
+}
+
+std::size_t GroupKeys::indexOf(std::string_view text) const {
+    const auto it = index_.find(text);
+    return it == index_.end() ? texts_.size() : it->second;
+}
+
+std::string groupLabel(const std::string& key) { return key.empty() ? missingValueText() : key; }
+
+namespace {
+// The role a plot's groups come in: Group=, or a waterfall's colorGroup=.
+const char* groupRole(const Statement& s) { return s.option("group") || !s.option("colorgroup") ? "group" : "colorgroup"; }
+}  // namespace
+
+GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
+    if (col < 0) return {};
+    const bool withMissing = upperText(ctx.word(s.option("includemissinggroup"))) != "FALSE";
+    std::vector<std::string> texts = distinctTexts(col, useMask, withMissing, withMissing);
+    // An attribute map cycling the data looks over its entries: its values in its order, each
+    // in its entry's look; values it does not list follow in their own order.
+    const char* role = groupRole(s);
+    const std::size_t entries = ctx.cyclingEntries(s, role);
+    if (entries == 0) return GroupKeys(std::move(texts));
+    std::vector<std::pair<std::size_t, std::string>> placed;
+    placed.reserve(texts.size());
+    std::size_t unlisted = 0;
+    for (std::string& t : texts) {
+        std::size_t entry = 0;
+        placed.emplace_back(ctx.attrLook(s, role, t, &entry) ? entry : entries + unlisted++, std::move(t));
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> cycle;
+    texts.clear();
+    for (auto& [place, t] : placed) {
+        cycle.push_back(place);
+        texts.push_back(std::move(t));
+    }
+    return GroupKeys(std::move(texts), std::move(cycle));
+}
+
+std::vector<std::vector<int64_t>> PlotUnit::rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const {
+    std::vector<std::vector<int64_t>> out(std::max<std::size_t>(keys.size(), 1));
+    for (const int64_t r : rows) {
+        if (gc < 0) {
+            out[0].push_back(r);
+            continue;
+        }
+        const std::optional<std::string_view> view = ctx.textView(gc, r);
+        const std::size_t g = view ? keys.indexOf(*view) : keys.indexOf(ctx.cellText(gc, r));
+        if (g < out.size()) out[g].push_back(r);
+    }
+    return out;
+}
+
+StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill) const {
     // A group colour wins over a style element; explicit colours in a list still apply.
-    if (keys.empty()) return applyAttrs(st, attrs, fill);
+    if (keys.empty()) return applyAttrs(base, attrs, fill);
+    const std::size_t g = keys.indexOf(key);
+    StyleElement st = groupStyle(g < keys.size() ? keys.cyclePlace(g) : g);
+    st.thickness = base.thickness;
     if (attrs && attrs->kind == ValueKind::List) st = applyAttrs(st, attrs, fill);
     // An attribute map's look for the value wins over both.
-    if (const auto* looks = ctx.attrLooks(s, "group"))
-        for (const DrawContext::AttrLook& look : *looks)
-            if (look.value == key) {
-                if (fill) return applyAttrs(applyAttrs(st, look.line), look.fill, true);
-                return applyAttrs(applyAttrs(st, look.line), look.marker);
-            }
+    if (const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(s), key)) {
+        if (fill) return applyAttrs(applyAttrs(st, look->line), look->fill, true);
+        return applyAttrs(applyAttrs(st, look->line), look->marker);
+    }
     return st;
 }
 
-void PlotUnit::legendForGroups(const std::vector<std::string>& keys, LegendEntry::Kind kind, const Value* attrs, bool fill) {
+void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill) {
     if (keys.empty()) {
         out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
         return;
     }
-    for (const std::string& k : keys) out.legend.push_back({kind, k, styleFor(keys, k, attrs, fill)});
+    out.legend.reserve(out.legend.size() + keys.size());
+    for (const std::string& k : keys) out.legend.push_back({kind, groupLabel(k), styleFor(keys, k, attrs, fill)});
 }
 
 // The analysed data column: X=, or the first positional value of histograms and density plots.

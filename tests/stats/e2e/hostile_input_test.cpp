@@ -324,9 +324,10 @@ TEST_F(HostileInput, ComputedPlotsThatYieldNothingSayWhy) {
 }
 
 // Every computed column of the record holds its row count of values: the box of the blank
-// category, last, keeps its blank texts (8 statistics of each of three boxes).
+// category (a category of its own under MISSING), last, keeps its blank texts (8 statistics of
+// each of three boxes).
 TEST_F(HostileInput, ComputedColumnsKeepTheirTrailingBlankTexts) {
-    const RunResult result = run("proc qvplot data=bx; vbox y / category=c; run;");
+    const RunResult result = run("proc qvplot data=bx; vbox y / category=c missing; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     ASSERT_EQ(result.steps[0].renders.size(), 1u) << result.log;
     const nlohmann::json record = nlohmann::json::parse(result.steps[0].renders[0]);
