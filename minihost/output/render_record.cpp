@@ -889,7 +889,10 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
                                   static_cast<int64_t>(draw::kMaxImagePixels)});
     }
     // A page too crowded for its texts (they overlap or leave their region) is named once.
-    if (!draw::textFaults(picture->figure()).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
+    if (!draw::textFaults(picture->figure(), 1).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
+    // A text with a character no installed font has is named once per graph.
+    if (const std::string text = draw::textWithoutGlyphs(picture->figure()); !text.empty())
+        logMessage(990, 86, {text, "graph" + std::to_string(k)});
     std::string problem;
     auto handle = stepFolderHandle(problem);
     if (!handle) {
