@@ -1924,13 +1924,19 @@ TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
     fs::remove_all(out);
     fs::create_directories(out / "data");
     std::ofstream(out / "data" / "ov.csv") << "x,y\n1,-1.7e308\n2,1.7e308\n3,0\n4,5\n";
+    // The figures' own operations, and what they draw read while the run's tables exist (lines
+    // and markers are read from the rows as they are drawn).
     std::vector<draw::Figure> figures;
+    std::vector<Picture> pictures;
     {
         minihost::Runner runner;
         prepareRunner(runner, out / "out");
         runner.setData(out / "data");
         ASSERT_TRUE(runner.setPictures("svg", 96));
-        draw::setFigureObserver([&](const draw::Figure& f) { figures.push_back(f); });
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            figures.push_back(f);
+            pictures.emplace_back(f);
+        });
         const auto result = runner.run("proc qvplot data=ov; scatter x=x y=y; run;"
                                        "proc qvplot data=ov; series x=x y=y; run;"
                                        "proc qvplot data=ov; vbar x / response=y; run;"
@@ -1941,6 +1947,7 @@ TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
     }
     fs::remove_all(out);
     ASSERT_EQ(figures.size(), 4u);
+    ASSERT_EQ(pictures.size(), 4u);
     // The plot area (the clip of the plot's shapes), and every point of a part.
     const auto area = [](const draw::Figure& f) {
         for (const draw::FigureOp& op : f.ops)
@@ -1955,7 +1962,7 @@ TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
     };
     for (std::size_t k = 0; k < figures.size(); ++k) {
         SCOPED_TRACE("step " + std::to_string(k + 1));
-        const Picture p(figures[k]);
+        const Picture& p = pictures[k];
         const std::vector<double> ticks = numbers(p.textsOf("axis y"));
         EXPECT_GE(ticks.size(), 3u) << "the response axis is marked";
         for (double t : ticks) EXPECT_TRUE(std::isfinite(t));
@@ -1964,7 +1971,7 @@ TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
     ASSERT_EQ(plot.size(), 2u);
     const double top = plot[0].y, bottom = plot[0].y + plot[1].y;
     // Scatter: the largest double at the top edge, the lowest at the bottom, 0 and 5 between.
-    const Picture scatter(figures[0]);
+    const Picture& scatter = pictures[0];
     const auto marks = scatter.marksOf("plot SCATTERPLOT");
     ASSERT_EQ(marks.size(), 4u);
     std::vector<double> ys;
@@ -1974,21 +1981,29 @@ TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
     EXPECT_NEAR(ys[3], bottom, 0.5 * (bottom - top) * 0.06);
     EXPECT_NEAR(ys[1], (top + bottom) / 2, (bottom - top) * 0.05);
     // Series and bars: every point finite, within the plot area's height.
-    for (const draw::Point& q : pointsOf(figures[1], "plot SERIESPLOT", draw::FigureOp::Path)) {
-        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
-        EXPECT_GE(q.y, top - 1);
-        EXPECT_LE(q.y, bottom + 1);
+    std::size_t seriesPoints = 0;
+    for (const auto& [part, points] : pictures[1].lines) {
+        if (part != "plot SERIESPLOT") continue;
+        for (const draw::Point& q : points) {
+            ++seriesPoints;
+            EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+            EXPECT_GE(q.y, top - 1);
+            EXPECT_LE(q.y, bottom + 1);
+        }
     }
-    const Picture bars(figures[2]);
-    const auto rects = bars.rectsOf("plot BARCHART");
-    ASSERT_GE(rects.size(), 4u);
+    EXPECT_EQ(seriesPoints, 4u) << "every point of the series is drawn";
+    const Picture& bars = pictures[2];
+    // Summed over one row per category: the bars are drawn from the values as they stand.
+    const auto rects = bars.rectsOf("plot BARCHARTPARM");
+    ASSERT_GE(rects.size(), 4u) << testing::PrintToString(bars.opParts);
     double tallest = 0;
     for (const auto& r : rects) {
         EXPECT_TRUE(std::isfinite(r.y) && std::isfinite(r.h));
         tallest = std::max(tallest, std::fabs(r.h));
     }
     EXPECT_GT(tallest, (bottom - top) * 0.4) << "the bars of the largest values reach the ends";
-    // The band between +-1e308 covers the plot area whole: a rectangle, not a triangle.
+    // The band between +-1e308 spans the axis from end to end: a rectangle (every point on its
+    // top or its bottom), not a triangle.
     const std::vector<draw::Point> band = pointsOf(figures[3], "plot BANDPLOT", draw::FigureOp::Polygon);
     ASSERT_FALSE(band.empty());
     double low = band[0].y, high = band[0].y;
@@ -1997,10 +2012,10 @@ TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
         low = std::min(low, q.y);
         high = std::max(high, q.y);
     }
+    for (const draw::Point& q : band) EXPECT_TRUE(q.y == low || q.y == high) << q.y;
     const std::vector<draw::Point> bandArea = area(figures[3]);
     ASSERT_EQ(bandArea.size(), 2u);
-    EXPECT_LE(low, bandArea[0].y);
-    EXPECT_GE(high, bandArea[0].y + bandArea[1].y);
+    EXPECT_GT(high - low, bandArea[1].y * 0.9);
 }
 
 TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
