@@ -156,7 +156,11 @@ bool runStages(Run& run) {
         return false;
     }
     if (!createManager(run)) return false;
-    if (run.procStatement->next == nullptr) return false;
+    if (run.procStatement->next == nullptr) {
+        // A step of its PROC statement alone fails: it says so, as a step with no plot does.
+        zor::xpmlog(kMessageSet, 15);
+        return false;
+    }
     if (zor::checkOverlays(run.procStatement) != 0) return false;
     if (!readNameRule(run)) return false;
 

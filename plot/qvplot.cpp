@@ -138,7 +138,11 @@ bool runStages(Run& run) {
     createManager(run);
     if (run.manager == nullptr) return false;
 
-    if (run.procStatement->next == nullptr) return false;
+    if (run.procStatement->next == nullptr) {
+        // A step of its PROC statement alone fails: it says so, as a step with no plot does.
+        zor::xpmlog(854, 12);
+        return false;
+    }
     if (zor::checkOverlays(run.procStatement) != 0) return false;
 
     if (!createRunObjects(run)) return false;

@@ -228,6 +228,8 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
 // ---- values ----
 
 constexpr int32_t kMaxCharacterLength = 32767;
+// The longest variable name, in bytes (its length is a 16-bit count wherever it is handed on).
+constexpr size_t kMaxNameBytes = 32767;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -533,6 +535,13 @@ private:
         std::unordered_set<std::string> seen;  // upper-case names so far
         for (auto f : fields) {
             std::string n(trimBlanks(f));
+            // Rows end with LF or CRLF; a CR alone (files of old editors) leaves the whole file
+            // one line, which would be read as a header of names that run into each other.
+            if (n.find('\r') != std::string::npos)
+                fail(line, "its lines end with a carriage return alone (CR); rows must end with LF or CRLF");
+            if (n.size() > kMaxNameBytes)
+                fail(line, "a variable name in the header row is " + std::to_string(n.size()) +
+                               " bytes long; a name holds at most " + std::to_string(kMaxNameBytes));
             if (n.empty()) fail(line, "an empty variable name in the header row");
             if (!seen.insert(upperCase(n)).second) fail(line, "variable " + n + " is named twice in the header row");
             names.push_back(std::move(n));

@@ -89,22 +89,31 @@ int32_t MemoryStream::appendStream(Cells& cells) {
 
 // ---------------------------------------------------------------- flat file
 
-bool FlatFileStream::fail() {
+bool FlatFileStream::fail(const std::string& reason) {
+    const std::string why = !reason.empty() ? reason : pending_ ? pending_->error() : std::string();
     if (pending_) pending_->discard();
     pending_.reset();
     mode_ = Mode::Closed;
-    reportFailure();
+    reportFailure(why);
     return false;
 }
 
-void FlatFileStream::reportFailure() const {
+void FlatFileStream::reportFailure(const std::string& reason) const {
     // What stands at the name is not a file (a FIFO, a device, a folder): it is left as it is,
-    // and the step fails as for one of its own files.
-    if (auto problem = files::replaceProblem(path_))
+    // and the step fails as for one of its own files; so it does with the system's reason
+    // (a name too long, with the limits) when there is one.
+    if (auto problem = folder_ ? files::replaceProblemAt(folder_->fd(), name_) : files::replaceProblem(path_))
         output::stepFileFailed(path_.string(), *problem);
+    else if (!reason.empty())
+        output::stepFileFailed(path_.string(), reason);
     else
         minihost::logMessage(990, 19, {path_.string()});
     minihost::markStepIncomplete();
+}
+
+std::unique_ptr<files::PendingFile> FlatFileStream::newFile() const {
+    if (folder_) return std::make_unique<files::PendingFile>(folder_, name_);
+    return std::make_unique<files::PendingFile>(path_);
 }
 
 // The run's own outputs (its log, a step folder's files) and its inputs (the program, the data
@@ -133,7 +142,8 @@ bool FlatFileStream::appendBytes(std::string_view bytes) {
             if (in.bad()) return fail();
         }
         text.append(bytes);
-        if (files::writeWhole(path_, text)) return fail();
+        auto file = newFile();
+        if (!(file->open() && file->write(text) && file->commit())) return fail(file->error());
         written_ += static_cast<int64_t>(bytes.size());
         return true;
     }
@@ -151,7 +161,7 @@ int32_t FlatFileStream::open(Cells& cells) {
     // The text goes to a new file, renamed over the old one when the stream is closed: a write
     // that fails on the way leaves the old file whole.
     std::error_code ec;
-    pending_ = std::make_unique<files::PendingFile>(path_);
+    pending_ = newFile();
     if (!pending_->open() || std::filesystem::is_directory(path_, ec)) {
         fail();
         return zor::HOST_FILE_ERROR;
@@ -164,8 +174,9 @@ int32_t FlatFileStream::open(Cells& cells) {
 bool FlatFileStream::onClose() {
     if (!pending_) return true;
     const bool committed = pending_->commit();
+    const std::string reason = pending_->error();
     pending_.reset();
-    if (!committed) reportFailure();
+    if (!committed) reportFailure(reason);
     return committed;
 }
 
@@ -198,9 +209,12 @@ void registerStreamClasses() {
     registerClass("qmt", "stream_flatfile", [flat](const CreateRequest& request, zor::KxObject*& created) -> int32_t {
         auto path = readText(request.nameText);
         if (!path || path->empty()) return zor::HOST_BAD_ARGUMENT;
-        // Used as given: relative paths are taken from the output directory, nothing expanded.
+        // Used as given: relative paths are taken from the output folder (through its handle,
+        // wherever its path leads by now), nothing expanded.
         std::filesystem::path p(*path);
-        created = makeObject(flat, std::make_unique<FlatFileStream>(minihost::outputDirectory() / p));
+        auto out = minihost::outputFolder();
+        created = makeObject(flat, p.is_relative() && out ? std::make_unique<FlatFileStream>(out, p)
+                                                          : std::make_unique<FlatFileStream>(minihost::outputDirectory() / p));
         return zor::kStatusOk;
     });
     registerClass("qmt", "string_manager", simpleFactory<StringManager>(strings));

@@ -53,6 +53,9 @@ private:
 class FlatFileStream : public StreamObject {
 public:
     explicit FlatFileStream(std::filesystem::path path) : path_(std::move(path)) {}
+    // The file `name` (relative) of `folder`, reached through the folder's handle.
+    FlatFileStream(std::shared_ptr<const files::Folder> folder, const std::filesystem::path& name)
+        : path_(folder->path() / name), folder_(std::move(folder)), name_(name) {}
 
     bool appendBytes(std::string_view bytes) override;
     int64_t contentLength() const override { return written_; }
@@ -65,10 +68,14 @@ public:
 
 private:
     bool onClose() override;
-    bool fail();
-    void reportFailure() const;  // 990/19, or 990/45 (the step fails) for what is not a file
+    bool fail(const std::string& reason = {});
+    // 990/45 (the step fails) for what is not a file, or with the system's reason; else 990/19.
+    void reportFailure(const std::string& reason) const;
     bool refused();
+    std::unique_ptr<files::PendingFile> newFile() const;
     std::filesystem::path path_;
+    std::shared_ptr<const files::Folder> folder_;  // with name_, when the path is relative to it
+    std::filesystem::path name_;
     std::unique_ptr<files::PendingFile> pending_;  // open for writing
     int64_t written_ = 0;
 };

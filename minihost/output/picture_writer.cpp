@@ -1,7 +1,10 @@
 #include "minihost/output/picture_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -46,26 +49,38 @@ Failures allFailed(const std::string& base, bool png, bool svg, const std::strin
     return failed;
 }
 
-// Draws the pictures into temporary files, each renamed into place when complete; returns the
-// files that failed, whatever the drawing throws among them. Reads only the picture (which owns
-// what it reads) and the options: safe on any thread.
-Failures drawPictures(const draw::GraphPicture& picture, const std::string& base, bool png, bool svg,
-                      double resolution) {
+// Draws the pictures `<name>.png` and `<name>.svg` of `folder` into temporary files, each
+// renamed into place when complete; returns the files that failed, whatever the drawing throws
+// among them. Reads only the picture (which owns what it reads) and the options: safe on any
+// thread.
+Failures drawPictures(const draw::GraphPicture& picture, const std::shared_ptr<const files::Folder>& folder,
+                      const std::string& name, bool png, bool svg, double resolution) {
     auto draw = [&picture, resolution](files::PendingFile& file, bool asPng) {
         try {
             if (!file.open()) return;
             if (writeObserver()) writeObserver()(file.target().string());
             errno = 0;
-            const std::string path = file.temporary().string();
-            if (!(asPng ? picture.writePng(path, resolution) : picture.writeSvg(path, resolution)))
-                file.fail(errno != 0 ? files::reasonText(errno) : std::string());
+            // A stream of its own over the temporary file; the file itself is closed when committed.
+            const int fd = ::dup(file.fd());
+            std::FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+            if (stream == nullptr) {
+                if (fd >= 0) ::close(fd);
+                file.fail(files::reasonText(errno));
+            } else {
+                const bool drawn = asPng ? picture.writePng(stream, resolution) : picture.writeSvg(stream, resolution);
+                const int drawError = errno;
+                const bool closed = std::fclose(stream) == 0;
+                const int error = !drawn ? drawError : closed ? 0 : errno;
+                if (!drawn || !closed) file.fail(error != 0 ? files::reasonText(error) : std::string());
+            }
         } catch (...) {
             file.fail(reasonOf(std::current_exception()));
         }
         file.commit();  // a failed file is removed
     };
+    const std::string base = (folder->path() / name).string();
     try {
-        files::PendingFile pngFile(base + ".png"), svgFile(base + ".svg");
+        files::PendingFile pngFile(folder, name + ".png"), svgFile(folder, name + ".svg");
         // The two pictures only read the figure: the PNG is drawn beside the SVG.
         {
             data::TaskGroup beside;
@@ -90,15 +105,15 @@ class PictureWriter {
 public:
     ~PictureWriter() { wait(); }
 
-    void submit(std::unique_ptr<draw::GraphPicture> picture, std::string base, bool png, bool svg, double resolution) {
+    void submit(std::unique_ptr<draw::GraphPicture> picture, std::shared_ptr<const files::Folder> folder,
+                std::string name, bool png, bool svg, double resolution) {
         const auto most = static_cast<std::size_t>(std::clamp(data::threadBudget() / 2, 1, 3));
         while (writing_.size() >= most) retireOldest();
         auto failed = std::make_shared<Failures>();
         std::shared_ptr<const draw::GraphPicture> drawn = std::move(picture);
-        Writing writing{data::Task(), failed, base, png, svg};
-        writing.task = data::Task::start([failed, drawn, base = std::move(base), png, svg, resolution] {
-            *failed = drawPictures(*drawn, base, png, svg, resolution);
-        });
+        Writing writing{data::Task(), failed, (folder->path() / name).string(), png, svg};
+        writing.task = data::Task::start([failed, drawn, folder = std::move(folder), name = std::move(name), png, svg,
+                                          resolution] { *failed = drawPictures(*drawn, folder, name, png, svg, resolution); });
         writing_.push_back(std::move(writing));
     }
 
@@ -154,15 +169,17 @@ bool inBackground = false;
 
 }  // namespace
 
-void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, const std::string& base, bool rowsLent) {
+void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, std::shared_ptr<const files::Folder> folder,
+                       const std::string& name, bool rowsLent) {
     const RunOptions& options = runOptions();
     // The picture owns its table, but rows lent to the render are given back when it returns:
     // a picture reading them is written before that.
     if (inBackground && !(rowsLent && picture->readsRows(options.writePng, options.resolution))) {
-        pictureWriter().submit(std::move(picture), base, options.writePng, options.writeSvg, options.resolution);
+        pictureWriter().submit(std::move(picture), std::move(folder), name, options.writePng, options.writeSvg,
+                               options.resolution);
         return;
     }
-    Failures failed = drawPictures(*picture, base, options.writePng, options.writeSvg, options.resolution);
+    Failures failed = drawPictures(*picture, folder, name, options.writePng, options.writeSvg, options.resolution);
     if (pictureWriter().busy())
         pictureWriter().written(std::move(failed));
     else

@@ -9,13 +9,19 @@
 
 #include "minihost/output/draw/graph_drawer.h"
 
+namespace minihost::files {
+class Folder;
+}
+
 namespace minihost::output {
 
-// Writes `<base>.png` and `<base>.svg`, as the run asks, of a picture whose step folder exists.
-// Files that cannot be written are reported (990/45, the step fails), in the order the pictures
-// were handed over, by the time finishPictures() returns. `rowsLent`: the rows of the picture's
-// table are given back when the render returns (a picture reading them is written at once).
-void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, const std::string& base, bool rowsLent);
+// Writes `<name>.png` and `<name>.svg` of `folder` (the step's folder, through its handle), as
+// the run asks. Files that cannot be written are reported (990/45, the step fails), in the order
+// the pictures were handed over, by the time finishPictures() returns. `rowsLent`: the rows of
+// the picture's table are given back when the render returns (a picture reading them is written
+// at once).
+void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, std::shared_ptr<const files::Folder> folder,
+                       const std::string& name, bool rowsLent);
 
 // Waits until every picture handed over is written and reports those that failed.
 void finishPictures();

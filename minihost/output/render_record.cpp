@@ -18,6 +18,7 @@
 #include "minihost/data/table.h"
 #include "minihost/data/text_util.h"
 #include "minihost/objects/text_handles.h"
+#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/text_check.h"
@@ -859,17 +860,28 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
         if (step.reportedPlaceholders.insert("990/72 " + keyword + " " + std::to_string(ordinal)).second) logMessage(990, 72, {keyword});
     if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
         logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
+    // A PNG drawn at less than the resolution asked for (the page is too large for it) says so.
+    if (const draw::Figure& f = picture->figure(); options.writePng && std::isfinite(options.resolution)) {
+        const double asked = std::clamp(options.resolution, draw::kMinResolution, draw::kMaxResolution);
+        const double drawn = draw::deviceScale(f, options.resolution) * 96;
+        if (drawn < asked * (1 - 1e-9) && step.reportedPlaceholders.insert("990/123").second)
+            logMessage(990, 123, {"graph" + std::to_string(k), static_cast<int32_t>(std::floor(drawn)),
+                                  static_cast<int32_t>(std::lround(asked)), static_cast<int32_t>(draw::kMaxImageSide),
+                                  static_cast<int32_t>(draw::kMaxImageSide),
+                                  static_cast<int64_t>(draw::kMaxImagePixels)});
+    }
     // A page too crowded for its texts (they overlap or leave their region) is named once.
     if (!draw::textFaults(picture->figure(), 1).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
     // A text with a character no installed font has is named once per graph.
     if (const std::string text = draw::textWithoutGlyphs(picture->figure()); !text.empty())
         logMessage(990, 86, {text, "graph" + std::to_string(k)});
-    if (auto problem = makeStepFolder(folder)) {
-        stepFileFailed(folder, *problem);
+    std::string problem;
+    auto handle = stepFolderHandle(problem);
+    if (!handle) {
+        stepFileFailed(folder, problem);
         return;
     }
-    const std::string base = (std::filesystem::path(folder) / ("graph" + std::to_string(k))).string();
-    writePictureFiles(std::move(picture), base, rowsLent);
+    writePictureFiles(std::move(picture), std::move(handle), "graph" + std::to_string(k), rowsLent);
 }
 
 

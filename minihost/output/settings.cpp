@@ -146,11 +146,25 @@ zor::TextHandle nextOutputPath(std::string_view name) {
 }
 
 std::string stepFolder() {
-    if (!programRunOpen() || outputDirectory().empty()) return {};
+    if (!programRunOpen() || !outputFolder()) return {};
     return (outputDirectory() / ("step" + std::to_string(currentStep()))).string();
 }
 
 namespace {
+
+// The folder of one step, made and opened once through the run's output folder: the step's
+// files are written through this handle.
+struct StepFolder {
+    std::weak_ptr<const files::Folder> parent;  // the run's output folder it lies in
+    int step = 0;
+    std::shared_ptr<const files::Folder> folder;
+    std::string problem;  // why there is none
+};
+
+StepFolder& stepFolderState() {
+    static StepFolder state;
+    return state;
+}
 
 // The files of the current step being written: the appended ones (renders.jsonl) stay open
 // until the step ends; and whether any of the step's files failed.
@@ -178,31 +192,44 @@ void stepFileFailed(const std::string& path, const std::string& reason) {
     logMessage(990, 45, {path, reason});
 }
 
-std::optional<std::string> makeStepFolder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    // A link where the step folder goes is the user's: the link goes, the folder is made.
-    if (files::isLink(folder)) {
-        std::filesystem::remove(folder, ec);
-        logMessage(990, 47, {folder.string()});
+std::optional<std::string> makeStepFolder(int step) {
+    StepFolder& state = stepFolderState();
+    const std::shared_ptr<const files::Folder> out = programRunOpen() ? outputFolder() : nullptr;
+    if (!out) return std::nullopt;  // the run writes no files
+    if (state.step == step && state.parent.lock() == out) {
+        if (state.folder) return std::nullopt;
+        return state.problem;
     }
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return std::nullopt;
-    if (!std::filesystem::create_directories(folder, ec) && ec) return ec.message();
-    if (files::isLink(folder) || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
-        return std::string("it is not a folder");
-    return std::nullopt;
+    state = StepFolder{out, step, nullptr, {}};
+    const std::string name = "step" + std::to_string(step);
+    bool linkRemoved = false;
+    state.folder = out->child(name, linkRemoved, state.problem);
+    if (linkRemoved) logMessage(990, 47, {(out->path() / name).string()});
+    if (state.folder) return std::nullopt;
+    return state.problem;
+}
+
+std::shared_ptr<const files::Folder> stepFolderHandle(std::string& problem) {
+    if (auto failed = makeStepFolder(currentStep())) {
+        problem = *failed;
+        return nullptr;
+    }
+    return stepFolderState().folder;
 }
 
 bool writeStepFile(const std::string& fileName, std::string_view content, bool append) {
     const std::string folder = stepFolder();
     if (folder.empty()) return true;
     const std::filesystem::path path = std::filesystem::path(folder) / fileName;
-    if (auto problem = makeStepFolder(folder)) {
-        stepFileFailed(path.string(), "folder " + folder + ": " + *problem);
+    std::string problem;
+    const auto handle = stepFolderHandle(problem);
+    if (!handle) {
+        stepFileFailed(path.string(), "folder " + folder + ": " + problem);
         return false;
     }
     if (!append) {
-        if (auto problem = files::writeWhole(path, content)) {
-            stepFileFailed(path.string(), *problem);
+        if (auto failed = files::writeWhole(handle, fileName, content)) {
+            stepFileFailed(path.string(), *failed);
             return false;
         }
         return true;
@@ -212,7 +239,7 @@ bool writeStepFile(const std::string& fileName, std::string_view content, bool a
     StepFiles& state = stepFiles();
     auto& file = state.appended[path.string()];
     if (!file) {
-        file = std::make_unique<files::PendingFile>(path, files::PendingFile::Way::Grow);
+        file = std::make_unique<files::PendingFile>(handle, fileName, files::PendingFile::Way::Grow);
         if (!file->open()) {
             stepFileFailed(path.string(), file->error());
             return false;

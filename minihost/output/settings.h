@@ -19,6 +19,9 @@
 namespace minihost::data {
 struct Table;
 }
+namespace minihost::files {
+class Folder;
+}
 
 namespace minihost::output {
 
@@ -91,9 +94,13 @@ zor::TextHandle nextOutputPath(std::string_view name);
 
 // Folder of this step's records (<out>/step<N>), empty when the run writes no files.
 std::string stepFolder();
-// Makes the step folder `folder` a real folder (a symbolic link there is removed, 990/47); the
-// reason when it cannot be.
-std::optional<std::string> makeStepFolder(const std::filesystem::path& folder);
+// Makes the folder of step `step` in the run's output folder, through the folder's handle (a
+// symbolic link there is removed, 990/47), and opens it once: the step's files are written
+// through that handle. The reason when it cannot be; nothing when the run writes no files.
+std::optional<std::string> makeStepFolder(int step);
+// The current step's folder as made by makeStepFolder (made now when it is not yet); nullptr
+// and the reason when it cannot be had.
+std::shared_ptr<const files::Folder> stepFolderHandle(std::string& problem);
 // Writes a file in the step folder (made as needed) under a temporary name, renamed into place
 // when complete; an appended file (renders.jsonl) is a new file made at its first line and
 // closed when the step ends (finishStepFiles). False when it cannot be written: then nothing of

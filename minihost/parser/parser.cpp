@@ -224,9 +224,15 @@ public:
         tok_.reset(&text, static_cast<int16_t>(g_.T));
         procName_ = upperText(stepProcedureName());
         stack_.push_back(g_.T + 1);  // the goal
-        activeParser() = this;
-        while (!stack_.empty() && !stopped_) step();
-        activeParser() = nullptr;
+        {
+            // Cleared however reading ends: a host failure thrown while a statement is read
+            // must not leave a parser that no longer exists in place for later messages.
+            struct Active {
+                explicit Active(Parser* p) { activeParser() = p; }
+                ~Active() { activeParser() = nullptr; }
+            } active(this);
+            while (!stack_.empty() && !stopped_) step();
+        }
         // Translation starts at the PROC statement; the modules point this at each statement
         // they translate, so that its messages carry the statement's position.
         pc_->currentStatement = pc_->firstStatement;
@@ -894,12 +900,20 @@ private:
     }
 
     // A number written beyond the range of a double reads as infinite: it is out of range
-    // wherever it stands (990/6, once per token, also when a range check of the grammar has
-    // refused it), parse error, nothing stored.
+    // wherever it stands (990/40 with the number as written, the option and its range: the
+    // grammar's where it checks the value, else that of a double; once per token, also when a
+    // range check of the grammar has refused it), parse error, nothing stored.
     bool finiteNumber(const Token& t) {
         if ((t.cls != zor::term::INT && t.cls != zor::term::NBR) || t.word || std::isfinite(t.number)) return true;
         if (t.begin != rangeErrorAt_) {
-            logAt(t.begin, 990, 6, {t.number});
+            constexpr double largest = std::numeric_limits<double>::max();
+            const bool checked = checkedAt_ == t.begin;
+            if (checked && !checkedMax_)
+                logAt(t.begin, 990, 65, {t.text, optionName(), fmtNumber(checkedMin_)});
+            else
+                logAt(t.begin, 990, 40,
+                      {t.text, optionName(), fmtNumber(checked ? checkedMin_ : -largest),
+                       fmtNumber(checked ? *checkedMax_ : largest)});
             rangeErrorAt_ = t.begin;
         }
         pc_->parseError = 1;

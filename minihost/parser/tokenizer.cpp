@@ -269,6 +269,15 @@ Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
     size_t end = pos + 1;
     if (static_cast<unsigned char>(c) >= 0xC0)
         while (end < n && end < pos + 4 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+    const auto byte = static_cast<unsigned char>(c);
+    // A control character is named by its code, never quoted raw.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (byte < 0x20 || byte == 0x7F)
+        return bad(end, std::string("unexpected character 0x") + kHex[byte >> 4] + kHex[byte & 0xF]);
+    if (byte == 0xC2 && end == pos + 2 && static_cast<unsigned char>(s[pos + 1]) < 0xA0) {
+        const auto code = static_cast<unsigned char>(s[pos + 1]);
+        return bad(end, std::string("unexpected character U+00") + kHex[code >> 4] + kHex[code & 0xF]);
+    }
     return bad(end, "unexpected character '" + std::string(s.substr(pos, end - pos)) + "'");
 }
 

@@ -4,6 +4,7 @@
 // 2 nothing was run (bad command line, program, option, output folder or module).
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -30,10 +31,12 @@ const CLI::Validator kNameValue(
     },
     "");
 
-// An output folder: a folder, or a name that does not exist yet.
-const CLI::Validator kOutputFolder(
+// A resolution in dots per inch: a number from 24 to 1200 (not a number is none of them).
+const CLI::Validator kResolution(
     [](std::string& text) -> std::string {
-        if (auto reason = minihost::Runner::outputFolderProblem(text)) return *reason;
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !(value >= 24 && value <= 1200))
+            return "Value " + text + " not in range 24 to 1200";
         return {};
     },
     "");
@@ -57,7 +60,8 @@ struct RunArguments {
 void addRunOptions(CLI::App& run, RunArguments& a) {
     run.add_option("PROGRAM", a.program, "The program file")->required()->type_name("FILE");
     run.add_option("--data", a.data, "The WORK library (default: the program's folder)")->type_name("DIR");
-    run.add_option("--out", a.out, "The output folder (default: out)")->check(kOutputFolder)->type_name("DIR");
+    // An --out that cannot be a folder is the run's to refuse (990/28), with its log.
+    run.add_option("--out", a.out, "The output folder (default: out)")->type_name("DIR");
     run.add_option("--lib", a.libraries, "A library")
         ->check(kNameValue)
         ->type_name("NAME=DIR")
@@ -74,11 +78,10 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
         ->check(CLI::IsMember({"png", "svg", "both"}))
         ->type_name("png|svg|both");
     run.add_option("--resolution", a.resolution, "Dots per inch of the PNG pictures (default: 96, the design size)")
-        ->check(CLI::Range(24.0, 1200.0))
+        ->check(kResolution)
         ->type_name("DPI");
     run.add_option("--threads", a.threads,
                    "Threads working at once (default: the machine's cores; 1: everything on one thread)")
-        ->envname("MINIHOST_THREADS")
         ->check(CLI::Range(1, minihost::data::kMostThreads))
         ->type_name("N");
     run.footer(
@@ -106,7 +109,16 @@ int commandRun(const RunArguments& a) {
         runner.setModulePath(pair.substr(0, eq), pair.substr(eq + 1));
     }
     if (a.clock) runner.setClock(*a.clock);
-    if (a.threads) minihost::data::setThreadBudget(*a.threads);
+    if (a.threads) {
+        minihost::data::setThreadBudget(*a.threads);
+    } else if (const char* text = std::getenv("MINIHOST_THREADS")) {
+        // Read here rather than as the option's default, so that a mistake names the variable.
+        if (auto threads = minihost::data::threadBudgetFrom(text))
+            minihost::data::setThreadBudget(*threads);
+        else
+            runner.refuse("MINIHOST_THREADS", "'" + std::string(text) + "' is not a whole number from 1 to " +
+                                                  std::to_string(minihost::data::kMostThreads));
+    }
     runner.setPictures(a.format, a.resolution);  // both checked when the command line was read
     const fs::path folder = fs::path(a.program).parent_path();
     runner.setData(a.data ? fs::path(*a.data) : folder.empty() ? fs::path(".") : folder);

@@ -26,8 +26,11 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-bool isName(std::string_view text) {
-    if (text.empty() || text.size() > 32) return false;
+// The longest name of a library, procedure or option.
+constexpr size_t kMaxNameLength = 32;
+
+bool isName(std::string_view text, size_t longest = kMaxNameLength) {
+    if (text.empty() || text.size() > longest) return false;
     if (!(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
@@ -307,8 +310,17 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
     return out;
 }
 
+// Fails at `line` when `name` would be a name but for its length: says how long it is and the
+// most a name holds.
+void failTooLong(const Token& name, int line, const std::string& what) {
+    if (name.type == Token::Word && name.text.size() > kMaxNameLength && isName(name.text, SIZE_MAX))
+        fail(line, what + " is " + std::to_string(name.text.size()) + " characters long; a name holds at most " +
+                       std::to_string(kMaxNameLength));
+}
+
 LibnameStatement readLibname(const Statement& st, const std::filesystem::path& folder) {
     const auto& t = st.tokens;
+    if (t.size() >= 2) failTooLong(t[1], st.line, "LIBNAME: the library name");
     if (t.size() < 2 || t[1].type != Token::Word || !isName(t[1].text))
         fail(st.line, "LIBNAME needs a library name");
     if (t.size() < 3 || t[2].type == Token::Equals || t[2].text.empty())
@@ -371,6 +383,7 @@ private:
     }
 
     void openStep(const Statement& st) {
+        if (st.tokens.size() >= 2) failTooLong(st.tokens[1], st.line, "PROC: the procedure name");
         if (st.tokens.size() < 2 || st.tokens[1].type != Token::Word || !isName(st.tokens[1].text))
             fail(st.line, "PROC needs a procedure name");
         step_ = Step{};
@@ -415,8 +428,13 @@ private:
 ReadResult readProgram(std::string_view text, const std::filesystem::path& folder) {
     ReadResult result;
     try {
-        // A byte-order mark an editor put at the start is not part of the first statement.
-        result.program = Reader(files::withoutByteOrderMarks(text), folder).read();
+        // A byte-order mark an editor put at the start is not part of the first statement. A
+        // carriage return alone ends a line as a line feed does (files of old editors): it is
+        // read as one, so that lines are counted alike whatever ends them.
+        std::string lines(files::withoutByteOrderMarks(text));
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (lines[k] == '\r' && (k + 1 == lines.size() || lines[k + 1] != '\n')) lines[k] = '\n';
+        result.program = Reader(lines, folder).read();
     } catch (const Failure& f) {
         result.program = Program{};
         result.error = ProgramError{f.line, f.reason};

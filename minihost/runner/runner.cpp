@@ -1,5 +1,8 @@
 #include "minihost/runner/runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -98,31 +101,43 @@ bool isStepFileName(const std::string& name) {
 // The step folders an earlier run left in `out` (step<N>, real folders), each with the files and
 // symbolic links in it of a name minihost writes, and the first other entry when there is one.
 struct StaleStepFolder {
-    fs::path folder;
-    std::vector<fs::path> own;
+    std::string name;
+    std::shared_ptr<const files::Folder> folder;
+    std::vector<std::string> own;
     std::optional<std::string> foreign;
+    std::optional<std::string> foreignKind;  // what the foreign entry is, when it has a name minihost writes
 };
 
-std::vector<StaleStepFolder> staleStepFolders(const fs::path& out) {
+bool isStepFolderName(const std::string& name) {
+    return name.size() >= 5 && name.compare(0, 4, "step") == 0 && isNumber(name.substr(4)) && name[4] != '0';
+}
+
+std::vector<StaleStepFolder> staleStepFolders(const files::Folder& out) {
     std::vector<StaleStepFolder> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(out, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() < 5 || name.compare(0, 4, "step") != 0 || !isNumber(name.substr(4)) || name[4] == '0') continue;
-        std::error_code kind;
-        if (!entry.is_directory(kind) || entry.is_symlink(kind)) continue;
-        StaleStepFolder stale{entry.path(), {}, std::nullopt};
-        std::error_code listed;
-        for (const auto& file : fs::directory_iterator(entry.path(), listed)) {
-            std::error_code fileKind;
-            const bool link = file.is_symlink(fileKind);
-            const std::string fileName = file.path().filename().string();
-            if ((link || file.is_regular_file(fileKind)) && isStepFileName(fileName))
-                stale.own.push_back(file.path());
-            else if (!stale.foreign)
-                stale.foreign = fileName;
+    auto names = out.entryNames();
+    if (!names) return found;
+    std::sort(names->begin(), names->end());
+    for (const std::string& name : *names) {
+        if (!isStepFolderName(name)) continue;
+        auto folder = out.existingChild(name);  // a link there is not a step folder
+        if (!folder) continue;
+        StaleStepFolder stale{name, folder, {}, std::nullopt};
+        auto files = folder->entryNames();
+        if (!files) {
+            stale.foreign = "entries that cannot be listed";
+        } else {
+            std::sort(files->begin(), files->end());
+            for (const std::string& file : *files) {
+                // Only files and links of the names minihost writes are its own.
+                const auto kind = files::foreignKindAt(folder->fd(), file);
+                if (!kind && isStepFileName(file)) {
+                    stale.own.push_back(file);
+                } else if (!stale.foreign) {
+                    stale.foreign = file;
+                    if (isStepFileName(file)) stale.foreignKind = kind;
+                }
+            }
         }
-        if (listed) stale.foreign = "entries that cannot be listed";
         found.push_back(std::move(stale));
     }
     return found;
@@ -132,41 +147,62 @@ std::vector<StaleStepFolder> staleStepFolders(const fs::path& out) {
 // minihost writes goes (a link as a link, 990/47; what it points to is not touched), then the
 // folder too when nothing else is in it. A folder that holds anything else is kept with that
 // (990/30), so that no file of the earlier run stands beside this run's. Nothing outside the
-// step folders is touched.
-void removeStaleStepFolders(const fs::path& out) {
+// step folders is touched, and everything is reached through the folder's handle.
+void removeStaleStepFolders(const files::Folder& out) {
     for (const auto& stale : staleStepFolders(out)) {
-        for (const auto& path : stale.own) {
-            if (files::isLink(path)) logMessage(990, 47, {path.string()});
-            files::removeOwnFile(path);
+        for (const auto& name : stale.own) {
+            if (files::isLinkAt(stale.folder->fd(), name)) logMessage(990, 47, {(stale.folder->path() / name).string()});
+            files::removeOwnFileAt(stale.folder->fd(), name);
         }
-        if (stale.foreign) {
-            logMessage(990, 30, {stale.folder.string(), *stale.foreign});
+        if (stale.foreignKind) {
+            logMessage(990, 124, {stale.folder->path().string(), *stale.foreign, *stale.foreignKind});
             continue;
         }
-        std::error_code removed;
-        fs::remove(stale.folder, removed);
+        if (stale.foreign) {
+            logMessage(990, 30, {stale.folder->path().string(), *stale.foreign});
+            continue;
+        }
+        ::unlinkat(out.fd(), stale.name.c_str(), AT_REMOVEDIR);
     }
 }
 
 // Why the run may not write its own files in `out`: a file the run writes or clears away (the
 // log, the messages, a step folder's files) is one of its inputs: the program, or a data set
-// or sidecar of one of `libraries`. Nothing is touched.
-std::optional<std::string> ownFilesProblem(const fs::path& out, const std::optional<fs::path>& programFile,
+// or sidecar of one of `libraries`, by whatever name or link the run reaches it. Nothing is
+// touched.
+std::optional<std::string> ownFilesProblem(const files::Folder& out, const std::optional<fs::path>& programFile,
                                            const std::vector<fs::path>& libraries) {
-    std::vector<fs::path> inputs, folders;
-    if (programFile) inputs.push_back(files::resolvedPath(*programFile));
-    for (const auto& folder : libraries) folders.push_back(files::resolvedPath(folder));
-    std::vector<fs::path> written{out / "log.txt", out / "messages.jsonl"};
-    for (const auto& stale : staleStepFolders(out)) written.insert(written.end(), stale.own.begin(), stale.own.end());
-    for (const auto& path : written) {
+    const auto inputs = files::InputFiles::of(programFile, libraries);
+    struct Written {
+        int dirFd;
+        std::string name;
+        fs::path shown;
+    };
+    const auto stale = staleStepFolders(out);
+    std::vector<Written> written{{out.fd(), "log.txt", out.path() / "log.txt"},
+                                 {out.fd(), "messages.jsonl", out.path() / "messages.jsonl"}};
+    for (const auto& folder : stale)
+        for (const auto& name : folder.own) written.push_back({folder.folder->fd(), name, folder.folder->path() / name});
+    for (const auto& file : written) {
         // A link there is replaced as a link: what it points to is not touched.
-        if (files::isLink(path) || !fs::exists(fs::symlink_status(path))) continue;
-        if (!files::isInputFile(files::resolvedPath(path), inputs, folders)) continue;
-        const bool program = !inputs.empty() && files::isInputFile(files::resolvedPath(path), inputs, {});
-        return path.string() + " is " + (program ? "the program being run" : "a data set or sidecar the run reads") +
-               "; the run would replace or remove it";
+        if (files::isLinkAt(file.dirFd, file.name)) continue;
+        const auto id = files::fileIdAt(file.dirFd, file.name);
+        if (!id) continue;
+        auto what = inputs.whatIs(*id);
+        // A member's name in a folder that is itself one of the libraries.
+        if (!what && files::isMemberName(file.name))
+            if (auto folder = files::fileIdAt(file.dirFd, "."); folder && inputs.folders.count(*folder))
+                what = "a data set or sidecar the run reads";
+        if (what) return file.shown.string() + " is " + *what + "; the run would replace or remove it";
     }
     return std::nullopt;
+}
+
+bool loggedInStep(int step, int set, int number) {
+    const auto& all = messages();
+    for (auto m = all.rbegin(); m != all.rend() && m->step == step; ++m)
+        if (m->set == set && m->number == number) return true;
+    return false;
 }
 
 std::vector<LoggedMessage> messagesOfStep(int step) {
@@ -352,7 +388,7 @@ RunResult Runner::runFile(const fs::path& program) {
     return runProgram(readWholeFile(program), program.string(), folder, program);
 }
 
-std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
+std::optional<std::string> Runner::prepareOutputFolder(fs::path& out, std::shared_ptr<const files::Folder>& folder) {
     std::error_code ec;
     if (out_) {
         out = *out_;
@@ -364,14 +400,23 @@ std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
     }
     if (auto problem = outputFolderProblem(out)) return problem;
     fs::create_directories(out, ec);
-    if (!fs::is_directory(out, ec)) return "the folder cannot be made";
+    // Opened once: every file of the run is made through this handle from here on.
+    std::string error;
+    folder = files::Folder::open(out, error);
+    if (!folder) return fs::exists(out, ec) ? "it cannot be opened (" + error + ")" : std::string("the folder cannot be made");
+    switch (folder->lock(error)) {
+        case files::Folder::Lock::Taken: break;
+        case files::Folder::Lock::Busy:
+            return std::string("another run is writing into it; one run at a time writes in an output folder");
+        case files::Folder::Lock::Failed: return "it cannot be locked for the run (" + error + ")";
+    }
     // The log and the messages never take the place of what is not a file.
     for (const char* name : {"log.txt", "messages.jsonl"})
-        if (auto kind = files::foreignKind(out / name))
+        if (auto kind = files::foreignKindAt(folder->fd(), name))
             return (out / name).string() + " is " + *kind + ", not a regular file, where the run writes its " +
                    (std::string(name) == "log.txt" ? "log" : "messages");
     // A file is made there (and removed) the way the run's files are, before any step runs.
-    files::PendingFile probe(out / "log.txt");
+    files::PendingFile probe(folder, "log.txt");
     if (!probe.open()) return "no file can be written in it (" + probe.error() + ")";
     probe.discard();
     return std::nullopt;
@@ -379,6 +424,7 @@ std::optional<std::string> Runner::prepareOutputFolder(fs::path& out) {
 
 RunOptions Runner::checkedOptions(std::vector<std::pair<std::string, std::string>>& problems) const {
     RunOptions options;
+    problems = refusals_;
     for (const auto& [name, value] : options_) {
         runner::OptionItem item;
         item.name = name;
@@ -442,7 +488,8 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     std::vector<std::pair<std::string, std::string>> problems;  // 990/66 inserts
     RunOptions options = checkedOptions(problems);
 
-    auto outProblem = prepareOutputFolder(result.out);
+    std::shared_ptr<const files::Folder> out;  // holds the folder's lock until the run is over
+    auto outProblem = prepareOutputFolder(result.out, out);
     // The program is read before the log is opened: the files the run writes are checked
     // against it (and its libraries) before anything in the output folder is touched.
     Program program;
@@ -456,15 +503,14 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         else
             program = std::move(read.program);
     }
-    if (!outProblem) outProblem = ownFilesProblem(result.out, programFile, libraryFolders(program));
-    beginProgramRun(outProblem ? fs::path() : result.out, options);  // an unusable folder: log in memory
+    if (!outProblem) outProblem = ownFilesProblem(*out, programFile, libraryFolders(program));
+    if (outProblem) out.reset();
+    beginProgramRunIn(out, options);  // an unusable folder: log in memory
     registerHostClasses();
     bool bad = false;
     if (outProblem) {
         logMessage(990, 28, {result.out.string(), *outProblem});
         bad = true;
-    } else {
-        removeStaleStepFolders(result.out);
     }
     for (auto& [option, reason] : problems) logMessage(990, 66, {option, reason});
     bad = !problems.empty() || bad;
@@ -483,8 +529,11 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     if (!modules.find(program, *this)) bad = true;
     if (!bad && !modules.load()) bad = true;
     if (bad) {
+        // Nothing runs, so nothing of an earlier run is cleared away: its step folders stay as
+        // they are beside this run's log.
         result.exitStatus = 2;
     } else {
+        removeStaleStepFolders(*out);
         // No file a module writes may replace the run's log or a step folder's files.
         std::vector<fs::path> own{result.out / "log.txt", result.out / "messages.jsonl"};
         for (size_t k = 1; k <= program.steps.size(); ++k) own.push_back(result.out / ("step" + std::to_string(k)));
@@ -526,7 +575,7 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         sr.number = number;
         sr.procedure = step.procedure;
         sr.folder = result.out / ("step" + std::to_string(number));
-        output::makeStepFolder(sr.folder);  // a step that cannot write its folder fails when it writes
+        output::makeStepFolder(number);  // a step that cannot write its folder fails when it writes
         const size_t logStart = logText().size();
 
         runner::StepScope scope(number, step.procedure);
@@ -534,7 +583,11 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         scope.setText(step.text, step.firstLine);
         setStepPosition({step.line, step.column});
         const int returnCode = scope.call(modules.entry(step.procedure));
-        setStepPosition({});  // the step's end note names the step itself
+        // A step that ends out of memory says so, whatever part of it ran out.
+        if (returnCode == 1016 && !loggedInStep(number, 990, 22)) logMessage(990, 22, {int64_t(0)});
+        // The step's end note names the step itself, not a statement it was reading.
+        setStatementPositionSource({});
+        setStepPosition({});
         logMessage(990, 1, {number, step.procedure, returnCode});
         logLine("return code " + std::to_string(returnCode));
         scope.close();

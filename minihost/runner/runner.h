@@ -71,6 +71,9 @@ public:
     // resolution in dots per inch (96, the default, gives the design size). False for a format
     // it does not know or a resolution outside 24..1200.
     bool setPictures(const std::string& format, double resolution = 96);
+    // A setting from outside the program (the command line, the environment) that is not
+    // usable: `what` names it. The run is refused (990/66, exit status 2).
+    void refuse(const std::string& what, const std::string& reason) { refusals_.emplace_back(what, reason); }
     // A fixed clock, "YYYY-MM-DD[THH:MM[:SS]]".
     void setClock(const std::string& isoDateTime);
     // Whether each StepResult reads back the step's files (template, graph records, renders.jsonl
@@ -89,8 +92,10 @@ private:
     RunResult runProgram(const std::optional<std::string>& text, const std::string& programName,
                          const std::filesystem::path& programFolder,
                          const std::optional<std::filesystem::path>& programFile);
-    // Chooses the output folder of the next run and makes it; the reason when it is unusable.
-    std::optional<std::string> prepareOutputFolder(std::filesystem::path& out);
+    // Chooses the output folder of the next run, makes it, opens it (`folder`) and locks it for
+    // the run; the reason when it is unusable (another run holding its lock among them).
+    std::optional<std::string> prepareOutputFolder(std::filesystem::path& out,
+                                                   std::shared_ptr<const files::Folder>& folder);
     // The command line's options and clock applied to fresh run settings; a reason per bad item.
     RunOptions checkedOptions(std::vector<std::pair<std::string, std::string>>& problems) const;
     // WORK and the command line's libraries defined; false (logged) when a folder is missing.
@@ -107,6 +112,7 @@ private:
     std::vector<std::pair<std::string, std::filesystem::path>> libraries_;
     std::vector<std::pair<std::string, std::optional<std::string>>> options_;
     std::optional<std::string> clock_;
+    std::vector<std::pair<std::string, std::string>> refusals_;  // what, why
     bool collectStepFiles_ = true;
     bool png_ = true, svg_ = true;
     double resolution_ = 96;

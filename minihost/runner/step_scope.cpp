@@ -1,8 +1,10 @@
 #include "minihost/runner/step_scope.h"
 
 #include <exception>
+#include <new>
 
 #include "minihost/data/data_sets.h"
+#include "minihost/data/table.h"
 #include "minihost/objects/kx_layer.h"
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
@@ -35,10 +37,17 @@ int callEntry(EntryFn entry) {
         return 0;
     } catch (const zor::StepExit& exit) {
         return exit.code;
+    } catch (const std::bad_alloc&) {
+        // The host ran out of memory under the step: its memory message and return code.
+        logMessage(990, 22, {int64_t(0)});
+        return 1016;
+    } catch (const data::DataError& e) {
+        // A data set that changed or broke while it was read: its own message.
+        data::logError(e);
     } catch (const std::exception& e) {
-        logLine(std::string("ERROR: the step stopped on a host failure: ") + e.what());
+        logMessage(990, 122, {std::string(e.what())});
     } catch (...) {
-        logLine("ERROR: the step stopped on a host failure.");
+        logMessage(990, 122, {std::string("a failure that gives no reason")});
     }
     return 112;
 }

@@ -58,6 +58,7 @@ struct RunState {
     std::vector<std::filesystem::path> ownOutputs;  // as given to protectRunOutputs, resolved
     std::vector<std::filesystem::path> inputFiles;    // as given to protectRunInputs, resolved
     std::vector<std::filesystem::path> inputFolders;  //   "
+    std::shared_ptr<const files::Folder> outFolder;
     RunOptions options;
     slots::RunContexts contexts;
     zor::HostPool* heap = nullptr;
@@ -127,16 +128,28 @@ void closeStepState() {
 }  // namespace
 
 void beginProgramRun(const std::filesystem::path& outDir, RunOptions options) {
+    std::shared_ptr<const files::Folder> out;
+    if (!outDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(outDir, ec);
+        std::string error;
+        out = files::Folder::open(outDir, error);
+    }
+    beginProgramRunIn(std::move(out), std::move(options));
+}
+
+void beginProgramRunIn(std::shared_ptr<const files::Folder> out, RunOptions options) {
     if (run().open) endProgramRun();
     RunState& r = run();
     r.open = true;
-    r.out = outDir;
+    r.out = out ? out->path() : std::filesystem::path();
+    r.outFolder = std::move(out);
     r.ownOutputs.clear();
     r.inputFiles.clear();
     r.inputFolders.clear();
     r.options = std::move(options);
     pools::resetAllocationCount(r.options.failAllocAfter);
-    logstate::open(outDir);
+    logstate::open(r.outFolder);
     r.contexts = slots::createRunContexts();
     r.heap = pools::makePool(pools::Lifetime::Run);
 }
@@ -153,13 +166,14 @@ void endProgramRun() {
     pools::releasePools(pools::Lifetime::Run);
     pools::releaseLifetimeMemory(pools::Lifetime::Run);
     logstate::close();
+    r.outFolder.reset();  // the folder's lock goes with its last handle
     r.open = false;
     r.contexts = {};
     r.heap = nullptr;
 }
 
 void beginStep(int stepNumber, std::string_view procedureName) {
-    if (!run().open) beginProgramRun({}, run().options);
+    if (!run().open) beginProgramRun(std::filesystem::path(), run().options);
     if (step().open) endStep();
     openStepState(stepNumber, procedureName);
     setStepPosition({});
@@ -176,6 +190,7 @@ bool programRunOpen() { return run().open; }
 bool stepOpen() { return step().open && step().number > 0; }
 RunOptions& runOptions() { return run().options; }
 const std::filesystem::path& outputDirectory() { return run().out; }
+std::shared_ptr<const files::Folder> outputFolder() { return run().outFolder; }
 
 namespace {
 
@@ -213,7 +228,15 @@ void protectRunInputs(const std::vector<std::filesystem::path>& files, const std
     r.inputFiles.clear();
     r.inputFolders.clear();
     for (const auto& file : files) r.inputFiles.push_back(resolved(file));
-    for (const auto& folder : folders) r.inputFolders.push_back(resolved(folder));
+    for (const auto& folder : folders) {
+        r.inputFolders.push_back(resolved(folder));
+        // A member that is a link leads to the data's own file, wherever it lies (in the output
+        // folder, say): replacing that file would replace the data.
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.is_symlink(ec) && files::isMemberName(entry.path().filename().string()))
+                r.inputFiles.push_back(resolved(entry.path()));
+    }
 }
 
 bool isRunInput(const std::filesystem::path& path) {

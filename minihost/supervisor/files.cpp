@@ -1,11 +1,14 @@
 #include "minihost/supervisor/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -25,7 +28,164 @@ std::string randomTag() {
     return tag;
 }
 
+// The kind of what `st` describes, when it is not a file the run may replace (see foreignKind).
+std::optional<std::string> kindOf(const struct stat& st) {
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return std::string("a folder");
+    if (S_ISFIFO(st.st_mode)) return std::string("a FIFO");
+    if (S_ISCHR(st.st_mode)) return std::string("a character device");
+    if (S_ISBLK(st.st_mode)) return std::string("a block device");
+    if (S_ISSOCK(st.st_mode)) return std::string("a socket");
+    return std::string("not a regular file");
+}
+
+FileId idOf(const struct stat& st) { return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}; }
+
 }  // namespace
+
+bool isMemberName(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string extension = name.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".csv" || extension == ".json";
+}
+
+// ---- folders ------------------------------------------------------------------------------------
+
+std::shared_ptr<const Folder> Folder::open(const std::filesystem::path& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = reasonTextAt(errno, AT_FDCWD);
+        return nullptr;
+    }
+    return std::shared_ptr<const Folder>(new Folder(fd, path));
+}
+
+std::shared_ptr<const Folder> Folder::child(const std::string& name, bool& linkRemoved, std::string& error) const {
+    linkRemoved = false;
+    struct stat st {};
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        // A link where the folder goes is the user's: the link goes, the folder is made.
+        if (::unlinkat(fd_, name.c_str(), 0) != 0) {
+            error = reasonTextAt(errno, fd_);
+            return nullptr;
+        }
+        linkRemoved = true;
+    }
+    if (::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = reasonTextAt(errno, fd_);
+        return nullptr;
+    }
+    // O_NOFOLLOW: a link put there since is not followed (ELOOP or ENOTDIR).
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ENOTDIR || errno == ELOOP ? std::string("it is not a folder") : reasonTextAt(errno, fd_);
+        return nullptr;
+    }
+    return std::shared_ptr<const Folder>(new Folder(fd, path_ / name));
+}
+
+std::shared_ptr<const Folder> Folder::existingChild(const std::string& name) const {
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::shared_ptr<const Folder>(new Folder(fd, path_ / name));
+}
+
+std::optional<std::vector<std::string>> Folder::entryNames() const {
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // a listing of its own
+    if (fd < 0) return std::nullopt;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+Folder::~Folder() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Folder::Lock Folder::lock(std::string& error) const {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    if (errno == EWOULDBLOCK) return Lock::Busy;
+    // A file system that locks no folder (some network ones need a file open for writing): a
+    // lock file in the folder stands for it.
+    if (lockFd_ < 0) {
+        lockFd_ = ::openat(fd_, ".minihost.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (lockFd_ < 0) {
+            error = reasonTextAt(errno, fd_);
+            return Lock::Failed;
+        }
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    if (errno == EWOULDBLOCK) return Lock::Busy;
+    error = reasonTextAt(errno, fd_);
+    return Lock::Failed;
+}
+
+std::optional<FileId> fileId(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return idOf(st);
+}
+
+std::optional<FileId> fileIdAt(int dirFd, const std::filesystem::path& name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return idOf(st);
+}
+
+InputFiles InputFiles::of(const std::optional<std::filesystem::path>& program,
+                          const std::vector<std::filesystem::path>& libraryFolders) {
+    InputFiles inputs;
+    if (program) inputs.program = fileId(*program);
+    for (const auto& folder : libraryFolders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) inputs.folders.insert(idOf(st));
+        DIR* listing = ::fdopendir(fd);  // owns fd from here
+        if (listing == nullptr) {
+            ::close(fd);
+            continue;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            // A member reached through a link counts as what the link leads to.
+            if (isMemberName(name) && ::fstatat(::dirfd(listing), name.c_str(), &st, 0) == 0)
+                inputs.members.insert(idOf(st));
+        }
+        ::closedir(listing);
+    }
+    return inputs;
+}
+
+std::optional<std::string> InputFiles::whatIs(const FileId& id) const {
+    if (program && *program == id) return std::string("the program being run");
+    if (members.count(id)) return std::string("a data set or sidecar the run reads");
+    return std::nullopt;
+}
+
+// ---- files --------------------------------------------------------------------------------------
+
+std::string reasonTextAt(int error, int dirFd) {
+    std::string text = reasonText(error);
+    if (error == ENAMETOOLONG) {
+        const long name = dirFd == AT_FDCWD ? ::pathconf(".", _PC_NAME_MAX) : ::fpathconf(dirFd, _PC_NAME_MAX);
+        text += " (a name holds at most " + std::to_string(name > 0 ? name : 255) + " bytes, a path " +
+                std::to_string(PATH_MAX - 1) + ")";
+    }
+    return text;
+}
 
 std::string reasonText(int error) {
     char buffer[256];
@@ -38,41 +198,44 @@ std::string reasonText(int error) {
 #endif
 }
 
+int PendingFile::dirFd() const { return folder_ ? folder_->fd() : AT_FDCWD; }
+
 bool PendingFile::open() {
     discard();
     error_.clear();
-    if (auto problem = replaceProblem(target_)) {
+    const int dir = dirFd();
+    if (auto problem = replaceProblemAt(dir, name_)) {
         error_ = std::move(*problem);
         return false;
     }
     if (way_ == Way::Grow) {
         // A new file under the name: whatever stood there (a link, another file's second name)
         // is not written into.
-        if (::unlink(target_.c_str()) != 0 && errno != ENOENT) {
-            error_ = reasonText(errno);
+        if (::unlinkat(dir, name_.c_str(), 0) != 0 && errno != ENOENT) {
+            error_ = reasonTextAt(errno, dir);
             return false;
         }
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd_ = ::openat(dir, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0) {
-            error_ = reasonText(errno);
+            error_ = reasonTextAt(errno, dir);
             return false;
         }
-        temporary_ = target_;
+        temporary_ = name_;
         return true;
     }
-    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-    const std::string name = target_.filename().string();
+    const std::filesystem::path folder = name_.has_parent_path() ? name_.parent_path() : std::filesystem::path();
+    const std::string name = name_.filename().string();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = folder / ("." + name + "." + randomTag() + std::string(kPartSuffix));
         // O_EXCL: a new file, never an existing one and never through a link.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             fd_ = fd;
             temporary_ = std::move(candidate);
             return true;
         }
         if (errno != EEXIST) {
-            error_ = reasonText(errno);
+            error_ = reasonTextAt(errno, dir);
             return false;
         }
     }
@@ -113,13 +276,13 @@ bool PendingFile::commit() {
     // rename() replaces the name itself: a link there is replaced, its target not touched. What
     // stands there is looked at again: it may have changed since the file was opened.
     if (error_.empty() && way_ == Way::Replace) {
-        if (auto problem = replaceProblem(target_))
+        if (auto problem = replaceProblemAt(dirFd(), name_))
             error_ = std::move(*problem);
-        else if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-            error_ = reasonText(errno);
+        else if (::renameat(dirFd(), temporary_.c_str(), dirFd(), name_.c_str()) != 0)
+            error_ = reasonTextAt(errno, dirFd());
     }
     if (!error_.empty()) {
-        ::unlink(temporary_.c_str());
+        ::unlinkat(dirFd(), temporary_.c_str(), 0);
         temporary_.clear();
         return false;
     }
@@ -133,13 +296,20 @@ void PendingFile::discard() {
         fd_ = -1;
     }
     if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+        ::unlinkat(dirFd(), temporary_.c_str(), 0);
         temporary_.clear();
     }
 }
 
 std::optional<std::string> writeWhole(const std::filesystem::path& target, std::string_view content) {
     PendingFile file(target);
+    if (file.open() && file.write(content) && file.commit()) return std::nullopt;
+    return file.error();
+}
+
+std::optional<std::string> writeWhole(std::shared_ptr<const Folder> folder, const std::filesystem::path& name,
+                                      std::string_view content) {
+    PendingFile file(std::move(folder), name);
     if (file.open() && file.write(content) && file.commit()) return std::nullopt;
     return file.error();
 }
@@ -165,29 +335,37 @@ bool isLink(const std::filesystem::path& path) {
     return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
 }
 
-std::optional<std::string> foreignKind(const std::filesystem::path& path, bool followLinks) {
+bool isLinkAt(int dirFd, const std::filesystem::path& name) {
     struct stat st {};
-    const int found = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (found != 0) return std::nullopt;  // nothing there (or not reachable)
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) return std::string("a folder");
-    if (S_ISFIFO(st.st_mode)) return std::string("a FIFO");
-    if (S_ISCHR(st.st_mode)) return std::string("a character device");
-    if (S_ISBLK(st.st_mode)) return std::string("a block device");
-    if (S_ISSOCK(st.st_mode)) return std::string("a socket");
-    return std::string("not a regular file");
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::optional<std::string> replaceProblem(const std::filesystem::path& path) {
-    auto kind = foreignKind(path);
+std::optional<std::string> foreignKind(const std::filesystem::path& path, bool followLinks) {
+    return foreignKindAt(AT_FDCWD, path, followLinks);
+}
+
+std::optional<std::string> foreignKindAt(int dirFd, const std::filesystem::path& name, bool followLinks) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;  // nothing there (or not reachable)
+    return kindOf(st);
+}
+
+std::optional<std::string> replaceProblem(const std::filesystem::path& path) { return replaceProblemAt(AT_FDCWD, path); }
+
+std::optional<std::string> replaceProblemAt(int dirFd, const std::filesystem::path& name) {
+    auto kind = foreignKindAt(dirFd, name);
     if (!kind) return std::nullopt;
     return "it is " + *kind + ", not a regular file; it is left as it is";
 }
 
-void removeOwnFile(const std::filesystem::path& path) {
+void removeOwnFile(const std::filesystem::path& path) { removeOwnFileAt(AT_FDCWD, path); }
+
+void removeOwnFileAt(int dirFd, const std::filesystem::path& name) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return;
-    ::unlink(path.c_str());
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        return;
+    ::unlinkat(dirFd, name.c_str(), 0);
 }
 
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 #include "zor/records.h"
 
 namespace minihost {
+
+namespace files {
+class Folder;
+}
 
 // One insert of a catalogue message: %T text, %I int32, %L int64, %D double.
 using Insert = std::variant<std::string, int32_t, int64_t, double>;
@@ -59,6 +64,9 @@ struct RunOptions {
 // initial slot "__GCB_GRAPH"), task heap. An empty outDir writes no files (log kept in memory).
 // Calling it while a run is open ends that run first.
 void beginProgramRun(const std::filesystem::path& outDir, RunOptions options);
+// The same with the output folder already open: every file of the run is made through `out`
+// (nullptr: no files).
+void beginProgramRunIn(std::shared_ptr<const files::Folder> out, RunOptions options);
 // Ends a step still open, calls every named-slot clean-up gate as gate(holding table, value)
 // (inside a clean-up task context, so gates may use every service), frees the run pools and
 // closes the log files. messages() and logText() stay readable until the next run.
@@ -75,6 +83,9 @@ bool programRunOpen();
 bool stepOpen();
 RunOptions& runOptions();
 const std::filesystem::path& outputDirectory();
+// The output folder as opened when the run began (nullptr when the run writes no files): the
+// run's files are made through it, whatever its path leads to later.
+std::shared_ptr<const files::Folder> outputFolder();
 // The run's own outputs (files, and folders with everything in them), which no file a module
 // names may replace. Set by the runner once the program is read; cleared by beginProgramRun.
 void protectRunOutputs(std::vector<std::filesystem::path> paths);
@@ -83,7 +94,8 @@ void protectRunOutputs(std::vector<std::filesystem::path> paths);
 bool isRunOutput(const std::filesystem::path& path);
 // The run's inputs, which no file a module names may replace either: `files` (the program) and
 // every data set and sidecar (<member>.csv, <member>.json, any case) directly in one of
-// `folders` (the libraries). Set by the runner once the program is read.
+// `folders` (the libraries), and the file a member that is a symbolic link leads to. Set by the
+// runner once the program is read.
 void protectRunInputs(const std::vector<std::filesystem::path>& files,
                       const std::vector<std::filesystem::path>& folders);
 // True when `path`, resolved as for isRunOutput, is one of the run's inputs.
@@ -131,12 +143,17 @@ void setStepPosition(SourcePosition position);
 // (the parser sets it; an empty function removes it).
 void setStatementPositionSource(std::function<std::optional<SourcePosition>()> source);
 // Message texts, inserts and log lines are kept and written as valid UTF-8: a byte that is
-// not part of a UTF-8 character becomes U+FFFD.
+// not part of a UTF-8 character becomes U+FFFD; control characters are written as escapes
+// (visibleText).
 void logLine(std::string_view text);         // a raw log line (no prefix)
 const std::vector<LoggedMessage>& messages();  // messages of the whole run, in order
 std::string logText();                       // whole log so far
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string validUtf8(std::string_view text);
+// The text as the log shows it: valid UTF-8 (validUtf8), with each control character written
+// as an escape, \xHH for U+0000..U+001F and U+007F, \u00HH for U+0080..U+009F, so that none
+// reaches the log or a terminal raw. Tabs stand, and line feeds with `keepLineEnds`.
+std::string visibleText(std::string_view text, bool keepLineEnds);
 std::optional<std::string> catalogueText(int set, int number);
 // Level letter of a catalogue entry ('E', 'W', 'N', 'T'); nullopt when absent.
 std::optional<char> catalogueLevel(int set, int number);

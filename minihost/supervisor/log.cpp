@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "minihost/data/missing_value.h"
@@ -25,7 +28,7 @@ struct LogState {
     // Written as the run goes (new files, never written through what stood there).
     std::unique_ptr<files::PendingFile> log;
     std::unique_ptr<files::PendingFile> jsonl;
-    std::filesystem::path outDir;
+    std::shared_ptr<const files::Folder> out;
     bool failed = false;  // one of them could not be written (990/46)
     SourcePosition stepPosition;
     std::function<std::optional<SourcePosition>()> statementPosition;
@@ -124,7 +127,8 @@ void dropLogFiles(const files::PendingFile& failedFile) {
     s.jsonl.reset();
     // Neither file is left: the earlier run's file of that name would pass for this run's. What
     // is not a file (a FIFO, a device standing there) is not the run's and stays.
-    for (const char* own : {"log.txt", "messages.jsonl"}) files::removeOwnFile(s.outDir / own);
+    if (s.out)
+        for (const char* own : {"log.txt", "messages.jsonl"}) files::removeOwnFileAt(s.out->fd(), own);
     logMessage(990, 46, {name, reason});
 }
 
@@ -133,7 +137,7 @@ void writeFile(std::unique_ptr<files::PendingFile>& file, std::string_view bytes
 }
 
 void writeLog(std::string_view raw) {
-    const std::string line = validUtf8(raw);
+    const std::string line = visibleText(raw, true);
     LogState& s = state();
     s.text.append(line);
     s.text += '\n';
@@ -152,7 +156,7 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
     m.level = entry->level == 'T' ? 'N' : entry->level;
     m.inserts = inserts;
     for (Insert& insert : m.inserts)
-        if (auto* text = std::get_if<std::string>(&insert)) *text = validUtf8(*text);
+        if (auto* text = std::get_if<std::string>(&insert)) *text = visibleText(*text, false);
     m.text = expand(entry->text, m.inserts);
     LogState& s = state();
     if (m.step > 0) {
@@ -195,6 +199,39 @@ std::string validUtf8(std::string_view text) {
     return nlohmann::json::parse(quoted).get<std::string>();
 }
 
+std::string visibleText(std::string_view text, bool keepLineEnds) {
+    const std::string valid = validUtf8(text);
+    auto control = [keepLineEnds](unsigned char c) {
+        return (c < 0x20 && !(c == '\t' || (keepLineEnds && c == '\n'))) || c == 0x7F;
+    };
+    bool clean = true;
+    for (size_t i = 0; i < valid.size() && clean; ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        clean = !control(c) && !(c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0);
+    }
+    if (clean) return valid;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(valid.size() + 8);
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        if (control(c)) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else if (c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+            // U+0080..U+009F, the controls of the second range (NEL among them).
+            const auto d = static_cast<unsigned char>(valid[++i]);
+            out += "\\u00";
+            out += kHex[d >> 4];
+            out += kHex[d & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 const std::vector<LoggedMessage>& messages() { return state().messages; }
 std::string logText() { return state().text; }
 bool runLogFailed() { return logstate::failed(); }
@@ -232,26 +269,24 @@ std::string statusMeaning(int32_t status) {
 
 namespace logstate {
 
-void open(const std::filesystem::path& outDir) {
+void open(std::shared_ptr<const files::Folder> out) {
     LogState& s = state();
     close();
     s.messages.clear();
     s.text.clear();
     s.failed = false;
-    s.outDir = outDir;
-    if (outDir.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
+    s.out = std::move(out);
+    if (!s.out) return;
     for (const char* name : {"log.txt", "messages.jsonl"}) {
-        const std::filesystem::path path = outDir / name;
         // A link there is the user's: it is removed, and the run's file takes its place.
-        if (files::isLink(path)) {
-            std::filesystem::remove(path, ec);
-            logMessage(990, 47, {path.string()});
+        struct stat st {};
+        if (::fstatat(s.out->fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            ::unlinkat(s.out->fd(), name, 0);
+            logMessage(990, 47, {(s.out->path() / name).string()});
         }
     }
-    s.log = std::make_unique<files::PendingFile>(outDir / "log.txt", files::PendingFile::Way::Grow);
-    s.jsonl = std::make_unique<files::PendingFile>(outDir / "messages.jsonl", files::PendingFile::Way::Grow);
+    s.log = std::make_unique<files::PendingFile>(s.out, "log.txt", files::PendingFile::Way::Grow);
+    s.jsonl = std::make_unique<files::PendingFile>(s.out, "messages.jsonl", files::PendingFile::Way::Grow);
     for (auto* file : {&s.log, &s.jsonl})
         if (*file && !(*file)->open()) dropLogFiles(**file);
     // What was logged before the files were open.
@@ -266,6 +301,7 @@ void close() {
         if (!(*file)->commit()) dropLogFiles(**file);
         file->reset();
     }
+    s.out.reset();
 }
 
 bool failed() { return state().failed; }

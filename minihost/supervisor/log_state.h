@@ -3,10 +3,15 @@
 #include <cstdarg>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+
+namespace minihost::files {
+class Folder;
+}
 
 namespace minihost::logstate {
 
-void open(const std::filesystem::path& outDir);  // empty path: memory only
+void open(std::shared_ptr<const files::Folder> out);  // none: memory only
 // Closes both files; on failure neither is left (990/46, failed()).
 void close();
 // True when the log or messages file could not be written in this run.

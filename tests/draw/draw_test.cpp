@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <filesystem>
@@ -434,6 +436,57 @@ TEST(Scales, LinearTicksCoverTheDataInWholeSteps) {
     EXPECT_EQ(ticks, (std::vector<std::string>{"55", "57.5", "60", "62.5", "65", "67.5", "70"}));
     EXPECT_DOUBLE_EQ(*s.mapNumber(55), 0);
     EXPECT_DOUBLE_EQ(*s.mapNumber(70), 100);
+}
+
+// A scale over numbers near both ends of the range of doubles, whose span is beyond the largest
+// double: round ticks over the whole span, every value placed in order inside the axis, and a
+// value far beyond a small view placed far beyond its end, never at an infinite place.
+TEST(Scales, SpanTheWholeRangeOfDoubles) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    struct Case {
+        const char* label;
+        std::vector<double> values;
+        std::optional<draw::ValueFormat> format;
+    };
+    const Case cases[] = {
+        {"both ends", {-largest, largest, 0, 5}, std::nullopt},
+        {"near both ends", {-1.7e308, 1.7e308}, std::nullopt},
+        {"the top end alone", {largest}, std::nullopt},
+        {"dates", {-1e308, 1e308}, draw::ValueFormat{"DATE", 9, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        draw::Scale s;
+        if (c.format) s.setFormat(*c.format);
+        for (double v : c.values) s.addNumber(v);
+        s.fit(draw::AxisType::Linear, 400, 0, std::nullopt, std::nullopt);
+        EXPECT_GE(s.ticks().size(), 2u);
+        for (const auto& t : s.ticks()) {
+            EXPECT_TRUE(std::isfinite(t.value));
+            EXPECT_GE(t.position, -1e-6);
+            EXPECT_LE(t.position, 400 + 1e-6);
+        }
+        std::vector<double> sorted = c.values;
+        std::sort(sorted.begin(), sorted.end());
+        double previous = 401;
+        for (double v : sorted) {
+            const auto at = s.mapNumber(v);
+            ASSERT_TRUE(at);
+            EXPECT_GE(*at, -1e-6);
+            EXPECT_LE(*at, 400 + 1e-6);
+            EXPECT_LE(*at, previous);
+            previous = *at;
+        }
+    }
+    draw::Scale small;
+    for (double v : {50.0, 150.0}) small.addNumber(v);
+    small.fit(draw::AxisType::Linear, 400, 0, std::nullopt, std::nullopt);
+    for (double v : {largest, 1e308, -1e308, -largest}) {
+        const double at = *small.mapNumber(v);
+        EXPECT_TRUE(std::isfinite(at)) << v;
+        EXPECT_EQ(at < 0, v > 0) << v;
+        EXPECT_LE(std::fabs(at), 400 + draw::Scale::kFar) << v;
+    }
 }
 
 // The cells of a panel page fit copies of one scale over the same categories again and again:
@@ -1861,6 +1914,109 @@ TEST(DrawInput, WithoutATemplateGivesTheEmptyFrame) {
 }
 
 // ---------------------------------------------------------------- end to end
+
+// Values near both ends of the range of doubles (some exports write the largest double as a
+// "no value" mark): the axis spans them with its ticks, and every shape stands where its values
+// put it, inside the plot area or at its edges.
+TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_e2e_ends_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out / "data");
+    std::ofstream(out / "data" / "ov.csv") << "x,y\n1,-1.7e308\n2,1.7e308\n3,0\n4,5\n";
+    // The figures' own operations, and what they draw read while the run's tables exist (lines
+    // and markers are read from the rows as they are drawn).
+    std::vector<draw::Figure> figures;
+    std::vector<Picture> pictures;
+    {
+        minihost::Runner runner;
+        prepareRunner(runner, out / "out");
+        runner.setData(out / "data");
+        ASSERT_TRUE(runner.setPictures("svg", 96));
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            figures.push_back(f);
+            pictures.emplace_back(f);
+        });
+        const auto result = runner.run("proc qvplot data=ov; scatter x=x y=y; run;"
+                                       "proc qvplot data=ov; series x=x y=y; run;"
+                                       "proc qvplot data=ov; vbar x / response=y; run;"
+                                       "proc qvplot data=ov; band x=x upper=1e308 lower=-1e308; scatter x=x y=x; run;");
+        draw::setFigureObserver({});
+        ASSERT_EQ(result.steps.size(), 4u);
+        for (const auto& step : result.steps) EXPECT_EQ(step.returnCode, 0) << result.log;
+    }
+    fs::remove_all(out);
+    ASSERT_EQ(figures.size(), 4u);
+    ASSERT_EQ(pictures.size(), 4u);
+    // The plot area (the clip of the plot's shapes), and every point of a part.
+    const auto area = [](const draw::Figure& f) {
+        for (const draw::FigureOp& op : f.ops)
+            if (op.kind == draw::FigureOp::ClipBegin) return op.points;
+        return std::vector<draw::Point>{};
+    };
+    const auto pointsOf = [](const draw::Figure& f, const std::string& part, draw::FigureOp::Kind kind) {
+        std::vector<draw::Point> out;
+        for (const draw::FigureOp& op : f.ops)
+            if (op.part == part && op.kind == kind) out.insert(out.end(), op.points.begin(), op.points.end());
+        return out;
+    };
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k + 1));
+        const Picture& p = pictures[k];
+        const std::vector<double> ticks = numbers(p.textsOf("axis y"));
+        EXPECT_GE(ticks.size(), 3u) << "the response axis is marked";
+        for (double t : ticks) EXPECT_TRUE(std::isfinite(t));
+    }
+    const std::vector<draw::Point> plot = area(figures[0]);
+    ASSERT_EQ(plot.size(), 2u);
+    const double top = plot[0].y, bottom = plot[0].y + plot[1].y;
+    // Scatter: the largest double at the top edge, the lowest at the bottom, 0 and 5 between.
+    const Picture& scatter = pictures[0];
+    const auto marks = scatter.marksOf("plot SCATTERPLOT");
+    ASSERT_EQ(marks.size(), 4u);
+    std::vector<double> ys;
+    for (const auto& m : marks) ys.push_back(m.y);
+    std::sort(ys.begin(), ys.end());
+    EXPECT_NEAR(ys[0], top, 0.5 * (bottom - top) * 0.06);
+    EXPECT_NEAR(ys[3], bottom, 0.5 * (bottom - top) * 0.06);
+    EXPECT_NEAR(ys[1], (top + bottom) / 2, (bottom - top) * 0.05);
+    // Series and bars: every point finite, within the plot area's height.
+    std::size_t seriesPoints = 0;
+    for (const auto& [part, points] : pictures[1].lines) {
+        if (part != "plot SERIESPLOT") continue;
+        for (const draw::Point& q : points) {
+            ++seriesPoints;
+            EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+            EXPECT_GE(q.y, top - 1);
+            EXPECT_LE(q.y, bottom + 1);
+        }
+    }
+    EXPECT_EQ(seriesPoints, 4u) << "every point of the series is drawn";
+    const Picture& bars = pictures[2];
+    // Summed over one row per category: the bars are drawn from the values as they stand.
+    const auto rects = bars.rectsOf("plot BARCHARTPARM");
+    ASSERT_GE(rects.size(), 4u) << testing::PrintToString(bars.opParts);
+    double tallest = 0;
+    for (const auto& r : rects) {
+        EXPECT_TRUE(std::isfinite(r.y) && std::isfinite(r.h));
+        tallest = std::max(tallest, std::fabs(r.h));
+    }
+    EXPECT_GT(tallest, (bottom - top) * 0.4) << "the bars of the largest values reach the ends";
+    // The band between +-1e308 spans the axis from end to end: a rectangle (every point on its
+    // top or its bottom), not a triangle.
+    const std::vector<draw::Point> band = pointsOf(figures[3], "plot BANDPLOT", draw::FigureOp::Polygon);
+    ASSERT_FALSE(band.empty());
+    double low = band[0].y, high = band[0].y;
+    for (const draw::Point& q : band) {
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+        low = std::min(low, q.y);
+        high = std::max(high, q.y);
+    }
+    for (const draw::Point& q : band) EXPECT_TRUE(q.y == low || q.y == high) << q.y;
+    const std::vector<draw::Point> bandArea = area(figures[3]);
+    ASSERT_EQ(bandArea.size(), 2u);
+    EXPECT_GT(high - low, bandArea[1].y * 0.9);
+}
 
 TEST(DrawEndToEnd, ProgramWritesThePicturesBesideTheRecordInTheFormatsAsked) {
     struct Case {

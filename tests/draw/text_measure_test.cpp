@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "minihost/output/draw/text_measure.h"
@@ -32,6 +33,28 @@ TEST(TextMeasure, MeasuresWithTheFontAlikeFromEveryThread) {
         });
     for (std::thread& t : threads) t.join();
     for (const auto& widths : found) EXPECT_EQ(widths, alone);
+}
+
+// The text as both pictures draw it (and the SVG holds it): every byte that does not begin a
+// character of valid UTF-8, and the two characters XML does not allow, become U+FFFD; control
+// characters are left out and tabs become blanks.
+TEST(TextMeasure, DrawsTheReplacementCharacterForWhatIsNotACharacter) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain <&> text", "plain <&> text"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"<\xC0\xAF>", "<" + r + r + ">"},                    // an overlong '/'
+        {"<\xE0\x80\xAF>", "<" + r + r + r + ">"},           // an overlong '/' in three bytes
+        {"<\xED\xA0\x80>", "<" + r + r + r + ">"},           // a surrogate, U+D800
+        {"<\xF4\x90\x80\x80>", "<" + r + r + r + r + ">"},  // above U+10FFFF
+        {"<\xEF\xBF\xBE|\xEF\xBF\xBF>", "<" + r + "|" + r + ">"},  // U+FFFE, U+FFFF
+        {"\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF", "\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF"},  // the edges
+        {"<\x80|\xFF\xFE", "<" + r + "|" + r + r},
+        {"<\xE2\x82", "<" + r + r},                           // cut short
+        {"<\xF8\x88\x80\x80\x80", "<" + r + r + r + r + r},  // five bytes
+        {"<\x01\x0B\x0C\t>", "< >"},
+    };
+    for (const auto& [text, drawn] : cases) EXPECT_EQ(draw::cleanUtf8(text), drawn) << text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // files that are not regular files or never end, sidecar numbers beyond a double, byte-order
 // marks, numbers beyond a double in options, texts of a megabyte and files of 100,000 columns.
 // Each row holds a reproducer of a fault once found; every case runs in a scratch folder.
+#include <expat.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "minihost/output/manager.h"
@@ -152,6 +155,10 @@ TEST_F(HostileFiles, WhatIsNotAFileIsNeverReplaced) {
         EXPECT_EQ(r.exitStatus, c.exitStatus) << r.log;
         EXPECT_TRUE(logged(r, 990, c.message, node.filename().string())) << r.log;
         EXPECT_NE(r.log.find(" not a regular file"), std::string::npos) << r.log;
+        // In a step folder of an earlier run, the kept folder names it for what it is.
+        if (std::string(c.node).rfind("out/step1/", 0) == 0) {
+            EXPECT_TRUE(logged(r, 990, 124, node.filename().string() + ", which is ")) << r.log;
+        }
         if (c.exitStatus == 1) {
             ASSERT_EQ(r.steps.size(), 1u) << r.log;
             EXPECT_NE(r.steps[0].returnCode, 0) << r.log;
@@ -312,7 +319,13 @@ TEST_F(HostileFiles, ByteOrderMarksAreSkipped) {
 // ---- numbers beyond a double in options ---------------------------------------------------------
 
 TEST_F(HostileFiles, OptionNumbersBeyondADoubleAreOutOfRange) {
-    for (const char* option : {"markerattrs=(size=-1e400)", "markerattrs=(size=1e400)", "transparency=1e400"}) {
+    // The number as written, the option and its range: the option's own, else that of a double.
+    const std::pair<const char*, const char*> cases[] = {
+        {"markerattrs=(size=-1e400)", "The value -1e400 of option SIZE= is out of range: it must lie between "},
+        {"markerattrs=(size=1e400)", "The value 1e400 of option SIZE= is out of range: it must lie between "},
+        {"transparency=1e400", "The value 1e400 of option TRANSPARENCY= is out of range: it must lie between 0 and 1."},
+    };
+    for (const auto& [option, said] : cases) {
         SCOPED_TRACE(option);
         const RunResult r = run(std::string("proc qvplot data=people; scatter x=Height y=Weight / ") + option + "; run;\n");
         ASSERT_EQ(r.steps.size(), 1u) << r.log;
@@ -320,11 +333,7 @@ TEST_F(HostileFiles, OptionNumbersBeyondADoubleAreOutOfRange) {
         int outOfRange = 0;
         for (const auto& m : r.messages) outOfRange += m.set == 990 && (m.number == 6 || m.number == 40);
         EXPECT_EQ(outOfRange, 1) << r.log;
-        // An option with a range of its own names it; any other number beyond a double is out of range.
-        EXPECT_TRUE(logged(r, 990, 6, "The value inf is out of range.") ||
-                    logged(r, 990, 6, "The value -inf is out of range.") ||
-                    logged(r, 990, 40, "The value 1e400 of option TRANSPARENCY= is out of range"))
-            << r.log;
+        EXPECT_TRUE(logged(r, 990, 40, said)) << r.log;
         EXPECT_FALSE(logged(r, 990, 10)) << "no template compile error";
         EXPECT_TRUE(r.steps[0].templates.empty() || r.steps[0].templates[0].find("inf") == std::string::npos);
     }
@@ -357,6 +366,54 @@ TEST_F(HostileFiles, LongWordsAreCutToTheGraph) {
         EXPECT_EQ(svg.find(longRun), std::string::npos) << "cut to the width";
         const size_t end = svg.find_first_not_of(letter, at);
         EXPECT_EQ(svg.compare(end, 3, "\u2026"), 0) << svg.substr(at, 200);
+    }
+}
+
+// ---- pictures whatever bytes a text holds --------------------------------------------------------
+
+// Whether `text` is a well-formed XML document (expat's answer).
+bool wellFormed(const std::string& text, std::string& error) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+    if (!ok)
+        error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                std::to_string(XML_GetCurrentLineNumber(parser));
+    XML_ParserFree(parser);
+    return ok;
+}
+
+// Bytes that are no character of valid UTF-8 (overlong forms, surrogates, code points above
+// U+10FFFF, cut or stray bytes), characters XML does not allow, controls and markup, in every
+// kind of text a picture shows: each SVG stays a well-formed document.
+TEST_F(HostileFiles, EverySvgIsWellFormedWhateverBytesATextHolds) {
+    const std::pair<const char*, std::string> sequences[] = {
+        {"overlong", "\xC0\xAF"},        {"surrogate", "\xED\xA0\x80"}, {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"U+FFFE", "\xEF\xBF\xBE"},     {"U+FFFF", "\xEF\xBF\xBF"},    {"stray", "\xFF\xFE\x80"},
+        {"cut", "\xE2\x82"},             {"five bytes", "\xF8\x88\x80\x80\x80"},
+        {"controls", "\x01\x0B\x0C"},   {"markup", "<&>\"]]>"},
+    };
+    for (const auto& [label, bytes] : sequences) {
+        SCOPED_TRACE(label);
+        const std::string t = "a" + bytes + "z";
+        // A category value, a PANELBY value and a column label of the data.
+        writeFile(folder / "data" / "odd.csv", "Group,Cell,x,y\n" + t + "," + t + ",1,2\nb,c,3,4\n");
+        writeFile(folder / "data" / "odd.json", nlohmann::json({{"variables", {{{"name", "y"}, {"label", t}}}}})
+                                                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::ignore));
+        const RunResult r = run("title '" + t + "';\nproc qvplot data=odd;\n  vbar Group / response=y legendlabel='" + t +
+                                "' name='b';\n  xaxis label='" + t + "';\n  inset '" + t +
+                                "';\n  keylegend 'b';\nrun;\nfootnote '" + t +
+                                "';\nproc qvpanel data=odd;\n  panelby Cell;\n  scatter x=x y=y;\nrun;\n");
+        ASSERT_EQ(r.steps.size(), 2u) << r.log;
+        for (const auto& step : r.steps) {
+            EXPECT_EQ(step.returnCode, 0) << r.log;
+            const std::string svg = readFile(step.folder / "graph1.svg");
+            std::string error;
+            EXPECT_TRUE(wellFormed(svg, error)) << "step " << step.number << ": " << error;
+            // The replacement character stands where a character could not be.
+            if (bytes[0] != '\x01' && bytes[0] != '<') {
+                EXPECT_NE(svg.find("a\xEF\xBF\xBD"), std::string::npos) << "step " << step.number;
+            }
+        }
     }
 }
 

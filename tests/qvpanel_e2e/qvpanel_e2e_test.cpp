@@ -549,7 +549,7 @@ const StepEnd kStepEnds[] = {
     {"RowLatticeWithTwoVariables", "proc qvpanel data=grid; panelby A B / layout=rowlattice; scatter x=X y=Y; run;", 112,
      {{860, 66}}},
     {"NoObservations", "proc qvpanel data=empty; panelby Name; scatter x=Height y=Height; run;", 0, {{860, 31}}},
-    {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {}},
+    {"OnlyTheProcStatement", "proc qvpanel data=grid; run;", 112, {{860, 15}}},
     {"CharacterInNumericRole", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Name / xerrorupper=Name; run;",
      112, {{860, 12}}},
     {"OnlyEllipses", "proc qvpanel data=people; panelby Sex; ellipse x=Height y=Weight; run;", 112, {{860, 14}}},

@@ -259,7 +259,7 @@ TEST_P(QvplotEarlyEnds, EndWithTheirCodeAndMessages) {
 }
 
 const EarlyEnd kEarlyEnds[] = {
-    {"OnlyTheProcStatement", "proc qvplot data=people; run;", 112, {}},
+    {"OnlyTheProcStatement", "proc qvplot data=people; run;", 112, {{854, 12}}},
     {"NoObservations", "proc qvplot data=empty; scatter x=Height y=Height; run;", 0, {{860, 31}}},
     {"NoVariables", "proc qvplot data=people(drop=Name Sex Age Height Weight); run;", 112, {{854, 18}}},
     {"ForbiddenOverlay", "proc qvplot data=people; vbar Sex; hbar Sex; run;", 112, {{854, 22}}},

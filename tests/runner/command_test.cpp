@@ -152,8 +152,12 @@ TEST_F(CommandTest, CommandLineUsage) {
         {"run a.prog --module QVPLOT", 2, "--module: takes NAME=VALUE, not 'QVPLOT'"},
         {"run a.prog --module QVPLOT=", 2, "--module: takes NAME=VALUE, not 'QVPLOT='"},
         {"run a.prog --verbose", 2, "The following argument was not expected: --verbose"},
-        {"run a.prog --out ''", 2, "--out: the folder name is empty"},
-        {"run a.prog --out " + quoted(file), 2, "--out: '" + file + "' is not a folder"},
+        {"run a.prog --out ''", 2, "The output folder  cannot be used: the folder name is empty."},
+        {"run a.prog --out " + quoted(file), 2,
+         "ERROR 990/28: The output folder " + file + " cannot be used: '" + file + "' is not a folder."},
+        {"run a.prog --resolution nan", 2, "--resolution: Value nan not in range 24 to 1200"},
+        {"run a.prog --resolution inf", 2, "--resolution: Value inf not in range 24 to 1200"},
+        {"run a.prog --resolution 0", 2, "--resolution: Value 0 not in range 24 to 1200"},
         {"info", 2, "MODULE is required"},
         {"info a.so b.so", 2, "The following argument was not expected: b.so"},
         {"info /no/such/module.so", 2, "cannot be loaded"},
@@ -187,10 +191,12 @@ TEST_F(CommandTest, TheThreadBudgetIsAWholeNumberFromTheOptionOrTheEnvironment) 
         const char* option;
         const char* environment;  // null: unset
         int status;
+        const char* said = "";    // part of the output
     };
+    const char* const named = "Command line: MINIHOST_THREADS: 'many' is not a whole number from 1 to 1024.";
     for (const Case& c : {Case{"--threads 1", nullptr, 0}, Case{"--threads 8", "x", 0}, Case{"", "3", 0},
                           Case{"--threads 0", nullptr, 2}, Case{"--threads 1025", nullptr, 2},
-                          Case{"--threads two", nullptr, 2}, Case{"", "0", 2}, Case{"", "many", 2}}) {
+                          Case{"--threads two", nullptr, 2}, Case{"", "0", 2}, Case{"", "many", 2, named}}) {
         SCOPED_TRACE(std::string(c.option) + " MINIHOST_THREADS=" + (c.environment ? c.environment : "(unset)"));
         if (c.environment)
             ::setenv("MINIHOST_THREADS", c.environment, 1);
@@ -200,6 +206,7 @@ TEST_F(CommandTest, TheThreadBudgetIsAWholeNumberFromTheOptionOrTheEnvironment) 
                                      " --module FAKE=" + quoted(FAKE_MODULE_FILE) + " " + c.option);
         ::unsetenv("MINIHOST_THREADS");
         EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
     }
 }
 

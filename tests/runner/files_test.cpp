@@ -4,8 +4,10 @@
 // kept for a user's file keeps nothing of an earlier run. Every case runs on a scratch folder
 // the test makes; failed writes come from a file-size limit (RLIMIT_FSIZE, with SIGXFSZ
 // ignored) set in a child process, which stops root as well as anyone else.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,9 @@ protected:
 TEST_F(FilesTest, AModuleFileNeverReplacesTheRunsInputs) {
     fs::create_directories(out);
     fs::create_directory_symlink(folder / "data", out / "datalink");
+    // A library member that is a link to a file in the output folder: that file is the data.
+    writeFile(out / "kept.txt", "a,b\n1,2\n");
+    fs::create_symlink(out / "kept.txt", folder / "lib2" / "linked.csv");
     struct Case {
         const char* label;
         std::string name;    // the file the module names (relative: from the output folder)
@@ -170,6 +175,7 @@ TEST_F(FilesTest, AModuleFileNeverReplacesTheRunsInputs) {
         {"a data set not opened yet", "../data/next.csv", folder / "data" / "sales.csv"},
         {"through a linked folder", "datalink/sales.csv", folder / "data" / "sales.csv"},
         {"a LIBNAME library's member", "../lib2/other.csv", folder / "lib2" / "other.csv"},
+        {"the file a library's link leads to", "kept.txt", out / "kept.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -215,7 +221,7 @@ TEST_F(FilesTest, AModuleFileThatFailsLeavesTheOldFileWhole) {
     fs::create_directories(out);
     writeFile(out / "mine.txt", "kept\n");
     const ChildRun r = runProgramLimited("options debug='file=mine.txt'; proc fake; run;", 10);
-    EXPECT_TRUE(logged(r, 19, (out / "mine.txt").string())) << r.log;
+    EXPECT_TRUE(logged(r, 45, (out / "mine.txt").string() + " cannot be written (File too large)")) << r.log;
     EXPECT_EQ(readFile(out / "mine.txt"), "kept\n");
     EXPECT_EQ(entries(out).count("mine.txt"), 1u);
     for (const auto& name : entries(out)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
@@ -437,6 +443,160 @@ TEST_F(FilesTest, ALinkMadeDuringTheStepIsNotFollowed) {
     EXPECT_EQ(readFile(out / "step1" / "template.txt"), "this run\n");
     EXPECT_EQ(readFile(out / "step1" / "renders.jsonl"), "{}\n");
     EXPECT_FALSE(minihost::files::isLink(out / "step1" / "renders.jsonl"));
+}
+
+// ---- one run per output folder, and the folder opened once ----------------------------------
+
+// Every entry below `folder` with what it holds (a file's bytes, a link's target, "folder").
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink())
+            out[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[name] = "folder";
+        else
+            out[name] = readFile(it->path());
+    }
+    return out;
+}
+
+// A process that holds the lock of a folder, as a run does while it goes on, until it is killed.
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& folder) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only system calls here: the lock is taken and held until the process ends.
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &taken, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        char taken = 'n';
+        if (::read(ready[0], &taken, 1) != 1) taken = 'n';
+        held_ = taken == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockHolder() { kill(); }
+    bool held() const { return held_; }
+    // Ends the process without a word: the kernel frees its lock.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// A second run into a folder that another run is writing into is refused at once (exit status
+// 2, the folder named) and touches nothing there; the lock goes with the process that held it.
+TEST_F(FilesTest, OneRunAtATimeWritesInAnOutputFolder) {
+    fake::duringStep() = [] { minihost::output::writeStepFile("template.txt", "first run\n"); };
+    ASSERT_EQ(runProgram("proc fake; run; proc fake; run;").exitStatus, 0);
+    const auto before = contents(out);
+    fake::observed().clear();
+
+    LockHolder other(out);
+    ASSERT_TRUE(other.held());
+    fake::duringStep() = [] { minihost::output::writeStepFile("template.txt", "second run\n"); };
+    const RunResult refused = runProgram("proc fake; run;");
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_TRUE(fake::observed().empty());
+    EXPECT_FALSE(refused.logWritten);
+    EXPECT_TRUE(logged(refused, 28, "The output folder " + out.string() + " cannot be used: another run is writing"))
+        << refused.log;
+    EXPECT_EQ(contents(out), before);
+
+    other.kill();
+    const RunResult again = runProgram("proc fake; run;");
+    EXPECT_EQ(again.exitStatus, 0) << again.log;
+    EXPECT_EQ(readFile(out / "step1" / "template.txt"), "second run\n");
+    EXPECT_FALSE(fs::exists(out / "step2"));
+}
+
+// The output folder replaced by a link to another folder while the run goes on: the run goes on
+// writing into the folder it checked (its steps, pictures, log and module files alike), and
+// nothing reaches the folder the link leads to.
+TEST_F(FilesTest, TheFolderCheckedIsTheFolderWritten) {
+    const fs::path victim = folder / "victim";
+    fs::create_directories(victim / "step2");
+    writeFile(victim / "log.txt", "the user's log");
+    writeFile(victim / "step2" / "graph1.json", "{\"mine\":1}");
+    const auto victimBefore = contents(victim);
+    const fs::path real = folder / "out.real";
+    fake::duringStep() = [&] {
+        const int step = minihost::currentStep();
+        minihost::output::writeStepFile("template.txt", "step " + std::to_string(step));
+        if (step == 1) {
+            fs::rename(out, real);
+            fs::create_directory_symlink(victim, out);
+        }
+        minihost::output::writeStepFile("graph1.json", "{}");
+        minihost::output::writeStepFile("renders.jsonl", "{}\n", true);
+    };
+    const RunResult r = runProgram("proc fake; run; proc fake; run;\noptions debug='file=module.txt';\nproc fake; run;");
+    EXPECT_EQ(r.exitStatus, 0) << r.log;
+    EXPECT_EQ(contents(victim), victimBefore);
+    EXPECT_TRUE(fs::is_symlink(out));
+    for (const char* step : {"step1", "step2", "step3"}) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(readFile(real / step / "template.txt"), std::string("step ") + step[4]);
+        EXPECT_EQ(readFile(real / step / "graph1.json"), "{}");
+        EXPECT_EQ(readFile(real / step / "renders.jsonl"), "{}\n");
+    }
+    EXPECT_TRUE(fs::exists(real / "module.txt"));
+    EXPECT_EQ(readFile(real / "log.txt"), r.log);
+}
+
+// A data set, sidecar or program reached through a link whose file is one of the run's own
+// files in the output folder is refused (990/28) before anything is removed or written.
+TEST_F(FilesTest, InputsAreComparedAsFilesNotAsPaths) {
+    fake::duringStep() = [] {
+        minihost::output::writeStepFile("template.txt", "template");
+        minihost::output::writeStepFile("graph1.json", "{}");
+    };
+    struct Case {
+        const char* label;
+        std::string ownFile;  // in the output folder: what the link leads to
+        std::string input;    // the link, in the program's folder
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a data set", "step1/graph1.json", "data/sales.csv", "a data set or sidecar the run reads"},
+        {"a sidecar", "step1/graph1.json", "data/sales.json", "a data set or sidecar the run reads"},
+        {"a member of a LIBNAME library", "step1/graph1.json", "lib2/other.csv", "a data set or sidecar the run reads"},
+        {"the program", "step1/template.txt", "linked.prog", "the program being run"},
+    };
+    const std::string program = "libname two 'lib2';\nproc fake; run;\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out);
+        ASSERT_EQ(runProgram(program).exitStatus, 0);
+        const std::string precious = c.input == "linked.prog" ? program : readFile(folder / c.input);
+        writeFile(out / c.ownFile, precious);
+        const fs::path input = folder / c.input;
+        fs::remove(input);
+        fs::create_symlink(out / c.ownFile, input);
+        fake::observed().clear();
+        const RunResult r = runner.runFile(c.input == "linked.prog" ? input : folder / "program.prog");
+        fs::remove(input);
+        writeFile(input, precious);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_TRUE(fake::observed().empty());
+        EXPECT_TRUE(logged(r, 28, (out / c.ownFile).string() + " is " + c.what)) << r.log;
+        EXPECT_EQ(readFile(out / c.ownFile), precious);
+    }
 }
 
 // ---- a kept step folder ---------------------------------------------------------------------

@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "minihost/data/table.h"
 #include "minihost/runner/runner.h"
 #include "minihost/runner/step_scope.h"
 #include "minihost/supervisor/host.h"
@@ -42,6 +46,12 @@ bool everyJsonLineParses(const std::string& lines) {
     for (std::string line; std::getline(in, line);)
         if (!nlohmann::json::accept(line)) return false;  // refuses strings that are not UTF-8
     return true;
+}
+
+bool logged(const RunResult& r, int number) {
+    for (const auto& m : r.messages)
+        if (m.set == 990 && m.number == number) return true;
+    return false;
 }
 
 class HostileTest : public testing::Test {
@@ -159,15 +169,63 @@ TEST_F(HostileTest, StepFoldersOfAnEarlierRunAreRemoved) {
     EXPECT_NE(r.log.find("WARNING 990/30: Folder " + (out / "step5").string()), std::string::npos) << r.log;
 }
 
-TEST_F(HostileTest, ARefusedRunLeavesNoStepFolderOfAnEarlierRun) {
-    runner.setOut(out);
-    ASSERT_EQ(runner.run("proc fake; run; proc fake; run;").exitStatus, 0);
-    ASSERT_TRUE(fs::is_directory(out / "step2"));
-    const RunResult r = runner.run("proc fake; run; proc nosuch; run;");
-    EXPECT_EQ(r.exitStatus, 2);
-    EXPECT_FALSE(fs::exists(out / "step1"));
-    EXPECT_FALSE(fs::exists(out / "step2"));
-    EXPECT_TRUE(fs::exists(out / "log.txt"));
+// A run that runs nothing (exit status 2) clears nothing away: the step folders of the run
+// before it stay byte for byte as they were, beside the refused run's own log.
+TEST_F(HostileTest, ARefusedRunLeavesAnEarlierRunsOutputsAsTheyAre) {
+    struct Case {
+        const char* label;
+        std::function<RunResult(Runner&)> run;
+        int number;  // the 990 message that says why
+    };
+    const fs::path program = folder / "program.prog";
+    const Case cases[] = {
+        {"a program file that is not there", [&](Runner& r) { return r.runFile(folder / "nosuch.prog"); }, 66},
+        {"a quote not closed", [](Runner& r) { return r.run("proc fake;\ntitle 'open;\nrun;"); }, 24},
+        {"a WORK folder that is not there",
+         [&](Runner& r) {
+             r.setData(folder / "nodata");
+             return r.run("proc fake; run;");
+         },
+         66},
+        {"an option refused",
+         [](Runner& r) {
+             r.setOption("NOSUCH", "1");
+             return r.run("proc fake; run;");
+         },
+         66},
+        {"a procedure without a module", [](Runner& r) { return r.run("proc fake; run; proc nosuch; run;"); }, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out);
+        fake::duringStep() = [this] {
+            const auto step = std::to_string(minihost::currentStep());
+            writeFile(out / ("step" + step) / "template.txt", "template of step " + step);
+            writeFile(out / ("step" + step) / "graph1.json", "{}");
+        };
+        runner.setOut(out);
+        ASSERT_EQ(runner.run("proc fake; run; proc fake; run;").exitStatus, 0);
+        fake::duringStep() = nullptr;
+        writeFile(out / "step2" / "notes.txt", "mine");
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file() && entry.path().parent_path() != out)
+                before[fs::relative(entry.path(), out).string()] = readFile(entry.path());
+
+        Runner refused;
+        refused.registerModule("fake", &fake::mcn_main);
+        refused.setData(RUNNER_TEST_DATA);
+        refused.setOut(out);
+        const RunResult r = c.run(refused);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_TRUE(logged(r, c.number)) << r.log;
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file() && entry.path().parent_path() != out)
+                after[fs::relative(entry.path(), out).string()] = readFile(entry.path());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(readFile(out / "log.txt"), r.log);
+    }
 }
 
 // ---- module files named over the run's own outputs -------------------------------------------
@@ -328,7 +386,15 @@ TEST(StepScope, RunsAnEntryAsTheRunnerDoes) {
     };
     const Case cases[] = {
         {"returns", [] {}, 0, "WARNING 990/18"},
-        {"throws", [] { throw std::runtime_error("boom"); }, 112, "host failure: boom"},
+        {"throws", [] { throw std::runtime_error("boom"); }, 112, "ERROR 990/122: The step stopped on a failure of the host: boom."},
+        {"runs out of memory", [] { throw std::bad_alloc(); }, 1016, "ERROR 990/22: Out of memory"},
+        {"reads a data set that changed",
+         [] {
+             throw minihost::data::DataError(
+                 4, {std::string("WORK.BIG"), std::string("big.csv, line 47: 3 values where the header row names 4")});
+         },
+         112, "ERROR 990/4: Data set WORK.BIG cannot be used: big.csv, line 47: 3 values where the header row names 4"},
+        {"throws what names no reason", [] { throw 7; }, 112, "ERROR 990/122: The step stopped on a failure of the host: a failure"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -339,6 +405,12 @@ TEST(StepScope, RunsAnEntryAsTheRunnerDoes) {
         EXPECT_EQ(minihost::currentStep(), number);
         EXPECT_EQ(scope.call(c.entry), c.returnCode);
         EXPECT_NE(minihost::logText().find(c.logged, start), std::string::npos) << minihost::logText();
+        // What the step logs as an error is a catalogue message of the step.
+        if (c.returnCode != 0) {
+            ASSERT_FALSE(minihost::messages().empty());
+            EXPECT_EQ(minihost::messages().back().step, number);
+            EXPECT_EQ(minihost::messages().back().level, 'E');
+        }
         scope.close();
         EXPECT_FALSE(minihost::stepOpen());
         scope.close();  // a second close does nothing

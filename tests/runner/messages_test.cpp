@@ -134,6 +134,25 @@ const FaultCase kCases[] = {
      "990/2 E: Syntax error at line 3, column 13 near \"-\": '-' is not expected here; it is ignored.", 3, 13, 112},
     {"TemplateOverTheLog", "proc qvplot data=people tmplout='log.txt';\n  scatter x=Height y=Weight;\nrun;",
      "990/29 E: File ", 1, 1, 112},
+    // Lines that end with a CR alone are lines as those ending with LF or CRLF are.
+    {"CarriageReturnLineEnds", "proc qvplot data=people;\r  scatter x=Height y=Weight;\r  series x=Heigth y=Weight;\rrun;\r",
+     "990/3 E: Variable Heigth not found in data set WORK.PEOPLE. Did you mean Height?", 3, 12, 112},
+    {"MixedLineEnds", "proc qvplot data=people;\r\n  scatter x=Height y=Weight;\r  vbar Sex;\n  series x=Heigth y=Weight;\rrun;",
+     "990/3 E: Variable Heigth not found in data set WORK.PEOPLE. Did you mean Height?", 4, 12, 112},
+    {"CarriageReturnRows", "proc qvplot data=crends;\n  scatter x=x y=y;\nrun;",
+     "990/4 E: Data set crends cannot be used: ", 1, 18, 112},
+    // A control character is named by its code, never written raw.
+    {"NextLineCharacter", "proc qvplot data=people;\n\xC2\x85 scatter x=Height y=Weight;\nrun;",
+     "990/2 E: Syntax error at line 2, column 1 near \"\\u0085\": unexpected character U+0085", 2, 1, 112},
+    // A number beyond a double: the number as written, the option and its range.
+    {"NumberBeyondADouble", "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(size=-1e400);\nrun;",
+     "990/40 E: The value -1e400 of option SIZE= is out of range: it must lie between ", 2, 49, 112},
+    // A step of its PROC statement alone fails and says why.
+    {"OnlyTheProcStatement", "proc qvplot data=people;\nrun;", "854/12 E: There is no plot to draw.", 1, 1, 112},
+    {"PanelOnlyTheProcStatement", "proc qvpanel data=people;\nrun;", "860/15 E: There is no plot to draw.", 1, 1, 112},
+    // An annotation value refused leaves it out with a warning; the step ends well.
+    {"AnnotationSizeRefused", "proc qvplot data=people qvanno=badanno;\n  scatter x=Height y=Weight;\nrun;",
+     "854/74 W: The annotation size in column TEXTSIZE must be greater than 0; the value is left out.", 1, 1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runner, FaultyPrograms, testing::ValuesIn(kCases),
@@ -148,6 +167,75 @@ TEST_F(FaultyPrograms, ANumberAfterABlankAndAMinusIsNegative) {
     std::ifstream in(out / "step1" / "template.txt");
     const std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(text.find("ReferenceLine y=60 / clip=true;ReferenceLine y=-5 / clip=true;"), std::string::npos) << text;
+}
+
+// A NUL byte or an escape sequence (in a program, in a folder's name) is shown as an escape in
+// the log, the messages and on the terminal: no raw control byte reaches them.
+TEST_F(FaultyPrograms, ControlBytesAreNamedNeverWrittenRaw) {
+    const fs::path escaped = out.parent_path() / ("minihost-messages-\x1B[31m-" + std::to_string(::getpid()));
+    fs::create_directories(escaped);
+    const std::string nul("proc qvplot data=people;\n\0 scatter x=Height y=Weight;\nrun;\n", 59);
+    const RunResult first = runner.run(nul);
+    runner.setData(escaped);
+    const RunResult second = runner.run("proc qvplot data=nope;\n  scatter x=Height y=Weight;\nrun;\n");
+    fs::remove_all(escaped);
+    ASSERT_FALSE(stepMessages(first).empty()) << first.log;
+    EXPECT_EQ(shown(stepMessages(first)[0]),
+              "990/2 E: Syntax error at line 2, column 1 near \"\\x00\": unexpected character 0x00; it is ignored.");
+    ASSERT_FALSE(stepMessages(second).empty()) << second.log;
+    EXPECT_NE(shown(stepMessages(second)[0]).find("minihost-messages-\\x1B[31m-"), std::string::npos) << second.log;
+    for (const RunResult* r : {&first, &second}) {
+        std::ifstream in(out / "log.txt", std::ios::binary);
+        const std::string log(std::istreambuf_iterator<char>(in), {});
+        for (const std::string* text : {&r->log, &log})
+            for (char c : *text) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F);
+    }
+}
+
+// Names and paths too long say so, with the limit and, for a file, the system's reason.
+TEST_F(FaultyPrograms, TooLongSaysHowLongAndTheLimit) {
+    const RunResult library = runner.run("libname " + std::string(1000, 'l') + " '.';\nproc qvplot data=people;\n"
+                                         "  scatter x=Height y=Weight;\nrun;\n");
+    EXPECT_EQ(library.exitStatus, 2);
+    ASSERT_FALSE(library.messages.empty());
+    EXPECT_EQ(shown(library.messages[0]), "990/24 E: Program (program text), line 1: LIBNAME: the library name is 1000 "
+                                          "characters long; a name holds at most 32");
+
+    const RunResult file = runner.run("proc qvplot data=people tmplout='" + std::string(300, 'n') +
+                                      "';\n  scatter x=Height y=Weight;\nrun;\n");
+    ASSERT_EQ(file.steps.size(), 1u) << file.log;
+    EXPECT_EQ(file.steps[0].returnCode, 112);
+    EXPECT_NE(file.log.find(std::string(300, 'n') + " cannot be written (File name too long (a name holds at most 255 "
+                                                     "bytes, a path 4095)); no part of it is kept and the step fails."),
+              std::string::npos)
+        << file.log;
+
+    const fs::path data = out.parent_path() / ("minihost-messages-wide-" + std::to_string(::getpid()));
+    fs::create_directories(data);
+    std::ofstream(data / "wide.csv") << std::string(32768, 'a') << ",b\n1,2\n";
+    runner.setData(data);
+    const RunResult wide = runner.run("proc qvplot data=wide;\n  scatter x=b y=b;\nrun;\n");
+    fs::remove_all(data);
+    ASSERT_EQ(wide.steps.size(), 1u) << wide.log;
+    EXPECT_EQ(wide.steps[0].returnCode, 112);
+    EXPECT_NE(wide.log.find("line 1: a variable name in the header row is 32768 bytes long; a name holds at most 32767"),
+              std::string::npos)
+        << wide.log.substr(0, 1000);
+}
+
+// A step out of memory (the test hook makes every allocation fail) gives the host's memory
+// message, then its return code 1016.
+TEST_F(FaultyPrograms, OutOfMemoryGivesTheMemoryMessage) {
+    runner.setOption("FAILALLOC", "1");
+    const RunResult r = runner.run("proc qvplot data=people;\n  scatter x=Height y=Weight;\nrun;\n"
+                                   "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;\n");
+    ASSERT_EQ(r.steps.size(), 2u) << r.log;
+    for (const auto& step : r.steps) {
+        EXPECT_EQ(step.returnCode, 1016) << r.log;
+        ASSERT_GE(step.messages.size(), 2u) << r.log;
+        const auto& last = step.messages[step.messages.size() - 2];  // before the step's end
+        EXPECT_EQ(shown(last), "990/22 E: Out of memory (0 bytes requested; 0 when the size is not known).") << r.log;
+    }
 }
 
 // A program without a step says so.

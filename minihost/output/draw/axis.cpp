@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace minihost::output::draw {
 
@@ -110,14 +111,33 @@ std::optional<double> wholeNumber(const std::string& t) {
     return v;
 }
 
-// A step of 1, 2, 2.5 or 5 times a power of ten giving about `wanted` intervals.
-double niceStep(double range, int wanted) {
-    if (!(range > 0)) return 1;
-    const double raw = range / wanted;
+// hi - lo, worked out in halves where it is beyond the largest double (the result is then
+// half the span); `halved` says which.
+double spanOf(double lo, double hi, bool& halved) {
+    halved = !std::isfinite(hi - lo) && std::isfinite(lo) && std::isfinite(hi);
+    return halved ? hi / 2 - lo / 2 : hi - lo;
+}
+
+// A step of 1, 2, 2.5 or 5 times a power of ten giving about `wanted` intervals over lo..hi
+// (a span beyond the largest double too).
+double niceStep(double lo, double hi, int wanted) {
+    bool halved = false;
+    const double range = spanOf(lo, hi, halved);
+    if (!(range > 0) || !std::isfinite(range)) return 1;
+    const double raw = range / (halved ? wanted / 2.0 : wanted);
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double f = raw / power;
     const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
     return nice * power;
+}
+
+// Whether calendar steps (of a thousand years at most) can mark lo..hi: days, or seconds, over
+// less than 100,000 years. Beyond, the axis takes round steps of its numbers.
+bool calendarReaches(double lo, double hi, ValueUnit unit) {
+    bool halved = false;
+    const double span = spanOf(lo, hi, halved) * (halved ? 2 : 1);
+    const double days = unit == ValueUnit::Days ? span : span / 86400;
+    return days <= 3.6525e7;
 }
 
 }  // namespace
@@ -142,7 +162,7 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     }
     const ValueUnit unit = valueUnit(format_);
     if (!tickValues_.empty()) fitTicksGiven(lo, hi, lowGiven, highGiven);
-    else if (unit != ValueUnit::None) fitCalendarSteps(lo, hi, unit);
+    else if (unit != ValueUnit::None && calendarReaches(lo, hi, unit)) fitCalendarSteps(lo, hi, unit);
     else fitSteps(lo, hi, lowGiven, highGiven);
 }
 
@@ -177,9 +197,11 @@ std::pair<double, double> Scale::dataView(AxisType type, std::optional<double> v
     if (viewMax && std::isfinite(*viewMax)) hi = *viewMax;
     if (hi < lo) std::swap(lo, hi);
     if (hi == lo) {
+        // Widened within the range of doubles (a single value at its end stays the view's end).
         const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
-        lo -= pad;
-        hi += pad;
+        constexpr double largest = std::numeric_limits<double>::max();
+        lo = std::max(lo - pad, -largest);
+        hi = std::min(hi + pad, largest);
     }
     return {lo, hi};
 }
@@ -194,8 +216,7 @@ void Scale::fitLogTicksGiven(double lo, double hi, bool lowGiven, bool highGiven
             if (!lowGiven) lo = std::min(lo, std::log(v) / base);
             if (!highGiven) hi = std::max(hi, std::log(v) / base);
         }
-    lo_ = lo;
-    hi_ = hi;
+    setView(lo, hi);
     const double slack = (hi - lo) * 1e-9;
     for (double v : tickValues_)
         if (v > 0 && std::isfinite(v) && std::log(v) / base >= lo - slack && std::log(v) / base <= hi + slack &&
@@ -209,8 +230,7 @@ void Scale::fitLogTicksGiven(double lo, double hi, bool lowGiven, bool highGiven
 void Scale::fitLogSteps(double lo, double hi, bool lowGiven, bool highGiven) {
     if (hi - lo >= 1) {
         // A decade or more: the axis spans whole powers, one tick each.
-        lo_ = lowGiven ? lo : std::floor(lo + 1e-9);
-        hi_ = highGiven ? hi : std::ceil(hi - 1e-9);
+        setView(lowGiven ? lo : std::floor(lo + 1e-9), highGiven ? hi : std::ceil(hi - 1e-9));
         const double first = std::ceil(lo_ - 1e-9);
         std::vector<double> values;
         for (int k = 0; k <= kMaxTicks && first + k <= hi_ + 1e-9; ++k) values.push_back(std::pow(logBase_, first + k));
@@ -219,13 +239,13 @@ void Scale::fitLogSteps(double lo, double hi, bool lowGiven, bool highGiven) {
     }
     // Less than a decade: round steps of the values themselves.
     const double vlo = std::pow(logBase_, lo), vhi = std::pow(logBase_, hi);
-    const double step = niceStep(vhi - vlo, 5);
+    const double step = niceStep(vlo, vhi, 5);
     double tlo = std::floor(vlo / step + 1e-9) * step;
     if (tlo <= 0) tlo = vlo;
     const double thi = std::ceil(vhi / step - 1e-9) * step;
-    lo_ = lowGiven ? lo : std::log(tlo) / std::log(logBase_);
-    hi_ = highGiven ? hi : std::log(thi) / std::log(logBase_);
-    if (hi_ <= lo_) hi_ = lo_ + 1;
+    const double viewLo = lowGiven ? lo : std::log(tlo) / std::log(logBase_);
+    const double viewHi = highGiven ? hi : std::log(thi) / std::log(logBase_);
+    setView(viewLo, viewHi > viewLo ? viewHi : viewLo + 1);
     const double first = std::ceil(tlo / step - 1e-9);
     std::vector<double> values;
     for (int k = 0; k <= kMaxTicks; ++k) {
@@ -242,9 +262,9 @@ void Scale::fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
     const auto [tlo, thi] = std::minmax_element(tickValues_.begin(), tickValues_.end());
     if (!lowGiven && std::isfinite(*tlo)) lo = std::min(lo, *tlo);
     if (!highGiven && std::isfinite(*thi)) hi = std::max(hi, *thi);
-    lo_ = lo;
-    hi_ = hi;
-    const double slack = (hi - lo) * 1e-9;
+    setView(lo, hi);
+    bool halved = false;
+    const double slack = spanOf(lo, hi, halved) * (halved ? 2e-9 : 1e-9);
     for (double v : tickValues_)
         if (v >= lo - slack && v <= hi + slack && values.size() <= static_cast<std::size_t>(kMaxTicks)) values.push_back(v);
     writeTickTexts(values);
@@ -253,8 +273,7 @@ void Scale::fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
 // Dates and times: ticks on whole calendar steps inside the data's range, as many as their
 // texts leave room for.
 void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
-    lo_ = lo;
-    hi_ = hi;
+    setView(lo, hi);
     const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
     const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
     writeTickTexts(calendarTicks(lo, hi, unit, wanted, interval_));
@@ -263,22 +282,21 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
 // A linear axis's own ticks: round steps (whole ones with integer ticks).
 void Scale::fitSteps(double lo, double hi, bool lowGiven, bool highGiven) {
     std::vector<double> values;
-    double step = niceStep(hi - lo, 5);
+    double step = niceStep(lo, hi, 5);
     if (integer_) step = std::max(1.0, std::ceil(step));
     // Without a view range, the axis extends to whole steps around the data, unless that would
     // leave more than an eighth of the data's span empty at that end (-1.3 is not taken to -50
-    // for steps of 50: the first tick is 0).
-    const double dataSpan = hi - lo;
+    // for steps of 50: the first tick is 0), or go beyond the largest double.
+    const double eighth = hi / 8 - lo / 8;
     if (!lowGiven) {
         const double whole = std::floor(lo / step + 1e-9) * step;
-        if (lo - whole <= dataSpan / 8) lo = whole;
+        if (std::isfinite(whole) && lo - whole <= eighth) lo = whole;
     }
     if (!highGiven) {
         const double whole = std::ceil(hi / step - 1e-9) * step;
-        if (whole - hi <= dataSpan / 8) hi = whole;
+        if (std::isfinite(whole) && whole - hi <= eighth) hi = whole;
     }
-    lo_ = lo;
-    hi_ = hi;
+    setView(lo, hi);
     // Ticks counted in whole steps (a step below the values' precision cannot loop forever).
     const double first = std::ceil(lo / step - 1e-9);
     for (int k = 0; k <= kMaxTicks; ++k) {
@@ -415,7 +433,16 @@ double Scale::position(std::size_t index, double offset) const {
 
 double Scale::span(double dataWidth) const {
     if (type_ == AxisType::Discrete) return bandWidth() * dataWidth;
-    return std::fabs(dataWidth / (hi_ - lo_) * (to_ - from_));
+    return std::fabs(dataWidth * viewUnit_ / viewSpanScaled_ * (to_ - from_));
+}
+
+void Scale::setView(double lo, double hi) {
+    lo_ = lo;
+    hi_ = hi;
+    bool halved = false;
+    viewSpanScaled_ = spanOf(lo, hi, halved);
+    viewUnit_ = halved ? 0.5 : 1;
+    viewLowScaled_ = lo * viewUnit_;
 }
 
 double Scale::baseline() const {

@@ -1,6 +1,7 @@
 // Axes of a drawn overlay: a linear, logarithmic or discrete (category) scale from data values
 // to picture positions, with its tick positions and tick texts.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -86,8 +87,14 @@ public:
             if (!(v > 0)) return std::nullopt;
             v = std::log(v) / std::log(logBase_);
         }
-        return from_ + (v - lo_) / (hi_ - lo_) * (to_ - from_);
+        // A value far beyond the view stands far beyond its end, at most kFar pixels on (the
+        // drawing clips it): never at an infinite place, whatever the numbers' size.
+        const double at = from_ + (v * viewUnit_ - viewLowScaled_) / viewSpanScaled_ * (to_ - from_);
+        const double low = std::min(from_, to_) - kFar, high = std::max(from_, to_) + kFar;
+        return at >= low ? (at <= high ? at : high) : low;
     }
+    // How far beyond an axis's ends a position may stand (pixels).
+    static constexpr double kFar = 1e6;
     // Picture width of one category (discrete) or of `span` data units (numeric).
     double bandWidth() const;
     double span(double dataWidth) const;
@@ -175,6 +182,11 @@ private:
     std::vector<Tick> ticks_;
     AxisType type_ = AxisType::Linear;
     double lo_ = 0, hi_ = 1;  // view range (log units on a log axis)
+    // The view range as positions are worked out from it: in units of one (viewUnit_ 1), or of
+    // two where the span is beyond the largest double (viewUnit_ 0.5: ends near both ends of the
+    // range of doubles), so that the span is always a number.
+    double viewUnit_ = 1, viewLowScaled_ = 0, viewSpanScaled_ = 1;
+    void setView(double lo, double hi);
     double from_ = 0, to_ = 1;
     double logBase_ = 10;
     bool integer_ = false;

@@ -929,11 +929,18 @@ double deviceScale(const Figure& figure, double resolution) {
     double scale = std::clamp(resolution, kMinResolution, kMaxResolution) / 96;
     const double pixels = figure.width * figure.height * scale * scale;
     if (pixels > kMaxImagePixels) scale *= std::sqrt(kMaxImagePixels / pixels);
-    scale = std::min({scale, 32000 / figure.width, 32000 / figure.height});
+    scale = std::min({scale, kMaxImageSide / figure.width, kMaxImageSide / figure.height});
     return scale;
 }
 
 bool writePng(const Figure& figure, const std::string& path, double resolution) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = writePng(figure, file, resolution);
+    return std::fclose(file) == 0 && ok;
+}
+
+bool writePng(const Figure& figure, std::FILE* file, double resolution) {
     const double scale = deviceScale(figure, resolution);
     const int w = std::max(1, static_cast<int>(std::lround(figure.width * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(figure.height * scale)));
@@ -947,22 +954,22 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
     drawFigure(cr, figure, scale, markerLayerClips(figure), false);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (file) {
-        ok = cairo_surface_write_to_png_stream(surface, writeToFile, file) == CAIRO_STATUS_SUCCESS;
-        ok = std::fclose(file) == 0 && ok;
-    }
+    const bool ok = cairo_surface_write_to_png_stream(surface, writeToFile, file) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok;
+    return ok && std::fflush(file) == 0;
 }
 
 bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = writeSvg(figure, file, resolution);
+    return std::fclose(file) == 0 && ok;
+}
+
+bool writeSvg(const Figure& figure, std::FILE* file, double resolution) {
     // An SVG's own resolution is its design size: markers are reduced on the design pixel grid
     // whatever resolution the image takes.
     (void)resolution;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
     const std::vector<std::optional<ClipBox>> clips = markerLayerClips(figure);
     SvgFileWriter writer(file, figure, standInText(), [&figure](const MarkerLayer& layer, const MarkerVisit& fn) {
         forEachMarker(figure, layer, 1, fn);
@@ -982,8 +989,7 @@ bool writeSvg(const Figure& figure, const std::string& path, double resolution) 
     bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     ok = writer.finish() && ok;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    return ok && std::fflush(file) == 0;
 }
 
 }  // namespace minihost::output::draw

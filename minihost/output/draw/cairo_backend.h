@@ -1,6 +1,7 @@
 // The drawing back end: a resolved figure drawn with cairo onto an image surface (PNG) or an
 // SVG surface, text in DejaVu Sans through cairo's font support.
 #pragma once
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,8 @@ inline constexpr double kMaxResolution = 1200;
 // An image surface holds at most this many pixels; a larger request is drawn at the highest
 // resolution that fits.
 inline constexpr double kMaxImagePixels = 100e6;
+// ... and at most this many on a side.
+inline constexpr double kMaxImageSide = 32000;
 
 // Device pixels per design pixel for a resolution in dots per inch (96 = design size), bounded
 // as above for a figure of that design size.
@@ -40,8 +43,11 @@ void forEachLinePath(const LineLayer& layer, const std::function<void(std::size_
 // Writes the figure as a PNG file at `resolution` dots per inch; false when it cannot be
 // written.
 bool writePng(const Figure& figure, const std::string& path, double resolution);
+// The same into an open file (left open; false when a write failed).
+bool writePng(const Figure& figure, std::FILE* file, double resolution);
 // Writes the figure as an SVG file (design pixels as its units, which are also the grid its
 // markers are reduced on; `resolution` is the image's only). False when it cannot be written.
 bool writeSvg(const Figure& figure, const std::string& path, double resolution);
+bool writeSvg(const Figure& figure, std::FILE* file, double resolution);
 
 }  // namespace minihost::output::draw

@@ -260,6 +260,10 @@ bool GraphPicture::writeSvg(const std::string& path, double resolution) const {
     return draw::writeSvg(figure_, path, resolution);
 }
 
+bool GraphPicture::writePng(std::FILE* file, double resolution) const { return draw::writePng(figure_, file, resolution); }
+
+bool GraphPicture::writeSvg(std::FILE* file, double resolution) const { return draw::writeSvg(figure_, file, resolution); }
+
 bool GraphPicture::readsRows(bool png, double resolution) const {
     if (!figure_.lineLayers.empty()) return true;
     for (const MarkerLayer& layer : figure_.layers)

@@ -2,6 +2,7 @@
 // dynamics, the render's table with its computed columns) resolved once into a figure at
 // designwidth x designheight (default 640 x 480), then written as PNG and SVG.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ public:
     // False when the file cannot be written.
     bool writePng(const std::string& path, double resolution) const;
     bool writeSvg(const std::string& path, double resolution) const;
+    // The same into an open file, left open.
+    bool writePng(std::FILE* file, double resolution) const;
+    bool writeSvg(std::FILE* file, double resolution) const;
     // Whether writing the pictures reads the table's rows (the PNG at `resolution` when `png`):
     // lines, data labels and markers not placed already at that scale are read from the rows
     // as they are drawn. A picture of a table whose rows are only lent to the render is

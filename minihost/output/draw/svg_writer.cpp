@@ -117,6 +117,29 @@ std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
     return out;
 }
 
+namespace {
+
+// `text` as the fonts draw it (cleanUtf8), as XML character data, or as an attribute's value
+// between double quotes.
+void appendXmlText(std::string& out, std::string_view text, bool attribute) {
+    for (char c : cleanUtf8(text)) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"':
+                if (attribute) {
+                    out += "&quot;";
+                    break;
+                }
+                [[fallthrough]];
+            default: out += c;
+        }
+    }
+}
+
+}  // namespace
+
 void appendTextElement(std::string& out, const FigureOp& op) {
     const TextStyle& st = op.textStyle;
     out += "<text x=\"";
@@ -124,7 +147,7 @@ void appendTextElement(std::string& out, const FigureOp& op) {
     out += "\" y=\"";
     appendNumber(out, op.points[0].y);
     out += "\" font-family=\"";
-    out += st.family.empty() ? kFontFamily : st.family;
+    appendXmlText(out, st.family.empty() ? kFontFamily : st.family, true);
     out += "\" font-size=\"";
     appendNumber(out, st.size);
     out += '"';
@@ -144,14 +167,7 @@ void appendTextElement(std::string& out, const FigureOp& op) {
         out += ")\"";
     }
     out += " xml:space=\"preserve\">";
-    for (char c : cleanUtf8(op.text)) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
+    appendXmlText(out, op.text, false);
     out += "</text>\n";
 }
 

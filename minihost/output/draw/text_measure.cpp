@@ -13,25 +13,37 @@
 namespace minihost::output::draw {
 
 std::string cleanUtf8(std::string_view text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(text.size());
+    auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char c = byte(i);
         if (c < 0x80) {
             if (c >= 0x20 || c == '\t') out += static_cast<char>(c == '\t' ? ' ' : c);
             ++i;
             continue;
         }
-        const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= text.size();
-        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
+        const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size();
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (byte(i + k) & 0xC0) == 0x80;
+        if (ok && len >= 3) {
+            // The second byte's range that is neither an overlong form, a surrogate nor beyond U+10FFFF.
+            const unsigned char second = byte(i + 1);
+            ok = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second >= 0xA0) && !(c == 0xF0 && second < 0x90) &&
+                 !(c == 0xF4 && second >= 0x90);
+        }
         if (!ok) {
-            out += '?';
+            out += kReplacement;
             ++i;
             continue;
         }
-        out.append(text.substr(i, static_cast<std::size_t>(len)));
-        i += static_cast<std::size_t>(len);
+        // U+FFFE and U+FFFF are valid UTF-8 but no characters of an XML document.
+        if (len == 3 && c == 0xEF && byte(i + 1) == 0xBF && byte(i + 2) >= 0xBE)
+            out += kReplacement;
+        else
+            out.append(text.substr(i, len));
+        i += len;
     }
     return out;
 }

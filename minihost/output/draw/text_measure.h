@@ -19,7 +19,10 @@ constexpr double kMaxTextSize = 256;
 // A size as drawn: held to [0, maximum]; not a number gives 0.
 inline double boundedSize(double size, double maximum) { return size > 0 ? std::min(size, maximum) : 0; }
 
-// The text as the fonts draw it: valid UTF-8, control characters left out, tabs as blanks.
+// The text as the fonts draw it and the SVG holds it: control characters left out, tabs as
+// blanks, and U+FFFD (the replacement character) for each byte that does not begin a character
+// of valid UTF-8 (overlong forms, surrogates and code points above U+10FFFF included) and for
+// the two characters an XML document may not hold, U+FFFE and U+FFFF.
 std::string cleanUtf8(std::string_view text);
 
 // Width in design pixels of `text` at `size` px in the face that draws it (the picture's font
