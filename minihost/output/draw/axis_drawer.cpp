@@ -7,6 +7,7 @@
 #include "minihost/output/draw/text_fit.h"
 #include "minihost/output/draw/text_look.h"
 #include "minihost/output/draw/text_measure.h"
+#include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -72,7 +73,7 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
             const std::string token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
             char* stop = nullptr;
             const double d = std::strtod(token.c_str(), &stop);
-            out.push_back(stop && *stop == '\0' ? numberText(d) : token);
+            out.push_back(stop && *stop == '\0' ? keyText(d) : token);
             i = end == std::string::npos ? text.size() : end;
         }
     }

@@ -60,6 +60,7 @@ void BarPlots::bars(bool parm) {
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
     ramp.ranges = responseRanges(ctx, s);
+    ramp.format = ctx.columnFormat(colourCol);
     // Bars given by parameters share one range over every row (each panel the same).
     if (parm && colourCol >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));
@@ -112,15 +113,15 @@ void BarPlots::bars(bool parm) {
                 addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
                              AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
             const AxisValue mid = AxisValue::cat(c, (left + right) / 2);
-            if (segLabels) barLabel(mid, lo, hi, horiz, numberText(it->second), true);
+            if (segLabels) barLabel(mid, lo, hi, horiz, shownNumber(yc2, it->second), true);
             anyInStack = true;
             if (labels && !stacked) {
                 auto text = labelTexts.find(it->first);
-                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : numberText(it->second), false);
+                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : shownNumber(yc2, it->second), false);
             }
         }
         // A stack's label: its total at its top.
-        if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, numberText(stack), false);
+        if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, shownNumber(yc2, stack), false);
     }
     placeBarLabels(firstShape, horiz);
     (horiz ? out.zeroOnX : out.zeroOnY) = true;
@@ -209,7 +210,7 @@ void BarPlots::histogram() {
         if (!keys.empty()) bar.opacity = 0.6;
         bar.cssClass = "bin";
         out.shapes.push_back(std::move(bar));
-        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, numberText(std::round(h * 1e4) / 1e4), false);
+        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false);
     }
     // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
     if (upperText(ctx.word(s.option("binaxis"))) == "TRUE")
@@ -257,7 +258,7 @@ void BarPlots::waterfall() {
         b.outlined = outlined;
         b.cssClass = cls;
         out.shapes.push_back(std::move(b));
-        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, numberText(to - from), false);
+        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, shownNumber(yc, to - from), false);
     };
     // Display=(Connect): a line at the running total from the end of one bar to the next.
     const bool connect = displays("CONNECT");

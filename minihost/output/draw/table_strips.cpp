@@ -183,8 +183,10 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                 const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
                 // On the first line of its row.
                 if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+                const int cc = ctx_.roleColumn(*statement, "class");
                 for (std::size_t k = 0; k < classes.size(); ++k)
-                    fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
+                    fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3,
+                              displayText(cc >= 0 ? ctx_.keyShown(cc, classes[k]) : classes[k]), st);
             }
         }
     }
@@ -200,7 +202,7 @@ double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) 
         if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
         if (cc >= 0) {
             for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
-                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), look.label.size, look.label.bold));
+                widest = std::max(widest, draw::textWidth(ctx_.shownText(cc, r), look.label.size, look.label.bold));
         } else if (vc >= 0) {
             const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
             widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label.size, look.label.bold));
