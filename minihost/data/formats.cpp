@@ -332,6 +332,12 @@ const FormatDef* findFormat(std::string_view name) {
     return nullptr;
 }
 
+std::vector<std::string> formatNames() {
+    std::vector<std::string> names;
+    for (const auto& f : kFormats) names.emplace_back(f.name);
+    return names;
+}
+
 std::optional<FormatSpec> parseFormatSpec(std::string_view text) {
     text = trimBlanks(text);
     FormatSpec parsedFormat;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "minihost/data/table.h"
 #include "zor/data.h"
@@ -42,6 +43,8 @@ struct FormatDef {
 
 // The format of that name (case-blind, trailing blanks ignored); nullptr when unknown.
 const FormatDef* findFormat(std::string_view name);
+// The names of every format the host knows, in the order it lists them.
+std::vector<std::string> formatNames();
 
 // "DATE9.", "8.2" (name F), "$10." (name $), "percentn8.1", "BEST": name upper case, width and
 // decimals 0 when absent. nullopt when the text is not of that shape (the name is not checked).
