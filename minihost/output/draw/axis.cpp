@@ -260,8 +260,8 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
     const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
     const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
     // Ticks no finer than the format shows: a format of months (quarters, years) would write
-    // two ticks of one month alike, so fewer ticks are asked for until none read alike, and a
-    // text that still comes twice stays at its first tick only.
+    // two ticks of one month alike, so fewer ticks are asked for until none read alike (a text
+    // that still comes twice stays at its first tick only: writeTickTexts).
     std::vector<double> ticks;
     std::unordered_set<std::string> texts;
     const auto alike = [&](const std::vector<double>& values) {
@@ -274,8 +274,6 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
         ticks = calendarTicks(lo, hi, unit, w, interval_);
         if (interval_ != CalendarInterval::Auto || !alike(ticks)) break;
     }
-    texts.clear();
-    std::erase_if(ticks, [&](double v) { return !texts.insert(formattedValue(format_, v)).second; });
     writeTickTexts(ticks);
 }
 
@@ -396,9 +394,13 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
         for (double v : values) texts.push_back(formattedValue(format_, v));
         if (std::find(texts.begin(), texts.end(), std::string()) != texts.end()) texts.clear();
     }
+    // Ticks that the format shows alike (the bins of a month format): the first of them only.
+    std::unordered_set<std::string> written;
+    const bool once = !texts.empty();
     if (texts.empty()) texts = numberTickTexts(values, tickDecimals_);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string* given = displayed(values[i]);
+        if (once && !given && !written.insert(texts[i]).second) continue;
         if (auto at = mapNumber(values[i])) ticks_.push_back({*at, given ? *given : texts[i], values[i]});
     }
 }
