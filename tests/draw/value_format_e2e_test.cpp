@@ -6,6 +6,7 @@
 // figure and of the SVG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,38 @@ TEST(ValueFormats, LegendsInsetsAndAxisTablesReadInTheFormat) {
     EXPECT_TRUE(steps[1].svgHas("month = JAN2024"));
     EXPECT_TRUE(steps[2].svgHas("JAN2024"));
     EXPECT_EQ(steps[2].svg.find(">19723<"), std::string::npos);
+}
+
+// SEGLABELFORMAT= and DATALABELFORMAT= write the labels of segments and bars in their format; a
+// format the host does not know is noted as not drawn, the labels in the response's format.
+TEST(ValueFormats, LabelFormatsOfBarCharts) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fsales; vbar Region / response=Amount group=Region seglabel seglabelformat=dollar16.2; run;"
+        "proc qvplot data=fsales; vbarbasic Region / response=Amount datalabel datalabelformat=comma14.1; run;"
+        "proc qvplot data=fsales; vbar Region / response=Amount group=Region seglabel seglabelformat=nosuch8.; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[0].svgHas("$56,443,489.00"));
+    EXPECT_TRUE(steps[1].svgHas("56,443,489.0"));
+    EXPECT_TRUE(steps[2].svgHas("$56,443,489"));
+    EXPECT_EQ(steps[0].log.find("990/60"), std::string::npos) << steps[0].log;
+    EXPECT_EQ(steps[1].log.find("990/60"), std::string::npos) << steps[1].log;
+    EXPECT_NE(steps[2].log.find("option SEGMENTLABELFORMAT= of statement BarChartParm is not drawn"), std::string::npos)
+        << steps[2].log;
+}
+
+// A reference line labelled with its own value reads as the axis reads its values; one whose
+// values come from a variable is labelled with each value in the label variable's format.
+TEST(ValueFormats, ReferenceLineLabelsOfValues) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fdates; histogram Visit; refline '15JUN2023'd / axis=x label; run;"
+        "proc qvplot data=fsales; vbar Region / response=Amount; refline 40000000 / label; run;"
+        "proc qvplot data=fticks; series x=Time y=Price; refline Time / axis=x label; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[0].svgHas("15JUN2023"));
+    EXPECT_TRUE(steps[1].svgHas("$40,000,000"));
+    EXPECT_TRUE(steps[2].svgHas("02JAN2024:09:30:00"));
+    EXPECT_EQ(std::count(steps[2].texts.begin(), steps[2].texts.end(), std::make_pair(std::string("axis x"), std::string("Time"))), 1);
+    EXPECT_EQ(steps[2].svg.find(">Time<"), steps[2].svg.rfind(">Time<"));  // the axis label only, no line named Time
 }
 
 // Date-time values keep their seconds in the template: the reference line at noon and the view

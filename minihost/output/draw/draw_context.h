@@ -241,6 +241,7 @@ struct Shape {
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
     bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
+    bool labelIsValue = false;  // RefX/RefY: its text is its number, shown as the axis shows its values
 };
 
 struct LegendEntry {

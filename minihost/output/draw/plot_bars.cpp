@@ -8,6 +8,7 @@
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plot_builder.h"
+#include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::plots {
 
@@ -73,6 +74,20 @@ void BarPlots::bars(bool parm) {
     const int labelCol = ctx.roleColumn(s, "datalabel");
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel") || labelCol >= 0;
     const bool segLabels = labelsAsked("segmentlabeltype", "seglabel");
+    // The labels' values in SegmentLabelFormat= and BarLabelFormat=, else in the response's
+    // format. A format the host does not know is left unread: the log notes it as not drawn.
+    const auto labelFormat = [&](const char* option) {
+        for (auto it = s.items.rbegin(); it != s.items.rend(); ++it)
+            if (it->isOption() && tmpl::equalsIgnoreCase(it->name, option)) {
+                if (const std::optional<ValueFormat> f = parseValueFormat(ctx.word(&it->value))) {
+                    s.option(option);
+                    return *f;
+                }
+                break;
+            }
+        return ctx.columnFormat(yc2);
+    };
+    const ValueFormat segmentFormat = labelFormat("segmentlabelformat"), barFormat = labelFormat("barlabelformat");
     std::map<std::pair<std::string, std::string>, std::string> labelTexts;
     if (labelCol >= 0)
         for (const int64_t r : taken())
@@ -113,15 +128,15 @@ void BarPlots::bars(bool parm) {
                 addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
                              AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
             const AxisValue mid = AxisValue::cat(c, (left + right) / 2);
-            if (segLabels) barLabel(mid, lo, hi, horiz, shownNumber(yc2, it->second), true);
+            if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true);
             anyInStack = true;
             if (labels && !stacked) {
                 auto text = labelTexts.find(it->first);
-                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : shownNumber(yc2, it->second), false);
+                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : valueText(barFormat, it->second), false);
             }
         }
         // A stack's label: its total at its top.
-        if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, shownNumber(yc2, stack), false);
+        if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, valueText(barFormat, stack), false);
     }
     placeBarLabels(firstShape, horiz);
     (horiz ? out.zeroOnX : out.zeroOnY) = true;
