@@ -1,9 +1,12 @@
 // The host's formats: names looked up case-blind, values written into exactly w characters.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "minihost/data/table.h"
@@ -66,6 +69,37 @@ std::string groupThousands(const std::string& number);
 // A variable's value as shown in BY lines and titles: its own format (else BEST12. / as
 // stored), leading and trailing blanks removed.
 std::string formatForDisplay(const Column& column, size_t row);
+
+// Values that format alike share a level: each distinct value (by its bits) is formatted once,
+// and the values of one text are one level, levels numbered from 0 in the order their texts
+// are first met. Classes of formatted numbers, wherever they are counted, group through it.
+class FormattedLevelIndex {
+public:
+    // The level of `v` and whether it is new; `shown()` gives v's formatted text, asked for only
+    // when v has not been met before.
+    template <class Shown>
+    std::pair<uint32_t, bool> levelOf(double v, Shown&& shown) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        auto [it, added] = byBits_.try_emplace(bits, 0);
+        if (!added) return {it->second, false};
+        auto [text, fresh] = byText_.try_emplace(shown(), static_cast<uint32_t>(byText_.size()));
+        it->second = text->second;
+        return {text->second, fresh};
+    }
+    // The level of a value met before; nullopt for one that was not.
+    std::optional<uint32_t> find(double v) const {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const auto it = byBits_.find(bits);
+        if (it == byBits_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<uint64_t, uint32_t> byBits_;
+    std::unordered_map<std::string, uint32_t> byText_;
+};
 
 inline zor::HostFormat* toHandle(const FormatDef* f) {
     return reinterpret_cast<zor::HostFormat*>(const_cast<FormatDef*>(f));

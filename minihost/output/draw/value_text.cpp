@@ -96,10 +96,7 @@ ValueFormat tableColumnFormat(const TableColumn& c) {
     return *f;
 }
 
-uint32_t FormattedLevels::level(double v) const {
-    const auto it = levelOfBits.find(bitsOf(v));
-    return it == levelOfBits.end() ? npos : it->second;
-}
+uint32_t FormattedLevels::level(double v) const { return index.find(v).value_or(npos); }
 
 std::shared_ptr<const FormattedLevels> formattedLevels(const OutputTable& table, int col) {
     if (col < 0 || static_cast<std::size_t>(col) >= table.columns.size()) return nullptr;
@@ -109,7 +106,6 @@ std::shared_ptr<const FormattedLevels> formattedLevels(const OutputTable& table,
         const ValueFormat format = tableColumnFormat(c);
         if (format.empty() || formattedValue(format, 0).empty()) return nullptr;
         auto levels = std::make_shared<FormattedLevels>();
-        std::unordered_map<std::string, uint32_t> byText;
         uint64_t last = 0;
         bool any = false;
         for (int64_t r = 0; r < table.rows; ++r) {
@@ -119,17 +115,13 @@ std::shared_ptr<const FormattedLevels> formattedLevels(const OutputTable& table,
             if (any && bits == last) continue;  // runs of one value: looked up once
             any = true;
             last = bits;
-            auto [it, fresh] = levels->levelOfBits.try_emplace(bits, 0);
+            std::string text;
+            const auto [level, fresh] = levels->index.levelOf(v, [&] { return text = formattedValue(format, v); });
             if (fresh) {
-                auto [text, added] = byText.try_emplace(formattedValue(format, v), static_cast<uint32_t>(levels->texts.size()));
-                if (added) {
-                    levels->texts.push_back(text->first);
-                    levels->smallest.push_back(v);
-                }
-                it->second = text->second;
-                double& smallest = levels->smallest[text->second];
-                smallest = std::min(smallest, v);
+                levels->texts.push_back(std::move(text));
+                levels->smallest.push_back(v);
             }
+            levels->smallest[level] = std::min(levels->smallest[level], v);
         }
         return levels;
     });

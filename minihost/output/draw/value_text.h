@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "minihost/data/formats.h"
 #include "minihost/output/draw/axis_text.h"
 #include "minihost/output/output_table.h"
 
@@ -39,9 +39,9 @@ ValueFormat tableColumnFormat(const TableColumn& column);
 // every value of it (the same in every panel of a table).
 struct FormattedLevels {
     static constexpr uint32_t npos = UINT32_MAX;
-    std::unordered_map<uint64_t, uint32_t> levelOfBits;  // a value's bits -> its level
-    std::vector<double> smallest;                        // per level
-    std::vector<std::string> texts;                      // per level: the formatted text
+    data::FormattedLevelIndex index;  // a value -> its level
+    std::vector<double> smallest;     // per level
+    std::vector<std::string> texts;   // per level: the formatted text
 
     uint32_t level(double v) const;
     // The value standing for v's level (v itself when not among the column's values).
