@@ -27,7 +27,8 @@ TEST(ValueText, ReadableNumbersKeepTheDataAndRoundWhatIsComputed) {
         {56443489, "56443489"},
         {-0.25, "-0.25"},
         {1234.5, "1234.5"},
-        {0.036564, "0.036564"},
+        {0.00012, "0.00012"},
+        {1234.567, "1234.567"},
         {0, "0"},
         {-0.0, "0"},
         // sums of such values with their rounding noise
@@ -37,6 +38,8 @@ TEST(ValueText, ReadableNumbersKeepTheDataAndRoundWhatIsComputed) {
         // computed: four significant digits, the whole part kept, a rounded zero kept
         {12.268333333333333, "12.27"},
         {100.82666666666667, "100.8"},
+        {11.24475, "11.24"},  // exact, but more decimals than data of seven digits show
+        {0.036564, "0.03656"},
         {14.996666666666666, "15.00"},
         {0.2222222222222222, "0.2222"},
         {4449802.083333333, "4449802"},

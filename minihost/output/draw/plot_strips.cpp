@@ -172,7 +172,7 @@ void StripPlots::blocks() {
         band.style = base;
         band.style.fill = i % 2 == 0 ? 0xE3E8F0 : 0xF4F6F9;
         band.style.color = styleElement("GraphValueText")->color;
-        if (labels) band.text = runs[i].value;
+        if (labels) band.text = ctx.keyShown(bc, runs[i].value);
         out.shapes.push_back(std::move(band));
     }
 }

@@ -19,6 +19,8 @@ constexpr double kKeyFrom = 1e-5;
 // Digits a number shows as it is written (more: a computed value, rounded).
 constexpr int kDigitsAsWritten = 7;
 constexpr int kDigitsRounded = 4;
+// Decimals a number with more than kDigitsRounded digits shows as it is written.
+constexpr int kDecimalsAsWritten = 4;
 // The relative difference taken for the rounding noise of a computed sum.
 constexpr double kNoise = 1e-9;
 
@@ -51,9 +53,10 @@ std::string readableNumber(double v) {
         return std::string(data::trimBlanks(data::formatNumber(nullptr, 12, 0, v)));
     if (v == std::floor(v)) return shortest(v, std::chars_format::fixed);
     const int magnitude = static_cast<int>(std::floor(std::log10(a)));  // 2 for 123.4, -2 for 0.0365
+    const auto decimals = [&](int digits) { return std::max(0, digits - 1 - magnitude); };
     const auto written = [&](int digits) {
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - magnitude), v);
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals(digits), v);
         return std::string(buffer);
     };
     const auto tidy = [](std::string s) {
@@ -64,9 +67,11 @@ std::string readableNumber(double v) {
         return s == "-0" ? std::string("0") : s;
     };
     // A value a few digits write (up to the noise of sums of such values: 118.83999999999999
-    // is 118.84) is written so; any other is computed, and rounded, its last digit kept when
-    // it is a zero (a mean of 14.9967 reads 15.00, beside 15.04).
+    // is 118.84), with few decimals, is written so; any other is computed (a mean of 11.24475),
+    // and rounded, its last digit kept when it is a zero (a mean of 14.9967 reads 15.00, beside
+    // 15.04).
     for (int digits = 1; digits <= kDigitsAsWritten; ++digits) {
+        if (digits > kDigitsRounded && decimals(digits) > kDecimalsAsWritten) break;
         const std::string s = written(digits);
         if (std::fabs(std::strtod(s.c_str(), nullptr) - v) <= kNoise * a) return tidy(s);
     }

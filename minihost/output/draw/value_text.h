@@ -14,12 +14,12 @@
 
 namespace minihost::output::draw {
 
-// A number no format is given for: as it is written when seven significant digits or fewer
-// write it (10.74, 0.05, 56443489: the data as typed; a sum of such values with its rounding
-// noise, 118.83999999999999, reads 118.84), else rounded to four significant digits, the whole
-// part always kept (a mean of 12.2683333 reads 12.27, of 14.9967 reads 15.00, of 4449802.083
-// reads 4449802); exponent
-// form beyond 1e15 or below 1e-4. A missing value is the missing character.
+// A number no format is given for: as it is written when four significant digits write it, or
+// up to seven with at most four decimals (10.74, 0.05, 1234.567, 56443489: the data as typed; a
+// sum of such values with its rounding noise, 118.83999999999999, reads 118.84), else rounded
+// to four significant digits, the whole part always kept (a mean of 12.2683333 reads 12.27, of
+// 11.24475 reads 11.24, of 14.9967 reads 15.00, of 4449802.083 reads 4449802); exponent form
+// beyond 1e15 or below 1e-4. A missing value is the missing character.
 std::string readableNumber(double v);
 
 // The exact text of a number: the shortest that reads back as the same double, written out
