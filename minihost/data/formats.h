@@ -72,7 +72,8 @@ std::string formatForDisplay(const Column& column, size_t row);
 
 // Values that format alike share a level: each distinct value (by its bits) is formatted once,
 // and the values of one text are one level, levels numbered from 0 in the order their texts
-// are first met. Classes of formatted numbers, wherever they are counted, group through it.
+// are first met; values the format cannot show (stars) stay apart. Classes of formatted
+// numbers, wherever they are counted, group through it.
 class FormattedLevelIndex {
 public:
     // The level of `v` and whether it is new; `shown()` gives v's formatted text, asked for only
@@ -83,7 +84,11 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         auto [it, added] = byBits_.try_emplace(bits, 0);
         if (!added) return {it->second, false};
-        auto [text, fresh] = byText_.try_emplace(shown(), static_cast<uint32_t>(byText_.size()));
+        std::string key = shown();
+        // Values the format cannot show (its stars) are not one value: each is its own level.
+        if (!key.empty() && key.find_first_not_of('*') == std::string::npos)
+            key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+        auto [text, fresh] = byText_.try_emplace(std::move(key), static_cast<uint32_t>(byText_.size()));
         it->second = text->second;
         return {text->second, fresh};
     }

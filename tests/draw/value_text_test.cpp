@@ -121,6 +121,24 @@ TEST(FormattedLevels, ValuesThatFormatAlikeAreOneValue) {
     EXPECT_EQ(rateLevels->representative(0.05), 0.049);
 }
 
+// Values the format cannot show all read as its stars, yet are not one value: each keeps a
+// level and a category place of its own.
+TEST(FormattedLevels, ValuesShownAsStarsStayApart) {
+    const OutputTable t = formattedColumn({1e9, 2e9, 19725, 1e9}, "DATE", 9);
+    const auto levels = draw::formattedLevels(t, 0);
+    ASSERT_TRUE(levels);
+    ASSERT_EQ(levels->texts.size(), 3u);
+    EXPECT_NE(levels->level(1e9), levels->level(2e9));
+    EXPECT_EQ(levels->representative(2e9), 2e9);
+
+    draw::Scale s;
+    for (double v : {1e9, 2e9, 19725.0}) s.addNumber(v);
+    s.setFormat(*draw::parseValueFormat("DATE9."));
+    s.fit(draw::AxisType::Discrete, 0, 300, std::nullopt, std::nullopt);
+    EXPECT_EQ(s.ticks().size(), 3u);
+    EXPECT_NE(s.map(draw::AxisValue::num(1e9)), s.map(draw::AxisValue::num(2e9)));
+}
+
 TEST(FormattedLevels, NoneWithoutAKnownNumericFormat) {
     EXPECT_FALSE(draw::formattedLevels(formattedColumn({1, 2}, "", 0), 0));
     EXPECT_FALSE(draw::formattedLevels(formattedColumn({1, 2}, "NOSUCHFMT", 8), 0));

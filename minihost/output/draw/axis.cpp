@@ -354,7 +354,10 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
         if (made->index.contains(c)) return;
         if (number) {
             std::string f = format_.empty() ? std::string() : formattedValue(format_, *number);
-            if (!f.empty()) {
+            // Values the format cannot show (its stars) each keep a place of their own.
+            if (!f.empty() && f.find_first_not_of('*') == std::string::npos) {
+                shownAs.emplace(c, std::move(f));
+            } else if (!f.empty()) {
                 if (const auto same = placeOfShown.find(f); same != placeOfShown.end()) {
                     made->index.emplace(c, same->second);
                     return;
