@@ -62,10 +62,8 @@ inline std::vector<Step> runSteps(const std::string& program, const std::string&
             if (op.kind == draw::FigureOp::Text) s.texts.emplace_back(op.part, op.text);
             if (op.kind == draw::FigureOp::Rect) s.rectParts.push_back(op.part);
             if (op.kind != draw::FigureOp::Markers) continue;
-            const draw::MarkerLayer& layer = f.layers[op.layer];
-            if (layer.labelColumn < 0) continue;
-            draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
-                s.dataLabels.push_back(draw::markerLabel(layer, m.x, m.y, m.row).text);
+            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
+                s.dataLabels.push_back(label.text);
             });
         }
         steps.push_back(std::move(s));

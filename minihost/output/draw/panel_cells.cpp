@@ -22,7 +22,7 @@ std::string panelCellHeader(const std::vector<std::string>& names, const std::ve
         header += valuesOnly ? value : names[v] + " = " + value;
         values += value;
     }
-    if (!valuesOnly && !header.empty()) header += kHeaderShorter + values;
+    if (!header.empty()) header += kHeaderShorter + values;
     return header;
 }
 
