@@ -52,6 +52,16 @@ TEST(ValueText, ReadableNumbersKeepTheDataAndRoundWhatIsComputed) {
     EXPECT_EQ(draw::readableNumber(minihost::output::missingDouble()), ".");
 }
 
+// Statistics worked out from the data: as written only within four significant digits.
+TEST(ValueText, ComputedStatisticsRoundBeyondFourDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {12.8475, "12.85"}, {26.1475, "26.15"}, {21.5, "21.5"},     {6.7543, "6.754"},
+        {16, "16"},         {0.00123, "0.00123"}, {4449802.083333333, "4449802"}, {-3.50333, "-3.503"},
+    };
+    for (const auto& [v, text] : cases) EXPECT_EQ(draw::computedNumber(v), text) << v;
+    EXPECT_EQ(draw::readableNumber(12.8475), "12.8475");  // data as typed keeps its digits
+}
+
 TEST(ValueText, KeysReadBackExactly) {
     for (double v : {0.1, 1704196800.0, 1704196801.5, 12.268333333333333, 1e-7, 1e20, -56443489.0, 19723.0}) {
         const std::string key = draw::keyText(v);

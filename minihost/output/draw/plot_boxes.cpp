@@ -306,7 +306,8 @@ void BoxPlots::statistics(const Box& b, const Look& look, const Slot& slot) {
         const int yc = ctx.roleColumn(s, "y");
         const ValueFormat format = count || (spread && valueUnit(ctx.columnFormat(yc)) != ValueUnit::None) ? ValueFormat{}
                                                                                                            : ctx.columnFormat(yc);
-        const std::string value = valueText(format, *v);
+        // A statistic without a format is rounded as worked out (a mean of 12.8475 reads 12.85).
+        const std::string value = format.empty() && !count ? computedNumber(*v) : valueText(format, *v);
         const bool split = !look.horiz && look.ng > 1;
         const auto statText = [&](std::string text, double line, bool named = false) {
             Shape t;

@@ -42,9 +42,9 @@ struct FormattedLevelsKind {
     using Value = FormattedLevels;
 };
 
-}  // namespace
-
-std::string readableNumber(double v) {
+// A number as it is written with up to `asWritten` significant digits (within the noise of
+// sums), else rounded to kDigitsRounded.
+std::string numberText(double v, int asWritten) {
     if (isMissing(v)) return std::string(1, data::missingCharacter());
     if (!std::isfinite(v)) return ".";
     if (v == 0) return "0";
@@ -70,7 +70,7 @@ std::string readableNumber(double v) {
     // is 118.84), with few decimals, is written so; any other is computed (a mean of 11.24475),
     // and rounded, its last digit kept when it is a zero (a mean of 14.9967 reads 15.00, beside
     // 15.04).
-    for (int digits = 1; digits <= kDigitsAsWritten; ++digits) {
+    for (int digits = 1; digits <= asWritten; ++digits) {
         if (digits > kDigitsRounded && decimals(digits) > kDecimalsAsWritten) break;
         const std::string s = written(digits);
         if (std::fabs(std::strtod(s.c_str(), nullptr) - v) <= kNoise * a) return tidy(s);
@@ -78,6 +78,12 @@ std::string readableNumber(double v) {
     const std::string rounded = written(kDigitsRounded);
     return rounded.find_first_not_of("-0.") == std::string::npos ? std::string("0") : rounded;
 }
+
+}  // namespace
+
+std::string readableNumber(double v) { return numberText(v, kDigitsAsWritten); }
+
+std::string computedNumber(double v) { return numberText(v, kDigitsRounded); }
 
 std::string keyText(double v) {
     if (isMissing(v)) return {};

@@ -22,6 +22,11 @@ namespace minihost::output::draw {
 // beyond 1e15 or below 1e-4. A missing value is the missing character.
 std::string readableNumber(double v);
 
+// A statistic worked out from the data (a mean, a deviation) that no format is given for: as
+// readableNumber, but as it is written only when four significant digits write it (a mean of
+// 16 values, 12.8475, reads 12.85; of 21.5 reads 21.5).
+std::string computedNumber(double v);
+
 // The exact text of a number: the shortest that reads back as the same double, written out
 // between 1e-5 and 1e15. What tells numeric categories and groups apart ("" for missing).
 std::string keyText(double v);
