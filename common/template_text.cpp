@@ -2,7 +2,10 @@
 #include "common/template_text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/services.h"
 #include "host/text.h"
@@ -40,7 +43,14 @@ std::string formatG(double value, int32_t field) {
     if (field <= 0) return {};
     // The full "%g" text first; 40 bytes hold any double in that form.
     char full[40];
-    const int32_t n = std::clamp(xpsstr(full, static_cast<int32_t>(sizeof full), "%g", value), 0, 40);
+    int32_t n = std::clamp(xpsstr(full, static_cast<int32_t>(sizeof full), "%g", value), 0, 39);
+    // Six significant digits do not hold every value (a date-time counts seconds in ten
+    // digits): a text that does not read back as the value takes the digits it needs.
+    full[n] = '\0';
+    if (std::isfinite(value) && std::strtod(full, nullptr) != value) {
+        const auto exact = std::to_chars(full, full + sizeof full - 1, value, std::chars_format::general);
+        if (exact.ec == std::errc()) n = static_cast<int32_t>(exact.ptr - full);
+    }
     if (n <= field) return std::string(full, static_cast<size_t>(n));
     // Too long for the field: fewer significant digits until it fits, never a cut text; when
     // even one digit does not fit, the whole text.

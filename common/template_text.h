@@ -31,8 +31,10 @@ void putEscaped(KxObject* stream, std::string_view text);
 // Writes the text escaped for a quoted template string between double quotes.
 void putQuoted(KxObject* stream, std::string_view text);
 
-// "%g" of the value through the host's formatter in a field of `field` bytes; a text that would
-// not fit is made with fewer significant digits instead of being cut.
+// "%g" of the value through the host's formatter in a field of `field` bytes, or, when that
+// text would not read back as the value, the shortest "%g"-style text that does (1704196800 is
+// "1.7041968e+09", not "1.7042e+09"); a text that would not fit is made with fewer significant
+// digits instead of being cut.
 std::string formatG(double value, int32_t field = 32);
 inline void putNumber(KxObject* stream, double value, int32_t field = 32) { put(stream, formatG(value, field)); }
 

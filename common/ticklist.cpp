@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/kx_calls.h"
+#include "common/template_text.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -231,9 +232,8 @@ private:
                 // A missing value is written as the missing text, which the template reads back.
                 if (st_->catIncludeMissing != 0) write(stream_, ". ");
             } else {
-                char number[kNumberBufferBytes];
-                const int32_t count = xpsstr(number, kNumberBufferBytes, "%g", value);
-                write(stream_, number, count);
+                const std::string number = zor::formatG(value, kNumberBufferBytes);
+                write(stream_, number.data(), static_cast<int64_t>(number.size()));
                 write(stream_, " ");
             }
         }

@@ -191,7 +191,15 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                         if (!parsed) fail(fline, who + "format " + given + " is not of the form name[w].[d]");
                         sv.format = *parsed;
                         sv.formatDef = findFormat(sv.format.name);
-                        if (sv.formatDef == nullptr) fail(fline, who + "unknown format " + sv.format.name);
+                        if (sv.formatDef == nullptr) {
+                            // The format meant, when one is spelled close to it; else every one known.
+                            const std::vector<std::string> known = formatNames();
+                            const std::string close = closestWord(sv.format.name, known);
+                            std::string list;
+                            for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+                            fail(fline, who + "unknown format " + sv.format.name +
+                                            (close.empty() ? "; the formats known are " + list : "; did you mean " + close + "?"));
+                        }
                     } else if (field == "unusable") {
                         if (!fv.is_boolean()) fail(vline, who + "\"unusable\" must be true or false");
                         sv.unusable = fv.get<bool>();

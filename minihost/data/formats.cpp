@@ -225,9 +225,16 @@ std::string two(int64_t v) {
     return b;
 }
 
+// A year in four digits (0582), zero-padded like the other parts of a date.
+std::string fourDigits(int64_t year) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04d", static_cast<int>(year));
+    return b;
+}
+
 std::string yearText(int64_t year, int width) {
     if (year < 0 || year > 9999) return {};
-    if (width >= 4) return std::to_string(year);
+    if (width >= 4) return fourDigits(year);
     if (width >= 2) return two(year);
     return {};
 }
@@ -257,7 +264,7 @@ std::string timeText(double seconds, int width, int decimals) {
 std::string dateText(const Civil& c, int width) {
     if (c.year < 0 || c.year > 9999) return {};
     std::string dd = two(c.day), mon = kMonths[c.month - 1];
-    if (width >= 9) return dd + mon + std::to_string(c.year);
+    if (width >= 9) return dd + mon + fourDigits(c.year);
     if (width >= 7) return dd + mon + two(c.year);
     if (width >= 5) return dd + mon;
     return {};
@@ -278,7 +285,7 @@ std::string dateTimeText(double seconds, int width, int decimals) {
     // The longest of: four-digit year with seconds, two-digit year with seconds, then the same
     // without seconds.
     for (const std::string* time : {&hms, &hm})
-        for (std::string date : {dd + std::to_string(c.year), dd + two(c.year)}) {
+        for (std::string date : {dd + fourDigits(c.year), dd + two(c.year)}) {
             std::string s = date + ":" + *time;
             if (static_cast<int>(s.size()) <= width) return s;
         }
@@ -299,7 +306,7 @@ std::string dateValueText(const FormatDef& f, double value, int width, int decim
         return dateText(c, width);
     case F::YyMmDd:
         if (c.year < 0 || c.year > 9999) return {};
-        if (width >= 10) return std::to_string(c.year) + "-" + two(c.month) + "-" + two(c.day);
+        if (width >= 10) return fourDigits(c.year) + "-" + two(c.month) + "-" + two(c.day);
         if (width >= 8) return two(c.year) + "-" + two(c.month) + "-" + two(c.day);
         if (width >= 6) return two(c.year) + two(c.month) + two(c.day);
         return {};
@@ -330,6 +337,12 @@ const FormatDef* findFormat(std::string_view name) {
     for (const auto& f : kFormats)
         if (equalsCaseBlind(name, f.name)) return &f;
     return nullptr;
+}
+
+std::vector<std::string> formatNames() {
+    std::vector<std::string> names;
+    for (const auto& f : kFormats) names.emplace_back(f.name);
+    return names;
 }
 
 std::optional<FormatSpec> parseFormatSpec(std::string_view text) {

@@ -1,9 +1,13 @@
 // The host's formats: names looked up case-blind, values written into exactly w characters.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "minihost/data/table.h"
 #include "zor/data.h"
@@ -42,6 +46,8 @@ struct FormatDef {
 
 // The format of that name (case-blind, trailing blanks ignored); nullptr when unknown.
 const FormatDef* findFormat(std::string_view name);
+// The names of every format the host knows, in the order it lists them.
+std::vector<std::string> formatNames();
 
 // "DATE9.", "8.2" (name F), "$10." (name $), "percentn8.1", "BEST": name upper case, width and
 // decimals 0 when absent. nullopt when the text is not of that shape (the name is not checked).
@@ -63,6 +69,42 @@ std::string groupThousands(const std::string& number);
 // A variable's value as shown in BY lines and titles: its own format (else BEST12. / as
 // stored), leading and trailing blanks removed.
 std::string formatForDisplay(const Column& column, size_t row);
+
+// Values that format alike share a level: each distinct value (by its bits) is formatted once,
+// and the values of one text are one level, levels numbered from 0 in the order their texts
+// are first met; values the format cannot show (stars) stay apart. Classes of formatted
+// numbers, wherever they are counted, group through it.
+class FormattedLevelIndex {
+public:
+    // The level of `v` and whether it is new; `shown()` gives v's formatted text, asked for only
+    // when v has not been met before.
+    template <class Shown>
+    std::pair<uint32_t, bool> levelOf(double v, Shown&& shown) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        auto [it, added] = byBits_.try_emplace(bits, 0);
+        if (!added) return {it->second, false};
+        std::string key = shown();
+        // Values the format cannot show (its stars) are not one value: each is its own level.
+        if (!key.empty() && key.find_first_not_of('*') == std::string::npos)
+            key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+        auto [text, fresh] = byText_.try_emplace(std::move(key), static_cast<uint32_t>(byText_.size()));
+        it->second = text->second;
+        return {text->second, fresh};
+    }
+    // The level of a value met before; nullopt for one that was not.
+    std::optional<uint32_t> find(double v) const {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const auto it = byBits_.find(bits);
+        if (it == byBits_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<uint64_t, uint32_t> byBits_;
+    std::unordered_map<std::string, uint32_t> byText_;
+};
 
 inline zor::HostFormat* toHandle(const FormatDef* f) {
     return reinterpret_cast<zor::HostFormat*>(const_cast<FormatDef*>(f));

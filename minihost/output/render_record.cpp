@@ -22,6 +22,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/text_check.h"
+#include "minihost/output/draw/value_text.h"
 #include "minihost/output/json_text.h"
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
@@ -312,12 +313,15 @@ bool levelLess(const Level& a, const Level& b) {
 
 json levelJson(const Level& l) { return l.numeric ? jsonNumber(l.number) : json(l.text); }
 
-Level levelAt(const OutputTable& t, int64_t row, const TableColumn& c) {
+// A class value of a row; values that the column's format shows alike (`levels`) are one
+// value, the one standing for their level.
+Level levelAt(const OutputTable& t, int64_t row, const TableColumn& c, const draw::FormattedLevels* levels) {
     Level l;
     const char* v = t.row(row) + c.offset;
     if (isNumericType(c.type)) {
         l.numeric = true;
         l.number = numericValue(v, c.type, c.length);
+        if (levels && !isMissing(l.number)) l.number = levels->representative(l.number);
     } else {
         l.text = textValue(v, c.type, c.length);
     }
@@ -417,12 +421,14 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
     std::unordered_set<std::vector<Level>, LevelsHash> presentIndex;
     std::vector<std::unordered_set<Level, LevelHash>> levelIndex(cols.size());
     std::vector<Level> tuple, last;
+    std::vector<std::shared_ptr<const draw::FormattedLevels>> formatted;
+    for (int c : cols) formatted.push_back(draw::formattedLevels(data, c));
     for (const ClassRuns::Run& run : runs.runs) {
         const int64_t i = run.first;
         tuple.clear();
         bool missing = false;
         for (std::size_t v = 0; v < cols.size(); ++v) {
-            tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])]));
+            tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])], formatted[v].get()));
             missing = missing || missingLevel(tuple.back());
         }
         if (i > 0 && tuple == last) continue;
@@ -434,8 +440,24 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
     }
     for (std::size_t v = 0; v < levels.size(); ++v) {
         if (orders[v] == "data") continue;
-        std::stable_sort(levels[v].begin(), levels[v].end(), levelLess);
-        if (orders[v] == "descending") std::reverse(levels[v].begin(), levels[v].end());
+        if (orders[v].ends_with("formatted")) {
+            // By the values as shown (left-trimmed text; missing values first).
+            const draw::ValueFormat format = draw::tableColumnFormat(data.columns[static_cast<std::size_t>(cols[v])]);
+            std::vector<std::pair<std::string, Level>> shown;
+            for (Level& l : levels[v])
+                shown.emplace_back(l.numeric && isMissing(l.number) ? std::string()
+                                   : l.numeric                      ? draw::valueText(format, l.number)
+                                                                    : l.text.substr(std::min(l.text.find_first_not_of(' '), l.text.size())),
+                                   std::move(l));
+            std::stable_sort(shown.begin(), shown.end(), [&](const auto& a, const auto& b) {
+                if (missingLevel(a.second) != missingLevel(b.second)) return missingLevel(a.second);
+                return a.first < b.first;
+            });
+            for (std::size_t k = 0; k < shown.size(); ++k) levels[v][k] = std::move(shown[k].second);
+        } else {
+            std::stable_sort(levels[v].begin(), levels[v].end(), levelLess);
+        }
+        if (orders[v].starts_with("descending")) std::reverse(levels[v].begin(), levels[v].end());
     }
     std::vector<std::unordered_map<Level, std::ptrdiff_t, LevelHash>> rankIndex(levels.size());
     for (std::size_t v = 0; v < levels.size(); ++v)
@@ -516,8 +538,10 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
         auto orderOf = [](std::string text) {
             text = lower(text);
             if (text == "_internaldata" || text == "data") return std::string("data");
-            if (text.rfind("descending", 0) == 0) return std::string("descending");
-            return std::string("ascending");
+            // AscendingFormatted, DescendingFormatted: by the values as shown.
+            const bool formatted = text.ends_with("formatted");
+            if (text.rfind("descending", 0) == 0) return std::string(formatted ? "descendingformatted" : "descending");
+            return std::string(formatted ? "ascendingformatted" : "ascending");
         };
         if (so->kind == ValueKind::List) {
             std::vector<std::string> roles;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "minihost/data/text_util.h"
 #include "minihost/parser/data_access.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/parser/tokenizer.h"
@@ -70,49 +71,12 @@ std::string unquote(const std::string& text) {
     return out;
 }
 
-// Edit distance (insertions, deletions, replacements) of two words, case-blind; stops counting
-// past `limit` (returns limit + 1).
-int editDistance(const std::string& a, const std::string& b, int limit) {
-    const std::string x = upperText(a), y = upperText(b);
-    if (static_cast<int>(x.size() > y.size() ? x.size() - y.size() : y.size() - x.size()) > limit) return limit + 1;
-    std::vector<int> row(y.size() + 1);
-    for (size_t j = 0; j <= y.size(); ++j) row[j] = static_cast<int>(j);
-    for (size_t i = 1; i <= x.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        int best = row[0];
-        for (size_t j = 1; j <= y.size(); ++j) {
-            const int above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
-            diagonal = above;
-            best = std::min(best, row[j]);
-        }
-        if (best > limit) return limit + 1;
-    }
-    return row[y.size()];
-}
-
-// The closest of `candidates` to `word` at an edit distance of 1 or 2 ("" when none); the
-// first in order wins a tie.
-std::string closestWord(const std::string& word, const std::vector<std::string>& candidates) {
-    std::string best;
-    int bestDistance = 3;
-    for (const std::string& c : candidates) {
-        const int d = editDistance(word, c, 2);
-        if (d >= 1 && d < bestDistance) {
-            bestDistance = d;
-            best = c;
-        }
-    }
-    return best;
-}
-
 // A variable of the data set spelled close to `name`, as the data set spells it.
 std::string closeSpelling(ParserDataAccess& access, zor::DataSet* ds, const std::string& name) {
     std::vector<std::string> names;
     const int count = access.variableCount(ds);
     for (int v = 1; v <= count; ++v) names.push_back(access.variableName(ds, v));
-    return closestWord(name, names);
+    return data::closestWord(name, names);
 }
 
 // Text list of an option cell (kind 5, host byte 0x01): cell data points to one of these.
@@ -435,7 +399,7 @@ private:
     // message's first sentence).
     static std::string validHint(const std::string& word, const std::vector<std::string>& valid) {
         if (valid.empty()) return {};
-        const std::string close = closestWord(word, valid);
+        const std::string close = data::closestWord(word, valid);
         if (!close.empty()) return " Did you mean " + close + "?";
         return " Valid here: " + joinList(valid) + ".";
     }

@@ -13,6 +13,7 @@
 
 #include "minihost/data/large_buffer.h"
 #include "minihost/data/table.h"
+#include "minihost/output/draw/value_text.h"
 #include "minihost/output/settings.h"
 #include "minihost/stats/statistics.h"
 #include "minihost/supervisor/host.h"
@@ -139,10 +140,19 @@ bool valueMissing(const OutputTable& t, int64_t row, const Role& r) {
     return false;
 }
 
-// The key of a class value (category or group) and its raw bytes for the copy column.
+// A class value (category or group) of a numeric role: values its column's format shows alike
+// are one value, the one standing for their level.
+double classNumber(const OutputTable& t, int64_t row, const Role& r) {
+    const double v = number(t, row, r);
+    if (isMissing(v) || r.column->format.empty()) return v;
+    const auto levels = output::draw::formattedLevels(t, static_cast<int>(r.column - t.columns.data()));
+    return levels ? levels->representative(v) : v;
+}
+
+// The key of a class value (category or group).
 std::string classKey(const OutputTable& t, int64_t row, const Role& r) {
     if (r.numeric()) {
-        double v = number(t, row, r);
+        double v = classNumber(t, row, r);
         if (isMissing(v)) return "M";
         if (v == 0) v = 0;
         std::string k(9, 'N');
@@ -240,6 +250,9 @@ struct NewColumn {
     std::string role;
     bool text = false;
     int32_t length = 8;
+    // The format its values are shown in ("" none).
+    std::string format;
+    int32_t width = 0, decimals = -1;
     std::vector<double> numbers;
     std::vector<std::string> texts;
     std::vector<output::Attribute> attributes;
@@ -252,17 +265,23 @@ struct NewColumn {
     }
 };
 
-// A column copying a role column's values (numeric as doubles, text as text).
+// A column of a role column's values (numeric as doubles, text as text), in its format.
 NewColumn copyColumn(std::string roleName, const Role& source) {
     NewColumn c;
     c.role = std::move(roleName);
     c.text = !source.numeric();
     c.length = c.text ? std::max(source.column->length, 1) : 8;
+    if (!c.text && !source.column->format.empty()) {
+        c.format = source.column->format;
+        c.width = source.column->width;
+        c.decimals = source.column->decimals;
+    }
     return c;
 }
+// Copies a class value of a role column (classNumber for numbers).
 void copyValue(NewColumn& c, const OutputTable& t, int64_t row, const Role& source) {
     if (c.text) c.addText(output::textValue(t.row(row) + source.column->offset, source.column->type, source.column->length));
-    else c.addNumber(number(t, row, source));
+    else c.addNumber(classNumber(t, row, source));
 }
 
 // Appends the columns in the plot's column order and returns the names added.
@@ -276,6 +295,9 @@ std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, New
         col.name = cc.name;
         col.type = c.text ? zor::kColumnTextDefined : zor::kColumnDouble;
         col.length = c.text ? std::max(c.length, 1) : 8;
+        col.format = c.format;
+        col.width = c.width;
+        col.decimals = c.decimals;
         // The rows the column holds, missing values included: a reader taking ___NOBS___ rows
         // gets every value, also those after a missing one.
         const double valid = static_cast<double>(c.size());
@@ -531,8 +553,8 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     });
     if (outside > 0) logMessage(990, 57, {outside, xr.column->name, plot.statement->keywordText});
 
-    NewColumn x, y;
-    x.role = "X";
+    // The bins' midpoints read as the variable's values: in its format.
+    NewColumn x = copyColumn("X", xr), y;
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     int64_t overflowed = 0, shown = 0;  // heights a double cannot hold, heights computed

@@ -90,8 +90,8 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
         levels.push_back(std::move(l));
         return static_cast<int32_t>(levels.size() - 1);
     };
-    std::unordered_map<uint64_t, int32_t> byBits;            // numbers (bits of the value)
-    std::unordered_map<std::string, int32_t> byShown;        // formatted numbers
+    std::unordered_map<uint64_t, int32_t> byBits;            // unformatted numbers (bits of the value)
+    data::FormattedLevelIndex byShown;                       // formatted numbers: one level a text
     int32_t missingLevel = -1;                               // unformatted missing numbers: one level
     if (!numeric && count > 0) {
         // Texts are blank-padded to one length: a level is a distinct run of stored bytes,
@@ -118,17 +118,14 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
             level = missingLevel;
             continue;
         }
-        if (v == 0 && !formatted) v = 0;  // -0 and +0 are one level (formatted: as they are shown)
-        auto [it, added] = byBits.try_emplace(bitsOf(v), 0);
-        if (added) {
-            if (formatted) {
-                auto [shown, fresh] = byShown.try_emplace(shownText(row), 0);
-                if (fresh) shown->second = addLevel(row, miss);
-                it->second = shown->second;
-            } else {
-                it->second = addLevel(row, false);
-            }
+        if (formatted) {  // as they are shown (-0 and +0 too)
+            const auto [shown, fresh] = byShown.levelOf(v, [&] { return shownText(row); });
+            level = fresh ? addLevel(row, miss) : static_cast<int32_t>(shown);
+            continue;
         }
+        if (v == 0) v = 0;  // -0 and +0 are one level
+        auto [it, added] = byBits.try_emplace(bitsOf(v), 0);
+        if (added) it->second = addLevel(row, false);
         level = it->second;
     }
     std::vector<int32_t> sorted(levels.size());

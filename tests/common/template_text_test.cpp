@@ -14,15 +14,19 @@ namespace {
 
 using TemplateText = HostStep;
 
-// A text longer than its field is written with fewer significant digits, never cut; when even
-// one digit does not fit, the whole text is written.
+// "%g" where it reads back as the value, else the digits the value needs; a text longer than
+// its field is written with fewer significant digits, never cut; when even one digit does not
+// fit, the whole text is written.
 TEST_F(TemplateText, FormatGShortensToTheField) {
     struct Case {
         double value;
         int32_t field;
         std::string text;
     } cases[] = {
-        {1.5, 32, "1.5"},          {100000, 32, "100000"},     {1234567, 32, "1.23457e+06"},
+        {1.5, 32, "1.5"},          {100000, 32, "100000"},     {1234567, 32, "1.234567e+06"},
+        {0.1, 32, "0.1"},          {1e-300, 32, "1e-300"},     {1704196800, 32, "1.7041968e+09"},
+        {1704211200.5, 32, "1.7042112005e+09"}, {0.30000000000000004, 32, "0.30000000000000004"},
+        {-2.5e+20, 32, "-2.5e+20"}, {123456, 32, "123456"},
         {-0.25, 32, "-0.25"},      {1234567, 8, "1.23e+06"},   {-1234567, 8, "-1.2e+06"},
         {12345678, 8, "1.23e+07"}, {1.23456e-05, 8, "1.23e-05"}, {123456, 8, "123456"},
         {-1.25e-300, 8, "-1e-300"}, {12, 1, "12"},              {3, 0, ""},

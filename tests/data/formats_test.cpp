@@ -55,6 +55,11 @@ const NumberCase kNumberCases[] = {
     {"DATE", 9, 0, -1, "31DEC1969"},
     {"DATE", 4, 0, kJan31_2024, "****"},
     {"DATE", 9, 0, missing(), "        ."},
+    // years before 1000 keep four digits; beyond 9999 the format's stars
+    {"DATE", 9, 0, -506956, "01JAN0582"},
+    {"YYMMDD", 10, 0, -506956, "0582-01-01"},
+    {"DATETIME", 18, 0, -506956.0 * 86400, "01JAN0582:00:00:00"},
+    {"DATE", 9, 0, 2932897, "*********"},
     {"DATETIME", 18, 0, kJan01_2024s + 37800, "01JAN2024:10:30:00"},
     {"DATETIME", 16, 0, kJan01_2024s + 37800, "01JAN24:10:30:00"},
     {"TIME", 8, 0, 37815, "10:30:15"},

@@ -13,81 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/marker_label.h"
-#include "minihost/output/manager.h"
-#include "tests/draw/draw_runner.h"
+#include "tests/draw/step_texts.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-namespace draw = minihost::output::draw;
+using draw_tests::Step;
 
-// One step's picture: the texts of its figure by part, its data labels, its SVG text and log.
-struct Step {
-    std::vector<std::pair<std::string, std::string>> texts;  // part, text
-    std::vector<std::string> dataLabels;
-    std::string svg, log;
-    int returnCode = -1;
+std::vector<Step> runSteps(const std::string& program) { return draw_tests::runSteps(program, "draw_axis_format"); }
+Step runOne(const std::string& program) { return draw_tests::runOne(program, "draw_axis_format"); }
 
-    std::vector<std::string> textsOf(const std::string& part) const {
-        std::vector<std::string> out;
-        for (const auto& [p, t] : texts)
-            if (p == part) out.push_back(t);
-        return out;
-    }
-    bool shows(const std::string& part, const std::string& text) const {
-        const auto all = textsOf(part);
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-    // The SVG draws the text as a whole text element.
-    bool svgHas(const std::string& text) const { return svg.find(">" + text + "</text>") != std::string::npos; }
-};
-
-std::vector<Step> runSteps(const std::string& program) {
-    std::vector<Step> steps;
-    draw::setFigureObserver([&](const draw::Figure& f) {
-        Step s;
-        for (const draw::FigureOp& op : f.ops) {
-            if (op.kind == draw::FigureOp::Text) s.texts.emplace_back(op.part, op.text);
-            if (op.kind != draw::FigureOp::Markers) continue;
-            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
-                s.dataLabels.push_back(label.text);
-            });
-        }
-        steps.push_back(std::move(s));
-    });
-    minihost::output::registerOutputClasses();
-    const fs::path out = fs::temp_directory_path() / ("draw_axis_format_" + std::to_string(::getpid()));
-    fs::remove_all(out);
-    {
-        minihost::Runner runner;
-        draw_tests::prepareRunner(runner, out);
-        EXPECT_TRUE(runner.setPictures("svg", 96));
-        const auto result = runner.run(program);
-        EXPECT_EQ(steps.size(), result.steps.size()) << program;
-        for (std::size_t i = 0; i < result.steps.size() && i < steps.size(); ++i) {
-            steps[i].returnCode = result.steps[i].returnCode;
-            steps[i].log = result.steps[i].log;
-            std::ifstream in(fs::path(result.steps[i].folder) / "graph1.svg");
-            std::stringstream text;
-            text << in.rdbuf();
-            steps[i].svg = text.str();
-            EXPECT_EQ(steps[i].returnCode, 0) << steps[i].log;
-        }
-    }
-    draw::setFigureObserver({});
-    std::error_code ec;
-    fs::remove_all(out, ec);
-    return steps;
-}
-
-Step runOne(const std::string& program) {
-    std::vector<Step> steps = runSteps(program);
-    EXPECT_EQ(steps.size(), 1u) << program;
-    return steps.empty() ? Step{} : steps[0];
-}
 
 // VALUESFORMAT= with each format the host knows, on a linear, a log and a reversed axis: every
 // tick of the list reads through the format, none as the plain number (COMMAw. of whole numbers

@@ -230,11 +230,11 @@ TEST(TextFit, ClassRowsAndPanelRowLabelsOfAxisTablesNeverOverprint) {
     // The category chart's group gives the classes (and the log says CLASS= itself is not used).
     EXPECT_NE(run.log.find("854/97"), std::string::npos);
     EXPECT_NE(run.log.find("GROUP= variable gives the classes"), std::string::npos);
-    // Q1 Alpha: u 11.29 and v 3.90667 in rows of their own, labelled by their class.
+    // Q1 Alpha: u 11.29 and v 3.907 (a mean of 3.90667) in rows of their own, labelled by their class.
     const Drawn& bars = run.figures[0];
     ASSERT_EQ(bars.find("11.29").size(), 1u);
-    ASSERT_EQ(bars.find("3.90667").size(), 1u);
-    EXPECT_GE(bars.find("3.90667")[0]->y - bars.find("11.29")[0]->y, 10);
+    ASSERT_EQ(bars.find("3.907").size(), 1u);
+    EXPECT_GE(bars.find("3.907")[0]->y - bars.find("11.29")[0]->y, 10);
     EXPECT_EQ(bars.find("u", "axis table labels").size(), 1u);
     EXPECT_EQ(bars.find("v", "axis table labels").size(), 1u);
     // Row labels only beside the first cell of a row.

@@ -102,7 +102,7 @@ TEST(TextsWhole, EveryTextAskedForIsDrawnWhole) {
         {"clustered bar labels in panels",
          "proc qvpanel data=t50bars; panelby qtr / columns=3; vbar cat / response=resp stat=mean limits=both group=g "
          "groupdisplay=cluster datalabel; run;",
-         {"7.15667"}},
+         {"7.157"}},
         {"line labels at the cell's edge",
          "proc qvpanel data=t50trial; panelby arm / columns=2; hline week / response=chol stat=mean markers datalabel; run;", {}},
         {"the tallest bar's name in every column",

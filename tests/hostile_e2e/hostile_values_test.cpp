@@ -77,11 +77,12 @@ std::vector<std::string> columnNames(const std::string& record) {
 
 // Every number written into a short field: the program holds V where the value goes, the
 // expected template text T where its text goes. A field of 8 characters shortens the text to
-// fewer digits; QVPLOT's FRINGE height and marker outline thickness have full fields.
+// fewer digits; QVPLOT's FRINGE height and marker outline thickness have full fields, which
+// hold every digit the value needs.
 TEST(NumberFields, AreShortenedNeverCut) {
     const char* values[] = {"1234567", "-1234567", "12345678", "1.23456e-05"};
     const char* shortTexts[] = {"1.23e+06", "-1.2e+06", "1.23e+07", "1.23e-05"};
-    const char* fullTexts[] = {"1.23457e+06", "-1.23457e+06", "1.23457e+07", "1.23456e-05"};
+    const char* fullTexts[] = {"1.234567e+06", "-1.234567e+06", "1.2345678e+07", "1.23456e-05"};
     struct Field {
         const char* name;
         std::string program;

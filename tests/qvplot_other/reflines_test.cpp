@@ -175,7 +175,7 @@ TEST_F(ReflineTest, DropLinesWriteTheirStatement) {
          "LabelAttrs=( Color=CXFF0000 );"},
         {"DROPLINE X=1 Y=2 / LEGENDLABEL='L' NAME='d1' LINEATTRS=GraphData2(COLOR=blue THICKNESS=1234567 PATTERN=2);",
          "Dropline X=1 Y=2 / clip=true LegendLabel=\"L\" Lineattrs=GraphData2( Color=CX0000FF Pattern=2 "
-         "Thickness=1.23457e+06 ) Name=\"d1\";"},
+         "Thickness=1.234567e+06 ) Name=\"d1\";"},
         {"DROPLINE X=1 Y=2 / X2AXIS Y2AXIS;", "Dropline X=1 Y=2 / clip=true XAxis=x2 YAxis=y2;"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "minihost/output/draw/axis.h"
 
+#include "minihost/output/draw/value_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -276,7 +278,22 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
     setView(lo, hi);
     const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
     const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
-    writeTickTexts(calendarTicks(lo, hi, unit, wanted, interval_));
+    // Ticks no finer than the format shows: a format of months (quarters, years) would write
+    // two ticks of one month alike, so fewer ticks are asked for until none read alike (a text
+    // that still comes twice stays at its first tick only: writeTickTexts).
+    std::vector<double> ticks;
+    std::unordered_set<std::string> texts;
+    const auto alike = [&](const std::vector<double>& values) {
+        texts.clear();
+        for (double v : values)
+            if (!texts.insert(formattedValue(format_, v)).second) return true;
+        return false;
+    };
+    for (int w = wanted; w >= 1; w /= 2) {
+        ticks = calendarTicks(lo, hi, unit, w, interval_);
+        if (interval_ != CalendarInterval::Auto || !alike(ticks)) break;
+    }
+    writeTickTexts(ticks);
 }
 
 // A linear axis's own ticks: round steps (whole ones with integer ticks).
@@ -346,26 +363,38 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
             for (std::size_t i = 0; i < all.size(); ++i) all[i] = written[i].second;
         }
     }
-    // The given order first, then the texts, then the numbers' texts, each once.
+    // The given order first, then the texts, then the numbers' texts, each once. Numbers (and
+    // numbers that came as their texts: the categories of summarised plots) read through the
+    // format, and those that format alike are one category, in the place of the first.
     std::vector<std::string>& names = made->names;
-    const auto addOnce = [&](const std::string& c) {
-        if (made->index.try_emplace(c, names.size()).second) names.push_back(c);
+    std::unordered_map<std::string, std::string> shownAs;  // key, text shown
+    std::unordered_map<std::string, std::size_t> placeOfShown;
+    const auto addOnce = [&](const std::string& c, std::optional<double> number) {
+        if (made->index.contains(c)) return;
+        if (number) {
+            std::string f = format_.empty() ? std::string() : formattedValue(format_, *number);
+            // Values the format cannot show (its stars) each keep a place of their own.
+            if (!f.empty() && f.find_first_not_of('*') == std::string::npos) {
+                shownAs.emplace(c, std::move(f));
+            } else if (!f.empty()) {
+                if (const auto same = placeOfShown.find(f); same != placeOfShown.end()) {
+                    made->index.emplace(c, same->second);
+                    return;
+                }
+                placeOfShown.emplace(f, names.size());
+                shownAs.emplace(c, std::move(f));
+            }
+        }
+        made->index.emplace(c, names.size());
+        names.push_back(c);
     };
-    for (const std::string& c : categoryOrder) addOnce(c);
-    for (const std::string& c : all) addOnce(c);
-    std::unordered_map<std::string, std::string> shownAs;  // key, formatted text
+    for (const std::string& c : categoryOrder) addOnce(c, wholeNumber(c));
+    for (const std::string& c : all) addOnce(c, wholeNumber(c));
     for (double n : numbers) {
-        const std::string t = numberText(n);
-        addOnce(t);
-        if (!format_.empty())
-            if (std::string f = formattedValue(format_, n); !f.empty()) shownAs.try_emplace(t, std::move(f));
+        const std::string t = keyText(n);
+        if (format_.empty()) shownAs.try_emplace(t, readableNumber(n));
+        addOnce(t, n);
     }
-    // Numbers that came as their texts (the categories of summarised plots) read through the
-    // format too.
-    if (!format_.empty())
-        for (const std::string& t : all)
-            if (const std::optional<double> v = wholeNumber(t))
-                if (std::string f = formattedValue(format_, *v); !f.empty()) shownAs.try_emplace(t, std::move(f));
     made->texts.reserve(names.size());
     for (const std::string& name : names) {
         const auto shown = shownAs.find(name);
@@ -390,9 +419,13 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
         for (double v : values) texts.push_back(formattedValue(format_, v));
         if (std::find(texts.begin(), texts.end(), std::string()) != texts.end()) texts.clear();
     }
+    // Ticks that the format shows alike (the bins of a month format): the first of them only.
+    std::unordered_set<std::string> written;
+    const bool once = !texts.empty();
     if (texts.empty()) texts = numberTickTexts(values, tickDecimals_);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string* given = displayed(values[i]);
+        if (once && !given && !written.insert(texts[i]).second) continue;
         if (auto at = mapNumber(values[i])) ticks_.push_back({*at, given ? *given : texts[i], values[i]});
     }
 }
@@ -414,7 +447,7 @@ const std::string* Scale::displayed(double value) const {
 std::optional<double> Scale::map(const AxisValue& v) const {
     if (type_ == AxisType::Discrete) {
         if (!categories_) return std::nullopt;
-        auto it = categories_->index.find(v.category ? v.text : numberText(v.number));
+        auto it = categories_->index.find(v.category ? v.text : keyText(v.number));
         if (it == categories_->index.end()) return std::nullopt;
         return position(it->second, v.category ? v.number : v.offset);
     }

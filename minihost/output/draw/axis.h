@@ -59,6 +59,7 @@ public:
     // Tick texts through this format; a date, time or datetime format puts the ticks on whole
     // calendar steps (numeric axes).
     void setFormat(ValueFormat format) { format_ = std::move(format); }
+    const ValueFormat& format() const { return format_; }
     // The ticks drawn, instead of steps worked out (numeric axes); without a view range the axis
     // reaches the first and the last.
     void setTickValues(std::vector<double> values) { tickValues_ = std::move(values); }

@@ -14,7 +14,7 @@
 namespace minihost::output::draw::drawer {
 
 // A list of texts: a list value's items, or a text of blank-separated words and quoted texts
-// (numbers written as numberText writes them).
+// (numbers written as keyText writes them: the keys of numeric categories).
 std::vector<std::string> tickList(const DrawContext& ctx, const tmpl::Value* v);
 
 // An axis label as shown along an axis `length` long: its lines, wrapped between words (none

@@ -1,5 +1,7 @@
 #include "minihost/output/draw/colour_response.h"
 
+#include "minihost/output/draw/value_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -73,7 +75,8 @@ uint32_t ColourRamp::at(double v) const {
 LegendEntry ColourRamp::legend() const {
     LegendEntry e;
     e.kind = LegendEntry::Ramp;
-    e.label = high > low ? numberText(low) + " - " + numberText(high) : numberText(low);
+    e.label = high > low ? valueText(format, low) + " - " + valueText(format, high) : valueText(format, low);
+    e.format = format;
     e.ramp = colours;
     if (ranges && high > low) {
         // The bands' colours sampled along the value range, so the legend shows each band.
@@ -115,6 +118,7 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
     ramp.ranges = responseRanges(ctx, s);
+    ramp.format = ctx.columnFormat(column);
     for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(column, r));
     return ramp;
 }

@@ -17,6 +17,7 @@ struct ColourRamp {
     // A range attribute map, when the response is an attribute variable bound to one: its bands
     // colour the values they hold; the others take the Other (Under, Over) colour or the ramp's.
     const DrawContext::RangeMap* ranges = nullptr;
+    ValueFormat format;  // of the response: the legend's values read through it
 
     void add(double v);
     // The colour of a value (the high end when the range holds one value).

@@ -7,6 +7,7 @@
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/parallel.h"
+#include "minihost/output/draw/value_text.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 
@@ -61,10 +62,10 @@ std::string DrawContext::word(const Value* v) const {
     if (v->kind == ValueKind::Identifier && v->dynamicRef) {
         const DynamicValue* d = dynamic(v->text);
         if (!d) return {};
-        return d->type == 66 ? d->text : numberText(d->number);
+        return d->type == 66 ? d->text : keyText(d->number);
     }
     if (v->kind == ValueKind::List && !v->items.empty()) return word(&v->items.front().value);
-    if (v->kind == ValueKind::Number) return numberText(v->number);
+    if (v->kind == ValueKind::Number) return keyText(v->number);
     return v->text;
 }
 
@@ -239,28 +240,31 @@ std::string DrawContext::cellText(int col, int64_t row) const {
     if (col < 0 || row >= table_->rows) return {};
     const TableColumn& c = table_->columns[static_cast<std::size_t>(col)];
     if (isNumericType(c.type)) {
-        const double v = numericValue(table_->row(row) + c.offset, c.type, c.length);
-        return isMissing(v) ? std::string() : numberText(v);
+        double v = numericValue(table_->row(row) + c.offset, c.type, c.length);
+        if (isMissing(v)) return {};
+        // Values that format alike are one value: the one standing for their level.
+        if (!c.format.empty())
+            if (const std::shared_ptr<const FormattedLevels> levels = formattedLevels(*table_, col)) v = levels->representative(v);
+        return keyText(v);
     }
     return textValue(table_->row(row) + c.offset, c.type, c.length);
 }
 
 ValueFormat DrawContext::columnFormat(int col) const {
     if (col < 0 || static_cast<std::size_t>(col) >= table_->columns.size()) return {};
-    const TableColumn& c = table_->columns[static_cast<std::size_t>(col)];
-    if (c.format.empty() || !isNumericType(c.type)) return {};
-    std::optional<ValueFormat> f = parseValueFormat(c.format);
-    if (!f) return {};
-    if (c.width > 0) f->width = c.width;
-    if (c.decimals > 0) f->decimals = c.decimals;
-    return *f;
+    return tableColumnFormat(table_->columns[static_cast<std::size_t>(col)]);
 }
 
 std::string DrawContext::shownText(int col, int64_t row) const {
-    if (numericColumn(col) && !cellMissing(col, row))
-        if (const ValueFormat f = columnFormat(col); !f.empty())
-            if (std::string text = formattedValue(f, cellNumber(col, row)); !text.empty()) return text;
+    if (numericColumn(col) && !cellMissing(col, row)) return valueText(columnFormat(col), cellNumber(col, row));
     return cellText(col, row);
+}
+
+std::string DrawContext::keyShown(int col, const std::string& key) const {
+    if (!numericColumn(col)) return key;
+    char* end = nullptr;
+    const double v = key.empty() ? missingDouble() : std::strtod(key.c_str(), &end);
+    return valueText(columnFormat(col), !key.empty() && end && *end == '\0' ? v : missingDouble());
 }
 
 bool DrawContext::cellMissing(int col, int64_t row) const {

@@ -124,13 +124,20 @@ public:
 
     bool numericColumn(int col) const;
     double cellNumber(int col, int64_t row) const;  // missing for text
-    std::string cellText(int col, int64_t row) const;  // numbers as numberText; "" for missing
+    // A cell's value as the key of its category or group: the text of a text cell, the exact
+    // text of a number (keyText; the number standing for its level when the column's format
+    // makes several values one); "" for missing.
+    std::string cellText(int col, int64_t row) const;
     bool cellMissing(int col, int64_t row) const;
     // The format a numeric column's values are shown in: its own, with its width and decimals;
     // empty for text columns and columns without a format the host knows.
     ValueFormat columnFormat(int col) const;
-    // A cell as the user sees it: a number through its column's format (else as cellText).
+    // A cell as the user sees it: a number through its column's format, else readable
+    // (valueText); a text as cellText; "" for missing.
     std::string shownText(int col, int64_t row) const;
+    // A key of the column (cellText) as the user sees it: a number through the column's format
+    // (the missing character for the empty key of a missing number); a text as it is.
+    std::string keyShown(int col, const std::string& key) const;
     // The text of a text-typed cell without trailing blanks, read in place; nullopt for other
     // column types.
     std::optional<std::string_view> textView(int col, int64_t row) const;
@@ -266,6 +273,7 @@ struct Shape {
     // Rect: a bar standing on its first corner; a base a log axis cannot show (0 or below) is
     // taken at the axis's lower end, so the bar rises from there.
     bool standsOnBase = false;
+    bool labelIsValue = false;  // RefX/RefY: its text is its number, shown as the axis shows its values
 };
 
 struct LegendEntry {
@@ -278,6 +286,7 @@ struct LegendEntry {
     StyleElement style;
     std::vector<uint32_t> ramp;  // Ramp: its colours from low to high (empty: style.color to style.fill)
     double low = 0, high = 0;    // Ramp: the values at its ends (equal: none known)
+    ValueFormat format;          // Ramp: the format its values are shown in (empty: none)
     double opacity = 1;          // the swatch drawn as transparent as the plot draws its data
     bool filled = false;         // MarkerSwatch (or the marker of a line): a filled symbol
     // LineSwatch: the marker the plot draws at the line's points, shown on the line's middle.

@@ -383,6 +383,7 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     if (up) fig_.rect(x, y, kRampBar, kRampWidth, outline);
     else fig_.rect(x, y, kRampWidth, kRampBar, outline);
     Scale scale;
+    scale.setFormat(e.format);
     scale.addNumber(e.low);
     scale.addNumber(e.high);
     if (up) scale.fit(AxisType::Linear, y + kRampWidth, y, e.low, e.high);

@@ -8,6 +8,7 @@
 #include "minihost/output/draw/drawer_names.h"
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -83,16 +84,19 @@ void drawReference(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy
     TextStyle label;
     label.size = 8;
     label.colour = styleElement("GraphValueText")->color;
+    const auto text = [&](const Scale& scale, const AxisValue& at) {
+        return s.labelIsValue ? valueText(scale.format(), at.number) : displayText(s.text);
+    };
     if (s.kind == Shape::RefX) {
         if (auto x = sx.map(s.points[0].first)) {
             fig.line(*x, plot.y, *x, plot.y + plot.h, p);
             label.anchor = Anchor::Start;
-            fig.text(*x + 2, plot.y + 9, displayText(s.text), label);
+            fig.text(*x + 2, plot.y + 9, text(sx, s.points[0].first), label);
         }
     } else if (auto y = sy.map(s.points[0].second)) {
         fig.line(plot.x, *y, plot.x + plot.w, *y, p);
         label.anchor = Anchor::End;
-        fig.text(plot.x + plot.w - 2, *y - 2, displayText(s.text), label);
+        fig.text(plot.x + plot.w - 2, *y - 2, text(sy, s.points[0].second), label);
     }
 }
 

@@ -250,13 +250,19 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
         if (!share->vertical) out.ay.reverse = true;  // class rows from the top down
     }
     // An axis shows the format of the variable of its first plot that has one, unless it gives
-    // its own: numbers along it, and numbers as categories (dates by month on a bar chart).
+    // its own: numbers along it, and numbers as categories (dates by month on a bar chart). A
+    // horizontal plot's categories (X=, CATEGORY=) run along Y and its responses (Y=,
+    // RESPONSE=) along X; a histogram's or density plot's variable (its first value) along X.
     const auto variableFormat = [&](bool isX, bool second) {
         for (std::size_t i = 0; i < plots.size(); ++i) {
             if ((isX ? out.onX2[i] : out.onY2[i]) != second) continue;
-            int col = ctx_.roleColumn(*plots[i], isX ? "x" : "y");
-            const bool horizontal = upperText(ctx_.word(plots[i]->option("orient"))) == "HORIZONTAL";
-            if (col < 0 && isX != horizontal) col = ctx_.roleColumn(*plots[i], "category");
+            const Statement& p = *plots[i];
+            const bool horizontal = upperText(ctx_.word(p.option("orient"))) == "HORIZONTAL";
+            const bool categories = isX != horizontal;
+            int col = ctx_.roleColumn(p, categories ? "x" : "y");
+            if (col < 0) col = ctx_.roleColumn(p, categories ? "category" : "response");
+            if (const Value* v = p.positional(0); col < 0 && categories && v && v->kind == tmpl::ValueKind::Identifier)
+                col = ctx_.columnNamed(ctx_.word(v));
             if (const ValueFormat f = ctx_.columnFormat(col); !f.empty()) return f;
         }
         return ValueFormat{};

@@ -7,20 +7,22 @@ namespace minihost::output::draw::drawer {
 
 using nlohmann::json;
 
-std::string panelValueText(const json& v) {
-    if (v.is_number()) return numberText(v.get<double>());
+std::string panelValueText(const json& v, const ValueFormat& format) {
+    if (v.is_number()) return valueText(format, v.get<double>());
     // A blank text, or no value, is a missing class value: shown as missing values are.
     if (v.is_string() && v.get<std::string>().find_first_not_of(' ') != std::string::npos) return v.get<std::string>();
     return missingValueText();
 }
 
-std::string panelCellHeader(const std::vector<std::string>& names, const json& tuple, bool valuesOnly) {
+std::string panelCellHeader(const std::vector<std::string>& names, const std::vector<ValueFormat>& formats,
+                            const json& tuple, bool valuesOnly) {
     std::string header, values;
     for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
         if (!header.empty()) header += ", ";
         if (!values.empty()) values += kHeaderValueSep;
-        header += valuesOnly ? panelValueText(tuple[v]) : names[v] + " = " + panelValueText(tuple[v]);
-        values += panelValueText(tuple[v]);
+        const std::string value = panelValueText(tuple[v], v < formats.size() ? formats[v] : ValueFormat{});
+        header += valuesOnly ? value : names[v] + " = " + value;
+        values += value;
     }
     if (!header.empty()) header += kHeaderShorter + values;
     return header;
@@ -29,6 +31,7 @@ std::string panelCellHeader(const std::vector<std::string>& names, const json& t
 PanelCellFinder::PanelCellFinder(const DrawContext& ctx, std::vector<int> columns, std::vector<const json*> tuples)
     : ctx_(ctx), columns_(std::move(columns)), tuples_(std::move(tuples)) {
     keyed_ = !columns_.empty();
+    for (int c : columns_) levels_.push_back(c >= 0 ? formattedLevels(ctx_.table(), c) : nullptr);
     for (std::size_t t = 0; keyed_ && t < tuples_.size(); ++t) {
         const json& tuple = *tuples_[t];
         std::string tupleKey;
@@ -45,7 +48,7 @@ PanelCellFinder::PanelCellFinder(const DrawContext& ctx, std::vector<int> column
             } else if (numeric && value.is_number()) {
                 const double number = value.get<double>();
                 if (isMissing(number) || std::isnan(number)) matchable = false;  // equal to no row
-                valueKey(tupleKey, true, false, number, {});
+                valueKey(tupleKey, true, false, levelValue(v, number), {});
             } else if (!numeric && value.is_string()) {
                 const std::string& text = value.get_ref<const std::string&>();
                 valueKey(tupleKey, false, text.empty(), 0, text);
@@ -64,9 +67,10 @@ int64_t PanelCellFinder::cellOf(int64_t row) const {
         return -1;
     }
     std::string rowKey;
-    for (int c : columns_) {
+    for (std::size_t v = 0; v < columns_.size(); ++v) {
+        const int c = columns_[v];
         if (ctx_.numericColumn(c)) {
-            const double number = ctx_.cellNumber(c, row);
+            const double number = levelValue(v, ctx_.cellNumber(c, row));
             valueKey(rowKey, true, isMissing(number), number, {});
         } else {
             const std::string text = ctx_.cellText(c, row);
@@ -81,7 +85,8 @@ bool PanelCellFinder::matches(const json& tuple, int64_t row) const {
     bool match = true;
     for (std::size_t v = 0; v < columns_.size() && v < tuple.size() && match; ++v) {
         if (columns_[v] < 0) continue;
-        if (tuple[v].is_number()) match = ctx_.cellNumber(columns_[v], row) == tuple[v].get<double>();
+        if (tuple[v].is_number())
+            match = levelValue(v, ctx_.cellNumber(columns_[v], row)) == levelValue(v, tuple[v].get<double>());
         else if (tuple[v].is_null()) match = ctx_.cellMissing(columns_[v], row);
         else match = ctx_.cellText(columns_[v], row) == tuple[v].get<std::string>();
     }

@@ -171,6 +171,8 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
     const OutputTable& table = ctx_.table();
     const auto tableRows = static_cast<std::size_t>(table.rows);
     const PanelCellFinder finder(ctx_, cols, tuples);
+    std::vector<ValueFormat> formats;
+    for (int c : cols) formats.push_back(ctx_.columnFormat(c));
     const auto cellOfRow = [&finder](int64_t r) { return finder.cellOf(r); };
     // A table without rows: every cell takes every (no) row, as an overlay outside a panel.
     std::vector<Mask> masks;
@@ -187,13 +189,13 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
         if (skipEmpty && !rowsSeen[t]) continue;
         // "name = value, ..." and, for a header too narrow for that, the values alone (see
         // panelHeader): a header never drops a value.
-        std::string header = panelCellHeader(names, tuple, valuesOnly);
+        std::string header = panelCellHeader(names, formats, tuple, valuesOnly);
         int64_t column = slot % columns, row = slot / columns;
         if (lattice) {
             const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
                 if (v < 0) return 0;
                 const auto k = static_cast<std::size_t>(v);
-                return indexIn(values, k < tuple.size() ? panelValueText(tuple[k]) : missingValueText());
+                return indexIn(values, panelValueText(k < tuple.size() ? tuple[k] : json(), formats[k]));
             };
             column = place(heads.columnVar, latticeColumns);
             row = place(heads.rowVar, latticeRows);
@@ -249,7 +251,7 @@ void PanelDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const Lattic
         for (std::size_t k = 0; k < same.size(); ++k) {
             const int64_t r = runs->keyFirstRow[k];
             const std::string shown = ctx_.cellMissing(col, r)     ? missingValueText()
-                                      : ctx_.numericColumn(col) ? numberText(ctx_.cellNumber(col, r))
+                                      : ctx_.numericColumn(col) ? valueText(ctx_.columnFormat(col), ctx_.cellNumber(col, r))
                                                                 : ctx_.cellText(col, r);
             same[k] = shown == value;
         }
@@ -447,7 +449,7 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     for (const std::string& name : tickList(ctx_, vars)) {
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
-        const std::string value = ctx_.cellMissing(col, row) ? missingValueText() : ctx_.cellText(col, row);
+        const std::string value = ctx_.cellMissing(col, row) ? missingValueText() : ctx_.shownText(col, row);
         TextLine line;
         line.text = valueOnly ? value : name + " = " + value;
         line.halign = "LEFT";

@@ -9,6 +9,7 @@
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plot_builder.h"
+#include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::plots {
 
@@ -66,6 +67,7 @@ void BarPlots::bars(bool parm) {
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
     ramp.ranges = responseRanges(ctx, s);
+    ramp.format = ctx.columnFormat(colourCol);
     // Bars given by parameters share one range over every row (each panel the same).
     if (parm && colourCol >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));
@@ -78,6 +80,20 @@ void BarPlots::bars(bool parm) {
     const int labelCol = ctx.roleColumn(s, "datalabel");
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel") || labelCol >= 0;
     const bool segLabels = labelsAsked("segmentlabeltype", "seglabel");
+    // The labels' values in SegmentLabelFormat= and BarLabelFormat=, else in the response's
+    // format. A format the host does not know is left unread: the log notes it as not drawn.
+    const auto labelFormat = [&](const char* option) {
+        for (auto it = s.items.rbegin(); it != s.items.rend(); ++it)
+            if (it->isOption() && tmpl::equalsIgnoreCase(it->name, option)) {
+                if (const std::optional<ValueFormat> f = parseValueFormat(ctx.word(&it->value))) {
+                    s.option(option);
+                    return *f;
+                }
+                break;
+            }
+        return ctx.columnFormat(yc2);
+    };
+    const ValueFormat segmentFormat = labelFormat("segmentlabelformat"), barFormat = labelFormat("barlabelformat");
     std::map<std::pair<std::string, std::string>, std::string> labelTexts;
     if (labelCol >= 0)
         for (const int64_t r : taken())
@@ -122,16 +138,16 @@ void BarPlots::bars(bool parm) {
                 addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
                              AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
             const AxisValue mid = AxisValue::cat(c, (left + right) / 2);
-            if (segLabels) barLabel(mid, lo, hi, horiz, numberText(it->second), true);
+            if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true);
             anyInStack = true;
             if (labels && !stacked) {
                 auto text = labelTexts.find(it->first);
-                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : numberText(it->second), false);
+                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : valueText(barFormat, it->second), false);
             }
         }
         // A stack's label: its total at its top.
         if (labels && stacked && anyInStack)
-            barLabel(AxisValue::cat(c, 0), base, stack, horiz, numberText(stack - base), false);
+            barLabel(AxisValue::cat(c, 0), base, stack, horiz, valueText(barFormat, stack - base), false);
     }
     placeBarLabels(firstShape, horiz);
     (horiz ? out.zeroOnX : out.zeroOnY) = base == 0;
@@ -222,7 +238,7 @@ void BarPlots::histogram() {
         bar.cssClass = "bin";
         bar.standsOnBase = true;
         out.shapes.push_back(std::move(bar));
-        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, numberText(std::round(h * 1e4) / 1e4), false);
+        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false);
     }
     // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
     if (upperText(ctx.word(s.option("binaxis"))) == "TRUE")
@@ -272,7 +288,7 @@ void BarPlots::waterfall() {
         b.cssClass = cls;
         b.standsOnBase = true;
         out.shapes.push_back(std::move(b));
-        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, numberText(to - from), false);
+        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, shownNumber(yc, to - from), false);
     };
     // Display=(Connect): a line at the running total from the end of one bar to the next.
     const bool connect = displays("CONNECT");

@@ -7,6 +7,7 @@
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plot_builder.h"
+#include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::plots {
 
@@ -304,7 +305,15 @@ void BoxPlots::statistics(const Box& b, const Look& look, const Slot& slot) {
         // outlier crosses them; the axis leaves them room inside the wall. Under boxes of
         // several groups the name takes a line of its own once under the category, and each
         // box's value stands under that box.
-        const std::string value = numberText(std::round(*v * 100) / 100);
+        // Values of the analysis variable read in its format; spreads too, unless it is a date
+        // or time format (a spread of days is no date); counts as numbers.
+        const bool count = key == "N" || key == "SUMWGT";
+        const bool spread = key == "STD" || key == "RANGE" || key == "IQR";
+        const int yc = ctx.roleColumn(s, "y");
+        const ValueFormat format = count || (spread && valueUnit(ctx.columnFormat(yc)) != ValueUnit::None) ? ValueFormat{}
+                                                                                                           : ctx.columnFormat(yc);
+        // A statistic without a format is rounded as worked out (a mean of 12.8475 reads 12.85).
+        const std::string value = format.empty() && !count ? computedNumber(*v) : valueText(format, *v);
         const bool split = !look.horiz && look.ng > 1;
         const auto statText = [&](std::string text, double line, bool named = false) {
             Shape t;

@@ -141,7 +141,8 @@ protected:
 
     // A cell as it is shown: numbers in their variable's format when it has one.
     std::string shownText(int col, int64_t r) const;
-    // A number in the column's format, or as numbers are written.
+    // A number (a value of the column, or one computed from its values) in the column's format,
+    // else readable (valueText); no column (-1): readable.
     std::string shownNumber(int col, double v) const;
     // A value's text beside the end of a bar (beyond it; below a bar reaching down), or in the
     // middle of a segment.

@@ -45,6 +45,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
     // Binned counts take the count ramp; a colour response of the template the response ramp.
     ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
     ramp.ranges = responseRanges(ctx, s);
+    ramp.format = ctx.columnFormat(cr);
     if (cr >= 0)
         for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
     const GroupKeys keys = cr < 0 ? groupKeys(gc) : GroupKeys();

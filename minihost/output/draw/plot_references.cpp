@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/data/table.h"
@@ -22,10 +23,24 @@ void ReferencePlots::referenceLines() {
             values.push_back(AxisValue::cat(v->text));
         }
         StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
-        const std::string label = ctx.word(s.option("curvelabel"));
-        for (const AxisValue& a : values) {
+        // CurveLabel=: a text, or a column: each line labelled with its row's value as shown.
+        const Value* curveLabel = s.option("curvelabel");
+        const int lc = col >= 0 && curveLabel && curveLabel->kind != ValueKind::String ? ctx.roleColumn(s, "curvelabel") : -1;
+        const std::string label = lc < 0 ? ctx.word(curveLabel) : std::string();
+        std::vector<std::string> rowLabels;
+        if (lc >= 0)
+            for (const int64_t r : taken())
+                if (!ctx.cellMissing(col, r)) rowLabels.push_back(shownText(lc, r));
+        // A label that writes the line's own number is that value as the axis shows its values.
+        char* end = nullptr;
+        const double labelNumber = label.empty() ? 0 : std::strtod(label.c_str(), &end);
+        const bool labelIsNumber = !label.empty() && end && *end == '\0' && std::isfinite(labelNumber);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const AxisValue& a = values[i];
             Shape l;
-            l.text = label;
+            l.text = i < rowLabels.size() ? rowLabels[i] : label;
+            l.labelIsValue = labelIsNumber && !a.category &&
+                             std::fabs(labelNumber - a.number) <= 1e-6 * std::max(1.0, std::fabs(a.number));
             l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
             l.points = {{a, a}};
             l.style = st;

@@ -160,8 +160,9 @@ void StripPlots::blocks() {
     const Value* attrs = s.option("fillattrs");
     const bool multicolor = upperText(ctx.word(s.option("filltype"))) == "MULTICOLOR";
     std::vector<std::string> values;  // the block values in order of first appearance
+    std::unordered_set<std::string_view> seen;
     for (const Run& run : runs)
-        if (std::find(values.begin(), values.end(), run.value) == values.end()) values.push_back(run.value);
+        if (seen.insert(run.value).second) values.push_back(run.value);
     const GroupKeys valueKeys(values);
     StyleElement shades[2] = {base, base};
     shades[0].fill = 0xE3E8F0;
@@ -186,7 +187,7 @@ void StripPlots::blocks() {
         band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[shade];
         band.style.color = styleElement("GraphValueText")->color;
         shadeOf[v] = shadeOf[v] == -2 || shadeOf[v] == shade ? shade : -1;
-        if (labels) band.text = runs[i].value;
+        if (labels) band.text = ctx.keyShown(bc, runs[i].value);
         out.shapes.push_back(std::move(band));
     }
     // Legend entries: one per block value with its fill; alternating shades name the values only
@@ -196,7 +197,7 @@ void StripPlots::blocks() {
         return;
     }
     if (std::any_of(shadeOf.begin(), shadeOf.end(), [](int k) { return k < 0; })) return;
-    for (std::size_t v = 0; v < values.size(); ++v) out.legend.push_back({LegendEntry::FillSwatch, values[v], shades[shadeOf[v]]});
+    for (std::size_t v = 0; v < values.size(); ++v) out.legend.push_back({LegendEntry::FillSwatch, ctx.keyShown(bc, values[v]), shades[shadeOf[v]]});
 }
 
 }  // namespace minihost::output::draw::plots

@@ -41,7 +41,7 @@ void TextPlots::texts() {
         Shape t;
         t.kind = Shape::Text;
         t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
-        t.text = ctx.cellText(tc, r);
+        t.text = ctx.shownText(tc, r);
         t.style = styleFor(keys, group, attrs);
         t.look = textLook(attrs, t.style.color);
         t.look->rotate = rotate;

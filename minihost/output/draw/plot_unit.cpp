@@ -7,6 +7,7 @@
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
 #include "minihost/output/draw/plot_builder.h"
+#include "minihost/output/draw/value_text.h"
 
 // The helpers every plot unit shares.
 namespace minihost::output::draw::plots {
@@ -206,8 +207,13 @@ void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, co
         out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
         return;
     }
+    // Each group as its value is shown: a number through the group variable's format, a
+    // missing value as the missing mark.
+    int col = ctx.roleColumn(s, "group");
+    if (col < 0) col = ctx.roleColumn(s, "colorgroup");
     out.legend.reserve(out.legend.size() + keys.size());
-    for (const std::string& k : keys) out.legend.push_back({kind, groupLabel(k), styleFor(keys, k, attrs, fill)});
+    for (const std::string& k : keys)
+        out.legend.push_back({kind, groupLabel(col >= 0 ? ctx.keyShown(col, k) : k), styleFor(keys, k, attrs, fill)});
 }
 
 // The analysed data column: X=, or the first positional value of histograms and density plots.
@@ -289,11 +295,7 @@ void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz,
 // A cell as it is shown: numbers in their variable's format when it has one.
 std::string PlotUnit::shownText(int col, int64_t r) const { return ctx.shownText(col, r); }
 
-std::string PlotUnit::shownNumber(int col, double v) const {
-    if (const ValueFormat format = ctx.columnFormat(col); !format.empty())
-        if (std::string f = formattedValue(format, v); !f.empty()) return f;
-    return numberText(v);
-}
+std::string PlotUnit::shownNumber(int col, double v) const { return valueText(ctx.columnFormat(col), v); }
 
 std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges) {
     if (!edges) return centres;

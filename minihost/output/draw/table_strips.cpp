@@ -186,8 +186,10 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                 // hold other classes, the class would name the wrong one, and the tables of the
                 // margin would all read alike.
                 if (classes.size() <= 1) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+                const int cc = ctx_.roleColumn(*statement, "class");
                 for (std::size_t k = 0; classes.size() > 1 && k < classes.size(); ++k)
-                    fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
+                    fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3,
+                              displayText(cc >= 0 ? ctx_.keyShown(cc, classes[k]) : classes[k]), st);
             }
         }
     }
@@ -203,7 +205,7 @@ double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) 
         if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
         if (cc >= 0) {
             for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
-                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), look.label));
+                widest = std::max(widest, draw::textWidth(ctx_.shownText(cc, r), look.label));
         } else if (vc >= 0) {
             const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
             widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label));

@@ -1,0 +1,210 @@
+// Values shown and grouped as their formats say, end to end through the runner: labels of bars,
+// segments, totals, waterfalls, lines, dots, boxes and axis tables; percent axes of horizontal
+// and vertical charts; panels and categories of formatted values (one per formatted value, the
+// same slot in every panel, headed and sorted by the formatted text); dates on computed axes;
+// date-time values that keep their seconds in the template. Held as the texts of the drawn
+// figure and of the SVG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/draw/step_texts.h"
+
+namespace {
+
+using draw_tests::Step;
+
+const std::filesystem::path kFormats = std::filesystem::path(DRAW_TEST_DATA) / "formats";
+
+std::vector<Step> runSteps(const std::string& program) { return draw_tests::runSteps(program, "draw_value_format", kFormats); }
+Step runOne(const std::string& program) { return draw_tests::runOne(program, "draw_value_format", kFormats); }
+
+// Sales: Amount in DOLLAR12., Share in PERCENTN7.1, three regions.
+TEST(ValueFormats, BarAndWaterfallLabelsReadInTheResponsesFormat) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fsales; vbar Region / response=Amount datalabel; run;"
+        "proc qvplot data=fsales; vbar Region / response=Share datalabel; run;"
+        "proc qvplot data=fsales; waterfall category=Region response=Amount / datalabel; run;"
+        "proc qvplot data=fsales; hbar Region / response=Amount stat=mean datalabel; run;"
+        "proc qvpanel data=fsales; panelby Region / columns=3; vbar Region / response=Amount datalabel; run;");
+    ASSERT_EQ(steps.size(), 5u);
+    for (const char* t : {"$56,443,489", "$34,490,599", "$52,412,731"}) {
+        EXPECT_TRUE(steps[0].svgHas(t)) << t;
+        EXPECT_TRUE(steps[2].svgHas(t)) << t;
+        EXPECT_TRUE(steps[3].svgHas(t)) << t;
+        EXPECT_TRUE(steps[4].svgHas(t)) << t;
+    }
+    for (const char* t : {"22.1%", "42.2%", "35.7%"}) EXPECT_TRUE(steps[1].svgHas(t)) << t;
+    for (const Step& s : steps) {
+        EXPECT_EQ(s.svg.find("e+07"), std::string::npos);
+        EXPECT_EQ(s.svg.find(">0.2213<"), std::string::npos);
+    }
+    // The horizontal chart's response axis (along X) reads in dollars too.
+    EXPECT_TRUE(steps[3].shows("axis x", "$20,000,000")) << ::testing::PrintToString(steps[3].textsOf("axis x"));
+    EXPECT_TRUE(steps[2].shows("axis y", "$50,000,000")) << ::testing::PrintToString(steps[2].textsOf("axis y"));
+}
+
+// Stacked segments and their totals, clustered bars, and computed means without a format: the
+// format of the response when it has one, else four significant digits.
+TEST(ValueFormats, SegmentsTotalsAndComputedMeans) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fcategory; vbar site / response=y group=visit seglabel datalabel; run;"
+        "proc qvplot data=fcategory; vbar site / response=y stat=mean datalabel; run;"
+        "proc qvplot data=fcategory; hline site / response=y stat=mean datalabel; run;"
+        "proc qvplot data=fcategory; dot site / response=y stat=mean datalabel; run;");
+    ASSERT_EQ(steps.size(), 4u);
+    // The group variable is a date in MONYY7.: three segments a stack, named by month.
+    for (const char* m : {"JAN2024", "FEB2024", "MAR2024"}) EXPECT_TRUE(steps[0].shows("legend", m)) << m;
+    EXPECT_EQ(steps[0].rectsOf("plot BARCHARTPARM") + steps[0].rectsOf("plot BARCHART"), 6u);
+    // Sums of data of one decimal read as such; means of them to four significant digits.
+    for (const Step& s : steps)
+        for (const auto& [part, text] : s.texts) {
+            const auto point = text.find('.');
+            if (part.rfind("plot", 0) == 0 && point != std::string::npos)
+                EXPECT_LE(text.size() - point - 1, 2u) << part << ": " << text;
+        }
+}
+
+// A formatted numeric class: one panel per formatted value for every plot kind, headed with the
+// formatted text, ordered by it under SORT=ASCFORMAT and DESCFORMAT.
+TEST(ValueFormats, PanelsOfFormattedClassesAreOnePerFormattedValue) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvpanel data=fvisits; panelby month / columns=3; scatter x=x y=y; run;"
+        "proc qvpanel data=fvisits; panelby month / columns=3; vbar x / response=y stat=mean; run;"
+        "proc qvpanel data=fvisits; panelby rate / layout=rowlattice; scatter x=x y=y; run;"
+        "proc qvpanel data=fvisits; panelby rate / sort=ascformat columns=3; scatter x=x y=y; run;"
+        "proc qvpanel data=fvisits; panelby rate / sort=descformat columns=3; scatter x=x y=y; run;"
+        "proc qvpanel data=fvisits; panelby month / columns=3; histogram y; run;");
+    ASSERT_EQ(steps.size(), 6u);  // one page each: three panels, not six
+    for (std::size_t i : {0u, 1u, 5u}) {
+        EXPECT_EQ(steps[i].textsOf("header"), (std::vector<std::string>{"month = JAN2024", "month = FEB2024", "month = MAR2024"}))
+            << "step " << i + 1;
+        EXPECT_EQ(steps[i].svg.find("19725"), std::string::npos) << "step " << i + 1;
+    }
+    for (const char* h : {"rate = 5%", "rate = 10%", "rate = 20%"}) EXPECT_TRUE(steps[2].svgHas(h)) << h;
+    EXPECT_EQ(steps[3].textsOf("header"), (std::vector<std::string>{"rate = 10%", "rate = 20%", "rate = 5%"}));
+    EXPECT_EQ(steps[4].textsOf("header"), (std::vector<std::string>{"rate = 5%", "rate = 20%", "rate = 10%"}));
+}
+
+// A formatted numeric on a category axis: one slot per formatted value, the same in every
+// panel (North's days and South's differ), one bar and one box per month and panel.
+TEST(ValueFormats, FormattedCategoriesShareOneSlotInEveryPanel) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvpanel data=fcategory; panelby site / columns=2; vbar visit / response=y stat=mean datalabel; run;"
+        "proc qvpanel data=fcategory; panelby site / columns=2; vbox y / category=visit; run;"
+        "proc qvplot data=fcategory; vbox y / category=visit; run;"
+        "proc qvplot data=fcategory; vbarbasic visit / response=y; run;");
+    ASSERT_EQ(steps.size(), 4u);
+    const std::vector<std::string> months = {"JAN2024", "FEB2024", "MAR2024"};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        std::vector<std::string> ticks;
+        for (const std::string& t : steps[i].textsOf("axis x"))
+            if (t != "visit") ticks.push_back(t);
+        // Two panels share the axis, or each draws it: the months once a panel, in order.
+        ASSERT_FALSE(ticks.empty()) << "step " << i + 1;
+        for (std::size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k], months[k % 3]) << "step " << i + 1;
+        EXPECT_EQ(ticks.size() % 3, 0u) << "step " << i + 1;
+    }
+    EXPECT_EQ(steps[0].rectsOf("plot BARCHARTPARM"), 6u);  // a bar a month in each of two panels
+    EXPECT_EQ(steps[3].rectsOf("plot BARCHART"), 3u);      // the days of a month summed into one bar
+}
+
+// Percent statistics read in percent on the response axis and in the labels, horizontal and
+// vertical.
+TEST(ValueFormats, PercentStatisticsReadInPercent) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvpanel data=fsurvey pctlevel=cell; panelby dept / columns=2; hbar q / group=answer stat=pct; run;"
+        "proc qvpanel data=fsurvey; panelby dept / columns=2; vbar answer / stat=pct datalabel; run;"
+        "proc qvplot data=fsurvey; hbar answer / stat=pct datalabel; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[0].shows("axis x", "30.0%")) << ::testing::PrintToString(steps[0].textsOf("axis x"));
+    EXPECT_FALSE(steps[0].shows("axis x", "0.3"));
+    EXPECT_TRUE(steps[1].svgHas("5.9%"));
+    EXPECT_TRUE(steps[1].svgHas("31.4%"));
+    EXPECT_EQ(steps[1].svg.find(">0.0588"), std::string::npos);
+    EXPECT_TRUE(steps[2].shows("axis x", "20.0%")) << ::testing::PrintToString(steps[2].textsOf("axis x"));
+}
+
+// A histogram, density and fringe of a date variable: the axis in the variable's format, never
+// raw day counts.
+TEST(ValueFormats, DatesOnComputedAxes) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fdates; histogram Visit; run;"
+        "proc qvplot data=fdates; density Visit; fringe Visit; run;"
+        "proc qvplot data=fcategory; histogram visit / showbins; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    for (const char* t : {"01JAN2022", "01JAN2023", "01JAN2024"}) {
+        EXPECT_TRUE(steps[0].shows("axis x", t)) << t << ::testing::PrintToString(steps[0].textsOf("axis x"));
+        EXPECT_TRUE(steps[1].shows("axis x", t)) << t << ::testing::PrintToString(steps[1].textsOf("axis x"));
+    }
+    // A month format, ticks at the bins: each month once.
+    std::vector<std::string> ticks;
+    for (const std::string& t : steps[2].textsOf("axis x"))
+        if (t != "visit") ticks.push_back(t);
+    EXPECT_FALSE(ticks.empty());
+    for (std::size_t k = 1; k < ticks.size(); ++k) EXPECT_NE(ticks[k], ticks[k - 1]) << ::testing::PrintToString(ticks);
+    for (const Step& s : steps) EXPECT_EQ(s.svg.find("19,"), std::string::npos);
+}
+
+// Legend entries, insets and axis tables of formatted values.
+TEST(ValueFormats, LegendsInsetsAndAxisTablesReadInTheFormat) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fvisits; scatter x=x y=y / group=rate; run;"
+        "proc qvpanel data=fvisits; panelby rate / columns=3; scatter x=x y=y; inset month; run;"
+        "proc qvplot data=fcategory; scatter x=site y=y; xaxistable visit / class=site; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    for (const char* t : {"5%", "10%", "20%"}) EXPECT_TRUE(steps[0].shows("legend", t)) << t;
+    EXPECT_TRUE(steps[1].svgHas("month = JAN2024"));
+    EXPECT_TRUE(steps[2].svgHas("JAN2024"));
+    EXPECT_EQ(steps[2].svg.find(">19723<"), std::string::npos);
+}
+
+// SEGLABELFORMAT= and DATALABELFORMAT= write the labels of segments and bars in their format; a
+// format the host does not know is noted as not drawn, the labels in the response's format.
+TEST(ValueFormats, LabelFormatsOfBarCharts) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fsales; vbar Region / response=Amount group=Region seglabel seglabelformat=dollar16.2; run;"
+        "proc qvplot data=fsales; vbarbasic Region / response=Amount datalabel datalabelformat=comma14.1; run;"
+        "proc qvplot data=fsales; vbar Region / response=Amount group=Region seglabel seglabelformat=nosuch8.; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[0].svgHas("$56,443,489.00"));
+    EXPECT_TRUE(steps[1].svgHas("56,443,489.0"));
+    EXPECT_TRUE(steps[2].svgHas("$56,443,489"));
+    EXPECT_EQ(steps[0].log.find("990/60"), std::string::npos) << steps[0].log;
+    EXPECT_EQ(steps[1].log.find("990/60"), std::string::npos) << steps[1].log;
+    EXPECT_NE(steps[2].log.find("option SEGMENTLABELFORMAT= of statement BarChartParm is not drawn"), std::string::npos)
+        << steps[2].log;
+}
+
+// A reference line labelled with its own value reads as the axis reads its values; one whose
+// values come from a variable is labelled with each value in the label variable's format.
+TEST(ValueFormats, ReferenceLineLabelsOfValues) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fdates; histogram Visit; refline '15JUN2023'd / axis=x label; run;"
+        "proc qvplot data=fsales; vbar Region / response=Amount; refline 40000000 / label; run;"
+        "proc qvplot data=fticks; series x=Time y=Price; refline Time / axis=x label; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[0].svgHas("15JUN2023"));
+    EXPECT_TRUE(steps[1].svgHas("$40,000,000"));
+    EXPECT_TRUE(steps[2].svgHas("02JAN2024:09:30:00"));
+    EXPECT_EQ(std::count(steps[2].texts.begin(), steps[2].texts.end(), std::make_pair(std::string("axis x"), std::string("Time"))), 1);
+    EXPECT_EQ(steps[2].svg.find(">Time<"), steps[2].svg.rfind(">Time<"));  // the axis label only, no line named Time
+}
+
+// Date-time values keep their seconds in the template: the reference line at noon and the view
+// from 09:00 to 17:00 are drawn there.
+TEST(ValueFormats, DateTimeValuesKeepTheirValueInTheTemplate) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fticks; series x=Time y=Price / markers; refline '02JAN2024:12:00:00'dt / axis=x label='Noon'; run;"
+        "proc qvplot data=fticks; series x=Time y=Price / markers; xaxis min='02JAN2024:09:00:00'dt max='02JAN2024:17:00:00'dt interval=hour; run;");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_NE(steps[0].templateText.find("ReferenceLine x=1.7041968e+09 "), std::string::npos) << steps[0].templateText;
+    EXPECT_NE(steps[1].templateText.find("viewmin=1.704186e+09 viewmax=1.7042148e+09"), std::string::npos) << steps[1].templateText;
+    EXPECT_TRUE(steps[1].shows("axis x", "02JAN2024:09:00:00")) << ::testing::PrintToString(steps[1].textsOf("axis x"));
+    EXPECT_TRUE(steps[1].shows("axis x", "02JAN2024:17:00:00")) << ::testing::PrintToString(steps[1].textsOf("axis x"));
+}
+
+}  // namespace
