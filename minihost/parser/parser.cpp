@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "minihost/parser/data_access.h"
+#include "minihost/parser/procedure_words.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/parser/tokenizer.h"
 #include "minihost/supervisor/host.h"
+#include "zor/spelling.h"
 
 namespace minihost {
 
@@ -70,42 +72,7 @@ std::string unquote(const std::string& text) {
     return out;
 }
 
-// Edit distance (insertions, deletions, replacements) of two words, case-blind; stops counting
-// past `limit` (returns limit + 1).
-int editDistance(const std::string& a, const std::string& b, int limit) {
-    const std::string x = upperText(a), y = upperText(b);
-    if (static_cast<int>(x.size() > y.size() ? x.size() - y.size() : y.size() - x.size()) > limit) return limit + 1;
-    std::vector<int> row(y.size() + 1);
-    for (size_t j = 0; j <= y.size(); ++j) row[j] = static_cast<int>(j);
-    for (size_t i = 1; i <= x.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        int best = row[0];
-        for (size_t j = 1; j <= y.size(); ++j) {
-            const int above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
-            diagonal = above;
-            best = std::min(best, row[j]);
-        }
-        if (best > limit) return limit + 1;
-    }
-    return row[y.size()];
-}
-
-// The closest of `candidates` to `word` at an edit distance of 1 or 2 ("" when none); the
-// first in order wins a tie.
-std::string closestWord(const std::string& word, const std::vector<std::string>& candidates) {
-    std::string best;
-    int bestDistance = 3;
-    for (const std::string& c : candidates) {
-        const int d = editDistance(word, c, 2);
-        if (d >= 1 && d < bestDistance) {
-            bestDistance = d;
-            best = c;
-        }
-    }
-    return best;
-}
+using zor::spelling::closestWord;
 
 // A variable of the data set spelled close to `name`, as the data set spells it.
 std::string closeSpelling(ParserDataAccess& access, zor::DataSet* ds, const std::string& name) {
@@ -449,16 +416,20 @@ private:
         const std::vector<std::string> valid = acceptedKeywords(X);
         if (valid.empty()) return false;
         const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
+        // An option of another statement or procedure is named as such and dropped.
+        if (!statementStart_ && !afterEquals) {
+            if (const std::string hint = foreignOptionHint(la.upper); !hint.empty()) {
+                logAt(la.begin, 990, 63, {la.upper, statementName(), hint});
+                pc_->parseError = 1;
+                dropOption(la);
+                return true;
+            }
+        }
         // A keyword of the grammar out of place (a statement after a missing ";", an option
         // before its "/" or of another statement) is left to the repair.
         if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals) return false;
         if (statementStart_) {
-            std::string hint = validHint(la.upper, valid);
-            // Axis statements by another name: the grammar's own ones are named.
-            auto isValid = [&](const char* w) { return std::find(valid.begin(), valid.end(), w) != valid.end(); };
-            if ((la.upper == "XAXIS" || la.upper == "YAXIS") && isValid("COLAXIS") && isValid("ROWAXIS"))
-                hint = " The axis statements of PROC " + procName_ + " are COLAXIS (the column axes) and ROWAXIS (the row axes).";
-            logAt(la.begin, 990, 62, {la.upper, procName_, hint});
+            logAt(la.begin, 990, 62, {la.upper, procName_, statementHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             skipStatement(la, false);
@@ -473,7 +444,118 @@ private:
         }
         logAt(la.begin, 990, 63, {la.upper, statementName(), validHint(la.upper, valid)});
         pc_->parseError = 1;
-        // Drops the word, and "= value" after it (a value in parentheses whole).
+        dropOption(la);
+        return true;
+    }
+
+    // RUN (or QUIT) where a statement goes on: the ";" before it is missing. The runner ends a
+    // step at a RUN statement, so a RUN the parser reads is one the statement before it ran
+    // into. Reported as such; the rest of the step is not read.
+    bool runWithoutSemicolon(const Token& la) {
+        if (!la.word || (la.upper != "RUN" && la.upper != "QUIT")) return false;
+        size_t end = la.end;
+        Token next = tok_.read(end, mode_, Sign::Blocked);
+        while (next.cls == 0) next = tok_.read(end = next.end, mode_, Sign::Blocked);
+        if (next.cls != zor::term::ENDJB && next.cls != g_.T) return false;
+        syntaxError(la, "expected ';' before " + la.upper);
+        stopped_ = true;
+        return true;
+    }
+
+    // Actions the parser runs before it reads `terminal` where `symbol` is expected, in order.
+    void leadingActions(int symbol, int terminal, std::vector<ActionRec>& out, int depth = 0) const {
+        if (depth > 30 || !g_.isNonterminal(symbol)) return;
+        const int p = g_.lookup(symbol - g_.T - 1, terminal);
+        if (p < 0) return;
+        const auto& tb = g_.d->tables;
+        const int off = tb.prdndx[p];
+        for (int k = tb.prdlst[off]; k >= 1; --k) {  // the last symbol listed is read first
+            const int s = tb.prdlst[off + k];
+            if (s < 0) {
+                out.push_back(action(-s - 1));
+                continue;
+            }
+            leadingActions(s, terminal, out, depth + 1);
+            return;
+        }
+    }
+
+    // What the user may write where `symbol` is expected after "=", in words ("" when it is not
+    // one value of a plain kind).
+    std::string expectedValue(int symbol) const {
+        if (!g_.isNonterminal(symbol)) {
+            switch (symbol) {
+                case zor::term::QS: return "a quoted text";
+                case zor::term::INT: return "a whole number";
+                case zor::term::NBR: return "a number";
+                default: return {};
+            }
+        }
+        std::vector<ActionRec> actions;
+        leadingActions(symbol, zor::term::NAMEX, actions);
+        if (accepts(symbol, zor::term::NAMEX))
+            for (const ActionRec& a : actions)
+                if (a.kind == 9) return "a variable name";
+        const bool whole = accepts(symbol, zor::term::INT), real = accepts(symbol, zor::term::NBR);
+        if ((whole || real) && !accepts(symbol, zor::term::NAMEX) && !accepts(symbol, zor::term::QS) &&
+            acceptedKeywords(symbol).empty()) {
+            std::string what = real ? "a number" : "a whole number";
+            actions.clear();
+            leadingActions(symbol, real ? zor::term::NBR : zor::term::INT, actions);
+            for (const ActionRec& a : actions) {
+                if (a.kind != 20 || a.args.empty()) continue;
+                if (a.args.size() > 1)
+                    what += " from " + std::to_string(a.args[0]) + " to " + std::to_string(a.args[1]);
+                else
+                    what += " of " + std::to_string(a.args[0]) + " or more";
+            }
+            return what;
+        }
+        if (accepts(symbol, zor::term::QS) && !accepts(symbol, zor::term::NAMEX) && !whole && !real)
+            return "a quoted text";
+        return {};
+    }
+
+    // A value of the wrong kind after "=": a number or a quoted text where a variable goes, a
+    // word where a number goes, a bare word where a quoted text goes. One message says what
+    // the option takes; the rest of the statement is not read (what follows would only be
+    // misread after it).
+    bool wrongValue(const Token& la, int X) {
+        const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
+        if (!afterEquals || X <= 0 || la.cls == g_.T || la.cls == zor::term::ENDJB) return false;
+        const std::string wanted = expectedValue(X);
+        if (wanted.empty()) return false;
+        const std::string option = optionName();
+        std::string given, hint;
+        if (la.cls == zor::term::QS) {
+            given = "the quoted text " + la.text;
+            if (wanted == "a variable name") hint = " Write the name without quotes: " + option + unquote(la.text) + ".";
+        } else if (la.word) {
+            given = la.upper;
+            if (wanted == "a quoted text") hint = " Write it in quotes: " + option + "'" + la.text + "'.";
+        } else if (numeric(la.cls)) {
+            given = "the number " + la.text;
+        } else {
+            // As written, up to the next blank: "x.txt" reads as more than one token.
+            const std::string& text = stepText();
+            size_t end = la.begin;
+            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ';' &&
+                   text[end] != ')' && text[end] != '/')
+                ++end;
+            const std::string written = text.substr(la.begin, end - la.begin);
+            given = written;
+            if (wanted == "a quoted text") hint = " Write it in quotes: " + option + "'" + written + "'.";
+        }
+        logAt(la.begin, 990, 104, {option, wanted, given, hint});
+        pc_->parseError = 1;
+        quietUntil_ = la.end;
+        skipStatement(la, false);
+        return true;
+    }
+
+    // Drops an option word, and "= value" after it (a value in parentheses whole); what it
+    // drops was reported, so the repair after it is silent.
+    void dropOption(const Token& la) {
         size_t end = la.end;
         Token next = tok_.read(end, mode_, Sign::Blocked);
         if (next.cls == zor::term::EQUALS) {
@@ -496,6 +578,105 @@ private:
         pos_ = end;
         signAllowed_ = Sign::Blocked;
         la_.reset();
+    }
+
+    // The statement keyword the parser is in, as the word table names it.
+    std::string statementWord() const { return statementKeyword_.empty() ? "PROC" : statementKeyword_; }
+
+    // What follows "X is not a statement of PROC P.": a statement of another procedure is named
+    // as such, with this procedure's statements for the same purpose; else a close spelling (the
+    // runner's own statements, which a step may hold, included), else the valid statements.
+    std::string statementHint(const std::string& word, const std::vector<std::string>& valid) const {
+        auto listOf = [&](auto keep) {
+            std::vector<std::string> out;
+            for (const auto& v : valid)
+                if (keep(v)) out.push_back(v);
+            return out;
+        };
+        auto endsWith = [](const std::string& w, const std::string& end) {
+            return w.size() > end.size() && w.compare(w.size() - end.size(), end.size(), end) == 0;
+        };
+        auto isValid = [&](const char* w) { return std::find(valid.begin(), valid.end(), w) != valid.end(); };
+        std::string same;
+        if (endsWith(word, "AXIS") && isValid("COLAXIS") && isValid("ROWAXIS")) {
+            same = " The axis statements of PROC " + procName_ + " are COLAXIS (the column axes) and ROWAXIS (the row axes).";
+        } else if (endsWith(word, "AXIS") || endsWith(word, "AXISTABLE")) {
+            const bool table = endsWith(word, "AXISTABLE");
+            auto axes = listOf([&](const std::string& v) { return endsWith(v, table ? "AXISTABLE" : "AXIS"); });
+            // XAXIS before X2AXIS, the X axes before the Y axes.
+            std::sort(axes.begin(), axes.end(), [](const std::string& a, const std::string& b) {
+                auto key = [](std::string w) {
+                    const bool second = w.find('2') != std::string::npos;
+                    w.erase(std::remove(w.begin(), w.end(), '2'), w.end());
+                    return std::make_pair(w, second);
+                };
+                return key(a) < key(b);
+            });
+            if (!axes.empty()) {
+                std::string names;
+                for (size_t k = 0; k < axes.size(); ++k)
+                    names += (k == 0 ? "" : k + 1 == axes.size() ? " and " : ", ") + axes[k];
+                same = std::string(" The axis ") + (table ? "tables" : "statements") + " of PROC " + procName_ + " are " +
+                       names + ".";
+            }
+        }
+        const auto others = proceduresWithStatement(word, procName_);
+        if (!others.empty()) return " " + word + " is a statement of PROC " + std::string(others[0]) + "." + same;
+        if (!same.empty()) return same;
+        std::vector<std::string> candidates = valid;
+        for (const char* own : {"TITLE", "FOOTNOTE", "OPTIONS", "LIBNAME", "RUN", "QUIT"}) candidates.push_back(own);
+        if (const std::string close = closestWord(word, candidates); !close.empty()) return " Did you mean " + close + "?";
+        return validHint(word, valid);
+    }
+
+    // What follows "X is not an option of the S statement." when X is another statement's or
+    // another procedure's option (with the option of this procedure that serves the same
+    // purpose); "" when X is none of these, or is an option of this statement written out of
+    // place, or a statement of this procedure (after a missing ";"), which the repair reports.
+    std::string foreignOptionHint(const std::string& word) const {
+        if (!knowsProcedure(procName_)) return {};
+        const std::string statement = statementWord();
+        if (hasOption(procName_, statement, word) || hasOption(procName_, word, "")) return {};
+        auto named = [](const std::string& st) { return st == "PROC" ? std::string("the PROC statement") : st; };
+        auto listed = [&](const std::vector<std::string_view>& statements) {
+            std::vector<std::string> names;
+            for (const auto& st : statements) names.push_back(named(std::string(st)));
+            if (names.size() > 4) names.resize(4), names.push_back("others");
+            return joinList(names);
+        };
+        // Options of one procedure that serve the purpose of another's.
+        static const std::pair<const char*, const char*> kCounterparts[] = {
+            {"UNIFORM", "UNISCALE"}, {"UNISCALE", "UNIFORM"}, {"TMPLOUT", "__TMPLOUT__"}, {"__TMPLOUT__", "TMPLOUT"}};
+        std::string counterpart;
+        for (const auto& [from, to] : kCounterparts) {
+            if (word != from) continue;
+            const auto where = statementsWithOption(procName_, to);
+            if (!where.empty())
+                counterpart = " In PROC " + procName_ + ", " + to + "= of " + listed(where) + " serves that purpose.";
+        }
+        const auto here = statementsWithOption(procName_, word);
+        if (!here.empty()) {
+            // Written in a statement that has no such option, with no close spelling among its own.
+            if (!closestWord(word, acceptedKeywords(grammarSymbol())).empty()) return {};
+            return " It is an option of " + listed(here) + "." + counterpart;
+        }
+        for (const ProcedureWord* w = kProcedureWords; w != kProcedureWords + kProcedureWordCount; ++w) {
+            if (w->procedure == procName_ || word != w->word) continue;
+            const std::string other = w->procedure;
+            const auto where = statementsWithOption(other, word);
+            const std::string shown = word + (w->takesValue ? "=" : "");
+            return " " + shown + " is an option of PROC " + other + " (" + listed(where) + ")." + counterpart;
+        }
+        return counterpart;
+    }
+
+    // An option of the statement written before the "/" that its options follow.
+    bool optionBeforeSlash(const Token& la, int X) {
+        if (!la.word || !accepts(X, zor::term::SLASH) || !knowsProcedure(procName_)) return false;
+        if (!hasOption(procName_, statementWord(), la.upper) || hasOption(procName_, la.upper, "")) return false;
+        syntaxError(la, "expected '/' before " + la.upper + ": the options of " + statementWord() + " follow a '/'");
+        quietUntil_ = la.end;
+        skipStatement(la, false);
         return true;
     }
 
@@ -511,8 +692,10 @@ private:
             repairsHere_ = 0;
         }
         const int X = grammarSymbol();
-        if (la.begin >= quietUntil_ || quietUntil_ == std::string::npos)
-            if (unknownWord(la, X)) return;
+        if (la.begin >= quietUntil_ || quietUntil_ == std::string::npos) {
+            if (runWithoutSemicolon(la) || optionBeforeSlash(la, X)) return;
+            if (unknownWord(la, X) || wrongValue(la, X)) return;
+        }
         const int inf = g_.d->costInfinity;
         // Deletion of 1..3 tokens: the next token must then be acceptable at X.
         std::vector<Token> ahead{la};
