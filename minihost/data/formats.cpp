@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "zor/spelling.h"
+
 namespace minihost::data {
 
 // "-1234567.5" -> "-1,234,567.5".
@@ -330,6 +332,14 @@ const FormatDef* findFormat(std::string_view name) {
     for (const auto& f : kFormats)
         if (equalsCaseBlind(name, f.name)) return &f;
     return nullptr;
+}
+
+std::string closeFormatName(std::string_view name) {
+    std::vector<std::string_view> names;
+    for (const auto& f : kFormats)
+        if (std::string_view(f.name).size() > 1) names.emplace_back(f.name);  // not "$" or "F"
+    const std::string close = zor::spelling::closestWord(name, names);
+    return close.empty() ? std::string() : ". Did you mean " + close + "?";
 }
 
 std::optional<FormatSpec> parseFormatSpec(std::string_view text) {

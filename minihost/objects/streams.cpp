@@ -7,6 +7,7 @@
 
 #include "minihost/objects/builtin_classes.h"
 #include "minihost/output/settings.h"
+#include "minihost/parser/parser.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
@@ -90,20 +91,30 @@ int32_t MemoryStream::appendStream(Cells& cells) {
 // ---------------------------------------------------------------- flat file
 
 bool FlatFileStream::fail() {
+    const std::string reason = pending_ ? pending_->error() : std::string();
     if (pending_) pending_->discard();
     pending_.reset();
     mode_ = Mode::Closed;
-    reportFailure();
+    reportFailure(reason);
     return false;
 }
 
-void FlatFileStream::reportFailure() const {
+void FlatFileStream::reportFailure(const std::string& reason) const {
     // What stands at the name is not a file (a FIFO, a device, a folder): it is left as it is,
     // and the step fails as for one of its own files.
-    if (auto problem = files::replaceProblem(path_))
+    if (auto problem = files::replaceProblem(path_)) {
         output::stepFileFailed(path_.string(), *problem);
-    else
-        minihost::logMessage(990, 19, {path_.string()});
+    } else {
+        // Said where the option that names the file is written (the template file of TMPLOUT=),
+        // with the system's reason. The step goes on: the graph is drawn.
+        const std::string why = reason.empty() ? std::string("it cannot be written") : reason;
+        const std::string name = path_.string();
+        if (auto at = parser::optionWithText(name)) {
+            minihost::logMessageAt(*at, 990, 106, {name, why});
+        } else {
+            minihost::logMessage(990, 106, {name, why});
+        }
+    }
     minihost::markStepIncomplete();
 }
 
@@ -133,7 +144,11 @@ bool FlatFileStream::appendBytes(std::string_view bytes) {
             if (in.bad()) return fail();
         }
         text.append(bytes);
-        if (files::writeWhole(path_, text)) return fail();
+        if (auto error = files::writeWhole(path_, text)) {
+            mode_ = Mode::Closed;
+            reportFailure(*error);
+            return false;
+        }
         written_ += static_cast<int64_t>(bytes.size());
         return true;
     }
@@ -164,8 +179,9 @@ int32_t FlatFileStream::open(Cells& cells) {
 bool FlatFileStream::onClose() {
     if (!pending_) return true;
     const bool committed = pending_->commit();
+    const std::string reason = committed ? std::string() : pending_->error();
     pending_.reset();
-    if (!committed) reportFailure();
+    if (!committed) reportFailure(reason);
     return committed;
 }
 

@@ -66,7 +66,7 @@ public:
 private:
     bool onClose() override;
     bool fail();
-    void reportFailure() const;  // 990/19, or 990/45 (the step fails) for what is not a file
+    void reportFailure(const std::string& reason) const;  // 990/106, or 990/45 (the step fails) for what is not a file
     bool refused();
     std::filesystem::path path_;
     std::unique_ptr<files::PendingFile> pending_;  // open for writing

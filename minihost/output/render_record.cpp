@@ -20,6 +20,7 @@
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
+#include "minihost/output/draw/style.h"
 #include "minihost/output/draw/text_check.h"
 #include "minihost/output/json_text.h"
 #include "minihost/output/picture_writer.h"
@@ -879,6 +880,11 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
         logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
     // A page too crowded for its texts (they overlap or leave their region) is named once.
     if (!draw::textFaults(picture->figure()).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
+    // A marker symbol no marker draws is drawn as a circle, and named once, with the closest name.
+    if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
+        for (const auto& [name, close] : draw::unknownMarkerSymbols(*graph))
+            if (step.reportedPlaceholders.insert("symbol " + name).second)
+                logMessage(990, 107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
     if (auto problem = makeStepFolder(folder)) {
         stepFileFailed(folder, *problem);
         return;

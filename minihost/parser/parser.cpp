@@ -99,6 +99,8 @@ struct Store {
     // Where each statement (other than the PROC statement) begins, for the messages logged
     // while it is translated.
     std::map<const zor::StatementNode*, SourcePosition> positions;
+    // Each option stored as text, with where its keyword stands, in the order read.
+    std::vector<std::pair<std::string, SourcePosition>> textOptions;
 
     void clear() { *this = Store(); }
 };
@@ -1019,7 +1021,23 @@ private:
             c->data = nullptr;
         } else {
             storeText(c, type == 3 ? zor::OPTION_NAMES : zor::OPTION_TEXT, tokenValueText(t, terminal));
+            store().textOptions.emplace_back(tokenValueText(t, terminal), optionPosition());
         }
+    }
+
+    // Where the option being read is written: the word before the statement's last "=", else
+    // the token being read.
+    SourcePosition optionPosition() const {
+        size_t at = la_ ? la_->begin : pos_;
+        for (size_t k = consumed_.size(); k-- > 0;) {
+            if (consumed_[k].cls == zor::term::ENDJB) break;
+            if (consumed_[k].cls == zor::term::EQUALS && k > 0) {
+                at = consumed_[k - 1].begin;
+                break;
+            }
+        }
+        auto [l, c] = tok_.lineCol(at);
+        return {l + stepFirstLine() - 1, c};
     }
 
     void appendValue(int cellNo, int type) {
@@ -1718,6 +1736,12 @@ int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, in
     }
     Parser p(g, control, trace);
     return p.run();
+}
+
+std::optional<SourcePosition> optionWithText(std::string_view text) {
+    for (const auto& [value, at] : store().textOptions)
+        if (value == text) return at;
+    return std::nullopt;
 }
 
 int32_t textListCount(const zor::OptionCell* cell) {

@@ -273,7 +273,10 @@ int main(int argc, char** argv) {
         a.modules = given("--module");
         a.options = given("--option");
         a.threads.reset();
-        if (a.program.empty() && run->get_option("--out")->count() == 0) return refuse(mistake.option, mistake.reason);
+        // A log needs a folder the user named (or the program's run would use): none when the
+        // command line names no program and no folder, or when the folder is what it refuses.
+        if ((a.program.empty() && run->get_option("--out")->count() == 0) || mistake.option == "--out")
+            return refuse(mistake.option, mistake.reason);
         return commandRun(a, mistake);
     }
     if (run->parsed()) return commandRun(runArguments);

@@ -18,6 +18,7 @@
 #include "minihost/runner/program.h"
 #include "minihost/runner/step_scope.h"
 #include "minihost/runner/titles.h"
+#include "zor/spelling.h"
 
 namespace minihost {
 
@@ -260,7 +261,12 @@ private:
                 }
                 source.path = *found;
             } else {
-                logMessage(990, 15, {step.procedure});
+                // The procedures there are a module for, and the closest to the name written.
+                std::vector<std::string> known = runner::defaultProcedures();
+                for (const auto& [name, fn] : runner.registered_) known.push_back(name);
+                for (const auto& [name, path] : runner.modulePaths_) known.push_back(name);
+                logMessageAt({step.line, step.column}, 990, 15,
+                             {step.procedure, zor::spelling::didYouMean(step.procedure, known)});
                 ok = false;
                 continue;
             }
