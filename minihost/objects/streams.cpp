@@ -109,7 +109,7 @@ void FlatFileStream::reportFailure(const std::string& reason) const {
         // with the system's reason. The step goes on: the graph is drawn.
         const std::string why = reason.empty() ? std::string("it cannot be written") : reason;
         const std::string name = path_.string();
-        if (auto at = parser::optionWithText(name)) {
+        if (auto at = parser::optionWithText(named_.empty() ? name : named_)) {
             minihost::logMessageAt(*at, 990, 106, {name, why});
         } else {
             minihost::logMessage(990, 106, {name, why});
@@ -216,7 +216,7 @@ void registerStreamClasses() {
         if (!path || path->empty()) return zor::HOST_BAD_ARGUMENT;
         // Used as given: relative paths are taken from the output directory, nothing expanded.
         std::filesystem::path p(*path);
-        created = makeObject(flat, std::make_unique<FlatFileStream>(minihost::outputDirectory() / p));
+        created = makeObject(flat, std::make_unique<FlatFileStream>(minihost::outputDirectory() / p, std::string(*path)));
         return zor::kStatusOk;
     });
     registerClass("qmt", "string_manager", simpleFactory<StringManager>(strings));

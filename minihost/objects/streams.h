@@ -52,7 +52,9 @@ private:
 
 class FlatFileStream : public StreamObject {
 public:
-    explicit FlatFileStream(std::filesystem::path path) : path_(std::move(path)) {}
+    // `path`: where the file goes; `named`: the name as the module gave it (its option's value).
+    explicit FlatFileStream(std::filesystem::path path, std::string named = {})
+        : path_(std::move(path)), named_(std::move(named)) {}
 
     bool appendBytes(std::string_view bytes) override;
     int64_t contentLength() const override { return written_; }
@@ -69,6 +71,7 @@ private:
     void reportFailure(const std::string& reason) const;  // 990/106, or 990/45 (the step fails) for what is not a file
     bool refused();
     std::filesystem::path path_;
+    std::string named_;
     std::unique_ptr<files::PendingFile> pending_;  // open for writing
     int64_t written_ = 0;
 };

@@ -486,10 +486,13 @@ private:
     // one value of a plain kind).
     std::string expectedValue(int symbol) const {
         if (!g_.isNonterminal(symbol)) {
+            std::string range;  // the range the grammar checked the value against, just now
+            if (lastCheck_.first == (la_ ? la_->begin : pos_) && !lastCheck_.second.args.empty())
+                range = rangeWords(lastCheck_.second);
             switch (symbol) {
                 case zor::term::QS: return "a quoted text";
-                case zor::term::INT: return "a whole number";
-                case zor::term::NBR: return "a number";
+                case zor::term::INT: return "a whole number" + range;
+                case zor::term::NBR: return "a number" + range;
                 default: return {};
             }
         }
@@ -504,18 +507,20 @@ private:
             std::string what = real ? "a number" : "a whole number";
             actions.clear();
             leadingActions(symbol, real ? zor::term::NBR : zor::term::INT, actions);
-            for (const ActionRec& a : actions) {
-                if (a.kind != 20 || a.args.empty()) continue;
-                if (a.args.size() > 1)
-                    what += " from " + std::to_string(a.args[0]) + " to " + std::to_string(a.args[1]);
-                else
-                    what += " of " + std::to_string(a.args[0]) + " or more";
-            }
+            for (const ActionRec& a : actions)
+                if (a.kind == 20 && !a.args.empty()) what += rangeWords(a);
             return what;
         }
         if (accepts(symbol, zor::term::QS) && !accepts(symbol, zor::term::NAMEX) && !whole && !real)
             return "a quoted text";
         return {};
+    }
+
+    // " from A to B" or " of A or more": the range of a range check.
+    static std::string rangeWords(const ActionRec& check) {
+        if (check.args.size() > 1)
+            return " from " + std::to_string(check.args[0]) + " to " + std::to_string(check.args[1]);
+        return " of " + std::to_string(check.args[0]) + " or more";
     }
 
     // A value of the wrong kind after "=": a number or a quoted text where a variable goes, a
@@ -1377,7 +1382,10 @@ private:
         if (!c) return;
         ParserDataAccess* access = parserDataAccess();
         std::string error = "no data sets are available";
+        // What reading the data set logs (a column read as text, say) points at its name.
+        messageAt_ = dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : std::string::npos;
         zor::DataSet* ds = access ? access->openDataSet(name, pendingOptions_, error) : nullptr;
+        messageAt_ = std::string::npos;
         pendingOptions_ = DataSetOptions{};
         if (!ds) {
             logAt(dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : pos_, 990, 4, {name, error});
@@ -1580,6 +1588,7 @@ private:
     void rangeCheck(const ActionRec& r) {
         int terminal = 0;
         const Token& t = actionToken(terminal);
+        lastCheck_ = {t.begin, r};
         if (!numeric(t.cls) || t.cls == zor::term::MISSING) return;
         double v = t.number;
         checkedAt_ = t.begin;
@@ -1644,6 +1653,7 @@ private:
     int repairsHere_ = 0;
     bool grammarFaultReported_ = false;
     size_t rangeErrorAt_ = std::string::npos;  // the token last refused by a range check
+    std::pair<size_t, ActionRec> lastCheck_{std::string::npos, {}};  // the last range check run, at its token
     size_t checkedAt_ = std::string::npos;     // the token last range-checked, and its bounds
     double checkedMin_ = 0;
     std::optional<double> checkedMax_;

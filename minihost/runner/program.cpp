@@ -286,10 +286,12 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
         }
         static const char* const kValued[] = {"COLOR", "BCOLOR", "FONT", "HEIGHT", "JUSTIFY", "BOX", "LSPACE", "BSPACE"};
         const bool known = std::any_of(std::begin(kValued), std::end(kValued), [&](const char* n) { return name == n; });
-        if (!known)
+        if (!known) {
+            std::vector<std::string_view> options{std::begin(kValued), std::end(kValued)};
+            options.insert(options.end(), {"BOLD", "ITALIC"});
             fail(t[k], withHint(keyword + ": unknown option '" + t[k].text + "' (texts are quoted)",
-                                zor::spelling::didYouMean(name, std::vector<std::string_view>{std::begin(kValued),
-                                                                                              std::end(kValued)})));
+                                zor::spelling::didYouMean(name, options)));
+        }
         if (k + 1 >= t.size() || t[k + 1].type != Token::Equals) fail(t[k], keyword + ": " + name + " needs '='");
         if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)
             fail(t[k], keyword + ": " + name + "= has no value");

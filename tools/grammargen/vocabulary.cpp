@@ -194,16 +194,18 @@ private:
                 add(std::move(option));
                 return;  // the rest of the sequence is the value
             }
-            if (i + 1 < c.size() && c[i + 1].kind == Node::Opt) {
-                // KW [= value]
-                const Node& alt = c[i + 1].children[0];
+            // KW [= value], the option's own actions (its flag) before or after the value
+            size_t j = i + 1;
+            while (j < c.size() && c[j].kind == Node::Action) ++j;
+            if (j < c.size() && c[j].kind == Node::Opt) {
+                const Node& alt = c[j].children[0];
                 if (alt.children.size() == 1 && !alt.children[0].children.empty() &&
                     isPunct(alt.children[0].children[0], "=")) {
                     const auto& inner = alt.children[0].children;
                     option.takesValue = option.valueOptional = true;
                     option.values = describe_(std::vector<Node>(inner.begin() + 1, inner.end()));
                     add(std::move(option));
-                    ++i;
+                    i = j;
                     continue;
                 }
             }
@@ -252,6 +254,7 @@ std::vector<StatementEntry> collectVocabulary(const Description& d) {
         StatementEntry entry;
         entry.keywords = {"PROC"};
         Collector(d, entry).walk(proc->second.body);
+        for (OptionEntry& o : entry.options) o.beforeSlash = false;
         out.push_back(std::move(entry));
     }
     for (const StatementInfo& info : d.statements) {
@@ -342,7 +345,8 @@ void emitOptionTable(const std::vector<std::pair<Vocabulary, const Description*>
             out << "| option | values | meaning | default |\n|---|---|---|---|\n";
             for (const OptionEntry& o : st.options) {
                 std::string name;
-                for (const auto& s : o.spellings) name += (name.empty() ? "" : ", ") + code(s + (o.takesValue ? "=" : ""));
+                const std::string equals = o.valueOptional ? "[=]" : o.takesValue ? "=" : "";
+                for (const auto& s : o.spellings) name += (name.empty() ? "" : ", ") + code(s + equals);
                 if (o.beforeSlash) name += " (before `/`)";
                 const OptionDoc* doc = nullptr;
                 for (const std::string& kw : st.keywords)
@@ -353,8 +357,12 @@ void emitOptionTable(const std::vector<std::pair<Vocabulary, const Description*>
                         doc = &it->second;
                 std::string values = o.takesValue ? o.values : "(no value)";
                 if (o.valueOptional) values = "[" + values + "]";
+                // A flag is off unless it is given.
+                const std::string byDefault = doc && !doc->defaultValue.empty() ? doc->defaultValue
+                                              : o.takesValue                    ? std::string()
+                                                                                : std::string("off");
                 out << "| " << cell(name) << " | " << cell(values) << " | " << cell(doc ? doc->meaning : "") << " | "
-                    << cell(doc ? doc->defaultValue : "") << " |\n";
+                    << cell(byDefault) << " |\n";
             }
         }
     }
