@@ -120,7 +120,13 @@ TEST_F(CommandTest, RefusedProgramsSayWhereTheLogIs) {
     const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted(out.string()));
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.output.find((out / "log.txt").string()), std::string::npos) << c.output;
-    EXPECT_NE(readFile(out / "log.txt").find("ERROR 990/15: No module for procedure NOSUCH."), std::string::npos);
+    EXPECT_NE(readFile(out / "log.txt").find("ERROR 990/15 at line 1, column 1: No module for procedure NOSUCH."),
+              std::string::npos);
+    // Shown on the terminal too, with the line it is about.
+    EXPECT_NE(c.output.find(program.string() + ":1:1: error 990/15: No module for procedure NOSUCH.\n"
+                                               "   1 | proc nosuch; run;\n"),
+              std::string::npos)
+        << c.output;
     EXPECT_FALSE(fs::exists(out / "step1"));
 }
 
@@ -173,6 +179,36 @@ TEST_F(CommandTest, CommandLineUsage) {
         EXPECT_NE(c.output.find(u.output), std::string::npos) << u.arguments << "\n" << c.output;
     }
     EXPECT_EQ(readFile(file), "keep me");
+}
+
+// --format takes its value in any case.
+TEST_F(CommandTest, TheFormatIsCaseBlind) {
+    const fs::path program = writeProgram("proc fake; run;");
+    for (const char* format : {"PNG", "Svg", "BOTH"}) {
+        const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted((folder / "out").string()) +
+                                     " --module FAKE=" + quoted(FAKE_MODULE_FILE) + " --format " + format);
+        EXPECT_EQ(c.status, 0) << format << "\n" << c.output;
+    }
+}
+
+// What the command line's parser refuses is the run's mistake: logged (990/66) in the output
+// folder it names, with the exit status 2 and nothing run.
+TEST_F(CommandTest, ACommandLineMistakeIsLoggedInTheOutputFolder) {
+    const fs::path program = writeProgram("proc fake; run;");
+    const fs::path out = folder / "out";
+    const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted(out.string()) +
+                                 " --module FAKE=" + quoted(FAKE_MODULE_FILE) + " --fromat png");
+    EXPECT_EQ(c.status, 2) << c.output;
+    EXPECT_NE(readFile(out / "log.txt")
+                  .find("ERROR 990/66: Command line: --fromat: not an option of the run command. Did you mean --format?"),
+              std::string::npos)
+        << readFile(out / "log.txt");
+    EXPECT_NE(readFile(out / "messages.jsonl").find("\"number\":66"), std::string::npos);
+    EXPECT_TRUE(fake::observed().empty());
+    EXPECT_FALSE(fs::exists(out / "step1"));
+    EXPECT_NE(c.output.find("minihost: the program was not run; the log is " + (out / "log.txt").string()),
+              std::string::npos)
+        << c.output;
 }
 
 // Each repeatable option takes one value, so the program may follow it; options keep their order.
