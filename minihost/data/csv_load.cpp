@@ -515,7 +515,7 @@ private:
     // gets a warning: a scatter of it would draw a category per value.
     void warnTextColumns(const Table& table) const {
         for (const auto& [c, r] : textReasons_) {
-            if (!r.watched || r.numbers == 0 || r.numbers < r.texts || c >= table.columns.size()) continue;
+            if (!r.watched || r.numbers <= r.texts || c >= table.columns.size()) continue;
             logMessage(990, 105, {table.columns[c].name, csv_.string(), r.texts, r.line, r.value, r.numbers});
         }
     }
