@@ -334,11 +334,15 @@ const FormatDef* findFormat(std::string_view name) {
     return nullptr;
 }
 
-std::string closeFormatName(std::string_view name) {
+std::string closestFormatName(std::string_view name) {
     std::vector<std::string_view> names;
     for (const auto& f : kFormats)
         if (std::string_view(f.name).size() > 1) names.emplace_back(f.name);  // not "$" or "F"
-    const std::string close = zor::spelling::closestWord(name, names);
+    return zor::spelling::closestWord(name, names);
+}
+
+std::string closeFormatName(std::string_view name) {
+    const std::string close = closestFormatName(name);
     return close.empty() ? std::string() : ". Did you mean " + close + "?";
 }
 

@@ -42,7 +42,8 @@ struct FormatDef {
 
 // The format of that name (case-blind, trailing blanks ignored); nullptr when unknown.
 const FormatDef* findFormat(std::string_view name);
-// ". Did you mean X?" for the known format spelt closest to `name` ("" when none is close).
+// The known format spelt closest to `name` ("" when none is close), and ". Did you mean X?" for it.
+std::string closestFormatName(std::string_view name);
 std::string closeFormatName(std::string_view name);
 
 // "DATE9.", "8.2" (name F), "$10." (name $), "percentn8.1", "BEST": name upper case, width and

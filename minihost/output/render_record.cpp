@@ -18,6 +18,7 @@
 #include "minihost/data/table.h"
 #include "minihost/data/text_util.h"
 #include "minihost/objects/text_handles.h"
+#include "minihost/output/draw/axis_text.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/style.h"
@@ -885,6 +886,11 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
         for (const auto& [name, close] : draw::unknownMarkerSymbols(*graph))
             if (step.reportedPlaceholders.insert("symbol " + name).second)
                 logMessage(990, 107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
+    // A format no value is shown in is left out, and named once, with the closest known one.
+    if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
+        for (const auto& [format, close] : draw::unknownValueFormats(*graph))
+            if (step.reportedPlaceholders.insert("format " + format).second)
+                logMessage(990, 108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
     if (auto problem = makeStepFolder(folder)) {
         stepFileFailed(folder, *problem);
         return;

@@ -177,7 +177,7 @@ int refuse(const std::string& option, const std::string& reason) {
     return kNotRun;
 }
 
-// A first word that is no command: says so, with the commands there are.
+// A first word that is no command (or none at all): says so, with the commands there are.
 int unknownCommand(const std::string& word) {
     std::vector<std::string_view> names;
     std::string listed;
@@ -186,6 +186,7 @@ int unknownCommand(const std::string& word) {
         names.emplace_back(name);
         listed += std::string(k == 0 ? "" : k + 1 == std::size(kCommands) ? " and " : ", ") + name + " (" + meaning + ")";
     }
+    if (word.empty()) return refuse("minihost", "no command given; the commands are " + listed);
     const std::string hint = zor::spelling::didYouMean(word, names);
     return refuse(word, "not a command; the commands are " + listed + (hint.empty() ? "." : "." + hint));
 }
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
     info->add_option("MODULE", modulePath, "The module file")->required()->type_name("FILE");
 
     // A first word that is not an option must name a command.
+    if (argc == 1) return unknownCommand("");
     if (argc > 1 && argv[1][0] != '-') {
         const std::string word = argv[1];
         const bool known = std::any_of(std::begin(kCommands), std::end(kCommands),
@@ -266,6 +268,20 @@ int main(int argc, char** argv) {
         };
         RunArguments& a = runArguments;
         if (auto v = given("PROGRAM"); !v.empty()) a.program = v.back();
+        // An option the command does not know took the word after it as the program
+        // (`--frmat png prog.qv`): that word is the option's value, and the program is the word
+        // left over.
+        if (!mistake.option.empty() && mistake.option[0] == '-' && mistake.option.find('=') == std::string::npos) {
+            for (int k = 1; k + 1 < argc; ++k) {
+                if (argv[k] != mistake.option || argv[k + 1] != a.program) continue;
+                for (const std::string& word : run->remaining())
+                    if (!word.empty() && word[0] != '-') {
+                        a.program = word;
+                        break;
+                    }
+                break;
+            }
+        }
         if (auto v = given("--out"); !v.empty()) a.out = v.back();
         if (auto v = given("--data"); !v.empty()) a.data = v.back();
         if (auto v = given("--clock"); !v.empty()) a.clock = v.back();

@@ -148,7 +148,9 @@ TEST_F(CommandTest, CommandLineUsage) {
         {"run --help", 0, "--module PROC=PATH"},
         {"run --help", 0, "2 nothing was run"},
         {"info --help", 0, "Usage: minihost info [OPTIONS] MODULE"},
-        {"", 2, "A subcommand is required"},
+        {"", 2,
+         "minihost: error 990/66: Command line: minihost: no command given; the commands are run (runs a program) and "
+         "info (shows a module's image information)."},
         {"frobnicate", 2,
          "minihost: error 990/66: Command line: frobnicate: not a command; the commands are run (runs a program) and "
          "info (shows a module's image information)."},
@@ -209,6 +211,22 @@ TEST_F(CommandTest, ACommandLineMistakeIsLoggedInTheOutputFolder) {
     EXPECT_NE(c.output.find("minihost: the program was not run; the log is " + (out / "log.txt").string()),
               std::string::npos)
         << c.output;
+}
+
+// An unknown option before the program is the one mistake: the word after it is its value, not
+// the program.
+TEST_F(CommandTest, AnUnknownOptionBeforeTheProgramIsOneMistake) {
+    const fs::path program = writeProgram("proc fake; run;");
+    const fs::path out = folder / "out";
+    const Command c = runCommand("run --fromat png " + quoted(program.string()) + " --out " + quoted(out.string()) +
+                                 " --module FAKE=" + quoted(FAKE_MODULE_FILE));
+    EXPECT_EQ(c.status, 2) << c.output;
+    const std::string log = readFile(out / "log.txt");
+    EXPECT_NE(log.find("ERROR 990/66: Command line: --fromat: not an option of the run command. Did you mean --format?"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("ERROR"), log.rfind("ERROR")) << log;
+    EXPECT_TRUE(fake::observed().empty());
 }
 
 // Each repeatable option takes one value, so the program may follow it; options keep their order.

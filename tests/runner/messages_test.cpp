@@ -204,6 +204,13 @@ const FaultCase kCases[] = {
     {"PanelMisspelledDataSymbol",
      "proc qvpanel data=people;\n  panelby Sex;\n  styleattrs datasymbols=(trinagle);\n  scatter x=Height y=Weight;\nrun;",
      "990/107 W: Drawing: marker symbol trinagle is not known; a circle is drawn. Did you mean TRIANGLE?", 1, 1, 0},
+    {"MisspelledAxisFormat", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis valuesformat=dolar8.;\nrun;",
+     "990/108 W: Drawing: format dolar8. is not known; the values it is given for are shown without it. Did you mean "
+     "DOLLAR?",
+     1, 1, 0},
+    {"PanelMisspelledAxisFormat",
+     "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  rowaxis valuesformat=comam8.;\nrun;",
+     "990/108 W: Drawing: format comam8. is not known; the values it is given for are shown without it. Did you mean COMMA?", 1, 1, 0},
     {"NumbersReadAsText", "proc qvplot data=numtext;\n  scatter x=Height y=Weight;\nrun;",
      "990/105 W: Variable Weight of ", 1, 18, 0},
     {"TemplateFileInAMissingFolder", "proc qvplot data=people tmplout='nofolder/t.txt';\n  scatter x=Height y=Weight;\nrun;",
