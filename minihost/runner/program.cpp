@@ -289,8 +289,15 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
         if (!known) {
             std::vector<std::string_view> options{std::begin(kValued), std::end(kValued)};
             options.insert(options.end(), {"BOLD", "ITALIC"});
-            fail(t[k], withHint(keyword + ": unknown option '" + t[k].text + "' (texts are quoted)",
-                                zor::spelling::didYouMean(name, options)));
+            std::string hint = zor::spelling::didYouMean(name, options);
+            // A short form (J=, H=) names the one option it begins.
+            if (hint.empty() && k + 1 < t.size() && t[k + 1].type == Token::Equals) {
+                std::vector<std::string_view> begun;
+                for (std::string_view option : options)
+                    if (option.substr(0, name.size()) == name) begun.push_back(option);
+                if (begun.size() == 1) hint = " Did you mean " + std::string(begun[0]) + "=?";
+            }
+            fail(t[k], withHint(keyword + ": unknown option '" + t[k].text + "' (texts are quoted)", hint));
         }
         if (k + 1 >= t.size() || t[k + 1].type != Token::Equals) fail(t[k], keyword + ": " + name + " needs '='");
         if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)

@@ -293,6 +293,10 @@ TEST_F(FaultyPrograms, RefusedProgramsNameTheWordMeant) {
         {"TitleOption", "title bld 'People';\nproc qvplot data=people; scatter x=Height y=Weight; run;", "",
          "990/24 E: Program (program text), line 1: TITLE: unknown option 'bld' (texts are quoted). Did you mean BOLD?",
          1, 7},
+        {"FootnoteShortForm", "proc qvplot data=people; scatter x=Height y=Weight; run;\nfootnote j=left 'x';", "",
+         "990/24 E: Program (program text), line 2: FOOTNOTE: unknown option 'j' (texts are quoted). Did you mean "
+         "JUSTIFY=?",
+         2, 10},
         {"Procedure", "\nproc qvplt data=people; scatter x=Height y=Weight; run;", "",
          "990/15 E: No module for procedure QVPLT. Did you mean QVPLOT?", 2, 1},
         {"CommandLineOption", "proc qvplot data=people; scatter x=Height y=Weight; run;", "RECORDROW",
