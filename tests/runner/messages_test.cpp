@@ -323,45 +323,49 @@ TEST_F(FaultyPrograms, RefusedProgramsNameTheWordMeant) {
 // column, level and number, the text, then the source line with a caret under the column; at
 // the end a line per failed step and where the log is.
 TEST_F(FaultyPrograms, ErrorsAreShownWithTheirSourceLine) {
-    std::ostringstream shown;
-    runner.setEcho(&shown);
-    const RunResult r = runner.run("proc qvplot data=people;\n\tscatter x=1 y=Weight;\nrun;");
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(shown.str(), "(program text):2:12: error 990/104: X= takes a variable name, not the number 1.\n"
-                           "   2 | \tscatter x=1 y=Weight;\n"
-                           "     | \t          ^\n"
-                           "(program text):1: step 1 (PROC QVPLOT) ended with return code 112\n"
-                           "minihost: 1 of 1 step did not end with return code 0; the log is " +
-                               (out / "log.txt").string() + "\n");
-
-    std::ostringstream refused;
-    runner.setEcho(&refused);
-    const RunResult t = runner.run("title 'People';\noptions nobyln;\nproc qvplot data=people; scatter x=Height y=Weight; run;");
-    EXPECT_EQ(t.exitStatus, 2);
-    EXPECT_EQ(refused.str(),
-              "(program text):2:9: error 990/24: Program (program text), line 2: OPTIONS: unknown option NOBYLN. Did "
-              "you mean NOBYLINE?\n"
-              "   2 | options nobyln;\n"
-              "     |         ^\n"
-              "minihost: the program was not run; the log is " +
-                  (out / "log.txt").string() + "\n");
-    // The log keeps its own form: the message, without the source line.
-    EXPECT_NE(t.log.find("ERROR 990/24: Program (program text), line 2: OPTIONS: unknown option NOBYLN."),
+    const std::string log = (out / "log.txt").string();
+    struct Case {
+        const char* program;
+        int exitStatus;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=people;\n\tscatter x=1 y=Weight;\nrun;", 1,
+         "(program text):2:12: error 990/104: X= takes a variable name, not the number 1.\n"
+         "   2 | \tscatter x=1 y=Weight;\n"
+         "     | \t          ^\n"
+         "(program text):1: step 1 (PROC QVPLOT) ended with return code 112\n"
+         "minihost: 1 of 1 step did not end with return code 0; the log is " +
+             log + "\n"},
+        {"title 'People';\noptions nobyln;\nproc qvplot data=people; scatter x=Height y=Weight; run;", 2,
+         "(program text):2:9: error 990/24: Program (program text), line 2: OPTIONS: unknown option NOBYLN. Did "
+         "you mean NOBYLINE?\n"
+         "   2 | options nobyln;\n"
+         "     |         ^\n"
+         "minihost: the program was not run; the log is " +
+             log + "\n"},
+        // Warnings are shown too; a run that ends well says only where its log is.
+        {"proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;", 0,
+         "(program text):2:3: warning 854/160: Colour rd is not recognised; gray is used. Did you mean RED?\n"
+         "   2 |   scatter x=Height y=Weight / markerattrs=(color=rd);\n"
+         "     |   ^\n"
+         "minihost: the log is " +
+             log + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream shown;
+        runner.setEcho(&shown);
+        const RunResult r = runner.run(c.program);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << c.program;
+        EXPECT_EQ(shown.str(), c.shown);
+        // The log keeps its own form: the message, without the source line.
+        EXPECT_EQ(r.log.find("^"), std::string::npos) << r.log;
+        runner.setEcho(nullptr);
+    }
+    const RunResult t = runner.run("options nobyln;\nproc qvplot data=people; scatter x=Height y=Weight; run;");
+    EXPECT_NE(t.log.find("ERROR 990/24: Program (program text), line 1: OPTIONS: unknown option NOBYLN."),
               std::string::npos)
         << t.log;
-    EXPECT_EQ(t.log.find("^"), std::string::npos) << t.log;
-
-    // Warnings are shown too; a run that ends well says only where its log is.
-    std::ostringstream warned;
-    runner.setEcho(&warned);
-    const RunResult w = runner.run("proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;");
-    EXPECT_EQ(w.exitStatus, 0);
-    EXPECT_EQ(warned.str(),
-              "(program text):2:3: warning 854/160: Colour rd is not recognised; gray is used. Did you mean RED?\n"
-              "   2 |   scatter x=Height y=Weight / markerattrs=(color=rd);\n"
-              "     |   ^\n"
-              "minihost: the log is " +
-                  (out / "log.txt").string() + "\n");
 }
 
 // A program without a step says so.
