@@ -39,7 +39,8 @@ std::vector<std::pair<std::string, std::string>> unknownValueFormats(const tmpl:
             const tmpl::Value& v = item.value;
             if (v.kind != tmpl::ValueKind::Format && v.kind != tmpl::ValueKind::Identifier) continue;
             const auto parsed = data::parseFormatSpec(v.text);
-            if (!parsed || data::findFormat(parsed->name)) continue;
+            // Character formats ($CHAR8.) are not value formats of an axis: not named here.
+            if (!parsed || parsed->name.empty() || parsed->name[0] == '$' || data::findFormat(parsed->name)) continue;
             if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == v.text; })) continue;
             out.emplace_back(v.text, data::closestFormatName(parsed->name));
         }
