@@ -7,6 +7,7 @@
 
 #include "common/template_text.h"
 #include "host/colour.h"
+#include "host/colour_names.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
@@ -32,7 +33,12 @@ int32_t process_color(const char* text, int32_t length, char out[8]) {
     if (ggcolor(text, wzstrip(text, length), &colour, 0) != kColourUnknown) {
         formatColourText(colour.bytes()[0], colour.bytes()[1], colour.bytes()[2], out);
     } else {
-        xpmlog(854, 79, length, text);
+        // With the basic colour spelt closest to it, when one is close.
+        const std::string close = closestColourName(text, length);
+        if (close.empty())
+            xpmlog(854, 79, length, text);
+        else
+            xpmlog(854, 160, length, text, static_cast<int32_t>(close.size()), close.c_str());
         std::memcpy(out, kUnknownColourText, kColourTextLength);
     }
     return 0;

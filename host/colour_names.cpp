@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "host/colour_slots.h"
 #include "host/debug_modules.h"
 #include "host/services.h"
+#include "zor/spelling.h"
 
 namespace zor {
 namespace colour_tables {
@@ -19,6 +22,20 @@ static_assert(std::size(ct::kDisplayColours) == kDisplayColourCount);
 static_assert(std::size(ct::kCodeColours) == kCodeColourCount * 5);
 
 const BasicColourRow* basicColourTable() { return ct::kBasicColours; }
+
+std::string closestColourName(const char* text, int32_t length) {
+    if (text == nullptr || length <= 0) return {};
+    std::string names[kBasicColourCount];
+    int32_t count = 0;
+    for (const BasicColourRow& row : ct::kBasicColours) {
+        std::string name(row.name, ::strnlen(row.name, 7));
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (name.size() >= 3) names[count++] = name;
+    }
+    std::string written(text, static_cast<size_t>(length));
+    while (!written.empty() && written.back() == ' ') written.pop_back();
+    return spelling::closestWord(written, std::vector<std::string>(names, names + count));
+}
 const DisplayColourRow* displayColourTable() { return ct::kDisplayColours; }
 const uint8_t* codeColourTable() { return ct::kCodeColours; }
 

@@ -2,6 +2,7 @@
 // colour codes. Every lookup works on upper-case text (the colour parser's work field).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "host/colour_model.h"
 
@@ -51,6 +52,10 @@ void CNS_id2clr(int32_t code, ColorSpec& colour);
 // Abbreviated colour code. 1 and the byte position of the row's red byte (row * 5 + 2), or 0.
 int32_t is_VOLDAPH_clr(const char* text, int32_t length, int32_t* position);
 void VOLDAPH_id2clr(int32_t position, ColorSpec& colour);
+
+// The basic colour name spelt closest to a text the colour parser does not read (names of
+// three letters or more; "" when none is close): what a message suggests instead.
+std::string closestColourName(const char* text, int32_t length);
 
 // Matches, after leading blanks, the first of `rows` table entries (each `width` characters,
 // blank-padded; an entry is its text without trailing blanks) that is a prefix of the text.

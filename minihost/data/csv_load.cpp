@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -23,6 +24,8 @@
 #include "minihost/data/formats.h"
 #include "minihost/data/large_buffer.h"
 #include "minihost/supervisor/files.h"
+#include "minihost/supervisor/host.h"
+#include "zor/spelling.h"
 
 namespace minihost::data {
 namespace {
@@ -114,6 +117,17 @@ std::string sidecarText(const fs::path& path, std::string_view dataSetName) {
     return text;
 }
 
+// The keys a sidecar may hold, and the fields of each of its variables.
+constexpr std::string_view kTopKeys[] = {"label", "variables", "sortedBy", "sideDataAllowed", "validateVariables"};
+constexpr std::string_view kFieldKeys[] = {"name", "type", "length", "label", "format", "unusable"};
+
+// ". Did you mean "x"?" for the key spelt closest to `key` ("" when none).
+template <class Keys>
+std::string closeKey(const std::string& key, const Keys& keys) {
+    const std::string close = zor::spelling::closestWord(key, keys);
+    return close.empty() ? std::string() : ". Did you mean \"" + close + "\"?";
+}
+
 Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
     const std::string text = sidecarText(path, dataSetName);
     auto fail = [&](int64_t line, const std::string& reason) {
@@ -193,18 +207,18 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                         sv.formatDef = findFormat(sv.format.name);
                         if (sv.formatDef == nullptr) {
                             // The format meant, when one is spelled close to it; else every one known.
-                            const std::vector<std::string> known = formatNames();
-                            const std::string close = closestWord(sv.format.name, known);
-                            std::string list;
-                            for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-                            fail(fline, who + "unknown format " + sv.format.name +
-                                            (close.empty() ? "; the formats known are " + list : "; did you mean " + close + "?"));
+                            std::string hint = closeFormatName(sv.format.name);
+                            if (hint.empty()) {
+                                for (const std::string& k : formatNames()) hint += (hint.empty() ? "" : ", ") + k;
+                                hint = "; the formats known are " + hint;
+                            }
+                            fail(fline, who + "unknown format " + sv.format.name + hint);
                         }
                     } else if (field == "unusable") {
                         if (!fv.is_boolean()) fail(vline, who + "\"unusable\" must be true or false");
                         sv.unusable = fv.get<bool>();
                     } else {
-                        fail(lineOfString(field), who + "unknown field \"" + field + "\"");
+                        fail(lineOfString(field), who + "unknown field \"" + field + "\"" + closeKey(field, kFieldKeys));
                     }
                 }
                 if (!sv.type && sv.formatDef) sv.type = sv.formatDef->kind == zor::kFormatCharacter
@@ -227,7 +241,7 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                 sc.variables.push_back(std::move(sv));
             }
         } else {
-            fail(line, "unknown key \"" + key + "\"");
+            fail(line, "unknown key \"" + key + "\"" + closeKey(key, kTopKeys));
         }
     }
     return sc;
@@ -402,6 +416,12 @@ bool plainDecimalText(std::string_view v) {
     return digits > 0 && digits <= 15;
 }
 
+// An empty value or ".": a missing number.
+bool isMissingText(std::string_view v) {
+    v = trimBlanks(v);
+    return v.empty() || v == ".";
+}
+
 // A value of a numeric column: a number, or an ISO date/time text under a date/time format.
 std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
     std::optional<double> x = parseNumber(v);
@@ -454,6 +474,7 @@ public:
             PassResult result = pass(*table);
             if (result.flipped.empty()) {
                 deferLoading(*table);
+                warnTextColumns(*table);
                 return table;
             }
             for (int c : result.flipped) plans_[c].type = VarType::Character, plans_[c].typeFixed = true;
@@ -461,6 +482,53 @@ public:
     }
 
 private:
+    // A column read as text because of values that are not numbers, while it is watched: the
+    // first such value, where it stands, and how many of each kind there are.
+    struct TextReason {
+        int64_t line = 0;
+        std::string value;
+        int64_t texts = 0;    // values that are not numbers
+        int64_t numbers = 0;  // values that are numbers (missing ones not counted)
+        bool watched = true;   // false once too many values are not numbers for "a few"
+        bool complete = false;  // counted over the whole file (a later pass leaves it alone)
+    };
+    // At most this many values that are not numbers make "a few".
+    static constexpr int64_t kFewTexts = 10;
+
+    // A column of a type the file decides turns character at a value that is not a number:
+    // it is watched from here on (the numbers it held so far counted).
+    void startWatching(size_t c, int64_t line, std::string_view value, int64_t numbers) {
+        if (textReasons_.count(c)) return;
+        TextReason r;
+        r.line = line;
+        r.value = std::string(value.substr(0, 80));
+        r.texts = 1;
+        r.numbers = numbers;
+        textReasons_.emplace(c, std::move(r));
+    }
+
+    // One more value of a watched column.
+    void watch(size_t c, std::string_view value) {
+        auto it = textReasons_.find(c);
+        if (it == textReasons_.end() || !it->second.watched || it->second.complete) return;
+        TextReason& r = it->second;
+        const std::optional<double> x = numberOf(value, plans_[c]);
+        if (!x) {
+            if (++r.texts > kFewTexts) r.watched = false;
+        } else if (!isMissing(*x)) {
+            ++r.numbers;
+        }
+    }
+
+    // A column read as text only because of a few values (the others numbers, and more of them)
+    // gets a warning: a scatter of it would draw a category per value.
+    void warnTextColumns(const Table& table) const {
+        for (const auto& [c, r] : textReasons_) {
+            if (!r.watched || r.numbers <= r.texts || c >= table.columns.size()) continue;
+            logMessage(990, 105, {table.columns[c].name, csv_.string(), r.texts, r.line, r.value, r.numbers});
+        }
+    }
+
     // Leaves the table a way to convert its deferred columns later: a copy of this loader
     // with every type as found reads the file again and converts those columns only.
     void deferLoading(Table& table) const {
@@ -572,6 +640,7 @@ private:
         // Columns found to be character after numeric rows: their values in this pass are
         // dropped and the file is read again with the column as character.
         std::vector<char> discard(ncols, 0);
+        std::vector<int64_t> numbersSeen(ncols, 0);  // columns not converted: their numbers so far
         PassResult result;
         size_t rows = 0;
         int64_t pendingEmpty = 0, pendingEmptyLine = 0;
@@ -588,6 +657,11 @@ private:
                             fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
                                                 " is not a number");
                         col.type = VarType::Character;
+                        startWatching(c, valueLine, v, numbersSeen[c]);
+                    } else if (col.type == VarType::Numeric) {
+                        if (!isMissingText(v)) ++numbersSeen[c];
+                    } else {
+                        watch(c, v);
                     }
                     if (col.type == VarType::Character && v.size() > kMaxCharacterLength)
                         fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
@@ -603,12 +677,16 @@ private:
                         fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
                                             " is not a number");
                     col.type = VarType::Character;
+                    startWatching(c, valueLine, v,
+                                  std::count_if(col.numbers.begin(), col.numbers.end(), [](double x) { return !isMissing(x); }));
                     col.numbers = {};
                     if (rows > 0) {
                         discard[c] = 1;
                         result.flipped.push_back(static_cast<int>(c));
                         continue;
                     }
+                } else {
+                    watch(c, v);
                 }
                 if (discard[c]) continue;
                 CharBuilder& cb = chars[c];
@@ -627,7 +705,13 @@ private:
                 // read by several threads at once (this record included), which makes room in
                 // the columns itself; else the rows go on one by one into room for the rows
                 // the file's size promises.
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) break;
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) {
+                    // The rest was read without looking at each value: the columns read as text from
+                    // their first value are not counted to the end, so none of them is warned of.
+                    for (auto& [column, reason] : textReasons_)
+                        if (!reason.complete) reason.watched = false;
+                    break;
+                }
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
@@ -648,6 +732,7 @@ private:
             addRow(fields, line);
         }
         if (reader.readError()) failDataSet(name_, csv_.string() + ": read error");
+        for (auto& [column, reason] : textReasons_) reason.complete = true;
         if (!result.flipped.empty()) return result;
 
         table.rows = rows;
@@ -915,6 +1000,7 @@ private:
     fs::path csv_;
     std::string name_;
     ColumnFilter wanted_;
+    std::map<size_t, TextReason> textReasons_;  // per column read as text
     std::optional<Sidecar> sidecar_;
     std::vector<ColumnPlan> plans_;
     std::vector<char> convert_;  // per column: 1 when its values are converted in this pass

@@ -15,6 +15,7 @@
 #include "minihost/data/value_codes.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/supervisor/files.h"
+#include "zor/spelling.h"
 #include "zor/status.h"
 
 namespace minihost::data {
@@ -157,6 +158,24 @@ ColumnFilter namedInStep() {
     };
 }
 
+// A hint as a sentence of its own after a reason ("" when there is none).
+std::string withHint(const std::string& hint) { return hint.empty() ? hint : "." + hint; }
+
+// " Did you mean X?" for the data set of `folder` spelt closest to `member` ("" when none).
+std::string closeMember(const fs::path& folder, std::string_view member) {
+    std::vector<std::string> members;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path& p = entry.path();
+        std::string extension = p.extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".csv") members.push_back(p.stem().string());
+        if (members.size() >= 10000) break;  // a folder of many files: the first ones
+    }
+    std::sort(members.begin(), members.end());
+    return zor::spelling::didYouMean(member, members);
+}
+
 std::shared_ptr<const Table> loadMember(std::string_view name) {
     std::string canonical = canonicalName(name);
     auto dot = canonical.find('.');
@@ -164,7 +183,11 @@ std::shared_ptr<const Table> loadMember(std::string_view name) {
     if (!isName(lib) || !isName(member) || member.find('.') != std::string::npos)
         failDataSet(std::string(trimBlanks(name)), "not a valid data-set name");
     auto folder = libraryFolder(lib);
-    if (!folder) failDataSet(canonical, "library " + lib + " is not defined");
+    if (!folder) {
+        std::vector<std::string> defined;
+        for (const auto& [name, where] : registry().libraries) defined.push_back(name);
+        failDataSet(canonical, "library " + lib + " is not defined" + withHint(zor::spelling::didYouMean(lib, defined)));
+    }
     std::string memberAsWritten(trimBlanks(name).substr(trimBlanks(name).find('.') == std::string_view::npos
                                                             ? 0
                                                             : trimBlanks(name).find('.') + 1));
@@ -173,7 +196,8 @@ std::shared_ptr<const Table> loadMember(std::string_view name) {
         // Something that is not a file under the name (a FIFO, a device, a folder) is not read.
         const fs::path named = *folder / (memberAsWritten + ".csv");
         const auto kind = files::foreignKind(named, true);
-        failDataSet(canonical, named.string() + (kind ? ": the file is " + *kind + ", not a regular file" : ": no such file"));
+        failDataSet(canonical, named.string() + (kind ? ": the file is " + *kind + ", not a regular file"
+                                                      : ": no such file" + withHint(closeMember(*folder, memberAsWritten))));
     }
     std::error_code ec;
     std::string key = fs::weakly_canonical(*csv, ec).string();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "zor/spelling.h"
+
 namespace minihost::data {
 
 // "-1234567.5" -> "-1,234,567.5".
@@ -343,6 +345,18 @@ std::vector<std::string> formatNames() {
     std::vector<std::string> names;
     for (const auto& f : kFormats) names.emplace_back(f.name);
     return names;
+}
+
+std::string closestFormatName(std::string_view name) {
+    std::vector<std::string_view> names;
+    for (const auto& f : kFormats)
+        if (std::string_view(f.name).size() > 1) names.emplace_back(f.name);  // not "$" or "F"
+    return zor::spelling::closestWord(name, names);
+}
+
+std::string closeFormatName(std::string_view name) {
+    const std::string close = closestFormatName(name);
+    return close.empty() ? std::string() : ". Did you mean " + close + "?";
 }
 
 std::optional<FormatSpec> parseFormatSpec(std::string_view text) {

@@ -48,6 +48,9 @@ struct FormatDef {
 const FormatDef* findFormat(std::string_view name);
 // The names of every format the host knows, in the order it lists them.
 std::vector<std::string> formatNames();
+// The known format spelt closest to `name` ("" when none is close), and ". Did you mean X?" for it.
+std::string closestFormatName(std::string_view name);
+std::string closeFormatName(std::string_view name);
 
 // "DATE9.", "8.2" (name F), "$10." (name $), "percentn8.1", "BEST": name upper case, width and
 // decimals 0 when absent. nullopt when the text is not of that shape (the name is not checked).

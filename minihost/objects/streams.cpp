@@ -7,6 +7,7 @@
 
 #include "minihost/objects/builtin_classes.h"
 #include "minihost/output/settings.h"
+#include "minihost/parser/parser.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
@@ -100,14 +101,20 @@ bool FlatFileStream::fail(const std::string& reason) {
 
 void FlatFileStream::reportFailure(const std::string& reason) const {
     // What stands at the name is not a file (a FIFO, a device, a folder): it is left as it is,
-    // and the step fails as for one of its own files; so it does with the system's reason
-    // (a name too long, with the limits) when there is one.
-    if (auto problem = folder_ ? files::replaceProblemAt(folder_->fd(), name_) : files::replaceProblem(path_))
+    // and the step fails as for one of its own files.
+    if (auto problem = folder_ ? files::replaceProblemAt(folder_->fd(), name_) : files::replaceProblem(path_)) {
         output::stepFileFailed(path_.string(), *problem);
-    else if (!reason.empty())
-        output::stepFileFailed(path_.string(), reason);
-    else
-        minihost::logMessage(990, 19, {path_.string()});
+    } else {
+        // Said where the option that names the file is written (the template file of TMPLOUT=),
+        // with the system's reason. The step goes on: the graph is drawn.
+        const std::string why = reason.empty() ? std::string("it cannot be written") : reason;
+        const std::string name = path_.string();
+        if (auto at = parser::optionWithText(named_.empty() ? name : named_)) {
+            minihost::logMessageAt(*at, 990, 106, {name, why});
+        } else {
+            minihost::logMessage(990, 106, {name, why});
+        }
+    }
     minihost::markStepIncomplete();
 }
 
@@ -174,7 +181,7 @@ int32_t FlatFileStream::open(Cells& cells) {
 bool FlatFileStream::onClose() {
     if (!pending_) return true;
     const bool committed = pending_->commit();
-    const std::string reason = pending_->error();
+    const std::string reason = committed ? std::string() : pending_->error();
     pending_.reset();
     if (!committed) reportFailure(reason);
     return committed;
@@ -213,8 +220,8 @@ void registerStreamClasses() {
         // wherever its path leads by now), nothing expanded.
         std::filesystem::path p(*path);
         auto out = minihost::outputFolder();
-        created = makeObject(flat, p.is_relative() && out ? std::make_unique<FlatFileStream>(out, p)
-                                                          : std::make_unique<FlatFileStream>(minihost::outputDirectory() / p));
+        created = makeObject(flat, p.is_relative() && out ? std::make_unique<FlatFileStream>(out, p, std::string(*path))
+                                                          : std::make_unique<FlatFileStream>(minihost::outputDirectory() / p, std::string(*path)));
         return zor::kStatusOk;
     });
     registerClass("qmt", "string_manager", simpleFactory<StringManager>(strings));

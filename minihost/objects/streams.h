@@ -52,10 +52,12 @@ private:
 
 class FlatFileStream : public StreamObject {
 public:
-    explicit FlatFileStream(std::filesystem::path path) : path_(std::move(path)) {}
+    // `path`: where the file goes; `named`: the name as the module gave it (its option's value).
+    explicit FlatFileStream(std::filesystem::path path, std::string named = {})
+        : path_(std::move(path)), named_(std::move(named)) {}
     // The file `name` (relative) of `folder`, reached through the folder's handle.
-    FlatFileStream(std::shared_ptr<const files::Folder> folder, const std::filesystem::path& name)
-        : path_(folder->path() / name), folder_(std::move(folder)), name_(name) {}
+    FlatFileStream(std::shared_ptr<const files::Folder> folder, const std::filesystem::path& name, std::string named = {})
+        : path_(folder->path() / name), folder_(std::move(folder)), name_(name), named_(std::move(named)) {}
 
     bool appendBytes(std::string_view bytes) override;
     int64_t contentLength() const override { return written_; }
@@ -69,13 +71,14 @@ public:
 private:
     bool onClose() override;
     bool fail(const std::string& reason = {});
-    // 990/45 (the step fails) for what is not a file, or with the system's reason; else 990/19.
+    // 990/45 (the step fails) for what is not a file; else 990/106 with the system's reason.
     void reportFailure(const std::string& reason) const;
     bool refused();
     std::unique_ptr<files::PendingFile> newFile() const;
     std::filesystem::path path_;
     std::shared_ptr<const files::Folder> folder_;  // with name_, when the path is relative to it
     std::filesystem::path name_;
+    std::string named_;
     std::unique_ptr<files::PendingFile> pending_;  // open for writing
     int64_t written_ = 0;
 };

@@ -19,8 +19,10 @@
 #include "minihost/data/text_util.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/axis_text.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/parallel.h"
+#include "minihost/output/draw/style.h"
 #include "minihost/output/draw/text_check.h"
 #include "minihost/output/draw/value_text.h"
 #include "minihost/output/json_text.h"
@@ -899,6 +901,16 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
     // A text with a character no installed font has is named once per graph.
     if (const std::string text = draw::textWithoutGlyphs(picture->figure()); !text.empty())
         logMessage(990, 86, {text, "graph" + std::to_string(k)});
+    // A marker symbol no marker draws is drawn as a circle, and named once, with the closest name.
+    if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
+        for (const auto& [name, close] : draw::unknownMarkerSymbols(*graph))
+            if (step.reportedPlaceholders.insert("symbol " + name).second)
+                logMessage(990, 107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
+    // A format no value is shown in is left out, and named once, with the closest known one.
+    if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
+        for (const auto& [format, close] : draw::unknownValueFormats(*graph))
+            if (step.reportedPlaceholders.insert("format " + format).second)
+                logMessage(990, 108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
     std::string problem;
     auto handle = stepFolderHandle(problem);
     if (!handle) {

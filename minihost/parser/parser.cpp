@@ -18,9 +18,11 @@
 
 #include "minihost/data/text_util.h"
 #include "minihost/parser/data_access.h"
+#include "minihost/parser/procedure_words.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/parser/tokenizer.h"
 #include "minihost/supervisor/host.h"
+#include "zor/spelling.h"
 
 namespace minihost {
 
@@ -71,6 +73,8 @@ std::string unquote(const std::string& text) {
     return out;
 }
 
+using zor::spelling::closestWord;
+
 // A variable of the data set spelled close to `name`, as the data set spells it.
 std::string closeSpelling(ParserDataAccess& access, zor::DataSet* ds, const std::string& name) {
     std::vector<std::string> names;
@@ -96,6 +100,8 @@ struct Store {
     // Where each statement (other than the PROC statement) begins, for the messages logged
     // while it is translated.
     std::map<const zor::StatementNode*, SourcePosition> positions;
+    // Each option stored as text, with where its keyword stands, in the order read.
+    std::vector<std::pair<std::string, SourcePosition>> textOptions;
 
     void clear() { *this = Store(); }
 };
@@ -419,16 +425,20 @@ private:
         const std::vector<std::string> valid = acceptedKeywords(X);
         if (valid.empty()) return false;
         const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
+        // An option of another statement or procedure is named as such and dropped.
+        if (!statementStart_ && !afterEquals) {
+            if (const std::string hint = foreignOptionHint(la.upper); !hint.empty()) {
+                logAt(la.begin, 990, 63, {la.upper, statementName(), hint});
+                pc_->parseError = 1;
+                dropOption(la);
+                return true;
+            }
+        }
         // A keyword of the grammar out of place (a statement after a missing ";", an option
         // before its "/" or of another statement) is left to the repair.
         if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals) return false;
         if (statementStart_) {
-            std::string hint = validHint(la.upper, valid);
-            // Axis statements by another name: the grammar's own ones are named.
-            auto isValid = [&](const char* w) { return std::find(valid.begin(), valid.end(), w) != valid.end(); };
-            if ((la.upper == "XAXIS" || la.upper == "YAXIS") && isValid("COLAXIS") && isValid("ROWAXIS"))
-                hint = " The axis statements of PROC " + procName_ + " are COLAXIS (the column axes) and ROWAXIS (the row axes).";
-            logAt(la.begin, 990, 62, {la.upper, procName_, hint});
+            logAt(la.begin, 990, 62, {la.upper, procName_, statementHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             skipStatement(la, false);
@@ -443,7 +453,123 @@ private:
         }
         logAt(la.begin, 990, 63, {la.upper, statementName(), validHint(la.upper, valid)});
         pc_->parseError = 1;
-        // Drops the word, and "= value" after it (a value in parentheses whole).
+        dropOption(la);
+        return true;
+    }
+
+    // RUN (or QUIT) where a statement goes on: the ";" before it is missing. The runner ends a
+    // step at a RUN statement, so a RUN the parser reads is one the statement before it ran
+    // into. Reported as such; the rest of the step is not read.
+    bool runWithoutSemicolon(const Token& la) {
+        if (!la.word || (la.upper != "RUN" && la.upper != "QUIT")) return false;
+        size_t end = la.end;
+        Token next = tok_.read(end, mode_, Sign::Blocked);
+        while (next.cls == 0) next = tok_.read(end = next.end, mode_, Sign::Blocked);
+        if (next.cls != zor::term::ENDJB && next.cls != g_.T) return false;
+        syntaxError(la, "expected ';' before " + la.upper);
+        stopped_ = true;
+        return true;
+    }
+
+    // Actions the parser runs before it reads `terminal` where `symbol` is expected, in order.
+    void leadingActions(int symbol, int terminal, std::vector<ActionRec>& out, int depth = 0) const {
+        if (depth > 30 || !g_.isNonterminal(symbol)) return;
+        const int p = g_.lookup(symbol - g_.T - 1, terminal);
+        if (p < 0) return;
+        const auto& tb = g_.d->tables;
+        const int off = tb.prdndx[p];
+        for (int k = tb.prdlst[off]; k >= 1; --k) {  // the last symbol listed is read first
+            const int s = tb.prdlst[off + k];
+            if (s < 0) {
+                out.push_back(action(-s - 1));
+                continue;
+            }
+            leadingActions(s, terminal, out, depth + 1);
+            return;
+        }
+    }
+
+    // What the user may write where `symbol` is expected after "=", in words ("" when it is not
+    // one value of a plain kind).
+    std::string expectedValue(int symbol) const {
+        if (!g_.isNonterminal(symbol)) {
+            std::string range;  // the range the grammar checked the value against, just now
+            if (lastCheck_.first == (la_ ? la_->begin : pos_) && !lastCheck_.second.args.empty())
+                range = rangeWords(lastCheck_.second);
+            switch (symbol) {
+                case zor::term::QS: return "a quoted text";
+                case zor::term::INT: return "a whole number" + range;
+                case zor::term::NBR: return "a number" + range;
+                default: return {};
+            }
+        }
+        std::vector<ActionRec> actions;
+        leadingActions(symbol, zor::term::NAMEX, actions);
+        if (accepts(symbol, zor::term::NAMEX))
+            for (const ActionRec& a : actions)
+                if (a.kind == 9) return "a variable name";
+        const bool whole = accepts(symbol, zor::term::INT), real = accepts(symbol, zor::term::NBR);
+        if ((whole || real) && !accepts(symbol, zor::term::NAMEX) && !accepts(symbol, zor::term::QS) &&
+            acceptedKeywords(symbol).empty()) {
+            std::string what = real ? "a number" : "a whole number";
+            actions.clear();
+            leadingActions(symbol, real ? zor::term::NBR : zor::term::INT, actions);
+            for (const ActionRec& a : actions)
+                if (a.kind == 20 && !a.args.empty()) what += rangeWords(a);
+            return what;
+        }
+        if (accepts(symbol, zor::term::QS) && !accepts(symbol, zor::term::NAMEX) && !whole && !real)
+            return "a quoted text";
+        return {};
+    }
+
+    // " from A to B" or " of A or more": the range of a range check.
+    static std::string rangeWords(const ActionRec& check) {
+        if (check.args.size() > 1)
+            return " from " + std::to_string(check.args[0]) + " to " + std::to_string(check.args[1]);
+        return " of " + std::to_string(check.args[0]) + " or more";
+    }
+
+    // A value of the wrong kind after "=": a number or a quoted text where a variable goes, a
+    // word where a number goes, a bare word where a quoted text goes. One message says what
+    // the option takes; the rest of the statement is not read (what follows would only be
+    // misread after it).
+    bool wrongValue(const Token& la, int X) {
+        const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
+        if (!afterEquals || X <= 0 || la.cls == g_.T || la.cls == zor::term::ENDJB) return false;
+        const std::string wanted = expectedValue(X);
+        if (wanted.empty()) return false;
+        const std::string option = optionName();
+        std::string given, hint;
+        if (la.cls == zor::term::QS) {
+            given = "the quoted text " + la.text;
+            if (wanted == "a variable name") hint = " Write the name without quotes: " + option + unquote(la.text) + ".";
+        } else if (la.word) {
+            given = la.upper;
+            if (wanted == "a quoted text") hint = " Write it in quotes: " + option + "'" + la.text + "'.";
+        } else if (numeric(la.cls)) {
+            given = "the number " + la.text;
+        } else {
+            // As written, up to the next blank: "x.txt" reads as more than one token.
+            const std::string& text = stepText();
+            size_t end = la.begin;
+            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ';' &&
+                   text[end] != ')' && text[end] != '/')
+                ++end;
+            const std::string written = text.substr(la.begin, end - la.begin);
+            given = written;
+            if (wanted == "a quoted text") hint = " Write it in quotes: " + option + "'" + written + "'.";
+        }
+        logAt(la.begin, 990, 104, {option, wanted, given, hint});
+        pc_->parseError = 1;
+        quietUntil_ = la.end;
+        skipStatement(la, false);
+        return true;
+    }
+
+    // Drops an option word, and "= value" after it (a value in parentheses whole); what it
+    // drops was reported, so the repair after it is silent.
+    void dropOption(const Token& la) {
         size_t end = la.end;
         Token next = tok_.read(end, mode_, Sign::Blocked);
         if (next.cls == zor::term::EQUALS) {
@@ -466,6 +592,105 @@ private:
         pos_ = end;
         signAllowed_ = Sign::Blocked;
         la_.reset();
+    }
+
+    // The statement keyword the parser is in, as the word table names it.
+    std::string statementWord() const { return statementKeyword_.empty() ? "PROC" : statementKeyword_; }
+
+    // What follows "X is not a statement of PROC P.": a statement of another procedure is named
+    // as such, with this procedure's statements for the same purpose; else a close spelling (the
+    // runner's own statements, which a step may hold, included), else the valid statements.
+    std::string statementHint(const std::string& word, const std::vector<std::string>& valid) const {
+        auto listOf = [&](auto keep) {
+            std::vector<std::string> out;
+            for (const auto& v : valid)
+                if (keep(v)) out.push_back(v);
+            return out;
+        };
+        auto endsWith = [](const std::string& w, const std::string& end) {
+            return w.size() > end.size() && w.compare(w.size() - end.size(), end.size(), end) == 0;
+        };
+        auto isValid = [&](const char* w) { return std::find(valid.begin(), valid.end(), w) != valid.end(); };
+        std::string same;
+        if (endsWith(word, "AXIS") && isValid("COLAXIS") && isValid("ROWAXIS")) {
+            same = " The axis statements of PROC " + procName_ + " are COLAXIS (the column axes) and ROWAXIS (the row axes).";
+        } else if (endsWith(word, "AXIS") || endsWith(word, "AXISTABLE")) {
+            const bool table = endsWith(word, "AXISTABLE");
+            auto axes = listOf([&](const std::string& v) { return endsWith(v, table ? "AXISTABLE" : "AXIS"); });
+            // XAXIS before X2AXIS, the X axes before the Y axes.
+            std::sort(axes.begin(), axes.end(), [](const std::string& a, const std::string& b) {
+                auto key = [](std::string w) {
+                    const bool second = w.find('2') != std::string::npos;
+                    w.erase(std::remove(w.begin(), w.end(), '2'), w.end());
+                    return std::make_pair(w, second);
+                };
+                return key(a) < key(b);
+            });
+            if (!axes.empty()) {
+                std::string names;
+                for (size_t k = 0; k < axes.size(); ++k)
+                    names += (k == 0 ? "" : k + 1 == axes.size() ? " and " : ", ") + axes[k];
+                same = std::string(" The axis ") + (table ? "tables" : "statements") + " of PROC " + procName_ + " are " +
+                       names + ".";
+            }
+        }
+        const auto others = proceduresWithStatement(word, procName_);
+        if (!others.empty()) return " " + word + " is a statement of PROC " + std::string(others[0]) + "." + same;
+        if (!same.empty()) return same;
+        std::vector<std::string> candidates = valid;
+        for (const char* own : {"TITLE", "FOOTNOTE", "OPTIONS", "LIBNAME", "RUN", "QUIT"}) candidates.push_back(own);
+        if (const std::string close = closestWord(word, candidates); !close.empty()) return " Did you mean " + close + "?";
+        return validHint(word, valid);
+    }
+
+    // What follows "X is not an option of the S statement." when X is another statement's or
+    // another procedure's option (with the option of this procedure that serves the same
+    // purpose); "" when X is none of these, or is an option of this statement written out of
+    // place, or a statement of this procedure (after a missing ";"), which the repair reports.
+    std::string foreignOptionHint(const std::string& word) const {
+        if (!knowsProcedure(procName_)) return {};
+        const std::string statement = statementWord();
+        if (hasOption(procName_, statement, word) || hasOption(procName_, word, "")) return {};
+        auto named = [](const std::string& st) { return st == "PROC" ? std::string("the PROC statement") : st; };
+        auto listed = [&](const std::vector<std::string_view>& statements) {
+            std::vector<std::string> names;
+            for (const auto& st : statements) names.push_back(named(std::string(st)));
+            if (names.size() > 4) names.resize(4), names.push_back("others");
+            return joinList(names);
+        };
+        // Options of one procedure that serve the purpose of another's.
+        static const std::pair<const char*, const char*> kCounterparts[] = {
+            {"UNIFORM", "UNISCALE"}, {"UNISCALE", "UNIFORM"}, {"TMPLOUT", "__TMPLOUT__"}, {"__TMPLOUT__", "TMPLOUT"}};
+        std::string counterpart;
+        for (const auto& [from, to] : kCounterparts) {
+            if (word != from) continue;
+            const auto where = statementsWithOption(procName_, to);
+            if (!where.empty())
+                counterpart = " In PROC " + procName_ + ", " + to + "= of " + listed(where) + " serves that purpose.";
+        }
+        const auto here = statementsWithOption(procName_, word);
+        if (!here.empty()) {
+            // Written in a statement that has no such option, with no close spelling among its own.
+            if (!closestWord(word, acceptedKeywords(grammarSymbol())).empty()) return {};
+            return " It is an option of " + listed(here) + "." + counterpart;
+        }
+        for (const ProcedureWord* w = kProcedureWords; w != kProcedureWords + kProcedureWordCount; ++w) {
+            if (w->procedure == procName_ || word != w->word) continue;
+            const std::string other = w->procedure;
+            const auto where = statementsWithOption(other, word);
+            const std::string shown = word + (w->takesValue ? "=" : "");
+            return " " + shown + " is an option of PROC " + other + " (" + listed(where) + ")." + counterpart;
+        }
+        return counterpart;
+    }
+
+    // An option of the statement written before the "/" that its options follow.
+    bool optionBeforeSlash(const Token& la, int X) {
+        if (!la.word || !accepts(X, zor::term::SLASH) || !knowsProcedure(procName_)) return false;
+        if (!hasOption(procName_, statementWord(), la.upper) || hasOption(procName_, la.upper, "")) return false;
+        syntaxError(la, "expected '/' before " + la.upper + ": the options of " + statementWord() + " follow a '/'");
+        quietUntil_ = la.end;
+        skipStatement(la, false);
         return true;
     }
 
@@ -481,8 +706,10 @@ private:
             repairsHere_ = 0;
         }
         const int X = grammarSymbol();
-        if (la.begin >= quietUntil_ || quietUntil_ == std::string::npos)
-            if (unknownWord(la, X)) return;
+        if (la.begin >= quietUntil_ || quietUntil_ == std::string::npos) {
+            if (runWithoutSemicolon(la) || optionBeforeSlash(la, X)) return;
+            if (unknownWord(la, X) || wrongValue(la, X)) return;
+        }
         const int inf = g_.d->costInfinity;
         // Deletion of 1..3 tokens: the next token must then be acceptable at X.
         std::vector<Token> ahead{la};
@@ -806,7 +1033,23 @@ private:
             c->data = nullptr;
         } else {
             storeText(c, type == 3 ? zor::OPTION_NAMES : zor::OPTION_TEXT, tokenValueText(t, terminal));
+            store().textOptions.emplace_back(tokenValueText(t, terminal), optionPosition());
         }
+    }
+
+    // Where the option being read is written: the word before the statement's last "=", else
+    // the token being read.
+    SourcePosition optionPosition() const {
+        size_t at = la_ ? la_->begin : pos_;
+        for (size_t k = consumed_.size(); k-- > 0;) {
+            if (consumed_[k].cls == zor::term::ENDJB) break;
+            if (consumed_[k].cls == zor::term::EQUALS && k > 0) {
+                at = consumed_[k - 1].begin;
+                break;
+            }
+        }
+        auto [l, c] = tok_.lineCol(at);
+        return {l + stepFirstLine() - 1, c};
     }
 
     void appendValue(int cellNo, int type) {
@@ -1154,7 +1397,10 @@ private:
         if (!c) return;
         ParserDataAccess* access = parserDataAccess();
         std::string error = "no data sets are available";
+        // What reading the data set logs (a column read as text, say) points at its name.
+        messageAt_ = dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : std::string::npos;
         zor::DataSet* ds = access ? access->openDataSet(name, pendingOptions_, error) : nullptr;
+        messageAt_ = std::string::npos;
         pendingOptions_ = DataSetOptions{};
         if (!ds) {
             logAt(dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : pos_, 990, 4, {name, error});
@@ -1357,6 +1603,7 @@ private:
     void rangeCheck(const ActionRec& r) {
         int terminal = 0;
         const Token& t = actionToken(terminal);
+        lastCheck_ = {t.begin, r};
         if (!numeric(t.cls) || t.cls == zor::term::MISSING) return;
         double v = t.number;
         checkedAt_ = t.begin;
@@ -1421,6 +1668,7 @@ private:
     int repairsHere_ = 0;
     bool grammarFaultReported_ = false;
     size_t rangeErrorAt_ = std::string::npos;  // the token last refused by a range check
+    std::pair<size_t, ActionRec> lastCheck_{std::string::npos, {}};  // the last range check run, at its token
     size_t checkedAt_ = std::string::npos;     // the token last range-checked, and its bounds
     double checkedMin_ = 0;
     std::optional<double> checkedMax_;
@@ -1513,6 +1761,12 @@ int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, in
     }
     Parser p(g, control, trace);
     return p.run();
+}
+
+std::optional<SourcePosition> optionWithText(std::string_view text) {
+    for (const auto& [value, at] : store().textOptions)
+        if (value == text) return at;
+    return std::nullopt;
 }
 
 int32_t textListCount(const zor::OptionCell* cell) {

@@ -3,10 +3,15 @@
 // list in the module's ParseControl.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
+#include "minihost/supervisor/host.h"
 #include "zor/parse.h"
 
 namespace minihost::parser {
+
+using minihost::SourcePosition;
 
 // Parses the current step text (step_text.h). trace: 2 syntax trace, 1 action trace.
 // Returns 0, or 1 when parseError ends nonzero.
@@ -17,6 +22,11 @@ int lookupProduction(const zor::GrammarDescriptor& d, int nonterminal, int termi
 
 // Frees the statements, cells and texts of the last parse (they live until the next parse).
 void releaseParsedStatements();
+
+// Where the option of the last parse whose value is `text` (a quoted text or a name, as
+// stored) is written: its keyword's line and column; nullopt when no option holds that text.
+// What a module does with an option's value (a file it names, say) is reported there.
+std::optional<SourcePosition> optionWithText(std::string_view text);
 
 // Text lists of option cells (zparmn / zparm).
 int32_t textListCount(const zor::OptionCell* cell);

@@ -3,6 +3,8 @@
 // command and on each subcommand. Exit status 0 success, 1 a step did not end with 0,
 // 2 nothing was run (bad command line, program, option, output folder or module).
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "minihost/data/executor.h"
+#include "minihost/runner/echo.h"
 #include "minihost/runner/modules.h"
 #include "minihost/runner/runner.h"
 #include "zor/records.h"
+#include "zor/spelling.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +79,7 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
         ->allow_extra_args(false);
     run.add_option("--clock", a.clock, "A fixed date and time")->type_name("YYYY-MM-DD[THH:MM[:SS]]");
     run.add_option("--format", a.format, "The pictures of final graphs (default: both)")
-        ->check(CLI::IsMember({"png", "svg", "both"}))
+        ->transform(CLI::IsMember({"png", "svg", "both"}, CLI::ignore_case))
         ->type_name("png|svg|both");
     run.add_option("--resolution", a.resolution, "Dots per inch of the PNG pictures (default: 96, the design size)")
         ->check(kResolution)
@@ -90,9 +94,18 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
         "2 nothing was run (bad command line, program, option, output folder or module).");
 }
 
-int commandRun(const RunArguments& a) {
+// What the command line's parser refused, as one mistake: the option (or word) at fault and
+// why.
+struct CommandLineMistake {
+    std::string option;
+    std::string reason;
+};
+
+int commandRun(const RunArguments& a, const std::optional<CommandLineMistake>& mistake = std::nullopt) {
     minihost::Runner runner;
     runner.setCollectStepFiles(false);  // the files are the command's output; nothing is read back
+    runner.setEcho(&std::cerr);
+    if (mistake) runner.addCommandLineProblem(mistake->option, mistake->reason);
     for (const auto& item : a.options) {
         const auto eq = item.find('=');
         if (eq == std::string::npos)
@@ -123,21 +136,71 @@ int commandRun(const RunArguments& a) {
     const fs::path folder = fs::path(a.program).parent_path();
     runner.setData(a.data ? fs::path(*a.data) : folder.empty() ? fs::path(".") : folder);
     runner.setOut(a.out);
-    const auto result = runner.runFile(a.program);
-    const bool logWritten = result.logWritten;
-    if (result.exitStatus == kNotRun) {
-        // What kept the program from running (a command-line mistake, say) is shown here too.
-        std::cerr << "minihost: the program was not run:\n";
-        for (const auto& m : result.messages)
-            if (m.level == 'E') std::cerr << "  " << m.text << "\n";
-        if (logWritten)
-            std::cerr << "minihost: see " << (result.out / "log.txt").string() << "\n";
-        else
-            std::cerr << result.log;
-    } else if (!logWritten) {
-        std::cerr << "minihost: the log cannot be written; it follows:\n" << result.log;
-    }
+    // Errors, warnings and the outcome are shown on stderr as the run goes.
+    const auto result = a.program.empty() ? runner.runNothing() : runner.runFile(a.program);
     return result.exitStatus;
+}
+
+// A mistake the command line's parser found in `minihost run ...`, in words.
+CommandLineMistake mistakeOf(const CLI::ParseError& e, const CLI::App& run) {
+    std::string what = e.what();
+    // The parser names an option in its text ("--resolution: Value 5 not in range ..."): it is
+    // the option at fault.
+    for (const CLI::Option* option : run.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            const std::string flag = "--" + name;
+            if (what.compare(0, flag.size() + 1, flag + ":") == 0)
+                return {flag, what.substr(flag.size() + 1 + (what.size() > flag.size() + 1 && what[flag.size() + 1] == ' '))};
+        }
+    }
+    // Words the command does not take: an option it does not know (the closest one it knows is
+    // named), or a second program.
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::vector<std::string> extras = run.remaining();
+        for (const std::string& word : extras) {
+            if (word.empty() || word[0] != '-') continue;
+            std::vector<std::string> known;
+            for (const CLI::Option* option : run.get_options())
+                for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+            const std::string hint = zor::spelling::didYouMean(word.substr(0, word.find('=')), known);
+            return {word, "not an option of the run command" + (hint.empty() ? std::string() : "." + hint)};
+        }
+        if (!extras.empty()) return {extras.front(), "not expected: the run command runs one program"};
+    }
+    // "Value 5 not in range ...": a sentence that goes on after "Command line: run: ".
+    if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1])))
+        what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+    return {"run", what};
+}
+
+// The command words and what each does.
+constexpr std::pair<const char*, const char*> kCommands[] = {
+    {"run", "runs a program"},
+    {"info", "shows a module's image information"},
+};
+
+// A mistake on a command line that names neither a program nor an output folder: shown, and
+// no folder is made for its log.
+int refuse(const std::string& option, const std::string& reason) {
+    minihost::runner::MessageEcho echo(std::cerr, "minihost", {});
+    minihost::setMessageEcho([&echo](const minihost::LoggedMessage& m) { echo.message(m); });
+    minihost::commandLineProblem(option, reason);
+    minihost::setMessageEcho({});
+    return kNotRun;
+}
+
+// A first word that is no command (or none at all): says so, with the commands there are.
+int unknownCommand(const std::string& word) {
+    std::vector<std::string_view> names;
+    std::string listed;
+    for (size_t k = 0; k < std::size(kCommands); ++k) {
+        const auto& [name, meaning] = kCommands[k];
+        names.emplace_back(name);
+        listed += std::string(k == 0 ? "" : k + 1 == std::size(kCommands) ? " and " : ", ") + name + " (" + meaning + ")";
+    }
+    if (word.empty()) return refuse("minihost", "no command given; the commands are " + listed);
+    const std::string hint = zor::spelling::didYouMean(word, names);
+    return refuse(word, "not a command; the commands are " + listed + (hint.empty() ? "." : "." + hint));
 }
 
 int commandInfo(const std::string& path) {
@@ -182,6 +245,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app("Runs programs of graph procedures on their modules.", "minihost");
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("minihost ") + MINIHOST_VERSION);
     app.footer("Each command has its own --help.");
 
     RunArguments runArguments;
@@ -192,11 +256,56 @@ int main(int argc, char** argv) {
     CLI::App* info = app.add_subcommand("info", "Loads a module and prints its image information and procedures");
     info->add_option("MODULE", modulePath, "The module file")->required()->type_name("FILE");
 
+    // A first word that is not an option must name a command.
+    if (argc == 1) return unknownCommand("");
+    if (argc > 1 && argv[1][0] != '-') {
+        const std::string word = argv[1];
+        const bool known = std::any_of(std::begin(kCommands), std::end(kCommands),
+                                       [&](const auto& command) { return word == command.first; });
+        if (!known) return unknownCommand(word);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // Help is a success; every other error is a bad command line.
-        return app.exit(e) == 0 ? 0 : kNotRun;
+        // Help and the version are a success. A mistake in `minihost run ...` is the run's: it
+        // is logged (990/66) in the output folder when that can be used, and nothing runs.
+        if (e.get_exit_code() == 0 || !run->parsed()) return app.exit(e) == 0 ? 0 : kNotRun;
+        // What was given is taken as written (the parser may have stopped before storing it), so
+        // that the refused run names the same folders and modules a run would.
+        const CommandLineMistake mistake = mistakeOf(e, *run);
+        auto given = [&](const char* name) -> std::vector<std::string> {
+            const CLI::Option* option = run->get_option(name);
+            if (option->count() == 0 || mistake.option == name) return {};
+            return option->results();
+        };
+        RunArguments& a = runArguments;
+        if (auto v = given("PROGRAM"); !v.empty()) a.program = v.back();
+        // An option the command does not know took the word after it as the program
+        // (`--frmat png prog.qv`): that word is the option's value, and the program is the word
+        // left over.
+        if (!mistake.option.empty() && mistake.option[0] == '-' && mistake.option.find('=') == std::string::npos) {
+            for (int k = 1; k + 1 < argc; ++k) {
+                if (argv[k] != mistake.option || argv[k + 1] != a.program) continue;
+                for (const std::string& word : run->remaining())
+                    if (!word.empty() && word[0] != '-') {
+                        a.program = word;
+                        break;
+                    }
+                break;
+            }
+        }
+        if (auto v = given("--out"); !v.empty()) a.out = v.back();
+        if (auto v = given("--data"); !v.empty()) a.data = v.back();
+        if (auto v = given("--clock"); !v.empty()) a.clock = v.back();
+        a.libraries = given("--lib");
+        a.modules = given("--module");
+        a.options = given("--option");
+        a.threads.reset();
+        // A log needs a folder the user named (or the program's run would use): none when the
+        // command line names no program and no folder, or when the folder is what it refuses.
+        if ((a.program.empty() && run->get_option("--out")->count() == 0) || mistake.option == "--out")
+            return refuse(mistake.option, mistake.reason);
+        return commandRun(a, mistake);
     }
     if (run->parsed()) return commandRun(runArguments);
     return commandInfo(modulePath);

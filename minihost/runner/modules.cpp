@@ -82,10 +82,26 @@ ModuleFile::~ModuleFile() { dlclose(handle_); }
 
 void* ModuleFile::symbol(const std::string& name) const { return dlsym(handle_, name.c_str()); }
 
+namespace {
+
+// The procedures minihost has a module file for by default, and those files.
+constexpr std::pair<std::string_view, std::string_view> kDefaultModules[] = {
+    {"QVPLOT", "zorqvplo.so"},
+    {"QVPANEL", "zorqvpan.so"},
+};
+
+}  // namespace
+
 std::string defaultModuleFile(const std::string& procedure) {
-    if (procedure == "QVPLOT") return "zorqvplo.so";
-    if (procedure == "QVPANEL") return "zorqvpan.so";
+    for (const auto& [name, file] : kDefaultModules)
+        if (procedure == name) return std::string(file);
     return "";
+}
+
+std::vector<std::string> defaultProcedures() {
+    std::vector<std::string> out;
+    for (const auto& [name, file] : kDefaultModules) out.emplace_back(name);
+    return out;
 }
 
 std::vector<std::filesystem::path> moduleSearchFolders() {

@@ -63,6 +63,8 @@ private:
 
 // Module file name of a procedure served by this project ("" for any other procedure).
 std::string defaultModuleFile(const std::string& procedure);
+// The procedures that have a default module file, in order.
+std::vector<std::string> defaultProcedures();
 
 // Folders searched for a default module file, in order: "modules" beside the running
 // program (build/modules next to build/minihost), then the current folder.

@@ -4,6 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "zor/spelling.h"
 
 namespace minihost::runner {
 namespace {
@@ -102,7 +106,12 @@ std::optional<std::string> applyOption(RunOptions& options, const OptionItem& it
     const OptionDef* def = nullptr;
     for (const auto& d : kOptions)
         if (name == d.name) def = &d;
-    if (def == nullptr) return "unknown option " + (name.empty() ? std::string("''") : name);
+    if (def == nullptr) {
+        std::vector<std::string_view> known;
+        for (const auto& d : kOptions) known.emplace_back(d.name);
+        const std::string hint = zor::spelling::didYouMean(name, known);
+        return "unknown option " + (name.empty() ? std::string("''") : name) + (hint.empty() ? "" : "." + hint);
+    }
     if (def->kind == Kind::Flag && item.hasValue) return name + " takes no value";
     if (def->kind != Kind::Flag && !item.hasValue) return name + " needs a value (" + name + "=...)";
 

@@ -9,6 +9,7 @@
 
 #include "minihost/runner/options.h"
 #include "minihost/supervisor/files.h"
+#include "zor/spelling.h"
 
 namespace minihost::runner {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 struct Failure {
     int line;
     std::string reason;
+    int column = 0;
 };
 
 [[noreturn]] void fail(int line, std::string reason) { throw Failure{line, std::move(reason)}; }
@@ -46,7 +48,11 @@ struct Token {
     int line;
     size_t offset;     // first character in the program
     size_t end;        // one past the last character
+    int column = 0;    // of the first character in its line, from 1
 };
+
+// A mistake at a word of a statement: its line and column.
+[[noreturn]] void fail(const Token& at, std::string reason) { throw Failure{at.line, std::move(reason), at.column}; }
 
 struct Statement {
     size_t begin = 0;  // first character (the '*' of a comment statement)
@@ -89,7 +95,7 @@ public:
                 if (c == '\'' || c == '"') {
                     st.tokens.push_back(quoted(c));
                 } else if (c == '=') {
-                    st.tokens.push_back(Token{Token::Equals, "=", line_, i_, i_ + 1});
+                    st.tokens.push_back(Token{Token::Equals, "=", line_, i_, i_ + 1, column(i_)});
                     ++i_;
                 } else {
                     st.tokens.push_back(word());
@@ -104,8 +110,10 @@ public:
 private:
     void advanceTo(size_t to) {
         for (; i_ < to; ++i_)
-            if (s_[i_] == '\n') ++line_;
+            if (s_[i_] == '\n') ++line_, lineStart_ = i_ + 1;
     }
+
+    int column(size_t offset) const { return static_cast<int>(offset - lineStart_) + 1; }
 
     void skipBlanksAndComments() {
         while (i_ < s_.size()) {
@@ -123,7 +131,7 @@ private:
     }
 
     Token quoted(char quote) {
-        Token t{Token::Quoted, {}, line_, i_, 0};
+        Token t{Token::Quoted, {}, line_, i_, 0, column(i_)};
         size_t j = i_ + 1;
         for (;;) {
             if (j >= s_.size()) fail(t.line, std::string("string not closed by ") + quote);
@@ -143,7 +151,7 @@ private:
     }
 
     Token word() {
-        Token t{Token::Word, {}, line_, i_, 0};
+        Token t{Token::Word, {}, line_, i_, 0, column(i_)};
         while (i_ < s_.size()) {
             const char c = s_[i_];
             if (std::isspace(static_cast<unsigned char>(c)) || c == '\'' || c == '"' || c == '=' || c == ';') break;
@@ -158,11 +166,21 @@ private:
     std::string_view s_;
     size_t i_ = 0;
     int line_ = 1;
+    size_t lineStart_ = 0;  // offset of the first character of line_
 };
 
 // ---------------------------------------------------------------------------------------------
 // The runner's own statements
 // ---------------------------------------------------------------------------------------------
+
+// A reason, and a hint after it as a sentence of its own when there is one.
+std::string withHint(std::string reason, const std::string& hint) {
+    return hint.empty() ? reason : reason + "." + hint;
+}
+
+// The statements the runner reads itself, and those that end a step: what a misspelt word
+// outside a step is compared with.
+constexpr std::string_view kOwnStatements[] = {"PROC", "RUN", "QUIT", "OPTIONS", "LIBNAME", "TITLE", "FOOTNOTE"};
 
 // "TITLE", "TITLE3", "FOOTNOTE10" -> (footnote, number); nullopt for any other word.
 std::optional<std::pair<bool, std::string>> titleKeyword(const std::string& word) {
@@ -184,18 +202,19 @@ OptionsStatement readOptions(const Statement& st) {
     const auto& t = st.tokens;
     for (size_t k = 1; k < t.size(); ++k) {
         if (t[k].type != Token::Word || !isName(t[k].text))
-            fail(t[k].line, "OPTIONS item expected, found '" + t[k].text + "'");
+            fail(t[k], "OPTIONS item expected, found '" + t[k].text + "'");
         OptionItem item;
-        item.name = upper(t[k].text);
-        item.line = t[k].line;
+        const Token& name = t[k];
+        item.name = upper(name.text);
+        item.line = name.line;
         if (k + 1 < t.size() && t[k + 1].type == Token::Equals) {
             if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)
-                fail(t[k].line, "OPTIONS item " + item.name + "= has no value");
+                fail(name, "OPTIONS item " + item.name + "= has no value");
             item.value = t[k + 2].text;
             item.hasValue = true;
             k += 2;
         }
-        if (auto error = applyOption(check, item)) fail(item.line, "OPTIONS: " + *error);
+        if (auto error = applyOption(check, item)) fail(name, "OPTIONS: " + *error);
         out.items.push_back(std::move(item));
     }
     return out;
@@ -205,13 +224,13 @@ OptionsStatement readOptions(const Statement& st) {
 void readMeasure(const std::vector<Token>& t, size_t& k, const std::string& option, char kind,
                  std::vector<TitlePart>& parts) {
     const Token& v = t[k];
-    if (v.type != Token::Word) fail(v.line, option + "= takes a number with an optional unit");
+    if (v.type != Token::Word) fail(v, option + "= takes a number with an optional unit");
     const char* first = v.text.data();
     const char* last = first + v.text.size();
     double number = 0;
     auto [ptr, ec] = std::from_chars(first, last, number);
     if (ec != std::errc() || !std::isfinite(number) || number < 0)
-        fail(v.line, option + "= takes a number of 0 or more, not '" + v.text + "'");
+        fail(v, option + "= takes a number of 0 or more, not '" + v.text + "'");
     std::string unit = upper(std::string_view(ptr, static_cast<size_t>(last - ptr)));
     auto unitLetter = [](const std::string& u) -> char {
         if (u == "PT") return 'T';
@@ -231,7 +250,7 @@ void readMeasure(const std::vector<Token>& t, size_t& k, const std::string& opti
     parts.push_back(part);
     if (!unit.empty()) {
         const char letter = unitLetter(unit);
-        if (letter == 0) fail(v.line, option + "= unit must be PT, CM, IN or PCT, not '" + unit + "'");
+        if (letter == 0) fail(v, option + "= unit must be PT, CM, IN or PCT, not '" + unit + "'");
         TitlePart u;
         u.kind = 'I';
         u.letter = letter;
@@ -260,7 +279,7 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             out.parts.push_back(std::move(part));
             continue;
         }
-        if (t[k].type == Token::Equals) fail(t[k].line, keyword + ": '=' without an option name");
+        if (t[k].type == Token::Equals) fail(t[k], keyword + ": '=' without an option name");
         const std::string name = upper(t[k].text);
         if (name == "BOLD" || name == "ITALIC") {
             TitlePart part;
@@ -270,34 +289,46 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
         }
         static const char* const kValued[] = {"COLOR", "BCOLOR", "FONT", "HEIGHT", "JUSTIFY", "BOX", "LSPACE", "BSPACE"};
         const bool known = std::any_of(std::begin(kValued), std::end(kValued), [&](const char* n) { return name == n; });
-        if (!known) fail(t[k].line, keyword + ": unknown option '" + t[k].text + "' (texts are quoted)");
-        if (k + 1 >= t.size() || t[k + 1].type != Token::Equals) fail(t[k].line, keyword + ": " + name + " needs '='");
+        if (!known) {
+            std::vector<std::string_view> options{std::begin(kValued), std::end(kValued)};
+            options.insert(options.end(), {"BOLD", "ITALIC"});
+            std::string hint = zor::spelling::didYouMean(name, options);
+            // A short form (J=, H=) names the one option it begins.
+            if (hint.empty() && k + 1 < t.size() && t[k + 1].type == Token::Equals) {
+                std::vector<std::string_view> begun;
+                for (std::string_view option : options)
+                    if (option.substr(0, name.size()) == name) begun.push_back(option);
+                if (begun.size() == 1) hint = " Did you mean " + std::string(begun[0]) + "=?";
+            }
+            fail(t[k], withHint(keyword + ": unknown option '" + t[k].text + "' (texts are quoted)", hint));
+        }
+        if (k + 1 >= t.size() || t[k + 1].type != Token::Equals) fail(t[k], keyword + ": " + name + " needs '='");
         if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)
-            fail(t[k].line, keyword + ": " + name + "= has no value");
+            fail(t[k], keyword + ": " + name + "= has no value");
         k += 2;
         const Token& v = t[k];
         TitlePart part;
         if (name == "COLOR" || name == "BCOLOR") {
             if (v.text.empty() || v.text.size() > 16 ||
                 std::any_of(v.text.begin(), v.text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
-                fail(v.line, keyword + ": " + name + "= takes a colour name of 1 to 16 characters, not '" + v.text + "'");
+                fail(v, keyword + ": " + name + "= takes a colour name of 1 to 16 characters, not '" + v.text + "'");
             part.kind = name == "COLOR" ? 'C' : 'O';
             part.text = v.text;
         } else if (name == "FONT") {
-            if (v.text.empty()) fail(v.line, keyword + ": FONT= takes a font name");
+            if (v.text.empty()) fail(v, keyword + ": FONT= takes a font name");
             part.kind = 'F';
             part.text = v.text;
         } else if (name == "JUSTIFY") {
             const std::string j = upper(v.text);
             if (v.type != Token::Word || (j != "LEFT" && j != "CENTER" && j != "RIGHT"))
-                fail(v.line, keyword + ": JUSTIFY= takes LEFT, CENTER or RIGHT, not '" + v.text + "'");
+                fail(v, keyword + ": JUSTIFY= takes LEFT, CENTER or RIGHT, not '" + v.text + "'");
             part.kind = 'J';
             part.letter = j[0];
         } else if (name == "BOX") {
             int32_t box = 0;
             auto [ptr, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), box);
             if (v.type != Token::Word || ec != std::errc() || ptr != v.text.data() + v.text.size() || box < 0)
-                fail(v.line, keyword + ": BOX= takes a whole number of 0 or more, not '" + v.text + "'");
+                fail(v, keyword + ": BOX= takes a whole number of 0 or more, not '" + v.text + "'");
             part.kind = 'B';
             part.box = box;
         } else {
@@ -325,7 +356,7 @@ LibnameStatement readLibname(const Statement& st, const std::filesystem::path& f
         fail(st.line, "LIBNAME needs a library name");
     if (t.size() < 3 || t[2].type == Token::Equals || t[2].text.empty())
         fail(st.line, "LIBNAME " + t[1].text + " needs a folder");
-    if (t.size() > 3) fail(t[3].line, "LIBNAME takes a name and one folder; found '" + t[3].text + "'");
+    if (t.size() > 3) fail(t[3], "LIBNAME takes a name and one folder; found '" + t[3].text + "'");
     LibnameStatement out;
     out.name = upper(t[1].text);
     out.line = st.line;
@@ -366,7 +397,8 @@ public:
             } else if (auto title = titleKeyword(first)) {
                 directive(st, readTitle(st, title->first, title->second));
             } else if (!open_ && !st.tokens.empty()) {
-                fail(st.line, "statement '" + st.tokens[0].text + "' is not valid outside a PROC step");
+                fail(st.tokens[0], withHint("statement '" + st.tokens[0].text + "' is not valid outside a PROC step",
+                                            zor::spelling::didYouMean(st.tokens[0].text, kOwnStatements)));
             }
         }
         if (open_) closeStep(s_.size());
@@ -385,7 +417,7 @@ private:
     void openStep(const Statement& st) {
         if (st.tokens.size() >= 2) failTooLong(st.tokens[1], st.line, "PROC: the procedure name");
         if (st.tokens.size() < 2 || st.tokens[1].type != Token::Word || !isName(st.tokens[1].text))
-            fail(st.line, "PROC needs a procedure name");
+            fail(st.tokens[0], "PROC needs a procedure name");
         step_ = Step{};
         step_.procedure = upper(st.tokens[1].text);
         step_.line = st.line;
@@ -437,7 +469,7 @@ ReadResult readProgram(std::string_view text, const std::filesystem::path& folde
         result.program = Reader(lines, folder).read();
     } catch (const Failure& f) {
         result.program = Program{};
-        result.error = ProgramError{f.line, f.reason};
+        result.error = ProgramError{f.line, f.reason, f.column};
     }
     return result;
 }

@@ -74,6 +74,7 @@ struct Program {
 struct ProgramError {
     int line = 0;  // 0 when the error concerns the whole program
     std::string reason;
+    int column = 0;  // of the word at fault; 0 when the error concerns the whole line
 };
 
 struct ReadResult {

@@ -15,11 +15,13 @@
 #include "minihost/data/data_sets.h"
 #include "minihost/output/settings.h"
 #include "minihost/supervisor/files.h"
+#include "minihost/runner/echo.h"
 #include "minihost/runner/host_classes.h"
 #include "minihost/runner/options.h"
 #include "minihost/runner/program.h"
 #include "minihost/runner/step_scope.h"
 #include "minihost/runner/titles.h"
+#include "zor/spelling.h"
 
 namespace minihost {
 
@@ -205,6 +207,16 @@ bool loggedInStep(int step, int set, int number) {
     return false;
 }
 
+}  // namespace
+
+void commandLineProblem(const std::string& option, std::string reason) {
+    // The reason is a sentence (or two, with a hint after it).
+    if (reason.empty() || (reason.back() != '.' && reason.back() != '?')) reason += '.';
+    logMessage(990, 66, {option, reason});
+}
+
+namespace {
+
 std::vector<LoggedMessage> messagesOfStep(int step) {
     std::vector<LoggedMessage> out;
     for (const auto& m : messages())
@@ -285,7 +297,12 @@ private:
                 }
                 source.path = *found;
             } else {
-                logMessage(990, 15, {step.procedure});
+                // The procedures there are a module for, and the closest to the name written.
+                std::vector<std::string> known = runner::defaultProcedures();
+                for (const auto& [name, fn] : runner.registered_) known.push_back(name);
+                for (const auto& [name, path] : runner.modulePaths_) known.push_back(name);
+                logMessageAt({step.line, step.column}, 990, 15,
+                             {step.procedure, zor::spelling::didYouMean(step.procedure, known)});
                 ok = false;
                 continue;
             }
@@ -382,6 +399,11 @@ RunResult Runner::run(std::string_view programText) {
     return runProgram(std::string(programText), "(program text)", fs::current_path(ec), std::nullopt);
 }
 
+RunResult Runner::runNothing() {
+    std::error_code ec;
+    return runProgram(std::string(), "minihost", fs::current_path(ec), std::nullopt);
+}
+
 RunResult Runner::runFile(const fs::path& program) {
     fs::path folder = program.parent_path();
     if (folder.empty()) folder = ".";
@@ -450,7 +472,7 @@ bool Runner::defineLibraries(const RunOptions& options) {
     std::error_code ec;
     const fs::path work = data_.value_or(fs::current_path(ec));
     if (!fs::is_directory(work, ec)) {
-        logMessage(990, 66, {std::string("--data"), "folder '" + work.string() + "' not found"});
+        commandLineProblem("--data", "folder '" + work.string() + "' not found");
         ok = false;
     }
     data::resetProgramRun();
@@ -459,7 +481,7 @@ bool Runner::defineLibraries(const RunOptions& options) {
         data::setLastDataSet(data::canonicalName(last->second));
     for (const auto& [name, folder] : libraries_) {
         if (!fs::is_directory(folder, ec)) {
-            logMessage(990, 66, {std::string("--lib"), "library " + name + ": folder '" + folder.string() + "' not found"});
+            commandLineProblem("--lib", "library " + name + ": folder '" + folder.string() + "' not found");
             ok = false;
         } else {
             data::defineLibrary(name, folder);
@@ -484,6 +506,14 @@ std::vector<fs::path> Runner::libraryFolders(const Program& program) const {
 RunResult Runner::runProgram(const std::optional<std::string>& text, const std::string& programName,
                              const fs::path& programFolder, const std::optional<fs::path>& programFile) {
     RunResult result;
+    std::optional<runner::MessageEcho> echo;
+    if (echo_) {
+        echo.emplace(*echo_, programName, text ? files::withoutByteOrderMarks(*text) : std::string_view());
+        setMessageEcho([&echo](const LoggedMessage& m) { echo->message(m); });
+    }
+    struct EchoEnd {
+        ~EchoEnd() { setMessageEcho({}); }
+    } echoEnd;
     // The checks before any step: everything wrong is logged, then the run ends with status 2.
     std::vector<std::pair<std::string, std::string>> problems;  // 990/66 inserts
     RunOptions options = checkedOptions(problems);
@@ -493,13 +523,13 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     // The program is read before the log is opened: the files the run writes are checked
     // against it (and its libraries) before anything in the output folder is touched.
     Program program;
-    std::optional<std::pair<int, std::string>> programError;  // line, reason
+    std::optional<runner::ProgramError> programError;
     if (!text) {
-        programError.emplace(0, "the file cannot be read");
+        programError = runner::ProgramError{0, "the file cannot be read"};
     } else {
         auto read = runner::readProgram(*text, programFolder);
         if (read.error)
-            programError.emplace(read.error->line, read.error->reason);
+            programError = read.error;
         else
             program = std::move(read.program);
     }
@@ -512,16 +542,17 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         logMessage(990, 28, {result.out.string(), *outProblem});
         bad = true;
     }
-    for (auto& [option, reason] : problems) logMessage(990, 66, {option, reason});
+    for (auto& [option, reason] : problems) commandLineProblem(option, reason);
     bad = !problems.empty() || bad;
     bad = !defineLibraries(options) || bad;
     if (programError) {
         if (!text)
-            logMessage(990, 66, {programName, std::string("the program file cannot be read")});
+            commandLineProblem(programName, "the program file cannot be read");
         else
-            logMessage(990, 24, {programName, programError->first, programError->second});
+            logMessageAt({programError->line, programError->column}, 990, 24,
+                         {programName, programError->line, programError->reason});
         bad = true;
-    } else if (program.steps.empty()) {
+    } else if (program.steps.empty() && !bad) {
         logMessage(990, 67);
     }
 
@@ -548,6 +579,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     result.logWritten = !outProblem && !runLogFailed();
     result.messages = messages();
     result.log = logText();
+    if (echo) echo->summary(result);
     return result;
 }
 
@@ -574,6 +606,7 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         StepResult sr;
         sr.number = number;
         sr.procedure = step.procedure;
+        sr.line = step.line;
         sr.folder = result.out / ("step" + std::to_string(number));
         output::makeStepFolder(number);  // a step that cannot write its folder fails when it writes
         const size_t logStart = logText().size();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -21,6 +22,7 @@ namespace minihost {
 struct StepResult {
     int number = 0;                        // 1-based
     std::string procedure;                 // upper case
+    int line = 0;                          // the program line of its PROC statement
     int returnCode = 0;
     std::vector<LoggedMessage> messages;   // logged while the step ran (set, number, inserts, text)
     std::vector<std::string> templates;    // the step's template.txt, when one was written
@@ -41,6 +43,9 @@ struct RunResult {
     std::filesystem::path out;            // the output folder used
     bool logWritten = false;              // the log is in <out>/log.txt (else only in `log`)
 };
+
+// Logs a mistake on the command line (990/66): the option (or word) and why it is refused.
+void commandLineProblem(const std::string& option, std::string reason);
 
 class Runner {
 public:
@@ -79,9 +84,19 @@ public:
     // Whether each StepResult reads back the step's files (template, graph records, renders.jsonl
     // lines); on by default. Off, a run keeps nothing of a step once its files are written.
     void setCollectStepFiles(bool collect) { collectStepFiles_ = collect; }
+    // Where each error and warning is shown as it is logged, with the program's source line,
+    // and the run's outcome at its end (the command's stderr); none (the default): nowhere.
+    void setEcho(std::ostream* stream) { echo_ = stream; }
 
+    // A mistake the command line's parser found: logged (990/66) as the run begins, and the
+    // run is refused (exit status 2).
+    void addCommandLineProblem(const std::string& option, const std::string& reason) {
+        refuse(option, reason);
+    }
     // Runs a program given as text (relative LIBNAME folders are taken from the current folder).
     RunResult run(std::string_view programText);
+    // A run without a program (the command line named none): only what was refused is logged.
+    RunResult runNothing();
     // Runs a program file (relative LIBNAME folders are taken from the program's folder).
     RunResult runFile(const std::filesystem::path& program);
 
@@ -114,6 +129,7 @@ private:
     std::optional<std::string> clock_;
     std::vector<std::pair<std::string, std::string>> refusals_;  // what, why
     bool collectStepFiles_ = true;
+    std::ostream* echo_ = nullptr;
     bool png_ = true, svg_ = true;
     double resolution_ = 96;
     std::vector<std::filesystem::path> temporaryFolders_;

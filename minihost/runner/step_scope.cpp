@@ -61,7 +61,7 @@ int StepScope::call(EntryFn entry) {
         code = callEntry(entry);
     }
     // A step whose own files could not all be written (990/45), or a file its module asked
-    // for refused or not written (990/19, 990/29, 990/44), fails, whatever it returned.
+    // for refused or not written (990/106, 990/29, 990/44), fails, whatever it returned.
     const bool written = output::finishStepFiles();
     return code == 0 && (!written || stepIncomplete()) ? 112 : code;
 }

@@ -137,6 +137,13 @@ int64_t poolBytesHeld(zor::HostPool* pool);
 // Inside a step every message carries a position: that of the statement being read or
 // translated (from the position source), else the step's PROC statement.
 std::string logMessage(int set, int number, const std::vector<Insert>& inserts = {});
+// Logs a message that points at a program position of its own (a statement the runner reads,
+// outside any step); a syntax message names the position in its text, the others in the log
+// line's prefix.
+std::string logMessageAt(SourcePosition at, int set, int number, const std::vector<Insert>& inserts = {});
+// Called with every message as it is logged (the command shows errors and warnings on the
+// terminal as they come); an empty function removes it. It outlives runs until replaced.
+void setMessageEcho(std::function<void(const LoggedMessage&)> echo);
 // The position of the step's PROC statement; beginStep clears it.
 void setStepPosition(SourcePosition position);
 // Gives the position of the statement being read or translated, nullopt when there is none

@@ -32,6 +32,7 @@ struct LogState {
     bool failed = false;  // one of them could not be written (990/46)
     SourcePosition stepPosition;
     std::function<std::optional<SourcePosition>()> statementPosition;
+    std::function<void(const LoggedMessage&)> echo;
 };
 
 LogState& state() {
@@ -146,9 +147,12 @@ void writeLog(std::string_view raw) {
 
 }  // namespace
 
-std::string logMessage(int set, int number, const std::vector<Insert>& inserts) {
+namespace {
+
+// Logs one message at `at`, else (inside a step) where the step's reading or translating is.
+std::string logMessageWhere(std::optional<SourcePosition> at, int set, int number, const std::vector<Insert>& inserts) {
     const catalogue::Entry* entry = catalogue::find(set, number);
-    if (!entry) return logMessage(990, 21, {int32_t(set), int32_t(number)});
+    if (!entry) return logMessageWhere(at, 990, 21, {int32_t(set), int32_t(number)});
     LoggedMessage m;
     m.step = currentStep();
     m.set = set;
@@ -159,15 +163,16 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
         if (auto* text = std::get_if<std::string>(&insert)) *text = visibleText(*text, false);
     m.text = expand(entry->text, m.inserts);
     LogState& s = state();
-    if (m.step > 0) {
-        std::optional<SourcePosition> at;
+    if (!at && m.step > 0) {
         if (s.statementPosition) at = s.statementPosition();
-        const SourcePosition p = at.value_or(s.stepPosition);
-        m.line = p.line;
-        m.column = p.line > 0 ? p.column : 0;
+        if (!at) at = s.stepPosition;
     }
-    // A syntax error's text names its own line and column.
-    const bool ownPosition = set == 990 && number == 2;
+    if (at) {
+        m.line = at->line;
+        m.column = at->line > 0 ? at->column : 0;
+    }
+    // A syntax error's text names its own line and column, and so does a program statement's.
+    const bool ownPosition = set == 990 && (number == 2 || number == 24);
     const std::string where = m.line > 0 && !ownPosition ? " at line " + std::to_string(m.line) + ", column " +
                                                                std::to_string(m.column)
                                                          : std::string();
@@ -176,8 +181,21 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
     const std::string line = jsonLine(m);
     s.messages.push_back(std::move(m));
     writeFile(s.jsonl, line);
+    if (s.echo) s.echo(s.messages.back());
     return s.messages.back().text;
 }
+
+}  // namespace
+
+std::string logMessage(int set, int number, const std::vector<Insert>& inserts) {
+    return logMessageWhere(std::nullopt, set, number, inserts);
+}
+
+std::string logMessageAt(SourcePosition at, int set, int number, const std::vector<Insert>& inserts) {
+    return logMessageWhere(at, set, number, inserts);
+}
+
+void setMessageEcho(std::function<void(const LoggedMessage&)> echo) { state().echo = std::move(echo); }
 
 void setStepPosition(SourcePosition position) { state().stepPosition = position; }
 

@@ -67,6 +67,29 @@ TEST_F(AttrText, ColoursBecomeCxText) {
     EXPECT_EQ(std::get<std::string>(minihost::messages().back().inserts.at(0)), "notacolour");
 }
 
+// A misspelt colour name is still gray, and its warning names the basic colour spelt closest
+// (three letters or more: "rd" is not taken for the one-letter R).
+TEST_F(AttrText, AMisspeltColourNamesTheClosestBasicColour) {
+    struct Case {
+        const char* written;
+        const char* closest;  // "" for none
+    };
+    for (const Case& c : {Case{"rd", "RED"}, Case{"yelow", "YELLOW"}, Case{"Magneta", "MAGENTA"},
+                          Case{"chartreuse", ""}}) {
+        const size_t before = minihost::messages().size();
+        EXPECT_EQ(colourText(c.written), "CX808080") << c.written;
+        ASSERT_EQ(minihost::messages().size(), before + 1) << c.written;
+        const minihost::LoggedMessage& m = minihost::messages().back();
+        if (*c.closest == '\0') {
+            EXPECT_EQ(m.number, 79) << c.written;
+            continue;
+        }
+        EXPECT_EQ(m.number, 160) << c.written;
+        EXPECT_EQ(m.text, std::string("Colour ") + c.written + " is not recognised; gray is used. Did you mean " +
+                              c.closest + "?");
+    }
+}
+
 // Cells of a band statement, numbered as the caller's grammar numbers them.
 struct BandCells {
     static constexpr int32_t S = 48, L = 95, U = 70, F = 192;
@@ -127,7 +150,9 @@ TEST_F(AttrText, BandOutlineAndFillOptions) {
         EXPECT_EQ(readBack(stream), c.text) << c.name;
         kxRelease(stream);
     }
-    EXPECT_EQ(count(854, 79), 1);  // the unreadable fill colour
+    // The unreadable fill colour, with the basic colour spelt closest to it.
+    EXPECT_EQ(count(854, 79), 0);
+    EXPECT_EQ(count(854, 160), 1);
 }
 
 std::string handleText(TextHandle handle) { return handle == nullptr ? "<none>" : std::string(handle->text, 8); }

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"unknown format", "a\n1\n", "{\"variables\": [\n  {\"name\": \"a\", \"format\": \"NOSUCH8.\"}\n]}",
                       "line 2: variable a: unknown format NOSUCH; the formats known are $, BEST, F, PERCENTN, COMMA, DOLLAR, DATE,"},
         MalformedCase{"misspelt format", "a\n1\n", R"({"variables":[{"name":"a","format":"DOLAR12."}]})",
-                      "unknown format DOLAR; did you mean DOLLAR?"},
+                      "unknown format DOLAR. Did you mean DOLLAR?"},
         MalformedCase{"unknown key", "a\n1\n", "{\"labels\": \"x\"}", "unknown key \"labels\""},
         MalformedCase{"unknown variable", "a\n1\n", R"({"variables":[{"name":"zz"}]})", "variable zz is not a column"},
         MalformedCase{"bad type", "a\n1\n", R"({"variables":[{"name":"a","type":"date"}]})", "\"type\" must be"},
@@ -233,4 +233,50 @@ TEST_F(DataTest, UnknownLibraryOrMemberIs990_4) {
     EXPECT_NE(reasonOf("nolib.x").find("library NOLIB is not defined"), std::string::npos);
     EXPECT_NE(reasonOf("absent").find("absent.csv: no such file"), std::string::npos);
     EXPECT_NE(reasonOf("../etc").find("not a valid data-set name"), std::string::npos);
+}
+
+// A column read as text only because of a few values that are not numbers (more of its values
+// are numbers) gets one warning (990/105): its file, the first such value and its line, how
+// many there are. A column of texts gets none, nor one its sidecar types.
+TEST_F(DataTest, AFewTextsInANumberColumnAreWarnedOf) {
+    std::string big = "id,score,name\n";
+    for (int i = 0; i < 3000; ++i)
+        big += std::to_string(i) + "," + (i == 2500 ? "12.3.4" : i == 2600 ? "n/a" : std::to_string(i % 97)) + ",n" +
+               std::to_string(i) + "\n";
+    write("big.csv", big);
+    write("first.csv", "a,b\nx,1\n2,2\n,3\n4,4\n");
+    write("texts.csv", "c\nfoo\n1\nbar\n2\n");
+    write("typed.csv", "a,b\nx,1\n2,2\n3,3\n");
+    write("typed.json", R"({"variables": [{"name": "a", "type": "char"}]})");
+    struct Case {
+        const char* name;
+        const char* variable;  // "" when no warning is wanted
+        int64_t texts, line;
+        const char* value;
+        int64_t numbers;
+    };
+    for (const Case& c : {Case{"big", "score", 2, 2502, "12.3.4", 2998}, Case{"first", "a", 1, 2, "x", 2},
+                          Case{"texts", "", 0, 0, "", 0}, Case{"typed", "", 0, 0, "", 0}}) {
+        SCOPED_TRACE(c.name);
+        const size_t before = messages().size();
+        OpenDataSet* ds = open(c.name);
+        ASSERT_NE(ds, nullptr);
+        std::vector<LoggedMessage> warned;
+        for (size_t k = before; k < messages().size(); ++k)
+            if (messages()[k].number == 105) warned.push_back(messages()[k]);
+        if (*c.variable == '\0') {
+            EXPECT_TRUE(warned.empty()) << warned.front().text;
+            continue;
+        }
+        ASSERT_EQ(warned.size(), 1u);
+        const auto& in = warned[0].inserts;
+        ASSERT_EQ(in.size(), 6u);
+        EXPECT_EQ(std::get<std::string>(in[0]), c.variable);
+        EXPECT_EQ(std::get<std::string>(in[1]), (dir_ / (std::string(c.name) + ".csv")).string());
+        EXPECT_EQ(std::get<int64_t>(in[2]), c.texts);
+        EXPECT_EQ(std::get<int64_t>(in[3]), c.line);
+        EXPECT_EQ(std::get<std::string>(in[4]), c.value);
+        EXPECT_EQ(std::get<int64_t>(in[5]), c.numbers);
+        EXPECT_EQ(warned[0].level, 'W');
+    }
 }

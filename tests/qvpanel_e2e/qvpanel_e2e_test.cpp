@@ -585,10 +585,14 @@ const StepEnd kStepEnds[] = {
      {{860, 44}, {860, 44}}},
     // The parser's repair ends an axis statement and opens one for the keyword it then reads:
     // each statement has the cells of its own keyword, and the clean-up reads no other.
-    {"RepairedAxisStatement", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; rowaxis label=inset; run;",
+    {"RepairedAxisStatement", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; rowaxis grid inset; run;",
      112, {{990, 2}, {990, 2}}},
-    {"RepairedAxisLabel", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; colaxis label= inset 'a'; run;",
-     112, {{990, 2}, {990, 2}}},
+    {"RepairedAxisLabel",
+     "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; colaxis label='x' inset 'a'; run;", 112,
+     {{990, 2}, {990, 2}}},
+    // A bare word where a quoted text goes: one message says so (and how to write it).
+    {"BareWordForALabel", "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; rowaxis label=inset; run;",
+     112, {{990, 104}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, QvpanelStepEnds, testing::ValuesIn(kStepEnds),

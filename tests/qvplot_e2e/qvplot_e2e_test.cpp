@@ -268,9 +268,9 @@ const EarlyEnd kEarlyEnds[] = {
      112, {{990, 27}}},
     // The parser's repair ends an axis statement and opens one for the keyword it then reads:
     // each statement has the cells of its own keyword, and the clean-up reads no other.
-    {"RepairedAxisStatement", "proc qvplot data=people; scatter x=Height y=Weight; yaxis label=inset; run;", 112,
+    {"RepairedAxisStatement", "proc qvplot data=people; scatter x=Height y=Weight; yaxis grid inset; run;", 112,
      {{990, 2}}},
-    {"RepairedAxisLabel", "proc qvplot data=people; scatter x=Height y=Weight; xaxis label= inset 'a'; run;", 112,
+    {"RepairedAxisLabel", "proc qvplot data=people; scatter x=Height y=Weight; xaxis label='x' inset 'a'; run;", 112,
      {{990, 2}}},
 };
 

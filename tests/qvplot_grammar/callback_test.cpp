@@ -206,15 +206,15 @@ TEST_P(BadSyntax, FailsTheParse) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, BadSyntax,
     ::testing::Values(BadStep{"; FOO X=X;", 990, 62},                               // no such statement
-                      BadStep{"; SCATTER X=X Y=Y / NBINS=5;", 990, 2},              // option of another statement
+                      BadStep{"; SCATTER X=X Y=Y / NBINS=5;", 990, 63},             // option of another statement
                       BadStep{"; SCATTER X=X;", 990, 2},                             // required Y= missing
-                      BadStep{"; YAXIS VALUESROTATE=VERTICAL;", 990, 2},             // X axes only
-                      BadStep{"; XAXIS VALUESHALIGN=LEFT;", 990, 2},                 // Y axes only
+                      BadStep{"; YAXIS VALUESROTATE=VERTICAL;", 990, 63},            // X axes only
+                      BadStep{"; XAXIS VALUESHALIGN=LEFT;", 990, 63},                // Y axes only
                       BadStep{"; YAXIS FITPOLICY=ROTATE;", 990, 64},                 // X axes only
                       BadStep{"; HBAR G / GROUPDISPLAY=OVERLAY;", 990, 64},          // bars stack or cluster
                       BadStep{"; SCATTER X=X Y=Y / GROUPDISPLAY=STACK;", 990, 64},   // others overlay or cluster
                       BadStep{"; SYMBOLCHAR NAME=s CHAR=abc;", 990, 64},             // unquoted, not a letter
-                      BadStep{"; XAXIS LABEL=x;", 990, 2},                           // quoted only
+                      BadStep{"; XAXIS LABEL=x;", 990, 104},                         // quoted only
                       BadStep{"; KEYLEGEND / FILLASPECT=SILVER;", 990, 64},
                       BadStep{"; SCATTER X=X Y=Y NAME='a';", 990, 2},                // options need the slash
                       BadStep{"; HISTOGRAM X / NBINS=1;", 990, 40},                   // below 2
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 // after it: every statement has the cells of its own keyword, and a cell past them reads as
 // not given (the INSET statement has no cell 47, where an axis statement keeps RANGES=).
 TEST_F(QvplotParse, RepairedStatementsHaveTheCellsOfTheirOwnKeyword) {
-    for (const char* text : {"; SCATTER X=X Y=Y; YAXIS LABEL=INSET;", "; XAXIS LABEL= INSET 'a';"}) {
+    for (const char* text : {"; SCATTER X=X Y=Y; YAXIS GRID INSET;", "; XAXIS LABEL='x' INSET 'a';"}) {
         ParseResult r = parser.parse(text);
         EXPECT_EQ(r.rc, 1) << text;
         EXPECT_TRUE(r.logged(990, 2)) << parser.log();

@@ -120,7 +120,13 @@ TEST_F(CommandTest, RefusedProgramsSayWhereTheLogIs) {
     const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted(out.string()));
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.output.find((out / "log.txt").string()), std::string::npos) << c.output;
-    EXPECT_NE(readFile(out / "log.txt").find("ERROR 990/15: No module for procedure NOSUCH."), std::string::npos);
+    EXPECT_NE(readFile(out / "log.txt").find("ERROR 990/15 at line 1, column 1: No module for procedure NOSUCH."),
+              std::string::npos);
+    // Shown on the terminal too, with the line it is about.
+    EXPECT_NE(c.output.find(program.string() + ":1:1: error 990/15: No module for procedure NOSUCH.\n"
+                                               "   1 | proc nosuch; run;\n"),
+              std::string::npos)
+        << c.output;
     EXPECT_FALSE(fs::exists(out / "step1"));
 }
 
@@ -142,19 +148,28 @@ TEST_F(CommandTest, CommandLineUsage) {
         {"run --help", 0, "--module PROC=PATH"},
         {"run --help", 0, "2 nothing was run"},
         {"info --help", 0, "Usage: minihost info [OPTIONS] MODULE"},
-        {"", 2, "A subcommand is required"},
-        {"frobnicate", 2, "A subcommand is required"},
-        {"run", 2, "PROGRAM is required"},
-        {"run a.prog b.prog", 2, "The following argument was not expected: b.prog"},
-        {"run a.prog --out", 2, "--out: 1 required DIR missing"},
+        {"", 2,
+         "minihost: error 990/66: Command line: minihost: no command given; the commands are run (runs a program) and "
+         "info (shows a module's image information)."},
+        {"frobnicate", 2,
+         "minihost: error 990/66: Command line: frobnicate: not a command; the commands are run (runs a program) and "
+         "info (shows a module's image information)."},
+        {"rnu a.prog", 2, "the commands are run (runs a program) and info (shows a module's image information). Did "
+                          "you mean run?"},
+        {"--version", 0, "minihost 1.0\n"},
+        {"run", 2, "minihost: error 990/66: Command line: run: PROGRAM is required."},
+        {"run a.prog b.prog", 2, "Command line: b.prog: not expected: the run command runs one program."},
+        {"run a.prog --out", 2, "Command line: --out: 1 required DIR missing."},
         {"run a.prog --lib nodir", 2, "--lib: takes NAME=VALUE, not 'nodir'"},
         {"run a.prog --lib =dir", 2, "--lib: takes NAME=VALUE, not '=dir'"},
         {"run a.prog --module QVPLOT", 2, "--module: takes NAME=VALUE, not 'QVPLOT'"},
         {"run a.prog --module QVPLOT=", 2, "--module: takes NAME=VALUE, not 'QVPLOT='"},
-        {"run a.prog --verbose", 2, "The following argument was not expected: --verbose"},
+        {"run a.prog --verbose", 2, "Command line: --verbose: not an option of the run command."},
+        {"run a.prog --fromat png", 2, "Command line: --fromat: not an option of the run command. Did you mean --format?"},
+        {"run a.prog --format gif", 2, "Command line: --format: gif not in {png,svg,both}."},
         {"run a.prog --out ''", 2, "The output folder  cannot be used: the folder name is empty."},
         {"run a.prog --out " + quoted(file), 2,
-         "ERROR 990/28: The output folder " + file + " cannot be used: '" + file + "' is not a folder."},
+         "error 990/28: The output folder " + file + " cannot be used: '" + file + "' is not a folder."},
         {"run a.prog --resolution nan", 2, "--resolution: Value nan not in range 24 to 1200"},
         {"run a.prog --resolution inf", 2, "--resolution: Value inf not in range 24 to 1200"},
         {"run a.prog --resolution 0", 2, "--resolution: Value 0 not in range 24 to 1200"},
@@ -170,6 +185,52 @@ TEST_F(CommandTest, CommandLineUsage) {
         EXPECT_NE(c.output.find(u.output), std::string::npos) << u.arguments << "\n" << c.output;
     }
     EXPECT_EQ(readFile(file), "keep me");
+}
+
+// --format takes its value in any case.
+TEST_F(CommandTest, TheFormatIsCaseBlind) {
+    const fs::path program = writeProgram("proc fake; run;");
+    for (const char* format : {"PNG", "Svg", "BOTH"}) {
+        const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted((folder / "out").string()) +
+                                     " --module FAKE=" + quoted(FAKE_MODULE_FILE) + " --format " + format);
+        EXPECT_EQ(c.status, 0) << format << "\n" << c.output;
+    }
+}
+
+// What the command line's parser refuses is the run's mistake: logged (990/66) in the output
+// folder it names, with the exit status 2 and nothing run.
+TEST_F(CommandTest, ACommandLineMistakeIsLoggedInTheOutputFolder) {
+    const fs::path program = writeProgram("proc fake; run;");
+    const fs::path out = folder / "out";
+    const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted(out.string()) +
+                                 " --module FAKE=" + quoted(FAKE_MODULE_FILE) + " --fromat png");
+    EXPECT_EQ(c.status, 2) << c.output;
+    EXPECT_NE(readFile(out / "log.txt")
+                  .find("ERROR 990/66: Command line: --fromat: not an option of the run command. Did you mean --format?"),
+              std::string::npos)
+        << readFile(out / "log.txt");
+    EXPECT_NE(readFile(out / "messages.jsonl").find("\"number\":66"), std::string::npos);
+    EXPECT_TRUE(fake::observed().empty());
+    EXPECT_FALSE(fs::exists(out / "step1"));
+    EXPECT_NE(c.output.find("minihost: the program was not run; the log is " + (out / "log.txt").string()),
+              std::string::npos)
+        << c.output;
+}
+
+// An unknown option before the program is the one mistake: the word after it is its value, not
+// the program.
+TEST_F(CommandTest, AnUnknownOptionBeforeTheProgramIsOneMistake) {
+    const fs::path program = writeProgram("proc fake; run;");
+    const fs::path out = folder / "out";
+    const Command c = runCommand("run --fromat png " + quoted(program.string()) + " --out " + quoted(out.string()) +
+                                 " --module FAKE=" + quoted(FAKE_MODULE_FILE));
+    EXPECT_EQ(c.status, 2) << c.output;
+    const std::string log = readFile(out / "log.txt");
+    EXPECT_NE(log.find("ERROR 990/66: Command line: --fromat: not an option of the run command. Did you mean --format?"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("ERROR"), log.rfind("ERROR")) << log;
+    EXPECT_TRUE(fake::observed().empty());
 }
 
 // Each repeatable option takes one value, so the program may follow it; options keep their order.

@@ -221,7 +221,7 @@ TEST_F(FilesTest, AModuleFileThatFailsLeavesTheOldFileWhole) {
     fs::create_directories(out);
     writeFile(out / "mine.txt", "kept\n");
     const ChildRun r = runProgramLimited("options debug='file=mine.txt'; proc fake; run;", 10);
-    EXPECT_TRUE(logged(r, 45, (out / "mine.txt").string() + " cannot be written (File too large)")) << r.log;
+    EXPECT_TRUE(logged(r, 106, (out / "mine.txt").string() + " cannot be written (File too large)")) << r.log;
     EXPECT_EQ(readFile(out / "mine.txt"), "kept\n");
     EXPECT_EQ(entries(out).count("mine.txt"), 1u);
     for (const auto& name : entries(out)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,8 @@ const FaultCase kCases[] = {
      "SUM.",
      2, 35, 112},
     {"PanelXaxis", "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  xaxis label='H';\nrun;",
-     "990/62 E: XAXIS is not a statement of PROC QVPANEL. The axis statements of PROC QVPANEL are COLAXIS (the column "
-     "axes) and ROWAXIS (the row axes).",
+     "990/62 E: XAXIS is not a statement of PROC QVPANEL. XAXIS is a statement of PROC QVPLOT. The axis statements of "
+     "PROC QVPANEL are COLAXIS (the column axes) and ROWAXIS (the row axes).",
      4, 3, 112},
     {"CharacterHistogram", "proc qvplot data=people;\n  histogram Name;\nrun;",
      "854/6 E: Variable Name is character, but HISTOGRAM takes a numeric variable.", 2, 3, 112},
@@ -153,6 +154,89 @@ const FaultCase kCases[] = {
     // An annotation value refused leaves it out with a warning; the step ends well.
     {"AnnotationSizeRefused", "proc qvplot data=people qvanno=badanno;\n  scatter x=Height y=Weight;\nrun;",
      "854/74 W: The annotation size in column TEXTSIZE must be greater than 0; the value is left out.", 1, 1, 0},
+    // The everyday slips: one message each, at the word at fault, saying what to write.
+    {"NumberForAVariable", "proc qvplot data=people;\n  scatter x=1 y=Weight;\nrun;",
+     "990/104 E: X= takes a variable name, not the number 1.", 2, 13, 112},
+    {"QuotedVariable", "proc qvplot data=people;\n  scatter x='Height' y=Weight;\nrun;",
+     "990/104 E: X= takes a variable name, not the quoted text 'Height'. Write the name without quotes: X=Height.", 2,
+     13, 112},
+    {"PanelQuotedVariable", "proc qvpanel data=people;\n  panelby Sex;\n  vbar Sex / response=\"Height\";\nrun;",
+     "990/104 E: RESPONSE= takes a variable name, not the quoted text \"Height\". Write the name without quotes: "
+     "RESPONSE=Height.",
+     3, 23, 112},
+    {"SemicolonMissingBeforeRun", "proc qvplot data=people;\n  scatter x=Height y=Weight\nrun;",
+     "990/2 E: Syntax error at line 3, column 1 near \"run\": expected ';' before RUN.", 3, 1, 112},
+    {"PanelSemicolonMissingBeforeRun", "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight run;",
+     "990/2 E: Syntax error at line 3, column 29 near \"run\": expected ';' before RUN.", 3, 29, 112},
+    {"WordForANumber", "proc qvplot data=people;\n  scatter x=Height y=Weight / transparency=high;\nrun;",
+     "990/104 E: TRANSPARENCY= takes a number from 0 to 1, not HIGH.", 2, 44, 112},
+    {"PanelWordForAWholeNumber", "proc qvpanel data=people;\n  panelby Sex / columns=two;\n  scatter x=Height y=Weight;\nrun;",
+     "990/104 E: COLUMNS= takes a whole number of 1 or more, not TWO.", 2, 25, 112},
+    {"BareWordForAText", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis label=Height;\nrun;",
+     "990/104 E: LABEL= takes a quoted text, not HEIGHT. Write it in quotes: LABEL='Height'.", 3, 15, 112},
+    {"OptionBeforeItsSlash", "proc qvplot data=people;\n  scatter x=Height y=Weight transparency=0.5;\nrun;",
+     "990/2 E: Syntax error at line 2, column 29 near \"transparency\": expected '/' before TRANSPARENCY: the options "
+     "of SCATTER follow a '/'.",
+     2, 29, 112},
+    {"PanelStatementInPlot", "proc qvplot data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/62 E: PANELBY is not a statement of PROC QVPLOT. PANELBY is a statement of PROC QVPANEL.", 2, 3, 112},
+    {"PanelAxisInPlot", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  rowaxis label='W';\nrun;",
+     "990/62 E: ROWAXIS is not a statement of PROC QVPLOT. ROWAXIS is a statement of PROC QVPANEL. The axis "
+     "statements of PROC QVPLOT are XAXIS, X2AXIS, YAXIS and Y2AXIS.",
+     3, 3, 112},
+    {"PlotAxisTableInPanel",
+     "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  xaxistable Age;\nrun;",
+     "990/62 E: XAXISTABLE is not a statement of PROC QVPANEL. XAXISTABLE is a statement of PROC QVPLOT. The axis "
+     "tables of PROC QVPANEL are COLAXISTABLE and ROWAXISTABLE.",
+     4, 3, 112},
+    {"PlotOptionInPanelby", "proc qvpanel data=people;\n  panelby Sex / uniform=all;\n  scatter x=Height y=Weight;\nrun;",
+     "990/63 E: UNIFORM is not an option of the PANELBY statement. UNIFORM= is an option of PROC QVPLOT (the PROC "
+     "statement). In PROC QVPANEL, UNISCALE= of PANELBY serves that purpose.",
+     2, 17, 112},
+    {"PlotOptionInPanelProc", "proc qvpanel data=people uniform=all;\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/63 E: UNIFORM is not an option of the PROC QVPANEL statement. UNIFORM= is an option of PROC QVPLOT (the PROC "
+     "statement). In PROC QVPANEL, UNISCALE= of PANELBY serves that purpose.",
+     1, 26, 112},
+    {"PanelOptionInPlotProc", "proc qvplot data=people uniscale=all;\n  scatter x=Height y=Weight;\nrun;",
+     "990/63 E: UNISCALE is not an option of the PROC QVPLOT statement. UNISCALE= is an option of PROC QVPANEL "
+     "(PANELBY). In PROC QVPLOT, UNIFORM= of the PROC statement serves that purpose.",
+     1, 25, 112},
+    {"PlotTemplateFileInPanel",
+     "proc qvpanel data=people tmplout='t.txt';\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/63 E: TMPLOUT is not an option of the PROC QVPANEL statement. TMPLOUT= is an option of PROC QVPLOT (the PROC "
+     "statement). In PROC QVPANEL, __TMPLOUT__= of the PROC statement serves that purpose.",
+     1, 26, 112},
+    {"OptionOfAnotherStatement", "proc qvplot data=people;\n  scatter x=Height y=Weight / stat=mean;\nrun;",
+     "990/63 E: STAT is not an option of the SCATTER statement. It is an option of DOT, VBAR, HBAR, VBARBASIC or "
+     "others.",
+     2, 31, 112},
+    {"MisspelledLibrary", "proc qvplot data=wrk.people;\n  scatter x=Height y=Weight;\nrun;",
+     "990/4 E: Data set wrk.people cannot be used: library WRK is not defined. Did you mean WORK?", 1, 18, 112},
+    {"MisspelledColour", "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;",
+     "854/160 W: Colour rd is not recognised; gray is used. Did you mean RED?", 2, 3, 0},
+    {"PanelMisspelledColour", "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight / markerattrs=(color=gren);\nrun;",
+     "854/160 W: Colour gren is not recognised; gray is used. Did you mean GREEN?", 3, 3, 0},
+    {"MisspelledMarkerSymbol",
+     "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(symbol=circlefiled);\nrun;",
+     "990/107 W: Drawing: marker symbol circlefiled is not known; a circle is drawn. Did you mean CIRCLEFILLED?", 1, 1,
+     0},
+    {"PanelMisspelledDataSymbol",
+     "proc qvpanel data=people;\n  panelby Sex;\n  styleattrs datasymbols=(trinagle);\n  scatter x=Height y=Weight;\nrun;",
+     "990/107 W: Drawing: marker symbol trinagle is not known; a circle is drawn. Did you mean TRIANGLE?", 1, 1, 0},
+    {"MisspelledAxisFormat", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis valuesformat=dolar8.;\nrun;",
+     "990/108 W: Drawing: format dolar8. is not known; the values it is given for are shown without it. Did you mean "
+     "DOLLAR?",
+     1, 1, 0},
+    {"PanelMisspelledAxisFormat",
+     "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  rowaxis valuesformat=comam8.;\nrun;",
+     "990/108 W: Drawing: format comam8. is not known; the values it is given for are shown without it. Did you mean COMMA?", 1, 1, 0},
+    {"NumbersReadAsText", "proc qvplot data=numtext;\n  scatter x=Height y=Weight;\nrun;",
+     "990/105 W: Variable Weight of ", 1, 18, 0},
+    {"TemplateFileInAMissingFolder", "proc qvplot data=people tmplout='nofolder/t.txt';\n  scatter x=Height y=Weight;\nrun;",
+     "990/106 E: The template file ", 1, 25, 112},
+    {"PanelTemplateFileInAMissingFolder",
+     "proc qvpanel data=people __tmplout__='nofolder/t.txt';\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/106 E: The template file ", 1, 26, 112},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runner, FaultyPrograms, testing::ValuesIn(kCases),
@@ -206,7 +290,7 @@ TEST_F(FaultyPrograms, TooLongSaysHowLongAndTheLimit) {
     ASSERT_EQ(file.steps.size(), 1u) << file.log;
     EXPECT_EQ(file.steps[0].returnCode, 112);
     EXPECT_NE(file.log.find(std::string(300, 'n') + " cannot be written (File name too long (a name holds at most 255 "
-                                                     "bytes, a path 4095)); no part of it is kept and the step fails."),
+                                                     "bytes, a path 4095)); the step goes on and draws the graph"),
               std::string::npos)
         << file.log;
 
@@ -236,6 +320,140 @@ TEST_F(FaultyPrograms, OutOfMemoryGivesTheMemoryMessage) {
         const auto& last = step.messages[step.messages.size() - 2];  // before the step's end
         EXPECT_EQ(shown(last), "990/22 E: Out of memory (0 bytes requested; 0 when the size is not known).") << r.log;
     }
+}
+
+// What follows the start of the message the table above checks: the parts that name a file.
+TEST_F(FaultyPrograms, MessagesThatNameAFileSayWhatToDo) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> parts;  // each in the step's first message, in order
+    };
+    const Case cases[] = {
+        {"proc qvplot data=peple;\n  scatter x=Height y=Weight;\nrun;", {"peple.csv: no such file. Did you mean people?"}},
+        {"proc qvplot data=keyside;\n  scatter x=Height y=Weight;\nrun;",
+         {"keyside.json, line 2: unknown key \"lable\". Did you mean \"label\"?"}},
+        {"proc qvplot data=fmtside;\n  scatter x=Height y=Weight;\nrun;",
+         {"fmtside.json, line 1: variable Height: unknown format DOLAR. Did you mean DOLLAR?"}},
+        {"proc qvplot data=numtext;\n  scatter x=Height y=Weight;\nrun;",
+         {"numtext.csv is read as text only because of values that are not numbers (1 of them, the first at line 5: "
+          "'10O'); 5 of its values are numbers.",
+          "A sidecar giving the variable \"type\": \"num\""}},
+        {"proc qvplot data=people tmplout='nofolder/t.txt';\n  scatter x=Height y=Weight;\nrun;",
+         {(out / "nofolder" / "t.txt").string() + " cannot be written (No such file or directory); the step goes on "
+                                                    "and draws the graph, then ends with return code 112."}},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runner.run(c.program);
+        const auto messages = stepMessages(r);
+        ASSERT_FALSE(messages.empty()) << c.program;
+        size_t at = 0;
+        for (const std::string& part : c.parts) {
+            at = messages[0].text.find(part, at);
+            EXPECT_NE(at, std::string::npos) << messages[0].text << "\nlacks: " << part;
+        }
+    }
+    // The graph of a step whose template file cannot be written is drawn all the same.
+    EXPECT_TRUE(fs::exists(out / "step1" / "graph1.png"));
+}
+
+// A misspelt program statement, OPTIONS item, TITLE option, procedure or --option name refuses
+// the run (exit status 2) with one message that names the closest word.
+TEST_F(FaultyPrograms, RefusedProgramsNameTheWordMeant) {
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* option;  // --option given, "" for none
+        const char* first;
+        int line;
+        int column;
+    };
+    const Case cases[] = {
+        {"Statement", "titel 'People';\nproc qvplot data=people; scatter x=Height y=Weight; run;", "",
+         "990/24 E: Program (program text), line 1: statement 'titel' is not valid outside a PROC step. Did you mean "
+         "TITLE?",
+         1, 1},
+        {"Footnote", "proc qvplot data=people; scatter x=Height y=Weight; run;\n  footnot 'x';", "",
+         "990/24 E: Program (program text), line 2: statement 'footnot' is not valid outside a PROC step. Did you mean "
+         "FOOTNOTE?",
+         2, 3},
+        {"OptionsItem", "options nobyln;\nproc qvplot data=people; scatter x=Height y=Weight; run;", "",
+         "990/24 E: Program (program text), line 1: OPTIONS: unknown option NOBYLN. Did you mean NOBYLINE?", 1, 9},
+        {"TitleOption", "title bld 'People';\nproc qvplot data=people; scatter x=Height y=Weight; run;", "",
+         "990/24 E: Program (program text), line 1: TITLE: unknown option 'bld' (texts are quoted). Did you mean BOLD?",
+         1, 7},
+        {"FootnoteShortForm", "proc qvplot data=people; scatter x=Height y=Weight; run;\nfootnote j=left 'x';", "",
+         "990/24 E: Program (program text), line 2: FOOTNOTE: unknown option 'j' (texts are quoted). Did you mean "
+         "JUSTIFY=?",
+         2, 10},
+        {"Procedure", "\nproc qvplt data=people; scatter x=Height y=Weight; run;", "",
+         "990/15 E: No module for procedure QVPLT. Did you mean QVPLOT?", 2, 1},
+        {"CommandLineOption", "proc qvplot data=people; scatter x=Height y=Weight; run;", "RECORDROW",
+         "990/66 E: Command line: --option: unknown option RECORDROW. Did you mean RECORDROWS?", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner refused;
+        refused.setModulePath("QVPLOT", QVPLOT_MODULE_FILE);
+        refused.setData(kData);
+        refused.setOut(out);
+        if (*c.option) refused.setOption(c.option, "5");
+        const RunResult r = refused.run(c.program);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_TRUE(r.steps.empty());
+        ASSERT_EQ(r.messages.size(), 1u) << r.log;
+        EXPECT_EQ(shown(r.messages[0]), c.first);
+        EXPECT_EQ(r.messages[0].line, c.line);
+        EXPECT_EQ(r.messages[0].column, c.column);
+    }
+}
+
+// Errors and warnings are shown as they are logged, the way a compiler shows them: file, line,
+// column, level and number, the text, then the source line with a caret under the column; at
+// the end a line per failed step and where the log is.
+TEST_F(FaultyPrograms, ErrorsAreShownWithTheirSourceLine) {
+    const std::string log = (out / "log.txt").string();
+    struct Case {
+        const char* program;
+        int exitStatus;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=people;\n\tscatter x=1 y=Weight;\nrun;", 1,
+         "(program text):2:12: error 990/104: X= takes a variable name, not the number 1.\n"
+         "   2 | \tscatter x=1 y=Weight;\n"
+         "     | \t          ^\n"
+         "(program text):1: step 1 (PROC QVPLOT) ended with return code 112\n"
+         "minihost: 1 of 1 step did not end with return code 0; the log is " +
+             log + "\n"},
+        {"title 'People';\noptions nobyln;\nproc qvplot data=people; scatter x=Height y=Weight; run;", 2,
+         "(program text):2:9: error 990/24: Program (program text), line 2: OPTIONS: unknown option NOBYLN. Did "
+         "you mean NOBYLINE?\n"
+         "   2 | options nobyln;\n"
+         "     |         ^\n"
+         "minihost: the program was not run; the log is " +
+             log + "\n"},
+        // Warnings are shown too; a run that ends well says only where its log is.
+        {"proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;", 0,
+         "(program text):2:3: warning 854/160: Colour rd is not recognised; gray is used. Did you mean RED?\n"
+         "   2 |   scatter x=Height y=Weight / markerattrs=(color=rd);\n"
+         "     |   ^\n"
+         "minihost: the log is " +
+             log + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream shown;
+        runner.setEcho(&shown);
+        const RunResult r = runner.run(c.program);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << c.program;
+        EXPECT_EQ(shown.str(), c.shown);
+        // The log keeps its own form: the message, without the source line.
+        EXPECT_EQ(r.log.find("^"), std::string::npos) << r.log;
+        runner.setEcho(nullptr);
+    }
+    const RunResult t = runner.run("options nobyln;\nproc qvplot data=people; scatter x=Height y=Weight; run;");
+    EXPECT_NE(t.log.find("ERROR 990/24: Program (program text), line 1: OPTIONS: unknown option NOBYLN."),
+              std::string::npos)
+        << t.log;
 }
 
 // A program without a step says so.

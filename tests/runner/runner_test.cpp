@@ -214,7 +214,9 @@ TEST_P(RunnerRefuses, BeforeAnyStep) {
     EXPECT_TRUE(fake::observed().empty());
     EXPECT_FALSE(hasStepFolder(out));
     const std::string log = readFile(out / "log.txt");
-    EXPECT_NE(log.find("ERROR 990/" + std::to_string(c.number) + ":"), std::string::npos) << log;
+    // A message about the PROC statement (its procedure) says where it stands.
+    const std::string id = "ERROR 990/" + std::to_string(c.number);
+    EXPECT_TRUE(log.find(id + ":") != std::string::npos || log.find(id + " at line ") != std::string::npos) << log;
     EXPECT_NE(log.find(c.insert), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(out / "messages.jsonl"));
     fs::remove_all(out);

@@ -34,7 +34,7 @@ constexpr ActionName kActionNames[] = {
     {"call41", 41, 0, 0},  {"call42", 42, 1, 1},   {"call43", 43, 0, 0},
 };
 
-const std::set<std::string> kDirectives = {"grammar", "include", "set", "rule", "statement", "cell", "flag"};
+const std::set<std::string> kDirectives = {"grammar", "include", "set", "rule", "statement", "cell", "flag", "doc"};
 const std::set<std::string> kTokenClasses = {
     "ENDJB", "NAMEX", "QS", "INT", "NBR", "COMPOUND", "FMT", "DATE", "TIME", "DATETIME", "MISSING",
     "VLITERAL", "CATNAME", "ZORDS", "RESERVED1", "RESERVED2", "RESERVED3", "RESERVED4", "RESERVED5"};
@@ -90,7 +90,7 @@ public:
         while (peek().type != Tok::End) {
             const Tok& t = peek();
             if (t.type != Tok::Word || !kDirectives.count(t.text) || !t.firstOnLine)
-                fail(t, "expected a directive (grammar, include, set, rule, statement, cell, flag) at the start of a line, found '" +
+                fail(t, "expected a directive (grammar, include, set, rule, statement, cell, flag, doc) at the start of a line, found '" +
                             t.text + "'");
             std::string d = next().text;
             if (d == "grammar") {
@@ -106,6 +106,8 @@ public:
                 readRule();
             } else if (d == "cell" || d == "flag") {
                 readExtraName(d == "flag");
+            } else if (d == "doc") {
+                readDoc();
             } else {
                 readStatement();
             }
@@ -224,6 +226,37 @@ private:
         Tok n = expect(Tok::Word, "a cell space name after 'in'");
         if (!isSpaceText(n.text)) fail(n, "a cell space name is written in lower case: '" + n.text + "'");
         return n.text;
+    }
+
+    // doc statement KW "text" / doc option [STMT:]KW "text" [default "text"] / doc value rule "text"
+    void readDoc() {
+        Tok what = expect(Tok::Word, "statement, option or value");
+        if (what.text == "statement") {
+            Tok kw = expect(Tok::Word, "a statement keyword");
+            if (!isKeywordText(kw.text)) fail(kw, "statement keywords are written in capitals: '" + kw.text + "'");
+            if (!out_.statementDocs.emplace(kw.text, expect(Tok::Str, "the statement's meaning, quoted").text).second)
+                fail(kw, "statement " + kw.text + " is described twice");
+        } else if (what.text == "option") {
+            Tok kw = expect(Tok::Word, "an option keyword");
+            std::string key = kw.text;
+            if (isOp(":")) {
+                next();
+                key += ":" + expect(Tok::Word, "an option keyword").text;
+            }
+            OptionDoc doc;
+            doc.meaning = expect(Tok::Str, "the option's meaning, quoted").text;
+            if (isWord("default")) {
+                next();
+                doc.defaultValue = expect(Tok::Str, "the default, quoted").text;
+            }
+            if (!out_.optionDocs.emplace(key, doc).second) fail(kw, "option " + key + " is described twice");
+        } else if (what.text == "value") {
+            Tok rule = expect(Tok::Word, "a rule name");
+            if (!out_.valueDocs.emplace(rule.text, expect(Tok::Str, "how its values are written, quoted").text).second)
+                fail(rule, "the values of rule " + rule.text + " are described twice");
+        } else {
+            fail(what, "expected statement, option or value after doc, found '" + what.text + "'");
+        }
     }
 
     // cell SPACE NAME N / flag SPACE NAME N

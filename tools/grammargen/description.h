@@ -16,6 +16,11 @@
 //                                     KW @open(N) body ";" @end   (no @open without cells)
 //   cell SPACE NAME N                 a cell the grammar does not store itself (a callback or
 //   flag SPACE NAME N                 the host does), named for the header of SPACE
+//   doc statement KW "text"           the user's guide's words: what a statement does,
+//   doc option [STMT:]KW "text" [default "text"]
+//                                     what an option means (in every statement, or in STMT
+//                                     only) and its default,
+//   doc value rule "text"             and how the values of a rule are written
 //
 // A body is a list of alternatives separated by "|" and may run over several lines. Items:
 //   KEYWORD, KW/ALIAS$        a keyword (upper case); "/" joins keywords that mean the same;
@@ -116,6 +121,12 @@ struct ExtraName {
     int line = 0;
 };
 
+// What a "doc" directive says of an option: its meaning and its default.
+struct OptionDoc {
+    std::string meaning;
+    std::string defaultValue;
+};
+
 struct Description {
     std::string name;
     int hostParameter = 0;
@@ -124,6 +135,12 @@ struct Description {
     std::vector<StatementInfo> statements;       // in the order written
     std::vector<ExtraName> extraNames;           // in the order written
     std::vector<std::string> ruleOrder;          // rule names in the order written
+    // The user's guide's words ("doc" directives): what a statement does, what an option means
+    // ("KW", or "STATEMENT:KW" for one statement's own) and its default, and how a value rule
+    // is written.
+    std::map<std::string, std::string> statementDocs;
+    std::map<std::string, OptionDoc> optionDocs;
+    std::map<std::string, std::string> valueDocs;
 };
 
 // Whether an action of this kind stores into the cell given as its first argument (@store,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -22,6 +23,30 @@ std::optional<ValueFormat> parseValueFormat(std::string_view text) {
     // "DATE9." and "DATE9" both leave the decimals to the format.
     f.decimals = text.find('.') != std::string_view::npos && text.back() != '.' ? parsed->decimals : -1;
     return f;
+}
+
+std::vector<std::pair<std::string, std::string>> unknownValueFormats(const tmpl::Statement& graph) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::function<void(const std::vector<tmpl::Item>&)> walk = [&](const std::vector<tmpl::Item>& items) {
+        for (const tmpl::Item& item : items) {
+            walk(item.value.items);
+            const std::string_view name = item.name;
+            constexpr std::string_view kEnding = "format";
+            if (name.size() < kEnding.size() ||
+                !std::equal(kEnding.begin(), kEnding.end(), name.end() - static_cast<std::ptrdiff_t>(kEnding.size()),
+                            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+                continue;
+            const tmpl::Value& v = item.value;
+            if (v.kind != tmpl::ValueKind::Format && v.kind != tmpl::ValueKind::Identifier) continue;
+            const auto parsed = data::parseFormatSpec(v.text);
+            // Character formats ($CHAR8.) are not value formats of an axis: not named here.
+            if (!parsed || parsed->name.empty() || parsed->name[0] == '$' || data::findFormat(parsed->name)) continue;
+            if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == v.text; })) continue;
+            out.emplace_back(v.text, data::closestFormatName(parsed->name));
+        }
+    };
+    tmpl::forEachStatement(graph, [&](const tmpl::Statement& s) { walk(s.items); });
+    return out;
 }
 
 ValueUnit valueUnit(const ValueFormat& f) {

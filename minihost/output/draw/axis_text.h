@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "minihost/output/template_compiler.h"
 
 namespace minihost::output::draw {
 
@@ -20,6 +23,11 @@ struct ValueFormat {
 
 // "DATE9.", "comma10.2", "8.1": nullopt when the text is not a format or names none known.
 std::optional<ValueFormat> parseValueFormat(std::string_view text);
+
+// The formats a graph's template names (the values of its options named ...FORMAT) that are not
+// known: each once, as written, with the known format spelt closest ("" when none is close).
+// Their values are shown without a format.
+std::vector<std::pair<std::string, std::string>> unknownValueFormats(const tmpl::Statement& graph);
 
 // What a format's values count: nothing (plain numbers), days, seconds, or seconds of a day.
 enum class ValueUnit { None, Days, Seconds, SecondsOfDay };

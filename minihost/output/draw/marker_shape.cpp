@@ -68,6 +68,16 @@ const MarkerShape& markerShape(std::string_view base) {
 
 bool isMarkerSymbol(std::string_view base) { return shapes().count(base) > 0; }
 
+std::vector<std::string> markerSymbolNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, shape] : shapes()) {
+        names.emplace_back(name);
+        if (shape.closed) names.push_back(std::string(name) + "filled");
+    }
+    std::sort(names.begin(), names.end());  // the table's order is no order
+    return names;
+}
+
 double glyphHeight(const StyleElement& st, double size) {
     return boundedSize(size * (st.glyph ? st.glyph->scale : 1), kMaxMarkerSize);
 }

@@ -1,6 +1,7 @@
 // Marker symbols as outlines: the one description of each symbol's shape that every back end
 // (image, vector file) draws from.
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ const MarkerShape& markerShape(std::string_view base);
 
 // Whether a base name (lower case) has an outline of its own.
 bool isMarkerSymbol(std::string_view base);
+
+// Every symbol name a marker is drawn by (lower case), each shape also with "filled" for those
+// that fill.
+std::vector<std::string> markerSymbolNames();
 
 // The height a character drawn as a marker of that size takes (its scale applied, held to the
 // largest marker size).

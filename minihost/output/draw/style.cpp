@@ -5,9 +5,12 @@
 #include <cmath>
 #include <iterator>
 #include <cstdio>
+#include <functional>
 
 #include "minihost/output/colours.h"
 #include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/marker_shape.h"
+#include "zor/spelling.h"
 
 namespace minihost::output::draw {
 
@@ -282,6 +285,48 @@ void resolveSymbol(StyleElement& st) {
     const std::string name = upper(st.symbol);
     for (const auto& [glyphName, glyph] : tGraphStyles->glyphs)
         if (glyphName == name) st.glyph = glyph;
+}
+
+std::vector<std::pair<std::string, std::string>> unknownMarkerSymbols(const tmpl::Statement& graph) {
+    std::vector<std::string> named, known;  // lower case
+    for (const tmpl::Statement& c : graph.children)
+        if (c.keyword == tmpl::Keyword::SymbolChar || c.keyword == tmpl::Keyword::SymbolImage)
+            if (const tmpl::Value* name = c.option("name"); name && !name->text.empty()) known.push_back(name->text);
+    for (std::string& k : known)
+        for (char& ch : k) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto take = [&](const tmpl::Value& v) {
+        if ((v.kind == tmpl::ValueKind::Identifier || v.kind == tmpl::ValueKind::String) && !v.text.empty())
+            named.push_back(v.text);
+    };
+    // SYMBOL= anywhere in an attribute list, however deep.
+    std::function<void(const std::vector<tmpl::Item>&)> walk = [&](const std::vector<tmpl::Item>& items) {
+        for (const tmpl::Item& item : items) {
+            if (item.isOption() && upper(item.name) == "SYMBOL") take(item.value);
+            walk(item.value.items);
+        }
+    };
+    tmpl::forEachStatement(graph, [&](const tmpl::Statement& s) { walk(s.items); });
+    if (const tmpl::Value* v = graph.option("datasymbols")) {
+        if (v->kind == tmpl::ValueKind::List) {
+            for (const tmpl::Item& item : v->items)
+                if (!item.isOption()) take(item.value);
+        } else {
+            take(*v);
+        }
+    }
+    std::vector<std::string> drawn = markerSymbolNames();
+    drawn.insert(drawn.end(), known.begin(), known.end());
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& name : named) {
+        std::string lower = name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        bool filled = false;
+        if (isMarkerSymbol(baseSymbol(lower, filled)) || std::find(known.begin(), known.end(), lower) != known.end())
+            continue;
+        if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == name; })) continue;
+        out.emplace_back(name, upper(zor::spelling::closestWord(lower, drawn)));
+    }
+    return out;
 }
 
 GraphStyles readGraphStyles(const tmpl::Statement& graph) {

@@ -116,4 +116,9 @@ std::string symbolCharText(const tmpl::Value& value);
 // Sets st.glyph from the graph's SymbolChar of st.symbol's name (cleared when none).
 void resolveSymbol(StyleElement& st);
 
+// The marker symbols a graph names (SYMBOL= of its attribute lists, its data symbols) that no
+// marker draws (neither a shape, filled or not, nor a symbol statement's NAME=): each once, as
+// written, with the closest name that draws ("" when none is close). They are drawn as circles.
+std::vector<std::pair<std::string, std::string>> unknownMarkerSymbols(const tmpl::Statement& graph);
+
 }  // namespace minihost::output::draw
