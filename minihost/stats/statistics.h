@@ -192,11 +192,17 @@ struct FitCurve {
 inline constexpr double kResidualDfTolerance = 1e-6;
 // Highest polynomial degree the regression fits.
 inline constexpr int kMaxPolynomialDegree = 10;
+// Loess makes its local fits at every x of the data, and at every curve point, while their count
+// times the points of a window (the points of one x summed into one) stays within this many;
+// beyond, it makes them at vertices and interpolates between them (about 1/32 of a window's
+// observations apart, and 1/256 of the range across stretches without data).
+inline constexpr double kLoessExactWork = 1e8;
 struct FitOptions {
     int points = 201;
     double alpha = 0.05;
     bool clm = false;
     bool cli = false;
+    double loessExactWork = kLoessExactWork;
 };
 // Weighted least squares polynomial of the given degree (1 to kMaxPolynomialDegree); it needs
 // at least degree + 1 distinct x values (else tooFewDistinct).
