@@ -696,9 +696,10 @@ LoessPoints tiesSummed(const data::LargeVector<FitPoint>& sorted) {
 
 // The local fits at a few x (vertices), interpolated between them. The vertices are the first
 // and last x of the data, an x of the data wherever 1/kVertexShare of a window's observations
-// has passed since the last vertex, and x values 1/kVertexSpans of the range apart across
-// stretches without data. Each interpolation is cubic Hermite on the vertices' values and
-// slopes estimated from the neighbouring vertices.
+// has passed since the last such vertex, and a grid of kVertexSpans equal stretches of the range
+// (which follows the curve across stretches without data, and puts a vertex at the middle of
+// the range, where the curve of a window over all the data turns sharply). Each interpolation is
+// cubic Hermite on the vertices' values and slopes estimated from the neighbouring vertices.
 class VertexFits {
 public:
     static constexpr double kVertexShare = 32;

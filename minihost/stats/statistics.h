@@ -194,8 +194,8 @@ inline constexpr double kResidualDfTolerance = 1e-6;
 inline constexpr int kMaxPolynomialDegree = 10;
 // Loess makes its local fits at every x of the data, and at every curve point, while their count
 // times the points of a window (the points of one x summed into one) stays within this many;
-// beyond, it makes them at vertices and interpolates between them (about 1/32 of a window's
-// observations apart, and 1/256 of the range across stretches without data).
+// beyond, it makes them at vertices (x of the data 1/32 of a window's observations apart, and
+// 256 equal stretches of the range) and interpolates between them.
 inline constexpr double kLoessExactWork = 1e8;
 struct FitOptions {
     int points = 201;
