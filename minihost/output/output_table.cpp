@@ -80,11 +80,20 @@ void OutputTable::takeRowsBackFrom(OutputTable& borrower) {
     assert(holdsRow(rows) && "rows given back short");
 }
 
-int OutputTable::findColumn(std::string_view name) const {
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        if (data::equalsCaseBlind(columns[k].name, name)) return static_cast<int>(k);
-    return -1;
+int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view name) const {
+    std::lock_guard<std::mutex> hold(store_->lock);
+    Store& s = *store_;
+    if (s.indexed > columns.size()) {  // not the columns indexed: taken in again
+        s.first.clear();
+        s.indexed = 0;
+    }
+    for (; s.indexed < columns.size(); ++s.indexed)
+        s.first.emplace(data::upperCase(columns[s.indexed].name), static_cast<int>(s.indexed));
+    const auto it = s.first.find(data::upperCase(name));
+    return it == s.first.end() ? -1 : it->second;
 }
+
+int OutputTable::findColumn(std::string_view name) const { return columnIndex_.find(columns, name); }
 
 std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
     for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {

@@ -711,7 +711,8 @@ json optionsJson(const Statement& s) {
 
 json positionalJson(const Statement& s, const Dynamics& dyn) {
     json out = json::array();
-    for (std::size_t k = 0; k < s.positionalCount(); ++k) out.push_back(resolvedJson(dyn.resolve(*s.positional(k))));
+    for (const tmpl::Item& item : s.items)
+        if (!item.isOption()) out.push_back(resolvedJson(dyn.resolve(item.value)));
     return out;
 }
 

@@ -1210,26 +1210,36 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
         bool lastClosed = false;  // a count over the range: the maximum belongs to the last bin
         int64_t bins = 0;
     };
-    auto layout = [&](const std::vector<double>& values, const Bin2DAxis& axis) {
+    auto layout = [&](const std::vector<double>& values, const Bin2DAxis& axis, double& asked) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (std::size_t i = 0; i < count; ++i)
             if (used(i)) lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
         Grid g;
-        const int bins = std::max(axis.count, 1);
-        if (axis.size && *axis.size > 0) g.step = *axis.size;
-        else g.step = hi > lo ? (hi - lo) / bins : 1;
-        if (axis.start) {
-            g.origin = *axis.start;
-        } else if (axis.size && *axis.size > 0) {
-            g.origin = 0;
-        } else {
+        int64_t bins = std::max(axis.count, 1);
+        const bool sized = axis.size && *axis.size > 0;
+        if (sized) g.step = *axis.size;
+        else g.step = hi > lo ? (hi - lo) / static_cast<double>(bins) : 1;
+        g.origin = axis.start ? *axis.start : 0;
+        // The bins the data span: those from the lowest value's to the highest's.
+        double spanned = sized ? std::floor((hi - g.origin) / g.step) - std::floor((lo - g.origin) / g.step) + 1
+                               : static_cast<double>(bins);
+        if (!std::isfinite(spanned)) spanned = std::numeric_limits<double>::infinity();  // beyond counting
+        if (axis.limit > 0 && !(spanned <= static_cast<double>(axis.limit)) && lo <= hi) {
+            // Beyond the limit (or beyond counting): the limit's bins over the data range.
+            asked = spanned;
+            bins = axis.limit;
+            g.step = hi > lo ? (hi - lo) / static_cast<double>(bins) : 1;
+            g.origin = lo;
+            g.lastClosed = true;
+            g.bins = bins;
+        } else if (!axis.start && !sized) {
             g.origin = lo;
             g.lastClosed = true;
             g.bins = bins;
         }
         return g;
     };
-    const Grid gx = layout(x, xAxis), gy = layout(y, yAxis);
+    const Grid gx = layout(x, xAxis, out.xAsked), gy = layout(y, yAxis, out.yAsked);
     out.xSize = gx.step;
     out.ySize = gy.step;
     auto index = [](double value, const Grid& g) {

@@ -241,13 +241,18 @@ struct Bin2D {
 struct Bin2DResult {
     std::vector<Bin2D> bins;  // non-empty bins, x bins slowest
     double xSize = 0, ySize = 0;
+    // The bins the data would span along x and y as asked, where that passed the axis's limit
+    // (0 where it did not).
+    double xAsked = 0, yAsked = 0;
 };
 // The bins along one axis: `count` bins over the data range, or bins of `size`; `start` anchors
-// the grid (a bin edge).
+// the grid (a bin edge). Where the data would span more than `limit` bins (0: no limit), the
+// axis has `limit` bins over the data range instead.
 struct Bin2DAxis {
     int count = 20;
     std::optional<double> size;
     std::optional<double> start;
+    int64_t limit = 0;
 };
 // The statistic a bin shows: the sum or the mean of the colour response (weighted by v), the
 // frequency (sum v) or its percentage of the whole.
