@@ -106,9 +106,23 @@ std::optional<double> attributeNumber(const TableColumn& c, std::string_view nam
 }
 
 TableColumn& OutputTable::addColumn(TableColumn column) {
-    column.offset = rowLength;
-    const int32_t newLength = alignTo8(rowLength + std::max(column.length, 1));
+    // Rows this long (512 numbers) or longer grow with room for more columns.
+    constexpr int32_t kRoomFrom = 4096;
+    const int32_t end = laidOut_ > 0 && rowLength == laidOut_ ? columnsEnd_ : rowLength;
+    column.offset = end;
+    const int32_t needed = alignTo8(end + std::max(column.length, 1));
     ++version_;
+    if (needed <= rowLength) {  // within the room of every row
+        for (int64_t i = 0; i < rows; ++i) writeEmptyValue(bytes_.data() + i * rowLength + column.offset, column.type, column.length);
+        laidOut_ = rowLength;
+        columnsEnd_ = needed;
+        columns.push_back(std::move(column));
+        return columns.back();
+    }
+    const int32_t newLength = rows > 0 && needed >= kRoomFrom
+                                  ? std::max(needed, alignTo8(static_cast<int32_t>(std::min<int64_t>(
+                                                         int64_t{rowLength} + rowLength / 2, INT32_MAX - 8))))
+                                  : needed;
     if (rows > 0) {
         RowBytes grown(static_cast<std::size_t>(rows * newLength), 0);
         for (int64_t i = 0; i < rows; ++i) {
@@ -118,6 +132,8 @@ TableColumn& OutputTable::addColumn(TableColumn column) {
         bytes_ = std::move(grown);
     }
     rowLength = newLength;
+    laidOut_ = newLength;
+    columnsEnd_ = needed;
     columns.push_back(std::move(column));
     return columns.back();
 }

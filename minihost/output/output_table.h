@@ -182,7 +182,9 @@ struct OutputTable {
     }
     // Case-blind; -1 when absent.
     int findColumn(std::string_view name) const;
-    // Appends a column at the next offset (aligned to 8), growing every row.
+    // Appends a column at the next offset (aligned to 8), growing every row. Rows of many
+    // columns grow by half again at a time (the bytes beyond the last column are zero), so
+    // adding columns one by one to a table of rows costs time in proportion to what it holds.
     TableColumn& addColumn(TableColumn column);
     // Appends a row holding every column's empty value; returns it.
     char* appendRow();
@@ -210,6 +212,9 @@ private:
     bool lent_ = false;
     TableMemo memo_;
     ColumnIndex columnIndex_;
+    // The row length addColumn left and the end of its columns then (room for columns after it
+    // up to rowLength while rowLength is still that).
+    int32_t laidOut_ = 0, columnsEnd_ = 0;
 };
 
 template <class Kind, class Make>
