@@ -1,7 +1,9 @@
 // bench_hostile: inputs whose size the user sets, which must cost time linear in that size: a
 // CSV of 100,000 columns with and without a sidecar describing every one, and one word of a
-// megabyte fitted to a graph's width. Each should take well under a second. Whole runs through
-// the in-process runner, each with its target: a LOESS over a 1,000,000-row scatter, with and
+// megabyte fitted to a graph's width, the text check of a figure holding 100,000 axis-table
+// values on two rows, each over its neighbours (target: within a second or two, in memory of the
+// texts, not of their pairs). Each should take well under a second. Whole runs through the
+// in-process runner, each with its target: a LOESS over a 1,000,000-row scatter, with and
 // without CLM, in seconds; 20,000 steps in about ten times what 2,000 take; a step of 200,000
 // statements refused within a few hundred MB (the peak counter); 2,000 overlaid REG
 // statements and a text continued by 100,000 TEXTCONT rows in seconds; panels of every
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "minihost/data/data_sets.h"
+#include "minihost/output/draw/text_check.h"
 #include "minihost/output/draw/text_fit.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
@@ -67,6 +70,17 @@ void BM_WideCsvWithSidecar(benchmark::State& state) { load(state, "described"); 
 void BM_FitMegabyteWord(benchmark::State& state) {
     const std::string word(size_t{1} << 20, 'W');
     for (auto _ : state) benchmark::DoNotOptimize(output::draw::drawer::fitText(word, 11, false, 600));
+}
+
+void BM_TextCheck100000Values(benchmark::State& state) {
+    output::draw::Figure f;
+    f.width = 1e6;
+    f.height = 100;
+    f.part = "margin AXISTABLE";
+    output::draw::TextStyle st;
+    st.size = 8;
+    for (int i = 0; i < 100000; ++i) f.text(20 + (i / 2) * 5.0, i % 2 ? 40 : 60, "1234.56", st);
+    for (auto _ : state) benchmark::DoNotOptimize(output::draw::textFaults(f));
 }
 
 // ---- whole runs of programs and data the user sizes ----
@@ -171,6 +185,7 @@ BENCHMARK(BM_CsvValueOfTwoGigabytes)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_WideCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideCsvWithSidecar)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FitMegabyteWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextCheck100000Values)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     beginProgramRun({}, RunOptions{});
