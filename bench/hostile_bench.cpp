@@ -5,10 +5,17 @@
 // texts, not of their pairs). Each should take well under a second. A GROUP= variable holding
 // 100,000 values (an id given by mistake) on a scatter and a series, and a KEYLEGEND naming one
 // plot 100,000 times, drawn end to end as SVG: each in seconds (a group's look and a legend name
-// are found by an index, not by a search of all of them).
+// are found by an index, not by a search of all of them). Whole runs through the
+// in-process runner, each with its target: a LOESS over a 1,000,000-row scatter, with and
+// without CLM, in seconds; 20,000 steps in about ten times what 2,000 take; a step of 200,000
+// statements refused within a few hundred MB (the peak counter); 2,000 overlaid REG
+// statements and a text continued by 100,000 TEXTCONT rows in seconds; panels of every
+// combination of six ID-like variables and a CSV value of 2 GiB refused at once.
 //
 //   bench_hostile [benchmark options]
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +27,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "minihost/supervisor/host.h"
+#include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
 
 namespace fs = std::filesystem;
@@ -118,8 +126,105 @@ void BM_KeylegendManyNames(benchmark::State& state) {
     runGroups(state, "proc qvplot data=gr; scatter x=x y=y / name='s'; keylegend" + names + "; run;");
 }
 
+// ---- whole runs of programs and data the user sizes ----
+
+// A scratch folder of data sets, made once.
+fs::path runFolder() {
+    static const fs::path f = [] {
+        fs::path p = fs::temp_directory_path() / "bench_hostile_runs";
+        fs::create_directories(p);
+        std::ofstream people(p / "people.csv");
+        people << "Name,Sex,Height,Weight\n";
+        for (int i = 0; i < 20; ++i) people << "N" << i << ',' << (i % 2 ? 'F' : 'M') << ',' << 50 + i << ',' << 80 + (i * 7) % 40 << '\n';
+        std::ofstream lo(p / "lo.csv");
+        lo << "x,y\n";
+        for (int i = 0; i < 1000000; ++i) lo << i << ',' << (i * 7919) % 1000 << '\n';
+        std::ofstream an(p / "an.csv");
+        an << "function,label,x1,y1,x1space,y1space\nTEXT,a,50,50,wallpercent,wallpercent\n";
+        for (int i = 0; i < 100000; ++i) an << "TEXTCONT,bc,,,,\n";
+        std::ofstream ids(p / "ids.csv");
+        ids << "a,b,c,d,e,h,x,y\n";
+        for (int i = 0; i < 2000; ++i)
+            ids << 'a' << i % 20 << ",b" << i * 7 % 20 << ",c" << i * 3 % 20 << ",d" << i * 11 % 20 << ",e" << i * 13 % 20 << ",h"
+                << i * 17 % 20 << ',' << i << ',' << i % 9 << '\n';
+        {
+            std::ofstream wide(p / "long.csv");
+            wide << "a,b\n1,";
+        }
+        fs::resize_file(p / "long.csv", fs::file_size(p / "long.csv") + (uintmax_t{2} << 30));  // a 2 GiB hole
+        std::ofstream(p / "long.csv", std::ios::app) << "\n1,2\n";
+        return p;
+    }();
+    return f;
+}
+
+// Runs `program` once per iteration; the peak resident memory of the process so far is the
+// counter peak_MB.
+void runProgram(benchmark::State& state, const std::string& program, const char* format = "png") {
+    const fs::path data = runFolder();
+    minihost::output::registerOutputClasses();
+    endProgramRun();  // each run below is a program run of its own
+    for (auto _ : state) {
+        fs::remove_all(data / "out");
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+        runner.setData(data);
+        runner.setClock("2026-01-01T00:00:00");
+        runner.setOut(data / "out");
+        runner.setPictures(format, 96);
+        benchmark::DoNotOptimize(runner.run(program).exitStatus);
+    }
+    beginProgramRun({}, RunOptions{});
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+std::string repeated(const std::string& text, int64_t times) {
+    std::string out;
+    for (int64_t k = 0; k < times; ++k) out += text;
+    return out;
+}
+
+// Target: seconds, with or without CLM (hours when each local fit searched all rows).
+void BM_LoessMillionRows(benchmark::State& state) {
+    runProgram(state, state.range(0) ? "proc qvplot data=lo; loess x=x y=y / clm; run;" : "proc qvplot data=lo; loess x=x y=y; run;");
+}
+// Target: 20,000 steps about ten times 2,000.
+void BM_ManySteps(benchmark::State& state) {
+    runProgram(state, repeated("proc qvplot data=people; scatter x=Height y=Weight; run;\n", state.range(0)), "svg");
+}
+// Target: refused (990/116) within a few hundred MB.
+void BM_ManyStatements(benchmark::State& state) {
+    runProgram(state, "proc qvplot data=people; scatter x=Height y=Weight;\n" + repeated("refline 50;\n", state.range(0)) + "run;\n");
+}
+// Target: seconds, about four times what 500 take.
+void BM_ManyFits(benchmark::State& state) {
+    runProgram(state, "proc qvplot data=people;\n" + repeated("reg x=Height y=Weight / clm cli;\n", state.range(0)) + "run;\n");
+}
+// Target: about the time of as many TEXT rows.
+void BM_TextContinuedRows(benchmark::State& state) {
+    runProgram(state, "proc qvplot data=people qvanno=an; scatter x=Height y=Weight; run;", "svg");
+}
+// Target: refused (860/109) at once.
+void BM_EveryCombinationOfIds(benchmark::State& state) {
+    runProgram(state, "proc qvpanel data=ids; panelby a b c d e h / sparse; scatter x=x y=y; run;", "svg");
+}
+// Target: refused (990/4) at once, within some MB.
+void BM_CsvValueOfTwoGigabytes(benchmark::State& state) {
+    runProgram(state, "proc qvplot data=long; scatter x=a y=b; run;", "svg");
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoessMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManySteps)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyStatements)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyFits)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TextContinuedRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EveryCombinationOfIds)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CsvValueOfTwoGigabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WideCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideCsvWithSidecar)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FitMegabyteWord)->Unit(benchmark::kMillisecond)->Iterations(3);

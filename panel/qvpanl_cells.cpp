@@ -91,13 +91,27 @@ bool replaceInput(Run& run, zor::DataSet* sorted, int32_t message) {
 
 int32_t largestCellCount(const zor::ProcedureState& st);
 
-// The cells of every graph (computeCells on the current input).
-void countCells(Run& run) {
+int32_t cellLimit(const Run& run) {
+    return run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
+}
+
+// The cells of every graph (computeCells on the current input). False, after the message, when
+// the panels of every combination of the class values (SPARSE, LATTICE) would pass the output
+// cell limit: their count, the product of the level counts, is known before any of them is made.
+bool countCells(Run& run) {
     PanelCensus& c = run.census;
     const int32_t byFlag = statementFlag(run.procStatement, cells::proc::flag::BY) ? 1 : 0;
     const int32_t lattice = c.panelLayout == kLayoutLattice ? 1 : 0;
-    computeCells(run.manager, &run.state, lattice, &c.latticeColumns, &c.latticeRows, byFlag,
-                 c.sparse != 0 || lattice ? 1 : 0);
+    const bool everyCombination = c.sparse != 0 || lattice;
+    if (everyCombination) {
+        const int64_t cells = everyCombinationCells(&run.state);
+        if (cells > cellLimit(run)) {
+            zor::xpmlog(kMessageSet, kMsgCellLimit, static_cast<int32_t>(std::min<int64_t>(cells, INT32_MAX)));
+            return false;
+        }
+    }
+    computeCells(run.manager, &run.state, lattice, &c.latticeColumns, &c.latticeRows, byFlag, everyCombination ? 1 : 0);
+    return true;
 }
 
 // False, after the message, when a graph has more cells than the output cell limit.
@@ -105,8 +119,7 @@ bool cellsWithinLimit(Run& run) {
     const zor::ProcedureState& st = run.state;
     if (kx::elementCount(st.cellsPerGraph) == 0) return true;
     const int32_t cells = largestCellCount(st);
-    const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
-    if (limit >= cells) return true;
+    if (cellLimit(run) >= cells) return true;
     zor::xpmlog(kMessageSet, kMsgCellLimit, cells);
     return false;
 }
@@ -140,9 +153,8 @@ bool orderInput(Run& run, bool& counted) {
     // Without BY groups and formats the cell counts do not depend on the order of the rows:
     // they are counted first, and a step over more cells than the limit ends without sorting.
     if (!formatted && byCount == 0) {
-        countCells(run);
         counted = true;
-        if (!cellsWithinLimit(run)) return false;
+        if (!countCells(run) || !cellsWithinLimit(run)) return false;
     }
     zor::DataSet* sorted = zor::sortClassData(&st, byVariables, byCount, formatted ? kSortByClassesNoBy : kSortByClasses);
     if (!replaceInput(run, sorted, message)) return false;
@@ -290,35 +302,36 @@ int32_t calcLatticeCellsPerGraph(int32_t, int32_t latticeRows, int32_t latticeCo
     return cellsOfPage(*rows, *columns);
 }
 
-void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
-                  int32_t, int32_t tableOption) {
-    KxObject* root = kx::rootOf(state->classVars);
-    KxObject* engine = kx::create(root, "stat", "summary");
-    if (engine == nullptr) return;
-    KxObject* firstAll = nullptr;
-    KxObject* firstGroup = nullptr;
-    KxObject* secondAll = nullptr;
-    KxObject* secondGroup = nullptr;
-    if (lattice) {
-        firstAll = kx::createMap(root);
-        firstGroup = kx::createMap(root);
-        secondAll = kx::createMap(root);
-        secondGroup = kx::createMap(root);
-        state->latticeRowValues = kx::createList(root);
-        state->latticeColValues = kx::createList(root);
-    }
-    zor::MethodArg input[] = {zor::argAddress(zor::A_inputData, state->inputDataSet)};
-    zor::kxSetAttributes(engine, input);
-    zor::MethodArg tableCells[] = {zor::argIntOut(0)};
-    zor::kxCall(engine, zor::M_addTable, tableCells);
-    const int32_t table = zor::cellInt(tableCells[0]);
+namespace {
 
-    struct ClassSlot {
+// A summary engine over the input's class variables with one table of them, run: every
+// combination of the levels present in each BY group (tableOption 1) or those with
+// observations. Each row copied into `row` holds the class values at the slots' offsets.
+struct ClassTable {
+    struct Slot {
         bool numeric;
         int32_t length;
         int64_t offset;
     };
-    std::vector<ClassSlot> slots;
+    KxObject* engine = nullptr;
+    int32_t table = 0;
+    std::vector<Slot> slots;
+    char* row = nullptr;
+};
+
+ClassTable runClassTable(zor::ProcedureState* state, int32_t tableOption) {
+    ClassTable t;
+    KxObject* root = kx::rootOf(state->classVars);
+    t.engine = kx::create(root, "stat", "summary");
+    if (t.engine == nullptr) return t;
+    KxObject* engine = t.engine;
+    zor::MethodArg input[] = {zor::argAddress(zor::A_inputData, state->inputDataSet)};
+    zor::kxSetAttributes(engine, input);
+    zor::MethodArg tableCells[] = {zor::argIntOut(0)};
+    zor::kxCall(engine, zor::M_addTable, tableCells);
+    t.table = zor::cellInt(tableCells[0]);
+    const int32_t table = t.table;
+
     int64_t offset = 0;
     const int32_t classes = kx::elementCount(state->classVars);
     for (int32_t i = 1; i <= classes; ++i) {
@@ -336,61 +349,128 @@ void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_
         zor::kxCall(engine, zor::M_setClassOffset, at);
         zor::MethodArg toTable[] = {zor::argInt(0, table), zor::argInt(0, id)};
         zor::kxCall(engine, zor::M_addClassToTable, toTable);
-        slots.push_back({numeric, length, offset});
+        t.slots.push_back({numeric, length, offset});
         offset = (offset + length + 7) / 8 * 8;
     }
-    char* row = static_cast<char*>(zor::vmalcp_handler(engine->kxPool, offset > 0 ? offset : 8, 0x2000));
+    t.row = static_cast<char*>(zor::vmalcp_handler(engine->kxPool, offset > 0 ? offset : 8, 0x2000));
     if (tableOption == 1) {
         zor::MethodArg option[] = {zor::argInt(0, table), zor::argInt(0, 1)};
         zor::kxCall(engine, zor::M_setTableOption, option);
     }
     zor::kxCall(engine, zor::M_run);
+    return t;
+}
 
-    auto addKey = [](KxObject* map, const ClassSlot& slot, const char* rowBytes) {
-        zor::MethodArg key = slot.numeric ? zor::argDouble(0, *reinterpret_cast<const double*>(rowBytes + slot.offset))
-                                          : zor::argHandle(0, zor::qmttxt(rowBytes + slot.offset, slot.length));
-        zor::MethodArg cells[] = {key, zor::argInt(0, 1)};
-        zor::kxCall(map, zor::M_add, cells);
-    };
-    const bool latticePair = lattice && slots.size() >= 2 && row != nullptr;
+// Adds the class value of a slot in a copied row to a map of values.
+void addKey(KxObject* map, const ClassTable::Slot& slot, const char* rowBytes) {
+    zor::MethodArg key = slot.numeric ? zor::argDouble(0, *reinterpret_cast<const double*>(rowBytes + slot.offset))
+                                      : zor::argHandle(0, zor::qmttxt(rowBytes + slot.offset, slot.length));
+    zor::MethodArg cells[] = {key, zor::argInt(0, 1)};
+    zor::kxCall(map, zor::M_add, cells);
+}
+
+// Walks the rows of the table in every BY group: row(copied row) for each, then group() at the
+// group's end.
+template <class Row, class Group>
+void walkClassTable(zor::ProcedureState* state, const ClassTable& t, const Row& row, const Group& group) {
     while (zor::xbynext(state->inputDataSet, 0) != 0) {
-        zor::kxCall(engine, zor::M_nextGroup);
-        zor::MethodArg select[] = {zor::argInt(0, table)};
-        zor::kxCall(engine, zor::M_selectTable, select);
+        zor::kxCall(t.engine, zor::M_nextGroup);
+        zor::MethodArg select[] = {zor::argInt(0, t.table)};
+        zor::kxCall(t.engine, zor::M_selectTable, select);
         double rowValue = 0;
-        zor::MethodArg first[] = {zor::argInt(0, table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
-        zor::kxCall(engine, zor::M_firstRow, first);
-        int32_t rows = 0;
+        zor::MethodArg first[] = {zor::argInt(0, t.table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
+        zor::kxCall(t.engine, zor::M_firstRow, first);
         bool more = zor::cellInt(first[1]) == 0;
-        while (more && row != nullptr) {
-            zor::MethodArg copy[] = {zor::argInt(0, table), zor::argBuffer(0, row)};
-            zor::kxCall(engine, zor::M_copyRow, copy);
-            if (latticePair) {
-                addKey(firstAll, slots.front(), row);
-                addKey(firstGroup, slots.front(), row);
-                addKey(secondAll, slots.back(), row);
-                addKey(secondGroup, slots.back(), row);
-            }
-            ++rows;
-            zor::MethodArg next[] = {zor::argInt(0, table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
-            zor::kxCall(engine, zor::M_nextRow, next);
+        while (more && t.row != nullptr) {
+            zor::MethodArg copy[] = {zor::argInt(0, t.table), zor::argBuffer(0, t.row)};
+            zor::kxCall(t.engine, zor::M_copyRow, copy);
+            row(t.row);
+            zor::MethodArg next[] = {zor::argInt(0, t.table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
+            zor::kxCall(t.engine, zor::M_nextRow, next);
             more = zor::cellInt(next[1]) == 0;
         }
-        if (lattice) {
-            kx::listAddInt(state->latticeRowValues, kx::elementCount(secondGroup));
-            kx::listAddInt(state->latticeColValues, kx::elementCount(firstGroup));
-            kx::clear(firstGroup);
-            kx::clear(secondGroup);
-        }
-        kx::listAddInt(state->cellsPerGraph, rows);
-        zor::kxCall(engine, zor::M_endGroup);
+        group();
+        zor::kxCall(t.engine, zor::M_endGroup);
     }
+    zor::xbyrwnd(state->inputDataSet, zor::kRewindFirstGroup);
+}
+
+}  // namespace
+
+int64_t everyCombinationCells(zor::ProcedureState* state) {
+    ClassTable t = runClassTable(state, 0);
+    if (t.engine == nullptr) return 0;
+    KxObject* root = kx::rootOf(state->classVars);
+    std::vector<KxObject*> levels;  // the values of each class variable in the group
+    for (std::size_t k = 0; k < t.slots.size(); ++k) levels.push_back(kx::createMap(root));
+    int64_t largest = 0;
+    bool any = false;
+    walkClassTable(
+        state, t,
+        [&](const char* row) {
+            any = true;
+            for (std::size_t k = 0; k < t.slots.size(); ++k) addKey(levels[k], t.slots[k], row);
+        },
+        [&] {
+            int64_t product = any ? 1 : 0;
+            for (KxObject* map : levels) {
+                const int64_t count = kx::elementCount(map);
+                product = count > 0 && product > INT64_MAX / count ? INT64_MAX : product * count;
+                kx::clear(map);
+            }
+            largest = std::max(largest, product);
+            any = false;
+        });
+    kx::release(t.engine);
+    for (KxObject* map : levels) kx::clearAndRelease(map);
+    return largest;
+}
+
+void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
+                  int32_t, int32_t tableOption) {
+    KxObject* root = kx::rootOf(state->classVars);
+    ClassTable t = runClassTable(state, tableOption);
+    if (t.engine == nullptr) return;
+    KxObject* firstAll = nullptr;
+    KxObject* firstGroup = nullptr;
+    KxObject* secondAll = nullptr;
+    KxObject* secondGroup = nullptr;
+    if (lattice) {
+        firstAll = kx::createMap(root);
+        firstGroup = kx::createMap(root);
+        secondAll = kx::createMap(root);
+        secondGroup = kx::createMap(root);
+        state->latticeRowValues = kx::createList(root);
+        state->latticeColValues = kx::createList(root);
+    }
+    const bool latticePair = lattice && t.slots.size() >= 2 && t.row != nullptr;
+    int32_t rows = 0;
+    walkClassTable(
+        state, t,
+        [&](const char* row) {
+            if (latticePair) {
+                addKey(firstAll, t.slots.front(), row);
+                addKey(firstGroup, t.slots.front(), row);
+                addKey(secondAll, t.slots.back(), row);
+                addKey(secondGroup, t.slots.back(), row);
+            }
+            ++rows;
+        },
+        [&] {
+            if (lattice) {
+                kx::listAddInt(state->latticeRowValues, kx::elementCount(secondGroup));
+                kx::listAddInt(state->latticeColValues, kx::elementCount(firstGroup));
+                kx::clear(firstGroup);
+                kx::clear(secondGroup);
+            }
+            kx::listAddInt(state->cellsPerGraph, rows);
+            rows = 0;
+        });
     if (lattice) {
         *rowCount = kx::elementCount(secondAll);
         *columnCount = kx::elementCount(firstAll);
     }
-    zor::xbyrwnd(state->inputDataSet, zor::kRewindFirstGroup);
-    kx::release(engine);
+    kx::release(t.engine);
     kx::release(firstGroup);
     kx::release(secondGroup);
     kx::clearAndRelease(firstAll);
@@ -403,7 +483,7 @@ bool orderClassData(Run& run) {
     bool counted = false;
     if (!orderInput(run, counted)) return false;
     if (st.stackedBarParm != 0) zor::calcBarParmRange(&st, &run.ranges, 2);
-    if (!counted) countCells(run);
+    if (!counted && !countCells(run)) return false;
 
     if (largestCellCount(st) == 0) {
         // Every observation has a missing class value and MISSING was not given: no panel.
@@ -413,7 +493,7 @@ bool orderClassData(Run& run) {
     }
     if (kx::elementCount(st.cellsPerGraph) > 0) {
         const int32_t cells = largestCellCount(st);
-        const int32_t limit = run.outputSettings != nullptr ? run.outputSettings->cellLimit : zor::kDefaultCellLimit;
+        const int32_t limit = cellLimit(run);
         if (!cellsWithinLimit(run)) return false;
         if (cells >= kManyCells && limit >= kManyCells) zor::xpmlog(kMessageSet, kMsgManyCells);
         if (c.panelLayout == kLayoutRowLattice) c.panelColumns = 1;

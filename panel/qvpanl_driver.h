@@ -177,6 +177,10 @@ int32_t calcLatticeCellsPerGraph(int32_t cells, int32_t latticeRows, int32_t lat
 // panels; without COLUMNS= and ROWS= it also chooses the columns (the rounded-up square root).
 void settleOnePanelDesign(PanelCensus& census, int32_t cells);
 
+// The panels of the largest BY group in a table of every combination of the class values: the
+// product of the counts of the values each class variable takes in the group, read from the
+// combinations present (no table of every combination is made); at most INT64_MAX.
+int64_t everyCombinationCells(zor::ProcedureState* state);
 // Counts the panels of every BY group into cellsPerGraph (and, for a lattice, the distinct
 // values of its two variables per group and over all groups).
 void computeCells(KxObject* manager, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount,

@@ -252,6 +252,8 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
 constexpr int32_t kMaxCharacterLength = 32767;
 // The longest variable name, in bytes (its length is a 16-bit count wherever it is handed on).
 constexpr size_t kMaxNameBytes = 32767;
+// The header row: far beyond any real one (100,000 names of 32 bytes are some 3 MB).
+constexpr size_t kMaxHeaderBytes = size_t{64} << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -605,8 +607,13 @@ private:
         if (!reader.ok()) failDataSet(name_, csv_.string() + ": cannot be read");
         std::vector<std::string_view> fields;
         int64_t line = 0;
+        reader.setLimits({static_cast<size_t>(kMaxCharacterLength), 0, kMaxHeaderBytes});
         if (!reader.next(fields, line)) fail(1, "no header row");
         if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
+        if (reader.overlong() == CsvReader::Overlong::Record)
+            fail(line, "the header row has more than the " + std::to_string(kMaxHeaderBytes) + " bytes a header row may have");
+        if (reader.overlong() != CsvReader::Overlong::None)
+            fail(line, "a variable name in the header row is longer than " + std::to_string(kMaxCharacterLength) + " bytes");
         std::vector<std::string> names;
         std::unordered_set<std::string> seen;  // upper-case names so far
         for (auto f : fields) {
@@ -624,6 +631,7 @@ private:
         }
         if (plans_.empty()) planColumns(names);
         const size_t ncols = names.size();
+        reader.setLimits({static_cast<size_t>(kMaxCharacterLength), ncols, 0});
         if (convert_.empty()) {
             convert_.assign(ncols, 1);
             if (wanted_)
@@ -699,6 +707,11 @@ private:
 
         while (reader.next(fields, line)) {
             if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
+            if (reader.overlong() == CsvReader::Overlong::Value)
+                fail(line, "value of variable " + names[std::min(reader.overlongValue(), ncols - 1)] + " is longer than " +
+                               std::to_string(kMaxCharacterLength) + " bytes");
+            if (reader.overlong() != CsvReader::Overlong::None)
+                fail(line, "more than " + std::to_string(ncols) + " values where the header row names " + std::to_string(ncols));
             if (!reserved && rows == 1024) {
                 reserved = true;
                 // The first rows have settled the column types: the rest of a plain file is
@@ -842,7 +855,18 @@ private:
         uint64_t at = from;
         while (at < to || have > 0) {
             if (at < to) {
-                if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the block
+                if (have == buf.size()) {  // a line longer than the block
+                    // A value beyond the longest text, or more values than the columns, is
+                    // read (and reported) row by row, which stops at it.
+                    const char* lastComma = static_cast<const char*>(memrchr(buf.data(), ',', have));
+                    const size_t tail = lastComma ? static_cast<size_t>(buf.data() + have - lastComma - 1) : have;
+                    if (tail > static_cast<size_t>(kMaxCharacterLength) ||
+                        static_cast<size_t>(std::count(buf.data(), buf.data() + have, ',')) >= ncols) {
+                        out.plain = false;
+                        return;
+                    }
+                    buf.resize(buf.size() * 2);
+                }
                 const ssize_t n = ::pread(fd, buf.data() + have, static_cast<size_t>(std::min<uint64_t>(buf.size() - have, to - at)),
                                           static_cast<off_t>(at));
                 if (n <= 0) {

@@ -33,7 +33,14 @@ bool CsvReader::fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // one record longer than the buffer
+    if (end_ == buf_.size()) {  // one record longer than the buffer
+        if (beyondLimits()) {
+            begin_ = end_ = 0;
+            eof_ = true;
+            return false;
+        }
+        buf_.resize(buf_.size() * 2);
+    }
     size_t n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
     if (n == 0) {
         if (std::ferror(file_)) readError_ = true;
@@ -44,21 +51,95 @@ bool CsvReader::fill() {
     return true;
 }
 
+bool CsvReader::beyondLimits() {
+    const char* b = buf_.data();
+    if (limits_.recordBytes > 0 && end_ - begin_ > limits_.recordBytes) {
+        overlong_ = Overlong::Record;
+        return true;
+    }
+    if (std::memchr(b + begin_, '"', end_ - begin_) == nullptr) {
+        // No quotes: the values lie between commas.
+        size_t values = 1;
+        for (const char* p = b + begin_;;) {
+            const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(b + end_ - p)));
+            const size_t bytes = static_cast<size_t>((comma ? comma : b + end_) - p);
+            if (limits_.valueBytes > 0 && bytes > limits_.valueBytes) {
+                overlong_ = Overlong::Value;
+                overlongValue_ = values - 1;
+                return true;
+            }
+            if (!comma) break;
+            if (limits_.values > 0 && ++values > limits_.values) {
+                overlong_ = Overlong::Values;
+                return true;
+            }
+            p = comma + 1;
+        }
+        return false;
+    }
+    // The values so far, as splitQuoted reads them: a value that begins with a quote is quoted
+    // up to its closing quote (a doubled quote stands for one).
+    size_t values = 1, bytes = 0;
+    bool start = true, quoted = false;
+    for (size_t i = begin_; i < end_; ++i) {
+        const char c = b[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < end_ && b[i + 1] == '"') ++i, ++bytes;
+                else quoted = false;
+            } else {
+                ++bytes;
+            }
+        } else if (c == ',') {
+            ++values, bytes = 0, start = true;
+            continue;
+        } else if (c == '"' && start) {
+            quoted = true;
+        } else if (c != '\r') {
+            ++bytes;
+        }
+        start = false;
+        if (limits_.values > 0 && values > limits_.values) {
+            overlong_ = Overlong::Values;
+            return true;
+        }
+        if (limits_.valueBytes > 0 && bytes > limits_.valueBytes) {
+            overlong_ = Overlong::Value;
+            overlongValue_ = values - 1;
+            return true;
+        }
+    }
+    if (limits_.values > 0 && values > limits_.values) {
+        overlong_ = Overlong::Values;
+        return true;
+    }
+    return false;
+}
+
 bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
     fields.clear();
     unquoted_.clear();
+    if (overlong_ != Overlong::None) return false;
     if (records_ == 0 && consumedBytes_ == 0) skipByteOrderMarks();
     for (;;) {
-        if (begin_ == end_ && !fill()) return false;
+        if (overlong_ != Overlong::None) {  // the record is not read: reading ends with it
+            line = line_;
+            return true;
+        }
+        if (begin_ == end_ && !fill()) return overlong_ != Overlong::None ? (line = line_, true) : false;
         const char* base = buf_.data();
         const char* start = base + begin_;
         const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
         const char* stop = nl ? nl : base + end_;
         if (nl == nullptr && !eof_) {
-            if (fill()) continue;  // the record is not complete yet
+            if (fill() || overlong_ != Overlong::None) continue;  // the record is not complete yet
             base = buf_.data();
             start = base + begin_;
             stop = base + end_;
+        }
+        if (limits_.recordBytes > 0 && static_cast<size_t>(stop - start) > limits_.recordBytes) {
+            overlong_ = Overlong::Record;  // a whole record within the buffer, but beyond the bound
+            continue;
         }
         if (std::memchr(start, '"', static_cast<size_t>(stop - start)) == nullptr) {
             // No quotes: split the line at commas.

@@ -10,6 +10,17 @@
 
 namespace minihost::data {
 
+// Bounds of what one record may hold (0: no bound): the bytes of one value, the count of values
+// and the bytes of the whole record. They are looked at while a record is longer than what was
+// read of it at once (some megabytes), so a record far beyond them (a file without line breaks)
+// is refused after that much rather than read whole; a record within that size is returned as
+// it is, for its reader to check.
+struct CsvLimits {
+    size_t valueBytes = 0;
+    size_t values = 0;
+    size_t recordBytes = 0;
+};
+
 class CsvReader {
 public:
     explicit CsvReader(const std::filesystem::path& path, size_t chunkBytes = size_t{4} << 20);
@@ -29,6 +40,12 @@ public:
     // Where the record returned last starts in the file.
     uint64_t recordStart() const { return recordStart_; }
     uint64_t fileBytes() const { return fileBytes_; }
+    void setLimits(const CsvLimits& limits) { limits_ = limits; }
+    // What the record returned last, without fields, goes beyond (reading ends there): a value
+    // (overlongValue() tells which, from 0), the count of values or the record's bytes.
+    enum class Overlong { None, Value, Values, Record };
+    Overlong overlong() const { return overlong_; }
+    size_t overlongValue() const { return overlongValue_; }
     // Ends the reading: next() returns false from now on.
     void skipToEnd() {
         begin_ = end_ = 0;
@@ -39,6 +56,8 @@ private:
     bool fill();  // moves the unread bytes to the front and reads more; false at the end
     bool splitQuoted(size_t& pos, std::vector<std::string_view>& fields);
     void skipByteOrderMarks();  // at the start of the file
+    // Whether the part of a record in the buffer goes beyond the limits (sets overlong_).
+    bool beyondLimits();
 
     std::FILE* file_ = nullptr;
     uint64_t fileBytes_ = 0;
@@ -52,6 +71,9 @@ private:
     bool readError_ = false;
     int64_t line_ = 1;  // line of the next record
     std::string unquoted_;  // quoted fields with their quotes removed, for the current record
+    CsvLimits limits_;
+    Overlong overlong_ = Overlong::None;
+    size_t overlongValue_ = 0;
 };
 
 }  // namespace minihost::data

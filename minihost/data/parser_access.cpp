@@ -1,8 +1,13 @@
 // The statement parser's view of the data sets (ParserDataAccess) over the data layer.
 #include "minihost/data/parser_access.h"
 
+#include <cerrno>
+#include <new>
+#include <system_error>
+
 #include "minihost/data/data_sets.h"
 #include "minihost/parser/data_access.h"
+#include "minihost/supervisor/files.h"
 
 namespace minihost::data {
 namespace {
@@ -40,8 +45,12 @@ public:
             return data::openDataSet(name, options);
         } catch (const DataError& e) {
             error = reasonOf(e);
-        } catch (const std::exception& e) {
-            error = e.what();
+        } catch (const std::bad_alloc&) {
+            error = files::reasonText(ENOMEM);  // in words, never the library's name of the failure
+        } catch (const std::system_error& e) {
+            error = files::reasonText(e.code().value());
+        } catch (const std::exception&) {
+            error = "it cannot be read";
         }
         return nullptr;
     }

@@ -80,11 +80,20 @@ void OutputTable::takeRowsBackFrom(OutputTable& borrower) {
     assert(holdsRow(rows) && "rows given back short");
 }
 
-int OutputTable::findColumn(std::string_view name) const {
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        if (data::equalsCaseBlind(columns[k].name, name)) return static_cast<int>(k);
-    return -1;
+int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view name) const {
+    std::lock_guard<std::mutex> hold(store_->lock);
+    Store& s = *store_;
+    if (s.indexed > columns.size()) {  // not the columns indexed: taken in again
+        s.first.clear();
+        s.indexed = 0;
+    }
+    for (; s.indexed < columns.size(); ++s.indexed)
+        s.first.emplace(data::upperCase(columns[s.indexed].name), static_cast<int>(s.indexed));
+    const auto it = s.first.find(data::upperCase(name));
+    return it == s.first.end() ? -1 : it->second;
 }
+
+int OutputTable::findColumn(std::string_view name) const { return columnIndex_.find(columns, name); }
 
 std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
     for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
@@ -97,9 +106,23 @@ std::optional<double> attributeNumber(const TableColumn& c, std::string_view nam
 }
 
 TableColumn& OutputTable::addColumn(TableColumn column) {
-    column.offset = rowLength;
-    const int32_t newLength = alignTo8(rowLength + std::max(column.length, 1));
+    // Rows this long (512 numbers) or longer grow with room for more columns.
+    constexpr int32_t kRoomFrom = 4096;
+    const int32_t end = laidOut_ > 0 && rowLength == laidOut_ ? columnsEnd_ : rowLength;
+    column.offset = end;
+    const int32_t needed = alignTo8(end + std::max(column.length, 1));
     ++version_;
+    if (needed <= rowLength) {  // within the room of every row
+        for (int64_t i = 0; i < rows; ++i) writeEmptyValue(bytes_.data() + i * rowLength + column.offset, column.type, column.length);
+        laidOut_ = rowLength;
+        columnsEnd_ = needed;
+        columns.push_back(std::move(column));
+        return columns.back();
+    }
+    const int32_t newLength = rows > 0 && needed >= kRoomFrom
+                                  ? std::max(needed, alignTo8(static_cast<int32_t>(std::min<int64_t>(
+                                                         int64_t{rowLength} + rowLength / 2, INT32_MAX - 8))))
+                                  : needed;
     if (rows > 0) {
         RowBytes grown(static_cast<std::size_t>(rows * newLength), 0);
         for (int64_t i = 0; i < rows; ++i) {
@@ -109,6 +132,8 @@ TableColumn& OutputTable::addColumn(TableColumn column) {
         bytes_ = std::move(grown);
     }
     rowLength = newLength;
+    laidOut_ = newLength;
+    columnsEnd_ = needed;
     columns.push_back(std::move(column));
     return columns.back();
 }

@@ -123,6 +123,35 @@ private:
     std::unique_ptr<Store> store_;
 };
 
+// The positions of a table's columns by their names in upper case, made as names are looked
+// for (columns are only ever added: those added since the last look are taken in then), so a
+// look-up costs the same however many columns the table has. Copying a table copies none (the
+// copy's index is made again); moving it moves it.
+class ColumnIndex {
+public:
+    ColumnIndex() : store_(std::make_unique<Store>()) {}
+    ColumnIndex(const ColumnIndex&) : ColumnIndex() {}
+    ColumnIndex(ColumnIndex&& other) noexcept : store_(std::exchange(other.store_, std::make_unique<Store>())) {}
+    ColumnIndex& operator=(const ColumnIndex& other) {
+        if (&other != this) store_ = std::make_unique<Store>();
+        return *this;
+    }
+    ColumnIndex& operator=(ColumnIndex&& other) noexcept {
+        if (&other != this) store_ = std::exchange(other.store_, std::make_unique<Store>());
+        return *this;
+    }
+    // The first of `columns` named `name` (case-blind); -1 when none.
+    int find(const std::vector<TableColumn>& columns, std::string_view name) const;
+
+private:
+    struct Store {
+        std::mutex lock;
+        std::unordered_map<std::string, int> first;  // upper-case name -> its first column
+        std::size_t indexed = 0;                     // columns taken in
+    };
+    std::unique_ptr<Store> store_;
+};
+
 // Rows of a table (values made by resize are unset: every resize gives the value to fill with).
 using RowBytes = data::UnclearedVector<char>;
 
@@ -153,7 +182,9 @@ struct OutputTable {
     }
     // Case-blind; -1 when absent.
     int findColumn(std::string_view name) const;
-    // Appends a column at the next offset (aligned to 8), growing every row.
+    // Appends a column at the next offset (aligned to 8), growing every row. Rows of many
+    // columns grow by half again at a time (the bytes beyond the last column are zero), so
+    // adding columns one by one to a table of rows costs time in proportion to what it holds.
     TableColumn& addColumn(TableColumn column);
     // Appends a row holding every column's empty value; returns it.
     char* appendRow();
@@ -180,6 +211,10 @@ private:
     uint64_t version_ = 0;
     bool lent_ = false;
     TableMemo memo_;
+    ColumnIndex columnIndex_;
+    // The row length addColumn left and the end of its columns then (room for columns after it
+    // up to rowLength while rowLength is still that).
+    int32_t laidOut_ = 0, columnsEnd_ = 0;
 };
 
 template <class Kind, class Make>

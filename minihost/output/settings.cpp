@@ -6,6 +6,9 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 #endif
 
 #include "minihost/data/table.h"
@@ -25,14 +28,36 @@ std::unique_ptr<OutputStep>& state() {
     return s;
 }
 
+#ifdef __GLIBC__
+// The bytes of the process resident in memory now; 0 when the system does not say.
+std::size_t residentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    unsigned long size = 0, resident = 0;
+    const bool read = std::fscanf(f, "%lu %lu", &size, &resident) == 2;
+    std::fclose(f);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return read && page > 0 ? resident * static_cast<std::size_t>(page) : 0;
+}
+#endif
+
 // Host-owned object of each step whose release (at the end of the step) drops the state.
 struct StepAnchor : objects::HostObject {
     void onRelease() override {
         state().reset();
 #ifdef __GLIBC__
         // The step's tables can run to hundreds of megabytes; hand the freed pages back now
-        // rather than keeping them for the rest of the run.
-        malloc_trim(0);
+        // rather than keeping them for the rest of the run. Only when the process holds much
+        // more than after the last time: giving pages back costs the whole machine a flush of
+        // its address translations, some milliseconds, which a program of thousands of small
+        // steps would pay at each (and counting the free memory walks all of it).
+        constexpr std::size_t kTrimFrom = std::size_t{64} << 20;
+        static std::size_t afterLastTrim = 0;
+        const std::size_t resident = residentBytes();
+        if (resident == 0 || resident >= afterLastTrim + kTrimFrom) {
+            malloc_trim(0);
+            afterLastTrim = residentBytes();
+        }
 #endif
     }
 };

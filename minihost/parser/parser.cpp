@@ -40,6 +40,10 @@ namespace parser {
 namespace {
 
 constexpr int kMaxListValues = 100000;
+// Statements of one step (the PROC statement not counted). Each holds every cell of its
+// grammar (some kilobytes) whatever it is given, so the bound keeps the memory of a step in
+// proportion to its text: a step of more is refused at its first statement beyond the bound.
+constexpr std::size_t kMaxStepStatements = 10000;
 constexpr int kMaxRepairs = 100;
 // Day values with calendar steps (MONTH, QTR, YEAR): about 27 million years either side of
 // 1970; the bound keeps the calendar arithmetic in range.
@@ -944,6 +948,11 @@ private:
     void openStatement(int n) {
         if (n < 0) n = 0;
         Store& st = store();
+        if (!pendingProc_ && st.nodes.size() > kMaxStepStatements) {
+            logMessage(990, 116, {static_cast<int32_t>(kMaxStepStatements)});
+            pc_->parseError = 1;
+            stopped_ = true;  // the rest of the step is not read
+        }
         st.nodes.emplace_back();
         zor::StatementNode* node = &st.nodes.back();
         std::memset(static_cast<void*>(node), 0, sizeof *node);

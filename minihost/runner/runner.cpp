@@ -51,6 +51,32 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
     return text;
 }
 
+// A program file: far beyond any real program (a million statements are some 13 MB). One of
+// more bytes is refused by its size and not read.
+constexpr std::size_t kMaxProgramBytes = std::size_t{64} << 20;
+
+bool beyondProgramSize(const fs::path& path) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    return !ec && size > kMaxProgramBytes;
+}
+
+// The program file's text; nullopt when it cannot be read or is beyond kMaxProgramBytes (of
+// which at most one byte more is read, should it grow meanwhile).
+std::optional<std::string> readProgramFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || beyondProgramSize(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text;
+    const uintmax_t size = fs::file_size(path, ec);
+    text.resize(ec ? kMaxProgramBytes + 1 : static_cast<std::size_t>(std::min<uintmax_t>(size, kMaxProgramBytes) + 1));
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) return std::nullopt;
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 bool isNumber(const std::string& digits) {
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -217,10 +243,12 @@ void commandLineProblem(const std::string& option, std::string reason) {
 
 namespace {
 
-std::vector<LoggedMessage> messagesOfStep(int step) {
+// The messages of a step, logged from message `first` on.
+std::vector<LoggedMessage> messagesOfStep(int step, std::size_t first) {
     std::vector<LoggedMessage> out;
-    for (const auto& m : messages())
-        if (m.step == step) out.push_back(m);
+    const std::vector<LoggedMessage>& all = messages();
+    for (std::size_t k = first; k < all.size(); ++k)
+        if (all[k].step == step) out.push_back(all[k]);
     return out;
 }
 
@@ -407,7 +435,7 @@ RunResult Runner::runNothing() {
 RunResult Runner::runFile(const fs::path& program) {
     fs::path folder = program.parent_path();
     if (folder.empty()) folder = ".";
-    return runProgram(readWholeFile(program), program.string(), folder, program);
+    return runProgram(readProgramFile(program), program.string(), folder, program);
 }
 
 std::optional<std::string> Runner::prepareOutputFolder(fs::path& out, std::shared_ptr<const files::Folder>& folder) {
@@ -524,7 +552,8 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     // against it (and its libraries) before anything in the output folder is touched.
     Program program;
     std::optional<runner::ProgramError> programError;
-    if (!text) {
+    const bool tooLarge = text ? text->size() > kMaxProgramBytes : programFile && beyondProgramSize(*programFile);
+    if (!text || tooLarge) {
         programError = runner::ProgramError{0, "the file cannot be read"};
     } else {
         auto read = runner::readProgram(*text, programFolder);
@@ -546,7 +575,10 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     bad = !problems.empty() || bad;
     bad = !defineLibraries(options) || bad;
     if (programError) {
-        if (!text)
+        if (tooLarge)
+            commandLineProblem(programName, "the program file has more than the " + std::to_string(kMaxProgramBytes) +
+                                                " bytes a program may have");
+        else if (!text)
             commandLineProblem(programName, "the program file cannot be read");
         else
             logMessageAt({programError->line, programError->column}, 990, 24,
@@ -609,7 +641,7 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         sr.line = step.line;
         sr.folder = result.out / ("step" + std::to_string(number));
         output::makeStepFolder(number);  // a step that cannot write its folder fails when it writes
-        const size_t logStart = logText().size();
+        const size_t logStart = logSize(), firstMessage = messages().size();
 
         runner::StepScope scope(number, step.procedure);
         scope.setTitles(titles);
@@ -626,8 +658,8 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         scope.close();
 
         sr.returnCode = returnCode;
-        sr.messages = messagesOfStep(number);
-        sr.log = logText().substr(logStart);
+        sr.messages = messagesOfStep(number, firstMessage);
+        sr.log = logTextFrom(logStart);
         if (collectStepFiles_) collectStepFiles(sr);
         if (returnCode != 0) result.exitStatus = 1;
         result.steps.push_back(std::move(sr));

@@ -947,6 +947,7 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
             a.start = -0.5;
             return a;
         }
+        a.limit = histogramBinLimit();
         if (auto v = optionNumber(plot, bins); v && *v >= 1 && !isMissing(*v))
             a.count = boundedCount(*v, 1, std::numeric_limits<int>::max());
         if (auto v = optionNumber(plot, size); v && *v > 0 && !isMissing(*v) && std::isfinite(*v)) a.size = v;
@@ -959,8 +960,17 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if (word == "MEAN" && !rs.empty()) stat = Bin2DStat::Mean;
     else if (word == "FREQ") stat = Bin2DStat::Frequency;
     else if (word == "PCT" || word == "PERCENT") stat = Bin2DStat::Percent;
-    const Bin2DResult b = bins2D(xs, ys, rs, vs, axis("nxbins", "xbinsize", "xbinstart", xCats),
-                                 axis("nybins", "ybinsize", "ybinstart", yCats), stat);
+    const Bin2DAxis xAxis = axis("nxbins", "xbinsize", "xbinstart", xCats), yAxis = axis("nybins", "ybinsize", "ybinstart", yCats);
+    const Bin2DResult b = bins2D(xs, ys, rs, vs, xAxis, yAxis, stat);
+    // An axis whose bins would pass the output's bin limit has that many over the data: said.
+    auto held = [&](double asked, const Bin2DAxis& a, const char* bins, const char* size) {
+        if (asked == 0) return;
+        const std::string option = a.size ? std::string(size) + "=" + numberText(*a.size) : std::string(bins) + "=" + std::to_string(a.count);
+        logMessage(990, 117, {option, plot.statement->keywordText,
+                              std::isfinite(asked) ? numberText(asked) : std::string("more than 1e308"), int32_t{static_cast<int32_t>(a.limit)}});
+    };
+    held(b.xAsked, xAxis, "NXBINS", "XBINSIZE");
+    held(b.yAsked, yAxis, "NYBINS", "YBINSIZE");
     NewColumn x = copyColumn("X", xr), y = copyColumn("Y", yr), cr;
     cr.role = "CR";
     // A bin centre on a discrete axis is its category's index.

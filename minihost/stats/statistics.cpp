@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "host/hist_bins.h"
+#include "minihost/data/in_parts.h"
+#include "minihost/data/large_buffer.h"
 #include "zor/records.h"
 
 namespace minihost::stats {
@@ -502,117 +504,328 @@ FitCurve polynomialFit(std::span<const FitPoint> data, int degree, const FitOpti
 
 namespace {
 
-// The local fit at x0: the weights l_i (fitted value = sum l_i y_i) over the sorted points.
-// Returns false when no local fit exists.
-bool localWeights(const std::vector<FitPoint>& sorted, double x0, double q, int degree, std::vector<double>& l,
-                  std::size_t& from, std::size_t& to, double smooth, int* used = nullptr) {
-    const std::size_t n = sorted.size();
-    // The q nearest observations form a contiguous window of the sorted points; a point counts
-    // its frequency, so a frequency f takes the window of the point written f times (its copies
-    // beyond q are tied with the window's edge and join it below).
-    std::size_t right = static_cast<std::size_t>(
-        std::lower_bound(sorted.begin(), sorted.end(), x0, [](const FitPoint& p, double v) { return p.x < v; }) -
-        sorted.begin());
-    std::size_t left = right;  // window [left, right)
-    double inWindow = 0;
-    while (inWindow < q && (left > 0 || right < n)) {
-        if (left == 0) inWindow += sorted[right++].f;
-        else if (right == n) inWindow += sorted[--left].f;
-        else if (x0 - sorted[left - 1].x <= sorted[right].x - x0) inWindow += sorted[--left].f;
-        else inWindow += sorted[right++].f;
-    }
-    // Points tied with the window's farthest distance join it.
+// The local fit at one x: its value (sum l_i y_i), the slope of its local polynomial there
+// (0 for a local mean), the leverage of a point at that x (its l_i per unit of its weight) and,
+// when asked, the sum l_i^2 / v_i of the value's variance. Not ok when the local fit is
+// singular at every degree.
+struct LocalFit {
+    bool ok = false;
+    int degree = 0;
+    double value = 0, slope = 0, leverage = 0, variance = 0;
+};
+
+// The points a loess reads, sorted by x, with the observations (sum f) before each.
+// At a million rows these are buffers of tens of MiB: large buffers.
+struct LoessPoints {
+    data::LargeVector<FitPoint> p;
+    data::LargeVector<double> before;  // before[i]: sum f of p[0 .. i); one more entry than p
+};
+
+// The window of the local fit at x0: the points [from, to) within delta of x0, delta the least
+// distance within which lie q observations (so a frequency f counts as the point written f
+// times, and points tied with the window's edge join it). Found by bisection, in time
+// logarithmic in the points.
+struct LoessWindow {
+    std::size_t from = 0, to = 0;
     double delta = 0;
-    for (std::size_t i = left; i < right; ++i) delta = std::max(delta, std::fabs(sorted[i].x - x0));
-    while (left > 0 && std::fabs(sorted[left - 1].x - x0) <= delta) --left;
-    while (right < n && std::fabs(sorted[right].x - x0) <= delta) ++right;
-    if (smooth > 1) delta *= smooth;
-    from = left;
-    to = right;
-    const std::size_t m = right - left;
-    std::vector<double> tw(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        const double d = std::fabs(sorted[left + i].x - x0);
-        double u = delta > 0 ? d / delta : 0;
-        double cube = u < 1 ? (1 - u * u * u) : 0;
-        tw[i] = cube * cube * cube * sorted[left + i].w;
+};
+LoessWindow loessWindow(const LoessPoints& d, double x0, double q) {
+    const data::LargeVector<FitPoint>& p = d.p;
+    const std::size_t n = p.size();
+    const std::size_t mid = static_cast<std::size_t>(
+        std::lower_bound(p.begin(), p.end(), x0, [](const FitPoint& a, double v) { return a.x < v; }) - p.begin());
+    // The points within D of x0: [first, past) (distances computed as the weights compute them).
+    auto first = [&](double D) {
+        return static_cast<std::size_t>(std::partition_point(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(mid),
+                                                             [&](const FitPoint& a) { return std::fabs(a.x - x0) > D; }) -
+                                        p.begin());
+    };
+    auto past = [&](double D) {
+        return static_cast<std::size_t>(std::partition_point(p.begin() + static_cast<std::ptrdiff_t>(mid), p.end(),
+                                                             [&](const FitPoint& a) { return std::fabs(a.x - x0) <= D; }) -
+                                        p.begin());
+    };
+    auto enough = [&](double D) { return d.before[past(D)] - d.before[first(D)] >= q; };
+    double delta = std::numeric_limits<double>::infinity();
+    // The nearest left point whose distance holds q observations, and the same on the right.
+    std::size_t lo = 0, hi = mid;  // left candidates j: enough(x0 - x_j) holds for j < some bound
+    while (lo < hi) {
+        const std::size_t j = lo + (hi - lo) / 2;
+        if (enough(std::fabs(p[j].x - x0))) lo = j + 1;
+        else hi = j;
     }
+    if (lo > 0) delta = std::fabs(p[lo - 1].x - x0);
+    lo = mid, hi = n;
+    while (lo < hi) {
+        const std::size_t k = lo + (hi - lo) / 2;
+        if (enough(std::fabs(p[k].x - x0))) hi = k;
+        else lo = k + 1;
+    }
+    if (lo < n) delta = std::min(delta, std::fabs(p[lo].x - x0));
+    if (!std::isfinite(delta)) delta = n > 0 ? std::max(std::fabs(p.front().x - x0), std::fabs(p.back().x - x0)) : 0;
+    return {first(delta), past(delta), delta};
+}
+
+// The local fit at x0, of the given degree or, where that is singular, the highest lower one.
+// Each point of the window weighs tricube(|x - x0| / delta) times its weight (delta times
+// smooth when smooth is above 1). The weighted sums of the powers of z = (x - x0) / delta, of
+// y and of the weight squared over v are gathered in one pass; the local polynomial's normal
+// equations are solved from them.
+LocalFit localFit(const LoessPoints& d, double x0, double q, int degree, double smooth, bool variance) {
+    const LoessWindow win = loessWindow(d, x0, q);
+    const std::size_t left = win.from, right = win.to;
+    const data::LargeVector<FitPoint>& sorted = d.p;
+    double delta = win.delta;
+    if (smooth > 1) delta *= smooth;
+    const double scale = delta > 0 ? 1 / delta : 0;
+
+    // Sums of tw z^k (k to 2 degree), of tw z^k y (k to degree) and of tw^2 / w z^k.
+    std::array<double, 5> s{}, sv{};
+    std::array<double, 3> sy{};
+    const bool quadratic = degree >= 2;
+    for (std::size_t i = left; i < right; ++i) {
+        const FitPoint& p = sorted[i];
+        const double d = p.x - x0;
+        if (delta > 0 && !(std::fabs(d) < delta)) continue;  // at the window's edge the weight is 0
+        const double z = d * scale, a = std::min(std::fabs(z), 1.0);
+        const double cube = 1 - a * a * a;
+        const double tw = cube * cube * cube * p.w, z2 = z * z;
+        s[0] += tw;
+        s[1] += tw * z;
+        s[2] += tw * z2;
+        sy[0] += tw * p.y;
+        sy[1] += tw * z * p.y;
+        if (quadratic) {
+            s[3] += tw * z2 * z;
+            s[4] += tw * z2 * z2;
+            sy[2] += tw * z2 * p.y;
+        }
+        if (variance) {
+            const double v = tw * tw / p.w;
+            sv[0] += v;
+            sv[1] += v * z;
+            sv[2] += v * z2;
+            if (quadratic) {
+                sv[3] += v * z2 * z;
+                sv[4] += v * z2 * z2;
+            }
+        }
+    }
+    LocalFit f;
     for (int deg = degree; deg >= 0; --deg) {
         const std::size_t p = static_cast<std::size_t>(deg) + 1;
         Matrix a = zeros(p, p);
-        for (std::size_t i = 0; i < m; ++i) {
-            const double t = sorted[left + i].x - x0;
-            double pi = 1;
-            for (std::size_t r = 0; r < p; ++r, pi *= t) {
-                double pj = 1;
-                for (std::size_t s = 0; s < p; ++s, pj *= t) a[r][s] += tw[i] * pi * pj;
-            }
-        }
+        for (std::size_t r = 0; r < p; ++r)
+            for (std::size_t c = 0; c < p; ++c) a[r][c] = s[r + c];
         Matrix inv;
         if (!invert(a, inv)) continue;
-        if (used) *used = deg;
-        l.assign(m, 0.0);
-        for (std::size_t i = 0; i < m; ++i) {
-            const double t = sorted[left + i].x - x0;
-            double pj = 1, e = 0;
-            for (std::size_t s = 0; s < p; ++s, pj *= t) e += inv[0][s] * pj;
-            l[i] = e * tw[i];
-        }
-        return true;
+        f.ok = true;
+        f.degree = deg;
+        f.leverage = inv[0][0];
+        for (std::size_t k = 0; k < p; ++k) f.value += inv[0][k] * sy[k];
+        if (deg >= 1)
+            for (std::size_t k = 0; k < p; ++k) f.slope += inv[1][k] * sy[k] * scale;
+        // sum l_i^2 / w_i, l_i = e(z_i) tw_i with e(z) = sum_k inv[0][k] z^k.
+        for (std::size_t j = 0; variance && j < p; ++j)
+            for (std::size_t k = 0; k < p; ++k) f.variance += inv[0][j] * inv[0][k] * sv[j + k];
+        return f;
     }
-    return false;
+    return f;
 }
+
+// Points of one x summed into one: weights and frequencies added, y their weighted mean. Every
+// local fit is the same over the summed points (a point enters it through its weight, its
+// weight times y and its frequency, at its x), and it reads each x once.
+LoessPoints tiesSummed(const data::LargeVector<FitPoint>& sorted) {
+    LoessPoints out;
+    out.p.reserve(sorted.size());
+    out.before.reserve(sorted.size() + 1);
+    out.before.push_back(0);
+    for (std::size_t i = 0; i < sorted.size();) {
+        FitPoint p{sorted[i].x, 0, 0, 0};
+        double sumWy = 0;
+        for (; i < sorted.size() && sorted[i].x == p.x; ++i) {
+            p.w += sorted[i].w;
+            p.f += sorted[i].f;
+            sumWy += sorted[i].w * sorted[i].y;
+        }
+        p.y = sumWy / p.w;
+        out.p.push_back(p);
+        out.before.push_back(out.before.back() + p.f);
+    }
+    return out;
+}
+
+// The local fits at a few x (vertices), interpolated between them. The vertices are the first
+// and last x of the data, an x of the data wherever 1/kVertexShare of a window's observations
+// has passed since the last such vertex, and a grid of kVertexSpans equal stretches of the range
+// (which follows the curve across stretches without data, and puts a vertex at the middle of
+// the range, where the curve of a window over all the data turns sharply). Each interpolation is
+// cubic Hermite on the vertices' values and slopes estimated from the neighbouring vertices.
+class VertexFits {
+public:
+    static constexpr double kVertexShare = 32;
+    static constexpr int kVertexSpans = 256;
+
+    VertexFits(const LoessPoints& d, double q, int degree, double smooth, bool variance) {
+        const data::LargeVector<FitPoint>& pts = d.p;
+        const double step = std::max(1.0, q / kVertexShare);
+        // The x of the data where a share of a window has passed, and the grid of the range.
+        const double lo = pts.front().x, hi = pts.back().x;
+        double since = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            since += pts[i].f;
+            if (i == 0 || i + 1 == pts.size() || since >= step) {
+                x_.push_back(pts[i].x);
+                since = 0;
+            }
+        }
+        for (int k = 1; k < kVertexSpans; ++k) x_.push_back(lo + (hi - lo) * k / kVertexSpans);
+        std::sort(x_.begin(), x_.end());
+        x_.erase(std::unique(x_.begin(), x_.end()), x_.end());
+        fits_.resize(x_.size());
+        const int64_t count = static_cast<int64_t>(x_.size());
+        data::inParts(0, count, data::partsFor(count, 16), [&](int, int64_t first, int64_t last) {
+            for (int64_t k = first; k < last; ++k)
+                fits_[static_cast<std::size_t>(k)] = localFit(d, x_[static_cast<std::size_t>(k)], q, degree, smooth, variance);
+        });
+        // Slopes of the value, the leverage and the variance from the neighbouring vertices.
+        slopes_.resize(x_.size());
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            const std::size_t a = i > 0 ? i - 1 : i, b = i + 1 < x_.size() ? i + 1 : i;
+            auto slope = [&](double LocalFit::*m) {
+                if (a == b || !fits_[a].ok || !fits_[b].ok || !fits_[i].ok) return 0.0;
+                if (a == i || b == i) return (fits_[b].*m - fits_[a].*m) / (x_[b] - x_[a]);
+                // Three points of unequal spacing: the derivative of the parabola through them.
+                const double h0 = x_[i] - x_[a], h1 = x_[b] - x_[i];
+                const double d0 = (fits_[i].*m - fits_[a].*m) / h0, d1 = (fits_[b].*m - fits_[i].*m) / h1;
+                return (h1 * d0 + h0 * d1) / (h0 + h1);
+            };
+            slopes_[i] = {slope(&LocalFit::value), slope(&LocalFit::leverage), slope(&LocalFit::variance)};
+        }
+    }
+
+    // The interpolated fit at x, nullopt when a vertex around x has no local fit. xs must be
+    // asked for in ascending order (the interval is looked for from the last one).
+    std::optional<LocalFit> at(double x) {
+        while (next_ + 1 < x_.size() && x_[next_] < x) ++next_;
+        const std::size_t b = next_, a = b > 0 ? b - 1 : b;
+        const LocalFit &fa = fits_[a], &fb = fits_[b];
+        if (!fa.ok || !fb.ok) return std::nullopt;
+        if (a == b || !(x_[b] > x_[a])) return fb;
+        const double h = x_[b] - x_[a], t = std::clamp((x - x_[a]) / h, 0.0, 1.0);
+        const double t2 = t * t, t3 = t2 * t;
+        const double ha = 2 * t3 - 3 * t2 + 1, hb = 3 * t2 - 2 * t3, ma = (t3 - 2 * t2 + t) * h, mb = (t3 - t2) * h;
+        LocalFit f;
+        f.ok = true;
+        f.degree = std::min(fa.degree, fb.degree);
+        f.value = ha * fa.value + ma * slopes_[a][0] + hb * fb.value + mb * slopes_[b][0];
+        f.leverage = ha * fa.leverage + ma * slopes_[a][1] + hb * fb.leverage + mb * slopes_[b][1];
+        f.variance = ha * fa.variance + ma * slopes_[a][2] + hb * fb.variance + mb * slopes_[b][2];
+        return f;
+    }
+    void restart() { next_ = 0; }
+
+private:
+    std::vector<double> x_;
+    std::vector<LocalFit> fits_;
+    std::vector<std::array<double, 3>> slopes_;
+    std::size_t next_ = 0;
+};
 
 }  // namespace
 
 FitCurve loessFit(std::span<const FitPoint> input, double smooth, int degree, const FitOptions& options) {
     FitCurve c;
     if (input.size() < 2 || !(smooth > 0)) return c;
-    std::vector<FitPoint> sorted(input.begin(), input.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
+    data::LargeVector<FitPoint> sorted(input.begin(), input.end());
+    auto byX = [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), byX)) std::stable_sort(sorted.begin(), sorted.end(), byX);
     degree = std::clamp(degree, 1, 2);
     const std::size_t n = sorted.size();
     double observations = 0;  // sum f
     for (const FitPoint& p : sorted) observations += p.f;
     double q = std::ceil(std::min(smooth, 1.0) * observations);
     q = std::clamp(q, std::min(static_cast<double>(degree) + 1, observations), observations);
+    const bool limits = options.clm || options.cli;
 
-    // Smoother at the data: residuals and trace.
-    double rss = 0, trace = 0, count = 0;
-    std::vector<double> l;
-    std::size_t from = 0, to = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!localWeights(sorted, sorted[i].x, q, degree, l, from, to, smooth)) {
-            c.singular = true;
-            return c;
+    // Local fits at every x of the data and at every curve point while the points they read
+    // (those of one x summed) times the window stay within options.loessExactWork; beyond, at
+    // vertices, interpolated.
+    const LoessPoints summed = tiesSummed(sorted);
+    const data::LargeVector<FitPoint>& pts = summed.p;
+    const double window = std::min(static_cast<double>(pts.size()), q);
+    const bool exactAtData = static_cast<double>(pts.size()) * window <= options.loessExactWork;
+    const bool exactCurve = static_cast<double>(options.points) * window <= options.loessExactWork;
+    std::optional<VertexFits> vertices;
+    if (!exactAtData || !exactCurve) vertices.emplace(summed, q, degree, smooth, limits);
+
+    // The smoother at the data: the fitted value and the diagonal of the smoother at each x.
+    data::LargeVector<double> fitted(pts.size()), diagonal(pts.size());
+    std::vector<char> singular(pts.size(), 0);
+    auto exactAt = [&](std::size_t i) {
+        const LocalFit f = localFit(summed, pts[i].x, q, degree, smooth, false);
+        singular[i] = !f.ok;
+        fitted[i] = f.value;
+        diagonal[i] = f.leverage * pts[i].w;
+    };
+    if (exactAtData) {
+        const int64_t count = static_cast<int64_t>(pts.size());
+        data::inParts(0, count, data::partsFor(count, 256), [&](int, int64_t first, int64_t last) {
+            for (int64_t k = first; k < last; ++k) exactAt(static_cast<std::size_t>(k));
+        });
+    } else {
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const std::optional<LocalFit> f = vertices->at(pts[i].x);
+            if (!f) {
+                exactAt(i);
+                continue;
+            }
+            fitted[i] = f->value;
+            diagonal[i] = f->leverage * pts[i].w;
         }
-        double fit = 0;
-        for (std::size_t k = from; k < to; ++k) fit += l[k - from] * sorted[k].y;
-        if (i >= from && i < to) trace += l[i - from];
-        const double e = sorted[i].y - fit;
+    }
+    if (std::find(singular.begin(), singular.end(), 1) != singular.end()) {
+        c.singular = true;
+        return c;
+    }
+    double rss = 0, trace = 0, count = 0;
+    for (double d : diagonal) trace += d;
+    for (std::size_t i = 0, j = 0; i < n; ++i) {
+        while (j + 1 < pts.size() && pts[j].x != sorted[i].x) ++j;  // the summed point of sorted[i]
+        const double e = sorted[i].y - fitted[j];
         rss += sorted[i].w * e * e;
         count += sorted[i].f;
     }
     const double df = count - trace;
     const double s2 = df > kResidualDfTolerance ? rss / df : missing();
     const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
-    c.noLimits = (options.clm || options.cli) && (isMissing(s2) || isMissing(t));
+    c.noLimits = limits && (isMissing(s2) || isMissing(t));
     prepareCurve(c, grid(sorted.front().x, sorted.back().x, options.points), options);
+
+    // The curve: var yhat = s^2 sum l_i^2 / v_i (observation i has variance sigma^2 / v_i).
+    std::vector<LocalFit> curve(c.x.size());
+    if (exactCurve) {
+        const int64_t points = static_cast<int64_t>(c.x.size());
+        data::inParts(0, points, data::partsFor(points, 16), [&](int, int64_t first, int64_t last) {
+            for (int64_t k = first; k < last; ++k)
+                curve[static_cast<std::size_t>(k)] = localFit(summed, c.x[static_cast<std::size_t>(k)], q, degree, smooth, limits);
+        });
+    } else {
+        vertices->restart();
+        for (std::size_t i = 0; i < c.x.size(); ++i) {
+            const std::optional<LocalFit> f = vertices->at(c.x[i]);
+            curve[i] = f ? *f : localFit(summed, c.x[i], q, degree, smooth, limits);
+        }
+    }
     for (std::size_t i = 0; i < c.x.size(); ++i) {
-        int used = degree;
-        if (!localWeights(sorted, c.x[i], q, degree, l, from, to, smooth, &used)) {
+        if (!curve[i].ok) {
             ++c.unfitted;
             continue;
         }
-        if (used < degree) ++c.lowered;
-        // var = s^2 sum l_i^2 / v_i: observation i has variance sigma^2 / v_i.
-        double fit = 0, sumSquares = 0;
-        for (std::size_t k = from; k < to; ++k) {
-            fit += l[k - from] * sorted[k].y;
-            sumSquares += l[k - from] * l[k - from] / sorted[k].w;
-        }
-        c.y[i] = fit;
-        if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, fit, s2 * sumSquares, s2, t, options);
+        if (curve[i].degree < degree) ++c.lowered;
+        c.y[i] = curve[i].value;
+        if (!isMissing(s2) && !isMissing(t)) setLimits(c, i, c.y[i], s2 * curve[i].variance, s2, t, options);
     }
     c.ok = true;
     return c;
@@ -960,26 +1173,36 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
         bool lastClosed = false;  // a count over the range: the maximum belongs to the last bin
         int64_t bins = 0;
     };
-    auto layout = [&](const std::vector<double>& values, const Bin2DAxis& axis) {
+    auto layout = [&](const std::vector<double>& values, const Bin2DAxis& axis, double& asked) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (std::size_t i = 0; i < count; ++i)
             if (used(i)) lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
         Grid g;
-        const int bins = std::max(axis.count, 1);
-        if (axis.size && *axis.size > 0) g.step = *axis.size;
-        else g.step = hi > lo ? (hi - lo) / bins : 1;
-        if (axis.start) {
-            g.origin = *axis.start;
-        } else if (axis.size && *axis.size > 0) {
-            g.origin = 0;
-        } else {
+        int64_t bins = std::max(axis.count, 1);
+        const bool sized = axis.size && *axis.size > 0;
+        if (sized) g.step = *axis.size;
+        else g.step = hi > lo ? (hi - lo) / static_cast<double>(bins) : 1;
+        g.origin = axis.start ? *axis.start : 0;
+        // The bins the data span: those from the lowest value's to the highest's.
+        double spanned = sized ? std::floor((hi - g.origin) / g.step) - std::floor((lo - g.origin) / g.step) + 1
+                               : static_cast<double>(bins);
+        if (!std::isfinite(spanned)) spanned = std::numeric_limits<double>::infinity();  // beyond counting
+        if (axis.limit > 0 && !(spanned <= static_cast<double>(axis.limit)) && lo <= hi) {
+            // Beyond the limit (or beyond counting): the limit's bins over the data range.
+            asked = spanned;
+            bins = axis.limit;
+            g.step = hi > lo ? (hi - lo) / static_cast<double>(bins) : 1;
+            g.origin = lo;
+            g.lastClosed = true;
+            g.bins = bins;
+        } else if (!axis.start && !sized) {
             g.origin = lo;
             g.lastClosed = true;
             g.bins = bins;
         }
         return g;
     };
-    const Grid gx = layout(x, xAxis), gy = layout(y, yAxis);
+    const Grid gx = layout(x, xAxis, out.xAsked), gy = layout(y, yAxis, out.yAsked);
     out.xSize = gx.step;
     out.ySize = gy.step;
     auto index = [](double value, const Grid& g) {

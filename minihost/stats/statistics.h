@@ -196,11 +196,17 @@ struct FitCurve {
 inline constexpr double kResidualDfTolerance = 1e-6;
 // Highest polynomial degree the regression fits.
 inline constexpr int kMaxPolynomialDegree = 10;
+// Loess makes its local fits at every x of the data, and at every curve point, while their count
+// times the points of a window (the points of one x summed into one) stays within this many;
+// beyond, it makes them at vertices (x of the data 1/32 of a window's observations apart, and
+// 256 equal stretches of the range) and interpolates between them.
+inline constexpr double kLoessExactWork = 1e8;
 struct FitOptions {
     int points = 201;
     double alpha = 0.05;
     bool clm = false;
     bool cli = false;
+    double loessExactWork = kLoessExactWork;
 };
 // Weighted least squares polynomial of the given degree (1 to kMaxPolynomialDegree); it needs
 // at least degree + 1 distinct x values (else tooFewDistinct).
@@ -239,13 +245,18 @@ struct Bin2D {
 struct Bin2DResult {
     std::vector<Bin2D> bins;  // non-empty bins, x bins slowest
     double xSize = 0, ySize = 0;
+    // The bins the data would span along x and y as asked, where that passed the axis's limit
+    // (0 where it did not).
+    double xAsked = 0, yAsked = 0;
 };
 // The bins along one axis: `count` bins over the data range, or bins of `size`; `start` anchors
-// the grid (a bin edge).
+// the grid (a bin edge). Where the data would span more than `limit` bins (0: no limit), the
+// axis has `limit` bins over the data range instead.
 struct Bin2DAxis {
     int count = 20;
     std::optional<double> size;
     std::optional<double> start;
+    int64_t limit = 0;
 };
 // The statistic a bin shows: the sum or the mean of the colour response (weighted by v), the
 // frequency (sum v) or its percentage of the whole.

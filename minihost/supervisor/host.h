@@ -155,6 +155,8 @@ void setStatementPositionSource(std::function<std::optional<SourcePosition>()> s
 void logLine(std::string_view text);         // a raw log line (no prefix)
 const std::vector<LoggedMessage>& messages();  // messages of the whole run, in order
 std::string logText();                       // whole log so far
+std::size_t logSize();                       // bytes of the log so far
+std::string logTextFrom(std::size_t offset);  // the log from byte `offset` on
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string validUtf8(std::string_view text);
 // The text as the log shows it: valid UTF-8 (validUtf8), with each control character written

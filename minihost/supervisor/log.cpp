@@ -252,6 +252,11 @@ std::string visibleText(std::string_view text, bool keepLineEnds) {
 
 const std::vector<LoggedMessage>& messages() { return state().messages; }
 std::string logText() { return state().text; }
+std::size_t logSize() { return state().text.size(); }
+std::string logTextFrom(std::size_t offset) {
+    const std::string& text = state().text;
+    return offset < text.size() ? text.substr(offset) : std::string();
+}
 bool runLogFailed() { return logstate::failed(); }
 
 std::optional<std::string> catalogueText(int set, int number) {

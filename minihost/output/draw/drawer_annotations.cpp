@@ -69,9 +69,10 @@ Paint AnnotationDrawer::annotationPaint(const Statement& s, const char* lineOpti
 void AnnotationDrawer::drawText(const Statement& s, const Spaces& sp) {
     const auto x = coordinate(s, "x", "xspace", true, sp), y = coordinate(s, "y", "yspace", false, sp);
     if (!x || !y) return;
+    // The pieces (the TEXT row's and one for each TEXTCONT row) joined in one pass.
     std::string text;
-    for (std::size_t k = 0; k < s.positionalCount(); ++k)
-        if (const Value* v = s.positional(k); v && v->kind == ValueKind::String) text += v->text;
+    for (const tmpl::Item& item : s.items)
+        if (!item.isOption() && item.value.kind == ValueKind::String) text += item.value.text;
     TextStyle st;
     st.size = 9;
     if (const Value* attrs = s.option("textattrs"))

@@ -27,8 +27,9 @@ InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) cons
             plotsInside = true;
         if (e.keyword != Keyword::Entry) return;
         TextLine l;
-        for (std::size_t k = 0; k < e.positionalCount(); ++k)
-            if (const Value* v = e.positional(k); v && (v->kind == ValueKind::String || v->dynamicRef)) l.text += ctx_.word(v);
+        for (const tmpl::Item& item : e.items)  // the pieces in one pass
+            if (!item.isOption() && (item.value.kind == ValueKind::String || item.value.dynamicRef))
+                l.text += ctx_.word(&item.value);
         l.halign = upperText(ctx_.word(e.option("halign")));
         if (e.option("textattrs")) lineAttrs(ctx_, l, e);
         const bool title = !box.title && box.lines.empty() &&
