@@ -1,6 +1,7 @@
 #include "host/hist_bins.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zor {
 
@@ -11,17 +12,25 @@ constexpr double kCubeRootCorrection = 8.881784197001256e-16;
 constexpr double kCountCap = 214748364;
 constexpr double kSnapLimit = 2.3148148148148148e-6;
 constexpr double kMantissaSlack = 0.0001;
+// Half widths from the first midpoint to the last beyond which no bin count is converted (the
+// rule itself never gets near it: its count is capped far below).
+constexpr double kStepLimit = 1e15;
 
 int32_t single(double* out, double lo) {
     out[0] = lo;
     out[1] = lo == 0 ? 1 : std::fabs(lo);
     return 1;
 }
-}  // namespace
 
-// Bins for a range whose width overflows a double: the same rule on half the values, with the
-// start and width doubled back (the count stays).
-static int32_t halvedRange(double* out, double n, double lo, double hi);
+// Bins for a range whose width, start or end overflows a double: the same rule on half the
+// values, with the start and width doubled back (the count stays).
+int32_t halvedRange(double* out, double n, double lo, double hi) {
+    const int32_t bins = zhist(out, n, lo * 0.5, hi * 0.5);
+    out[0] *= 2;
+    out[1] *= 2;
+    return bins;
+}
+}  // namespace
 
 int32_t zhist(double* out, double n, double a, double b) {
     if (!std::isfinite(a) || !std::isfinite(b)) return single(out, std::isfinite(a) ? a : (std::isfinite(b) ? b : 0));
@@ -39,7 +48,7 @@ int32_t zhist(double* out, double n, double a, double b) {
     const double h = range * kFuzz;
     const double t = range / (2 * k) - h;
     const double w0 = (hi - t - (t + lo)) / (k - 1);
-    if (w0 == 0) return single(out, lo);
+    if (w0 == 0 || !std::isfinite(w0)) return single(out, lo);
     const double l = h < kSnapLimit ? h : kSnapLimit;
 
     double m = w0;
@@ -60,24 +69,46 @@ int32_t zhist(double* out, double n, double a, double b) {
     const double s = std::floor(p + l);
     if (s + 2 * l >= p + l) p = s;
     const double q = std::ceil((hi - w + h) / w) * w;
-    const double steps = std::floor((q + (h - p)) / w);
     // Start or end out of a double's reach (ranges near the largest double): the rule on half
-    // the values; a step count out of reach (no such range is left): one bin.
+    // the values.
     if (!std::isfinite(p) || !std::isfinite(q)) return halvedRange(out, n, lo, hi);
-    if (!(std::fabs(steps) < 4.0e18)) return single(out, lo);
+    const double steps = std::floor((q + (h - p)) / w);
+    if (!(std::fabs(steps) < kStepLimit)) return single(out, lo);
     const auto d = static_cast<int64_t>(steps);
     if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
 
     out[0] = p;
     out[1] = r;
-    return static_cast<int32_t>((d + 3) / 2);
+    const int64_t bins = (d + 3) / 2;
+    return bins < 1 ? 1 : (bins > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                                      : static_cast<int32_t>(bins));
 }
 
-static int32_t halvedRange(double* out, double n, double lo, double hi) {
-    const int32_t bins = zhist(out, n, lo * 0.5, hi * 0.5);
-    out[0] *= 2;
-    out[1] *= 2;
+int32_t zhistCount(double* out, double count, double a, double b) {
+    const double k = count >= 1 ? std::floor(count) : 1;
+    const auto bins = k < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(k)
+                                                               : std::numeric_limits<int32_t>::max();
+    if (!std::isfinite(a) || !std::isfinite(b)) {
+        single(out, std::isfinite(a) ? a : (std::isfinite(b) ? b : 0));
+        return bins;
+    }
+    const double lo = a < b ? a : b;
+    const double hi = a < b ? b : a;
+    // A range whose width overflows has each end divided first.
+    const double range = hi - lo;
+    const double width = std::isfinite(range) ? range / k : hi / k - lo / k;
+    if (!(width > 0)) {
+        out[0] = lo + 0.5;
+        out[1] = 1;
+        return bins;
+    }
+    out[0] = lo + width / 2;
+    out[1] = width;
     return bins;
+}
+
+int32_t zhistRequest(double* out, int32_t requested, double n, double a, double b) {
+    return requested > 0 ? zhistCount(out, requested, a, b) : zhist(out, n, a, b);
 }
 
 }  // namespace zor

@@ -103,7 +103,7 @@ bool sharedBins(PrePass& p) {
     }
     if (st.binOption != -1) {
         double out[2] = {0, 0};
-        const int32_t bins = zor::zhist(out, r.observationCount, r.xMin, r.xMax);
+        const int32_t bins = zor::zhistRequest(out, st.binOption, r.observationCount, r.xMin, r.xMax);
         // The page renders draw the merged bins: the histogram's values stay with the panel renders.
         addDynamic(p.dynamics, "_nbins_", static_cast<double>(bins));
         addDynamic(p.dynamics, "_binstart_", out[0]);

@@ -284,7 +284,7 @@ void computeUniformHist(KxObject* manager, KxObject* compiledTemplate, zor::Proc
     int32_t count = 0;
     if (state->binOption != -1 && cells != nullptr) {
         double out[2] = {0, 0};
-        const int32_t bins = zor::zhist(out, ranges->observationCount, ranges->xMin, ranges->xMax);
+        const int32_t bins = zor::zhistRequest(out, state->binOption, ranges->observationCount, ranges->xMin, ranges->xMax);
         const double values[3] = {static_cast<double>(bins), out[0], out[1]};
         const char* names[3] = {"_NBINS_", "_BINSTART_", "_BINWIDTH_"};
         for (int32_t i = 0; i < 3; ++i) {

@@ -644,27 +644,6 @@ constexpr RoleSpec kRoles[] = {
     {"Low", true},     {"Size", true},        {"Text", false},       {"URL", false},
 };
 
-// GroupDisplay=Cluster sets the groups of markers, needles and lines side by side along a
-// discrete axis; with numeric X and Y the groups stay overlaid, which the log says once per
-// statement.
-void noteClusterOnNumericAxes(const Statement& s, const Dynamics& dyn, const OutputTable& data,
-                              const std::map<std::string, int>& roleColumns, OutputStep& step) {
-    switch (s.keyword) {
-        case Keyword::ScatterPlot: case Keyword::BubblePlot: case Keyword::NeedlePlot:
-        case Keyword::SeriesPlot: case Keyword::StepPlot: break;
-        default: return;
-    }
-    const Value* display = s.option("groupdisplay");
-    if (!display || roleColumns.count("Group") == 0) return;
-    const Resolved how = dyn.resolve(*display);
-    if (how.kind != Resolved::Text || data::upperCase(how.text) != "CLUSTER") return;
-    for (const char* axis : {"X", "Y"}) {
-        const auto it = roleColumns.find(axis);
-        if (it == roleColumns.end() || !isNumericType(data.columns[static_cast<std::size_t>(it->second)].type)) return;
-    }
-    if (step.reportedPlaceholders.insert("990/72 " + std::to_string(s.ordinal)).second) logMessage(990, 72, {s.keywordText});
-}
-
 // The value standing for a role: the option, or for histograms and density plots without X=
 // their first positional value.
 const Value* roleValue(const Statement& s, const RoleSpec& role) {
@@ -875,6 +854,8 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
         if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 60, {option, statement});
     for (const auto& [statement, why] : picture->figure().statementsNotDrawn)
         if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 61, {statement, why});
+    for (const auto& [keyword, ordinal] : picture->figure().clustersOverlaid)
+        if (step.reportedPlaceholders.insert("990/72 " + keyword + " " + std::to_string(ordinal)).second) logMessage(990, 72, {keyword});
     if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
         logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
     // A page too crowded for its texts (they overlap or leave their region) is named once.
@@ -1121,7 +1102,6 @@ json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, 
     const bool drawn = roles.skip.empty();
     p["roles"] = std::move(roles.roles);
     p["skipped"] = drawn ? json(nullptr) : json(roles.skip);
-    if (drawn) noteClusterOnNumericAxes(s, dyn, data, ctx.roleColumns, step);
     p["rowsUsed"] = drawn ? rowsUsed(data, ctx.roleColumns) : int64_t{0};
 
     json expected = json::array();

@@ -110,6 +110,13 @@ std::string numberText(double v) {
     return buffer;
 }
 
+// Whether a note about a statement (`what`: the message, and its text where that differs) is
+// given for the first time in the step: a plot is rendered once for each panel of a page.
+bool noteOnce(const std::string& what, const Statement& s) {
+    if (!output::outputStepActive()) return true;
+    return output::outputStep().reportedPlaceholders.insert(what + " " + s.keywordText + " " + std::to_string(s.ordinal)).second;
+}
+
 // ---------------------------------------------------------------- role columns
 
 struct Role {
@@ -330,7 +337,7 @@ std::vector<HistogramInfo>& histogramsOf(const OutputTable& out) {
 
 // ---------------------------------------------------------------- plots
 
-void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
+void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built, std::string& why) {
     const Role y = role(plot, data, "Y");
     if (!y.numeric()) return;
     // The category comes from CATEGORY=, or from X= on a box plot written with X and Y.
@@ -370,6 +377,7 @@ void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         }
         cells[it->second].push_back({v, rw->f, rw->w});
     }
+    if (cells.empty()) why = "no observation has a value of " + y.column->name;
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const BoxStatistics b = boxStatistics(cells[k], options);
         auto add = [&](const char* status, double v) {
@@ -426,11 +434,12 @@ BinLayout histogramBins(const PlotContext& plot, double n, double lo, double hi)
         asked = bins.count;
     } else {
         const bool countGiven = nbins && *nbins >= 1 && !isMissing(*nbins);
+        const BinLayout counted = countGiven ? binsOfCount(*nbins, lo, hi) : BinLayout{};
         if (width && *width > 0) bins.width = *width;
-        else if (countGiven) bins.width = hi > lo ? (hi - lo) / std::floor(*nbins) : 1;
+        else if (countGiven) bins.width = counted.width;
         else bins.width = binRule(n, lo, hi).width;
         if (start && !isMissing(*start)) bins.firstMidpoint = *start;
-        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = lo + bins.width / 2;
+        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = counted.firstMidpoint;
         else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
         if (countGiven) {
             asked = std::floor(*nbins);
@@ -447,8 +456,16 @@ BinLayout histogramBins(const PlotContext& plot, double n, double lo, double hi)
     return bins;
 }
 
+// The midpoint of bin k: where first + k x width overflows (bins over a range wider than a double
+// holds), worked out on halves.
+double binMidpoint(const BinLayout& bins, int k) {
+    const double m = bins.firstMidpoint + k * bins.width;
+    if (std::isfinite(m)) return m;
+    return 2 * (bins.firstMidpoint / 2 + k * (bins.width / 2));
+}
+
 void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built,
-               OutputTable& out) {
+               OutputTable& out, std::string& why) {
     const Role xr = role(plot, data, "X");
     if (!xr.numeric()) return;
     const Role group = role(plot, data, "Group");
@@ -468,14 +485,24 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     };
     double lo = 0, hi = 0, n = 0;
     bool any = false;
+    int largest = std::numeric_limits<int>::min();  // the largest binary exponent of a row's f x w
+    int64_t used = 0;
     forEachUsedRow([&](int64_t, double v, const RowWeight& rw) {
         if (!any) lo = hi = v;
         any = true;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
         n += rw.f;
+        if (std::isfinite(rw.f) && std::isfinite(rw.w)) largest = std::max(largest, std::ilogb(rw.f) + std::ilogb(rw.w));
+        ++used;
     });
     if (!any) return;
+    // Weights whose sum a double cannot hold are summed in units of a power of two (exact): the
+    // shares of the bins (percent, proportion, density) stay as they are; counts are given back
+    // in their own units where a double holds them.
+    double unit = 1;
+    if (largest + 2 + std::ilogb(static_cast<double>(used)) >= std::numeric_limits<double>::max_exponent - 1)
+        unit = std::ldexp(1.0, -(largest + 1));
     const BinLayout bins = histogramBins(plot, n, lo, hi);
 
     const BinFinder findBin(bins);
@@ -489,8 +516,9 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
             counts.emplace_back(static_cast<std::size_t>(bins.count), 0.0);
             totals.push_back(0);
         }
-        totals[g] += rw.f * rw.w;
-        if (const int64_t k = findBin(v); k >= 0) counts[g][static_cast<std::size_t>(k)] += rw.f * rw.w;
+        const double fw = rw.f * (rw.w * unit);
+        totals[g] += fw;
+        if (const int64_t k = findBin(v); k >= 0) counts[g][static_cast<std::size_t>(k)] += fw;
         else ++outside;
     });
     if (outside > 0) logMessage(990, 57, {outside, xr.column->name, plot.statement->keywordText});
@@ -499,12 +527,28 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     x.role = "X";
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
+    int64_t overflowed = 0, shown = 0;  // heights a double cannot hold, heights computed
     for (std::size_t g = 0; g < counts.size(); ++g) {
         for (int k = 0; k < bins.count; ++k) {
-            x.addNumber(bins.firstMidpoint + k * bins.width);
-            y.addNumber(histogramHeight(counts[g][static_cast<std::size_t>(k)], totals[g], bins.width, scale));
+            x.addNumber(binMidpoint(bins, k));
+            double height = histogramHeight(counts[g][static_cast<std::size_t>(k)], totals[g], bins.width, scale);
+            if (scale == "COUNT" && !isMissing(height)) height /= unit;
+            if (!isMissing(height) && !std::isfinite(height)) {
+                height = missing();
+                ++overflowed;
+            }
+            if (!isMissing(height)) ++shown;
+            y.addNumber(height);
             if (group.column) copyValue(gp, data, groups.firstRow(g), group);
         }
+    }
+    if (overflowed > 0) {
+        const std::string beyond = "their weighted counts (frequency times " +
+                                   (weight.column ? weight.column->name : std::string("weight")) +
+                                   ") are beyond what a double holds";
+        // All of them: the plot computes no values (said with the others); some: said here.
+        if (shown > 0) logMessage(990, 99, {overflowed, plot.statement->keywordText, beyond});
+        else why = "the bins' " + beyond.substr(6);
     }
     built["X"] = std::move(x);
     built["Y"] = std::move(y);
@@ -567,11 +611,15 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
             if (auto v = optionNumber(plot, "mu"); v && !isMissing(*v)) mu = *v / scale;
             if (auto v = optionNumber(plot, "sigma"); v && !isMissing(*v)) sigma = *v / scale;
         }
-        double factor = 1;
+        // The curve in the units of the overlaid histogram, per unit of the scaled values: the
+        // scale divides the bin width first, so that a width near the largest double does not
+        // overflow on the way.
+        double factor = 1 / scale;
         if (overlaid) {
-            if (overlaid->scale == "COUNT") factor = m.sumWeights * overlaid->width;
-            else if (overlaid->scale == "PROPORTION") factor = overlaid->width;
-            else if (overlaid->scale != "DENSITY") factor = 100 * overlaid->width;
+            const double width = overlaid->width / scale;
+            if (overlaid->scale == "COUNT") factor = m.sumWeights * width;
+            else if (overlaid->scale == "PROPORTION") factor = width;
+            else if (overlaid->scale != "DENSITY") factor = 100 * width;
         }
         int drawn = 0;
         for (double at : grid(lo - pad, hi + pad, 201)) {
@@ -579,7 +627,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
             if (!isMissing(d) && !std::isfinite(d)) d = missing();
             drawn += isMissing(d) ? 0 : 1;
             x.addNumber(at * scale);
-            y.addNumber(isMissing(d) ? d : d / scale * factor);
+            y.addNumber(isMissing(d) ? d : d * factor);
             if (group.column) copyValue(gp, data, groups.firstRow[g], group);
         }
         // Why a group's curve is empty: the first such group says it for the plot.
@@ -594,6 +642,12 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     built["Y"] = std::move(y);
     if (group.column) built["GP"] = std::move(gp);
 }
+
+// Whether the points hold fewer than two distinct X values.
+bool fewerThanTwoX(std::span<const FitPoint> points) {
+    return std::all_of(points.begin(), points.end(), [&](const FitPoint& p) { return p.x == points.front().x; });
+}
+
 
 void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built, std::string& why) {
     const Role xr = role(plot, data, "X");
@@ -634,14 +688,24 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             splineSmooth = *v;
         }
 
+    // A local fit over no observations: no curve (its columns stay empty).
+    bool refused = false;
+    if (s.keyword == Keyword::LoessPlot)
+        if (auto v = optionNumber(plot, "smooth"); v && !(*v > 0)) {
+            logMessage(990, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " takes no observations into a local fit: it must be above 0"});
+            why = kNoted;
+            refused = true;
+        }
+
     RowList rows;
-    for (int64_t r : usableRows(data, {xr, yr}))
-        if (rowWeight(data, r, freq, weight)) rows.push_back(r);
+    if (!refused)
+        for (int64_t r : usableRows(data, {xr, yr}))
+            if (rowWeight(data, r, freq, weight)) rows.push_back(r);
     std::map<std::string, NewColumn> cols;
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
-    bool tooFewReported = false, singularReported = false, loessReported = false;
+    bool tooFewReported = false, singularReported = false, loessReported = false, limitsReported = false;
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         // One point a row: at a million rows a buffer of tens of MiB, so a large buffer.
         data::LargeVector<FitPoint> points;
@@ -651,6 +715,18 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             points.push_back({number(data, r, xr), number(data, r, yr), rw.f * rw.w, rw.f});
         }
         FitCurve c;
+        // A local fit or a spline needs two distinct X values (one observation, or one X):
+        // said once per plot and render, as for a polynomial.
+        if (s.keyword != Keyword::RegressionPlot && fewerThanTwoX(points)) {
+            if (!tooFewReported) {
+                tooFewReported = true;
+                why = kNoted;
+                logMessage(990, 41, {s.keywordText, std::string(spline ? "a spline" : "a local fit") +
+                                                        " needs 2 distinct X values and the data" +
+                                                        (group.column ? " of a group" : std::string()) + " have 1"});
+            }
+            continue;
+        }
         if (s.keyword == Keyword::RegressionPlot) {
             const int degree = boundedCount(degreeAsked, 1, kMaxPolynomialDegree);
             c = polynomialFit(points, degree, options);
@@ -698,6 +774,20 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             }
         }
         if (!c.ok) continue;
+        // Limits asked for where the fit leaves no residual degrees of freedom: all missing.
+        if (s.keyword == Keyword::RegressionPlot && (options.clm || options.cli) && !limitsReported) {
+            const std::vector<double>& lower = options.clm ? c.clmLower : c.cliLower;
+            if (std::all_of(lower.begin(), lower.end(), [](double v) { return isMissing(v); }) && noteOnce("990/98", s)) {
+                limitsReported = true;
+                double n = 0;
+                for (const FitPoint& p : points) n += p.f;
+                const int parameters = boundedCount(degreeAsked, 1, kMaxPolynomialDegree) + 1;
+                logMessage(990, 98, {s.keywordText, "the fit of " + std::to_string(parameters) + " parameters to " +
+                                                        numberText(n) + " observations" +
+                                                        (group.column ? " of a group" : std::string()) +
+                                                        " leaves no residual degrees of freedom"});
+            }
+        }
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             cols["X"].addNumber(c.x[i]);
             cols["Y"].addNumber(c.y[i]);
@@ -716,7 +806,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if (group.column) built["GP"] = std::move(gp);
 }
 
-void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built) {
+void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built, std::string& why) {
     const Role xr = role(plot, data, "X");
     const Role yr = role(plot, data, "Y");
     if (!xr.numeric() || !yr.numeric()) return;
@@ -741,6 +831,14 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
             fs.push_back(rowWeight(data, r, freq, Role{})->f);
         }
         const Curve c = confidenceEllipse(xs, ys, alpha, predicted, 201, fs);
+        // Why a group's ellipse is empty: the first such group says it for the plot.
+        if (c.x.empty() && why.empty()) {
+            double n = 0;
+            for (double f : fs) n += f;
+            const std::string of = group.column ? " of a group" : std::string();
+            why = n < 3 ? "an ellipse needs 3 observations and the data" + of + " have " + numberText(n)
+                        : "the X and Y values" + of + " lie on one line: they have no spread across it";
+        }
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             x.addNumber(c.x[i]);
             y.addNumber(c.y[i]);
@@ -889,19 +987,19 @@ std::vector<std::string> computeColumns(const PlotContext& plot, const OutputTab
     std::map<std::string, NewColumn> built;
     std::string why;  // why the plot computes no values (kNoted: said already)
     switch (plot.statement->keyword) {
-        case Keyword::BoxPlot: boxPlot(plot, data, built); break;
-        case Keyword::Histogram: histogram(plot, data, built, out); break;
+        case Keyword::BoxPlot: boxPlot(plot, data, built, why); break;
+        case Keyword::Histogram: histogram(plot, data, built, out, why); break;
         case Keyword::DensityPlot: densityPlot(plot, data, built, out, why); break;
         case Keyword::RegressionPlot:
         case Keyword::LoessPlot:
         case Keyword::PBSplinePlot: fitPlot(plot, data, built, why); break;
-        case Keyword::Ellipse: ellipse(plot, data, built); break;
+        case Keyword::Ellipse: ellipse(plot, data, built, why); break;
         case Keyword::HeatMap: heatMap(plot, data, built); break;
         default: return {};
     }
     if (why != kNoted && !anyValue(built, "Y")) {
         if (const std::string dropped = droppedByWeights(plot, data); !dropped.empty()) why = dropped;
-        if (!why.empty()) logMessage(990, 70, {plot.statement->keywordText, why});
+        if (!why.empty() && noteOnce("990/70 " + why, *plot.statement)) logMessage(990, 70, {plot.statement->keywordText, why});
     }
     return emit(plot, built, out);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <numbers>
 
+#include "host/hist_bins.h"
 #include "zor/records.h"
 
 namespace minihost::stats {
@@ -226,67 +227,27 @@ BoxStatistics boxStatistics(const std::vector<Observation>& obs, const BoxOption
 
 namespace {
 
-BinLayout singleBin(double lo) {
+// The bins the shared rule answers: `out` holds the first midpoint and the width.
+BinLayout binLayout(int32_t count, const double (&out)[2]) {
     BinLayout l;
-    l.count = 1;
-    l.firstMidpoint = lo;
-    l.width = lo == 0 ? 1 : std::fabs(lo);
-    return l;
-}
-
-// The rule on half the values, the start and width doubled back (the count stays): for ranges
-// whose width, start or end is out of a double's reach.
-BinLayout halvedRange(double n, double lo, double hi) {
-    BinLayout l = binRule(n, lo * 0.5, hi * 0.5);
-    l.firstMidpoint *= 2;
-    l.width *= 2;
+    l.count = count;
+    l.firstMidpoint = out[0];
+    l.width = out[1];
     return l;
 }
 
 }  // namespace
 
 BinLayout binRule(double n, double a, double b) {
-    static constexpr double kMantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10};
-    constexpr double fuzz = 1.053671212772351e-8;
-    if (!std::isfinite(a) || !std::isfinite(b)) return singleBin(std::isfinite(a) ? a : (std::isfinite(b) ? b : 0));
-    const double lo = std::min(a, b), hi = std::max(a, b);
-    const double range = hi - lo;
-    if (!std::isfinite(range)) return halvedRange(n, lo, hi);
-    if (!(n > 0) || (std::fabs(lo) + std::fabs(hi)) * 0.5 * fuzz >= range) return singleBin(lo);
-    const double c = std::pow(2 * n, 0.3333333333333333);
-    const int64_t k = c <= 214748364 ? static_cast<int64_t>(std::ceil(c - 8.881784197001256e-16)) : 214748364;
-    const double h = range * fuzz;
-    const double t = range / (2.0 * static_cast<double>(k)) - h;
-    const double w0 = (hi - t - (t + lo)) / static_cast<double>(k - 1);
-    if (w0 == 0 || !std::isfinite(w0)) return singleBin(lo);
-    const double l = std::min(h, 2.3148148148148148e-6);
-    double m = w0;
-    while (m <= 1) m *= 10;
-    while (m > 10) m /= 10;
-    const double o = m + 0.0001;
-    int i = 10;
-    while (i > 0 && kMantissas[i] > o) --i;
-    double r = w0 * kMantissas[i] / m;
-    // A width that would snap to 0 (huge counts over a short range) is kept as it is.
-    const double u = std::floor(r + l);
-    if (u > 0 && u + 2 * l >= r + l) r = u;
-    const double w = 0.5 * r;
-    double p = std::floor((lo + h + w) / w) * w;
-    const double s = std::floor(p + l);
-    if (s + 2 * l >= p + l) p = s;
-    const double q = std::ceil((hi - w + h) / w) * w;
-    // A start or end out of a double's reach (ranges near the largest double, where the width
-    // overflowed): the rule on half the values.
-    if (!std::isfinite(p) || !std::isfinite(q)) return halvedRange(n, lo, hi);
-    const double span = std::floor((q + (h - p)) / w);
-    if (!(std::fabs(span) < 1e15)) return singleBin(lo);  // no bin count to convert
-    const int64_t d = static_cast<int64_t>(span);
-    if (d % 2 != 0 && p - lo > (hi - q) + h) p -= w;
-    BinLayout out;
-    out.firstMidpoint = p;
-    out.width = r;
-    out.count = static_cast<int>(std::clamp<int64_t>((d + 3) / 2, 1, std::numeric_limits<int>::max()));
-    return out;
+    double out[2] = {0, 1};
+    const int32_t count = zor::zhist(out, n, a, b);
+    return binLayout(count, out);
+}
+
+BinLayout binsOfCount(double count, double a, double b) {
+    double out[2] = {0, 1};
+    const int32_t bins = zor::zhistCount(out, count, a, b);
+    return binLayout(bins, out);
 }
 
 BinFinder::BinFinder(const BinLayout& bins) : count_(std::max(bins.count, 0)), width_(bins.width) {
@@ -297,6 +258,7 @@ BinFinder::BinFinder(const BinLayout& bins) : count_(std::max(bins.count, 0)), w
         if (std::isfinite(upper_ - lower_)) break;
     }
     if (!(width_ > 0) || !std::isfinite(upper_ - lower_)) count_ = 0;
+    slack_ = width_ * 1e-6;
 }
 
 std::vector<double> binCounts(const std::vector<Observation>& obs, const BinLayout& bins) {
@@ -963,8 +925,9 @@ Curve confidenceEllipse(const std::vector<double>& x, const std::vector<double>&
     sxy /= n - 1;
     if (!(sxx > 0)) return out;
     const double l11 = std::sqrt(sxx), l21 = sxy / l11;
+    // Points on one line leave no spread across it, up to the rounding of the sums.
     const double rest = syy - l21 * l21;
-    if (!(rest > 0)) return out;
+    if (!(rest > syy * 1e-12)) return out;
     const double l22 = std::sqrt(rest);
     const double f = fQuantile(1 - alpha, 2, n - 2);
     if (isMissing(f)) return out;

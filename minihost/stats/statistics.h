@@ -125,25 +125,29 @@ struct BinLayout {
     double width = 1;
 };
 // The bin rule: from the count of non-missing values and the data range, a nice width and the
-// first midpoint.
+// first midpoint (the modules' rule, host/hist_bins.h).
 BinLayout binRule(double n, double a, double b);
+// A given number of equal bins running from one end of the range to the other.
+BinLayout binsOfCount(double count, double a, double b);
 // The bin of a value: bin k covers [m - w/2, m + w/2) around its midpoint m, the last one
 // closed; -1 for a value outside every bin (and a missing value). Made once, applied per row.
 // Bins spanning more than a double can hold are measured in values scaled down by a power of 2.
+// The outer edges reach a rounding error further (a millionth of a bin), so that bins made to
+// run from the smallest value to the largest hold both.
 class BinFinder {
 public:
     explicit BinFinder(const BinLayout& bins);
     int64_t operator()(double x) const {
         if (count_ == 0 || isMissing(x)) return -1;
         x *= scale_;
-        if (!(x >= lower_ && x <= upper_)) return -1;
+        if (!(x >= lower_ - slack_ && x <= upper_ + slack_)) return -1;
         const auto k = static_cast<int64_t>(std::floor((x - lower_) / width_));
         return k < 0 ? 0 : (k >= count_ ? count_ - 1 : k);
     }
 
 private:
     int64_t count_;
-    double width_, lower_ = 0, upper_ = 0;
+    double width_, lower_ = 0, upper_ = 0, slack_ = 0;
     double scale_ = 1;  // exact: a power of 2
 };
 // Counts per bin (BinFinder's bins; values outside are not counted). Each value counts its

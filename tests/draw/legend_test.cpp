@@ -332,3 +332,96 @@ TEST(LegendPlacement, DownLaysEntriesOutInThatManyRowsFilledDownTheColumns) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- block plots in a legend
+
+// A legend naming a block plot shows each block value with its fill; where alternating shades
+// cannot name the values (one value drawn in both), the legend is not drawn and the log says so.
+TEST(LegendEntries, BlockPlotsNameTheirValuesOrTheLegendIsNotedAsNotDrawn) {
+    struct Case {
+        const char* block;
+        const char* options;
+        std::vector<std::string> entries;  // the legend's texts after its title; none: not drawn
+    };
+    const Case cases[] = {
+        {"Phase", "", {"A", "B"}},
+        {"Phase", "filltype=multicolor", {"A", "B"}},
+        {"Mixed", "filltype=multicolor", {"A", "B", "C"}},
+        {"Mixed", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.block) + " " + c.options);
+        const Drawn d = draw1("phases", std::string(" block x=X block=") + c.block + " / name='ph' " + c.options +
+                                            "; series x=X y=Y; keylegend 'ph' / title='Phase';");
+        std::vector<std::string> texts;
+        for (const Op& t : d.of("legend", Op::Text)) texts.push_back(t.text);
+        EXPECT_EQ(d.log.find("TITLE="), std::string::npos) << d.log;
+        if (c.entries.empty()) {
+            EXPECT_TRUE(texts.empty());
+            EXPECT_NE(d.log.find("990/61"), std::string::npos) << d.log;
+            EXPECT_NE(d.log.find("DiscreteLegend"), std::string::npos) << d.log;
+            continue;
+        }
+        std::vector<std::string> expected{"Phase"};
+        expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(d.log.find("990/61"), std::string::npos) << d.log;
+        // Each entry's swatch has the fill of its value's blocks: the fills differ.
+        std::set<uint32_t> fills;
+        for (const Op& r : d.of("legend", Op::Rect))
+            if (r.paint.fill) fills.insert(r.paint.fillColour);
+        EXPECT_EQ(fills.size(), c.entries.size());
+    }
+}
+
+// An inset placed by autoAlign= counts an inside legend drawn before it as taken: it takes the
+// next free place of its list and neither box covers the other, whoever takes the corner first.
+TEST(LegendPlacement, InsetsKeepClearOfInsideLegends) {
+    const char* const legends[] = {"keylegend / location=inside title='Group';",
+                                   "keylegend / location=inside position=bottomleft title='Group';",
+                                   "keylegend / location=inside position=bottom title='Group';"};
+    for (const char* legend : legends) {
+        SCOPED_TRACE(legend);
+        const Drawn d = draw1("corners3", std::string(" scatter x=X y=Y / group=G markerattrs=(size=9); ") + legend +
+                                              " inset 'empty corner?' / border;");
+        const auto frames = d.of("legend", Op::Rect);
+        const auto insets = d.of("inset", Op::Rect);
+        ASSERT_FALSE(frames.empty());
+        ASSERT_EQ(insets.size(), 1u);
+        const Op& a = frames[0];
+        const Op& b = insets[0];
+        const bool overlap = a.points[0].x < b.points[0].x + b.points[1].x && b.points[0].x < a.points[0].x + a.points[1].x &&
+                             a.points[0].y < b.points[0].y + b.points[1].y && b.points[0].y < a.points[0].y + a.points[1].y;
+        EXPECT_FALSE(overlap);
+        // No marker under the inset either.
+        for (const Op& m : d.of("plot SCATTERPLOT", Op::Marker)) EXPECT_FALSE(inside(m.points[0], b));
+        EXPECT_TRUE(d.text("legend", "Group").has_value());
+        EXPECT_TRUE(d.text("inset", "empty corner?").has_value());
+    }
+}
+
+// ---------------------------------------------------------------- plots that draw nothing
+
+// A legend leaves out the plots that draw nothing (their computed values all missing): limits
+// of a fit without residual degrees of freedom, ellipses of points on a line, a local fit of
+// no observations; the legend of only such plots is not drawn, without a note of its own.
+TEST(LegendEntries, PlotsThatDrawNothingAreLeftOut) {
+    struct Case {
+        const char* data;
+        const char* statements;
+        std::vector<std::string> texts;  // the legend's texts
+    };
+    const Case cases[] = {
+        {"eleven", " reg x=x y=y / degree=10 clm cli;", {"Regression"}},
+        {"line", " scatter x=x y=y; ellipse x=x y=y; ellipse x=x y=y / type=mean;", {"y"}},
+        {"line", " loess x=x y=y / smooth=0 clm;", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const Drawn d = draw1(c.data, c.statements);
+        std::vector<std::string> texts;
+        for (const Op& t : d.of("legend", Op::Text)) texts.push_back(t.text);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(d.log.find("DiscreteLegend"), std::string::npos) << d.log;
+    }
+}

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -605,4 +606,156 @@ TEST(PlotMarks, ParameterBarsKeepTheirResponseTicks) {
             EXPECT_EQ(response.count(tick), 1u) << tick << ::testing::PrintToString(response);
         for (const char* tick : {"1", "2", "3"}) EXPECT_EQ(category.count(tick), 1u) << tick << ::testing::PrintToString(category);
     }
+}
+
+// ---------------------------------------------------------------- bars on a log axis
+
+// Bars on a log response axis rise from the axis's lower end, where 0 cannot be shown; with a
+// baseline they run from it to their value, up or down.
+TEST(PlotMarks, BarsOnALogAxisStandOnItsEndOrTheirBaseline) {
+    struct Case {
+        std::string program;
+        bool horizontal;
+        bool baseline;  // baseline=1
+    };
+    const Case cases[] = {
+        {"vbarparm category=Term response=HR; yaxis type=log;", false, false},
+        {"vbar Term / response=HR; yaxis type=log logbase=2;", false, false},
+        {"hbar Term / response=HR; xaxis type=log;", true, false},
+        {"hbarparm category=Term response=HR; xaxis type=log;", true, false},
+        {"vbarparm category=Term response=HR / baseline=1; yaxis type=log;", false, true},
+        {"hbar Term / response=HR baseline=1;", true, true},
+    };
+    const double values[] = {0.94, 1.10, 1.75, 0.71};  // hazards.csv in its order
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne("proc qvplot data=hazards; " + c.program + " run;");
+        EXPECT_EQ(d.log.find("990/6"), std::string::npos) << d.log;
+        const auto bars = d.of("plot BARCHARTPARM", draw::FigureOp::Rect);
+        ASSERT_EQ(bars.size(), 4u);
+        // Each bar's ends along the response axis, lower value first (y grows downwards).
+        std::vector<std::pair<double, double>> ends;
+        for (const draw::FigureOp* r : bars) {
+            const double a = c.horizontal ? r->points[0].x : r->points[0].y;
+            const double b = a + (c.horizontal ? r->points[1].x : r->points[1].y);
+            EXPECT_GT(std::fabs(b - a), 1) << "every bar is drawn";
+            ends.push_back(c.horizontal ? std::pair{std::min(a, b), std::max(a, b)} : std::pair{std::max(a, b), std::min(a, b)});
+        }
+        if (!c.baseline) {
+            // All stand on one place (the axis end), and their lengths are in the values' order.
+            for (const auto& e : ends) EXPECT_NEAR(e.first, ends[0].first, 1e-6);
+            for (std::size_t i = 0; i < 4; ++i)
+                for (std::size_t j = 0; j < 4; ++j) {
+                    if (values[i] < values[j]) {
+                        EXPECT_LT(std::fabs(ends[i].second - ends[i].first), std::fabs(ends[j].second - ends[j].first));
+                    }
+                }
+        } else {
+            // Bars above 1 (Sex, Smoker) start where bars below it (Age, Statin) end.
+            EXPECT_NEAR(ends[1].first, ends[0].second, 1e-6);
+            EXPECT_NEAR(ends[2].first, ends[0].second, 1e-6);
+            EXPECT_NEAR(ends[3].second, ends[0].second, 1e-6);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- curve labels
+
+// A curve label leaves the category order of the axis as the curve sets it: the same with and
+// without the label, on horizontal and vertical line charts.
+TEST(PlotMarks, CurveLabelsKeepTheCategoryOrder) {
+    const char* const charts[] = {"hline Cat / response=V", "vline Cat / response=V"};
+    for (const char* chart : charts) {
+        SCOPED_TRACE(chart);
+        std::vector<std::vector<std::string>> orders;
+        for (const char* label : {"", " curvelabel='Total'"}) {
+            const Drawn d = runOne(std::string("proc qvplot data=shuffled; ") + chart + label + "; run;");
+            const bool horizontal = chart[0] == 'h';
+            std::vector<std::pair<double, std::string>> ticks;
+            for (const auto* t : d.of(horizontal ? "axis y" : "axis x", draw::FigureOp::Text))
+                if (t->text.size() > 3) ticks.push_back({horizontal ? t->points[0].y : t->points[0].x, t->text});
+            std::sort(ticks.begin(), ticks.end());
+            std::vector<std::string> order;
+            for (const auto& [at, text] : ticks) order.push_back(text);
+            orders.push_back(order);
+        }
+        EXPECT_EQ(orders[0], (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta"}));
+        EXPECT_EQ(orders[1], orders[0]);
+    }
+}
+
+// GroupDisplay=Cluster over a numeric category on a category axis sets the groups side by side
+// as clustered bars do, without a note; over numeric X and Y on numeric axes the groups stay
+// overlaid and the log says so once.
+TEST(PlotMarks, NumericCategoriesClusterTheirGroups) {
+    struct Case {
+        const char* program;
+        bool horizontal;
+        std::size_t places;  // distinct marker places along the category axis
+        bool note;
+    };
+    const Case cases[] = {
+        {"vline Hours / response=Score stat=mean group=Gender markers groupdisplay=cluster;", false, 6, false},
+        {"hline Hours / response=Score stat=mean group=Gender markers groupdisplay=cluster;", true, 6, false},
+        {"vline Hours / response=Score stat=mean group=Gender markers;", false, 3, false},
+        {"scatter x=Hours y=Score / group=Gender groupdisplay=cluster;", false, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne(std::string("proc qvplot data=hours; ") + c.program + " run;");
+        std::set<long> places;
+        for (const draw::FigureOp& op : d.ops)
+            if (op.kind == draw::FigureOp::Marker && op.part.rfind("plot ", 0) == 0)
+                places.insert(std::lround(c.horizontal ? op.points[0].y : op.points[0].x));
+        for (const draw::Point& m : d.markers) places.insert(std::lround(c.horizontal ? m.y : m.x));
+        EXPECT_EQ(places.size(), c.places);
+        const std::size_t note = d.log.find("990/72");
+        EXPECT_EQ(note != std::string::npos, c.note) << d.log;
+        if (note != std::string::npos) {
+            EXPECT_EQ(d.log.find("990/72", note + 1), std::string::npos) << d.log;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- annotations on panels
+
+// Annotation texts in data values are drawn in every panel whose plot area holds their point
+// (and nowhere for a point beyond the axes), in their own look; graph-percent texts once.
+TEST(PlotMarks, DataValueAnnotationsStandInThePanelsTheyFallIn) {
+    struct Case {
+        std::string program;
+        std::size_t targets;
+        bool panels;
+    };
+    const Case cases[] = {
+        {"proc qvpanel data=sbptrial qvanno=sbpanno; panelby arm / columns=2; scatter x=week y=sbp; run;", 2, true},
+        {"proc qvplot data=sbptrial qvanno=sbpanno; scatter x=week y=sbp; run;", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Drawn d = runOne(c.program);
+        std::map<std::string, std::vector<const draw::FigureOp*>> texts;
+        for (const auto* t : d.of("annotation", draw::FigureOp::Text)) texts[t->text].push_back(t);
+        ASSERT_EQ(texts["Target zone"].size(), c.targets);
+        EXPECT_EQ(texts["DRAFT"].size(), 1u);
+        for (const auto* t : texts["Target zone"]) EXPECT_EQ(t->textStyle.colour, 0xFF0000u);
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+        // A point beyond the axes of every panel is drawn in none, which the log says.
+        if (c.panels) {
+            EXPECT_EQ(texts.count("Far away"), 0u);
+            EXPECT_NE(d.log.find("990/61"), std::string::npos) << d.log;
+        }
+    }
+    // Two panels side by side: the texts stand at the same height, one in each half.
+    const Drawn d = runOne(cases[0].program);
+    const auto targets = d.of("annotation", draw::FigureOp::Text);
+    std::vector<double> xs, ys;
+    for (const auto* t : targets)
+        if (t->text == "Target zone") {
+            xs.push_back(t->points[0].x);
+            ys.push_back(t->points[0].y);
+        }
+    ASSERT_EQ(xs.size(), 2u);
+    EXPECT_NEAR(ys[0], ys[1], 0.5);
+    EXPECT_GT(std::fabs(xs[0] - xs[1]), 100);
 }

@@ -272,16 +272,43 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"_offsetmin_", "_yviewmin_", "_yviewmax_", "_panelnum_"}}),
     [](const testing::TestParamInfo<UniscaleCase>& info) { return std::string(info.param.name); });
 
+// NBINS= over panels: that many bins from the smallest value over the panels to the largest, so
+// no value is left out and each panel's percent bars add up to 100.
+TEST(QvpanelComputed, AskedBinCountCoversEveryPanelsValues) {
+    const RunResult result = runProgram("proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;");
+    ASSERT_EQ(result.steps.size(), 1u) << result.log;
+    const StepResult& step = result.steps[0];
+    expectClean(step);
+    for (const json& r : panelRenders(step)) {
+        ASSERT_EQ(r["dynamics"].size(), 3u) << r;
+        EXPECT_EQ(r["dynamics"][0]["value"], 3) << r;
+    }
+    ASSERT_EQ(step.renders.size(), 1u);
+    const json record = json::parse(step.renders[0]);
+    int sex = -1, y = -1;
+    for (size_t i = 0; i < record["data"]["columns"].size(); ++i) {
+        if (record["data"]["columns"][i]["name"] == "Sex") sex = static_cast<int>(i);
+        if (record["data"]["columns"][i]["name"] == "BIN_HISTOGRAM1__Y") y = static_cast<int>(i);
+    }
+    ASSERT_GE(sex, 0);
+    ASSERT_GE(y, 0);
+    std::map<std::string, double> totals;
+    for (const json& row : record["data"]["rows"])
+        if (row[y].is_number()) totals[row[sex].get<std::string>()] += row[y].get<double>();
+    ASSERT_EQ(totals.size(), 2u);
+    for (const auto& [panel, total] : totals) EXPECT_NEAR(total, 100, 1e-9) << panel;
+}
+
 // A grouped histogram: the merged rows past the family's own rows keep its last group value
 // (so every row belongs to a group), while the bins past their end are missing.
 TEST(QvpanelComputed, GroupedHistogramHoldsItsGroupPastItsRows) {
     const RunResult result = runProgram("proc qvpanel data=bins; panelby P; histogram X / group=G nbins=3; run;");
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
-    // Three bins of the shared start and width do not reach the panels' largest X: the values
-    // left out are noted.
+    // The three shared bins run from the smallest X over the panels to the largest: every value
+    // is counted, nothing is noted.
     EXPECT_EQ(step.returnCode, 0) << step.log;
-    EXPECT_EQ(ids(step), (std::vector<qvpanel_e2e::MessageId>{{990, 57}})) << step.log;
+    EXPECT_EQ(ids(step), (std::vector<qvpanel_e2e::MessageId>{})) << step.log;
     EXPECT_FALSE(objectsLeft(step)) << step.log;
     ASSERT_EQ(step.renders.size(), 1u);
     const json record = json::parse(step.renders[0]);

@@ -215,7 +215,8 @@ const TemplateCase kFitGroupCases[] = {
      "ScatterPlot X=Height Y=Weight / primary=true Group=__ATTRVAR1__;"
      "RegressionPlot X=Height Y=Weight / Group=__ATTRVAR1__ NAME=\"REG\" LegendLabel=\"Regression\""
      " clm=\"B1\" cli=\"B2\";",
-     {{860, 29}}},
+     // A group of two heights leaves its line no residual degrees of freedom: no limits there.
+     {{860, 29}, {990, 98}}},
     // The group role comes before the line attributes.
     {"GroupRoleBeforeLineAttributes",
      "reg x=Height y=Weight / group=Age lineattrs=(color=red) nomarkers;",

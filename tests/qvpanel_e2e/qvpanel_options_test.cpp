@@ -138,7 +138,8 @@ const OptionCase kCases[] = {
      kScatter + "Ellipse X=Height Y=Weight / clip=true Group=Name Display=( Outline ) "
                 "FillAttrs=GraphConfidence(Color=CXFF0000) Type=Predicted LegendLabel=\"a(*ESC*){unicode '0022'x}b\" "
                 "NAME=\"E(*ESC*){unicode '0022'x}1\";",
-     {}},
+     // Each group (a name) holds one observation: no ellipse, said once for the step.
+     {{990, 70}}},
     {"EllipsePatternTransparencyAndLine",
      "scatter x=Height y=Weight; ellipse x=Height y=Weight / fillpattern fillpatternattrs=(pattern=R1) "
      "transparency=0.3 lineattrs=(thickness=2px) nomissinggroup;",

@@ -404,6 +404,29 @@ TEST(UniformHistogram, EveryGroupUsesTheBinsOfAllData) {
     }
 }
 
+// NBINS= over uniform BY groups: that many bins from the smallest value of all groups to the
+// largest, so every value of every group is counted (its percents add up to 100).
+TEST(UniformHistogram, AskedBinCountSpansAllData) {
+    StepResult step = runStep("proc qvplot data=sales uniform=all; by Year; histogram Amount / nbins=4; run;");
+    ASSERT_EQ(step.returnCode, 0) << step.log;
+    EXPECT_FALSE(logged(step, 990, 57)) << step.log;
+    for (const auto& line : step.intermediateRenders) {
+        const json r = json::parse(line);
+        if (r["kind"] != "render") continue;
+        EXPECT_EQ(dynamic(r, "_NBINS_"), 4.0);
+        EXPECT_EQ(dynamic(r, "_BINSTART_"), -2.25);  // 8 values from -4 to 10
+        EXPECT_EQ(dynamic(r, "_BINWIDTH_"), 3.5);
+    }
+    ASSERT_EQ(step.renders.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        const json r = render(step, k);
+        double total = 0;
+        for (const json& row : r["data"]["rows"])
+            if (row[2].is_number()) total += row[2].get<double>();
+        EXPECT_NEAR(total, 100, 1e-9) << k;
+    }
+}
+
 TEST(UniformHistogram, WithoutUniformScalingEachGroupBinsItself) {
     StepResult step = runStep("proc qvplot data=sales; by Year; histogram Amount; run;");
     ASSERT_EQ(step.returnCode, 0) << step.log;

@@ -1,6 +1,7 @@
 // Annotations: the drawing statements (texts, lines, arrows, rectangles, ovals, polygons and
 // polylines) placed in the graph, layout, wall or data space their options name.
 #pragma once
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -17,16 +18,26 @@ public:
         Box graph, layout, wall;
         const Scale* sx;  // data values (null outside an overlay)
         const Scale* sy;
+        bool withinWall = false;  // a point in data values outside the wall is not drawn
     };
 
     AnnotationDrawer(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
 
+    // Whether a drawing statement places a point in data values (its own space options or
+    // drawSpace=): it is drawn in the plot areas of the graph, not on the graph itself.
+    bool inDataValues(const tmpl::Statement& s) const;
+
     // Draws the drawing statements `notes` in their spaces.
     void draw(const std::vector<const tmpl::Statement*>& notes, const Spaces& sp);
+    // Whether a statement drew anything so far.
+    bool drewAnything(const tmpl::Statement& s) const {
+        return std::find(drawn_.begin(), drawn_.end(), &s) != drawn_.end();
+    }
 
 private:
     const DrawContext& ctx_;
     Figure& fig_;
+    std::vector<const tmpl::Statement*> drawn_;
 
     std::optional<double> coordinate(const tmpl::Statement& s, const char* option, const char* spaceOption, bool isX,
                                      const Spaces& sp) const;

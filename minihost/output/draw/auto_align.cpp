@@ -33,6 +33,19 @@ std::vector<Box> drawnMarks(const Figure& fig, const Box& plot) {
     return marks;
 }
 
+std::vector<Box> drawnLegends(const Figure& fig, const Box& plot) {
+    std::vector<Box> boxes;
+    for (const FigureOp& op : fig.ops) {
+        if (op.part != "legend" || op.kind != FigureOp::Rect) continue;
+        const Point& at = op.points[0];
+        const Point& size = op.points[1];
+        const Box b{std::min(at.x, at.x + size.x), std::min(at.y, at.y + size.y), std::fabs(size.x), std::fabs(size.y)};
+        if (b.x >= plot.x - 0.5 && b.y >= plot.y - 0.5 && b.x + b.w <= plot.x + plot.w + 0.5 && b.y + b.h <= plot.y + plot.h + 0.5)
+            boxes.push_back(b);
+    }
+    return boxes;
+}
+
 std::optional<Point> autoAlignPlace(const DrawContext& ctx, const Figure& fig, const tmpl::Value* list, const Box& plot,
                                     double w, double h, std::optional<std::vector<Box>>& marks,
                                     const std::vector<Box>& taken) {

@@ -11,6 +11,8 @@ namespace minihost::output::draw::drawer {
 
 // The boxes of the markers and filled bars the plots drew so far that reach into `plot`.
 std::vector<Box> drawnMarks(const Figure& fig, const Box& plot);
+// The boxes of the legends drawn so far inside `plot` (their frames and what they hold).
+std::vector<Box> drawnLegends(const Figure& fig, const Box& plot);
 
 // autoAlign=(places ...) of a box `w` by `h` inside `plot`: the top left corner of the first
 // listed place where it covers the fewest drawn markers and bars (boxes in `marks`, worked out

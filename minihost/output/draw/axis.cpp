@@ -394,7 +394,7 @@ std::optional<double> Scale::map(const AxisValue& v) const {
         if (!categories_) return std::nullopt;
         auto it = categories_->index.find(v.category ? v.text : numberText(v.number));
         if (it == categories_->index.end()) return std::nullopt;
-        return position(it->second, v.category ? v.number : 0);
+        return position(it->second, v.category ? v.number : v.offset);
     }
     if (v.category) return std::nullopt;
     return mapNumber(v.number);

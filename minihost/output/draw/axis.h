@@ -15,11 +15,14 @@
 namespace minihost::output::draw {
 
 // A position along an axis: a number, or a category plus an offset in category widths
-// (-0.5 .. 0.5 spans the category's band).
+// (-0.5 .. 0.5 spans the category's band). A number shown as a category on a discrete axis
+// stands `offset` category widths from its category's middle (a clustered group's slot); a
+// numeric axis draws it at the number itself.
 struct AxisValue {
     bool category = false;
     std::string text;
     double number = 0;  // the number, or the offset within the category
+    double offset = 0;  // numbers on a discrete axis: the offset within their category
 
     static AxisValue num(double v) { return {false, {}, v}; }
     static AxisValue cat(std::string t, double offset = 0) { return {true, std::move(t), offset}; }

@@ -234,6 +234,9 @@ struct Shape {
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
     bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
+    // Rect: a bar standing on its first corner; a base a log axis cannot show (0 or below) is
+    // taken at the axis's lower end, so the bar rises from there.
+    bool standsOnBase = false;
 };
 
 struct LegendEntry {
@@ -290,6 +293,10 @@ bool usesComputedColumns(const tmpl::Statement& s);
 // per-panel tables); a band's are those of the fit among `siblings` that names it.
 bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s,
                             const std::vector<const tmpl::Statement*>& siblings);
+// The computed values a plot draws (its Y column; a band's limit columns of its fit) are in the
+// table and none of them holds a value: the plot draws nothing and its legend entries are left out.
+bool computedValuesAllMissing(const DrawContext& ctx, const tmpl::Statement& s,
+                              const std::vector<const tmpl::Statement*>& siblings);
 // The fit plot among `siblings` naming a ModelBand by clm= or cli= (nullptr: none); `limits`
 // gets "CLM" or "CLI".
 const tmpl::Statement* bandFit(const tmpl::Statement& band, const std::vector<const tmpl::Statement*>& siblings,

@@ -21,8 +21,11 @@ std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const cha
     if (space == "DATAVALUE") {
         const Scale* scale = isX ? sp.sx : sp.sy;
         if (!scale) return std::nullopt;
-        if (auto n = ctx_.number(*v)) return scale->mapNumber(*n);
-        return scale->map(AxisValue::cat(ctx_.word(v)));
+        const auto n = ctx_.number(*v);
+        const std::optional<double> at = n ? scale->mapNumber(*n) : scale->map(AxisValue::cat(ctx_.word(v)));
+        const double from = isX ? sp.wall.x : sp.wall.y, to = from + (isX ? sp.wall.w : sp.wall.h);
+        if (at && sp.withinWall && (*at < from - 0.5 || *at > to + 0.5)) return std::nullopt;
+        return at;
     }
     const auto n = ctx_.number(*v);
     if (!n || !std::isfinite(*n)) return std::nullopt;
@@ -160,11 +163,18 @@ void AnnotationDrawer::drawPoly(const Statement& s, const Spaces& sp) {
     }
 }
 
+bool AnnotationDrawer::inDataValues(const Statement& s) const {
+    for (const char* option : {"drawspace", "xspace", "yspace", "x1space", "y1space", "x2space", "y2space"})
+        if (upperText(ctx_.word(s.option(option))) == "DATAVALUE") return true;
+    return false;
+}
+
 void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Spaces& sp) {
     if (notes.empty()) return;
     const std::string saved = fig_.part;
     fig_.part = "annotation";
     for (const Statement* s : notes) {
+        const std::size_t before = fig_.ops.size();
         switch (s->keyword) {
             case Keyword::DrawText: drawText(*s, sp); break;
             case Keyword::DrawLine:
@@ -175,6 +185,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             case Keyword::BeginPolyline: drawPoly(*s, sp); break;
             default: break;
         }
+        if (fig_.ops.size() > before && !drewAnything(*s)) drawn_.push_back(s);
     }
     fig_.part = saved;
 }

@@ -162,6 +162,7 @@ OverlayDrawer::Parts GraphDrawer::overlayParts() {
         placeholder(name, x, y, fromRight);
     };
     parts.skipped = [this](const Statement& plot) { return skipped(plot); };
+    parts.graphDataNotes = [this]() -> const std::vector<const Statement*>& { return dataNotes_; };
     return parts;
 }
 

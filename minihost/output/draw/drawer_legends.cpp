@@ -41,6 +41,7 @@ std::optional<LegendEntry> LegendDrawer::legendItemEntry(const std::string& name
 std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, const Statement& legend) {
     if (auto known = entriesOf_.find(&legend); known != entriesOf_.end()) return known->second;
     std::vector<LegendEntry>& entries = entriesOf_[&legend];
+    bool anyDrawn = false;  // a plot it names is drawn
     std::vector<const Statement*> all;
     tmpl::forEachStatement(graph, [&](const Statement& s) { all.push_back(&s); });
     for (std::size_t k = 0; k < legend.positionalCount(); ++k) {
@@ -49,6 +50,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
         const std::string name = ctx_.word(v);
         if (auto item = legendItemEntry(name, all)) {
             entries.push_back(std::move(*item));
+            anyDrawn = true;
             continue;
         }
         for (const Statement* s : all) {
@@ -59,6 +61,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
             if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
             std::optional<std::vector<LegendEntry>> shown = sources_.plotEntries(*s, all);
             if (!shown) break;
+            anyDrawn = true;
             // integer=true: a continuous legend ticks whole numbers only.
             const bool integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
             for (LegendEntry& e : *shown) e.integerTicks = integers;
@@ -75,6 +78,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                                                       (place.side == "LEFT" || place.side == "RIGHT"));
         for (LegendEntry& e : entries) e.vertical = upright && e.kind == LegendEntry::Ramp && e.high > e.low;
     }
+    if (anyDrawn && entries.empty()) emptyOfDrawn_.push_back(&legend);
     return entries;
 }
 

@@ -189,6 +189,14 @@ std::vector<Point> mappedPoints(const Shape& s, const Scale& sx, const Scale& sy
     std::vector<Point> pts;
     for (const auto& [x, y] : s.points) {
         auto px = sx.map(x), py = sy.map(y);
+        if (s.standsOnBase && pts.empty()) {
+            const auto base = [](const AxisValue& v, const Scale& scale) -> std::optional<double> {
+                if (v.category || scale.type() != AxisType::Log || v.number > 0 || std::isnan(v.number)) return std::nullopt;
+                return scale.from();
+            };
+            if (!px) px = base(x, sx);
+            if (!py) py = base(y, sy);
+        }
         if (!px || !py) {
             if (s.kind == Shape::Line || s.kind == Shape::Area || (s.kind == Shape::Label && !pts.empty())) continue;
             return {};

@@ -188,6 +188,10 @@ struct Figure {
     // their values: (what, of which statement), each once.
     std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
     std::vector<std::pair<std::string, std::string>> statementsNotDrawn;
+    // Plots asking for their groups side by side (GroupDisplay=Cluster) drawn over two numeric
+    // axes, where the groups overlay: (keyword as written, its rank among its keyword's
+    // statements), each once.
+    std::vector<std::pair<std::string, uint32_t>> clustersOverlaid;
     // Drawn larger than its design size: a page too small for its panel cells.
     bool enlarged = false;
     // The part the next ops belong to.

@@ -35,6 +35,13 @@ void GraphDrawer::draw(const Statement& graph, double width, double height) {
     fig_.rect(0.5, 0.5, width - 1, height - 1, frame);
 
     Box area{8, 6, width - 16, height - 12};
+    // Drawing statements of the graph itself that place points in data values are drawn in the
+    // plot areas of its layouts (every panel they fall in); the others on the graph.
+    std::vector<const Statement*> notes;
+    for (const Statement& c : graph.children) {
+        if (c.info().cls != tmpl::StatementClass::Draw) continue;
+        (annotations_.inDataValues(c) ? dataNotes_ : notes).push_back(&c);
+    }
     texts_.drawTitles(graph, in_.record, area);
     texts_.drawFootnotes(graph, in_.record, area);
     drawLegends(area);
@@ -44,9 +51,6 @@ void GraphDrawer::draw(const Statement& graph, double width, double height) {
     const double each = area.h / static_cast<double>(std::max<std::size_t>(layouts.size(), 1));
     for (std::size_t i = 0; i < layouts.size(); ++i)
         drawLayout(*layouts[i], {area.x, area.y + each * static_cast<double>(i), area.w, each});
-    std::vector<const Statement*> notes;
-    for (const Statement& c : graph.children)
-        if (c.info().cls == tmpl::StatementClass::Draw) notes.push_back(&c);
     drawAnnotations(notes, {{0, 0, width, height}, area, area, nullptr, nullptr});
     // Inner margins, side bars and images are not drawn yet: a labelled box each.
     std::vector<std::string> pending;
@@ -152,7 +156,8 @@ LegendDrawer::Sources GraphDrawer::legendSources() {
     LegendDrawer::Sources sources;
     sources.plotEntries = [this](const Statement& plot,
                                  const std::vector<const Statement*>& all) -> std::optional<std::vector<LegendEntry>> {
-        if (skipped(plot)) return std::nullopt;
+        // A plot that draws nothing (skipped, or its computed values all missing) has no entries.
+        if (skipped(plot) || computedValuesAllMissing(ctx_, plot, all)) return std::nullopt;
         return plotShapes(ctx_, plot, {}, plotRank(plot), cycles(plot), all).legend;
     };
     sources.parentOf = [this](const Statement& s) { return parentLayout(s); };

@@ -4,6 +4,7 @@
 // beside it, lay out the page and its layouts' cells and give the parts what they read of the
 // graph (the plots skipped, the legends' sources).
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,8 +53,23 @@ public:
     // After draw(): lists in the figure the options of the drawn statements that no part of the
     // drawing looked at (`reads`: what it did look at), the plot and drawing statements it did
     // not look at, and those drawn empty because their computed values are missing.
+    // A legend whose plots give it no entries, and a drawing statement of the graph in data
+    // values that falls in no plot area, are named as not drawn, their options not one by one.
     void listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads) {
-        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [this](const Statement& s) { return skipped(s); });
+        auto note = [&](const Statement& s, const char* why) {
+            const std::pair<std::string, std::string> entry{std::string(s.info().name), why};
+            if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
+                fig_.statementsNotDrawn.push_back(entry);
+        };
+        tmpl::forEachStatement(graph, [&](const Statement& s) {
+            if (legends_.withoutEntries(s)) note(s, "the plots it names give it no entries");
+        });
+        for (const Statement* s : dataNotes_)
+            if (!annotations_.drewAnything(*s)) note(*s, "its data values lie in no plot area");
+        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [this](const Statement& s) {
+            return skipped(s) || legends_.withoutEntries(s) ||
+                   (std::find(dataNotes_.begin(), dataNotes_.end(), &s) != dataNotes_.end() && !annotations_.drewAnything(s));
+        });
     }
 
 private:
@@ -98,6 +114,8 @@ private:
     // The drawing statements, drawn by their own part.
     using Spaces = AnnotationDrawer::Spaces;
     AnnotationDrawer annotations_{ctx_, fig_};
+    // The graph's own drawing statements in data values, drawn in its plot areas.
+    std::vector<const Statement*> dataNotes_;
     void drawAnnotations(const std::vector<const Statement*>& notes, const Spaces& sp) { annotations_.draw(notes, sp); }
 
     // ---- layouts

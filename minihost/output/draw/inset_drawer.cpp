@@ -78,10 +78,11 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
                : inset.halign == "CENTER" ? plot.x + (plot.w - w) / 2
                                           : plot.x + plot.w - w - 4;
     double y = inset.valign == "BOTTOM" ? plot.y + plot.h - h - 4 : inset.valign == "CENTER" ? plot.y + (plot.h - h) / 2 : plot.y + 4;
-    // Not placed: the first listed place where it covers the fewest of the marks drawn.
+    // Not placed: the first listed place where it covers the fewest of the marks drawn, and none
+    // of the legends inside the plot area.
     if (inset.halign.empty() && inset.valign.empty()) {
         std::optional<std::vector<Box>> marks;
-        if (const std::optional<Point> at = autoAlignPlace(ctx, fig, inset.autoAlign, plot, w, h, marks, {})) {
+        if (const std::optional<Point> at = autoAlignPlace(ctx, fig, inset.autoAlign, plot, w, h, marks, drawnLegends(fig, plot))) {
             x = at->x;
             y = at->y;
         }

@@ -1,6 +1,7 @@
 // Legends: the entries of a legend statement, laid out in rows, columns or a grid, and drawn
 // along a side of the graph, inside a plot area or in a cell of a layout.
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ public:
     void drawCell(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);
     std::pair<double, double> cellSize(const tmpl::Statement& graph, const tmpl::Statement& legend, double width);
 
+    // Whether a legend the drawing looked at came out without entries though a plot it names is
+    // drawn (the legend is not drawn).
+    bool withoutEntries(const tmpl::Statement& legend) const {
+        return std::find(emptyOfDrawn_.begin(), emptyOfDrawn_.end(), &legend) != emptyOfDrawn_.end();
+    }
+
     // A ramp's length, the thickness of its bar and (upright) the room of its values.
     static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40;
     static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
@@ -61,6 +68,7 @@ private:
     Sources sources_;
     // A legend is measured and drawn from the same entries: worked out once per picture.
     std::unordered_map<const tmpl::Statement*, std::vector<LegendEntry>> entriesOf_;
+    std::vector<const tmpl::Statement*> emptyOfDrawn_;
 
     struct LegendPlace {
         bool cell = false, inside = false;

@@ -51,6 +51,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     const std::vector<const Statement*> plots = overlayPlots(statements, inPanel);
     OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel, page);
     OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes, page), table, share, page);
+    noteClustersOverlaid(plots, axes);
     OverlayScales scales = overlayScales(layout, statements, shapes, axes, page);
     // After the scales are kept for a panel page's other cells: what follows is this cell's own.
     const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
@@ -109,6 +110,8 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
     annotations_.draw(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
+    if (!table && parts_.graphDataNotes)
+        annotations_.draw(parts_.graphDataNotes(), {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy, true});
     parts_.drawInsideLegends(statements, plot);
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::Layout) continue;
@@ -262,6 +265,27 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
          {std::tuple{&out.ax, true, false}, {&out.ay, false, false}, {&out.ax2, true, true}, {&out.ay2, false, true}})
         if (a->format.empty()) a->format = variableFormat(isX, second);
     return out;
+}
+
+// GroupDisplay=Cluster sets the groups of markers, needles and lines side by side along a
+// discrete axis; where both axes of such a plot are numeric its groups stay overlaid, which the
+// figure records for the log.
+void OverlayDrawer::noteClustersOverlaid(const std::vector<const Statement*>& plots, const OverlayAxes& axes) {
+    for (std::size_t i = 0; i < plots.size(); ++i) {
+        const Statement& s = *plots[i];
+        switch (s.keyword) {
+            case Keyword::ScatterPlot: case Keyword::BubblePlot: case Keyword::NeedlePlot:
+            case Keyword::SeriesPlot: case Keyword::StepPlot: break;
+            default: continue;
+        }
+        if (ctx_.roleColumn(s, "group") < 0 || upperText(ctx_.word(s.option("groupdisplay"))) != "CLUSTER") continue;
+        const AxisSetup& x = axes.onX2[i] ? axes.ax2 : axes.ax;
+        const AxisSetup& y = axes.onY2[i] ? axes.ay2 : axes.ay;
+        if (x.type == AxisType::Discrete || y.type == AxisType::Discrete) continue;
+        const std::pair<std::string, uint32_t> entry{s.keywordText, s.ordinal};
+        if (std::find(fig_.clustersOverlaid.begin(), fig_.clustersOverlaid.end(), entry) == fig_.clustersOverlaid.end())
+            fig_.clustersOverlaid.push_back(entry);
+    }
 }
 
 // The scales over the domain shapes (a panel page's shared ones when its cells share them:

@@ -48,6 +48,8 @@ public:
         std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
         // Whether the record marks a plot as skipped.
         std::function<bool(const Statement& plot)> skipped;
+        // The graph's own drawing statements in data values: drawn in each plot area they fall in.
+        std::function<const Statements&()> graphDataNotes;
     };
 
     // The parts an overlay draws with: `axes`, `strips` (the axis tables and blocks in strips),
@@ -106,6 +108,8 @@ private:
     };
     OverlayAxes overlayAxes(const Statement& layout, const Statements& plots, const std::vector<PlotShapes>& domain,
                             bool table, const OverlayShare* share, OverlayPage* page);
+    // Records in the figure the clustered plots whose groups stay overlaid on numeric axes.
+    void noteClustersOverlaid(const Statements& plots, const OverlayAxes& axes);
     struct OverlayScales {
         Scale sx, sy, sx2, sy2;
     };

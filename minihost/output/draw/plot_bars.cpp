@@ -79,15 +79,18 @@ void BarPlots::bars(bool parm) {
                 labelTexts[{ctx.cellText(cc, r), gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.shownText(labelCol, r);
     const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys;
     const std::size_t firstShape = out.shapes.size();
+    // Bars stand on BaselineIntercept= (0 by default); stacks start there.
+    double base = ctx.number(s, "baselineintercept").value_or(0);
+    if (!std::isfinite(base)) base = 0;
     for (const std::string& c : cats) {
-        double stack = 0;
+        double stack = base;
         const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1;
         bool anyInStack = false;
         for (std::size_t g = 0; g < gl.size(); ++g) {
             auto it = sums.find({c, gl[g]});
             if (it == sums.end()) continue;
             if (mean) it->second = weights[it->first] > 0 ? it->second / weights[it->first] : 0;
-            double lo = 0, hi = it->second;
+            double lo = base, hi = it->second;
             double left = -width / 2, right = width / 2;
             if (cluster && gl.size() > 1) {
                 const auto slot = clusterSlot(width, gl.size(), g);
@@ -107,6 +110,7 @@ void BarPlots::bars(bool parm) {
             if (auto c = colours.find(it->first); c != colours.end()) st.fill = ramp.at(c->second.first);
             bar.style = st;
             bar.cssClass = "bar";
+            bar.standsOnBase = true;
             out.shapes.push_back(std::move(bar));
             // The data label stands beyond the bar's end, or beyond its limit on that side.
             double labelEnd = hi;
@@ -125,10 +129,11 @@ void BarPlots::bars(bool parm) {
             }
         }
         // A stack's label: its total at its top.
-        if (labels && stacked && anyInStack) barLabel(AxisValue::cat(c, 0), 0, stack, horiz, numberText(stack), false);
+        if (labels && stacked && anyInStack)
+            barLabel(AxisValue::cat(c, 0), base, stack, horiz, numberText(stack - base), false);
     }
     placeBarLabels(firstShape, horiz);
-    (horiz ? out.zeroOnX : out.zeroOnY) = true;
+    (horiz ? out.zeroOnX : out.zeroOnY) = base == 0;
     (horiz ? out.categoryY : out.categoryX) = true;
     const std::string catTitle = columnTitle(cc);
     const std::string valueTitle = yc2 >= 0 ? columnTitle(yc2) : "Frequency";
@@ -213,6 +218,7 @@ void BarPlots::histogram() {
         bar.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs, true);
         if (!keys.empty()) bar.opacity = 0.6;
         bar.cssClass = "bin";
+        bar.standsOnBase = true;
         out.shapes.push_back(std::move(bar));
         if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, numberText(std::round(h * 1e4) / 1e4), false);
     }
@@ -261,6 +267,7 @@ void BarPlots::waterfall() {
         b.filled = filled;
         b.outlined = outlined;
         b.cssClass = cls;
+        b.standsOnBase = true;
         out.shapes.push_back(std::move(b));
         if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, numberText(to - from), false);
     };

@@ -88,6 +88,10 @@ protected:
     // GROUPDISPLAY=CLUSTER with more than one group: each group's offset within a category
     // (the middles of the slots of clusterWidth=); empty when the groups overlay each other.
     std::vector<double> clusterOffsets(std::size_t groupCount) const;
+    // Moves a point of a clustered group to its slot `offset` along the discrete axis: the axis
+    // of the character column (x when both are), or, where both columns are numeric, whichever
+    // axis shows its numbers as categories (a numeric axis draws the point where it is).
+    void toClusterSlot(std::pair<AxisValue, AxisValue>& point, bool xNumeric, bool yNumeric, double offset) const;
 
     // A cell as it is shown: numbers in their variable's format when it has one.
     std::string shownText(int col, int64_t r) const;

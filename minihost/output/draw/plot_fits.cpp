@@ -70,6 +70,9 @@ void FitPlots::curveLabels(int xc, int yc, int gc, const Value* attrs) {
         t.anchor = before ? Anchor::End : Anchor::Start;
         t.outside = outside;
         t.cssClass = "curvelabel";
+        // Its points are the curve's, which scale the axes in their own order: the label's way
+        // back from the end must not put its categories first.
+        t.scaled = false;
         out.shapes.push_back(std::move(t));
     }
 }

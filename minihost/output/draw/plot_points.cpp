@@ -106,17 +106,18 @@ void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bo
 // does not apply (one group, or no discrete axis).
 bool PointPlots::clusterLines(const LineLayer& layer) {
     const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
-    const bool onX = !ctx.numericColumn(layer.xColumn);
-    if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
+    const bool xNumeric = ctx.numericColumn(layer.xColumn), yNumeric = ctx.numericColumn(layer.yColumn);
+    const bool onX = !xNumeric || yNumeric;
+    if (offsets.empty()) return false;
     std::vector<Shape> lines(offsets.size());
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
         const std::size_t g = static_cast<std::size_t>(
             std::find(layer.groupKeys.begin(), layer.groupKeys.end(), ctx.cellText(layer.groupColumn, r)) - layer.groupKeys.begin());
         if (g >= offsets.size()) continue;
-        AxisValue x = ctx.cellAxis(layer.xColumn, r), y = ctx.cellAxis(layer.yColumn, r);
-        (onX ? x : y).number = offsets[g];
-        lines[g].points.push_back({x, y});
+        std::pair<AxisValue, AxisValue> point{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)};
+        toClusterSlot(point, xNumeric, yNumeric, offsets[g]);
+        lines[g].points.push_back(std::move(point));
     }
     for (std::size_t g = 0; g < lines.size(); ++g) {
         if (lines[g].points.empty()) continue;
@@ -230,8 +231,8 @@ std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<s
 bool PointPlots::clusterMarkers(const MarkerLayer& layer) {
     const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
     // The groups stand side by side along the discrete axis (x when both are).
-    const bool onX = !ctx.numericColumn(layer.xColumn);
-    if (offsets.empty() || (!onX && ctx.numericColumn(layer.yColumn))) return false;
+    const bool xNumeric = ctx.numericColumn(layer.xColumn), yNumeric = ctx.numericColumn(layer.yColumn);
+    if (offsets.empty()) return false;
     // Limits (the error bars of a scatter or dot plot) stand at their marker's slot, in its
     // group's colour unless ErrorBarAttrs= says otherwise.
     const auto [yLow, yHigh] = errorColumns(ctx, s, "yerrorlower", "yerrorupper");
@@ -246,7 +247,7 @@ bool PointPlots::clusterMarkers(const MarkerLayer& layer) {
         std::optional<Shape> placed = layerMarker(ctx, layer, r, g);
         if (!placed) continue;
         Shape& m = *placed;
-        (onX ? m.points[0].first : m.points[0].second).number = offsets[g];
+        toClusterSlot(m.points[0], xNumeric, yNumeric, offsets[g]);
         m.cssClass = "cluster";
         const ErrorBarLook& look = looks[std::min(g, looks.size() - 1)];
         if (yLow >= 0 || yHigh >= 0)
@@ -275,13 +276,15 @@ bool PointPlots::clusterMarkers(const MarkerLayer& layer) {
 
 bool PointPlots::clusterNeedles(const LineLayer& layer, double needleBase) {
     const std::vector<double> offsets = clusterOffsets(layer.groupKeys.size());
-    if (offsets.empty() || ctx.numericColumn(layer.xColumn)) return false;
+    if (offsets.empty()) return false;
+    // Needles stand up from x: a numeric x takes its slot where its axis shows categories.
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r)) continue;
         const std::size_t g = groupOf(ctx, layer.groupColumn, layer.groupKeys, r);
         if (g >= offsets.size()) continue;
         AxisValue x = ctx.cellAxis(layer.xColumn, r);
-        x.number = offsets[g];
+        if (x.category) x.number = offsets[g];
+        else x.offset = offsets[g];
         Shape l;
         l.kind = Shape::Line;
         l.points = {{x, AxisValue::num(needleBase)}, {x, ctx.cellAxis(layer.yColumn, r)}};

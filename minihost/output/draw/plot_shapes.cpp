@@ -55,6 +55,27 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const st
     return true;
 }
 
+bool computedValuesAllMissing(const DrawContext& ctx, const Statement& s, const std::vector<const Statement*>& siblings) {
+    std::vector<int> columns;
+    if (s.keyword == Keyword::ModelBand) {
+        std::string limits;
+        const Statement* fit = bandFit(s, siblings, &limits);
+        if (!fit) return false;
+        for (const ComputedColumn& c : computedColumns(*fit))
+            if (c.role == limits + "LL" || c.role == limits + "LU") columns.push_back(ctx.columnNamed(c.name));
+    } else {
+        for (const ComputedColumn& c : computedColumns(s))
+            if (c.role == "Y") columns.push_back(ctx.columnNamed(c.name));
+    }
+    if (columns.empty()) return false;
+    for (const int col : columns) {
+        if (col < 0) return false;
+        for (int64_t r = 0; r < ctx.rowsOf(col); ++r)
+            if (!ctx.cellMissing(col, r)) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The scales of every row of two numeric columns, by the columns.

@@ -160,6 +160,22 @@ void StripPlots::blocks() {
         runs.back().end.number += step;
     }
     const bool labels = !s.option("display") || upperText(tmpl::toText(*s.option("display"))).find("VALUES") != std::string::npos;
+    // fillType=multicolor: each block value in its own data colour (FillAttrs= over them all);
+    // otherwise the bands alternate two shades, FillAttrs= and AltFillAttrs= giving them.
+    const Value* attrs = s.option("fillattrs");
+    const bool multicolor = upperText(ctx.word(s.option("filltype"))) == "MULTICOLOR";
+    std::vector<std::string> values;  // the block values in order of first appearance
+    for (const Run& run : runs)
+        if (std::find(values.begin(), values.end(), run.value) == values.end()) values.push_back(run.value);
+    StyleElement shades[2] = {base, base};
+    shades[0].fill = 0xE3E8F0;
+    shades[1].fill = 0xF4F6F9;
+    if (!multicolor) {
+        shades[0] = applyAttrs(shades[0], attrs, true);
+        shades[1] = applyAttrs(shades[1], s.option("altfillattrs"), true);
+    }
+    // The shade each value is drawn in; a value drawn in both has none (-1).
+    std::vector<int> shadeOf(values.size(), -2);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         Shape band;
         band.kind = Shape::XBand;
@@ -169,12 +185,22 @@ void StripPlots::blocks() {
             z = AxisValue::cat(z.text, 0.5);
         }
         band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
-        band.style = base;
-        band.style.fill = i % 2 == 0 ? 0xE3E8F0 : 0xF4F6F9;
+        const std::size_t v = static_cast<std::size_t>(std::find(values.begin(), values.end(), runs[i].value) - values.begin());
+        const int shade = static_cast<int>(i % 2);
+        band.style = multicolor ? styleFor(values, runs[i].value, attrs, true) : shades[shade];
         band.style.color = styleElement("GraphValueText")->color;
+        shadeOf[v] = shadeOf[v] == -2 || shadeOf[v] == shade ? shade : -1;
         if (labels) band.text = runs[i].value;
         out.shapes.push_back(std::move(band));
     }
+    // Legend entries: one per block value with its fill; alternating shades name the values only
+    // where each value keeps one shade (else the plot gives a legend no entries).
+    if (multicolor) {
+        legendForGroups(values, LegendEntry::FillSwatch, attrs, true);
+        return;
+    }
+    if (std::any_of(shadeOf.begin(), shadeOf.end(), [](int k) { return k < 0; })) return;
+    for (std::size_t v = 0; v < values.size(); ++v) out.legend.push_back({LegendEntry::FillSwatch, values[v], shades[shadeOf[v]]});
 }
 
 }  // namespace minihost::output::draw::plots

@@ -67,22 +67,22 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
     const int gc = ctx.roleColumn(s, "group");
     const std::vector<std::string> keys = groups(gc, false);
     const std::vector<double> offsets = clusterOffsets(keys.size());
-    const bool onX = !ctx.numericColumn(xc), clustered = !offsets.empty() && (onX || !ctx.numericColumn(yc));
+    const bool xNumeric = ctx.numericColumn(xc), yNumeric = ctx.numericColumn(yc), clustered = !offsets.empty();
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r) || ctx.cellMissing(lc, r)) continue;
-        AxisValue x = ctx.cellAxis(xc, r), y = ctx.cellAxis(yc, r);
+        std::pair<AxisValue, AxisValue> point{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)};
         if (clustered) {
             const auto g = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), ctx.cellText(gc, r)) - keys.begin());
             if (g >= offsets.size()) continue;
-            (onX ? x : y).number = offsets[g];
+            toClusterSlot(point, xNumeric, yNumeric, offsets[g]);
         }
         Shape t;
         t.kind = Shape::Text;
-        t.points = {{x, y}};
+        t.points = {std::move(point)};
         t.text = ctx.shownText(lc, r);
         t.style = st;
         t.place = place;
-        if (!given && base && !y.category && y.number < *base) t.place = TextPlace::Bottom;
+        if (!given && base && !t.points[0].second.category && t.points[0].second.number < *base) t.place = TextPlace::Bottom;
         t.cssClass = "datalabel";
         out.shapes.push_back(std::move(t));
     }

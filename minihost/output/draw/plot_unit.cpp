@@ -183,6 +183,17 @@ std::vector<double> PlotUnit::clusterOffsets(std::size_t groupCount) const {
     return offsets;
 }
 
+void PlotUnit::toClusterSlot(std::pair<AxisValue, AxisValue>& point, bool xNumeric, bool yNumeric, double offset) const {
+    if (!xNumeric) {
+        point.first.number = offset;
+    } else if (!yNumeric) {
+        point.second.number = offset;
+    } else {
+        point.first.offset = offset;
+        point.second.offset = offset;
+    }
+}
+
 bool PlotUnit::labelsAsked(const char* typeOption, const char* flagOption) const {
     if (*typeOption && s.option(typeOption) && upperText(ctx.word(s.option(typeOption))) != "NONE") return true;
     return upperText(ctx.word(s.option(flagOption))) == "TRUE";

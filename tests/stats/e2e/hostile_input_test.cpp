@@ -46,6 +46,13 @@ protected:
         // Two x values, four points each: a local linear fit over one x alone is singular.
         write("bx.csv", "c,y\nA,1\nA,2\nA,3\nB,6\nB,7\n,4\n,5\n");
         write("ties.csv", "x,y\n1,1\n1,2\n1,3\n1,4\n2,5\n2,6\n2,7\n2,8\n");
+        write("one.csv", "x,y\n1,2\n");
+        write("line.csv", "x,y\n0,1\n1,3\n2,5\n3,7\n4,9\n");
+        write("nobox.csv", "g,y\nb,.\na,.\nb,.\n");
+        write("eleven.csv", "x,y\n0,0\n1,1\n2,2\n3,0\n4,1\n5,2\n6,0\n7,1\n8,2\n9,0\n10,1\n");
+        write("heavy.csv", "x,w\n0,1e308\n1,1e308\n1,1e308\n2,1e308\n");
+        write("heavier.csv", "x,w\n5,1e308\n5,1e308\n5,1e308\n");
+        write("ends.csv", "b\n-1.7976931348623157e308\n1.7976931348623157e308\n0\n");
     }
     void TearDown() override { fs::remove_all(dir_); }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
@@ -266,6 +273,35 @@ TEST_F(HostileInput, ComputedPlotsThatYieldNothingSayWhy) {
         {"proc qvplot data=ties; loess x=x y=y / smooth=0.3; run;", {"990/71"},
          "singular at 201 of the 201 curve points; there the local fit is of a lower degree than 1, or the curve is missing",
          "LOESS_LOESS__Y", 2},
+        // Fits over nothing to fit: a warning names why, and no curve is computed.
+        {"proc qvplot data=people; loess x=Height y=Weight / smooth=0 clm; run;", {"990/41"},
+         "SMOOTH=0 takes no observations into a local fit", "LOESS_LOESS__Y", 0},
+        {"proc qvplot data=people; loess x=Height y=Weight / smooth=-1; run;", {"990/41"}, "SMOOTH=-1", "LOESS_LOESS__Y", 0},
+        {"proc qvplot data=one; pbspline x=x y=y; run;", {"990/41"}, "a spline needs 2 distinct X values and the data have 1",
+         "", 0},
+        {"proc qvplot data=one; loess x=x y=y; run;", {"990/41"}, "a local fit needs 2 distinct X values", "", 0},
+        {"proc qvplot data=flat; loess x=v y=v; run;", {"990/41"}, "a local fit needs 2 distinct X values", "", 0},
+        {"proc qvplot data=flat; pbspline x=v y=v; run;", {"990/41"}, "a spline needs 2 distinct X values", "", 0},
+        // Ellipses of points on a line, or of two points; a box of no values.
+        {"proc qvplot data=line; ellipse x=x y=y; run;", {"990/70"}, "lie on one line", "", 0},
+        {"proc qvplot data=line; ellipse x=x y=y / type=mean; run;", {"990/70"}, "lie on one line", "", 0},
+        {"proc qvplot data=two; ellipse x=Height y=Weight; run;", {"990/70"},
+         "an ellipse needs 3 observations and the data have 2", "", 0},
+        {"proc qvplot data=nobox; vbox y / category=g; run;", {"990/70"}, "no observation has a value of y", "", 0},
+        // Limits of a fit that leaves no residual degrees of freedom: the curve, and a note.
+        {"proc qvplot data=eleven; reg x=x y=y / degree=10 clm cli; run;", {"990/98"},
+         "the fit of 11 parameters to 11 observations leaves no residual degrees of freedom", "REGRESSION_REG__Y", 201},
+        // Weights whose sum overflows: the shares of the bins are still computed; counts that a
+        // double cannot hold are missing and said.
+        {"proc qvplot data=heavy; histogram x / weight=w; run;", {}, "", "BIN_HISTOGRAM1__Y", 3},
+        {"proc qvplot data=heavy; histogram x / weight=w scale=count; run;", {"990/99"}, "1 of the bins of statement Histogram",
+         "BIN_HISTOGRAM1__Y", 2},
+        {"proc qvplot data=heavier; histogram x / weight=w scale=count; run;", {"990/70"}, "beyond what a double holds",
+         "BIN_HISTOGRAM1__Y", 0},
+        // Values at both ends of the double range: every bin's midpoint and the density over the
+        // percent bars are finite.
+        {"proc qvplot data=ends; histogram b; density b; run;", {}, "", "BIN_HISTOGRAM1__X", 3},
+        {"proc qvplot data=ends; histogram b; density b; run;", {}, "", "NORMLD_DENSITY__Y", 201},
     };
     for (const Case& c : cases) {
         const StepResult step = checkedStep(c.program, c.messages);
