@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "minihost/output/draw/cairo_backend.h"
@@ -284,56 +285,108 @@ TEST(TextsWhole, TheTextCheckSweepsManyTextsAndStopsEarly) {
     EXPECT_NE(faults[0].find("\"99\""), std::string::npos);
 }
 
-// Every program of the examples and of the shared pictures: each graph passes the text check,
-// or the log names it with the crowded-graph note.
+// Labels of the data never overprint: one that would steps aside a line the way its style
+// allows, or is left out (and the check says so); labels apart stay where they are.
+TEST(TextsWhole, DataLabelsStepAsideOrAreLeftOut) {
+    draw::Figure f;
+    f.width = 200;
+    f.height = 200;
+    f.part = "plot BARCHARTPARM";
+    draw::TextStyle st;
+    st.size = 8;
+    st.label = true;
+    st.labelStep = -1;
+    f.text(100, 100, "7.15667", st);
+    f.text(104, 100, "8.35333", st);  // over the first: a line up
+    f.text(30, 100, "1.5", st);       // apart: where it is asked
+    st.labelStep = 0;
+    f.text(100, 100, "2.02333", st);  // may not step: left out
+    std::vector<std::pair<std::string, double>> drawn;
+    for (const draw::FigureOp& op : f.ops)
+        if (op.kind == draw::FigureOp::Text) drawn.emplace_back(op.text, op.points[0].y);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0], (std::pair<std::string, double>{"7.15667", 100}));
+    EXPECT_EQ(drawn[1].first, "8.35333");
+    EXPECT_LT(drawn[1].second, 100 - 8);
+    EXPECT_EQ(drawn[2], (std::pair<std::string, double>{"1.5", 100}));
+    ASSERT_EQ(f.textsLeftOut.size(), 1u);
+    EXPECT_NE(f.textsLeftOut[0].find("2.02333"), std::string::npos);
+    EXPECT_FALSE(draw::textFaults(f).empty());
+}
+
+// Graphs crowded by design: more texts than their page can hold whole and apart, so some are
+// left out and the log says so (990/73). Program (under the repository), step, graph, and why.
+struct CrowdedByDesign {
+    const char* program;
+    int step, graph;
+    const char* why;
+};
+// None today: every graph of the corpus has room for its texts (labels that would overprint
+// step aside a line). An entry reads {"tests/pictures/s5/NAME/program.qv", 1, 1, "why"}.
+const std::vector<CrowdedByDesign> kCrowdedByDesign = {};
+
+// Every program of the examples and of the picture corpus (tests/pictures): each graph passes
+// the text check, or it is one of the few crowded by design and its step's log names it with
+// the crowded-graph note. A graph of the list that passes the check must leave the list.
 TEST(TextsWhole, TheTextCheckHoldsOverEveryProgram) {
     struct Program {
         fs::path file, data;
     };
+    const fs::path source(DRAW_TEST_SOURCE);
     std::vector<Program> programs;
-    for (const auto& e : fs::directory_iterator(fs::path(DRAW_TEST_SOURCE) / "examples"))
+    for (const auto& e : fs::directory_iterator(source / "examples"))
         if (e.path().extension() == ".prog") programs.push_back({e.path(), e.path().parent_path()});
-    const char* shared = std::getenv("MINIHOST_SHARED_PICTURES");
-    const fs::path pictures = shared ? fs::path(shared) : fs::path(DRAW_TEST_SOURCE) / ".." / "shared" / "pictures";
-    if (fs::is_directory(pictures)) {
-        for (const auto& e : fs::directory_iterator(pictures))
-            if (e.path().extension() == ".prog") programs.push_back({e.path(), pictures / "data"});
-        for (const char* round : {"s4", "s5"})
-            if (fs::is_directory(pictures / round))
-                for (const auto& e : fs::directory_iterator(pictures / round))
-                    if (fs::exists(e.path() / "program.qv")) programs.push_back({e.path() / "program.qv", e.path()});
-    }
+    const fs::path pictures = source / "tests" / "pictures";
+    for (const auto& e : fs::directory_iterator(pictures))
+        if (e.path().extension() == ".prog") programs.push_back({e.path(), pictures / "data"});
+    for (const char* round : {"s4", "s5"})
+        for (const auto& e : fs::directory_iterator(pictures / round))
+            if (fs::exists(e.path() / "program.qv")) programs.push_back({e.path() / "program.qv", e.path()});
     std::sort(programs.begin(), programs.end(), [](const Program& a, const Program& b) { return a.file < b.file; });
+    ASSERT_GT(programs.size(), 60u);
+    std::set<std::string> listedSeen;
     minihost::output::registerOutputClasses();
     for (const Program& p : programs) {
+        const std::string name = fs::relative(p.file, source).string();
         std::vector<std::vector<std::string>> faults;
         draw::setFigureObserver([&](const draw::Figure& f) { faults.push_back(draw::textFaults(f, 3)); });
         const fs::path out = fs::temp_directory_path() / ("draw_every_" + std::to_string(::getpid()));
         fs::remove_all(out);
-        std::string log;
+        minihost::RunResult result;
         {
             minihost::Runner runner;
             draw_tests::prepareRunner(runner, out);
             runner.setData(p.data);
             runner.setCollectStepFiles(false);
             EXPECT_TRUE(runner.setPictures("png", 96));
-            const auto result = runner.runFile(p.file);
-            for (const auto& step : result.steps) log += step.log;
+            result = runner.runFile(p.file);
         }
         draw::setFigureObserver({});
+        // The graphs were drawn step by step, graph by graph: each picture file names its figure.
+        std::vector<std::tuple<int, int, const std::string*>> graphs;  // step, graph, the step's log
+        for (const minihost::StepResult& step : result.steps)
+            for (int k = 1; fs::exists(out / ("step" + std::to_string(step.number)) / ("graph" + std::to_string(k) + ".png")); ++k)
+                graphs.emplace_back(step.number, k, &step.log);
         std::error_code ec;
         fs::remove_all(out, ec);
-        // Graphs are drawn in order; the note names graph K of its step, so any note of the run
-        // stands for the graphs of that step only when it names them: a fault needs a note.
-        const std::size_t notes = [&] {
-            std::size_t n = 0;
-            for (std::size_t at = log.find("990/73"); at != std::string::npos; at = log.find("990/73", at + 1)) ++n;
-            return n;
-        }();
-        std::size_t faulty = 0;
-        for (const auto& f : faults) faulty += f.empty() ? 0 : 1;
-        EXPECT_EQ(faulty, notes) << p.file << ": " << (faulty ? testing::PrintToString(faults) : log);
+        ASSERT_EQ(graphs.size(), faults.size()) << name;
+        for (std::size_t i = 0; i < graphs.size(); ++i) {
+            const auto [step, graph, log] = graphs[i];
+            const auto listed = std::find_if(std::begin(kCrowdedByDesign), std::end(kCrowdedByDesign), [&](const CrowdedByDesign& c) {
+                return name == c.program && step == c.step && graph == c.graph;
+            });
+            const std::string where = name + " step " + std::to_string(step) + " graph " + std::to_string(graph);
+            if (listed != std::end(kCrowdedByDesign)) listedSeen.insert(where);
+            if (faults[i].empty()) {
+                EXPECT_EQ(listed, std::end(kCrowdedByDesign)) << where << " is listed as crowded but its texts all stand whole";
+                continue;
+            }
+            EXPECT_NE(listed, std::end(kCrowdedByDesign)) << where << ": " << testing::PrintToString(faults[i]);
+            EXPECT_NE(log->find("graph" + std::to_string(graph) + " is too crowded for its texts"), std::string::npos)
+                << where << " has faults but no crowded-graph note:\n" << *log;
+        }
     }
+    EXPECT_EQ(listedSeen.size(), std::size(kCrowdedByDesign)) << "a graph listed as crowded was not drawn";
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ namespace qvpanel_e2e {
 using MessageId = std::pair<int, int>;
 
 // Runs the program; `out` is the output folder (a fresh temporary one when empty). A step that
-// leaves objects to the host fails the test.
-inline minihost::RunResult runProgram(const std::string& program, const std::filesystem::path& out = {}) {
+// leaves objects to the host fails the test, and so does a graph with texts cut, left out or
+// overprinting each other unless `crowded` says the test expects one.
+inline minihost::RunResult runProgram(const std::string& program, const std::filesystem::path& out = {}, bool crowded = false) {
     minihost::output::registerOutputClasses();
     minihost::Runner runner;
     runner.registerModule("QVPANEL", &qvpanel::mcn_main);
@@ -26,6 +27,7 @@ inline minihost::RunResult runProgram(const std::string& program, const std::fil
     if (!out.empty()) runner.setOut(out);
     minihost::RunResult result = runner.run(program);
     test_support::expectNoObjectsLeft(result);
+    test_support::expectWholeTexts(result, crowded);
     return result;
 }
 

@@ -23,7 +23,8 @@ using minihost::StepResult;
 
 using MessageId = std::pair<int, int>;
 
-RunResult runProgram(const std::string& program, const fs::path& out = {}) {
+// A graph with texts cut, left out or overprinting each other fails the test unless `crowded`.
+RunResult runProgram(const std::string& program, const fs::path& out = {}, bool crowded = false) {
     // The output classes are registered by the host's output family; the runner does not yet
     // do it itself.
     minihost::output::registerOutputClasses();
@@ -34,6 +35,7 @@ RunResult runProgram(const std::string& program, const fs::path& out = {}) {
     if (!out.empty()) runner.setOut(out);
     RunResult result = runner.run(program);
     test_support::expectNoObjectsLeft(result);  // every step releases what it made
+    test_support::expectWholeTexts(result, crowded);
     return result;
 }
 

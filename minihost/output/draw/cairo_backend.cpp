@@ -112,6 +112,14 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
         x += std::max(0.0, rx - box.x) - std::max(0.0, box.x + box.w - (rx + rw));
         y += std::max(0.0, ry - box.y) - std::max(0.0, box.y + box.h - (ry + rh));
     }
+    if (st.label) {
+        const std::optional<Point> clear = labelsPlaced.place(x, y, content, st, {rx, ry, rw, rh});
+        if (!clear) {
+            textsLeftOut.push_back(part + " \"" + content + "\" (over another label)");
+            return;
+        }
+        y = clear->y;
+    }
     FigureOp op;
     op.kind = FigureOp::Text;
     op.part = part;
@@ -582,7 +590,8 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, doubl
         }
     }
     const ClipBox& area = *clips[index];
-    for (const auto& [p, r] : labels) drawText(cr, markerLabel(L, p.x, p.y, r, {area.x, area.y, area.w, area.h}));
+    LabelRoom room;
+    for (const auto& [p, r] : labels) drawText(cr, markerLabel(L, p.x, p.y, r, {area.x, area.y, area.w, area.h}, room));
 }
 
 // A stroked polyline. On an image, long solid opaque lines are stroked in pieces that share

@@ -22,6 +22,7 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot, bool whol
     st.size = 8;
     st.colour = s.style.color;
     st.anchor = s.anchor;
+    st.label = true;
     const std::string text = displayText(s.text);
     const double w = textWidth(text, st.size);
     const double upright = st.size * 0.35;  // from the middle of a text to its baseline
@@ -87,6 +88,7 @@ void drawReference(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy
     const auto text = [&](const Scale& scale, const AxisValue& at) {
         return s.labelIsValue ? valueText(scale.format(), at.number) : displayText(s.text);
     };
+    label.label = true;
     if (s.kind == Shape::RefX) {
         if (auto x = sx.map(s.points[0].first)) {
             fig.line(*x, plot.y, *x, plot.y + plot.h, p);
@@ -166,6 +168,7 @@ void drawDrop(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, con
         label.size = 8;
         label.colour = styleElement("GraphValueText")->color;
         label.anchor = Anchor::Start;
+        label.label = true;
         if (s.kind == Shape::DropX) fig.text(*x + 3, axisY - 3, displayText(s.text), label);
         else fig.text(axisX + 3, *y - 3, displayText(s.text), label);
     }
@@ -295,6 +298,11 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st.italic = s.italic;
     st.anchor = s.anchor;
     if (s.look) st = *s.look;
+    // Labels of the data; the texts of a text plot stand where the user puts them.
+    st.label = s.cssClass == "datalabel" || s.cssClass == "seglabel" || s.cssClass == "box-stat" || s.cssClass == "curvelabel" ||
+               s.cssClass == "polygon-label";
+    // A label beyond a bar's end (above or below its point) steps further away from the bar.
+    if (st.label && s.cssClass == "datalabel") st.labelStep = s.markerSize < 0 ? -1 : s.markerSize > 0 ? 1 : 0;
     if (s.place) return draw::placedAt(p.x, p.y, st, *s.place, s.placeGap);
     const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
     return {p.x + dx, p.y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0)};

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "minihost/data/large_buffer.h"
@@ -67,6 +68,12 @@ struct TextStyle {
     bool italic = false;
     double rotate = 0;  // degrees around the anchor point, negative turns upwards
     std::string family;  // one of our faces (fontFace); "" the usual one
+    // A label of the data (a bar's, marker's, segment's or curve's value, box statistics, a
+    // reference line's name): it must not overprint a label drawn before it, or it is left out.
+    bool label = false;
+    // Which way such a label may step aside, a line at a time, from one it would overprint:
+    // -1 up, 1 down, 0 not at all.
+    int labelStep = 0;
 };
 
 // Width of a text in its look's face (text_measure.h).
@@ -130,6 +137,32 @@ struct LineLayer {
     bool spline = false;
 };
 
+struct TextBox {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool overlaps(const TextBox& o, double slack = 0) const {
+        return x + slack < o.x + o.w && o.x + slack < x + w && y + slack < o.y + o.h && o.y + slack < y + h;
+    }
+};
+TextBox textBox(double x, double y, const std::string& content, const TextStyle& st);
+
+// The boxes of the labels placed so far on a picture, kept in a grid of square cells so that a
+// new label is compared only with those near it (a picture of many labels costs n, not n^2).
+class LabelRoom {
+public:
+    // Places `box` when it overprints none of the labels placed before (by more than half a
+    // pixel); false, placing nothing, when it does.
+    bool take(const TextBox& box);
+    // Where a label drawn at (x, y) stands clear of those placed before: there, or a line or two
+    // further the way its style steps (TextStyle::labelStep) while it stays whole in `region`;
+    // nullopt when nowhere (it is left out).
+    std::optional<Point> place(double x, double y, const std::string& content, const TextStyle& st, const TextBox& region);
+
+private:
+    static constexpr double kCell = 32;
+    std::vector<TextBox> boxes_;
+    std::unordered_map<int64_t, std::vector<std::size_t>> cells_;
+};
+
 struct FigureOp {
     enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines } kind = Rect;
     std::vector<Point> points;  // Rect: (x, y) and (w, h); Line: two ends; Marker/Text: the place
@@ -167,6 +200,8 @@ struct Figure {
     std::vector<std::pair<Point, Point>> clipsOpen;
     // Texts left out because they could not stand whole in their region (part and text).
     std::vector<std::string> textsLeftOut;
+    // The labels of the data drawn so far (TextStyle::label).
+    LabelRoom labelsPlaced;
 
     void rect(double x, double y, double w, double h, const Paint& p);
     void line(double x1, double y1, double x2, double y2, const Paint& p);
@@ -177,7 +212,8 @@ struct Figure {
     void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity);
     // A text stands whole inside the region it is drawn in (the innermost open clip, within
     // the page): one reaching past an edge is moved in along it; one that cannot stand whole
-    // there is left out (textsLeftOut) and one wholly outside it is not drawn.
+    // there is left out (textsLeftOut) and one wholly outside it is not drawn. A label of the
+    // data that would overprint one drawn before it is left out too.
     void text(double x, double y, std::string content, const TextStyle& st);
     void clip(double x, double y, double w, double h);
     void endClip();
@@ -219,12 +255,5 @@ Point placedAt(double x, double y, TextStyle& st, TextPlace place, double gap);
 // The box a text drawn by Figure::text at (x, y) in look `st` covers: its width by the back
 // end's measure, from the top of its capitals to the bottom of its descenders, turned with it
 // (any angle: the box around the turned text).
-struct TextBox {
-    double x = 0, y = 0, w = 0, h = 0;
-    bool overlaps(const TextBox& o, double slack = 0) const {
-        return x + slack < o.x + o.w && o.x + slack < x + w && y + slack < o.y + o.h && o.y + slack < y + h;
-    }
-};
-TextBox textBox(double x, double y, const std::string& content, const TextStyle& st);
 
 }  // namespace minihost::output::draw

@@ -9,13 +9,18 @@
 
 namespace minihost::output::draw {
 
-FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, const TextBox& area) {
+FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, const TextBox& area, LabelRoom& room) {
     // Data labels sit above their markers.
     FigureOp op;
     op.kind = FigureOp::Text;
     op.points = {{x, y - layer.styles[0].markerSize / 2 - 2}};
     op.textStyle.size = 8;
     op.textStyle.colour = styleElement("GraphDataText")->color;
+    op.textStyle.label = true;
+    // Above the marker (or where DataLabelPosition= puts it): a label stepping aside steps away.
+    const auto above = [](TextPlace p) { return p == TextPlace::Top || p == TextPlace::TopLeft || p == TextPlace::TopRight; };
+    const auto below = [](TextPlace p) { return p == TextPlace::Bottom || p == TextPlace::BottomLeft || p == TextPlace::BottomRight; };
+    op.textStyle.labelStep = !layer.labelPlace || above(*layer.labelPlace) ? -1 : below(*layer.labelPlace) ? 1 : 0;
     if (layer.labelPlace) op.points = {placedAt(x, y, op.textStyle, *layer.labelPlace, layer.styles[0].markerSize / 2 + 2)};
     if (x < area.x || x > area.x + area.w || y < area.y || y > area.y + area.h) return op;
     op.text = layer.ctx->shownText(layer.labelColumn, row);
@@ -26,6 +31,8 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, 
     }
     op.points[0].x += std::max(0.0, area.x - box.x) - std::max(0.0, box.x + box.w - (area.x + area.w));
     op.points[0].y += std::max(0.0, area.y - box.y) - std::max(0.0, box.y + box.h - (area.y + area.h));
+    if (const std::optional<Point> clear = room.place(op.points[0].x, op.points[0].y, op.text, op.textStyle, area)) op.points[0].y = clear->y;
+    else op.text.clear();
     return op;
 }
 
@@ -35,8 +42,9 @@ void forEachMarkerLabel(const Figure& figure, std::size_t layer, const std::func
     const std::vector<std::optional<ClipBox>> clips = markerLayerClips(figure);
     if (layer >= clips.size() || !clips[layer]) return;
     const TextBox area{clips[layer]->x, clips[layer]->y, clips[layer]->w, clips[layer]->h};
+    LabelRoom room;
     forEachMarker(figure, L, 1, [&](const PlacedMarker& m) {
-        if (!L.ctx->cellMissing(L.labelColumn, m.row)) fn(m, markerLabel(L, m.x, m.y, m.row, area));
+        if (!L.ctx->cellMissing(L.labelColumn, m.row)) fn(m, markerLabel(L, m.x, m.y, m.row, area, room));
     });
 }
 

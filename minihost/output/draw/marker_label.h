@@ -11,8 +11,9 @@ namespace minihost::output::draw {
 // The data label of a marker of a layer with a label column, as a text op, whole inside `area`
 // (the part of the picture the layer shows in): a label that would reach past its edge is moved
 // in along it. A marker outside the area, or a label wider or taller than the area, gets no
-// text.
-FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, const TextBox& area);
+// text, and so does a label that would overprint one placed in `room` before it (the labels of
+// a layer are placed in the order of its markers, by every picture alike).
+FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, const TextBox& area, LabelRoom& room);
 
 // The data labels of layer `layer` of a figure as its pictures draw them (markers that show and
 // have a label value), each with its marker.

@@ -134,15 +134,20 @@ void BarPlots::bars(bool parm) {
             bar.cssClass = "bar";
             bar.standsOnBase = true;
             out.shapes.push_back(std::move(bar));
-            if (auto l = limits.find(it->first); l != limits.end())
+            // The data label stands beyond the bar's end, or beyond its limit on that side.
+            double labelEnd = hi;
+            if (auto l = limits.find(it->first); l != limits.end()) {
                 addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
                              AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
+                const double limit = hi < lo ? l->second.first : l->second.second;
+                if (std::isfinite(limit) && (hi < lo ? limit < hi : limit > hi)) labelEnd = limit;
+            }
             const AxisValue mid = AxisValue::cat(c, (left + right) / 2);
             if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true);
             anyInStack = true;
             if (labels && !stacked) {
                 auto text = labelTexts.find(it->first);
-                barLabel(mid, lo, hi, horiz, text != labelTexts.end() ? text->second : valueText(barFormat, it->second), false);
+                barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : valueText(barFormat, it->second), false);
             }
         }
         // A stack's label: its total at its top.

@@ -371,8 +371,9 @@ void SvgFileWriter::writeLayer(std::size_t k) {
         if (out_.size() >= kFlushAt) flushOut();
     });
     // Data labels over the markers.
+    LabelRoom room;
     for (const PlacedMarker& m : labelled) {
-        const FigureOp label = markerLabel(L, m.x, m.y, m.row, {clip.x, clip.y, clip.w, clip.h});
+        const FigureOp label = markerLabel(L, m.x, m.y, m.row, {clip.x, clip.y, clip.w, clip.h}, room);
         if (!cleanUtf8(label.text).empty()) appendTextElement(out_, label);
         if (out_.size() >= kFlushAt) flushOut();
     }

@@ -86,7 +86,7 @@ std::vector<std::string> textFaults(const Figure& f, std::size_t most) {
         Placed t = placed(op);
         if (!within(t.box, {0, 0, f.width, f.height})) faults.push_back("off the page: " + describe(op, t.box));
         else if (!clips.empty() && !within(t.box, clips.back())) faults.push_back("cut by its region: " + describe(op, t.box));
-        if (overlapChecked(op.part)) texts.push_back(t);
+        if (overlapChecked(op.part) || op.textStyle.label) texts.push_back(t);
     }
     // One sweep from left to right: the texts whose boxes reach past the current left edge are
     // open. Those of a usual height stand in a set ordered by their tops, and a new text is

@@ -84,3 +84,34 @@ std::string fontFace(std::string_view family) {
 }
 
 }  // namespace minihost::output::draw
+
+namespace minihost::output::draw {
+
+bool LabelRoom::take(const TextBox& box) {
+    if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.w) || !std::isfinite(box.h)) return true;
+    const auto cell = [](double v) { return static_cast<int64_t>(std::floor(v / kCell)); };
+    const int64_t x0 = cell(box.x), x1 = cell(box.x + box.w), y0 = cell(box.y), y1 = cell(box.y + box.h);
+    const auto key = [](int64_t cx, int64_t cy) { return cx * 1000003 + cy; };
+    for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            if (const auto it = cells_.find(key(cx, cy)); it != cells_.end())
+                for (const std::size_t k : it->second)
+                    if (boxes_[k].overlaps(box, 0.5)) return false;
+    for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy) cells_[key(cx, cy)].push_back(boxes_.size());
+    boxes_.push_back(box);
+    return true;
+}
+
+std::optional<Point> LabelRoom::place(double x, double y, const std::string& content, const TextStyle& st, const TextBox& region) {
+    const TextBox at = textBox(x, y, content, st);
+    for (int k = 0; k <= (st.labelStep != 0 ? 2 : 0); ++k) {
+        const double dy = k * st.labelStep * (at.h + 1);
+        const TextBox b{at.x, at.y + dy, at.w, at.h};
+        if (k > 0 && (b.y < region.y - 0.5 || b.y + b.h > region.y + region.h + 0.5)) break;
+        if (take(b)) return Point{x, y + dy};
+    }
+    return std::nullopt;
+}
+
+}  // namespace minihost::output::draw
