@@ -125,6 +125,8 @@ int64_t poolBytesHeld(zor::HostPool* pool);
 // Inside a step every message carries a position: that of the statement being read or
 // translated (from the position source), else the step's PROC statement.
 std::string logMessage(int set, int number, const std::vector<Insert>& inserts = {});
+// The same, pointing at `at` (a line of 0: where logMessage points).
+std::string logMessageAt(SourcePosition at, int set, int number, const std::vector<Insert>& inserts = {});
 // The position of the step's PROC statement; beginStep clears it.
 void setStepPosition(SourcePosition position);
 // Gives the position of the statement being read or translated, nullopt when there is none

@@ -142,6 +142,18 @@ void writeLog(std::string_view raw) {
 
 }  // namespace
 
+namespace {
+thread_local std::optional<SourcePosition> tPointAt;  // where the message being logged points
+}  // namespace
+
+std::string logMessageAt(SourcePosition at, int set, int number, const std::vector<Insert>& inserts) {
+    if (at.line <= 0) return logMessage(set, number, inserts);
+    tPointAt = at;
+    std::string text = logMessage(set, number, inserts);
+    tPointAt.reset();
+    return text;
+}
+
 std::string logMessage(int set, int number, const std::vector<Insert>& inserts) {
     const catalogue::Entry* entry = catalogue::find(set, number);
     if (!entry) return logMessage(990, 21, {int32_t(set), int32_t(number)});
@@ -156,8 +168,9 @@ std::string logMessage(int set, int number, const std::vector<Insert>& inserts) 
     m.text = expand(entry->text, m.inserts);
     LogState& s = state();
     if (m.step > 0) {
-        std::optional<SourcePosition> at;
-        if (s.statementPosition) at = s.statementPosition();
+        std::optional<SourcePosition> at = tPointAt;
+        tPointAt.reset();
+        if (!at && s.statementPosition) at = s.statementPosition();
         const SourcePosition p = at.value_or(s.stepPosition);
         m.line = p.line;
         m.column = p.line > 0 ? p.column : 0;

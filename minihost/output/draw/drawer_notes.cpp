@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "minihost/output/draw/not_drawn.h"
@@ -42,6 +43,24 @@ bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& v
 
 }  // namespace
 
+namespace {
+
+// An option whose value is a list holding options (axis options, attribute lists).
+bool holdsOptions(const tmpl::Value& v) {
+    return (v.kind == tmpl::ValueKind::List || v.kind == tmpl::ValueKind::Call) &&
+           std::any_of(v.items.begin(), v.items.end(), [](const tmpl::Item& i) { return i.isOption(); });
+}
+
+// "A=(B=)" for the path A, B.
+std::string pathText(const std::vector<std::string>& path) {
+    std::string out;
+    for (std::size_t k = 0; k < path.size(); ++k) out += path[k] + (k + 1 < path.size() ? "=(" : "=");
+    out.append(path.empty() ? 0 : path.size() - 1, ')');
+    return out;
+}
+
+}  // namespace
+
 void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, const tmpl::OptionReadLog& reads,
                   const std::function<bool(const Statement&)>& skipped) {
     const std::unordered_set<const tmpl::Item*> read(reads.found.begin(), reads.found.end());
@@ -52,34 +71,51 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
         std::pair<std::string, std::string> entry{std::move(what), std::move(of)};
         if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(std::move(entry));
     };
+    auto statementLeftOut = [&](const Statement& s, std::string why) {
+        const std::string statement(s.info().name);
+        fig.statementsLeftOut.push_back({statement, why, s.offset});
+        note(fig.statementsNotDrawn, statement, std::move(why));
+    };
     for (const Statement* s : all) {
         const auto cls = s->info().cls;
-        if ((cls != tmpl::StatementClass::Plot && cls != tmpl::StatementClass::Draw) || skipped(*s)) continue;
+        if (cls == tmpl::StatementClass::Declaration || skipped(*s)) continue;
+        const bool plotOrDraw = cls == tmpl::StatementClass::Plot || cls == tmpl::StatementClass::Draw;
         const std::string statement(s->info().name);
         if (cls == tmpl::StatementClass::Plot && usesComputedColumns(*s) && !computedColumnsInTable(ctx, *s, all)) {
-            note(fig.statementsNotDrawn, statement, "its computed values are missing");
+            statementLeftOut(*s, "its computed values are missing");
             continue;
         }
-        // A statement the drawing never looked at is not drawn at all: named once, its options not
-        // one by one (statements shown as placeholders are named already).
+        // A plot or drawing statement the drawing never looked at is not drawn at all: named
+        // once, its options not one by one (statements shown as placeholders are named
+        // already). Layouts, titles and the like may be read by their place alone.
         if (!asked.count(&s->items)) {
+            if (!plotOrDraw) continue;
             const bool placeheld = std::find(fig.placeholders.begin(), fig.placeholders.end(), statement) !=
                                    fig.placeholders.end();
             const bool legend = s->keyword == Keyword::DiscreteLegend || s->keyword == Keyword::ContinuousLegend;
-            if (!placeheld)
-                note(fig.statementsNotDrawn, statement,
-                     legend ? "the plots it names draw nothing" : "the drawer does not draw it");
+            if (!placeheld) statementLeftOut(*s, legend ? "the plots it names draw nothing" : "the drawer does not draw it");
             continue;
         }
         const bool computed = cls == tmpl::StatementClass::Plot && usesComputedColumns(*s);
-        for (const tmpl::Item& item : s->items) {
-            if (!item.isOption() || read.count(&item)) continue;
-            const std::string upper = upperText(item.name);
-            if (withoutPicture(upper) || (computed && computedBy(s->keyword, upper)) ||
-                drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value))))
-                continue;
-            note(fig.optionsNotDrawn, upper + "=", statement);
-        }
+        // Options nobody read; in a list of options that was looked into, each member nobody read.
+        std::vector<std::string> path;
+        std::function<void(const std::vector<tmpl::Item>&)> walk = [&](const std::vector<tmpl::Item>& items) {
+            for (const tmpl::Item& item : items) {
+                if (!item.isOption()) continue;
+                const std::string upper = upperText(item.name);
+                path.push_back(upper);
+                if (holdsOptions(item.value) && asked.count(&item.value.items)) {
+                    walk(item.value.items);
+                } else if (!read.count(&item) && !withoutPicture(upper) &&
+                           !(path.size() == 1 && computed && computedBy(s->keyword, upper)) &&
+                           !(path.size() == 1 && drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value))))) {
+                    note(fig.optionsNotDrawn, pathText(path), statement);
+                    fig.optionsLeftOut.push_back({path, tmpl::toText(item.value), statement, item.offset});
+                }
+                path.pop_back();
+            }
+        };
+        walk(s->items);
     }
 }
 

@@ -150,6 +150,16 @@ struct Figure {
     // their values: (what, of which statement), each once.
     std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
     std::vector<std::pair<std::string, std::string>> statementsNotDrawn;
+    // Each option left out where it stands in the template, and each statement left out with
+    // its reason and its first byte: the log names them in the words of the user's statements
+    // that asked for them.
+    using OptionLeftOut = draw::OptionLeftOut;
+    struct StatementLeftOut {
+        std::string statement, why;
+        std::size_t at = 0;
+    };
+    std::vector<OptionLeftOut> optionsLeftOut;
+    std::vector<StatementLeftOut> statementsLeftOut;
     // Drawn larger than its design size: a page too small for its panel cells.
     bool enlarged = false;
     // The part the next ops belong to.

@@ -50,6 +50,7 @@ std::vector<TextLine> PageTexts::recordTexts(const Statement& graph, const json*
 void lineAttrs(const DrawContext& ctx, TextLine& line, const Statement& s) {
     for (const tmpl::Item& item : s.items) {
         if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, "textattrs")) continue;
+        tmpl::noteOptionRead(item);
         const Value* attrs = &item.value;
         if (const Value* c = optionWithin(attrs, "color"))
             if (auto rgb = colourOf(*c)) line.colour = *rgb;

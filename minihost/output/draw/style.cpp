@@ -239,7 +239,10 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
                 if (auto e = styleElement(v.text)) base.thickness = e->thickness;
         } else if (n == "PATTERN") {
             base.dash = dashOf(v);
+        } else {
+            continue;
         }
+        tmpl::noteOptionRead(item);
     }
     return base;
 }
@@ -316,6 +319,10 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
             const std::pair<std::string, std::string> entry{option, statement};
             if (std::find(g.optionsNotDrawn.begin(), g.optionsNotDrawn.end(), entry) == g.optionsNotDrawn.end())
                 g.optionsNotDrawn.push_back(entry);
+            std::string name(option);
+            if (!name.empty() && name.back() == '=') name.pop_back();
+            const tmpl::Item* item = c.findOption(name);
+            if (item) g.optionsLeftOut.push_back({{name}, tmpl::toText(item->value), statement, item->offset});
         };
         // Markers from image files are drawn as circles.
         if (c.keyword == tmpl::Keyword::SymbolImage) {
@@ -346,6 +353,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
                 else if (key == "STYLE") glyph.italic = value == "ITALIC";
                 else if (key == "FAMILY") glyph.family = fontFace(item.value.text);
                 else notDrawn("TEXTATTRS=", "SymbolChar");
+                tmpl::noteOptionRead(item);
             }
         g.glyphs.emplace_back(upper(name->text), std::move(glyph));
     }
