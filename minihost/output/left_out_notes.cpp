@@ -110,6 +110,17 @@ const parser::UserOption* askedBy(const parser::UserStatement& user, const std::
 
 void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported) {
     auto once = [&](const std::string& key) { return reported.insert(key).second; };
+    const auto key = [](const parser::UserStatement& user, const std::string& shown) {
+        return user.keyword + " " + std::to_string(user.at.line) + ":" + std::to_string(user.at.column) + " " + shown;
+    };
+    // The user's options the drawing takes through one of the template options they asked for.
+    std::set<std::string> taken;
+    if (!origins.empty())
+        for (const draw::Figure::OptionLeftOut& o : figure.optionsTaken)
+            if (const parser::UserStatement* user = parser::userStatement(objects::originAt(origins, o.at))) {
+                std::string shown;
+                if (askedBy(*user, o.path, o.value, shown)) taken.insert(key(*user, shown));
+            }
     for (const draw::Figure::OptionLeftOut& o : figure.optionsLeftOut) {
         const std::string templateName = pathText(o.path);
         if (origins.empty()) {
@@ -128,8 +139,8 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         }
         std::string shown;
         if (!askedBy(*user, o.path, o.value, shown)) continue;  // the procedure's own option
-        const std::string where = std::to_string(user->at.line) + ":" + std::to_string(user->at.column);
-        if (once(user->keyword + " " + where + " " + shown)) logMessageAt(user->at, 990, 60, {shown, user->keyword});
+        if (taken.count(key(*user, shown))) continue;             // drawn where else it asked
+        if (once(key(*user, shown))) logMessageAt(user->at, 990, 60, {shown, user->keyword});
     }
     for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut) {
         const parser::UserStatement* user =

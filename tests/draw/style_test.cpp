@@ -323,7 +323,7 @@ TEST(MarkerSymbols, MarkersFromImagesAreNamedAsNotDrawn) {
                                            "scatter x=Height y=Age / markerattrs=(symbol=b); "
                                            "scatter x=Weight y=Age / markerattrs=(symbol=c); run;",
                                  "png");
-    for (const std::pair<std::string, std::string> left : {std::pair<std::string, std::string>{"IMAGE=", "SymbolImage"}, {"TEXTATTRS=", "SymbolChar"}})
+    for (const std::pair<std::string, std::string>& left : {std::pair<std::string, std::string>{"IMAGE=", "SymbolImage"}, {"TEXTATTRS=", "SymbolChar"}})
         EXPECT_NE(std::find(looks.notDrawn.begin(), looks.notDrawn.end(), left), looks.notDrawn.end()) << left.first;
     // Named in the user's words, at the statements that asked for them.
     EXPECT_NE(looks.log.find("990/60 at line 1, column 26: Drawing: option IMAGE= of statement SYMBOLIMAGE"), std::string::npos)

@@ -118,7 +118,59 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
     a.internalOrder = sort == "_INTERNALDATA";
     if (const Value* v = optionWithin(opts, "label")) a.label = ctx.word(v);
-    a.hidden = upperText(ctx.word(optionWithin(opts, "display"))) == "NONE";
+    // display=: NONE, ALL or the list of the parts shown.
+    if (const Value* display = optionWithin(opts, "display"); display && display->kind == ValueKind::List) {
+        a.showLine = a.showTicks = a.showValues = a.showLabel = false;
+        for (const tmpl::Item& part : display->items) {
+            const std::string shown = upperText(ctx.word(&part.value));
+            if (shown == "LINE") a.showLine = true;
+            else if (shown == "TICKS") a.showTicks = true;
+            else if (shown == "TICKVALUES") a.showValues = true;
+            else if (shown == "LABEL") a.showLabel = true;
+        }
+    } else {
+        a.hidden = upperText(ctx.word(display)) == "NONE";
+    }
+    // The label's and the tick values' looks.
+    const auto look = [&](const char* option, const char* element, double size) -> std::optional<TextStyle> {
+        const Value* attrs = optionWithin(opts, option);
+        if (!attrs) return std::nullopt;
+        TextStyle t;
+        t.size = size;
+        t.colour = applyAttrs(*styleElement(element), attrs).color;
+        if (const Value* px = optionWithin(attrs, "size"))
+            if (const double n = pixels(*px, 0); n > 0) t.size = std::clamp(n, 4.0, 48.0);
+        t.bold = upperText(ctx.word(optionWithin(attrs, "weight"))) == "BOLD";
+        t.italic = upperText(ctx.word(optionWithin(attrs, "style"))) == "ITALIC";
+        if (const Value* family = optionWithin(attrs, "family")) t.family = fontFace(ctx.word(family));
+        return t;
+    };
+    a.labelLook = look("labelattrs", "GraphLabelText", kAxisLabelSize);
+    a.valueLook = look("tickvalueattrs", "GraphValueText", kAxisValueSize);
+    a.labelPosition = upperText(ctx.word(optionWithin(opts, "labelposition")));
+    const bool alongX = axis[0] == 'x';
+    if (!alongX) a.valueHAlign = upperText(ctx.word(optionWithin(opts, "tickvaluehalign")));
+    if (alongX) {
+        const std::string turn = upperText(ctx.word(optionWithin(opts, "tickvaluerotation")));
+        if (turn == "VERTICAL") a.valueRotation = -90;
+        else if (turn == "DIAGONAL") a.valueRotation = -45;
+        else if (turn == "DIAGONAL2") a.valueRotation = 45;
+        a.fitPolicy = upperText(ctx.word(optionWithin(opts, "tickvaluefitpolicy")));
+    }
+    a.colorBands = upperText(ctx.word(optionWithin(opts, "colorbands")));
+    if (a.colorBands == "ODD" || a.colorBands == "EVEN") {
+        StyleElement bands = *styleElement("GraphWalls");
+        bands.fill = 0xDDE2EA;
+        a.bandLook = applyAttrs(bands, optionWithin(opts, "colorbandsattrs"), true);
+    }
+    if (a.type == AxisType::Log) {
+        const std::string style = upperText(ctx.word(optionWithin(opts, "tickintervalstyle")));
+        a.logStyle = style == "LOGEXPONENT" ? LogStyle::Exponent : style == "LINEAR" ? LogStyle::Linear : LogStyle::Expand;
+    }
+    if (upperText(ctx.word(optionWithin(opts, "minorticks"))) == "TRUE") {
+        const std::optional<double> count = ctx.number(optionWithin(opts, "minortickcount") ? *optionWithin(opts, "minortickcount") : Value{});
+        a.minorCount = count && *count >= 1 ? static_cast<int>(std::min(*count, 10.0)) : 1;
+    }
     a.reverse = upperText(ctx.word(optionWithin(opts, "reverse"))) == "TRUE";
     a.integer = upperText(ctx.word(optionWithin(opts, "integer"))) == "TRUE";
     if (upperText(ctx.word(optionWithin(opts, "griddisplay"))) == "ON")
@@ -173,6 +225,7 @@ void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setTickDisplay(a.display.empty() ? std::vector<std::string>{} : a.order, a.display);
     scale.setInterval(a.interval);
     scale.setDataOrder(a.internalOrder);
+    scale.setLogStyle(a.logStyle);
 }
 
 // Categories: the tick list first, then as found (sorted when asked). In the rows' own order
@@ -224,7 +277,52 @@ TextStyle axisText(double size, const char* element) {
     t.colour = styleElement(element)->color;
     return t;
 }
+
+// Minor ticks: `count` evenly spaced between each pair of ticks (in the axis's values, so that
+// on a log axis they crowd towards the next power), as `mark` draws them at a position.
+template <class Mark>
+void minorTicks(const Scale& scale, int count, double from, double to, Mark mark) {
+    const std::vector<Tick>& ticks = scale.ticks();
+    if (count <= 0 || scale.type() == AxisType::Discrete) return;
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        for (int k = 1; k <= count; ++k) {
+            const double v = ticks[i - 1].value + (ticks[i].value - ticks[i - 1].value) * k / (count + 1);
+            const std::optional<double> at = scale.mapNumber(v);
+            if (at && *at >= std::min(from, to) - 0.5 && *at <= std::max(from, to) + 0.5) mark(*at);
+        }
+}
+
+// A label along an axis `from`..`to` (picture units) at `position`: LEFT or TOP at the low
+// end's side, RIGHT or BOTTOM at the other, else centred. The anchor and place along the axis.
+std::pair<Anchor, double> labelPlace(const std::string& position, double from, double to, bool turned) {
+    const bool first = turned ? position == "TOP" : position == "LEFT";
+    const bool last = turned ? position == "BOTTOM" : position == "RIGHT";
+    if (first) return {turned ? Anchor::End : Anchor::Start, turned ? std::min(from, to) : from};
+    if (last) return {turned ? Anchor::Start : Anchor::End, turned ? std::max(from, to) : to};
+    return {Anchor::Middle, (from + to) / 2};
+}
 }  // namespace
+
+void AxisDrawer::drawColorBands(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) const {
+    if (a.colorBands != "ODD" && a.colorBands != "EVEN") return;
+    const std::vector<Tick>& ticks = scale.ticks();
+    fig.part = isX ? "bands x" : "bands y";
+    const Paint paint = Paint::filled(a.bandLook.fill, a.bandLook.fillAlpha);
+    const double low = isX ? plot.x : plot.y, high = isX ? plot.x + plot.w : plot.y + plot.h;
+    // Each category's band on a discrete axis, else the intervals between ticks.
+    const bool discrete = scale.type() == AxisType::Discrete;
+    const std::size_t bands = discrete ? ticks.size() : ticks.size() > 0 ? ticks.size() - 1 : 0;
+    for (std::size_t i = a.colorBands == "ODD" ? 0 : 1; i < bands; i += 2) {
+        double p0 = discrete ? ticks[i].position - scale.bandWidth() / 2 : ticks[i].position;
+        double p1 = discrete ? ticks[i].position + scale.bandWidth() / 2 : ticks[i + 1].position;
+        if (p1 < p0) std::swap(p0, p1);
+        p0 = std::max(p0, low);
+        p1 = std::min(p1, high);
+        if (p1 <= p0) continue;
+        if (isX) fig.rect(p0, plot.y, p1 - p0, plot.h, paint);
+        else fig.rect(plot.x, p0, plot.w, p1 - p0, paint);
+    }
+}
 
 double AxisDrawer::widestTick(const Scale& scale, double size) {
     std::shared_ptr<const void> source = scale.tickTextsSource();
@@ -247,51 +345,66 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
     drawGrid(fig, plot, sx, ax, true);
     drawGrid(fig, plot, sy, ay, false);
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
-    TextStyle tick = axisText(tickSize, "GraphValueText");
-    TextStyle label = axisText(labelSize, "GraphLabelText");
     // Cells of a panel page that share an axis with others show its texts along the page's edge only.
     const bool xTexts = texts.x, yTexts = texts.y;
     if (!ax.hidden) {
         fig.part = "axis x";
-        fig.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+        if (ax.showLine) fig.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+        const TextStyle tick = ax.valueLook.value_or(axisText(tickSize, "GraphValueText"));
+        const TextStyle label = ax.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+        const double valueSize = tick.size, xLabelSize = label.size;
         // Tick texts wider than their spacing: numbers are thinned, category texts turned to
         // read upwards, then thinned to every k-th where even turned ones would overprint, and
         // shortened with an ellipsis where they would run out of the room below or to the left.
+        // tickValueFitPolicy= staggers them on two lines, thins or turns them instead, or
+        // leaves them as they are; tickValueRotation= turns them as it says.
         double spacing = plot.w;
         for (std::size_t i = 1; i < sx.ticks().size(); ++i)
             spacing = std::min(spacing, std::fabs(sx.ticks()[i].position - sx.ticks()[i - 1].position));
         spacing = std::max(spacing, 0.1);
         TextStyle xt = tick;
-        double widest = 0;
-        widest = widestTick(sx, tickSize);
+        const double widest = widestTick(sx, valueSize);
         std::size_t every = 1;
-        if (widest > spacing - 2) {
-            if (ax.type == AxisType::Discrete) {
+        bool stagger = false;
+        const std::string& policy = ax.fitPolicy;
+        if (ax.valueRotation) {
+            xt.rotate = *ax.valueRotation;
+            xt.anchor = xt.rotate < 0 ? Anchor::End : Anchor::Start;
+        } else if (widest > spacing - 2 && policy != "NONE") {
+            if (policy == "STAGGER") {
+                stagger = true;
+                every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + 6) / (2 * spacing))));
+            } else if ((ax.type == AxisType::Discrete && policy != "THIN") || policy.find("ROTATE") != std::string::npos) {
                 xt.rotate = -45;
                 xt.anchor = Anchor::End;
-                every = static_cast<std::size_t>(std::ceil(tickSize * 1.15 / (spacing * 0.71)));
+                every = static_cast<std::size_t>(std::ceil(valueSize * 1.15 / (spacing * 0.71)));
             } else {
                 every = static_cast<std::size_t>(std::ceil((widest + 6) / spacing));
             }
         }
+        const double valueRoom = ax.showValues ? valueSize + (stagger ? valueSize + 2 : 0) : 0;
         // A label longer than the axis wraps onto lines under one another.
-        const std::vector<std::string> xLines = xTexts ? axisLabelLines(xLabel, labelSize, plot.w) : std::vector<std::string>{};
-        const double labelRoom = xLines.empty() ? 0 : labelSize + 6 + static_cast<double>(xLines.size() - 1) * labelSize * kLabelLineStep;
-        const double below = box.y + box.h - (plot.y + plot.h + 6 + tickSize) - labelRoom;
+        const std::vector<std::string> xLines =
+            xTexts && ax.showLabel ? axisLabelLines(xLabel, xLabelSize, plot.w) : std::vector<std::string>{};
+        const double labelRoom = xLines.empty() ? 0 : xLabelSize + 6 + static_cast<double>(xLines.size() - 1) * xLabelSize * kLabelLineStep;
+        const double below = box.y + box.h - (plot.y + plot.h + 6 + valueSize) - labelRoom;
         // Tick marks less than a pixel apart would print as one band (a panel cell over
         // thousands of shared categories): they are thinned with their texts.
         const bool thinMarks = spacing < 1;
+        std::size_t shown = 0;
         for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             if (thinMarks && i % every != 0) continue;
-            fig.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-            if (i % every != 0 || !xTexts) continue;
+            if (ax.showTicks) fig.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
+            if (i % every != 0 || !xTexts || !ax.showValues) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
-                // A turned text runs down and to the left of its tick by 0.71 of its length.
-                const double room = std::min(std::max(below, tickSize) , t.position - std::max(box.x, 0.0)) / 0.71;
-                text = fitText(text, tickSize, false, std::max(room, 0.0));
+                // A turned text runs down and to the side of its tick by the sine of its turn.
+                const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
+                const double side = xt.rotate < 0 ? t.position - std::max(box.x, 0.0) : box.x + box.w - t.position;
+                const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
+                text = fitText(text, valueSize, false, std::max(room, 0.0));
             }
             // An upright text at an end of the axis stays on the page (moved in, whole).
             double at = t.position;
@@ -299,79 +412,110 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 const double half = draw::textWidth(text, xt.size, xt.bold) / 2;
                 at = std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
             }
-            fig.text(at, plot.y + plot.h + 6 + tickSize, text, xt);
+            const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
+            fig.text(at, plot.y + plot.h + 6 + valueSize + lower, text, xt);
         }
-        const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (tickSize + 10 + labelRoom) : 0;
+        if (ax.showTicks)
+            minorTicks(sx, ax.minorCount, plot.x, plot.x + plot.w,
+                       [&](double at) { fig.line(at, plot.y + plot.h, at, plot.y + plot.h + 2, axisPaint); });
+        const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (valueSize + 10 + labelRoom) : 0;
+        const auto [anchor, along] = labelPlace(ax.labelPosition, plot.x, plot.x + plot.w, false);
+        TextStyle xl = label;
+        xl.anchor = anchor;
         for (std::size_t k = 0; k < xLines.size(); ++k)
-            fig.text(plot.x + plot.w / 2,
-                      plot.y + plot.h + 10 + tickSize + labelSize + 2 + std::max(turned, 0.0) + static_cast<double>(k) * labelSize * kLabelLineStep,
-                      xLines[k], label);
+            fig.text(along,
+                     plot.y + plot.h + 10 + valueRoom + xLabelSize + 2 + std::max(turned, 0.0) + static_cast<double>(k) * xLabelSize * kLabelLineStep,
+                     xLines[k], xl);
     }
     if (!ay.hidden) {
         fig.part = "axis y";
-        fig.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
-        TextStyle yt = tick;
+        if (ay.showLine) fig.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
+        TextStyle yt = ay.valueLook.value_or(axisText(tickSize, "GraphValueText"));
+        const TextStyle label = ay.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+        const double valueSize = yt.size, yLabelSize = label.size;
+        // Tick values at the right of their column, or as tickValueHAlign= places them in it.
         yt.anchor = Anchor::End;
+        double column = plot.x - 6;
+        if (ay.valueHAlign == "LEFT" || ay.valueHAlign == "CENTER") {
+            const double widest = widestTick(sy, valueSize);
+            yt.anchor = ay.valueHAlign == "LEFT" ? Anchor::Start : Anchor::Middle;
+            column = ay.valueHAlign == "LEFT" ? plot.x - 6 - widest : plot.x - 6 - widest / 2;
+        }
         // Tick texts closer than a line apart are thinned to every k-th.
         double spacing = plot.h;
         for (std::size_t i = 1; i < sy.ticks().size(); ++i)
             spacing = std::min(spacing, std::fabs(sy.ticks()[i].position - sy.ticks()[i - 1].position));
-        const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(tickSize * 1.2 / std::max(spacing, 0.1))));
+        const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(valueSize * 1.2 / std::max(spacing, 0.1))));
         for (std::size_t i = 0; i < sy.ticks().size(); ++i) {
             const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
             if (spacing < 1 && i % every != 0) continue;  // marks less than a pixel apart: as the texts
-            fig.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
-            if (yTexts && i % every == 0) fig.text(plot.x - 6, t.position + tickSize * 0.35, displayText(t.text), yt);
+            if (ay.showTicks) fig.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
+            if (yTexts && ay.showValues && i % every == 0)
+                fig.text(column, t.position + valueSize * 0.35, displayText(t.text), yt);
         }
+        if (ay.showTicks)
+            minorTicks(sy, ay.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(plot.x - 2, at, plot.x, at, axisPaint); });
         // Turned to read upwards; a label longer than the axis wraps onto lines side by side,
         // the first outermost.
         TextStyle yl = label;
         yl.rotate = -90;
-        const std::vector<std::string> yLines = yTexts ? axisLabelLines(yLabel, labelSize, plot.h) : std::vector<std::string>{};
+        const auto [anchor, along] = labelPlace(ay.labelPosition, plot.y, plot.y + plot.h, true);
+        yl.anchor = anchor;
+        const std::vector<std::string> yLines =
+            yTexts && ay.showLabel ? axisLabelLines(yLabel, yLabelSize, plot.h) : std::vector<std::string>{};
         for (std::size_t k = 0; k < yLines.size(); ++k)
-            fig.text(box.x + labelSize + 1 + static_cast<double>(k) * labelSize * kLabelLineStep, plot.y + plot.h / 2, yLines[k], yl);
+            fig.text(box.x + yLabelSize + 1 + static_cast<double>(k) * yLabelSize * kLabelLineStep, along, yLines[k], yl);
     }
 }
 
 // The X2 axis along the top of the plot area or the Y2 axis along its right side.
-void AxisDrawer::drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, bool isX, const std::string& label,
-                                   double tickSize, double labelSize, bool texts) const {
+void AxisDrawer::drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX,
+                                   const std::string& label, double tickSize, double labelSize, bool texts) const {
     fig.part = isX ? "axis x2" : "axis y2";
     const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
-    TextStyle tick = axisText(tickSize, "GraphValueText");
-    TextStyle title = axisText(labelSize, "GraphLabelText");
+    TextStyle tick = a.valueLook.value_or(axisText(tickSize, "GraphValueText"));
+    TextStyle title = a.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    tickSize = tick.size;
+    labelSize = title.size;
+    const bool values = texts && a.showValues;
     if (isX) {
-        fig.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
+        if (a.showLine) fig.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
         for (const Tick& t : scale.ticks()) {
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
-            fig.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
-            if (texts) fig.text(t.position, plot.y - 6, displayText(t.text), tick);
+            if (a.showTicks) fig.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
+            if (values) fig.text(t.position, plot.y - 6, displayText(t.text), tick);
         }
+        if (a.showTicks) minorTicks(scale, a.minorCount, plot.x, plot.x + plot.w, [&](double at) { fig.line(at, plot.y, at, plot.y - 2, axisPaint); });
         // A label longer than the axis wraps, its last line nearest the axis.
-        const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.w) : std::vector<std::string>{};
+        const std::vector<std::string> lines = texts && a.showLabel ? axisLabelLines(label, labelSize, plot.w) : std::vector<std::string>{};
+        const auto [anchor, along] = labelPlace(a.labelPosition, plot.x, plot.x + plot.w, false);
+        title.anchor = anchor;
         for (std::size_t k = 0; k < lines.size(); ++k)
-            fig.text(plot.x + plot.w / 2, plot.y - tickSize - 12 - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
-                      lines[k], title);
+            fig.text(along, plot.y - tickSize - 12 - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
+                     lines[k], title);
         return;
     }
     const double x = plot.x + plot.w;
-    fig.line(x, plot.y, x, plot.y + plot.h, axisPaint);
+    if (a.showLine) fig.line(x, plot.y, x, plot.y + plot.h, axisPaint);
     tick.anchor = Anchor::Start;
     double widest = 0;
     for (const Tick& t : scale.ticks()) {
         if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
-        fig.line(x, t.position, x + 4, t.position, axisPaint);
-        if (texts) fig.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
+        if (a.showTicks) fig.line(x, t.position, x + 4, t.position, axisPaint);
+        if (values) fig.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
         widest = std::max(widest, textWidth(displayText(t.text), tickSize));
     }
+    if (a.showTicks) minorTicks(scale, a.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(x, at, x + 2, at, axisPaint); });
     // Turned to read downwards; a label longer than the axis wraps onto lines side by side,
     // the first outermost.
     title.rotate = 90;
-    const std::vector<std::string> lines = texts ? axisLabelLines(label, labelSize, plot.h) : std::vector<std::string>{};
+    const auto [anchor, along] = labelPlace(a.labelPosition, plot.y + plot.h, plot.y, true);
+    title.anchor = anchor == Anchor::Middle ? anchor : anchor == Anchor::Start ? Anchor::End : Anchor::Start;
+    const std::vector<std::string> lines = texts && a.showLabel ? axisLabelLines(label, labelSize, plot.h) : std::vector<std::string>{};
     for (std::size_t k = 0; k < lines.size(); ++k)
-        fig.text(x + 10 + widest + 4 + static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep, plot.y + plot.h / 2,
-                  lines[k], title);
+        fig.text(x + 10 + (values ? widest : 0) + 4 + static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep, along,
+                 lines[k], title);
 }
 
 }  // namespace minihost::output::draw::drawer

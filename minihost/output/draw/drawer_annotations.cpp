@@ -53,10 +53,12 @@ double AnnotationDrawer::extent(const Statement& s, const char* option, const ch
 Paint AnnotationDrawer::annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const {
     const StyleElement line = applyAttrs(*styleElement("GraphDataText"), s.option(lineOption));
     Paint p = Paint::stroked(line.color, line.thickness, line.dash);
+    p.strokeAlpha = line.alpha;  // lineattrs=(transparency=)
     if (fillWanted) {
         const StyleElement fill = applyAttrs(*styleElement("GraphDataText"), s.option(fillOption), true);
         p.fill = true;
         p.fillColour = fill.fill;
+        p.fillAlpha = fill.fillAlpha;  // fillattrs=(transparency=)
         if (auto t = ctx_.number(s, "transparency")) p.fillAlpha = std::clamp(1 - *t, 0.0, 1.0);
     }
     return p;

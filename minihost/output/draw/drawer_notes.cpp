@@ -10,14 +10,6 @@ namespace minihost::output::draw::drawer {
 
 namespace {
 
-// Options with no part in a still picture: names, legend texts of plots, and what only an
-// interactive view shows.
-bool withoutPicture(const std::string& upper) {
-    static const char* const kNames[] = {"PRIMARY", "NAME", "LEGENDLABEL", "TIP", "TIPFORMAT", "TIPLABEL", "URL",
-                                         "ROLENAME", "SUBPIXEL"};
-    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return upper == n; });
-}
-
 // Options the statistics honour for plots whose values they compute: the computed columns the
 // drawer reads carry them. Some of every such plot, some of one kind only (the whiskers of a
 // box plot reaching its extremes, an ellipse of the mean or of the predicted values).
@@ -42,6 +34,12 @@ bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& v
 }
 
 }  // namespace
+
+bool withoutPicture(const std::string& upper) {
+    static const char* const kNames[] = {"PRIMARY", "NAME", "LEGENDLABEL", "TIP", "TIPFORMAT", "TIPLABEL", "URL",
+                                         "ROLENAME", "SUBPIXEL"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return upper == n; });
+}
 
 namespace {
 
@@ -111,6 +109,8 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
                            !(path.size() == 1 && drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value))))) {
                     note(fig.optionsNotDrawn, pathText(path), statement);
                     fig.optionsLeftOut.push_back({path, tmpl::toText(item.value), statement, item.offset});
+                } else {
+                    fig.optionsTaken.push_back({path, tmpl::toText(item.value), statement, item.offset});
                 }
                 path.pop_back();
             }

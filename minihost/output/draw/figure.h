@@ -159,6 +159,10 @@ struct Figure {
         std::size_t at = 0;
     };
     std::vector<OptionLeftOut> optionsLeftOut;
+    // The options of the same statements that the drawing did take (or leaves to the
+    // statistics, or draws anyway): a user's option some of whose template options are drawn
+    // is not named as left out.
+    std::vector<OptionLeftOut> optionsTaken;
     std::vector<StatementLeftOut> statementsLeftOut;
     // Drawn larger than its design size: a page too small for its panel cells.
     bool enlarged = false;

@@ -9,6 +9,10 @@
 
 namespace minihost::output::draw::drawer {
 
+// Options with no part in a still picture (upper case): names, legend texts of plots, and what
+// only an interactive view shows. Never named as left out.
+bool withoutPicture(const std::string& upper);
+
 // Lists in `fig` the options of the drawn statements of `graph` that no part of the drawing
 // looked at (`reads`: what it did look at), the plot and drawing statements it did not look
 // at, and those drawn empty because their computed values are missing. `skipped`: the

@@ -166,10 +166,39 @@ std::optional<uint32_t> colourOf(const tmpl::Value& value) {
     }
 }
 
+namespace {
+
+// The line patterns with names, by the number that stands for each, as dash arrays.
+struct NamedPattern {
+    int number;
+    const char* name;
+    const char* dash;
+};
+constexpr NamedPattern kNamedPatterns[] = {
+    {1, "SOLID", ""},
+    {2, "SHORTDASH", "4 3"},
+    {4, "MEDIUMDASH", "8 4"},
+    {5, "LONGDASH", "14 5"},
+    {8, "MEDIUMDASHSHORTDASH", "8 3 4 3"},
+    {14, "DASHDASHDOT", "8 3 8 3 2 3"},
+    {15, "DASHDOTDOT", "6 3 2 3 2 3"},
+    {20, "DASH", "6 3"},
+    {26, "LONGDASHSHORTDASH", "14 4 4 4"},
+    {34, "DOT", "2 3"},
+    {35, "THINDOT", "1 2"},
+    {41, "SHORTDASHDOT", "4 3 2 3"},
+    {42, "MEDIUMDASHDOTDOT", "8 3 2 3 2 3"},
+};
+
+}  // namespace
+
 std::string dashOf(const tmpl::Value& value) {
     if (value.kind == tmpl::ValueKind::Number) {
         const int k = static_cast<int>(value.number);
         if (k <= 1) return "";
+        for (const NamedPattern& p : kNamedPatterns)
+            if (p.number == k) return p.dash;
+        // The numbers without a name: dashes of their own, cycled.
         static const char* const kDashes[] = {"6 3", "2 2", "8 3 2 3", "10 4", "4 4", "8 2 2 2 2 2"};
         return kDashes[(k - 2) % 6];
     }
@@ -178,8 +207,10 @@ std::string dashOf(const tmpl::Value& value) {
         return "";
     }
     const std::string u = upper(value.text);
-    if (u.empty() || u == "SOLID") return "";
-    if (u.find("DOT") != std::string::npos) return "2 2";
+    if (u.empty()) return "";
+    for (const NamedPattern& p : kNamedPatterns)
+        if (u == p.name) return p.dash;
+    if (u.find("DOT") != std::string::npos) return "2 3";
     return "6 3";
 }
 
