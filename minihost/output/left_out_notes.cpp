@@ -57,11 +57,19 @@ double nameScore(const parser::UserOption& u, const std::string& name, const std
     if (value)
         for (const std::string& w : *value)
             if (std::find(u.values.begin(), u.values.end(), w) != u.values.end()) valueAgrees = true;
+    // A word alone that the template writes as the value it stands for (PROPORTIONAL for
+    // relativeScaleType=proportional).
+    if (value && !u.assigned && std::find(value->begin(), value->end(), a) != value->end()) return 50;
     const double cover = static_cast<double>(commonLength(a, b)) / static_cast<double>(a.size());
-    const bool holds = b.find(a) != std::string::npos || a.find(b) != std::string::npos;
+    // A look (TITLEATTRS) is not the thing it is the look of (TITLE).
+    const auto looks = [](const std::string& n) { return n.size() > 5 && n.compare(n.size() - 5, 5, "ATTRS") == 0; };
+    const bool holds = (b.find(a) != std::string::npos || a.find(b) != std::string::npos) && looks(a) == looks(b);
     const double shorter = static_cast<double>(std::min(a.size(), b.size())) / static_cast<double>(std::max(a.size(), b.size()));
     if (holds && (shorter >= 0.5 || valueAgrees)) return 60 + (valueAgrees ? 20 : 0) + cover * 10;
     if (valueAgrees && cover >= 0.6) return 40 + cover * 10;
+    // A word alone (NOZEROBARS) switching a template option on or off (displayZeroLengthBar=false).
+    const bool onOff = value && value->size() == 1 && (value->front() == "TRUE" || value->front() == "FALSE");
+    if (!u.assigned && onOff && cover >= 0.55) return 30 + cover * 10;
     return 0;
 }
 
@@ -77,29 +85,87 @@ std::string pathText(const std::vector<std::string>& path) {
 }  // namespace
 
 const parser::UserOption* askedBy(const parser::UserStatement& user, const std::vector<std::string>& path,
-                                  const std::string& value, std::string& shown) {
+                                  const std::string& value, std::string& shown, std::size_t whole) {
     if (path.empty()) return nullptr;
     const std::vector<std::string> valueWords = words(value);
     const parser::UserOption* best = nullptr;
     double bestScore = 0;
     bool byList = false;
+    std::size_t listAt = 0;
     for (const parser::UserOption& u : user.options) {
-        // The option itself, else a list that holds it (LABELATTRS= for its WEIGHT=), the
-        // nearest first; a name the user gave twice names the last.
-        double score = nameScore(u, path.back(), &valueWords);
+        // A list that holds the option (LABELATTRS= for its WEIGHT=), the nearest first, else
+        // the option itself; a name the user gave twice names the last.
+        double score = 0;
         bool list = false;
+        std::size_t at = 0;
         for (std::size_t k = path.size() - 1; score == 0 && k-- > 0;) {
             score = nameScore(u, path[k], nullptr) * 0.9;
             list = score > 0;
+            at = k;
         }
+        if (score == 0) score = nameScore(u, path.back(), &valueWords);
         if (score > 0 && score >= bestScore) {
             best = &u;
             bestScore = score;
             byList = list;
+            listAt = at;
+        }
+    }
+    // A text the user gave is asked for by the one option that gave it (TITLE='Totals' for
+    // headerLabel="Totals"); a list of attributes by the one list of attributes of the
+    // statement that names the member (TITLEATTRS=(COLOR=RED) for HEADERLABELATTRS=(COLOR=)).
+    if (!best && value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) {
+        std::string text;
+        for (char c : value.substr(1, value.size() - 2)) text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const parser::UserOption* only = nullptr;
+        int count = 0;
+        for (const parser::UserOption& u : user.options)
+            if (u.values.size() == 1 && u.values.front() == text) {
+                only = &u;
+                ++count;
+            }
+        if (count == 1) best = only;
+    }
+    const auto endsWithAttrs = [](const std::string& n) { return n.size() > 5 && n.compare(n.size() - 5, 5, "ATTRS") == 0; };
+    if (!best && path.size() >= 2) {
+        for (std::size_t k = path.size() - 1; !best && k-- > 0;) {
+            if (!endsWithAttrs(letters(path[k]))) continue;
+            const parser::UserOption* only = nullptr;
+            int count = 0;
+            for (const parser::UserOption& u : user.options)
+                if (endsWithAttrs(u.name) &&
+                    (u.inner.empty() || std::find(u.inner.begin(), u.inner.end(), path.back()) != u.inner.end())) {
+                    only = &u;
+                    ++count;
+                }
+            if (count == 1) {
+                best = only;
+                byList = true;
+                listAt = k;
+            }
+        }
+    }
+    // A list of the parts a plot displays (Display=(Fill Outline)) is asked for by the words
+    // that switch those parts on or off (FILL, NOOUTLINE, MARKERS ...).
+    const std::string leaf = letters(path.back());
+    if (!best && leaf.size() >= 7 && leaf.compare(leaf.size() - 7, 7, "DISPLAY") == 0) {
+        static const char* const kParts[] = {"FILL", "OUTLINE", "FILLPATTERN", "MARKERS", "CAPS", "MEAN", "MEDIAN",
+                                             "CONNECT", "NOTCHES", "OUTLIERS", "LINE", "LABEL", "TICKS", "VALUES",
+                                             "BACKFILL"};
+        for (const parser::UserOption& u : user.options) {
+            if (u.assigned) continue;
+            const std::string part = u.name.rfind("NO", 0) == 0 ? u.name.substr(2) : u.name;
+            if (std::any_of(std::begin(kParts), std::end(kParts), [&](const char* p) { return part == p; }) ||
+                std::find(valueWords.begin(), valueWords.end(), part) != valueWords.end()) {
+                best = &u;
+                break;
+            }
         }
     }
     if (!best) return nullptr;
     shown = shownName(*best);
+    // A member of a list left out whole names the list.
+    if (byList && listAt >= whole) return best;
     if (byList) {
         const std::string inner = path.back();
         if (std::find(best->inner.begin(), best->inner.end(), inner) != best->inner.end())
@@ -115,14 +181,21 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
     };
     // The user's options the drawing takes through one of the template options they asked for.
     std::set<std::string> taken;
+    std::set<std::size_t> leftOut;  // an option read only to be found not drawn is not taken
+    for (const draw::Figure::OptionLeftOut& o : figure.optionsLeftOut) leftOut.insert(o.at);
     if (!origins.empty())
         for (const draw::Figure::OptionLeftOut& o : figure.optionsTaken)
-            if (const parser::UserStatement* user = parser::userStatement(objects::originAt(origins, o.at))) {
+            if (const parser::UserStatement* user = parser::userStatement(objects::originAt(origins, o.at));
+                user && !leftOut.count(o.at)) {
                 std::string shown;
-                if (askedBy(*user, o.path, o.value, shown)) taken.insert(key(*user, shown));
+                if (const parser::UserOption* asked = askedBy(*user, o.path, o.value, shown, o.whole)) {
+                    taken.insert(key(*user, shown));
+                    taken.insert(key(*user, "(whole) " + asked->name));
+                }
             }
     for (const draw::Figure::OptionLeftOut& o : figure.optionsLeftOut) {
-        const std::string templateName = pathText(o.path);
+        const std::string templateName =
+            pathText(o.whole < o.path.size() ? std::vector<std::string>(o.path.begin(), o.path.begin() + static_cast<std::ptrdiff_t>(o.whole) + 1) : o.path);
         if (origins.empty()) {
             if (once(o.statement + " " + templateName)) logMessage(990, 60, {templateName, o.statement});
             continue;
@@ -138,8 +211,11 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
             continue;
         }
         std::string shown;
-        if (!askedBy(*user, o.path, o.value, shown)) continue;  // the procedure's own option
-        if (taken.count(key(*user, shown))) continue;             // drawn where else it asked
+        const parser::UserOption* asked = askedBy(*user, o.path, o.value, shown, o.whole);
+        if (!asked) continue;  // the procedure's own option
+        // Drawn where else it asked (the whole option, or a part of it the whole holds).
+        const bool whole = shown.find('(') == std::string::npos;
+        if (taken.count(key(*user, shown)) || (whole && taken.count(key(*user, "(whole) " + asked->name)))) continue;
         if (once(key(*user, shown))) logMessageAt(user->at, 990, 60, {shown, user->keyword});
     }
     for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut) {

@@ -13,9 +13,10 @@ namespace minihost::output {
 
 // The user's option that asked for a template option (its names from the outermost list in,
 // and its value as written), among the options of the user's statement; null when none did.
-// `shown`: the option as the note names it (LABELLOC=, MINOR, LABELATTRS=(WEIGHT=)).
+// `shown`: the option as the note names it (LABELLOC=, MINOR, LABELATTRS=(WEIGHT=)); `whole`:
+// the depth in `path` of a list left out whole (a member asked for through it names the list).
 const parser::UserOption* askedBy(const parser::UserStatement& user, const std::vector<std::string>& path,
-                                  const std::string& value, std::string& shown);
+                                  const std::string& value, std::string& shown, std::size_t whole);
 
 // Logs, once per step (`reported` holds what was named), what the figure leaves out. Without
 // `origins` (a template not written by a procedure) the template's own names are given.

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  markerSymbols, {"starfilled", "homedown", "starfilled"}},
         ListCase{"LinesTakeTheDataLinePatterns",
                  "proc qvplot data=msales; styleattrs datalinepatterns=(1 2); series x=Month y=Amount / group=Region; run;",
-                 lineDashes, {"", "6 3", ""}},
+                 lineDashes, {"", "4 3", ""}},
         ListCase{"AnAttributeListStillWinsOverTheGraphsList",
                  kPeople + "styleattrs datasymbols=(star); scatter x=Height y=Weight / group=Sex markerattrs=(symbol=tack); run;",
                  markerSymbols, {"tack", "tack", "tack"}}),

@@ -24,16 +24,17 @@ bool computedBy(Keyword keyword, const std::string& upper) {
                        [&](const auto& k) { return k.first == keyword && upper == k.second; });
 }
 
-// Options whose value asks for what every picture does anyway: lines clipped to the plot area
-// and drawn across it, axes without bin ticks, the groups of a box plot side by side.
+}  // namespace
+
 bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& value) {
-    if (upper == "CLIP" || upper == "EXTEND") return value == "TRUE";
+    // Reference, drop and parameter lines widen the axes unless clipped, as without the option.
+    const bool lines = keyword == Keyword::ReferenceLine || keyword == Keyword::Dropline || keyword == Keyword::LineParm;
+    if (upper == "CLIP") return value == "TRUE" || (lines && value == "FALSE");
+    if (upper == "EXTEND") return value == "TRUE";
     if (upper == "BINAXIS" || upper == "XBINAXIS" || upper == "YBINAXIS") return value == "FALSE";
-    if (keyword == Keyword::BoxPlot && upper == "GROUPDISPLAY") return value == "CLUSTER";
+    if (upper == "GROUPDISPLAY") return value == (keyword == Keyword::BoxPlot ? "CLUSTER" : "OVERLAY");
     return false;
 }
-
-}  // namespace
 
 bool withoutPicture(const std::string& upper) {
     static const char* const kNames[] = {"PRIMARY", "NAME", "LEGENDLABEL", "TIP", "TIPFORMAT", "TIPLABEL", "URL",
@@ -95,27 +96,31 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
             continue;
         }
         const bool computed = cls == tmpl::StatementClass::Plot && usesComputedColumns(*s);
-        // Options nobody read; in a list of options that was looked into, each member nobody read.
+        // Options nobody read; in a list of options that was looked into, each member nobody
+        // read; of a list left out whole, each member, as part of the list left out.
         std::vector<std::string> path;
-        std::function<void(const std::vector<tmpl::Item>&)> walk = [&](const std::vector<tmpl::Item>& items) {
+        std::function<void(const std::vector<tmpl::Item>&, std::size_t)> walk = [&](const std::vector<tmpl::Item>& items,
+                                                                                   std::size_t whole) {
             for (const tmpl::Item& item : items) {
                 if (!item.isOption()) continue;
                 const std::string upper = upperText(item.name);
                 path.push_back(upper);
-                if (holdsOptions(item.value) && asked.count(&item.value.items)) {
-                    walk(item.value.items);
-                } else if (!read.count(&item) && !withoutPicture(upper) &&
-                           !(path.size() == 1 && computed && computedBy(s->keyword, upper)) &&
-                           !(path.size() == 1 && drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value))))) {
-                    note(fig.optionsNotDrawn, pathText(path), statement);
-                    fig.optionsLeftOut.push_back({path, tmpl::toText(item.value), statement, item.offset});
+                const bool leftOut = whole < path.size() ||
+                                     (!read.count(&item) && !withoutPicture(upper) &&
+                                      !(path.size() == 1 && computed && computedBy(s->keyword, upper)) &&
+                                      !(path.size() == 1 && drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value)))));
+                if (holdsOptions(item.value) && (asked.count(&item.value.items) || leftOut)) {
+                    walk(item.value.items, asked.count(&item.value.items) || whole < path.size() ? whole : path.size() - 1);
+                } else if (leftOut) {
+                    note(fig.optionsNotDrawn, pathText(whole < path.size() ? std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(whole) + 1) : path), statement);
+                    fig.optionsLeftOut.push_back({path, tmpl::toText(item.value), statement, item.offset, std::min(whole, path.size())});
                 } else {
-                    fig.optionsTaken.push_back({path, tmpl::toText(item.value), statement, item.offset});
+                    fig.optionsTaken.push_back({path, tmpl::toText(item.value), statement, item.offset, path.size()});
                 }
                 path.pop_back();
             }
         };
-        walk(s->items);
+        walk(s->items, static_cast<std::size_t>(-1));
     }
 }
 

@@ -23,8 +23,11 @@ void ReferencePlots::referenceLines() {
         }
         StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
         const std::string label = ctx.word(s.option("curvelabel"));
+        // Clip=true: the line is drawn where the other plots' axes reach; its value does not widen them.
+        const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
         for (const AxisValue& a : values) {
             Shape l;
+            l.scaled = !clipped;
             l.text = label;
             l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
             l.points = {{a, a}};
@@ -47,6 +50,8 @@ void ReferencePlots::droplines() {
     const std::string to = upperText(ctx.word(s.option("dropto")));
     const bool toX = to != "Y", toY = to == "Y" || to == "BOTH";
     const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+    // Clip=true: the lines are drawn where the other plots' axes reach; their ends do not widen them.
+    const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
     const Value* label = s.option("label");
     const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "label") : -1;
     const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
@@ -57,6 +62,7 @@ void ReferencePlots::droplines() {
             l.kind = down ? Shape::DropX : Shape::DropY;
             l.points = {{x, y}};
             l.style = st;
+            l.scaled = !clipped;
             if (down || !toX) l.text = std::move(text);
             out.shapes.push_back(std::move(l));
         }

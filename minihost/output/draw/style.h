@@ -87,6 +87,9 @@ struct OptionLeftOut {
     std::vector<std::string> path;
     std::string value, statement;
     std::size_t at = 0;
+    // A member of a list of options left out whole: the depth in `path` of that list (the
+    // list is named, not its member); `path.size()`: none.
+    std::size_t whole = 0;
 };
 
 struct GraphStyles {
