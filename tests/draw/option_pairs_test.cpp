@@ -860,6 +860,30 @@ bool plotStatement(const std::string& keyword) {
     });
 }
 
+// An annotation placed in data values that a panel page has no axes for is drawn, or named as
+// a statement left out (990/61); its options are never named one by one as if the rest were
+// drawn. QVPLOT draws it with no note.
+TEST(OptionPairs, AnnotationInDataValuesIsDrawnOrNamedAsAStatement) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvpanel data=pairs qvanno=annospaces; panelby g; scatter x=x y=y; run;\n"
+        "proc qvplot data=pairs qvanno=annospaces; scatter x=x y=y; run;\n");
+    ASSERT_EQ(steps.size(), 2u);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? "QVPANEL" : "QVPLOT");
+        EXPECT_EQ(steps[k].returnCode, 0);
+        std::size_t statements = 0;
+        for (const minihost::LoggedMessage& m : steps[k].messages) {
+            if (m.set != 990) continue;
+            EXPECT_NE(m.number, 60) << m.text;
+            if (m.number == 61) {
+                EXPECT_NE(m.text.find("statement DrawText is not drawn"), std::string::npos) << m.text;
+                ++statements;
+            }
+        }
+        EXPECT_LE(statements, k == 0 ? 1u : 0u);
+    }
+}
+
 TEST(OptionPairs, QvplotPlotStatements) {
     report(checkProcedure(GRAMMAR_ROOT "/plot/qvplot.grammar", plotBases(), "QVPLOT", plotStatement), "QVPLOT");
 }

@@ -166,7 +166,22 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
     if (notes.empty()) return;
     const std::string saved = fig_.part;
     fig_.part = "annotation";
+    // A shape placed in data values where the layout has no axes to place it by is named as
+    // left out, the statement rather than its options.
+    const auto inData = [&](const Statement& s) {
+        for (const char* o : {"drawspace", "xspace", "yspace", "x1space", "y1space", "x2space", "y2space"})
+            if (upperText(ctx_.word(s.option(o))) == "DATAVALUE") return true;
+        return false;
+    };
     for (const Statement* s : notes) {
+        if ((!sp.sx || !sp.sy) && inData(*s)) {
+            const std::string statement(s->info().name), why = "its data values have no axes to be placed by here";
+            fig_.statementsLeftOut.push_back({statement, why, s->offset});
+            const std::pair<std::string, std::string> entry{statement, why};
+            if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
+                fig_.statementsNotDrawn.push_back(entry);
+            continue;
+        }
         switch (s->keyword) {
             case Keyword::DrawText: drawText(*s, sp); break;
             case Keyword::DrawLine:

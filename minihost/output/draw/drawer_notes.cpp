@@ -78,6 +78,10 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
     for (const Statement* s : all) {
         const auto cls = s->info().cls;
         if (cls == tmpl::StatementClass::Declaration || skipped(*s)) continue;
+        // Named as left out whole already (by the part of the drawing that left it out).
+        if (std::any_of(fig.statementsLeftOut.begin(), fig.statementsLeftOut.end(),
+                        [&](const Figure::StatementLeftOut& l) { return l.at == s->offset && l.statement == s->info().name; }))
+            continue;
         const bool plotOrDraw = cls == tmpl::StatementClass::Plot || cls == tmpl::StatementClass::Draw;
         const std::string statement(s->info().name);
         if (cls == tmpl::StatementClass::Plot && usesComputedColumns(*s) && !computedColumnsInTable(ctx, *s, all)) {
