@@ -1,6 +1,8 @@
 // bench_hostile: inputs whose size the user sets, which must cost time linear in that size: a
 // CSV of 100,000 columns with and without a sidecar describing every one, and one word of a
-// megabyte fitted to a graph's width. Each should take well under a second.
+// megabyte fitted to a graph's width, the text check of a figure holding 100,000 axis-table
+// values on two rows, each over its neighbours (target: within a second or two, in memory of the
+// texts, not of their pairs). Each should take well under a second.
 //
 //   bench_hostile [benchmark options]
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "minihost/data/data_sets.h"
+#include "minihost/output/draw/text_check.h"
 #include "minihost/output/draw/text_fit.h"
 #include "minihost/supervisor/host.h"
 
@@ -58,11 +61,23 @@ void BM_FitMegabyteWord(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(output::draw::drawer::fitText(word, 11, false, 600));
 }
 
+void BM_TextCheck100000Values(benchmark::State& state) {
+    output::draw::Figure f;
+    f.width = 1e6;
+    f.height = 100;
+    f.part = "margin AXISTABLE";
+    output::draw::TextStyle st;
+    st.size = 8;
+    for (int i = 0; i < 100000; ++i) f.text(20 + (i / 2) * 5.0, i % 2 ? 40 : 60, "1234.56", st);
+    for (auto _ : state) benchmark::DoNotOptimize(output::draw::textFaults(f));
+}
+
 }  // namespace
 
 BENCHMARK(BM_WideCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideCsvWithSidecar)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FitMegabyteWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextCheck100000Values)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     beginProgramRun({}, RunOptions{});

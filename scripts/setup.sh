@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nlohmann-json3-dev libcsv-dev libcairo2-dev libcli11-dev fonts-dejavu-core
+  nlohmann-json3-dev libcsv-dev libcairo2-dev libpango1.0-dev libcli11-dev fonts-dejavu-core fonts-droid-fallback fonts-wqy-microhei
   clang libclang-rt-14-dev time
 )
 

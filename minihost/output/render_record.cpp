@@ -876,7 +876,10 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent, con
     if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
         logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
     // A page too crowded for its texts (they overlap or leave their region) is named once.
-    if (!draw::textFaults(picture->figure()).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
+    if (!draw::textFaults(picture->figure(), 1).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
+    // A text with a character no installed font has is named once per graph.
+    if (const std::string text = draw::textWithoutGlyphs(picture->figure()); !text.empty())
+        logMessage(990, 86, {text, "graph" + std::to_string(k)});
     if (auto problem = makeStepFolder(folder)) {
         stepFileFailed(folder, *problem);
         return;

@@ -52,10 +52,8 @@ std::vector<Step> runSteps(const std::string& program) {
         for (const draw::FigureOp& op : f.ops) {
             if (op.kind == draw::FigureOp::Text) s.texts.emplace_back(op.part, op.text);
             if (op.kind != draw::FigureOp::Markers) continue;
-            const draw::MarkerLayer& layer = f.layers[op.layer];
-            if (layer.labelColumn < 0) continue;
-            draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
-                s.dataLabels.push_back(draw::markerLabel(layer, m.x, m.y, m.row).text);
+            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
+                s.dataLabels.push_back(label.text);
             });
         }
         steps.push_back(std::move(s));

@@ -81,7 +81,14 @@ TEST(CrowdedNote, TheTextCheckFindsWhatLeavesItsRegionOrOverprints) {
             draw::TextStyle st;
             st.size = 8;
             st.rotate = rotate;
-            f.text(x, y, "Wide text", st);
+            // Placed as given (Figure::text would move a text in whole): the check alone.
+            draw::FigureOp op;
+            op.kind = draw::FigureOp::Text;
+            op.part = part;
+            op.points = {{x, y}};
+            op.text = "Wide text";
+            op.textStyle = st;
+            f.ops.push_back(op);
         }
         if (c.clip) f.endClip();
         EXPECT_EQ(draw::textFaults(f).size(), c.faults) << c.name;

@@ -62,7 +62,9 @@ Drawn runOne(const std::string& program, const std::string& format = "png") {
             draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
                 d.markers.push_back({m.x, m.y});
                 d.markerParts.push_back(op.part);
-                if (layer.labelColumn >= 0) d.labels.push_back({{m.x, m.y}, draw::markerLabel(layer, m.x, m.y, m.row)});
+            });
+            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker& m, const draw::FigureOp& label) {
+                d.labels.push_back({{m.x, m.y}, label});
             });
         }
         drawn.push_back(std::move(d));
@@ -319,7 +321,20 @@ TEST(PlotMarks, DataLabelsStandBesideTheirMarkersWhereThePositionSays) {
     for (const char* position : kPositions) {
         const Drawn d = runOne(std::string("proc qvplot data=marks; scatter x=x y=y / datalabel=lbl datalabelpos=") + position + "; run;");
         ASSERT_EQ(d.labels.size(), 30u) << position;
-        for (const auto& [marker, label] : d.labels) expectOnSide(position, marker, label);
+        // A label that would reach past the plot area is moved in along its edge, whole: those
+        // touching an edge stand inside the area, the others on their side of the marker.
+        const auto clip = std::find_if(d.ops.begin(), d.ops.end(), [](const draw::FigureOp& op) { return op.kind == draw::FigureOp::ClipBegin; });
+        ASSERT_NE(clip, d.ops.end());
+        const draw::TextBox area{clip->points[0].x, clip->points[0].y, clip->points[1].x, clip->points[1].y};
+        for (const auto& [marker, label] : d.labels) {
+            const draw::TextBox box = draw::textBox(label.points[0].x, label.points[0].y, label.text, label.textStyle);
+            const bool atEdge = std::fabs(box.x - area.x) < 0.6 || std::fabs(box.x + box.w - area.x - area.w) < 0.6 ||
+                                std::fabs(box.y - area.y) < 0.6 || std::fabs(box.y + box.h - area.y - area.h) < 0.6;
+            EXPECT_TRUE(box.x >= area.x - 0.6 && box.x + box.w <= area.x + area.w + 0.6 && box.y >= area.y - 0.6 &&
+                        box.y + box.h <= area.y + area.h + 0.6)
+                << position << " " << label.text;
+            if (!atEdge) expectOnSide(position, marker, label);
+        }
         EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
     }
     // Plots without markers: the labels at their points (the overlaid scatter's markers).
@@ -347,8 +362,13 @@ TEST(PlotMarks, DataLabelsStandBesideTheirMarkersWhereThePositionSays) {
     // Without a position: above the marker, centred.
     const Drawn d = runOne("proc qvplot data=marks; scatter x=x y=y / datalabel=lbl; run;");
     ASSERT_FALSE(d.labels.empty());
+    // (A label at the plot area's left or right edge is moved in along it, whole.)
+    const auto clip = std::find_if(d.ops.begin(), d.ops.end(), [](const draw::FigureOp& op) { return op.kind == draw::FigureOp::ClipBegin; });
+    ASSERT_NE(clip, d.ops.end());
     for (const auto& [marker, label] : d.labels) {
         EXPECT_LT(label.points[0].y, marker.y);
+        const draw::TextBox box = draw::textBox(label.points[0].x, label.points[0].y, label.text, label.textStyle);
+        if (std::fabs(box.x - clip->points[0].x) < 0.6 || std::fabs(box.x + box.w - clip->points[0].x - clip->points[1].x) < 0.6) continue;
         EXPECT_EQ(label.points[0].x, marker.x);
     }
 }

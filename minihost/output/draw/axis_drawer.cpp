@@ -400,17 +400,22 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             if (i % every != 0 || !xTexts || !ax.showValues) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
-                // A turned text runs down and to the side of its tick by the sine of its turn.
+                // A turned text runs down and to the side of its tick by the sine of its turn, as
+                // far as the page's edge (in a panel, under the cell beside, whose own turned
+                // texts run parallel to it).
                 const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
-                const double side = xt.rotate < 0 ? t.position - std::max(box.x, 0.0) : box.x + box.w - t.position;
+                const double side = xt.rotate < 0 ? t.position - 2 : fig.width - 2 - t.position;
                 const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
                 text = fitText(text, valueSize, false, std::max(room, 0.0));
             }
-            // An upright text at an end of the axis stays on the page (moved in, whole).
+            // An upright text at an end of the axis stays on the page and within its overlay's
+            // box (in a panel, clear of the cell beside): moved in, whole.
             double at = t.position;
             if (xt.rotate == 0) {
-                const double half = draw::textWidth(text, xt.size, xt.bold) / 2;
-                at = std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
+                const double half = draw::textWidth(text, xt) / 2;
+                const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
+                at = lo <= hi ? std::clamp(at, lo, hi)
+                              : std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
             }
             const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
             fig.text(at, plot.y + plot.h + 6 + valueSize + lower, text, xt);

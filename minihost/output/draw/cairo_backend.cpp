@@ -92,6 +92,26 @@ void Figure::marker(double x, double y, const StyleElement& st, double size, boo
 
 void Figure::text(double x, double y, std::string content, const TextStyle& st) {
     if (content.empty()) return;
+    double rx = 0, ry = 0, rw = width, rh = height;
+    if (!clipsOpen.empty()) {
+        const auto& [at, size] = clipsOpen.back();
+        rx = std::max(0.0, at.x);
+        ry = std::max(0.0, at.y);
+        rw = std::min(width, at.x + size.x) - rx;
+        rh = std::min(height, at.y + size.y) - ry;
+    }
+    const TextBox box = textBox(x, y, content, st);
+    constexpr double kSlack = 0.5;
+    if (box.x < rx - kSlack || box.y < ry - kSlack || box.x + box.w > rx + rw + kSlack || box.y + box.h > ry + rh + kSlack) {
+        // Nothing of it would show: not drawn; some of it: moved in whole, else left out.
+        if (box.x >= rx + rw || box.x + box.w <= rx || box.y >= ry + rh || box.y + box.h <= ry) return;
+        if (box.w > rw + kSlack || box.h > rh + kSlack) {
+            textsLeftOut.push_back(part + " \"" + content + "\"");
+            return;
+        }
+        x += std::max(0.0, rx - box.x) - std::max(0.0, box.x + box.w - (rx + rw));
+        y += std::max(0.0, ry - box.y) - std::max(0.0, box.y + box.h - (ry + rh));
+    }
     FigureOp op;
     op.kind = FigureOp::Text;
     op.part = part;
@@ -107,9 +127,20 @@ void Figure::clip(double x, double y, double w, double h) {
     op.part = part;
     op.points = {{x, y}, {w, h}};
     ops.push_back(std::move(op));
+    // Within the clips open around it.
+    if (!clipsOpen.empty()) {
+        const auto& [at, size] = clipsOpen.back();
+        const double x1 = std::min(x + w, at.x + size.x), y1 = std::min(y + h, at.y + size.y);
+        x = std::max(x, at.x);
+        y = std::max(y, at.y);
+        w = std::max(0.0, x1 - x);
+        h = std::max(0.0, y1 - y);
+    }
+    clipsOpen.push_back({{x, y}, {w, h}});
 }
 
 void Figure::endClip() {
+    if (!clipsOpen.empty()) clipsOpen.pop_back();
     FigureOp op;
     op.kind = FigureOp::ClipEnd;
     op.part = part;
@@ -252,13 +283,11 @@ void drawGlyphMarker(cairo_t* cr, double x, double y, const StyleElement& st, do
     const double height = glyphHeight(st, size);
     if (text.empty() || !(height > 0)) return;
     cairo_save(cr);
-    selectFont(cr, height, g.bold, g.italic, g.family);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
+    const InkBox ink = textInk(text, height, g.bold, g.italic, g.family);
     cairo_translate(cr, x + g.hOffset * height, y - g.vOffset * height);
     cairo_rotate(cr, -g.rotate * M_PI / 180);
-    cairo_move_to(cr, -(ext.x_bearing + ext.width / 2), -(ext.y_bearing + ext.height / 2));
-    cairo_text_path(cr, text.c_str());
+    cairo_move_to(cr, -(ink.x + ink.w / 2), -(ink.y + ink.h / 2));
+    drawTextAt(cr, text, height, g.bold, g.italic, g.family, true);
     setColour(cr, st.color, std::clamp(st.alpha, 0.0, 1.0));
     cairo_fill(cr);
     cairo_restore(cr);
@@ -293,38 +322,20 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
 
 
 
-// Cairo keeps a font as the first surface to use it asked for (its hinting): each picture first
-// uses the fonts the way an image does, so that text looks the same whichever picture of a run,
-// or of two drawn at the same time, comes first.
-void prepareFonts() {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    cairo_text_extents_t ext;
-    for (bool bold : {false, true}) {
-        selectFont(cr, 10, bold);
-        cairo_text_extents(cr, "0", &ext);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-}
-
-
 void drawText(cairo_t* cr, const FigureOp& op) {
     const TextStyle& st = op.textStyle;
-    const std::string text = cleanUtf8(op.text);
-    if (text.empty()) return;
-    selectFont(cr, st.size, st.bold, st.italic, st.family);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
+    if (op.text.empty()) return;
+    // Placed by the measure the layout used.
+    const double width = textWidth(op.text, st);
     double dx = 0;
-    if (st.anchor == Anchor::Middle) dx = -ext.x_advance / 2;
-    else if (st.anchor == Anchor::End) dx = -ext.x_advance;
+    if (st.anchor == Anchor::Middle) dx = -width / 2;
+    else if (st.anchor == Anchor::End) dx = -width;
     cairo_save(cr);
     cairo_translate(cr, op.points[0].x, op.points[0].y);
     if (st.rotate != 0) cairo_rotate(cr, st.rotate * M_PI / 180);
     cairo_move_to(cr, dx, 0);
     setColour(cr, st.colour, 1);
-    cairo_show_text(cr, text.c_str());
+    drawTextAt(cr, op.text, st.size, st.bold, st.italic, st.family);
     cairo_new_path(cr);
     cairo_restore(cr);
 }
@@ -570,7 +581,8 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, doubl
             });
         }
     }
-    for (const auto& [p, r] : labels) drawText(cr, markerLabel(L, p.x, p.y, r));
+    const ClipBox& area = *clips[index];
+    for (const auto& [p, r] : labels) drawText(cr, markerLabel(L, p.x, p.y, r, {area.x, area.y, area.w, area.h}));
 }
 
 // A stroked polyline. On an image, long solid opaque lines are stroked in pieces that share
@@ -920,7 +932,6 @@ double deviceScale(const Figure& figure, double resolution) {
 }
 
 bool writePng(const Figure& figure, const std::string& path, double resolution) {
-    prepareFonts();
     const double scale = deviceScale(figure, resolution);
     const int w = std::max(1, static_cast<int>(std::lround(figure.width * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(figure.height * scale)));
@@ -945,7 +956,6 @@ bool writePng(const Figure& figure, const std::string& path, double resolution) 
 }
 
 bool writeSvg(const Figure& figure, const std::string& path, double resolution) {
-    prepareFonts();
     // An SVG's own resolution is its design size: markers are reduced on the design pixel grid
     // whatever resolution the image takes.
     (void)resolution;

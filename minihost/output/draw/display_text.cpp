@@ -26,10 +26,32 @@ void appendUtf8(std::string& out, unsigned long cp) {
     }
 }
 
+// The character a named escape stands for ({unicode mu}): the Greek letters by their names,
+// small when the name is written in small letters, capital when it starts with a capital
+// (Sigma, SIGMA); the marks drawn over a letter by theirs. 0: no such name.
+unsigned long namedCharacter(std::string_view name) {
+    static constexpr std::pair<std::string_view, unsigned long> kGreek[] = {
+        {"alpha", 0x3B1}, {"beta", 0x3B2},   {"gamma", 0x3B3}, {"delta", 0x3B4},   {"epsilon", 0x3B5}, {"zeta", 0x3B6},
+        {"eta", 0x3B7},   {"theta", 0x3B8},  {"iota", 0x3B9},  {"kappa", 0x3BA},   {"lambda", 0x3BB},  {"mu", 0x3BC},
+        {"nu", 0x3BD},    {"xi", 0x3BE},     {"omicron", 0x3BF}, {"pi", 0x3C0},    {"rho", 0x3C1},     {"sigma", 0x3C3},
+        {"tau", 0x3C4},   {"upsilon", 0x3C5}, {"phi", 0x3C6},  {"chi", 0x3C7},     {"psi", 0x3C8},     {"omega", 0x3C9},
+    };
+    static constexpr std::pair<std::string_view, unsigned long> kMarks[] = {
+        {"bar", 0x304}, {"bar2", 0x305}, {"hat", 0x302}, {"tilde", 0x303}, {"prime", 0x2032},
+    };
+    if (name.empty()) return 0;
+    for (const auto& [word, cp] : kMarks)
+        if (tmpl::equalsIgnoreCase(name, word)) return cp;
+    const bool capital = name[0] >= 'A' && name[0] <= 'Z';
+    for (const auto& [word, cp] : kGreek)
+        if (tmpl::equalsIgnoreCase(name, word)) return capital ? cp - 0x20 : cp;
+    return 0;
+}
+
 }  // namespace
 
-// Text as shown: escape groups "(*ESC*){unicode 'hhhh'x}" become their character, other
-// groups "(*ESC*){word 'text'}" their quoted text.
+// Text as shown: escape groups "(*ESC*){unicode 'hhhh'x}" and "(*ESC*){unicode name}" become
+// their character, other groups "(*ESC*){word 'text'}" their quoted text.
 std::string displayText(std::string_view text) {
     static constexpr std::string_view kEsc = "(*ESC*){";
     std::string out;
@@ -52,6 +74,15 @@ std::string displayText(std::string_view text) {
                     }
                     i = close + 1;
                     continue;
+                }
+                // A named character: "(*ESC*){unicode mu}".
+                const std::string_view name = inner.substr(std::min(inner.size(), word.size() + 1));
+                if (tmpl::equalsIgnoreCase(word, "UNICODE") && q1 == std::string_view::npos) {
+                    if (const unsigned long cp = namedCharacter(name)) {
+                        appendUtf8(out, cp);
+                        i = close + 1;
+                        continue;
+                    }
                 }
             }
         }

@@ -69,6 +69,11 @@ struct TextStyle {
     std::string family;  // one of our faces (fontFace); "" the usual one
 };
 
+// Width of a text in its look's face (text_measure.h).
+inline double textWidth(const std::string& text, const TextStyle& st) {
+    return textWidth(text, st.size, st.bold, st.italic, st.family);
+}
+
 // A marker of a layer as drawn: its place, style index, size (0: the style's) and row.
 struct PlacedMarker {
     double x = 0, y = 0;
@@ -168,6 +173,10 @@ struct Figure {
     bool enlarged = false;
     // The part the next ops belong to.
     std::string part;
+    // The clips open now (x, y and w, h), innermost last.
+    std::vector<std::pair<Point, Point>> clipsOpen;
+    // Texts left out because they could not stand whole in their region (part and text).
+    std::vector<std::string> textsLeftOut;
 
     void rect(double x, double y, double w, double h, const Paint& p);
     void line(double x1, double y1, double x2, double y2, const Paint& p);
@@ -176,6 +185,9 @@ struct Figure {
     void path(const std::vector<Point>& pts, const Paint& p);
     void polygon(const std::vector<Point>& pts, const Paint& p);
     void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity);
+    // A text stands whole inside the region it is drawn in (the innermost open clip, within
+    // the page): one reaching past an edge is moved in along it; one that cannot stand whole
+    // there is left out (textsLeftOut) and one wholly outside it is not drawn.
     void text(double x, double y, std::string content, const TextStyle& st);
     void clip(double x, double y, double w, double h);
     void endClip();

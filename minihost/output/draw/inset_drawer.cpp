@@ -69,7 +69,7 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
     std::vector<double> heights;
     for (const InsetLine& l : lines) {
         const TextStyle& st = l.style;
-        w = std::max(w, textWidth(displayText(l.text), st.size, st.bold));
+        w = std::max(w, textWidth(displayText(l.text), st));
         heights.push_back(std::max(12.0, st.size + 3.5));
         h += heights.back();
     }

@@ -65,9 +65,10 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
 
     // Room for tick texts and labels.
     Box plot = box;
+    const double headerDepth = page ? page->headerDepth() : 14;
     if (!header.empty()) {
-        plot.y += 14;
-        plot.h -= 14;
+        plot.y += headerDepth;
+        plot.h -= headerDepth;
     }
     const AxesRoom around = axesRoom(axes, scales, margins, plot, box, room.outside);
     if (cell.measure) {
@@ -84,7 +85,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     const DataSpan data = fitOverlayScales(scales, axes, domain, margins, room, plot);
 
     lastPlot_ = plot;
-    if (page && !header.empty()) page->drawHeader(header, {plot.x, box.y + 1, plot.w, 13});
+    if (page && !header.empty()) page->drawHeader(header, {plot.x, box.y + 1, plot.w, headerDepth - 1});
     if (!table) drawWall(layout, plot, true);
     if (!table) {
         axes_.drawColorBands(fig_, plot, scales.sx, axes.ax, true);

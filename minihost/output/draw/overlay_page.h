@@ -68,6 +68,8 @@ public:
     // The cell's inset (drawn in its plot area), and its header drawn in the strip above it.
     virtual const InsetBox& inset() const = 0;
     virtual void drawHeader(const std::string& text, const Box& strip) = 0;
+    // How deep the strip over the cell is (its header's lines).
+    virtual double headerDepth() const = 0;
 };
 
 }  // namespace minihost::output::draw::drawer

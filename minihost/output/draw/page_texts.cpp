@@ -102,7 +102,7 @@ void PageTexts::drawTitles(const Statement& graph, const json* record, Box& area
         st = lineStyle(lines[i], st);
         // A title wider than the graph wraps between words.
         const std::string text = displayText(lines[i].text);
-        for (const std::string& piece : wrapText(text, st.size, st.bold, area.w)) {
+        for (const std::string& piece : wrapText(text, st, area.w)) {
             area.y += st.size * 1.35;
             area.h -= st.size * 1.35;
             if (!piece.empty()) placeText({piece, lines[i].halign, {}, {}, {}, {}, {}}, area, area.y - st.size * 0.3, st);
@@ -127,7 +127,7 @@ void PageTexts::drawFootnotes(const Statement& graph, const json* record, Box& a
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const TextStyle st = lineStyle(*it, base);
         const std::string text = displayText(it->text);
-        const std::vector<std::string> pieces = text.empty() ? std::vector<std::string>{""} : wrapText(text, st.size, st.bold, area.w);
+        const std::vector<std::string> pieces = text.empty() ? std::vector<std::string>{""} : wrapText(text, st, area.w);
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
             if (!piece->empty()) placeText({*piece, it->halign, {}, {}, {}, {}, {}}, area, y - 2, st);
             y -= st.size * 1.4;

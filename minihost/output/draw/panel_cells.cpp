@@ -19,7 +19,7 @@ std::string panelCellHeader(const std::vector<std::string>& names, const json& t
         header += valuesOnly ? panelValueText(tuple[v]) : names[v] + " = " + panelValueText(tuple[v]);
         values += panelValueText(tuple[v]);
     }
-    if (!valuesOnly && !header.empty()) header += kHeaderShorter + values;
+    if (!header.empty()) header += kHeaderShorter + values;
     return header;
 }
 

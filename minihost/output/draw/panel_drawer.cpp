@@ -38,13 +38,31 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
     // A lattice: columns by the column variable's values, rows by the row variable's (a lattice
     // of one row or one column has one of them), a header along each column and each row
     // instead of one over each cell.
-    const LatticeHeaders heads = latticeHeaders(layout, names.size(), noHeaders, ctx_);
+    LatticeHeaders heads = latticeHeaders(layout, names.size(), noHeaders, ctx_);
     const bool lattice = heads.lattice;
-    const Box grid = heads.grid(box);
     PageCells page = pageCells(*panels, cols, names, heads, valuesOnly, noHeaders);
     std::vector<PanelCell>& cellMasks = page.cells;
     const std::vector<std::string>& latticeColumns = page.latticeColumns;
     const std::vector<std::string>& latticeRows = page.latticeRows;
+    // Strips as deep as the most lines a header of theirs takes at about the cells' size.
+    if (lattice) {
+        const auto deepest = [&](int v, const std::vector<std::string>& values, double length) {
+            std::size_t lines = 1;
+            double size = headerText_.size;
+            for (const std::string& value : values) {
+                TextStyle st = headerText_;
+                const std::string text = valuesOnly ? value : names[static_cast<std::size_t>(v)] + " = " + value + kHeaderShorter + value;
+                lines = std::max(lines, headerLines(text, st, length - 4).size());
+                size = std::min(size, st.size);
+            }
+            return headerStripDepth(lines, size) + 1;
+        };
+        const double across = static_cast<double>(std::max<std::size_t>(1, latticeColumns.size()));
+        const double down = static_cast<double>(std::max<std::size_t>(1, latticeRows.size()));
+        if (heads.columnVar >= 0) heads.columnStrip = deepest(heads.columnVar, latticeColumns, box.w * 0.85 / across - kPanelGap);
+        if (heads.rowVar >= 0) heads.rowStrip = deepest(heads.rowVar, latticeRows, box.h * 0.8 / down - kPanelGap);
+    }
+    const Box grid = heads.grid(box);
     // The grid of the page: a lattice's is as wide and high as the values its cells show; a
     // lattice paged in blocks keeps the page's columns and rows (as many as the lattice has)
     // on every page, its last blocks too.
@@ -81,7 +99,21 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
                                       : nullptr;
     };
     // The room of the axes along the page's edges, then every cell in its place.
-    const double cellHeader = lattice || noHeaders ? 0 : 14;
+    // Cell headers as deep as the most lines one of them takes at the cells' width.
+    headerDepth_ = 14;
+    if (!lattice && !noHeaders) {
+        const double across = static_cast<double>(std::max<int64_t>(1, gridColumns));
+        const double width = (grid.w * 0.85 - kPanelGap * (across - 1)) / across - 4;
+        std::size_t lines = 1;
+        double size = headerText_.size;
+        for (const PanelCell& c : cellMasks) {
+            TextStyle st = headerText_;
+            lines = std::max(lines, headerLines(c.header, st, width).size());
+            size = std::min(size, st.size);
+        }
+        headerDepth_ = headerStripDepth(lines, size) + 1;
+    }
+    const double cellHeader = lattice || noHeaders ? 0 : headerDepth_;
     const PanelAxes room = panelAxesRoom(*proto, content, cellMasks,
                                          {grid.x, grid.y, grid.w / static_cast<double>(gridColumns),
                                           grid.h / static_cast<double>(gridRows)},
@@ -275,15 +307,15 @@ PanelDrawer::LatticeHeaders PanelDrawer::latticeHeaders(const Statement& layout,
 Box PanelDrawer::LatticeHeaders::grid(const Box& box) const {
     Box g = box;
     if (top) {
-        g.y += kStrip;
-        g.h -= kStrip;
+        g.y += columnStrip;
+        g.h -= columnStrip;
     }
-    if (bottom) g.h -= kStrip;
+    if (bottom) g.h -= columnStrip;
     if (left) {
-        g.x += kStrip + 1;
-        g.w -= kStrip + 1;
+        g.x += rowStrip + 1;
+        g.w -= rowStrip + 1;
     }
-    if (right) g.w -= kStrip + 1;
+    if (right) g.w -= rowStrip + 1;
     return g;
 }
 
@@ -294,7 +326,7 @@ void PanelDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vec
                                      const std::vector<std::string>& rowValues) {
     const auto label = [&](int v, const std::vector<std::string>& values, int64_t at) {
         const std::string value = at < static_cast<int64_t>(values.size()) ? values[static_cast<std::size_t>(at)] : ".";
-        return valuesOnly ? value : names[static_cast<std::size_t>(v)] + " = " + value;
+        return valuesOnly ? value : names[static_cast<std::size_t>(v)] + " = " + value + kHeaderShorter + value;
     };
     std::vector<char> columnDone(columnValues.size(), 0), rowDone(rowValues.size(), 0);
     for (const PanelCell& c : cells) {
@@ -303,14 +335,14 @@ void PanelDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vec
         if (heads.columnVar >= 0 && column < columnDone.size() && !columnDone[column]) {
             columnDone[column] = 1;
             const std::string text = label(heads.columnVar, columnValues, c.latticeColumn);
-            if (heads.top) panelHeader(text, {plot.x, box.y + 1, plot.w, 13}, false);
-            if (heads.bottom) panelHeader(text, {plot.x, box.y + box.h - LatticeHeaders::kStrip, plot.w, 13}, false);
+            if (heads.top) panelHeader(text, {plot.x, box.y + 1, plot.w, heads.columnStrip - 1}, false);
+            if (heads.bottom) panelHeader(text, {plot.x, box.y + box.h - heads.columnStrip, plot.w, heads.columnStrip - 1}, false);
         }
         if (heads.rowVar >= 0 && row < rowDone.size() && !rowDone[row]) {
             rowDone[row] = 1;
             const std::string text = label(heads.rowVar, rowValues, c.latticeRow);
-            if (heads.right) panelHeader(text, {box.x + box.w - LatticeHeaders::kStrip, plot.y, 13, plot.h}, true);
-            if (heads.left) panelHeader(text, {box.x + 1, plot.y, 13, plot.h}, true, true);
+            if (heads.right) panelHeader(text, {box.x + box.w - heads.rowStrip, plot.y, heads.rowStrip - 1, plot.h}, true);
+            if (heads.left) panelHeader(text, {box.x + 1, plot.y, heads.rowStrip - 1, plot.h}, true, true);
         }
     }
 }
@@ -493,46 +525,54 @@ void PanelDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     paint.strokeWidth = 0.5;
     fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
     TextStyle st = headerText_;
-    const std::string shown = headerFit(text, st, (turned ? strip.h : strip.w) - 4);
-    if (turned) {
-        st.rotate = upwards ? -90 : 90;
-        fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35, strip.y + strip.h / 2, shown, st);
-    } else {
-        fig_.text(strip.x + strip.w / 2, strip.y + strip.h - 3, shown, st);
+    const std::vector<std::string> lines = headerLines(text, st, (turned ? strip.h : strip.w) - 4);
+    // Lines one under another, the block centred across the strip (turned: side by side).
+    const double step = st.size * kHeaderLineStep;
+    const double first = -step * static_cast<double>(lines.size() - 1) / 2;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double off = first + step * static_cast<double>(k);
+        if (turned) {
+            st.rotate = upwards ? -90 : 90;
+            fig_.text(strip.x + strip.w / 2 + (upwards ? st.size : -st.size) * 0.35 + (upwards ? off : -off), strip.y + strip.h / 2,
+                      lines[k], st);
+        } else {
+            fig_.text(strip.x + strip.w / 2, strip.y + strip.h / 2 + st.size * 0.35 + off, lines[k], st);
+        }
     }
     fig_.part = saved;
 }
 
-std::string headerFit(const std::string& text, TextStyle& st, double width) {
+std::vector<std::string> headerLines(const std::string& text, TextStyle& st, double width) {
     const std::size_t cut = text.find(kHeaderShorter);
     const std::string full = text.substr(0, cut);
-    if (cut == std::string::npos || draw::textWidth(full, st.size, st.bold) <= width) return fitText(full, st.size, st.bold, width);
-    // Too narrow for the names: the values alone, apart by commas, in a smaller size if need
-    // be (down to 6 px), and at last each value shortened alike so that every one shows.
-    std::vector<std::string> values;
-    for (std::size_t at = cut + 1;;) {
-        const std::size_t end = text.find(kHeaderValueSep, at);
-        values.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    const auto joined = [&](std::size_t keep) {
-        std::string out;
-        for (const std::string& v : values) {
-            if (!out.empty()) out += ", ";
-            out += keep >= v.size() ? v : fitText(v, st.size, st.bold, draw::textWidth(v.substr(0, keep), st.size, st.bold) + 1);
+    if (draw::textWidth(full, st) <= width) return {full};
+    // Too narrow for the names: the values alone, apart by commas.
+    std::string values = full;
+    if (cut != std::string::npos) {
+        values.clear();
+        for (std::size_t at = cut + 1;;) {
+            const std::size_t end = text.find(kHeaderValueSep, at);
+            if (!values.empty()) values += ", ";
+            values += text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (end == std::string::npos) break;
+            at = end + 1;
         }
-        return out;
-    };
-    std::size_t longest = 0;
-    for (const std::string& v : values) longest = std::max(longest, v.size());
-    const double size = st.size;
-    for (st.size = size; st.size >= std::min(6.0, size); st.size -= 0.5)
-        if (draw::textWidth(joined(longest), st.size, st.bold) <= width) return joined(longest);
-    st.size = std::min(6.0, size);
-    for (std::size_t keep = longest; keep > 1; --keep)
-        if (const std::string shorter = joined(keep); draw::textWidth(shorter, st.size, st.bold) <= width) return shorter;
-    return fitText(joined(1), st.size, st.bold, width);
+    }
+    // In a smaller size, never below a readable one; then on lines broken between words.
+    const double size = st.size, smallest = std::min(kReadableHeader, size);
+    for (st.size = size; st.size >= smallest; st.size -= 0.5)
+        if (draw::textWidth(values, st) <= width) return {values};
+    st.size = size;
+    std::vector<std::string> lines = wrapText(values, st, width);
+    if (lines.size() > 2) {
+        st.size = smallest;
+        lines = wrapText(values, st, width);
+    }
+    return lines;
+}
+
+double headerStripDepth(std::size_t lines, double size) {
+    return 13 + static_cast<double>(lines > 0 ? lines - 1 : 0) * size * kHeaderLineStep;
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -19,9 +19,14 @@
 
 namespace minihost::output::draw::drawer {
 
-// A panel header as it fits `width`: whole, else its values alone (kHeaderShorter) in a
-// smaller size if need be and at last each shortened alike; `st` gets the size drawn.
-std::string headerFit(const std::string& text, TextStyle& st, double width);
+// The lines of a panel header as it fits `width`: whole on one line; else its values alone
+// (kHeaderShorter) in a smaller size, down to a readable one; else those values on lines broken
+// between words. `st.size` is set to the size drawn.
+std::vector<std::string> headerLines(const std::string& text, TextStyle& st, double width);
+// The smallest size a header is drawn in (px), and the step from line to line per px of size.
+inline constexpr double kReadableHeader = 7, kHeaderLineStep = 1.15;
+// The depth of a header strip holding `lines` lines of that size (one line: 13).
+double headerStripDepth(std::size_t lines, double size);
 
 class PanelDrawer : private OverlayPage {
 public:
@@ -66,6 +71,7 @@ private:
     std::vector<std::pair<const tmpl::Statement*, PlotShapes>> panelSums_;
     // How panel headers look (headerLabelAttrs=, headerBackgroundColor=).
     TextStyle headerText_;
+    double headerDepth_ = 14;  // of the strip over each cell of the page
     uint32_t headerFill_ = 0xE6E9EE;
     bool headerBorder_ = true;
     // `turned`: read downwards along a strip at the side (upwards with `upwards`).
@@ -87,6 +93,7 @@ private:
     AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted) override;
     const InsetBox& inset() const override { return panelInset_; }
     void drawHeader(const std::string& text, const Box& strip) override { panelHeader(text, strip, false); }
+    double headerDepth() const override { return headerDepth_; }
 
     struct PanelCell {
         Mask mask;
@@ -119,7 +126,7 @@ private:
         bool lattice = false;
         int columnVar = -1, rowVar = -1;  // the class variables' places among a cell's values
         bool top = false, bottom = false, left = false, right = false;
-        static constexpr double kStrip = 14;
+        double columnStrip = 14, rowStrip = 14;  // depths of the strips (more lines: deeper)
         Box grid(const Box& box) const;  // the room the strips leave the cells
     };
     static LatticeHeaders latticeHeaders(const tmpl::Statement& layout, std::size_t classVars, bool noHeaders,

@@ -226,7 +226,9 @@ public:
     void texts();
     // DataLabel= texts at the points (x, y) of the rows taken, where DataLabelPosition= puts
     // them (above by default); nothing when the plot's markers carry them.
-    void pointLabels(int xc, int yc);
+    // `base`: a needle's base, under which a label without DataLabelPosition= stands under its
+    // point (on its side of the base).
+    void pointLabels(int xc, int yc, std::optional<double> base = std::nullopt);
 
 private:
     // The look TextAttrs= (or another text attribute list) gives a text in `colour`: size,

@@ -171,7 +171,9 @@ void PointPlots::series() {
 void PointPlots::needlePlot() {
     needles();
     displayedMarkers();
-    TextPlots(input(), out).pointLabels(ctx.roleColumn(s, "x"), ctx.roleColumn(s, "y"));
+    std::optional<double> base = ctx.number(s, "baselineintercept");
+    if (!base) base = ctx.number(s, "baseline");
+    TextPlots(input(), out).pointLabels(ctx.roleColumn(s, "x"), ctx.roleColumn(s, "y"), base.value_or(0));
 }
 
 // display=(markers) puts a marker on every point of a line or needle plot; the legend keeps

@@ -52,7 +52,7 @@ void TextPlots::texts() {
     if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
 }
 
-void TextPlots::pointLabels(int xc, int yc) {
+void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
     const int lc = ctx.roleColumn(s, "datalabel");
     if (lc < 0 || xc < 0 || yc < 0) return;
     // Markers drawn with the plot carry the labels already (clustered ones as shapes).
@@ -60,7 +60,8 @@ void TextPlots::pointLabels(int xc, int yc) {
         if (layer.labelColumn >= 0) return;
     for (const Shape& sh : out.shapes)
         if (sh.cssClass == "datalabel") return;
-    const TextPlace place = textPlaceOf(ctx.word(s.option("datalabelposition"))).value_or(TextPlace::Top);
+    const std::optional<TextPlace> given = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    const TextPlace place = given.value_or(TextPlace::Top);
     const StyleElement st = *styleElement("GraphDataText");
     // Clustered groups: each label at its group's slot of the discrete axis.
     const int gc = ctx.roleColumn(s, "group");
@@ -81,6 +82,7 @@ void TextPlots::pointLabels(int xc, int yc) {
         t.text = ctx.shownText(lc, r);
         t.style = st;
         t.place = place;
+        if (!given && base && !y.category && y.number < *base) t.place = TextPlace::Bottom;
         t.cssClass = "datalabel";
         out.shapes.push_back(std::move(t));
     }

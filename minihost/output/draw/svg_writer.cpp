@@ -356,7 +356,7 @@ void SvgFileWriter::writeLayer(std::size_t k) {
     });
     // Data labels over the markers.
     for (const PlacedMarker& m : labelled) {
-        const FigureOp label = markerLabel(L, m.x, m.y, m.row);
+        const FigureOp label = markerLabel(L, m.x, m.y, m.row, {clip.x, clip.y, clip.w, clip.h});
         if (!cleanUtf8(label.text).empty()) appendTextElement(out_, label);
         if (out_.size() >= kFlushAt) flushOut();
     }

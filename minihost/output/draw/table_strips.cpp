@@ -42,7 +42,7 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
             for (const Shape& sh : shapes.shapes) {
                 if (m.side && sh.kind == Shape::Text) {
                     const TextStyle st = axisTableValueStyle(sh);
-                    widest = std::max(widest, draw::textWidth(displayText(sh.text), st.size, st.bold));
+                    widest = std::max(widest, draw::textWidth(displayText(sh.text), st));
                 }
                 if (!m.side)
                     for (const auto& pt : sh.points) sx.add(pt.first);
@@ -67,17 +67,17 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
                 // Apart from the data by a gap, so that the row labels keep clear of the tick
                 // texts at the data's edge.
                 m.gap = 5;
-                double w = draw::textWidth(tableRowLabel(c), look.label.size, look.label.bold);
+                double w = draw::textWidth(tableRowLabel(c), look.label);
                 if (!tableRowLabel(c).empty())
                     for (const std::string& k : classes)
-                        w = std::max(w, draw::textWidth(displayText(k), look.label.size, look.label.bold));
+                        w = std::max(w, draw::textWidth(displayText(k), look.label));
                 double& side = look.labelAtMax ? out.rowLabelsRight : out.rowLabelsLeft;
                 side = std::max(side, w);
             }
             m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
             // A column at the side is as wide as its heading too.
             if (m.side && c.keyword == Keyword::AxisTable)
-                widest = std::max(widest, draw::textWidth(tableRowLabel(c), look.label.size, look.label.bold));
+                widest = std::max(widest, draw::textWidth(tableRowLabel(c), look.label));
             m.width += widest + 8;
             m.widths.push_back(widest + 8);
             m.classes.push_back(std::move(classes));
@@ -129,7 +129,7 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                     fig_.part = "axis table labels";
                     const bool atTop = look.labelAtMax != yReversed;
                     fig_.text(x, atTop ? plot.y + 10 : plot.y + plot.h - 3,
-                              fitText(heading, look.label.size, look.label.bold, columnW), look.label);
+                              fitText(heading, look.label, columnW), look.label);
                 }
             }
             continue;
@@ -160,7 +160,7 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                     // A value at an end of its row stays within the row (clear of the row
                     // labels and of the cell beside).
                     const std::string text = displayText(sh.text);
-                    const double half = std::min(draw::textWidth(text, st.size, st.bold), strip.w) / 2;
+                    const double half = std::min(draw::textWidth(text, st), strip.w) / 2;
                     if (auto x = sx.map(sh.points[0].first))
                         fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
                                   strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
@@ -181,9 +181,12 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                 TextStyle st = look.label;
                 st.anchor = atEnd ? Anchor::Start : Anchor::End;
                 const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
-                // On the first line of its row.
-                if (classes.empty()) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
-                for (std::size_t k = 0; k < classes.size(); ++k)
+                // On the first line of its row. A table of one class here (the class a panel
+                // cell holds) is named by its own label: beside the cells of a page's row, which
+                // hold other classes, the class would name the wrong one, and the tables of the
+                // margin would all read alike.
+                if (classes.size() <= 1) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+                for (std::size_t k = 0; classes.size() > 1 && k < classes.size(); ++k)
                     fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3, displayText(classes[k]), st);
             }
         }
@@ -200,10 +203,10 @@ double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) 
         if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
         if (cc >= 0) {
             for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
-                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), look.label.size, look.label.bold));
+                widest = std::max(widest, draw::textWidth(ctx_.cellText(cc, r), look.label));
         } else if (vc >= 0) {
             const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
-            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label.size, look.label.bold));
+            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label));
         }
     }
     return widest;
@@ -229,7 +232,7 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
             const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
             const bool atTop = look.labelAtMax != yReversed;
             fig_.text(row.x + row.w / 2, atTop ? row.y - 4 : row.y + row.h + st.size + 2,
-                      fitText(displayText(c.label.empty() ? c.name : c.label), st.size, st.bold, row.w + 8), st);
+                      fitText(displayText(c.label.empty() ? c.name : c.label), st, row.w + 8), st);
             break;
         }
         const std::string rowLabel = tableRowLabel(*s);

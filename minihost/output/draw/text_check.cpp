@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
+#include <set>
 #include <sstream>
+
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/marker_label.h"
 
 namespace minihost::output::draw {
 
@@ -14,52 +19,117 @@ bool overlapChecked(const std::string& part) {
     return false;
 }
 
-std::vector<std::string> textFaults(const Figure& f) {
-    struct Placed {
-        std::string part, text;
-        TextBox box;
-        // Turned texts: the angle, and the box in the frame turned with them (two texts turned
-        // alike overprint only where those boxes do).
-        double rotate = 0;
-        TextBox turned;
-    };
+namespace {
+
+struct Placed {
+    const FigureOp* op = nullptr;
+    TextBox box;
+    // Turned texts: the angle, and the box in the frame turned with them (two texts turned
+    // alike overprint only where those boxes do).
+    double rotate = 0;
+    TextBox turned;
+};
+
+std::string describe(const FigureOp& op, const TextBox& box) {
+    std::ostringstream s;
+    s << op.part << " \"" << op.text << "\" at (" << box.x << ", " << box.y << ", " << box.w << " x " << box.h << ")";
+    return s.str();
+}
+
+Placed placed(const FigureOp& op) {
+    Placed t{&op, textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle), op.textStyle.rotate, {}};
+    if (t.rotate != 0) {
+        const double a = -t.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        TextStyle upright = op.textStyle;
+        upright.rotate = 0;
+        t.turned = textBox(op.points[0].x * c - op.points[0].y * s, op.points[0].x * s + op.points[0].y * c, op.text, upright);
+    }
+    return t;
+}
+
+bool overprint(const Placed& a, const Placed& b) {
+    return a.rotate == b.rotate && a.rotate != 0 ? a.turned.overlaps(b.turned, 0.5) : a.box.overlaps(b.box, 0.5);
+}
+
+}  // namespace
+
+std::vector<std::string> textFaults(const Figure& f, std::size_t most) {
     std::vector<Placed> texts;
     std::vector<std::string> faults;
     std::vector<TextBox> clips;
-    const auto describe = [](const Placed& t) {
-        std::ostringstream s;
-        s << t.part << " \"" << t.text << "\" at (" << t.box.x << ", " << t.box.y << ", " << t.box.w << " x " << t.box.h << ")";
-        return s.str();
-    };
     constexpr double kSlack = 1;
+    const auto full = [&] { return faults.size() >= most; };
+    const auto within = [](const TextBox& t, const TextBox& r) {
+        return t.x >= r.x - kSlack && t.y >= r.y - kSlack && t.x + t.w <= r.x + r.w + kSlack && t.y + t.h <= r.y + r.h + kSlack;
+    };
+    for (const std::string& t : f.textsLeftOut)
+        if (!full()) faults.push_back("left out, no room whole in its region: " + t);
     for (const FigureOp& op : f.ops) {
         if (op.kind == FigureOp::ClipBegin) clips.push_back({op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
         if (op.kind == FigureOp::ClipEnd && !clips.empty()) clips.pop_back();
-        if (op.kind != FigureOp::Text || op.text.empty()) continue;
-        Placed t{op.part, op.text, textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle), op.textStyle.rotate, {}};
-        if (t.rotate != 0) {
-            const double a = -t.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
-            TextStyle upright = op.textStyle;
-            upright.rotate = 0;
-            t.turned = textBox(op.points[0].x * c - op.points[0].y * s, op.points[0].x * s + op.points[0].y * c, op.text, upright);
+        if (op.kind == FigureOp::Markers && !full()) {
+            const MarkerLayer& L = f.layers[op.layer];
+            forEachMarkerLabel(f, op.layer, [&](const PlacedMarker& m, const FigureOp& label) {
+                if (full()) return;
+                if (label.text.empty() && !L.ctx->shownText(L.labelColumn, m.row).empty()) {
+                    // A label with no room whole in the plot area is left out: said as a fault.
+                    faults.push_back("left out: " + op.part + " data label \"" + L.ctx->shownText(L.labelColumn, m.row) + "\"");
+                    return;
+                }
+                if (label.text.empty()) return;
+                const TextBox box = textBox(label.points[0].x, label.points[0].y, label.text, label.textStyle);
+                if (!within(box, {0, 0, f.width, f.height}) || (!clips.empty() && !within(box, clips.back())))
+                    faults.push_back("cut by its region: " + op.part + " data label " + describe(label, box));
+            });
         }
-        const auto inside = [&](const TextBox& r) {
-            return t.box.x >= r.x - kSlack && t.box.y >= r.y - kSlack && t.box.x + t.box.w <= r.x + r.w + kSlack &&
-                   t.box.y + t.box.h <= r.y + r.h + kSlack;
-        };
-        if (!inside({0, 0, f.width, f.height})) faults.push_back("off the page: " + describe(t));
-        else if (!clips.empty() && !inside(clips.back())) faults.push_back("cut by its region: " + describe(t));
-        if (overlapChecked(t.part)) texts.push_back(std::move(t));
+        if (op.kind != FigureOp::Text || op.text.empty() || full()) continue;
+        Placed t = placed(op);
+        if (!within(t.box, {0, 0, f.width, f.height})) faults.push_back("off the page: " + describe(op, t.box));
+        else if (!clips.empty() && !within(t.box, clips.back())) faults.push_back("cut by its region: " + describe(op, t.box));
+        if (overlapChecked(op.part)) texts.push_back(t);
     }
-    // Pairs from left to right: a text is compared only with those starting before it ends (texts
-    // that overprint, turned or not, overlap in their boxes on the page).
-    std::stable_sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) { return a.box.x < b.box.x; });
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        for (std::size_t j = i + 1; j < texts.size() && texts[j].box.x <= texts[i].box.x + texts[i].box.w + 1; ++j)
-            if (texts[i].rotate == texts[j].rotate && texts[i].rotate != 0 ? texts[i].turned.overlaps(texts[j].turned, 0.5)
-                                                                             : texts[i].box.overlaps(texts[j].box, 0.5))
-                faults.push_back("overprint: " + describe(texts[i]) + " / " + describe(texts[j]));
+    // One sweep from left to right: the texts whose boxes reach past the current left edge are
+    // open. Those of a usual height stand in a set ordered by their tops, and a new text is
+    // compared only with those whose top lies within that height above its bottom; the few
+    // taller ones (long turned texts) are compared with every open text they reach. So the check
+    // costs n log n plus the pairs that do overprint, and it stops once `most` faults are said.
+    std::sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) {
+        return a.box.x < b.box.x || (a.box.x == b.box.x && a.op < b.op);
+    });
+    constexpr double kUsualHeight = 48;
+    using Top = std::pair<double, std::size_t>;  // top of a box, index in texts
+    std::set<Top> open;
+    std::vector<std::size_t> openTall;
+    std::priority_queue<std::pair<double, std::size_t>, std::vector<std::pair<double, std::size_t>>, std::greater<>> ends;
+    const auto compare = [&](std::size_t a, std::size_t b) {
+        if (!full() && overprint(texts[a], texts[b]))
+            faults.push_back("overprint: " + describe(*texts[a].op, texts[a].box) + " / " + describe(*texts[b].op, texts[b].box));
+    };
+    for (std::size_t i = 0; i < texts.size() && !full(); ++i) {
+        const Placed& t = texts[i];
+        while (!ends.empty() && ends.top().first < t.box.x - 1) {
+            const std::size_t k = ends.top().second;
+            ends.pop();
+            if (texts[k].box.h > kUsualHeight) openTall.erase(std::find(openTall.begin(), openTall.end(), k));
+            else open.erase({texts[k].box.y, k});
+        }
+        const bool tall = t.box.h > kUsualHeight;
+        for (auto it = open.lower_bound({t.box.y - kUsualHeight - 1, 0}); it != open.end() && it->first <= t.box.y + t.box.h + 1 && !full(); ++it)
+            compare(it->second, i);
+        for (const std::size_t k : openTall) compare(k, i);
+        if (tall) openTall.push_back(i);
+        else open.insert({t.box.y, i});
+        ends.push({t.box.x + t.box.w, i});
+    }
     return faults;
+}
+
+std::string textWithoutGlyphs(const Figure& f) {
+    for (const FigureOp& op : f.ops)
+        if (op.kind == FigureOp::Text && !op.text.empty() &&
+            textLacksGlyphs(op.text, op.textStyle.size, op.textStyle.bold, op.textStyle.italic, op.textStyle.family))
+            return cleanUtf8(op.text);
+    return {};
 }
 
 }  // namespace minihost::output::draw

@@ -7,7 +7,21 @@
 namespace minihost::output::draw::drawer {
 
 std::string fitText(const std::string& text, double size, bool bold, double width) {
-    if (draw::textWidth(text, size, bold) <= width) return text;
+    TextStyle st;
+    st.size = size;
+    st.bold = bold;
+    return fitText(text, st, width);
+}
+
+std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width) {
+    TextStyle st;
+    st.size = size;
+    st.bold = bold;
+    return wrapText(text, st, width);
+}
+
+std::string fitText(const std::string& text, const TextStyle& st, double width) {
+    if (draw::textWidth(text, st) <= width) return text;
     static const std::string kEllipsis = "\u2026";
     // The first `bytes` bytes cut back to a whole UTF-8 character, without trailing blanks.
     auto prefix = [&text](std::size_t bytes) {
@@ -17,7 +31,7 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
     };
     auto fits = [&](std::size_t bytes) {
         const std::string cut = prefix(bytes);
-        return cut.empty() || draw::textWidth(cut + kEllipsis, size, bold) <= width;
+        return cut.empty() || draw::textWidth(cut + kEllipsis, st) <= width;
     };
     // The longest prefix with the ellipsis that fits: found by doubling a length that fits, then
     // halving the step between one that fits and one that does not, so that a long text costs a
@@ -33,9 +47,9 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
     return cut.empty() ? std::string() : cut + kEllipsis;
 }
 
-std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width) {
+std::vector<std::string> wrapText(const std::string& text, const TextStyle& st, double width) {
     std::vector<std::string> lines;
-    if (draw::textWidth(text, size, bold) <= width) return {text};
+    if (draw::textWidth(text, st) <= width) return {text};
     std::string current;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -45,12 +59,12 @@ std::vector<std::string> wrapText(const std::string& text, double size, bool bol
         const std::string word = text.substr(i, end - i);
         i = end;
         const std::string joined = current.empty() ? word : current + " " + word;
-        if (draw::textWidth(joined, size, bold) <= width) {
+        if (draw::textWidth(joined, st) <= width) {
             current = joined;
             continue;
         }
         if (!current.empty()) lines.push_back(current);
-        current = draw::textWidth(word, size, bold) <= width ? word : fitText(word, size, bold, width);
+        current = draw::textWidth(word, st) <= width ? word : fitText(word, st, width);
     }
     if (!current.empty()) lines.push_back(current);
     return lines;

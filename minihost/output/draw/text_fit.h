@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/figure.h"
+
 namespace minihost::output::draw::drawer {
 
 // The text as it fits `width` at that size: whole, or cut with an ellipsis ("" when not even
@@ -12,5 +14,9 @@ std::string fitText(const std::string& text, double size, bool bold, double widt
 // The text in lines that fit `width` at that size, broken between words (a word longer than
 // the width is shortened with an ellipsis).
 std::vector<std::string> wrapText(const std::string& text, double size, bool bold, double width);
+
+// The same in a text look's face (family, weight, style and size).
+std::string fitText(const std::string& text, const TextStyle& st, double width);
+std::vector<std::string> wrapText(const std::string& text, const TextStyle& st, double width);
 
 }  // namespace minihost::output::draw::drawer

@@ -1,5 +1,7 @@
 // How wide a text is in the font the picture is drawn with: the one measure every layout
 // decision and the back ends share, so that the room laid out is the room the text takes.
+// Texts are shaped and drawn through the system's font configuration: a character the chosen
+// face lacks comes from an installed font that has it, in the measure as in the drawing.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -20,11 +22,26 @@ inline double boundedSize(double size, double maximum) { return size > 0 ? std::
 // The text as the fonts draw it: valid UTF-8, control characters left out, tabs as blanks.
 std::string cleanUtf8(std::string_view text);
 
-// Width in design pixels of `text` at `size` px, bold or not, in the picture's font. Widths are
-// kept per font, size, weight and text; any thread may ask.
-double textWidth(const std::string& text, double size, bool bold = false);
+// Width in design pixels of `text` at `size` px in the face that draws it (the picture's font
+// or `family`, bold, italic, with fallback for characters it lacks). Widths are kept per face,
+// size and text; any thread may ask.
+double textWidth(const std::string& text, double size, bool bold = false, bool italic = false, const std::string& family = {});
 
-// Selects the picture's font (or `face`) on a context: the drawing and the measure alike.
-void selectFont(cairo_t* cr, double size, bool bold, bool italic = false, const std::string& face = {});
+// Whether some character of `text` is in no installed font (it would be drawn as a box).
+bool textLacksGlyphs(const std::string& text, double size, bool bold = false, bool italic = false,
+                     const std::string& family = {});
+
+// Draws `text` on `cr` with its left end at the current point's x and its baseline at its y,
+// in the face the measure uses, in the current source colour. `outline`: the glyphs are added
+// to the path instead of being shown. Any thread may draw on its own context.
+void drawTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family,
+                bool outline = false);
+
+// The box of the glyphs' ink of `text` as drawTextAt draws it from (0, 0): left, top, width,
+// height (design pixels; top negative above the baseline).
+struct InkBox {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+InkBox textInk(const std::string& text, double size, bool bold, bool italic, const std::string& family);
 
 }  // namespace minihost::output::draw

@@ -54,7 +54,7 @@ void placeText(Figure& fig, double x, double y, std::string content, TextStyle s
 }
 
 TextBox textBox(double x, double y, const std::string& content, const TextStyle& st) {
-    const double w = textWidth(content, st.size, st.bold);
+    const double w = textWidth(content, st);
     const double left = st.anchor == Anchor::Middle ? -w / 2 : st.anchor == Anchor::End ? -w : 0;
     // The corners in the text's own frame (baseline at 0, y down), turned around the point.
     const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
