@@ -119,6 +119,8 @@ void copyStreamText(KxObject* from, KxObject* to, char* buffer, int64_t bufferSi
 }
 
 void writeStyleAttrs(KxObject* out, const StatementNode* s, const StyleAttrsCells& cells, StyleAttrsResult& result) {
+    // Written while the graph is assembled, as the STYLEATTRS statement's own text.
+    const TranslatingStatement translating(const_cast<StatementNode*>(s));
     auto textCell = [&](int cell) { return statementCell(s, cell)->kind == OPTION_TEXT; };
     if (textCell(cells.dataColors)) writeColourList(out, s, cells.dataColors, " dataColors=( ");
     if (textCell(cells.dataContrastColors)) writeColourList(out, s, cells.dataContrastColors, " dataContrastColors=( ");

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/axis_table_writer.h"
+#include "common/driver_support.h"
 #include "common/template_text.h"
 #include "host/services.h"
 #include "panel/qvpanel_cells.h"
@@ -34,6 +35,8 @@ constexpr int32_t kMsgNoCategory = 96, kMsgResponseSide = 98;
 
 void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, KxObject*,
                     int32_t categoryChart, int32_t horizontal, int32_t*, int32_t*) {
+    // Written after the other statements: the text and messages are the table statement's own.
+    const zor::TranslatingStatement translating(statement);
     StatementNode* s = statement;
     const bool column = zor::keywordIs(s, "COLAXISTABLE");
     zor::AxisTable t{s, state, s->keyword, column, categoryChart != 0, horizontal != 0, false};

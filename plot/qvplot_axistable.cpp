@@ -5,6 +5,7 @@
 
 #include "common/attr_text.h"
 #include "common/axis_table_writer.h"
+#include "common/driver_support.h"
 #include "common/text_escape.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -47,6 +48,9 @@ void copyAxisText(KxObject* axisStream, KxObject* out) {
 
 void parseAxisTable(StatementNode* statement, ProcedureState* state, KxObject* plotStream, KxObject* cellStreams,
                     int32_t categoryChart, int32_t horizontal, int32_t* leftCount, int32_t* rightCount) {
+    // Written after the other statements (in a category chart's cells even later): the text
+    // and messages are the table statement's own.
+    const zor::TranslatingStatement translating(statement);
     StatementNode* s = statement;
     AxisTable t{s, state, s->keyword, keywordIs(s, "XAXISTABLE"), categoryChart != 0, horizontal != 0, false};
 

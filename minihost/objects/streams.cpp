@@ -8,6 +8,7 @@
 #include "minihost/objects/builtin_classes.h"
 #include "minihost/output/settings.h"
 #include "minihost/parser/parser.h"
+#include "minihost/parser/user_statements.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
@@ -21,9 +22,16 @@ int32_t StreamObject::write(Cells& cells) {
     if (!address || !count || *count < 0 || (*count > 0 && !*address)) return zor::HOST_BAD_ARGUMENT;
     if (mode_ != Mode::Writing) return zor::HOST_BAD_STATE;
     if (*count == 0) return zor::kStatusOk;
-    return appendBytes(std::string_view(static_cast<const char*>(*address), static_cast<std::size_t>(*count)))
-               ? zor::kStatusOk
-               : zor::HOST_FILE_ERROR;
+    const std::size_t length = static_cast<std::size_t>(*count);
+    const std::size_t base = static_cast<std::size_t>(contentLength());
+    if (!appendBytes(std::string_view(static_cast<const char*>(*address), length))) return zor::HOST_FILE_ERROR;
+    // Bytes copied from a stream keep the statements that wrote them; new ones are the
+    // statement's being translated.
+    if (auto* memory = dynamic_cast<MemoryStream*>(this)) {
+        std::optional<TextOrigins> lent = lentOrigins(*address, length);
+        memory->noteOrigins(base, lent ? *lent : TextOrigins{{0, length, parser::statementBeingTranslated()}});
+    }
+    return zor::kStatusOk;
 }
 
 int32_t StreamObject::close(Cells&) {
@@ -69,6 +77,7 @@ int32_t MemoryStream::read(Cells& cells) {
     const std::size_t left = text_.size() - std::min(readPosition_, text_.size());
     const std::size_t n = std::min(left, static_cast<std::size_t>(*max));
     if (n > 0) std::memcpy(*buffer, text_.data() + readPosition_, n);
+    lendOrigins(*buffer, n, sliceOrigins(origins_, readPosition_, readPosition_ + n));
     readPosition_ += n;
     return writeOut(*out, valueInt64(static_cast<int64_t>(n)));
 }
@@ -80,12 +89,17 @@ int32_t MemoryStream::appendStream(Cells& cells) {
     if (h && h->released()) return zor::HOST_BAD_STATE;
     auto* target = dynamic_cast<StreamObject*>(h);
     if (!target) return zor::HOST_BAD_ARGUMENT;
+    const std::size_t base = static_cast<std::size_t>(target->contentLength());
     if (target == this) {
         const std::string copy = text_;
+        const TextOrigins origins = origins_;
         appendBytes(copy);
+        noteOrigins(base, origins);
         return zor::kStatusOk;
     }
-    return target->appendBytes(text_) ? zor::kStatusOk : zor::HOST_FILE_ERROR;
+    if (!target->appendBytes(text_)) return zor::HOST_FILE_ERROR;
+    if (auto* memory = dynamic_cast<MemoryStream*>(target)) memory->noteOrigins(base, origins_);
+    return zor::kStatusOk;
 }
 
 // ---------------------------------------------------------------- flat file

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "minihost/objects/kx_layer.h"
+#include "minihost/objects/text_origins.h"
 #include "minihost/supervisor/files.h"
 
 namespace minihost::objects {
@@ -40,6 +41,9 @@ public:
     bool appendBytes(std::string_view bytes) override;
     int64_t contentLength() const override { return static_cast<int64_t>(text_.size()); }
     const std::string& text() const { return text_; }
+    // Which statement wrote which bytes of the text.
+    const TextOrigins& origins() const { return origins_; }
+    void noteOrigins(std::size_t base, const TextOrigins& origins) { appendOrigins(origins_, base, origins); }
 
     int32_t open(Cells& cells);          // 708 ['O' | 'I']
     int32_t read(Cells& cells);          // 136: 504 buffer, 937 max, 939 read out
@@ -47,6 +51,7 @@ public:
 
 private:
     std::string text_;
+    TextOrigins origins_;
     std::size_t readPosition_ = 0;
 };
 

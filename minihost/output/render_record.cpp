@@ -26,6 +26,7 @@
 #include "minihost/output/draw/text_check.h"
 #include "minihost/output/draw/value_text.h"
 #include "minihost/output/json_text.h"
+#include "minihost/output/left_out_notes.h"
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/output/template_class.h"
@@ -870,7 +871,7 @@ json flagsJson(const RenderFlags& f, const CompiledTemplate* compiled) {
 // The pictures of the K-th final graph of the step, in the formats the run asks for. Elements
 // drawn only as placeholders are named once in the step's log. `rowsLent`: the table's rows are given
 // back when the render ends.
-void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
+void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent, const objects::TextOrigins& origins) {
     const std::string folder = stepFolder();
     const RunOptions& options = runOptions();
     if (folder.empty() || (!options.writePng && !options.writeSvg)) return;
@@ -878,10 +879,7 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent) {
     OutputStep& step = outputStep();
     for (const std::string& element : picture->placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
-    for (const auto& [option, statement] : picture->figure().optionsNotDrawn)
-        if (step.reportedPlaceholders.insert(statement + " " + option).second) logMessage(990, 60, {option, statement});
-    for (const auto& [statement, why] : picture->figure().statementsNotDrawn)
-        if (step.reportedPlaceholders.insert(statement + ": " + why).second) logMessage(990, 61, {statement, why});
+    noteLeftOut(picture->figure(), origins, step.reportedPlaceholders);
     for (const auto& [keyword, ordinal] : picture->figure().clustersOverlaid)
         if (step.reportedPlaceholders.insert("990/72 " + keyword + " " + std::to_string(ordinal)).second) logMessage(990, 72, {keyword});
     if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
@@ -1369,7 +1367,7 @@ RenderResult render(const RenderRequest& request) {
     result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec}, loan.active());
+    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec}, loan.active(), compiled->origins());
     return result;
 }
 

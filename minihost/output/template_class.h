@@ -8,6 +8,7 @@
 #include <string>
 
 #include "minihost/objects/kx_layer.h"
+#include "minihost/objects/text_origins.h"
 #include "minihost/output/template_compiler.h"
 #include "zor/output.h"
 
@@ -23,8 +24,8 @@ public:
 
 class CompiledTemplate : public objects::HostObject {
 public:
-    CompiledTemplate(std::string source, std::string name, tmpl::TemplateTree tree)
-        : source_(std::move(source)), name_(std::move(name)), tree_(std::move(tree)) {}
+    CompiledTemplate(std::string source, std::string name, tmpl::TemplateTree tree, objects::TextOrigins origins = {})
+        : source_(std::move(source)), name_(std::move(name)), tree_(std::move(tree)), origins_(std::move(origins)) {}
 
     int32_t getColumnMap(objects::Cells& cells);   // 3673 [3674 out]
     int32_t setAttributes(objects::Cells& cells);  // 4232, 4995
@@ -33,6 +34,8 @@ public:
     const std::string& source() const { return source_; }
     const std::string& name() const { return name_; }  // as given to compile (2155)
     const tmpl::TemplateTree& tree() const { return tree_; }
+    // Which statement of the step wrote which bytes of the source (empty: not known).
+    const objects::TextOrigins& origins() const { return origins_; }
     std::optional<int64_t> templateOption() const { return templateOption_; }
     std::optional<int64_t> renderOption() const { return renderOption_; }
 
@@ -40,6 +43,7 @@ private:
     std::string source_;
     std::string name_;
     tmpl::TemplateTree tree_;
+    objects::TextOrigins origins_;
     std::optional<int64_t> templateOption_;
     std::optional<int64_t> renderOption_;
     zor::KxObject* columnMap_ = nullptr;

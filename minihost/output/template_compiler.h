@@ -87,9 +87,10 @@ struct Value {
 struct Item {
     std::string name;  // empty: positional value
     Value value;
+    std::size_t offset = 0;  // where the item begins in the source (not compared)
 
     bool isOption() const { return !name.empty(); }
-    bool operator==(const Item&) const = default;
+    bool operator==(const Item& o) const { return name == o.name && value == o.value; }
 };
 
 // Case-blind lookup of an option among items; the last one of that name wins.
@@ -102,6 +103,9 @@ struct OptionReadLog {
     std::vector<const Item*> found;
 };
 void setOptionReadLog(OptionReadLog* reads);
+// For readers that walk a list's items themselves: the list looked into, an option taken.
+void noteItemsAsked(const std::vector<Item>& items);
+void noteOptionRead(const Item& item);
 
 struct Statement {
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -112,6 +116,7 @@ struct Statement {
     std::size_t slashAt = npos;  // items [0, slashAt) stand before '/'; npos: no '/'
     std::size_t line = 0;        // 1-based position of the keyword
     std::size_t column = 0;
+    std::size_t offset = 0;      // where the keyword begins in the source
     std::uint32_t ordinal = 0;                 // 1-based rank among the statements of the same keyword
     LayoutKind layoutKind = LayoutKind::None;  // layout statements only
     std::vector<Statement> children;           // statements of the block a block statement opens

@@ -21,6 +21,7 @@
 #include "minihost/parser/procedure_words.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/parser/tokenizer.h"
+#include "minihost/parser/user_statements.h"
 #include "minihost/supervisor/host.h"
 #include "zor/spelling.h"
 
@@ -106,6 +107,9 @@ struct Store {
     std::map<const zor::StatementNode*, SourcePosition> positions;
     // Each option stored as text, with where its keyword stands, in the order read.
     std::vector<std::pair<std::string, SourcePosition>> textOptions;
+    // Each statement as the user wrote it (in the order read), and the one a node stands for.
+    std::deque<UserStatement> users;
+    std::map<const void*, const UserStatement*> userOf;
 
     void clear() { *this = Store(); }
 };
@@ -278,6 +282,7 @@ private:
             statementLine_ = lineOf(t.begin);
             statementColumn_ = tok_.lineCol(t.begin).second;
         }
+        noteUserToken(t, statementStart_);
         statementStart_ = t.cls == zor::term::ENDJB;
         consumed_.push_back(t);
         if (trace_ & 2) {
@@ -288,6 +293,57 @@ private:
     }
 
     int lineOf(size_t pos) const { return tok_.lineCol(pos).first + stepFirstLine() - 1; }
+
+    // The statement being read as the user wrote it (made when its first token is read, or
+    // when it opens before any: the PROC statement).
+    UserStatement& userNow() {
+        Store& st = store();
+        if (userSerial_ >= st.users.size()) {
+            st.users.resize(userSerial_ + 1);
+            UserStatement& u = st.users.back();
+            u.keyword = statementName();
+            // The PROC statement: where the step's messages point (left to the log).
+            if (!statementKeyword_.empty()) u.at = SourcePosition{statementLine_, statementColumn_};
+            userDepth_ = 0;
+            userOptionOpen_ = false;
+        }
+        return st.users[userSerial_];
+    }
+
+    // Records a token of the statement as the user wrote it: a keyword outside parentheses
+    // that is not a value (not after "=") starts an option; what follows, up to the next one,
+    // is its value.
+    void noteUserToken(const Token& t, bool first) {
+        if (first && !store().users.empty()) ++userSerial_;
+        const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
+        UserStatement& u = userNow();
+        if (first || t.cls == zor::term::ENDJB) return;
+        if (t.cls == zor::term::LPAREN) ++userDepth_;
+        if (t.cls == zor::term::RPAREN && userDepth_ > 0) --userDepth_;
+        const bool keyword = t.word && lastTerminal_ >= zor::term::FIRST_KEYWORD && lastTerminal_ < g_.T;
+        if (keyword && userDepth_ == 0 && !afterEquals) {
+            UserOption option;
+            option.name = t.upper;
+            option.at = SourcePosition{lineOf(t.begin), tok_.lineCol(t.begin).second};
+            u.options.push_back(std::move(option));
+            userOptionOpen_ = true;
+            return;
+        }
+        if (!userOptionOpen_ || u.options.empty()) return;
+        UserOption& option = u.options.back();
+        if (t.cls == zor::term::SLASH && userDepth_ == 0) {
+            userOptionOpen_ = false;
+            return;
+        }
+        if (t.cls == zor::term::EQUALS) {
+            if (userDepth_ == 0) option.assigned = true;
+            return;
+        }
+        if (keyword && userDepth_ > 0 && !afterEquals) option.inner.push_back(t.upper);
+        if (t.word) option.values.push_back(t.upper);
+        else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(upperText(unquote(t.text)));
+        else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(upperText(t.text));
+    }
 
     void traceLine(const std::string& s) { logMessage(990, 20, {s}); }
 
@@ -964,6 +1020,7 @@ private:
         std::memset(node->keyword, ' ', sizeof node->keyword);
         std::memcpy(node->keyword, kw.data(), std::min(kw.size(), sizeof node->keyword));
         node->sourceLine = pendingProc_ ? stepFirstLine() : statementLine_;
+        st.userOf[node] = &userNow();
         if (pendingProc_) procNode_ = node;
         else st.positions[node] = SourcePosition{statementLine_, statementColumn_};
         pendingProc_ = false;
@@ -1683,6 +1740,9 @@ private:
     std::optional<double> checkedMax_;
 
     std::string procName_;
+    std::size_t userSerial_ = 0;     // the statement being read, among the user's
+    int userDepth_ = 0;              // parentheses open in it
+    bool userOptionOpen_ = false;    // its last option takes the tokens read
     bool pendingProc_ = false;
     bool statementStart_ = false;
     std::string statementKeyword_;
@@ -1754,6 +1814,20 @@ std::optional<SourcePosition> statementPosition() {
     auto it = positions.find(pc->currentStatement);
     if (it == positions.end()) return std::nullopt;
     return it->second;
+}
+
+const UserStatement* userStatement(const void* node) {
+    const auto& users = store().userOf;
+    auto it = users.find(node);
+    return it == users.end() ? nullptr : it->second;
+}
+
+const void* statementBeingTranslated() {
+    if (activeParser()) return nullptr;
+    zor::HostTaskContext* task = taskContext();
+    if (!task || !task->anchorA || !task->anchorA->b) return nullptr;
+    const auto* pc = static_cast<const zor::ParseControl*>(task->anchorA->b->parseControl);
+    return pc ? pc->currentStatement : nullptr;
 }
 
 int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, int32_t trace) {

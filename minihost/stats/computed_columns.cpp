@@ -634,6 +634,10 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
         double pad = (hi - lo) * 0.05;
         if (!(pad > 0)) pad = lo != 0 ? std::fabs(lo) * 0.05 : 0.05;
         double mu = m.mean, sigma = densitySigma(obs), h = 0;
+        const std::string weightFunction = kernel ? wordOf(plot, optionOf(*plot.statement, "weightfunction")) : std::string();
+        const KernelWeight kernelWeight = weightFunction == "QUADRATIC"    ? KernelWeight::Quadratic
+                                          : weightFunction == "TRIANGULAR" ? KernelWeight::Triangular
+                                                                           : KernelWeight::Normal;
         if (kernel) {
             const double c = optionNumber(plot, "c").value_or(1);
             h = kernelBandwidth(obs, c);
@@ -653,7 +657,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
         }
         int drawn = 0;
         for (double at : grid(lo - pad, hi + pad, 201)) {
-            double d = kernel ? kernelDensity(obs, h, at) : (isMissing(mu) ? missing() : normalDensity(at, mu, sigma));
+            double d = kernel ? kernelDensity(obs, h, at, kernelWeight) : (isMissing(mu) ? missing() : normalDensity(at, mu, sigma));
             if (!isMissing(d) && !std::isfinite(d)) d = missing();
             drawn += isMissing(d) ? 0 : 1;
             x.addNumber(at * scale);

@@ -311,16 +311,26 @@ double kernelBandwidth(const std::vector<Observation>& obs, double c) {
     return c * spread * std::pow(m.n, -0.2);
 }
 
-double kernelDensity(const std::vector<Observation>& obs, double h, double x) {
+double kernelDensity(const std::vector<Observation>& obs, double h, double x, KernelWeight kind) {
     if (!(h > 0)) return missing();
+    // A quadratic or triangular kernel of the normal one's spread reaches sqrt(5) or sqrt(6)
+    // bandwidths out (their variances on [-1, 1] are 1/5 and 1/6).
+    const double reach = kind == KernelWeight::Quadratic ? std::sqrt(5.0) : kind == KernelWeight::Triangular ? std::sqrt(6.0) : 1.0;
+    const double width = h * reach;
     double total = 0, weight = 0;
     for (const Observation& o : obs) {
-        const double z = (x - o.x) / h;
-        total += o.f * o.w * std::exp(-0.5 * z * z);
+        const double z = (x - o.x) / width;
+        double k = 0;
+        switch (kind) {
+            case KernelWeight::Normal: k = std::exp(-0.5 * z * z) / std::sqrt(2 * std::numbers::pi); break;
+            case KernelWeight::Quadratic: k = std::fabs(z) <= 1 ? 0.75 * (1 - z * z) : 0; break;
+            case KernelWeight::Triangular: k = std::fabs(z) <= 1 ? 1 - std::fabs(z) : 0; break;
+        }
+        total += o.f * o.w * k;
         weight += o.f * o.w;
     }
     if (!(weight > 0)) return missing();
-    return total / (weight * h * std::sqrt(2 * std::numbers::pi));
+    return total / (weight * width);
 }
 
 // ---------------------------------------------------------------- small dense algebra

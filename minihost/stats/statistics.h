@@ -169,7 +169,11 @@ double densitySigma(const std::vector<Observation>& obs);
 // Kernel bandwidth h = c * min(s, IQR / 1.34) * n^(-1/5) (s alone when the IQR is 0), s the
 // density sigma above, IQR from the weighted quartiles.
 double kernelBandwidth(const std::vector<Observation>& obs, double c = 1);
-double kernelDensity(const std::vector<Observation>& obs, double h, double x);
+// The weight function of a kernel density: normal, quadratic (1 - z^2 on |z| <= 1) or
+// triangular (1 - |z| on |z| <= 1), each scaled to the spread of the normal one, so that one
+// bandwidth smooths alike whichever is taken.
+enum class KernelWeight { Normal, Quadratic, Triangular };
+double kernelDensity(const std::vector<Observation>& obs, double h, double x, KernelWeight weight = KernelWeight::Normal);
 
 // ---- fits ----
 

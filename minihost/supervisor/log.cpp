@@ -163,7 +163,10 @@ std::string logMessageWhere(std::optional<SourcePosition> at, int set, int numbe
         if (auto* text = std::get_if<std::string>(&insert)) *text = visibleText(*text, false);
     m.text = expand(entry->text, m.inserts);
     LogState& s = state();
-    if (!at && m.step > 0) {
+    // Inside a step, a message without a position of its own (none, or line 0) points at the
+    // statement being read or translated, else at the step.
+    if ((!at || at->line <= 0) && m.step > 0) {
+        at.reset();
         if (s.statementPosition) at = s.statementPosition();
         if (!at) at = s.stepPosition;
     }

@@ -1584,10 +1584,12 @@ TEST_F(Drawing, SecondaryAxesCarryTheirOwnPlots) {
     EXPECT_EQ(x2.back(), "Weight");
     EXPECT_EQ(y2.front(), "55");
     EXPECT_EQ(p.textsOf("axis y").front(), "80");
-    // A plot alone on a secondary axis is drawn on the primary one.
+    // A plot alone on a secondary axis is drawn on that axis, the primary one left out.
     const Picture alone = render(graph("ScatterPlot X=Height Y=Weight / yaxis=y2;"));
-    EXPECT_TRUE(alone.textsOf("axis y2").empty());
-    EXPECT_EQ(alone.textsOf("axis y").front(), "80");
+    EXPECT_TRUE(alone.textsOf("axis y").empty());
+    const std::vector<std::string> aloneY2 = alone.textsOf("axis y2");
+    ASSERT_FALSE(aloneY2.empty());
+    EXPECT_EQ(aloneY2.front(), "80");
 }
 
 TEST_F(Drawing, AxisTableSharesTheColumnsXAxisAndInsetsShowTheirEntries) {

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  markerSymbols, {"starfilled", "homedown"}},
         ListCase{"LinesTakeTheDataLinePatterns",
                  "proc qvplot data=msales; styleattrs datalinepatterns=(1 2); series x=Month y=Amount / group=Region; run;",
-                 lineDashes, {"", "6 3"}},
+                 lineDashes, {"", "4 3"}},
         ListCase{"AnAttributeListStillWinsOverTheGraphsList",
                  kPeople + "styleattrs datasymbols=(star); scatter x=Height y=Weight / group=Sex markerattrs=(symbol=tack); run;",
                  markerSymbols, {"tack", "tack"}}),
@@ -310,7 +310,7 @@ TEST(MarkerSymbols, FilledOutlinedMarkersTakeTheirFillAndOutlineAttributes) {
     EXPECT_EQ(st.fill, 0xFF0000u);
     EXPECT_EQ(st.color, 0x0000FFu);
     EXPECT_NE(looks.svg.find("style=\"fill:#ff0000;fill-opacity:1;stroke:#0000ff;"), std::string::npos);
-    EXPECT_TRUE(looks.notDrawn.empty());
+    EXPECT_EQ(looks.log.find("990/60"), std::string::npos) << looks.log;
 }
 
 TEST(MarkerSymbols, MarkersFromImagesAreNamedAsNotDrawn) {
@@ -323,9 +323,12 @@ TEST(MarkerSymbols, MarkersFromImagesAreNamedAsNotDrawn) {
                                            "scatter x=Height y=Age / markerattrs=(symbol=b); "
                                            "scatter x=Weight y=Age / markerattrs=(symbol=c); run;",
                                  "png");
-    EXPECT_EQ(looks.notDrawn, (std::vector<std::pair<std::string, std::string>>{{"IMAGE=", "SymbolImage"},
-                                                                                {"TEXTATTRS=", "SymbolChar"}}));
-    EXPECT_NE(looks.log.find("990/60"), std::string::npos) << looks.log;
+    for (const std::pair<std::string, std::string>& left : {std::pair<std::string, std::string>{"IMAGE=", "SymbolImage"}, {"TEXTATTRS=", "SymbolChar"}})
+        EXPECT_NE(std::find(looks.notDrawn.begin(), looks.notDrawn.end(), left), looks.notDrawn.end()) << left.first;
+    // Named in the user's words, at the statements that asked for them.
+    EXPECT_NE(looks.log.find("990/60 at line 1, column 26: Drawing: option IMAGE= of statement SYMBOLIMAGE"), std::string::npos)
+        << looks.log;
+    EXPECT_NE(looks.log.find("Drawing: option TEXTATTRS= of statement SYMBOLCHAR"), std::string::npos) << looks.log;
     ASSERT_EQ(looks.markerStyles.size(), 3u);
     EXPECT_EQ(looks.markerStyles[0][0].symbol, "logo");
     EXPECT_FALSE(looks.markerStyles[0][0].glyph.has_value());

@@ -175,7 +175,7 @@ TEST(ValueFormats, LabelFormatsOfBarCharts) {
     EXPECT_TRUE(steps[2].svgHas("$56,443,489"));
     EXPECT_EQ(steps[0].log.find("990/60"), std::string::npos) << steps[0].log;
     EXPECT_EQ(steps[1].log.find("990/60"), std::string::npos) << steps[1].log;
-    EXPECT_NE(steps[2].log.find("option SEGMENTLABELFORMAT= of statement BarChartParm is not drawn"), std::string::npos)
+    EXPECT_NE(steps[2].log.find("option SEGLABELFORMAT= of statement VBAR is not drawn"), std::string::npos)
         << steps[2].log;
 }
 

@@ -73,7 +73,7 @@ const LineCase kLineCases[] = {
     {"RefLineTextsOnY", "refline 'a' 'b\"c';",
      "ReferenceLine y= \"a\" / clip=true;ReferenceLine y= \"b(*ESC*){unicode '0022'x}c\" / clip=true;", {}},
     {"RefLineVariableOnXLabelledByItsName", "refline Age / axis=x label;",
-     "ReferenceLine X=Age / clip=true CURVELABEL=Age;", {{990, 73}}},  // a line per age: their labels crowd
+     "ReferenceLine X=Age / clip=true CURVELABEL=Age;", {}},
     {"RefLineNamedGetsTheDefaultLegendLabel", "refline 90 / name='ref';",
      "ReferenceLine y=90 / clip=true NAME=\"ref\" LegendLabel=\"Reference Line\";", {}},
     {"RefLineOffsetBoundsThicknessAndSkin",
@@ -88,7 +88,7 @@ const LineCase kLineCases[] = {
      {}},
     {"RefLineLabelVariableWithNumbersNotedOnce", "refline 1 2 / label=Age;",
      "ReferenceLine y=1 / clip=true CURVELABEL=\"1\";ReferenceLine y=2 / clip=true CURVELABEL=\"2\";",
-     {{860, 87}, {990, 73}}},  // lines a pixel apart: their labels would overprint
+     {{860, 87}}},  // clipped: lines beyond the data's axes are not drawn
     {"RefLineLineAttrsAndLabelAttrsFamilyBeforeSize",
      "refline 90 / lineattrs=(thickness=2px) label labelattrs=(size=8pt family='Serif' style=italic) labelpos=min;"
      "refline 91 / lineattrs=GraphData1;",

@@ -231,12 +231,26 @@ void Scale::fitLogTicksGiven(double lo, double hi, bool lowGiven, bool highGiven
 // the values themselves; an end not given is taken out to a tick.
 void Scale::fitLogSteps(double lo, double hi, bool lowGiven, bool highGiven) {
     if (hi - lo >= 1) {
-        // A decade or more: the axis spans whole powers, one tick each.
+        // A decade or more: the axis spans whole powers, one tick each (shown as values, or
+        // as their exponents), or round steps of the values across them.
         setView(lowGiven ? lo : std::floor(lo + 1e-9), highGiven ? hi : std::ceil(hi - 1e-9));
         const double first = std::ceil(lo_ - 1e-9);
         std::vector<double> values;
+        if (logStyle_ == LogStyle::Linear) {
+            const double vlo = std::pow(logBase_, lo_), vhi = std::pow(logBase_, hi_);
+            const double step = niceStep(vlo, vhi, 5);
+            for (int k = 1; k <= kMaxTicks && std::isfinite(step) && step > 0; ++k) {
+                const double t = (std::floor(vlo / step) + k) * step;
+                if (t > vhi * (1 + 1e-9)) break;
+                if (t >= vlo) values.push_back(t);
+            }
+            writeTickTexts(values);
+            return;
+        }
         for (int k = 0; k <= kMaxTicks && first + k <= hi_ + 1e-9; ++k) values.push_back(std::pow(logBase_, first + k));
         writeTickTexts(values);
+        if (logStyle_ == LogStyle::Exponent)
+            for (Tick& t : ticks_) t.text = numberText(std::round(std::log(t.value) / std::log(logBase_)));
         return;
     }
     // Less than a decade: round steps of the values themselves.

@@ -37,6 +37,10 @@ struct Tick {
 
 enum class AxisType { Linear, Log, Discrete };
 
+// How a log axis marks its values: at whole powers shown as values (1, 10, 100), at whole
+// powers shown as their exponents (0, 1, 2), or at round steps of the values (200, 400 ...).
+enum class LogStyle { Expand, Exponent, Linear };
+
 class Scale {
 public:
     // Collects values before fit().
@@ -75,6 +79,8 @@ public:
     void setInterval(CalendarInterval interval) { interval_ = interval; }
     // Numbers shown as categories keep the order they came in instead of ascending order.
     void setDataOrder(bool on) { dataOrder_ = on; }
+    // How a log axis marks its values.
+    void setLogStyle(LogStyle style) { logStyle_ = style; }
 
     AxisType type() const { return type_; }
     bool empty() const;
@@ -192,6 +198,7 @@ private:
     double logBase_ = 10;
     bool integer_ = false;
     bool dataOrder_ = false;
+    LogStyle logStyle_ = LogStyle::Expand;
     ValueFormat format_;
     std::vector<double> tickValues_;
     std::vector<std::string> displayKeys_, displayTexts_;

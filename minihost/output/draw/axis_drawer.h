@@ -21,6 +21,8 @@ std::vector<std::string> tickList(const DrawContext& ctx, const tmpl::Value* v);
 // for an empty label); each line after the first takes kLabelLineStep times the size more room.
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length);
 constexpr double kLabelLineStep = 1.2;
+// The size of an axis's tick values and of its label, unless it gives its own.
+constexpr double kAxisValueSize = 8.5, kAxisLabelSize = 10;
 
 // What an axis's options ask for.
 struct AxisSetup {
@@ -43,7 +45,32 @@ struct AxisSetup {
     ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
     std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
     CalendarInterval interval = CalendarInterval::Auto;  // interval=: the step of date ticks
+    // display=(...): the parts shown (a list names them; ALL or none given: every part).
+    bool showLine = true, showTicks = true, showValues = true, showLabel = true;
+    // labelAttrs= and tickValueAttrs=: the looks of the label and the tick values (none: the
+    // axis's own).
+    std::optional<TextStyle> labelLook, valueLook;
+    // labelPosition=: LEFT, RIGHT (along X), TOP, BOTTOM (along Y), else centred.
+    std::string labelPosition;
+    // tickValueHAlign=: the tick values of a Y axis LEFT, CENTER or RIGHT (the default) in
+    // their column.
+    std::string valueHAlign;
+    // tickValueRotation=: tick values turned by this many degrees (negative: upwards).
+    std::optional<double> valueRotation;
+    // tickValueFitPolicy=: what tick values too wide for their place do (STAGGER, THIN,
+    // ROTATE..., NONE; "" the axis's own way).
+    std::string fitPolicy;
+    // colorBands=ODD or EVEN: every other interval between ticks filled, in colorBandsAttrs=.
+    std::string colorBands;
+    StyleElement bandLook;
+    LogStyle logStyle = LogStyle::Expand;  // tickIntervalStyle= of a log axis
+    int minorCount = 0;                    // minorTicks=true: the minor ticks between ticks
 };
+
+// The size of an axis's tick values and label as drawn (`tickSize`, `labelSize`: the
+// axis's own).
+inline double valueSizeOf(const AxisSetup& a, double tickSize) { return a.valueLook ? a.valueLook->size : tickSize; }
+inline double labelSizeOf(const AxisSetup& a, double labelSize) { return a.labelLook ? a.labelLook->size : labelSize; }
 
 // The setup of a layout's axis ("x", "y", "x2" or "y2"); `categoryWanted`: its plots ask for a
 // discrete axis. `panel`: the panel layout whose prototype `layout` is (null: none), whose row
@@ -76,8 +103,10 @@ public:
                          double labelSize, const Box& box, Texts texts);
     // The X2 axis along the top of the plot area or the Y2 axis along its right side; `texts`:
     // whether its tick texts and label are shown.
-    void drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, bool isX, const std::string& label,
-                           double tickSize, double labelSize, bool texts) const;
+    void drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX,
+                           const std::string& label, double tickSize, double labelSize, bool texts) const;
+    // The bands colorBands= asks for across the plot area, under the plots.
+    void drawColorBands(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) const;
 
 private:
     // The widest tick text of a scale as drawn at `size`.

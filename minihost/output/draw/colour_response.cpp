@@ -141,6 +141,21 @@ std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& laye
     return m;
 }
 
+std::optional<Shape> layerLabel(const DrawContext& ctx, const MarkerLayer& layer, const Shape& marker, int64_t r) {
+    if (layer.labelColumn < 0 || ctx.cellMissing(layer.labelColumn, r)) return std::nullopt;
+    // The data label above its marker, or where DataLabelPosition= puts it.
+    Shape t;
+    t.kind = Shape::Text;
+    t.points = marker.points;
+    t.text = ctx.shownText(layer.labelColumn, r);
+    t.style = *styleElement("GraphDataText");
+    t.markerSize = -(marker.markerSize > 0 ? marker.markerSize : marker.style.markerSize);
+    t.cssClass = "datalabel";
+    t.place = layer.labelPlace;
+    t.placeGap = -t.markerSize / 2 + 2;
+    return t;
+}
+
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                              PlotShapes& out) {
     const int cc = colourResponseColumn(ctx, s);
@@ -156,7 +171,9 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
         if (!m) continue;
         m->style.color = m->style.fill = ramp.at(ctx.cellNumber(cc, r));
         m->cssClass = "gradient";
+        std::optional<Shape> label = layerLabel(ctx, layer, *m, r);
         out.shapes.push_back(std::move(*m));
+        if (label) out.shapes.push_back(std::move(*label));
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());

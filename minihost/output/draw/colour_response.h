@@ -54,6 +54,8 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
 // Row r of a marker layer as a marker shape in the layer's style `style` (bubbles at their
 // size); nullopt when the row has no place or no size.
 std::optional<Shape> layerMarker(const DrawContext& ctx, const MarkerLayer& layer, int64_t r, std::size_t style);
+// The data label of row `r` beside its `marker` (none without a label column or a label).
+std::optional<Shape> layerLabel(const DrawContext& ctx, const MarkerLayer& layer, const Shape& marker, int64_t r);
 
 // Shapes that each stand for a row (arrows of a vector plot, polygons, clustered markers and
 // needles, high-low lines, bars and ticks, texts) in the ramp's colour of their row's colour response,

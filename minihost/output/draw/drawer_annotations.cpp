@@ -56,10 +56,12 @@ double AnnotationDrawer::extent(const Statement& s, const char* option, const ch
 Paint AnnotationDrawer::annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const {
     const StyleElement line = applyAttrs(*styleElement("GraphDataText"), s.option(lineOption));
     Paint p = Paint::stroked(line.color, line.thickness, line.dash);
+    p.strokeAlpha = line.alpha;  // lineattrs=(transparency=)
     if (fillWanted) {
         const StyleElement fill = applyAttrs(*styleElement("GraphDataText"), s.option(fillOption), true);
         p.fill = true;
         p.fillColour = fill.fill;
+        p.fillAlpha = fill.fillAlpha;  // fillattrs=(transparency=)
         if (auto t = ctx_.number(s, "transparency")) p.fillAlpha = std::clamp(1 - *t, 0.0, 1.0);
     }
     return p;
@@ -174,7 +176,22 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
     if (notes.empty()) return;
     const std::string saved = fig_.part;
     fig_.part = "annotation";
+    // A shape placed in data values where the layout has no axes to place it by is named as
+    // left out, the statement rather than its options.
+    const auto inData = [&](const Statement& s) {
+        for (const char* o : {"drawspace", "xspace", "yspace", "x1space", "y1space", "x2space", "y2space"})
+            if (upperText(ctx_.word(s.option(o))) == "DATAVALUE") return true;
+        return false;
+    };
     for (const Statement* s : notes) {
+        if ((!sp.sx || !sp.sy) && inData(*s)) {
+            const std::string statement(s->info().name), why = "its data values have no axes to be placed by here";
+            fig_.statementsLeftOut.push_back({statement, why, s->offset});
+            const std::pair<std::string, std::string> entry{statement, why};
+            if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
+                fig_.statementsNotDrawn.push_back(entry);
+            continue;
+        }
         const std::size_t before = fig_.ops.size();
         switch (s->keyword) {
             case Keyword::DrawText: drawText(*s, sp); break;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "minihost/output/draw/not_drawn.h"
@@ -8,14 +9,6 @@
 namespace minihost::output::draw::drawer {
 
 namespace {
-
-// Options with no part in a still picture: names, legend texts of plots, and what only an
-// interactive view shows.
-bool withoutPicture(const std::string& upper) {
-    static const char* const kNames[] = {"PRIMARY", "NAME", "LEGENDLABEL", "TIP", "TIPFORMAT", "TIPLABEL", "URL",
-                                         "ROLENAME", "SUBPIXEL"};
-    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return upper == n; });
-}
 
 // Options the statistics honour for plots whose values they compute: the computed columns the
 // drawer reads carry them. Some of every such plot, some of one kind only (the whiskers of a
@@ -31,13 +24,38 @@ bool computedBy(Keyword keyword, const std::string& upper) {
                        [&](const auto& k) { return k.first == keyword && upper == k.second; });
 }
 
-// Options whose value asks for what every picture does anyway: lines clipped to the plot area
-// and drawn across it, axes without bin ticks, the groups of a box plot side by side.
+}  // namespace
+
 bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& value) {
-    if (upper == "CLIP" || upper == "EXTEND") return value == "TRUE";
+    // Reference, drop and parameter lines widen the axes unless clipped, as without the option.
+    const bool lines = keyword == Keyword::ReferenceLine || keyword == Keyword::Dropline || keyword == Keyword::LineParm;
+    if (upper == "CLIP") return value == "TRUE" || (lines && value == "FALSE");
+    if (upper == "EXTEND") return value == "TRUE";
     if (upper == "BINAXIS" || upper == "XBINAXIS" || upper == "YBINAXIS") return value == "FALSE";
-    if (keyword == Keyword::BoxPlot && upper == "GROUPDISPLAY") return value == "CLUSTER";
+    if (upper == "GROUPDISPLAY") return value == (keyword == Keyword::BoxPlot ? "CLUSTER" : "OVERLAY");
     return false;
+}
+
+bool withoutPicture(const std::string& upper) {
+    static const char* const kNames[] = {"PRIMARY", "NAME", "LEGENDLABEL", "TIP", "TIPFORMAT", "TIPLABEL", "URL",
+                                         "ROLENAME", "SUBPIXEL"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return upper == n; });
+}
+
+namespace {
+
+// An option whose value is a list holding options (axis options, attribute lists).
+bool holdsOptions(const tmpl::Value& v) {
+    return (v.kind == tmpl::ValueKind::List || v.kind == tmpl::ValueKind::Call) &&
+           std::any_of(v.items.begin(), v.items.end(), [](const tmpl::Item& i) { return i.isOption(); });
+}
+
+// "A=(B=)" for the path A, B.
+std::string pathText(const std::vector<std::string>& path) {
+    std::string out;
+    for (std::size_t k = 0; k < path.size(); ++k) out += path[k] + (k + 1 < path.size() ? "=(" : "=");
+    out.append(path.empty() ? 0 : path.size() - 1, ')');
+    return out;
 }
 
 }  // namespace
@@ -52,34 +70,61 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
         std::pair<std::string, std::string> entry{std::move(what), std::move(of)};
         if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(std::move(entry));
     };
+    auto statementLeftOut = [&](const Statement& s, std::string why) {
+        const std::string statement(s.info().name);
+        fig.statementsLeftOut.push_back({statement, why, s.offset});
+        note(fig.statementsNotDrawn, statement, std::move(why));
+    };
     for (const Statement* s : all) {
         const auto cls = s->info().cls;
-        if ((cls != tmpl::StatementClass::Plot && cls != tmpl::StatementClass::Draw) || skipped(*s)) continue;
+        if (cls == tmpl::StatementClass::Declaration || skipped(*s)) continue;
+        // Named as left out whole already (by the part of the drawing that left it out).
+        if (std::any_of(fig.statementsLeftOut.begin(), fig.statementsLeftOut.end(),
+                        [&](const Figure::StatementLeftOut& l) { return l.at == s->offset && l.statement == s->info().name; }))
+            continue;
+        const bool plotOrDraw = cls == tmpl::StatementClass::Plot || cls == tmpl::StatementClass::Draw;
         const std::string statement(s->info().name);
         if (cls == tmpl::StatementClass::Plot && usesComputedColumns(*s) && !computedColumnsInTable(ctx, *s, all)) {
-            note(fig.statementsNotDrawn, statement, "its computed values are missing");
+            statementLeftOut(*s, "its computed values are missing");
             continue;
         }
-        // A statement the drawing never looked at is not drawn at all: named once, its options not
-        // one by one (statements shown as placeholders are named already).
+        // A plot or drawing statement the drawing never looked at is not drawn at all: named
+        // once, its options not one by one (statements shown as placeholders are named
+        // already). Layouts, titles and the like may be read by their place alone.
         if (!asked.count(&s->items)) {
+            if (!plotOrDraw) continue;
             const bool placeheld = std::find(fig.placeholders.begin(), fig.placeholders.end(), statement) !=
                                    fig.placeholders.end();
             const bool legend = s->keyword == Keyword::DiscreteLegend || s->keyword == Keyword::ContinuousLegend;
-            if (!placeheld)
-                note(fig.statementsNotDrawn, statement,
-                     legend ? "the plots it names draw nothing" : "the drawer does not draw it");
+            if (!placeheld) statementLeftOut(*s, legend ? "the plots it names draw nothing" : "the drawer does not draw it");
             continue;
         }
         const bool computed = cls == tmpl::StatementClass::Plot && usesComputedColumns(*s);
-        for (const tmpl::Item& item : s->items) {
-            if (!item.isOption() || read.count(&item)) continue;
-            const std::string upper = upperText(item.name);
-            if (withoutPicture(upper) || (computed && computedBy(s->keyword, upper)) ||
-                drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value))))
-                continue;
-            note(fig.optionsNotDrawn, upper + "=", statement);
-        }
+        // Options nobody read; in a list of options that was looked into, each member nobody
+        // read; of a list left out whole, each member, as part of the list left out.
+        std::vector<std::string> path;
+        std::function<void(const std::vector<tmpl::Item>&, std::size_t)> walk = [&](const std::vector<tmpl::Item>& items,
+                                                                                   std::size_t whole) {
+            for (const tmpl::Item& item : items) {
+                if (!item.isOption()) continue;
+                const std::string upper = upperText(item.name);
+                path.push_back(upper);
+                const bool leftOut = whole < path.size() ||
+                                     (!read.count(&item) && !withoutPicture(upper) &&
+                                      !(path.size() == 1 && computed && computedBy(s->keyword, upper)) &&
+                                      !(path.size() == 1 && drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value)))));
+                if (holdsOptions(item.value) && (asked.count(&item.value.items) || leftOut)) {
+                    walk(item.value.items, asked.count(&item.value.items) || whole < path.size() ? whole : path.size() - 1);
+                } else if (leftOut) {
+                    note(fig.optionsNotDrawn, pathText(whole < path.size() ? std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(whole) + 1) : path), statement);
+                    fig.optionsLeftOut.push_back({path, tmpl::toText(item.value), statement, item.offset, std::min(whole, path.size())});
+                } else {
+                    fig.optionsTaken.push_back({path, tmpl::toText(item.value), statement, item.offset, path.size()});
+                }
+                path.pop_back();
+            }
+        };
+        walk(s->items, static_cast<std::size_t>(-1));
     }
 }
 

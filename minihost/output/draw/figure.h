@@ -192,6 +192,20 @@ struct Figure {
     // axes, where the groups overlay: (keyword as written, its rank among its keyword's
     // statements), each once.
     std::vector<std::pair<std::string, uint32_t>> clustersOverlaid;
+    // Each option left out where it stands in the template, and each statement left out with
+    // its reason and its first byte: the log names them in the words of the user's statements
+    // that asked for them.
+    using OptionLeftOut = draw::OptionLeftOut;
+    struct StatementLeftOut {
+        std::string statement, why;
+        std::size_t at = 0;
+    };
+    std::vector<OptionLeftOut> optionsLeftOut;
+    // The options of the same statements that the drawing did take (or leaves to the
+    // statistics, or draws anyway): a user's option some of whose template options are drawn
+    // is not named as left out.
+    std::vector<OptionLeftOut> optionsTaken;
+    std::vector<StatementLeftOut> statementsLeftOut;
     // Drawn larger than its design size: a page too small for its panel cells.
     bool enlarged = false;
     // The part the next ops belong to.

@@ -195,6 +195,13 @@ void setFigureObserver(std::function<void(const Figure&)> observer) { figureObse
 GraphPicture::GraphPicture(const GraphInput& input)
     : ctx_(std::make_unique<DrawContext>(input.table, input.dynamics ? *input.dynamics : std::vector<DynamicValue>{})) {
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
+    // The options the drawing looks at, from the graph's own looks on: the others are listed
+    // as not drawn.
+    tmpl::OptionReadLog reads;
+    struct Reading {
+        explicit Reading(tmpl::OptionReadLog* log) { tmpl::setOptionReadLog(log); }
+        ~Reading() { tmpl::setOptionReadLog(nullptr); }
+    } reading(&reads);
     if (graph) {
         ctx_->readAttrVars(*graph);
         if (const Value* missing = graph->option("includemissingdiscrete"))
@@ -220,19 +227,13 @@ GraphPicture::GraphPicture(const GraphInput& input)
     try {
         if (!graph) throw std::invalid_argument("no graph");
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
-        // The options the drawing looks at: the others are listed as not drawn.
-        tmpl::OptionReadLog reads;
-        tmpl::setOptionReadLog(&reads);
-        try {
-            drawer.draw(*graph, figure_.width, figure_.height);
-        } catch (...) {
-            tmpl::setOptionReadLog(nullptr);
-            throw;
-        }
+        drawer.draw(*graph, figure_.width, figure_.height);
         tmpl::setOptionReadLog(nullptr);
         drawer.listNotDrawn(*graph, reads);
         figure_.optionsNotDrawn.insert(figure_.optionsNotDrawn.end(), styles.optionsNotDrawn.begin(),
                                        styles.optionsNotDrawn.end());
+        figure_.optionsLeftOut.insert(figure_.optionsLeftOut.end(), styles.optionsLeftOut.begin(),
+                                      styles.optionsLeftOut.end());
     } catch (const std::exception&) {
         // A render that cannot be drawn gives its empty frame.
         const double w = figure_.width, h = figure_.height;

@@ -60,6 +60,7 @@ public:
             const std::pair<std::string, std::string> entry{std::string(s.info().name), why};
             if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
                 fig_.statementsNotDrawn.push_back(entry);
+            fig_.statementsLeftOut.push_back({entry.first, entry.second, s.offset});
         };
         tmpl::forEachStatement(graph, [&](const Statement& s) {
             if (legends_.withoutEntries(s)) note(s, "the plots it names give it no entries");

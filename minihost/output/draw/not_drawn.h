@@ -9,6 +9,14 @@
 
 namespace minihost::output::draw::drawer {
 
+// Options with no part in a still picture (upper case): names, legend texts of plots, and what
+// only an interactive view shows. Never named as left out.
+bool withoutPicture(const std::string& upper);
+// Options whose value asks for what the picture draws without them (upper case): lines clipped
+// to the plot area and drawn across it, reference lines widening the axes, axes without bin
+// ticks, groups overlaid or, in a box plot, side by side. Never named as left out.
+bool drawnAnyway(tmpl::Keyword keyword, const std::string& upper, const std::string& value);
+
 // Lists in `fig` the options of the drawn statements of `graph` that no part of the drawing
 // looked at (`reads`: what it did look at), the plot and drawing statements it did not look
 // at, and those drawn empty because their computed values are missing. `skipped`: the

@@ -18,7 +18,7 @@ using tmpl::Statement;
 using tmpl::Value;
 
 namespace {
-constexpr double kTickSize = 8.5, kLabelSize = 10;
+constexpr double kTickSize = kAxisValueSize, kLabelSize = kAxisLabelSize;
 }  // namespace
 
 bool isDataPlot(const Statement& s) {
@@ -88,14 +88,19 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     lastPlot_ = plot;
     if (page && !header.empty()) page->drawHeader(header, {plot.x, box.y + 1, plot.w, headerDepth - 1});
     if (!table) drawWall(layout, plot, true);
+    if (!table) {
+        axes_.drawColorBands(fig_, plot, scales.sx, axes.ax, true);
+        axes_.drawColorBands(fig_, plot, scales.sy, axes.ay, false);
+    }
     if (axes.useX2) axes_.drawGrid(fig_, plot, scales.sx2, axes.ax2, true);
     if (axes.useY2) axes_.drawGrid(fig_, plot, scales.sy2, axes.ay2, false);
     axes_.drawGridAndAxes(fig_, plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize,
                           box, {axisTexts(cell, true, false), axisTexts(cell, false, false)});
     if (axes.useX2 && !axes.ax2.hidden)
-        axes_.drawSecondaryAxis(fig_, plot, scales.sx2, true, axes.x2Label, kTickSize, kLabelSize, axisTexts(cell, true, true));
+        axes_.drawSecondaryAxis(fig_, plot, scales.sx2, axes.ax2, true, axes.x2Label, kTickSize, kLabelSize,
+                                axisTexts(cell, true, true));
     if (axes.useY2 && !axes.ay2.hidden)
-        axes_.drawSecondaryAxis(fig_, plot, scales.sy2, false, axes.y2Label, kTickSize, kLabelSize,
+        axes_.drawSecondaryAxis(fig_, plot, scales.sy2, axes.ay2, false, axes.y2Label, kTickSize, kLabelSize,
                                 axisTexts(cell, false, true));
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
@@ -197,7 +202,7 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
                                                   const OverlayShare* share, OverlayPage* page) {
     OverlayAxes out;
     // Plots on the secondary axes (xaxis=x2, yaxis=y2) have scales of their own, drawn along
-    // the top and the right; without a plot on a primary axis, the secondary one serves both.
+    // the top and the right; without a plot on a primary axis, that axis is not drawn.
     bool anyX1 = false, anyX2 = false, anyY1 = false, anyY2 = false;
     for (const Statement* st : plots) {
         out.onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
@@ -205,10 +210,8 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
         (out.onX2.back() ? anyX2 : anyX1) = true;
         (out.onY2.back() ? anyY2 : anyY1) = true;
     }
-    out.useX2 = anyX2 && anyX1;
-    out.useY2 = anyY2 && anyY1;
-    if (!out.useX2) out.onX2.assign(out.onX2.size(), false);
-    if (!out.useY2) out.onY2.assign(out.onY2.size(), false);
+    out.useX2 = anyX2;
+    out.useY2 = anyY2;
     struct AxisFacts {
         bool category = false, zero = false;
         std::string label;
@@ -245,6 +248,8 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     out.y2Label = out.ay2.label.empty() ? fy[1].label : out.ay2.label;
     for (auto [a, facts] : {std::pair{&out.ax, &fx[0]}, {&out.ay, &fy[0]}, {&out.ax2, &fx[1]}, {&out.ay2, &fy[1]}})
         a->binTicks = facts->bins;
+    if (anyX2 && !anyX1) out.ax.hidden = true;
+    if (anyY2 && !anyY1) out.ay.hidden = true;
     if (table) {
         out.ax.hidden = out.ay.hidden = true;
         if (!share->vertical) out.ay.reverse = true;  // class rows from the top down
@@ -380,20 +385,25 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
                                             double outside) const {
     const AxisSetup &ax = axes.ax, &ay = axes.ay, &ay2 = axes.ay2, &ax2 = axes.ax2;
     AxesRoom out;
+    // The sizes of each axis's tick values and label, and whether it shows them.
+    const double xValue = ax.showValues ? valueSizeOf(ax, kTickSize) : 0, yValue = valueSizeOf(ay, kTickSize);
+    const double xLabelSize = labelSizeOf(ax, kLabelSize), yLabelSize = labelSizeOf(ay, kLabelSize);
     Scale probeY = scales.sy;
     probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, scales.sy, ay.type), axes.zeroY);
     double yTickWidth = 0;
-    for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, kTickSize));
+    if (ay.showValues)
+        for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, yValue));
     // Axis labels longer than their axis take a line more for each line they wrap onto (the
     // lengths as near as known before the plot area is settled).
-    const auto moreLines = [&](const std::string& text, double length) {
-        const std::size_t n = axisLabelLines(text, kLabelSize, length).size();
-        return n > 1 ? static_cast<double>(n - 1) * kLabelSize * kLabelLineStep : 0.0;
+    const auto moreLines = [&](const std::string& text, double size, double length) {
+        const std::size_t n = axisLabelLines(text, size, length).size();
+        return n > 1 ? static_cast<double>(n - 1) * size * kLabelLineStep : 0.0;
     };
-    const double xLabelRoom = axes.xLabel.empty() ? 0 : kLabelSize + 6;
+    const double xLabelRoom = axes.xLabel.empty() || !ax.showLabel ? 0 : xLabelSize + 6;
     const double yLabelRoom =
-        axes.yLabel.empty() ? 0
-                            : kLabelSize + 6 + moreLines(axes.yLabel, plot.h - 6 - (ax.hidden ? 6 : kTickSize + 10 + xLabelRoom));
+        axes.yLabel.empty() || !ay.showLabel
+            ? 0
+            : yLabelSize + 6 + moreLines(axes.yLabel, yLabelSize, plot.h - 6 - (ax.hidden ? 6 : xValue + 10 + xLabelRoom));
     out.left = ay.hidden ? 6 : yTickWidth + 10 + yLabelRoom;
     out.right = 10;
     // Room for the row labels of axis tables in inner margins (beside the axis label).
@@ -403,23 +413,39 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
         Scale probe = scales.sy2;
         probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
         double widest = 0;
-        for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, kTickSize));
-        out.right = widest + 10 + (axes.y2Label.empty() ? 0 : kLabelSize + 6) +
-                    moreLines(axes.y2Label, plot.h - 6 - (ax.hidden ? 6 : kTickSize + 10 + xLabelRoom));
+        if (ay2.showValues)
+            for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, valueSizeOf(ay2, kTickSize)));
+        const double y2Label = labelSizeOf(ay2, kLabelSize);
+        out.right = widest + 10 + (axes.y2Label.empty() || !ay2.showLabel ? 0 : y2Label + 6) +
+                    moreLines(axes.y2Label, y2Label, plot.h - 6 - (ax.hidden ? 6 : xValue + 10 + xLabelRoom));
     }
     out.right += std::min(outside, box.w / 4);
-    if (axes.useX2 && !ax2.hidden)
-        out.top = kTickSize + 10 + (axes.x2Label.empty() ? 0 : kLabelSize + 6) + moreLines(axes.x2Label, box.w - out.left - out.right);
-    // Category texts too wide for their place are turned; they then need more room below.
+    if (axes.useX2 && !ax2.hidden) {
+        const double x2Label = labelSizeOf(ax2, kLabelSize);
+        out.top = (ax2.showValues ? valueSizeOf(ax2, kTickSize) : 0) + 10 +
+                  (axes.x2Label.empty() || !ax2.showLabel ? 0 : x2Label + 6) +
+                  moreLines(axes.x2Label, x2Label, box.w - out.left - out.right);
+    }
+    // Category texts too wide for their place are turned (and texts turned as asked); they
+    // then need more room below. Staggered texts take a second line.
     double xTurned = 0;
-    if (ax.type == AxisType::Discrete) {
+    if (ax.showValues && (ax.type == AxisType::Discrete || ax.valueRotation || !ax.fitPolicy.empty())) {
         Scale probeX = scales.sx;
         probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
-        double widest = 0;
-        for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), kTickSize));
-        if (widest > probeX.bandWidth() - 2) xTurned = std::min(widest * 0.71, box.h / 4);
+        double widest = 0, spacing = box.w;
+        for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), xValue));
+        for (std::size_t i = 1; i < probeX.ticks().size(); ++i)
+            spacing = std::min(spacing, std::fabs(probeX.ticks()[i].position - probeX.ticks()[i - 1].position));
+        const double band = ax.type == AxisType::Discrete ? probeX.bandWidth() : spacing;
+        if (ax.valueRotation)
+            xTurned = std::min(widest * std::fabs(std::sin(*ax.valueRotation * M_PI / 180)), box.h / 4);
+        else if (widest > band - 2 && ax.fitPolicy == "STAGGER")
+            xTurned = xValue + 2;
+        else if (widest > band - 2 && ax.fitPolicy != "NONE" && ax.fitPolicy != "THIN" &&
+                 (ax.type == AxisType::Discrete || ax.fitPolicy.find("ROTATE") != std::string::npos))
+            xTurned = std::min(widest * 0.71, box.h / 4);
     }
-    out.bottom = ax.hidden ? 6 : kTickSize + 10 + xTurned + xLabelRoom + moreLines(axes.xLabel, box.w - out.left - out.right);
+    out.bottom = ax.hidden ? 6 : xValue + 10 + xTurned + xLabelRoom + moreLines(axes.xLabel, xLabelSize, box.w - out.left - out.right);
     return out;
 }
 

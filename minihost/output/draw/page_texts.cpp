@@ -46,20 +46,26 @@ std::vector<TextLine> PageTexts::recordTexts(const Statement& graph, const json*
 }
 
 // Every textattrs= of a title or footnote statement (before its text and after the slash), the
-// later ones over the earlier: color=, weight=, style= and size=.
+// later ones over the earlier: color=, weight=, style=, size= and family=.
 void lineAttrs(const DrawContext& ctx, TextLine& line, const Statement& s) {
     for (const tmpl::Item& item : s.items) {
         if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, "textattrs")) continue;
-        const Value* attrs = &item.value;
-        if (const Value* c = optionWithin(attrs, "color"))
-            if (auto rgb = colourOf(*c)) line.colour = *rgb;
-        if (const Value* w = optionWithin(attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
-        if (const Value* st = optionWithin(attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
-        if (const Value* size = optionWithin(attrs, "size")) {
-            const double px = pixels(*size, 0);
-            if (px > 0) line.size = std::clamp(px, 4.0, 48.0);
-        }
+        tmpl::noteOptionRead(item);
+        textAttrsInto(ctx, line, &item.value);
     }
+}
+
+void textAttrsInto(const DrawContext& ctx, TextLine& line, const Value* attrs) {
+    if (!attrs) return;
+    if (const Value* c = optionWithin(attrs, "color"))
+        if (auto rgb = colourOf(*c)) line.colour = *rgb;
+    if (const Value* w = optionWithin(attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
+    if (const Value* st = optionWithin(attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
+    if (const Value* size = optionWithin(attrs, "size")) {
+        const double px = pixels(*size, 0);
+        if (px > 0) line.size = std::clamp(px, 4.0, 48.0);
+    }
+    if (const Value* family = optionWithin(attrs, "family")) line.family = fontFace(ctx.word(family));
 }
 
 TextStyle lineStyle(const TextLine& line, TextStyle base) {
@@ -67,6 +73,7 @@ TextStyle lineStyle(const TextLine& line, TextStyle base) {
     if (line.bold) base.bold = *line.bold;
     if (line.italic) base.italic = *line.italic;
     if (line.size) base.size = *line.size;
+    if (line.family) base.family = *line.family;
     return base;
 }
 
@@ -98,7 +105,7 @@ void PageTexts::drawTitles(const Statement& graph, const json* record, Box& area
         for (const std::string& piece : wrapText(text, st, area.w)) {
             area.y += st.size * 1.35;
             area.h -= st.size * 1.35;
-            if (!piece.empty()) placeText({piece, lines[i].halign, {}, {}, {}, {}}, area, area.y - st.size * 0.3, st);
+            if (!piece.empty()) placeText({piece, lines[i].halign, {}, {}, {}, {}, {}}, area, area.y - st.size * 0.3, st);
         }
         if (text.empty()) {
             area.y += st.size * 1.35;
@@ -122,7 +129,7 @@ void PageTexts::drawFootnotes(const Statement& graph, const json* record, Box& a
         const std::string text = displayText(it->text);
         const std::vector<std::string> pieces = text.empty() ? std::vector<std::string>{""} : wrapText(text, st, area.w);
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-            if (!piece->empty()) placeText({*piece, it->halign, {}, {}, {}, {}}, area, y - 2, st);
+            if (!piece->empty()) placeText({*piece, it->halign, {}, {}, {}, {}, {}}, area, y - 2, st);
             y -= st.size * 1.4;
         }
     }

@@ -23,11 +23,14 @@ struct TextLine {
     std::optional<uint32_t> colour;
     std::optional<bool> bold, italic;
     std::optional<double> size;
+    std::optional<std::string> family;  // one of our faces (fontFace)
 };
 
 // Reads every textattrs= of `s` into `line` (the later ones over the earlier): color=,
-// weight=, style= and size=.
+// weight=, style=, size= and family=.
 void lineAttrs(const DrawContext& ctx, TextLine& line, const tmpl::Statement& s);
+// Reads one text attribute list (TextAttrs=(Color=red Size=9pt)) into `line`.
+void textAttrsInto(const DrawContext& ctx, TextLine& line, const tmpl::Value* attrs);
 // `base` with what the line sets of its look.
 TextStyle lineStyle(const TextLine& line, TextStyle base);
 

@@ -226,6 +226,7 @@ void PanelDrawer::readHeaderLook(const Statement& layout) {
         headerText_.bold = upperText(ctx_.word(optionWithin(attrs, "weight"))) == "BOLD";
         headerText_.italic = upperText(ctx_.word(optionWithin(attrs, "style"))) == "ITALIC";
         if (const Value* size = optionWithin(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+        if (const Value* family = optionWithin(attrs, "family")) headerText_.family = fontFace(ctx_.word(family));
     }
     if (const Value* back = layout.option("headerbackgroundcolor"))
         if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
@@ -437,7 +438,8 @@ int64_t PanelDrawer::firstRow(const RowSet& cell) const {
 }
 
 // The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
-// value" (the value alone with contentDisplay=VALUE), the value of the cell's first row.
+// value" (the value alone with contentDisplay=VALUE; separator= between them), the value of
+// the cell's first row, in textAttrs=.
 InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
     InsetBox inset;
     const Value* vars = layout.option("inset");
@@ -446,13 +448,17 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     const bool valueOnly = upperText(ctx_.word(optionWithin(opts, "contentdisplay"))) == "VALUE";
     const int64_t row = firstRow(mask);
     if (row < 0) return inset;
+    const Value* separator = optionWithin(opts, "separator");
+    const std::string between = separator ? ctx_.word(separator) : std::string(" = ");
+    const Value* textAttrs = optionWithin(opts, "textattrs");
     for (const std::string& name : tickList(ctx_, vars)) {
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? missingValueText() : ctx_.shownText(col, row);
         TextLine line;
-        line.text = valueOnly ? value : name + " = " + value;
+        line.text = valueOnly ? value : name + between + value;
         line.halign = "LEFT";
+        textAttrsInto(ctx_, line, textAttrs);
         inset.lines.push_back(std::move(line));
     }
     // insetOpts=: the placement (or the places autoAlign= lists), the title, the border and
@@ -465,6 +471,7 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
         TextLine line;
         line.text = ctx_.word(title);
         line.bold = true;
+        textAttrsInto(ctx_, line, optionWithin(opts, "titleattrs"));
         inset.title = std::move(line);
     }
     inset.border = upperText(ctx_.word(optionWithin(opts, "border"))) == "TRUE";

@@ -79,7 +79,8 @@ void BarPlots::bars(bool parm) {
     // datalabel= column; segment labels: each segment's value inside it.
     const int labelCol = ctx.roleColumn(s, "datalabel");
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel") || labelCol >= 0;
-    const bool segLabels = labelsAsked("segmentlabeltype", "seglabel");
+    // SegmentLabelType= (summarised bars) or SegmentLabel=true (bars of the data as given).
+    const bool segLabels = labelsAsked("segmentlabeltype", "seglabel") || labelsAsked("", "segmentlabel");
     // The labels' values in SegmentLabelFormat= and BarLabelFormat=, else in the response's
     // format. A format the host does not know is left unread: the log notes it as not drawn.
     const auto labelFormat = [&](const char* option) {

@@ -253,22 +253,9 @@ bool PointPlots::clusterMarkers(const MarkerLayer& layer) {
             addErrorBars(out, look, m.points[0].first, ctx.cellNumber(layer.yColumn, r), limit(yLow, r), limit(yHigh, r), false);
         if (xLow >= 0 || xHigh >= 0)
             addErrorBars(out, look, m.points[0].second, ctx.cellNumber(layer.xColumn, r), limit(xLow, r), limit(xHigh, r), true);
-        const bool label = layer.labelColumn >= 0 && !ctx.cellMissing(layer.labelColumn, r);
-        Shape t;
-        if (label) {
-            // The data label above its marker.
-            t.kind = Shape::Text;
-            t.points = m.points;
-            t.text = ctx.shownText(layer.labelColumn, r);
-            t.style = *styleElement("GraphDataText");
-            t.markerSize = -(m.markerSize > 0 ? m.markerSize : m.style.markerSize);
-            t.cssClass = "datalabel";
-            // Or where DataLabelPosition= puts it.
-            t.place = layer.labelPlace;
-            t.placeGap = -t.markerSize / 2 + 2;
-        }
+        std::optional<Shape> label = layerLabel(ctx, layer, m, r);
         out.shapes.push_back(std::move(m));
-        if (label) out.shapes.push_back(std::move(t));
+        if (label) out.shapes.push_back(std::move(*label));
     }
     return true;
 }

@@ -35,9 +35,12 @@ void ReferencePlots::referenceLines() {
         char* end = nullptr;
         const double labelNumber = label.empty() ? 0 : std::strtod(label.c_str(), &end);
         const bool labelIsNumber = !label.empty() && end && *end == '\0' && std::isfinite(labelNumber);
+        // Clip=true: the line is drawn where the other plots' axes reach; its value does not widen them.
+        const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
         for (std::size_t i = 0; i < values.size(); ++i) {
             const AxisValue& a = values[i];
             Shape l;
+            l.scaled = !clipped;
             l.text = i < rowLabels.size() ? rowLabels[i] : label;
             l.labelIsValue = labelIsNumber && !a.category &&
                              std::fabs(labelNumber - a.number) <= 1e-6 * std::max(1.0, std::fabs(a.number));
@@ -62,6 +65,8 @@ void ReferencePlots::droplines() {
     const std::string to = upperText(ctx.word(s.option("dropto")));
     const bool toX = to != "Y", toY = to == "Y" || to == "BOTH";
     const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+    // Clip=true: the lines are drawn where the other plots' axes reach; their ends do not widen them.
+    const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
     const Value* label = s.option("label");
     const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "label") : -1;
     const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
@@ -72,6 +77,7 @@ void ReferencePlots::droplines() {
             l.kind = down ? Shape::DropX : Shape::DropY;
             l.points = {{x, y}};
             l.style = st;
+            l.scaled = !clipped;
             if (down || !toX) l.text = std::move(text);
             out.shapes.push_back(std::move(l));
         }

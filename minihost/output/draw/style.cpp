@@ -169,10 +169,39 @@ std::optional<uint32_t> colourOf(const tmpl::Value& value) {
     }
 }
 
+namespace {
+
+// The line patterns with names, by the number that stands for each, as dash arrays.
+struct NamedPattern {
+    int number;
+    const char* name;
+    const char* dash;
+};
+constexpr NamedPattern kNamedPatterns[] = {
+    {1, "SOLID", ""},
+    {2, "SHORTDASH", "4 3"},
+    {4, "MEDIUMDASH", "8 4"},
+    {5, "LONGDASH", "14 5"},
+    {8, "MEDIUMDASHSHORTDASH", "8 3 4 3"},
+    {14, "DASHDASHDOT", "8 3 8 3 2 3"},
+    {15, "DASHDOTDOT", "6 3 2 3 2 3"},
+    {20, "DASH", "6 3"},
+    {26, "LONGDASHSHORTDASH", "14 4 4 4"},
+    {34, "DOT", "2 3"},
+    {35, "THINDOT", "1 2"},
+    {41, "SHORTDASHDOT", "4 3 2 3"},
+    {42, "MEDIUMDASHDOTDOT", "8 3 2 3 2 3"},
+};
+
+}  // namespace
+
 std::string dashOf(const tmpl::Value& value) {
     if (value.kind == tmpl::ValueKind::Number) {
         const int k = static_cast<int>(value.number);
         if (k <= 1) return "";
+        for (const NamedPattern& p : kNamedPatterns)
+            if (p.number == k) return p.dash;
+        // The numbers without a name: dashes of their own, cycled.
         static const char* const kDashes[] = {"6 3", "2 2", "8 3 2 3", "10 4", "4 4", "8 2 2 2 2 2"};
         return kDashes[(k - 2) % 6];
     }
@@ -181,8 +210,10 @@ std::string dashOf(const tmpl::Value& value) {
         return "";
     }
     const std::string u = upper(value.text);
-    if (u.empty() || u == "SOLID") return "";
-    if (u.find("DOT") != std::string::npos) return "2 2";
+    if (u.empty()) return "";
+    for (const NamedPattern& p : kNamedPatterns)
+        if (u == p.name) return p.dash;
+    if (u.find("DOT") != std::string::npos) return "2 3";
     return "6 3";
 }
 
@@ -242,7 +273,10 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
                 if (auto e = styleElement(v.text)) base.thickness = e->thickness;
         } else if (n == "PATTERN") {
             base.dash = dashOf(v);
+        } else {
+            continue;
         }
+        tmpl::noteOptionRead(item);
     }
     return base;
 }
@@ -361,6 +395,10 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
             const std::pair<std::string, std::string> entry{option, statement};
             if (std::find(g.optionsNotDrawn.begin(), g.optionsNotDrawn.end(), entry) == g.optionsNotDrawn.end())
                 g.optionsNotDrawn.push_back(entry);
+            std::string name(option);
+            if (!name.empty() && name.back() == '=') name.pop_back();
+            const tmpl::Item* item = c.findOption(name);
+            if (item) g.optionsLeftOut.push_back({{name}, tmpl::toText(item->value), statement, item->offset});
         };
         // Markers from image files are drawn as circles.
         if (c.keyword == tmpl::Keyword::SymbolImage) {
@@ -391,6 +429,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
                 else if (key == "STYLE") glyph.italic = value == "ITALIC";
                 else if (key == "FAMILY") glyph.family = fontFace(item.value.text);
                 else notDrawn("TEXTATTRS=", "SymbolChar");
+                tmpl::noteOptionRead(item);
             }
         g.glyphs.emplace_back(upper(name->text), std::move(glyph));
     }

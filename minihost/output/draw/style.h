@@ -80,6 +80,18 @@ double pixels(const tmpl::Value& value, double fallback);
 // dataSymbols=, dataLinePatterns=, dataFillPatterns=, BackgroundColor=) and the marker
 // symbols its SymbolChar and SymbolImage statements define. An empty list leaves the built-in
 // cycle as it is; each given list cycles on its own.
+// An option a picture leaves out, where it stands in the template: the names of the options
+// it lies in and its own (upper case, outermost first), its value as written, its statement
+// and the byte where it begins.
+struct OptionLeftOut {
+    std::vector<std::string> path;
+    std::string value, statement;
+    std::size_t at = 0;
+    // A member of a list of options left out whole: the depth in `path` of that list (the
+    // list is named, not its member); `path.size()`: none.
+    std::size_t whole = 0;
+};
+
 struct GraphStyles {
     std::vector<uint32_t> colors;          // fills of GraphData1, 2, ...
     std::vector<uint32_t> contrastColors;  // lines and markers of GraphData1, 2, ...
@@ -91,6 +103,7 @@ struct GraphStyles {
     std::vector<std::string> images;                           // SymbolImage NAME= values (upper case)
     // Options of the symbol statements the markers leave out: (option, statement), each once.
     std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
+    std::vector<OptionLeftOut> optionsLeftOut;
 };
 
 // The data looks of a graph statement (begingraph) and its symbol statements.

@@ -1,6 +1,7 @@
 #include "minihost/output/draw/text_look.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "minihost/output/draw/style.h"
 
@@ -14,9 +15,27 @@ constexpr double kSmallestText = 4, kLargestText = 72;
 // A member of an attribute list (TextAttrs=(Size=14pt ...) or TextAttrs=GraphDataText(...)).
 const tmpl::Value* member(const tmpl::Value* attrs, std::string_view name) {
     if (!attrs || (attrs->kind != tmpl::ValueKind::List && attrs->kind != tmpl::ValueKind::Call)) return nullptr;
-    const tmpl::Value* found = nullptr;
-    for (const tmpl::Item& item : attrs->items)
-        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
+    const tmpl::Item* found = tmpl::findOption(attrs->items, name);
+    return found ? &found->value : nullptr;
+}
+
+// The last option `name` met among `items` and the lists they hold, with the lists it was
+// found in (outermost first).
+const tmpl::Item* within(const std::vector<tmpl::Item>& items, std::string_view name,
+                         std::vector<const std::vector<tmpl::Item>*>& path) {
+    const tmpl::Item* found = nullptr;
+    std::vector<const std::vector<tmpl::Item>*> inner;
+    for (const tmpl::Item& item : items) {
+        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) {
+            found = &item;
+            path.clear();
+        } else if (const tmpl::Item* deeper = within(item.value.items, name, inner)) {
+            found = deeper;
+            path = inner;
+        }
+        inner.clear();
+    }
+    if (found) path.insert(path.begin(), &items);
     return found;
 }
 
@@ -38,12 +57,14 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
 
 const tmpl::Value* optionWithin(const tmpl::Value* opts, std::string_view name) {
     if (!opts) return nullptr;
-    const tmpl::Value* found = nullptr;
-    for (const tmpl::Item& item : opts->items) {
-        if (item.isOption() && tmpl::equalsIgnoreCase(item.name, name)) found = &item.value;
-        else if (const tmpl::Value* inner = optionWithin(&item.value, name)) found = inner;
-    }
-    return found;
+    // The lists looked into and the option taken are noted for what the drawing leaves out.
+    tmpl::noteItemsAsked(opts->items);
+    std::vector<const std::vector<tmpl::Item>*> path;
+    const tmpl::Item* found = within(opts->items, name, path);
+    if (!found) return nullptr;
+    for (const std::vector<tmpl::Item>* list : path) tmpl::noteItemsAsked(*list);
+    tmpl::noteOptionRead(*found);
+    return &found->value;
 }
 
 }  // namespace minihost::output::draw

@@ -202,6 +202,7 @@ private:
         st.keyword = info->keyword;
         st.keywordText = std::string(word);
         std::tie(st.line, st.column) = lineColumn(start);
+        st.offset = start;
         std::vector<std::size_t> offsets;
         std::size_t slashOffset = 0;
         parseItems(st, offsets, slashOffset, start);
@@ -372,6 +373,7 @@ private:
 
     Item parseItem() {
         Item item;
+        item.offset = pos_;
         if (isIdentStart(src_[pos_])) {
             const std::size_t start = pos_;
             const std::size_t end = wordEnd(pos_);
@@ -1139,12 +1141,20 @@ thread_local OptionReadLog* optionReads = nullptr;
 
 void setOptionReadLog(OptionReadLog* reads) { optionReads = reads; }
 
-const Item* findOption(const std::vector<Item>& items, std::string_view name) {
+void noteItemsAsked(const std::vector<Item>& items) {
     if (optionReads && (optionReads->asked.empty() || optionReads->asked.back() != &items))
         optionReads->asked.push_back(&items);
+}
+
+void noteOptionRead(const Item& item) {
+    if (optionReads) optionReads->found.push_back(&item);
+}
+
+const Item* findOption(const std::vector<Item>& items, std::string_view name) {
+    noteItemsAsked(items);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (it->isOption() && equalsIgnoreCase(it->name, name)) {
-            if (optionReads) optionReads->found.push_back(&*it);
+            noteOptionRead(*it);
             return &*it;
         }
     return nullptr;

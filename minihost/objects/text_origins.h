@@ -1,0 +1,34 @@
+// Which statement of the user's step wrote which bytes of a text stream: a module writes its
+// template into streams while it translates each statement, and joins them; the spans follow
+// the bytes from stream to stream, through the blocks the module reads a stream into, to the
+// template the host compiles.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace minihost::objects {
+
+struct TextOrigin {
+    std::size_t begin = 0, end = 0;  // bytes [begin, end) of the text
+    const void* statement = nullptr;  // the statement node being translated (null: none)
+};
+using TextOrigins = std::vector<TextOrigin>;
+
+// Appends `from` (spans of a text `length` long) to `to`, shifted by `base`: the text was
+// appended at `base`. Neighbouring spans of one statement become one.
+void appendOrigins(TextOrigins& to, std::size_t base, const TextOrigins& from);
+// The spans of bytes [begin, end) of a text, counted from `begin`.
+TextOrigins sliceOrigins(const TextOrigins& origins, std::size_t begin, std::size_t end);
+// The statement that wrote the byte at `offset` (null: none known).
+const void* originAt(const TextOrigins& origins, std::size_t offset);
+
+// A stream read into a block of memory lends the block its spans, until another read
+// overwrites the block; bytes written from that block, or compiled from it, take them. On
+// the thread that reads.
+void lendOrigins(const void* block, std::size_t length, TextOrigins origins);
+// The spans of `length` bytes at `address` when they lie in a block read last and still hold
+// what was read; nullopt else.
+std::optional<TextOrigins> lentOrigins(const void* address, std::size_t length);
+
+}  // namespace minihost::objects

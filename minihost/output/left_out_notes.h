@@ -1,0 +1,25 @@
+// The notes on what a picture leaves out (990/60 options, 990/61 statements), in the words of
+// the user's step: an option is named as the user wrote it, at the statement that asked for
+// it; what the procedure wrote into its template on its own is not the user's and is not named.
+#pragma once
+#include <set>
+#include <string>
+
+#include "minihost/objects/text_origins.h"
+#include "minihost/output/draw/figure.h"
+#include "minihost/parser/user_statements.h"
+
+namespace minihost::output {
+
+// The user's option that asked for a template option (its names from the outermost list in,
+// and its value as written), among the options of the user's statement; null when none did.
+// `shown`: the option as the note names it (LABELLOC=, MINOR, LABELATTRS=(WEIGHT=)); `whole`:
+// the depth in `path` of a list left out whole (a member asked for through it names the list).
+const parser::UserOption* askedBy(const parser::UserStatement& user, const std::vector<std::string>& path,
+                                  const std::string& value, std::string& shown, std::size_t whole);
+
+// Logs, once per step (`reported` holds what was named), what the figure leaves out. Without
+// `origins` (a template not written by a procedure) the template's own names are given.
+void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported);
+
+}  // namespace minihost::output
