@@ -75,13 +75,6 @@ double nameScore(const parser::UserOption& u, const std::string& name, const std
 
 std::string shownName(const parser::UserOption& u) { return u.assigned ? u.name + "=" : u.name; }
 
-std::string pathText(const std::vector<std::string>& path) {
-    std::string out;
-    for (std::size_t k = 0; k < path.size(); ++k) out += path[k] + (k + 1 < path.size() ? "=(" : "=");
-    out.append(path.empty() ? 0 : path.size() - 1, ')');
-    return out;
-}
-
 }  // namespace
 
 const parser::UserOption* askedBy(const parser::UserStatement& user, const std::vector<std::string>& path,
@@ -195,7 +188,7 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
             }
     for (const draw::Figure::OptionLeftOut& o : figure.optionsLeftOut) {
         const std::string templateName =
-            pathText(o.whole < o.path.size() ? std::vector<std::string>(o.path.begin(), o.path.begin() + static_cast<std::ptrdiff_t>(o.whole) + 1) : o.path);
+            draw::optionPathText(o.whole < o.path.size() ? std::vector<std::string>(o.path.begin(), o.path.begin() + static_cast<std::ptrdiff_t>(o.whole) + 1) : o.path);
         if (origins.empty()) {
             if (once(o.statement + " " + templateName)) logMessage(990, 60, {templateName, o.statement});
             continue;

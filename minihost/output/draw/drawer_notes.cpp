@@ -50,14 +50,6 @@ bool holdsOptions(const tmpl::Value& v) {
            std::any_of(v.items.begin(), v.items.end(), [](const tmpl::Item& i) { return i.isOption(); });
 }
 
-// "A=(B=)" for the path A, B.
-std::string pathText(const std::vector<std::string>& path) {
-    std::string out;
-    for (std::size_t k = 0; k < path.size(); ++k) out += path[k] + (k + 1 < path.size() ? "=(" : "=");
-    out.append(path.empty() ? 0 : path.size() - 1, ')');
-    return out;
-}
-
 }  // namespace
 
 void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, const tmpl::OptionReadLog& reads,
@@ -116,7 +108,7 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
                 if (holdsOptions(item.value) && (asked.count(&item.value.items) || leftOut)) {
                     walk(item.value.items, asked.count(&item.value.items) || whole < path.size() ? whole : path.size() - 1);
                 } else if (leftOut) {
-                    note(fig.optionsNotDrawn, pathText(whole < path.size() ? std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(whole) + 1) : path), statement);
+                    note(fig.optionsNotDrawn, optionPathText(whole < path.size() ? std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(whole) + 1) : path), statement);
                     fig.optionsLeftOut.push_back({path, tmpl::toText(item.value), statement, item.offset, std::min(whole, path.size())});
                 } else {
                     fig.optionsTaken.push_back({path, tmpl::toText(item.value), statement, item.offset, path.size()});

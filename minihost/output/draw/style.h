@@ -92,6 +92,14 @@ struct OptionLeftOut {
     std::size_t whole = 0;
 };
 
+// An option's path as a note names it: "A=(B=)" for the path A, B.
+inline std::string optionPathText(const std::vector<std::string>& path) {
+    std::string out;
+    for (std::size_t k = 0; k < path.size(); ++k) out += path[k] + (k + 1 < path.size() ? "=(" : "=");
+    out.append(path.empty() ? 0 : path.size() - 1, ')');
+    return out;
+}
+
 struct GraphStyles {
     std::vector<uint32_t> colors;          // fills of GraphData1, 2, ...
     std::vector<uint32_t> contrastColors;  // lines and markers of GraphData1, 2, ...
