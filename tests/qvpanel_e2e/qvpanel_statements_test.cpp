@@ -158,12 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Statements, PanelLegends, testing::ValuesIn(kLegendCase
 // A legend on the left side opens the legend grid before the panels: the legend, then the panel
 // layout, the placeholder of the other side, and the bottom legend.
 TEST(PanelLegends, LeftLegendOpensTheLegendGrid) {
-    // Known fault of the drawing, not of the template held here: a legend at the left of a panel
-    // leaves its cells no width, so the graph is noted as crowded until that is mended.
+    // The legend at the left gives no entries (a reference line has none), so its column takes
+    // no room and the panels keep the page's width.
     RunResult result = runProgram(
         "proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; refline 90 / name='ref'; "
         "keylegend / title='T'; keylegend 'ref' / position=left; run;",
-        {}, true);
+        {});
     ASSERT_EQ(result.steps.size(), 1u) << result.log;
     const StepResult& step = result.steps[0];
     EXPECT_EQ(step.returnCode, 0) << step.log;

@@ -44,6 +44,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 return c->keyword == Keyword::DiscreteLegend || c->keyword == Keyword::ContinuousLegend;
             };
             std::vector<double> widths(columns, 0);
+            std::vector<char> fixedColumn(columns, 0);  // a width of its own (a legend with no entries: 0)
             std::size_t flexibleColumns = 0;
             double fixedWidth = 0;
             for (std::size_t c = 0; c < columns; ++c) {
@@ -59,15 +60,18 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 if (legendsOnly && columns > 1) {
                     widths[c] = std::min(widest, box.w / 3);
                     fixedWidth += widths[c];
+                    fixedColumn[c] = 1;
                 } else if (tables && columns > 1) {
                     widths[c] = std::min(80.0, box.w / 4);
                     fixedWidth += widths[c];
+                    fixedColumn[c] = 1;
                 } else {
                     ++flexibleColumns;
                 }
             }
-            for (double& w : widths)
-                if (w == 0) w = std::max(0.0, box.w - fixedWidth) / static_cast<double>(std::max<std::size_t>(flexibleColumns, 1));
+            for (std::size_t c = 0; c < columns; ++c)
+                if (!fixedColumn[c])
+                    widths[c] = std::max(0.0, box.w - fixedWidth) / static_cast<double>(std::max<std::size_t>(flexibleColumns, 1));
             // One column of overlays shares its x axis (range and left edge); rows holding
             // only axis tables take the height of a line of text.
             const bool shareX = columns == 1 && layout.layoutKind == LayoutKind::Lattice;
