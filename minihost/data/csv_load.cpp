@@ -20,9 +20,9 @@
 
 #include "minihost/data/csv_reader.h"
 #include "minihost/data/data_sets.h"
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 #include "minihost/data/formats.h"
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 #include "zor/spelling.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 
 namespace minihost::data {
 

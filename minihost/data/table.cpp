@@ -1,6 +1,6 @@
 #include "minihost/data/table.h"
 
-#include "minihost/data/text_util.h"
+#include "minihost/support/text_util.h"
 
 namespace minihost::data {
 

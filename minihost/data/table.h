@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "minihost/data/missing_value.h"
-#include "minihost/data/text_util.h"
+#include "minihost/support/text_util.h"
 #include "minihost/supervisor/host.h"
 #include "zor/records.h"
 

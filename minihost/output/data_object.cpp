@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "minihost/data/data_sets.h"
-#include "minihost/data/resident_memory.h"
+#include "minihost/support/resident_memory.h"
 #include "minihost/objects/collections.h"
 #include "minihost/objects/text_handles.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "minihost/data/data_sets.h"
-#include "minihost/data/resident_memory.h"
+#include "minihost/support/resident_memory.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/data_object.h"
 #include "minihost/output/render_record.h"

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "minihost/data/missing_value.h"
 #include "zor/output.h"
 #include "zor/records.h"

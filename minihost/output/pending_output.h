@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/data/large_buffer.h"
-#include "minihost/data/executor.h"
+#include "minihost/support/large_buffer.h"
+#include "minihost/support/executor.h"
 #include "zor/kx.h"
 #include "zor/records.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 #include "minihost/output/settings.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"

@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "minihost/data/resident_memory.h"
+#include "minihost/support/resident_memory.h"
 #include "minihost/data/table.h"
-#include "minihost/data/text_util.h"
+#include "minihost/support/text_util.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/axis_text.h"

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "minihost/data/text_util.h"
+#include "minihost/support/text_util.h"
 #include "minihost/parser/data_access.h"
 #include "minihost/parser/procedure_words.h"
 #include "minihost/parser/step_text.h"

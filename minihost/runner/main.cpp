@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 #include "minihost/runner/echo.h"
 #include "minihost/runner/modules.h"
 #include "minihost/runner/runner.h"

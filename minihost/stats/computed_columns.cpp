@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/value_text.h"
 #include "minihost/output/settings.h"

@@ -10,7 +10,7 @@
 
 #include "host/hist_bins.h"
 #include "minihost/data/in_parts.h"
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "zor/records.h"
 
 namespace minihost::stats {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 #include "minihost/data/in_parts.h"
 
 namespace minihost::data {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "minihost/data/table.h"
 
 namespace {

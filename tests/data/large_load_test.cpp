@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data_fixture.h"
-#include "minihost/data/resident_memory.h"
+#include "minihost/support/resident_memory.h"
 
 using namespace minihost;
 using data::DataError;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 #include "minihost/output/picture_writer.h"
 #include "minihost/runner/runner.h"
 #include "minihost/supervisor/files.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 #include "minihost/stats/statistics.h"
 
 namespace ms = minihost::stats;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/style.h"

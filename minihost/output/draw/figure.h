@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 #include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/row_set.h"
 #include "minihost/output/draw/style.h"

@@ -1,4 +1,4 @@
-#include "minihost/data/resident_memory.h"
+#include "minihost/support/resident_memory.h"
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "minihost/data/large_buffer.h"
+#include "minihost/support/large_buffer.h"
 
 #include <cstdlib>
 

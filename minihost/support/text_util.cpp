@@ -1,4 +1,4 @@
-#include "minihost/data/text_util.h"
+#include "minihost/support/text_util.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 
 #include <algorithm>
 #include <atomic>

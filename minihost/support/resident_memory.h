@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "minihost/data/executor.h"
+#include "minihost/support/executor.h"
 
 namespace minihost::data {
 
