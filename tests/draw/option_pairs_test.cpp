@@ -360,11 +360,14 @@ std::vector<Step> runSteps(const std::string& program) {
 
 // The steps a statement stands in: the procedure's statement with "{}" where an option goes.
 // A second step gives the options that show only with others (limits, a colour response, data
-// labels, splits) their part; an option passes in either.
+// labels, splits) their part, a third those that show only without them (a fill a colour
+// response would recolour, whiskers over values far enough apart to hold outliers); an option
+// passes in any.
 struct Base {
     const char* keyword;
     const char* step;
     const char* other = nullptr;
+    const char* third = nullptr;
 };
 
 const Base kPlotBases[] = {
@@ -388,7 +391,8 @@ const Base kPlotBases[] = {
     {"BLOCK", "proc qvplot data=pairs; block x=x block=c / {}; series x=x y=y; run;"},
     {"HISTOGRAM", "proc qvplot data=pairs; histogram y / {}; run;"},
     {"HIGHLOW", "proc qvplot data=pairs; highlow x=x high=hi low=lo / group=g {}; run;",
-     "proc qvplot data=pairs; highlow x=c high=hi low=lo / type=bar highlabel=t colorresponse=z {}; run;"},
+     "proc qvplot data=pairs; highlow x=c high=hi low=lo / type=bar highlabel=t colorresponse=z {}; run;",
+     "proc qvplot data=pairs; highlow x=c high=hi low=lo / type=bar {}; run;"},
     {"HEATMAPPARM", "proc qvplot data=pairs; heatmapparm x=c y=g colorresponse=z / {}; run;"},
     {"HEATMAP", "proc qvplot data=pairs; heatmap x=x y=y / colorresponse=z {}; run;"},
     {"REFLINE", "proc qvplot data=pairs; scatter x=x y=y; refline 5 / label='Five lines' {}; run;"},
@@ -399,8 +403,10 @@ const Base kPlotBases[] = {
     {"REG", "proc qvplot data=pairs; reg x=x y=y / group=g {}; run;", "proc qvplot data=pairs; reg x=x y=y / clm cli {}; run;"},
     {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;"},
     {"VECTOR", "proc qvplot data=pairs; vector x=x y=y / group=g {}; run;"},
-    {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;"},
-    {"HBOX", "proc qvplot data=pairs; hbox y / category=c {}; run;", "proc qvplot data=pairs; hbox y / category=c group=g {}; run;"},
+    {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;",
+     "proc qvplot data=pairs; vbox y / {}; run;"},
+    {"HBOX", "proc qvplot data=pairs; hbox y / category=c {}; run;", "proc qvplot data=pairs; hbox y / category=c group=g {}; run;",
+     "proc qvplot data=pairs; hbox y / {}; run;"},
     {"DOT", "proc qvplot data=pairs; dot c / response=y group=g {}; run;",
      "proc qvplot data=pairs; dot c / response=y stat=mean limits=both datalabel {}; run;"},
     {"VBAR", "proc qvplot data=pairs; vbar c / response=y group=g seglabel {}; run;",
@@ -482,6 +488,7 @@ std::string panelStep(const char* plotStep) {
 std::vector<std::string> stepsOf(const Base& b) {
     std::vector<std::string> out{b.step};
     if (b.other) out.emplace_back(b.other);
+    if (b.third) out.emplace_back(b.third);
     return out;
 }
 
@@ -762,7 +769,6 @@ struct KnownGap {
     const char* why;
 };
 const KnownGap kKnownGaps[] = {
-    {"LINEPARM NOEXTEND", "read, yet nothing drawn changes in the steps standing in"},
     {"XAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
     {"YAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
     {"COLAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
@@ -777,24 +783,7 @@ const KnownGap kKnownGaps[] = {
     {"PANELBY UNISCALE=", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
     {"BUBBLE DATALABELATTRS=(SIZE=", "read, yet nothing drawn changes in the steps standing in"},
-    {"HIGHLOW FILLATTRS=(COLOR=", "read, yet nothing drawn changes in the steps standing in"},
     {"REG CLIATTRS=(CLIFILLATTRS=", "read, yet nothing drawn changes in the steps standing in"},
-    {"VBOX EXTREME", "read, yet nothing drawn changes in the steps standing in"},
-    {"HBOX EXTREME", "read, yet nothing drawn changes in the steps standing in"},
-    {"VBOX WHISKERPCT=", "read, yet nothing drawn changes in the steps standing in"},
-    {"HBOX WHISKERPCT=", "read, yet nothing drawn changes in the steps standing in"},
-    {"VBOX MISSING", "the missing category is not drawn"},
-    {"HBOX MISSING", "the missing category is not drawn"},
-    {"DOT MISSING", "the missing category is not drawn"},
-    {"VBAR MISSING", "the missing category is not drawn"},
-    {"HBAR MISSING", "the missing category is not drawn"},
-    {"VBARBASIC MISSING", "the missing category is not drawn"},
-    {"HBARBASIC MISSING", "the missing category is not drawn"},
-    {"VBARPARM MISSING", "the missing category is not drawn"},
-    {"HBARPARM MISSING", "the missing category is not drawn"},
-    {"VLINE MISSING", "the missing category is not drawn"},
-    {"HLINE MISSING", "the missing category is not drawn"},
-    {"WATERFALL MISSING", "the missing category is not drawn"},
     {"WATERFALL COLORRESPONSE=", "the bars keep their colours; the legend takes the response's name"},
     {"POLYGON LABELLOC=", "read, yet nothing drawn changes in the steps standing in"},
     {"LOESS FILLEDOUTLINEDMARKERS", "the fit's markers keep their look in the panel step standing in"},
@@ -837,17 +826,22 @@ std::vector<Base> panelBases() {
     const auto own = [&](const char* k) {
         return std::any_of(std::begin(kPanelBases), std::end(kPanelBases), [&](const Base& p) { return std::string(p.keyword) == k; });
     };
-    texts.reserve(2 * std::size(kPlotBases));
+    texts.reserve(3 * std::size(kPlotBases));
     for (const Base& b : kPlotBases) {
         if (own(b.keyword) || std::string(b.keyword).find("AXIS") != std::string::npos) continue;
         texts.push_back(panelStep(b.step));
         const char* first = texts.back().c_str();
         const char* second = nullptr;
+        const char* third = nullptr;
         if (b.other) {
             texts.push_back(panelStep(b.other));
             second = texts.back().c_str();
         }
-        out.push_back({b.keyword, first, second});
+        if (b.third) {
+            texts.push_back(panelStep(b.third));
+            third = texts.back().c_str();
+        }
+        out.push_back({b.keyword, first, second, third});
     }
     return out;
 }

@@ -759,3 +759,28 @@ TEST(PlotMarks, DataValueAnnotationsStandInThePanelsTheyFallIn) {
     EXPECT_NEAR(ys[0], ys[1], 0.5);
     EXPECT_GT(std::fabs(xs[0] - xs[1]), 100);
 }
+
+// LINEPARM reaches the plot area's edges; NOEXTEND stops it where the data along x end.
+TEST(PlotMarks, LineparmWithoutExtendSpansTheDataOnly) {
+    for (const bool extend : {true, false}) {
+        SCOPED_TRACE(extend ? "extended" : "NOEXTEND");
+        const Drawn d = runOne(std::string("proc qvplot data=pairs noautolegend; scatter x=x y=y; lineparm x=1 y=2 slope=0.5 / ") +
+                               (extend ? "" : "noextend") + "; run;");
+        const auto lines = d.of("plot LINEPARM", draw::FigureOp::Line);
+        ASSERT_EQ(lines.size(), 1u);
+        const std::vector<draw::Point> markers = d.markersOf("plot SCATTERPLOT");
+        ASSERT_EQ(markers.size(), 15u);
+        double first = markers[0].x, last = markers[0].x;
+        for (const draw::Point& m : markers) {
+            first = std::min(first, m.x);
+            last = std::max(last, m.x);
+        }
+        draw::Point size;
+        const draw::Point corner = plotCorner(d, "plot LINEPARM", &size);
+        const double left = std::min(lines[0]->points[0].x, lines[0]->points[1].x);
+        const double right = std::max(lines[0]->points[0].x, lines[0]->points[1].x);
+        EXPECT_NEAR(left, extend ? corner.x : first, 0.5);
+        EXPECT_NEAR(right, extend ? corner.x + size.x : last, 0.5);
+        if (extend) EXPECT_LT(left, first - 2);
+    }
+}
