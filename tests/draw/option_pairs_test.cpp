@@ -399,9 +399,10 @@ const Base kPlotBases[] = {
     {"ELLIPSEPARM", "proc qvplot data=pairs; scatter x=x y=y; ellipseparm semimajor=2 semiminor=1 / xorigin=6 yorigin=6 {}; run;"},
     {"ELLIPSE", "proc qvplot data=pairs; scatter x=x y=y; ellipse x=x y=y / {}; run;",
      "proc qvplot data=pairs; scatter x=x y=y; ellipse x=x y=y / fill fillpattern {}; run;"},
-    {"LOESS", "proc qvplot data=pairs; loess x=x y=y / group=g {}; run;"},
+    {"LOESS", "proc qvplot data=pairs; loess x=x y=y / group=g {}; run;", nullptr, "proc qvplot data=pairs; loess x=x y=y / {}; run;"},
     {"REG", "proc qvplot data=pairs; reg x=x y=y / group=g {}; run;", "proc qvplot data=pairs; reg x=x y=y / clm cli {}; run;"},
-    {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;"},
+    {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;", nullptr,
+     "proc qvplot data=pairs; pbspline x=x y=y / {}; run;"},
     {"VECTOR", "proc qvplot data=pairs; vector x=x y=y / group=g {}; run;"},
     {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;",
      "proc qvplot data=pairs; vbox y / {}; run;"},
@@ -782,12 +783,6 @@ const KnownGap kKnownGaps[] = {
     {"GRADLEGEND INTEGER", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY UNISCALE=", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
-    {"BUBBLE DATALABELATTRS=(SIZE=", "read, yet nothing drawn changes in the steps standing in"},
-    {"REG CLIATTRS=(CLIFILLATTRS=", "read, yet nothing drawn changes in the steps standing in"},
-    {"WATERFALL COLORRESPONSE=", "the bars keep their colours; the legend takes the response's name"},
-    {"POLYGON LABELLOC=", "read, yet nothing drawn changes in the steps standing in"},
-    {"LOESS FILLEDOUTLINEDMARKERS", "the fit's markers keep their look in the panel step standing in"},
-    {"PBSPLINE FILLEDOUTLINEDMARKERS", "the fit's markers keep their look in the panel step standing in"},
 };
 
 // The known gap a fault ("QVPLOT VBOX EXTREME: ...") is, or null.

@@ -115,8 +115,10 @@ struct MarkerLayer {
     // The markers of a reduced layer at one device pixel per design pixel, once worked out
     // (placeMarkers): every picture at that scale draws them instead of reading the rows again.
     std::shared_ptr<const PlacedMarkers> placed;
-    // Where data labels stand against their markers (nullopt: above them).
+    // Where data labels stand against their markers (nullopt: above them), and their look
+    // (nullopt: 8 px in the data text's colour).
     std::optional<TextPlace> labelPlace;
+    std::optional<TextStyle> labelLook;
 };
 
 // Lines through (x, y) read straight from the columns, one per group in row order (steps:

@@ -224,7 +224,10 @@ void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
             if (c.role == kind + "LU") uc = k;
             if (c.role == "GP") gc = k;
         }
-        band(xc, lc, uc, gc, displayOutlineOnly(s), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
+        // A band showing its outline only draws no fill: FillAttrs= is left unread, so that a
+        // note names it.
+        const bool outline = displayOutlineOnly(s);
+        band(xc, lc, uc, gc, outline, outline ? nullptr : s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
              std::nullopt, false);
     }
 }
