@@ -79,6 +79,11 @@ struct Writer {
                 return "GraphFit2";
             return "nm1";
         }
+        // Options of a fraction (a transparency, a width of a category, an offset within one)
+        // take a whole number of 0 or 1 at most: a fraction stands for them.
+        if (cls == "INT" && (o.find("TRANSPARENCY") != std::string::npos || o == "ALPHA" || o == "DISCRETEOFFSET" ||
+                             o == "CLUSTERWIDTH" || o == "BARWIDTH" || o == "BOXWIDTH"))
+            return "0.4";
         if (cls == "INT") return o == "DEGREE" ? "2" : "3";
         if (cls == "NBR") return "0.4";
         if (cls == "DATE") return "'01JAN2020'd";
@@ -399,10 +404,10 @@ const Base kPlotBases[] = {
     {"ELLIPSEPARM", "proc qvplot data=pairs; scatter x=x y=y; ellipseparm semimajor=2 semiminor=1 / xorigin=6 yorigin=6 {}; run;"},
     {"ELLIPSE", "proc qvplot data=pairs; scatter x=x y=y; ellipse x=x y=y / {}; run;",
      "proc qvplot data=pairs; scatter x=x y=y; ellipse x=x y=y / fill fillpattern {}; run;"},
-    {"LOESS", "proc qvplot data=pairs; loess x=x y=y / group=g {}; run;", nullptr, "proc qvplot data=pairs; loess x=x y=y / {}; run;"},
+    {"LOESS", "proc qvplot data=pairs; loess x=x y=y / group=g {}; run;", nullptr, "proc qvplot data=pairs; loess x=x y=y / clm {}; run;"},
     {"REG", "proc qvplot data=pairs; reg x=x y=y / group=g {}; run;", "proc qvplot data=pairs; reg x=x y=y / clm cli {}; run;"},
     {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;", nullptr,
-     "proc qvplot data=pairs; pbspline x=x y=y / {}; run;"},
+     "proc qvplot data=pairs; pbspline x=x y=y / clm {}; run;"},
     {"VECTOR", "proc qvplot data=pairs; vector x=x y=y / group=g {}; run;"},
     {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;",
      "proc qvplot data=pairs; vbox y / {}; run;"},

@@ -876,3 +876,31 @@ TEST(PlotMarks, AnOutlinedBandNamesItsFillAsNotDrawn) {
     for (const auto* p : filled.of("plot MODELBAND", draw::FigureOp::Polygon)) red = red || p->paint.fillColour == 0xFF0000u;
     EXPECT_TRUE(red);
 }
+
+// Transparencies a plot's look asks for fade what they name: a text plot's texts, a high-low
+// bar's fill, the fills of a grouped band (a style element with a list: its members apply).
+TEST(PlotMarks, TransparenciesFadeWhatTheyName) {
+    struct Case {
+        const char* statement;
+        const char* part;
+        draw::FigureOp::Kind kind;
+        double most;  // the opacity at most (grouped bands are faded to 0.4 already)
+    };
+    const Case cases[] = {
+        {"text x=x y=y text=t / transparency=0.6", "plot TEXTPLOT", draw::FigureOp::Text, 0.45},
+        {"highlow x=c high=hi low=lo / type=bar fillattrs=(transparency=0.6)", "plot HIGHLOWPLOT", draw::FigureOp::Rect, 0.45},
+        {"band x=x upper=hi lower=lo / group=g fillattrs=(transparency=0.6)", "plot BANDPLOT", draw::FigureOp::Polygon, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const Drawn d = runOne(std::string("proc qvplot data=pairs; ") + c.statement + "; run;", "svg");
+        const auto ops = d.of(c.part, c.kind);
+        ASSERT_FALSE(ops.empty());
+        for (const auto* op : ops) {
+            const double alpha = c.kind == draw::FigureOp::Text ? op->textStyle.alpha : op->paint.fillAlpha;
+            EXPECT_LT(alpha, c.most) << op->text;
+        }
+        if (c.kind == draw::FigureOp::Text) EXPECT_NE(d.svg.find("fill-opacity=\"0.4\""), std::string::npos);
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
+}

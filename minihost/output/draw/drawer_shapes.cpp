@@ -309,6 +309,7 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st.italic = s.italic;
     st.anchor = s.anchor;
     if (s.look) st = *s.look;
+    if (s.cssClass == "text") st.alpha = s.style.alpha;
     // Labels of the data; the texts of a text plot stand where the user puts them.
     st.label = s.cssClass == "datalabel" || s.cssClass == "seglabel" || s.cssClass == "box-stat" || s.cssClass == "curvelabel" ||
                s.cssClass == "polygon-label";

@@ -68,6 +68,7 @@ struct TextStyle {
     bool italic = false;
     double rotate = 0;  // degrees around the anchor point, negative turns upwards
     std::string family;  // one of our faces (fontFace); "" the usual one
+    double alpha = 1;    // how opaque (a plot's DataTransparency= fades its texts)
     // A label of the data (a bar's, marker's, segment's or curve's value, box statistics, a
     // reference line's name): it must not overprint a label drawn before it, or it is left out.
     bool label = false;

@@ -224,11 +224,11 @@ void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
             if (c.role == kind + "LU") uc = k;
             if (c.role == "GP") gc = k;
         }
-        // A band showing its outline only draws no fill: FillAttrs= is left unread, so that a
-        // note names it.
+        // A band shows its outline or its fill: the attributes of the other are left unread, so
+        // that a note names them.
         const bool outline = displayOutlineOnly(s);
-        band(xc, lc, uc, gc, outline, outline ? nullptr : s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
-             std::nullopt, false);
+        band(xc, lc, uc, gc, outline, outline ? nullptr : s.option("fillattrs"), outline ? s.option("outlineattrs") : nullptr,
+             std::nullopt, std::nullopt, false);
     }
 }
 
