@@ -1364,10 +1364,11 @@ TEST_F(Drawing, CurveLabelsSitAtTheEndOfTheirCurvesInTheirColour) {
     EXPECT_LE(out[0].x + draw::textWidth("all", 8), outside.width);
     EXPECT_NEAR(out[0].y, pathsOf(outside, "plot SERIESPLOT")[0].back().y + 8 * 0.35, 1e-9);
 
-    // Fit lines: at the right end of the fit; a line by parameters: at its right end in the plot
-    // area, turned back inside and lifted off the line.
+    // Fit lines: at the right end of the fit; a line by parameters (extended across the plot
+    // area, as the procedure writes it): at its right end in the plot area, turned back inside
+    // and lifted off the line.
     const Picture fits = render(graph("RegressionPlot X=Height Y=Weight / CurveLabel=\"fit\";"
-                                      "LineParm X=60 Y=90 Slope=1 / CurveLabel=\"one\" CurveLabelPosition=Max;"));
+                                      "LineParm X=60 Y=90 Slope=1 / extend=true CurveLabel=\"one\" CurveLabelPosition=Max;"));
     const auto fitLine = pathsOf(fits, "plot REGRESSIONPLOT");
     const auto fitText = textItems(fits, "plot REGRESSIONPLOT");
     ASSERT_EQ(fitLine.size(), 1u);

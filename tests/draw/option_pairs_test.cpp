@@ -79,6 +79,11 @@ struct Writer {
                 return "GraphFit2";
             return "nm1";
         }
+        // Options of a fraction (a transparency, a width of a category, an offset within one)
+        // take a whole number of 0 or 1 at most: a fraction stands for them.
+        if (cls == "INT" && (o.find("TRANSPARENCY") != std::string::npos || o == "ALPHA" || o == "DISCRETEOFFSET" ||
+                             o == "CLUSTERWIDTH" || o == "BARWIDTH" || o == "BOXWIDTH"))
+            return "0.4";
         if (cls == "INT") return o == "DEGREE" ? "2" : "3";
         if (cls == "NBR") return "0.4";
         if (cls == "DATE") return "'01JAN2020'd";
@@ -360,11 +365,14 @@ std::vector<Step> runSteps(const std::string& program) {
 
 // The steps a statement stands in: the procedure's statement with "{}" where an option goes.
 // A second step gives the options that show only with others (limits, a colour response, data
-// labels, splits) their part; an option passes in either.
+// labels, splits) their part, a third those that show only without them (a fill a colour
+// response would recolour, whiskers over values far enough apart to hold outliers); an option
+// passes in any.
 struct Base {
     const char* keyword;
     const char* step;
     const char* other = nullptr;
+    const char* third = nullptr;
 };
 
 const Base kPlotBases[] = {
@@ -388,19 +396,23 @@ const Base kPlotBases[] = {
     {"BLOCK", "proc qvplot data=pairs; block x=x block=c / {}; series x=x y=y; run;"},
     {"HISTOGRAM", "proc qvplot data=pairs; histogram y / {}; run;"},
     {"HIGHLOW", "proc qvplot data=pairs; highlow x=x high=hi low=lo / group=g {}; run;",
-     "proc qvplot data=pairs; highlow x=c high=hi low=lo / type=bar highlabel=t colorresponse=z {}; run;"},
+     "proc qvplot data=pairs; highlow x=c high=hi low=lo / type=bar highlabel=t colorresponse=z {}; run;",
+     "proc qvplot data=pairs; highlow x=c high=hi low=lo / type=bar {}; run;"},
     {"HEATMAPPARM", "proc qvplot data=pairs; heatmapparm x=c y=g colorresponse=z / {}; run;"},
     {"HEATMAP", "proc qvplot data=pairs; heatmap x=x y=y / colorresponse=z {}; run;"},
     {"REFLINE", "proc qvplot data=pairs; scatter x=x y=y; refline 5 / label='Five lines' {}; run;"},
     {"ELLIPSEPARM", "proc qvplot data=pairs; scatter x=x y=y; ellipseparm semimajor=2 semiminor=1 / xorigin=6 yorigin=6 {}; run;"},
     {"ELLIPSE", "proc qvplot data=pairs; scatter x=x y=y; ellipse x=x y=y / {}; run;",
      "proc qvplot data=pairs; scatter x=x y=y; ellipse x=x y=y / fill fillpattern {}; run;"},
-    {"LOESS", "proc qvplot data=pairs; loess x=x y=y / group=g {}; run;"},
+    {"LOESS", "proc qvplot data=pairs; loess x=x y=y / group=g {}; run;", nullptr, "proc qvplot data=pairs; loess x=x y=y / clm {}; run;"},
     {"REG", "proc qvplot data=pairs; reg x=x y=y / group=g {}; run;", "proc qvplot data=pairs; reg x=x y=y / clm cli {}; run;"},
-    {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;"},
+    {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;", nullptr,
+     "proc qvplot data=pairs; pbspline x=x y=y / clm {}; run;"},
     {"VECTOR", "proc qvplot data=pairs; vector x=x y=y / group=g {}; run;"},
-    {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;"},
-    {"HBOX", "proc qvplot data=pairs; hbox y / category=c {}; run;", "proc qvplot data=pairs; hbox y / category=c group=g {}; run;"},
+    {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;",
+     "proc qvplot data=pairs; vbox y / {}; run;"},
+    {"HBOX", "proc qvplot data=pairs; hbox y / category=c {}; run;", "proc qvplot data=pairs; hbox y / category=c group=g {}; run;",
+     "proc qvplot data=pairs; hbox y / {}; run;"},
     {"DOT", "proc qvplot data=pairs; dot c / response=y group=g {}; run;",
      "proc qvplot data=pairs; dot c / response=y stat=mean limits=both datalabel {}; run;"},
     {"VBAR", "proc qvplot data=pairs; vbar c / response=y group=g seglabel {}; run;",
@@ -482,6 +494,7 @@ std::string panelStep(const char* plotStep) {
 std::vector<std::string> stepsOf(const Base& b) {
     std::vector<std::string> out{b.step};
     if (b.other) out.emplace_back(b.other);
+    if (b.third) out.emplace_back(b.third);
     return out;
 }
 
@@ -762,7 +775,6 @@ struct KnownGap {
     const char* why;
 };
 const KnownGap kKnownGaps[] = {
-    {"LINEPARM NOEXTEND", "read, yet nothing drawn changes in the steps standing in"},
     {"XAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
     {"YAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
     {"COLAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
@@ -776,29 +788,6 @@ const KnownGap kKnownGaps[] = {
     {"GRADLEGEND INTEGER", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY UNISCALE=", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
-    {"BUBBLE DATALABELATTRS=(SIZE=", "read, yet nothing drawn changes in the steps standing in"},
-    {"HIGHLOW FILLATTRS=(COLOR=", "read, yet nothing drawn changes in the steps standing in"},
-    {"REG CLIATTRS=(CLIFILLATTRS=", "read, yet nothing drawn changes in the steps standing in"},
-    {"VBOX EXTREME", "read, yet nothing drawn changes in the steps standing in"},
-    {"HBOX EXTREME", "read, yet nothing drawn changes in the steps standing in"},
-    {"VBOX WHISKERPCT=", "read, yet nothing drawn changes in the steps standing in"},
-    {"HBOX WHISKERPCT=", "read, yet nothing drawn changes in the steps standing in"},
-    {"VBOX MISSING", "the missing category is not drawn"},
-    {"HBOX MISSING", "the missing category is not drawn"},
-    {"DOT MISSING", "the missing category is not drawn"},
-    {"VBAR MISSING", "the missing category is not drawn"},
-    {"HBAR MISSING", "the missing category is not drawn"},
-    {"VBARBASIC MISSING", "the missing category is not drawn"},
-    {"HBARBASIC MISSING", "the missing category is not drawn"},
-    {"VBARPARM MISSING", "the missing category is not drawn"},
-    {"HBARPARM MISSING", "the missing category is not drawn"},
-    {"VLINE MISSING", "the missing category is not drawn"},
-    {"HLINE MISSING", "the missing category is not drawn"},
-    {"WATERFALL MISSING", "the missing category is not drawn"},
-    {"WATERFALL COLORRESPONSE=", "the bars keep their colours; the legend takes the response's name"},
-    {"POLYGON LABELLOC=", "read, yet nothing drawn changes in the steps standing in"},
-    {"LOESS FILLEDOUTLINEDMARKERS", "the fit's markers keep their look in the panel step standing in"},
-    {"PBSPLINE FILLEDOUTLINEDMARKERS", "the fit's markers keep their look in the panel step standing in"},
 };
 
 // The known gap a fault ("QVPLOT VBOX EXTREME: ...") is, or null.
@@ -837,17 +826,22 @@ std::vector<Base> panelBases() {
     const auto own = [&](const char* k) {
         return std::any_of(std::begin(kPanelBases), std::end(kPanelBases), [&](const Base& p) { return std::string(p.keyword) == k; });
     };
-    texts.reserve(2 * std::size(kPlotBases));
+    texts.reserve(3 * std::size(kPlotBases));
     for (const Base& b : kPlotBases) {
         if (own(b.keyword) || std::string(b.keyword).find("AXIS") != std::string::npos) continue;
         texts.push_back(panelStep(b.step));
         const char* first = texts.back().c_str();
         const char* second = nullptr;
+        const char* third = nullptr;
         if (b.other) {
             texts.push_back(panelStep(b.other));
             second = texts.back().c_str();
         }
-        out.push_back({b.keyword, first, second});
+        if (b.third) {
+            texts.push_back(panelStep(b.third));
+            third = texts.back().c_str();
+        }
+        out.push_back({b.keyword, first, second, third});
     }
     return out;
 }

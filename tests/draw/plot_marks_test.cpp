@@ -759,3 +759,148 @@ TEST(PlotMarks, DataValueAnnotationsStandInThePanelsTheyFallIn) {
     EXPECT_NEAR(ys[0], ys[1], 0.5);
     EXPECT_GT(std::fabs(xs[0] - xs[1]), 100);
 }
+
+// LINEPARM reaches the plot area's edges; NOEXTEND stops it where the data along x end.
+TEST(PlotMarks, LineparmWithoutExtendSpansTheDataOnly) {
+    for (const bool extend : {true, false}) {
+        SCOPED_TRACE(extend ? "extended" : "NOEXTEND");
+        const Drawn d = runOne(std::string("proc qvplot data=pairs noautolegend; scatter x=x y=y; lineparm x=1 y=2 slope=0.5 / ") +
+                               (extend ? "" : "noextend") + "; run;");
+        const auto lines = d.of("plot LINEPARM", draw::FigureOp::Line);
+        ASSERT_EQ(lines.size(), 1u);
+        const std::vector<draw::Point> markers = d.markersOf("plot SCATTERPLOT");
+        ASSERT_EQ(markers.size(), 15u);
+        double first = markers[0].x, last = markers[0].x;
+        for (const draw::Point& m : markers) {
+            first = std::min(first, m.x);
+            last = std::max(last, m.x);
+        }
+        draw::Point size;
+        const draw::Point corner = plotCorner(d, "plot LINEPARM", &size);
+        const double left = std::min(lines[0]->points[0].x, lines[0]->points[1].x);
+        const double right = std::max(lines[0]->points[0].x, lines[0]->points[1].x);
+        EXPECT_NEAR(left, extend ? corner.x : first, 0.5);
+        EXPECT_NEAR(right, extend ? corner.x + size.x : last, 0.5);
+        if (extend) EXPECT_LT(left, first - 2);
+    }
+}
+
+// DataLabelAttrs= sets the look of data labels, whichever way the plot draws them: beside the
+// markers of a marker layer, as shapes of markers coloured by a response, or as texts at needles.
+TEST(PlotMarks, DataLabelsTakeTheirAttributes) {
+    struct Case {
+        const char* statement;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"bubble x=x y=y size=z / datalabel=t", "plot BUBBLEPLOT"},
+        {"bubble x=x y=y size=z / datalabel=t colorresponse=z", "plot BUBBLEPLOT"},
+        {"scatter x=x y=y / datalabel=t", "plot SCATTERPLOT"},
+        {"needle x=x y=y / datalabel=t", "plot NEEDLEPLOT"},
+    };
+    for (const Case& c : cases) {
+        for (const bool attrs : {false, true}) {
+            SCOPED_TRACE(std::string(c.statement) + (attrs ? " with attributes" : ""));
+            const Drawn d = runOne(std::string("proc qvplot data=pairs noautolegend; ") + c.statement +
+                                   (attrs ? " datalabelattrs=(size=14pt color=red weight=bold)" : "") + "; run;");
+            std::vector<draw::TextStyle> looks;
+            for (const auto& label : d.labels)
+                if (!label.second.text.empty()) looks.push_back(label.second.textStyle);
+            for (const auto* t : d.of(c.part, draw::FigureOp::Text))
+                if (t->text.rfind("L", 0) == 0) looks.push_back(t->textStyle);
+            ASSERT_GE(looks.size(), 10u);
+            for (const draw::TextStyle& st : looks) {
+                EXPECT_EQ(st.size > 12, attrs) << st.size;
+                EXPECT_EQ(st.colour == 0xFF0000u, attrs);
+                EXPECT_EQ(st.bold, attrs);
+            }
+            EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+        }
+    }
+}
+
+// A polygon's label: centred in its bounding box, above the box (labelLocation=outsideBBox with
+// no side given), or above the polygon's own highest point (outside).
+TEST(PlotMarks, PolygonLabelsStandWhereTheirLocationSays) {
+    // Polygon P's rows: x 1 to 14, y 3 to 25, its highest point at x 14; the scatter marks
+    // (1, 3) and (14, 25).
+    std::map<std::string, draw::Point> at, low, high;  // location -> where label P stands, the marks
+    for (const char* location : {"", "insidebbox", "outsidebbox", "outside"}) {
+        SCOPED_TRACE(location);
+        const Drawn d = runOne(std::string("proc qvplot data=pairs noautolegend; polygon x=x y=y id=g / fill label=g") +
+                               (*location ? std::string(" labelloc=") + location : std::string()) + "; scatter x=x y=y; run;");
+        for (const auto* t : d.of("plot POLYGONPLOT", draw::FigureOp::Text))
+            if (t->text == "P") at[location] = t->points[0];
+        ASSERT_TRUE(at.count(location));
+        const std::vector<draw::Point> m = d.markersOf("plot SCATTERPLOT");
+        ASSERT_EQ(m.size(), 15u);
+        low[location] = m[0];
+        high[location] = m[13];
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
+    EXPECT_NEAR(at["insidebbox"].y, at[""].y, 0.01);
+    EXPECT_NEAR(at["insidebbox"].x, (low[""].x + high[""].x) / 2, 8);
+    EXPECT_GT(at["insidebbox"].y, high[""].y + 20);
+    EXPECT_NEAR(at["outsidebbox"].x, (low["outsidebbox"].x + high["outsidebbox"].x) / 2, 8);
+    EXPECT_LT(at["outsidebbox"].y, high["outsidebbox"].y);
+    EXPECT_NEAR(at["outside"].x, high["outside"].x, 8);
+    EXPECT_LT(at["outside"].y, high["outside"].y);
+}
+
+// A waterfall's ColorResponse= colours each category's bar by its rows' summed response, with
+// the ramp as its legend and no note.
+TEST(PlotMarks, WaterfallBarsTakeTheColourOfTheirResponse) {
+    const Drawn plain = runOne("proc qvplot data=pairs; waterfall category=c response=y; run;");
+    const Drawn d = runOne("proc qvplot data=pairs; waterfall category=c response=y / colorresponse=z; run;");
+    const auto bars = d.of("plot WATERFALLCHART", draw::FigureOp::Rect);
+    ASSERT_EQ(bars.size(), 5u);  // A to E
+    std::set<uint32_t> colours;
+    for (const auto* b : bars) colours.insert(b->paint.fillColour);
+    EXPECT_EQ(colours.size(), 5u);
+    // Category B holds the largest sum of z (8 + 9 + 1 + 5): the ramp's high end.
+    EXPECT_EQ(bars[1]->paint.fillColour, 0xC0392Bu);
+    for (const auto* b : plain.of("plot WATERFALLCHART", draw::FigureOp::Rect)) EXPECT_EQ(colours.count(b->paint.fillColour), 0u);
+    EXPECT_GT(d.of("legend", draw::FigureOp::Rect).size(), 10u);
+    EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+}
+
+// A prediction band drawn as its outline only draws no fill: CLIFILLATTRS= is named as not drawn,
+// at the statement; with FILL it is drawn and not named.
+TEST(PlotMarks, AnOutlinedBandNamesItsFillAsNotDrawn) {
+    const Drawn outline = runOne("proc qvplot data=pairs; reg x=x y=y / cli cliattrs=(clifillattrs=(color=red)); run;");
+    EXPECT_NE(outline.log.find("990/60 at line 1"), std::string::npos) << outline.log;
+    EXPECT_NE(outline.log.find("option CLIATTRS="), std::string::npos) << outline.log;
+    const Drawn filled = runOne("proc qvplot data=pairs; reg x=x y=y / cli cliattrs=(clifillattrs=(color=red) fill); run;");
+    EXPECT_EQ(filled.log.find("990/60"), std::string::npos) << filled.log;
+    bool red = false;
+    for (const auto* p : filled.of("plot MODELBAND", draw::FigureOp::Polygon)) red = red || p->paint.fillColour == 0xFF0000u;
+    EXPECT_TRUE(red);
+}
+
+// Transparencies a plot's look asks for fade what they name: a text plot's texts, a high-low
+// bar's fill, the fills of a grouped band (a style element with a list: its members apply).
+TEST(PlotMarks, TransparenciesFadeWhatTheyName) {
+    struct Case {
+        const char* statement;
+        const char* part;
+        draw::FigureOp::Kind kind;
+        double most;  // the opacity at most (grouped bands are faded to 0.4 already)
+    };
+    const Case cases[] = {
+        {"text x=x y=y text=t / transparency=0.6", "plot TEXTPLOT", draw::FigureOp::Text, 0.45},
+        {"highlow x=c high=hi low=lo / type=bar fillattrs=(transparency=0.6)", "plot HIGHLOWPLOT", draw::FigureOp::Rect, 0.45},
+        {"band x=x upper=hi lower=lo / group=g fillattrs=(transparency=0.6)", "plot BANDPLOT", draw::FigureOp::Polygon, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const Drawn d = runOne(std::string("proc qvplot data=pairs; ") + c.statement + "; run;", "svg");
+        const auto ops = d.of(c.part, c.kind);
+        ASSERT_FALSE(ops.empty());
+        for (const auto* op : ops) {
+            const double alpha = c.kind == draw::FigureOp::Text ? op->textStyle.alpha : op->paint.fillAlpha;
+            EXPECT_LT(alpha, c.most) << op->text;
+        }
+        if (c.kind == draw::FigureOp::Text) EXPECT_NE(d.svg.find("fill-opacity=\"0.4\""), std::string::npos);
+        EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
+    }
+}

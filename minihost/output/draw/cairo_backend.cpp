@@ -342,7 +342,7 @@ void drawText(cairo_t* cr, const FigureOp& op) {
     cairo_translate(cr, op.points[0].x, op.points[0].y);
     if (st.rotate != 0) cairo_rotate(cr, st.rotate * M_PI / 180);
     cairo_move_to(cr, dx, 0);
-    setColour(cr, st.colour, 1);
+    setColour(cr, st.colour, std::clamp(st.alpha, 0.0, 1.0));
     drawTextAt(cr, op.text, st.size, st.bold, st.italic, st.family);
     cairo_new_path(cr);
     cairo_restore(cr);

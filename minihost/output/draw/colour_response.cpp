@@ -153,6 +153,7 @@ std::optional<Shape> layerLabel(const DrawContext& ctx, const MarkerLayer& layer
     t.cssClass = "datalabel";
     t.place = layer.labelPlace;
     t.placeGap = -t.markerSize / 2 + 2;
+    t.look = layer.labelLook;
     return t;
 }
 

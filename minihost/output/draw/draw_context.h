@@ -274,6 +274,7 @@ struct Shape {
     // taken at the axis's lower end, so the bar rises from there.
     bool standsOnBase = false;
     bool labelIsValue = false;  // RefX/RefY: its text is its number, shown as the axis shows its values
+    bool extend = true;         // Slope: across the plot area (false: over the x axis's data range only)
 };
 
 struct LegendEntry {

@@ -68,6 +68,7 @@ struct TextStyle {
     bool italic = false;
     double rotate = 0;  // degrees around the anchor point, negative turns upwards
     std::string family;  // one of our faces (fontFace); "" the usual one
+    double alpha = 1;    // how opaque (a plot's DataTransparency= fades its texts)
     // A label of the data (a bar's, marker's, segment's or curve's value, box statistics, a
     // reference line's name): it must not overprint a label drawn before it, or it is left out.
     bool label = false;
@@ -115,8 +116,10 @@ struct MarkerLayer {
     // The markers of a reduced layer at one device pixel per design pixel, once worked out
     // (placeMarkers): every picture at that scale draws them instead of reading the rows again.
     std::shared_ptr<const PlacedMarkers> placed;
-    // Where data labels stand against their markers (nullopt: above them).
+    // Where data labels stand against their markers (nullopt: above them), and their look
+    // (nullopt: 8 px in the data text's colour).
     std::optional<TextPlace> labelPlace;
+    std::optional<TextStyle> labelLook;
 };
 
 // Lines through (x, y) read straight from the columns, one per group in row order (steps:

@@ -14,8 +14,11 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, 
     FigureOp op;
     op.kind = FigureOp::Text;
     op.points = {{x, y - layer.styles[0].markerSize / 2 - 2}};
-    op.textStyle.size = 8;
-    op.textStyle.colour = styleElement("GraphDataText")->color;
+    if (layer.labelLook) op.textStyle = *layer.labelLook;
+    else {
+        op.textStyle.size = 8;
+        op.textStyle.colour = styleElement("GraphDataText")->color;
+    }
     op.textStyle.label = true;
     // Above the marker (or where DataLabelPosition= puts it): a label stepping aside steps away.
     const auto above = [](TextPlace p) { return p == TextPlace::Top || p == TextPlace::TopLeft || p == TextPlace::TopRight; };

@@ -31,6 +31,8 @@ bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& v
     const bool lines = keyword == Keyword::ReferenceLine || keyword == Keyword::Dropline || keyword == Keyword::LineParm;
     if (upper == "CLIP") return value == "TRUE" || (lines && value == "FALSE");
     if (upper == "EXTEND") return value == "TRUE";
+    // A polygon's label stands inside its bounding box unless told otherwise.
+    if (upper == "LABELLOCATION" && keyword == Keyword::PolygonPlot) return value == "INSIDEBBOX";
     if (upper == "BINAXIS" || upper == "XBINAXIS" || upper == "YBINAXIS") return value == "FALSE";
     if (upper == "GROUPDISPLAY") return value == (keyword == Keyword::BoxPlot ? "CLUSTER" : "OVERLAY");
     return false;

@@ -331,13 +331,30 @@ void BarPlots::waterfall() {
             if (std::none_of(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; }))
                 groupOf.emplace_back(c, ctx.cellText(cg, r));
         }
+    // ColorResponse=: each category's bar in the ramp's colour of its rows' summed colour
+    // response (as its response is summed), the legend the ramp; a category whose colour
+    // responses are all missing keeps its colour.
+    const int rc = colourResponseColumn(ctx, s);
+    std::map<std::string, double> colourSums;
+    ColourRamp ramp;
+    if (rc >= 0) {
+        ramp = responseRamp(ctx, s, rc);
+        for (const int64_t r : taken()) {
+            const std::optional<std::string> category = ctx.categoryOf(cc, r);
+            if (!category || ctx.cellMissing(yc, r) || ctx.cellMissing(rc, r)) continue;
+            colourSums[*category] += ctx.cellNumber(rc, r);
+        }
+        for (const auto& [category, sum] : colourSums) ramp.add(sum);
+    }
     for (const auto& sum : sums) {
         const auto& c = sum.first;
         const auto& v = sum.second;
         join(c, total);
         auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
-        const StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
-                                                         : applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
+        StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
+                                                   : applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
+        if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
+            look.color = look.fill = ramp.at(coloured->second);
         bar(c, total, total + v, look, "bar");
         total += v;
     }
@@ -347,8 +364,13 @@ void BarPlots::waterfall() {
         join(c, total);
         bar(c, 0, total, applyAttrs(ends, s.option("finalbarattrs"), true), "waterfall-final");
     }
-    if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
-    else out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+    if (rc >= 0) {
+        if (ramp.any) out.legend.push_back(ramp.legend());
+    } else if (!keys.empty()) {
+        legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    } else {
+        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+    }
 }
 
 }  // namespace minihost::output::draw::plots

@@ -224,8 +224,11 @@ void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
             if (c.role == kind + "LU") uc = k;
             if (c.role == "GP") gc = k;
         }
-        band(xc, lc, uc, gc, displayOutlineOnly(s), s.option("fillattrs"), s.option("outlineattrs"), std::nullopt,
-             std::nullopt, false);
+        // A band shows its outline or its fill: the attributes of the other are left unread, so
+        // that a note names them.
+        const bool outline = displayOutlineOnly(s);
+        band(xc, lc, uc, gc, outline, outline ? nullptr : s.option("fillattrs"), outline ? s.option("outlineattrs") : nullptr,
+             std::nullopt, std::nullopt, false);
     }
 }
 
@@ -303,6 +306,9 @@ void FitPlots::lineParm() {
     const bool outside = upperText(ctx.word(s.option("curvelabellocation"))) == "OUTSIDE";
     // Clip=true: the line is cut to the axes the other plots set; its point does not widen them.
     const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
+    // Extend=true: the line reaches the plot area's edges; without it, only as far as the data
+    // along x reach.
+    const bool extend = upperText(ctx.word(s.option("extend"))) == "TRUE";
     int64_t row = -1;
     // A missing slope (SLOPE=. or a missing value of the slope variable) is a vertical line
     // through x, whatever y is.
@@ -318,6 +324,7 @@ void FitPlots::lineParm() {
         l.anchor = !outside && (position == "MIN" || position == "START") ? Anchor::End : Anchor::Start;
         l.outside = outside;
         l.scaled = !clipped;
+        l.extend = extend;
         out.shapes.push_back(std::move(l));
     };
     // The constant slope: none given is 0; a missing one is kept as missing.

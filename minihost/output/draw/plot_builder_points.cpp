@@ -6,6 +6,7 @@
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plot_builder.h"
+#include "minihost/output/draw/text_look.h"
 
 namespace minihost::output::draw::plots {
 
@@ -52,6 +53,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     }
     layer.labelColumn = ctx.roleColumn(s, "datalabel");
     layer.labelPlace = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    if (layer.labelColumn >= 0) layer.labelLook = dataLabelLook(ctx, s);
     // The legend shows the markers as drawn: filled or not, as opaque, bubbles as circles.
     const std::size_t firstEntry = out.legend.size();
     legendForGroups(keys, LegendEntry::MarkerSwatch, attrs);

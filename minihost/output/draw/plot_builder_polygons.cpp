@@ -9,7 +9,9 @@ namespace minihost::output::draw::plots {
 
 // One polygon per id= value through its rows' (x, y), in row order; label= puts the value of
 // its first row at the polygon's centre, or by labelPosition= at the middle of a side of its
-// bounding box, inside it or (labelLocation=outside...) beyond it.
+// bounding box, inside it or (labelLocation=outsideBBox) beyond it; labelLocation=outside puts
+// it beyond the polygon's own outermost point on that side. A label outside with no side given
+// stands above.
 void PolygonPlots::polygons() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), ic = ctx.roleColumn(s, "id");
     if (xc < 0 || yc < 0 || ic < 0) return;
@@ -21,8 +23,10 @@ void PolygonPlots::polygons() {
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
     const int lc = ctx.roleColumn(s, "label");
-    const std::string position = upperText(ctx.word(s.option("labelposition")));
-    const bool outside = upperText(ctx.word(s.option("labellocation"))).rfind("OUTSIDE", 0) == 0;
+    const std::string location = upperText(ctx.word(s.option("labellocation")));
+    const bool outside = location.rfind("OUTSIDE", 0) == 0, beyondPoint = location == "OUTSIDE";
+    std::string position = upperText(ctx.word(s.option("labelposition")));
+    if (outside && position != "XMIN" && position != "XMAX" && position != "YMIN" && position != "YMAX") position = "YMAX";
     std::vector<Shape> labels;
     for (const std::string& id : ids) {
         Shape a;
@@ -43,11 +47,15 @@ void PolygonPlots::polygons() {
         a.opacity = fill ? 1 : 0;
         a.outlined = display.empty() || display.find("OUTLINE") != std::string::npos || display.find("ALL") != std::string::npos;
         if (!label.empty() && ctx.numericColumn(xc) && ctx.numericColumn(yc)) {
-            // The bounding box of the polygon's points.
-            double x0 = a.points[0].first.number, x1 = x0, y0 = a.points[0].second.number, y1 = y0;
+            // The bounding box of the polygon's points, and the points at its sides.
+            const auto& first = a.points[0];
+            double x0 = first.first.number, x1 = x0, y0 = first.second.number, y1 = y0;
+            double atX0 = y0, atX1 = y0, atY0 = x0, atY1 = x0;
             for (const auto& [x, y] : a.points) {
-                x0 = std::min(x0, x.number), x1 = std::max(x1, x.number);
-                y0 = std::min(y0, y.number), y1 = std::max(y1, y.number);
+                if (x.number < x0) x0 = x.number, atX0 = y.number;
+                if (x.number > x1) x1 = x.number, atX1 = y.number;
+                if (y.number < y0) y0 = y.number, atY0 = x.number;
+                if (y.number > y1) y1 = y.number, atY1 = x.number;
             }
             Shape t;
             t.kind = Shape::Label;
@@ -56,9 +64,11 @@ void PolygonPlots::polygons() {
             double x = (x0 + x1) / 2, y = (y0 + y1) / 2;
             if (position == "XMIN" || position == "XMAX") {
                 x = position == "XMIN" ? x0 : x1;
+                if (beyondPoint) y = position == "XMIN" ? atX0 : atX1;
                 t.anchor = (position == "XMIN") == outside ? Anchor::End : Anchor::Start;
             } else if (position == "YMIN" || position == "YMAX") {
                 y = position == "YMIN" ? y0 : y1;
+                if (beyondPoint) x = position == "YMIN" ? atY0 : atY1;
                 t.markerSize = (position == "YMIN") == outside ? 6 : -6;
             }
             t.points = {{AxisValue::num(x), AxisValue::num(y)}};

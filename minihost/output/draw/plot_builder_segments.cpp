@@ -40,7 +40,11 @@ void SegmentPlots::highLow() {
         const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
         if (gc >= 0 && keys.indexOf(key) == keys.size()) continue;  // a group left out
         StyleElement st = styleFor(keys, key, attrs);
-        if (bar) st.fill = styleFor(keys, key, fillAttrs, true).fill;
+        if (bar) {
+            const StyleElement fill = styleFor(keys, key, fillAttrs, true);
+            st.fill = fill.fill;
+            st.fillAlpha = fill.fillAlpha;
+        }
         const AxisValue x = ctx.cellAxis(xc, r);
         const double low = ctx.cellNumber(lc, r), high = ctx.cellNumber(hc, r);
         Shape l;

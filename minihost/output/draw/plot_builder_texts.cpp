@@ -65,6 +65,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
     const std::optional<TextPlace> given = textPlaceOf(ctx.word(s.option("datalabelposition")));
     const TextPlace place = given.value_or(TextPlace::Top);
     const StyleElement st = *styleElement("GraphDataText");
+    const std::optional<TextStyle> look = dataLabelLook(ctx, s);
     // Clustered groups: each label at its group's slot of the discrete axis.
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
@@ -88,6 +89,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
         t.place = place;
         if (!given && base && !t.points[0].second.category && t.points[0].second.number < *base) t.place = TextPlace::Bottom;
         t.cssClass = "datalabel";
+        t.look = look;
         out.shapes.push_back(std::move(t));
     }
 }

@@ -188,12 +188,13 @@ std::vector<std::vector<int64_t>> PlotUnit::rowsByGroup(const GroupKeys& keys, i
 }
 
 StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill) const {
-    // A group colour wins over a style element; explicit colours in a list still apply.
+    // A group's look wins over a style element; what a list gives (also one after a style
+    // element's name) still applies.
     if (keys.empty()) return applyAttrs(base, attrs, fill);
     const std::size_t g = keys.indexOf(key);
     StyleElement st = groupStyle(g < keys.size() ? keys.cyclePlace(g) : g);
     st.thickness = base.thickness;
-    if (attrs && attrs->kind == ValueKind::List) st = applyAttrs(st, attrs, fill);
+    st = applyAttrMembers(st, attrs, fill);
     // An attribute map's look for the value wins over both.
     if (const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(s), key)) {
         if (fill) return applyAttrs(applyAttrs(st, look->line), look->fill, true);

@@ -126,15 +126,26 @@ void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
     auto x1 = sx.map(AxisValue::num(s.points[0].first.number + 1));
     auto y1 = sy.map(AxisValue::num(s.points[0].second.number + s.slope));
     if (!x0 || !y0 || !x1 || !y1 || std::fabs(*x1 - *x0) < 1e-12) return;
-    // Pixels of y per pixel of x; the line runs from the left edge to the right edge.
+    // Pixels of y per pixel of x; the line runs from the left edge to the right edge, or not
+    // extended, across the x range of the data only.
     const double k = (*y1 - *y0) / (*x1 - *x0);
+    double left = plot.x, right = plot.x + plot.w;
+    if (!s.extend)
+        if (const auto range = sx.numberRange()) {
+            const auto lo = sx.mapNumber(range->first), hi = sx.mapNumber(range->second);
+            if (lo && hi) {
+                left = std::max(left, std::min(*lo, *hi));
+                right = std::min(right, std::max(*lo, *hi));
+            }
+        }
+    if (left >= right) return;
     Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
     p.strokeAlpha = s.style.alpha;
-    fig.line(plot.x, *y0 + k * (plot.x - *x0), plot.x + plot.w, *y0 + k * (plot.x + plot.w - *x0), p);
+    fig.line(left, *y0 + k * (left - *x0), right, *y0 + k * (right - *x0), p);
     if (!s.text.empty()) {
         // The curve label at the line's right end within the plot area (anchor Start) or
         // its left end (End).
-        double a = plot.x, b = plot.x + plot.w;
+        double a = left, b = right;
         if (std::fabs(k) > 1e-12) {
             const double ya = (plot.y - *y0) / k + *x0, yb = (plot.y + plot.h - *y0) / k + *x0;
             a = std::max(a, std::min(ya, yb));
@@ -298,6 +309,7 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st.italic = s.italic;
     st.anchor = s.anchor;
     if (s.look) st = *s.look;
+    if (s.cssClass == "text") st.alpha = s.style.alpha;
     // Labels of the data; the texts of a text plot stand where the user puts them.
     st.label = s.cssClass == "datalabel" || s.cssClass == "seglabel" || s.cssClass == "box-stat" || s.cssClass == "curvelabel" ||
                s.cssClass == "polygon-label";

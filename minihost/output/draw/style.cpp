@@ -225,28 +225,12 @@ double pixels(const tmpl::Value& value, double fallback) {
     return fallback;
 }
 
-StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colourIsFill) {
-    if (!attrs) return base;
+namespace {
+
+// The members of an attribute list (Color=, Symbol=, Transparency= ...) on top of `base`.
+StyleElement applyMembers(StyleElement base, const std::vector<tmpl::Item>& items, bool colourIsFill) {
     using tmpl::ValueKind;
-    const std::vector<tmpl::Item>* items = nullptr;
-    if (attrs->kind == ValueKind::Identifier || attrs->kind == ValueKind::Call || attrs->kind == ValueKind::StyleRef) {
-        if (auto e = styleElement(attrs->text)) {
-            const StyleElement keep = base;
-            base = *e;
-            if (attrs->kind == ValueKind::StyleRef) {
-                // One attribute of an element given for the whole set (e.g. lineattrs=GraphFit:...).
-                base = keep;
-                if (upper(attrs->aux).find("THICK") != std::string::npos) base.thickness = e->thickness;
-                else if (upper(attrs->aux).find("PATTERN") != std::string::npos) base.dash = e->dash;
-                else base.color = e->color;
-            }
-        }
-        if (attrs->kind == ValueKind::Call) items = &attrs->items;
-    } else if (attrs->kind == ValueKind::List) {
-        items = &attrs->items;
-    }
-    if (!items) return base;
-    for (const tmpl::Item& item : *items) {
+    for (const tmpl::Item& item : items) {
         if (!item.isOption()) continue;
         const std::string n = upper(item.name);
         const tmpl::Value& v = item.value;
@@ -279,6 +263,37 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
         tmpl::noteOptionRead(item);
     }
     return base;
+}
+
+}  // namespace
+
+StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colourIsFill) {
+    if (!attrs) return base;
+    using tmpl::ValueKind;
+    const std::vector<tmpl::Item>* items = nullptr;
+    if (attrs->kind == ValueKind::Identifier || attrs->kind == ValueKind::Call || attrs->kind == ValueKind::StyleRef) {
+        if (auto e = styleElement(attrs->text)) {
+            const StyleElement keep = base;
+            base = *e;
+            if (attrs->kind == ValueKind::StyleRef) {
+                // One attribute of an element given for the whole set (e.g. lineattrs=GraphFit:...).
+                base = keep;
+                if (upper(attrs->aux).find("THICK") != std::string::npos) base.thickness = e->thickness;
+                else if (upper(attrs->aux).find("PATTERN") != std::string::npos) base.dash = e->dash;
+                else base.color = e->color;
+            }
+        }
+        if (attrs->kind == ValueKind::Call) items = &attrs->items;
+    } else if (attrs->kind == ValueKind::List) {
+        items = &attrs->items;
+    }
+    if (!items) return base;
+    return applyMembers(std::move(base), *items, colourIsFill);
+}
+
+StyleElement applyAttrMembers(StyleElement base, const tmpl::Value* attrs, bool colourIsFill) {
+    if (!attrs || (attrs->kind != tmpl::ValueKind::List && attrs->kind != tmpl::ValueKind::Call)) return base;
+    return applyMembers(std::move(base), attrs->items, colourIsFill);
 }
 
 GraphStylesInUse::GraphStylesInUse(const GraphStyles& styles) : previous_(tGraphStyles) { tGraphStyles = &styles; }

@@ -70,6 +70,9 @@ std::string dashOf(const tmpl::Value& value);
 // replace single attributes. `colourIsFill` picks which colour a `color=` sets (line or fill) and
 // whether a `transparency=` fades the fill only or all drawn in the look.
 StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colourIsFill = false);
+// Only the members a list gives (Color=, Transparency= ...), of a list or of a style element with
+// a list: the element itself gives nothing (a group's look stands in for it).
+StyleElement applyAttrMembers(StyleElement base, const tmpl::Value* attrs, bool colourIsFill = false);
 
 // A length in pixels: px and no unit as given, in/cm/mm/pt converted at 96 per inch.
 double pixels(const tmpl::Value& value, double fallback);

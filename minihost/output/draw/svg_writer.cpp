@@ -157,6 +157,11 @@ void appendTextElement(std::string& out, const FigureOp& op) {
     out += " fill=\"";
     appendColour(out, st.colour);
     out += '"';
+    if (st.alpha < 1) {
+        out += " fill-opacity=\"";
+        appendNumber(out, std::clamp(st.alpha, 0.0, 1.0));
+        out += '"';
+    }
     if (st.rotate != 0) {
         out += " transform=\"rotate(";
         appendNumber(out, st.rotate);

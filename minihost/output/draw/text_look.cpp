@@ -55,6 +55,12 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
     return st;
 }
 
+std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
+    const tmpl::Value* attrs = s.option("datalabelattrs");
+    if (!attrs) return std::nullopt;
+    return textLookOf(ctx, attrs, applyAttrs(*styleElement("GraphDataText"), attrs).color);
+}
+
 const tmpl::Value* optionWithin(const tmpl::Value* opts, std::string_view name) {
     if (!opts) return nullptr;
     // The lists looked into and the option taken are noted for what the drawing leaves out.

@@ -1,6 +1,7 @@
 // The look of a text from a text attribute list (TextAttrs=, LabelAttrs=, ValueAttrs=).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "minihost/output/draw/draw_context.h"
@@ -11,6 +12,10 @@ namespace minihost::output::draw {
 // of a text in `colour` (the caller resolves the colour, element and Color= alike): its size
 // (8 px unless Size= says, bounded), weight, style and family. Null attrs: 8 px in `colour`.
 TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t colour);
+
+// The look DataLabelAttrs= of statement `s` gives its data labels (its colour, else the data
+// text's), or nullopt when the statement sets none.
+std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s);
 
 // The option `name` among `opts` or inside any option list it holds, the last one met (null:
 // none): TextAttrs=(Color=red) or InsetOpts=(Title="..." ...).
