@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 #include "tests/draw/step_texts.h"
@@ -110,6 +112,44 @@ TEST(AxisTableNumbers, MeansReadAsStatistics) {
         const std::vector<std::string> texts = tableTexts(draw_tests::runOne(c.program, "table_means"));
         for (const std::string& t : c.shown) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
         for (const std::string& t : c.notShown) EXPECT_EQ(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// labelHAlign= of a column of table values: its heading stands at the column's left edge, its
+// middle or its right edge, in QVPANEL's columns beside the cells and QVPLOT's column cells.
+TEST(AxisTableHeadings, LabelHAlignPlacesTheHeading) {
+    const char* const steps[] = {
+        "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable z / labelhalign=%s; run;",
+        "proc qvplot data=pairs; scatter x=y y=c; yaxistable z / labelhalign=%s; run;",
+    };
+    for (const char* step : steps) {
+        std::vector<double> at;  // the heading's anchor, and the side it is anchored by
+        std::vector<minihost::output::draw::Anchor> anchors;
+        for (const char* align : {"left", "center", "right"}) {
+            char program[200];
+            std::snprintf(program, sizeof program, step, align);
+            SCOPED_TRACE(program);
+            std::vector<std::pair<double, minihost::output::draw::Anchor>> headings;
+            minihost::output::draw::setFigureObserver([&](const minihost::output::draw::Figure& f) {
+                for (const auto& op : f.ops)
+                    if (op.kind == minihost::output::draw::FigureOp::Text && op.part == "axis table labels" && op.text == "z")
+                        headings.emplace_back(op.points[0].x, op.textStyle.anchor);
+            });
+            messagesOf(program);
+            minihost::output::draw::setFigureObserver({});
+            ASSERT_FALSE(headings.empty());
+            at.push_back(headings[0].first);
+            anchors.push_back(headings[0].second);
+        }
+        EXPECT_LT(at[0], at[1]);
+        EXPECT_LT(at[1], at[2]);
+        EXPECT_EQ(anchors[0], minihost::output::draw::Anchor::Start);
+        EXPECT_EQ(anchors[1], minihost::output::draw::Anchor::Middle);
+        EXPECT_EQ(anchors[2], minihost::output::draw::Anchor::End);
     }
 }
 

@@ -782,7 +782,6 @@ struct KnownGap {
 const KnownGap kKnownGaps[] = {
     {"LINEPARM NOEXTEND", "read, yet nothing drawn changes in the steps standing in"},
     {"ROWAXISTABLE CLASS=", "read, yet nothing drawn changes in the steps standing in"},
-    {"ROWAXISTABLE LABELHALIGN=", "read, yet nothing drawn changes in the steps standing in"},
     {"ROWAXISTABLE TITLEHALIGN=", "read, yet nothing drawn changes in the steps standing in"},
     {"DISCRETELEGEND AUTOOUTLINE", "read, yet nothing drawn changes in the steps standing in"},
     {"KEYLEGEND AUTOOUTLINE", "read, yet nothing drawn changes in the steps standing in"},
