@@ -154,3 +154,36 @@ TEST(AxisTableHeadings, LabelHAlignPlacesTheHeading) {
 }
 
 }  // namespace
+
+namespace {
+
+// AUTOOUTLINE: a legend's fill swatches are outlined as the bars they stand for are; without it
+// every fill swatch is outlined.
+TEST(LegendSwatches, AutoOutlineFollowsTheBars) {
+    struct Case {
+        const char* program;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's'; run;", true},
+        {"proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's' / autooutline; run;", false},
+        {"proc qvplot data=pairs; vbar g / response=y group=c name='s'; discretelegend 's' / autooutline; run;", true},
+        {"proc qvpanel data=pairs; panelby g; vbar c / response=y group=c nooutline name='s'; keylegend 's' / autooutline; run;",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::vector<bool> strokes;
+        minihost::output::draw::setFigureObserver([&](const minihost::output::draw::Figure& f) {
+            for (const auto& op : f.ops)
+                if (op.kind == minihost::output::draw::FigureOp::Rect && op.part == "legend" && op.paint.fill)
+                    strokes.push_back(op.paint.stroke);
+        });
+        messagesOf(c.program);
+        minihost::output::draw::setFigureObserver({});
+        ASSERT_FALSE(strokes.empty());
+        for (bool s : strokes) EXPECT_EQ(s, c.outlined);
+    }
+}
+
+}  // namespace

@@ -783,8 +783,6 @@ const KnownGap kKnownGaps[] = {
     {"LINEPARM NOEXTEND", "read, yet nothing drawn changes in the steps standing in"},
     {"ROWAXISTABLE CLASS=", "read, yet nothing drawn changes in the steps standing in"},
     {"ROWAXISTABLE TITLEHALIGN=", "read, yet nothing drawn changes in the steps standing in"},
-    {"DISCRETELEGEND AUTOOUTLINE", "read, yet nothing drawn changes in the steps standing in"},
-    {"KEYLEGEND AUTOOUTLINE", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
     {"BUBBLE DATALABELATTRS=(SIZE=", "read, yet nothing drawn changes in the steps standing in"},
     {"HIGHLOW FILLATTRS=(COLOR=", "read, yet nothing drawn changes in the steps standing in"},
@@ -847,17 +845,22 @@ std::vector<Base> panelBases() {
     const auto own = [&](const char* k) {
         return std::any_of(std::begin(kPanelBases), std::end(kPanelBases), [&](const Base& p) { return std::string(p.keyword) == k; });
     };
-    texts.reserve(2 * std::size(kPlotBases));
+    texts.reserve(3 * std::size(kPlotBases));
     for (const Base& b : kPlotBases) {
         if (own(b.keyword) || std::string(b.keyword).find("AXIS") != std::string::npos) continue;
         texts.push_back(panelStep(b.step));
         const char* first = texts.back().c_str();
         const char* second = nullptr;
+        const char* third = nullptr;
         if (b.other) {
             texts.push_back(panelStep(b.other));
             second = texts.back().c_str();
         }
-        out.push_back({b.keyword, first, second});
+        if (b.third) {
+            texts.push_back(panelStep(b.third));
+            third = texts.back().c_str();
+        }
+        out.push_back({b.keyword, first, second, third});
     }
     return out;
 }
