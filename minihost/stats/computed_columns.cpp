@@ -118,15 +118,6 @@ bool noteOnce(const std::string& what, const Statement& s) {
     return output::outputStep().reportedPlaceholders.insert(what + " " + s.keywordText + " " + std::to_string(s.ordinal)).second;
 }
 
-// A note about a plot, at the user's statement that asked for it, once in the step however many
-// panels the plot is computed for.
-void notePlot(const PlotContext& plot, int number, const std::vector<Insert>& inserts) {
-    std::string key = "990/" + std::to_string(number);
-    for (const Insert& insert : inserts)
-        if (const auto* text = std::get_if<std::string>(&insert)) key += " " + *text;
-    if (noteOnce(key, *plot.statement)) logMessageAt(plot.at, 990, number, inserts);
-}
-
 // ---------------------------------------------------------------- role columns
 
 struct Role {
@@ -714,7 +705,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     const int lowestDegree = spline ? 0 : 1;
     const int highestDegree = spline ? kMaxSplineDegree : kMaxPolynomialDegree;
     if ((s.keyword == Keyword::RegressionPlot || spline) && !(degreeAsked >= lowestDegree && degreeAsked <= highestDegree)) {
-        notePlot(plot, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside " +
+        logMessageAt(plot.at, 990, 41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside " +
                                                 std::to_string(lowestDegree) + " to " + std::to_string(highestDegree)});
         why = kNoted;
         return;
@@ -724,7 +715,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if (spline)
         if (auto v = optionNumber(plot, "smooth"); v && !isMissing(*v)) {
             if (!(*v >= 0 && std::isfinite(*v))) {
-                notePlot(plot, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " is negative"});
+                logMessageAt(plot.at, 990, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " is negative"});
                 why = kNoted;
                 return;
             }
@@ -735,7 +726,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     bool refused = false;
     if (s.keyword == Keyword::LoessPlot)
         if (auto v = optionNumber(plot, "smooth"); v && !(*v > 0)) {
-            notePlot(plot, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " takes no observations into a local fit: it must be above 0"});
+            logMessageAt(plot.at, 990, 41, {s.keywordText, "SMOOTH=" + numberText(*v) + " takes no observations into a local fit: it must be above 0"});
             why = kNoted;
             refused = true;
         }
@@ -764,7 +755,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             if (!tooFewReported) {
                 tooFewReported = true;
                 why = kNoted;
-                notePlot(plot, 41, {s.keywordText, std::string(spline ? "a spline" : "a local fit") +
+                logMessageAt(plot.at, 990, 41, {s.keywordText, std::string(spline ? "a spline" : "a local fit") +
                                                         " needs 2 distinct X values and the data" +
                                                         (group.column ? " of a group" : std::string()) + " have 1"});
             }
@@ -776,7 +767,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             if (c.tooFewDistinct && !tooFewReported) {  // once per plot, not once per group
                 tooFewReported = true;
                 why = kNoted;
-                notePlot(plot, 41, {s.keywordText, "a polynomial of degree " + std::to_string(degree) + " needs " +
+                logMessageAt(plot.at, 990, 41, {s.keywordText, "a polynomial of degree " + std::to_string(degree) + " needs " +
                                                         std::to_string(degree + 1) + " distinct X values and the data" +
                                                         (group.column ? " of a group" : std::string()) + " have " +
                                                         std::to_string(c.distinctX)});
@@ -812,7 +803,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             if (c.singular && !singularReported) {  // once per plot
                 singularReported = true;
                 why = kNoted;
-                notePlot(plot, 41, {s.keywordText, "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
+                logMessageAt(plot.at, 990, 41, {s.keywordText, "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
                                                         (group.column ? " in a group" : std::string())});
             }
         }

@@ -44,21 +44,27 @@ struct NoteCase {
     int number;  // of set 990
     int line, column;
     const char* names;  // a text the note holds
+    bool once = true;   // once in the step (else once for each panel's render)
 };
 
 class NoteAtStatement : public testing::TestWithParam<NoteCase> {};
 
-// The note is given once, at the statement that asked for the plot, not at the PROC line or at
-// the program's first line.
+// The note is given at the statement that asked for the plot, not at the PROC line or at the
+// program's first line; a bar note once in the step.
 TEST_P(NoteAtStatement, OnceAtTheStatement) {
     const NoteCase& c = GetParam();
     std::vector<minihost::LoggedMessage> notes;
     for (const auto& m : messagesOf(c.program))
         if (m.set == 990 && m.number == c.number) notes.push_back(m);
-    ASSERT_EQ(notes.size(), 1u) << c.program;
-    EXPECT_EQ(notes[0].line, c.line) << notes[0].text;
-    EXPECT_EQ(notes[0].column, c.column) << notes[0].text;
-    EXPECT_NE(notes[0].text.find(c.names), std::string::npos) << notes[0].text;
+    ASSERT_FALSE(notes.empty()) << c.program;
+    if (c.once) {
+        EXPECT_EQ(notes.size(), 1u) << c.program;
+    }
+    for (const auto& note : notes) {
+        EXPECT_EQ(note.line, c.line) << note.text;
+        EXPECT_EQ(note.column, c.column) << note.text;
+        EXPECT_NE(note.text.find(c.names), std::string::npos) << note.text;
+    }
 }
 
 const NoteCase kNoteCases[] = {
@@ -72,7 +78,7 @@ const NoteCase kNoteCases[] = {
     {"FitComputesNothing", "proc qvplot data=pairs;\n  scatter x=x y=y;\n  loess x=x y=y / smooth=0;\nrun;", 41, 3, 3,
      "SMOOTH=0"},
     {"PanelFitComputesNothing", "proc qvpanel data=pairs;\n  panelby g;\n  loess x=x y=y / smooth=0;\nrun;", 41, 3, 3,
-     "SMOOTH=0"},
+     "SMOOTH=0", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawing, NoteAtStatement, testing::ValuesIn(kNoteCases),
