@@ -167,6 +167,11 @@ const parser::UserOption* askedBy(const parser::UserStatement& user, const std::
     return best;
 }
 
+SourcePosition userStatementAt(const objects::TextOrigins& origins, std::size_t at) {
+    const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, at));
+    return user ? user->at : SourcePosition{};
+}
+
 void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported) {
     auto once = [&](const std::string& key) { return reported.insert(key).second; };
     const auto key = [](const parser::UserStatement& user, const std::string& shown) {
@@ -211,10 +216,12 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         if (taken.count(key(*user, shown)) || (whole && taken.count(key(*user, "(whole) " + asked->name)))) continue;
         if (once(key(*user, shown))) logMessageAt(user->at, 990, 60, {shown, user->keyword});
     }
-    for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut) {
-        const parser::UserStatement* user =
-            origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, s.at));
-        if (once(s.statement + ": " + s.why)) logMessageAt(user ? user->at : SourcePosition{}, 990, 61, {s.statement, s.why});
+    for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut)
+        if (once(s.statement + ": " + s.why)) logMessageAt(userStatementAt(origins, s.at), 990, 61, {s.statement, s.why});
+    // Bars at or below zero on a log axis: named once per plot, as the user's statement.
+    for (const draw::Figure::StatementLeftOut& b : figure.barsOffLogAxis) {
+        const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, b.at));
+        if (once("990/145 " + std::to_string(b.at))) logMessageAt(userStatementAt(origins, b.at), 990, 145, {user ? user->keyword : b.statement});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "minihost/objects/text_origins.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/parser/user_statements.h"
+#include "minihost/supervisor/host.h"
 
 namespace minihost::output {
 
@@ -17,6 +18,10 @@ namespace minihost::output {
 // the depth in `path` of a list left out whole (a member asked for through it names the list).
 const parser::UserOption* askedBy(const parser::UserStatement& user, const std::vector<std::string>& path,
                                   const std::string& value, std::string& shown, std::size_t whole);
+
+// Where the user's statement that wrote the template text at `at` stands in the program; line 0
+// (the step's own position) when the procedure wrote that text outside any statement.
+SourcePosition userStatementAt(const objects::TextOrigins& origins, std::size_t at);
 
 // Logs, once per step (`reported` holds what was named), what the figure leaves out. Without
 // `origins` (a template not written by a procedure) the template's own names are given.

@@ -901,14 +901,14 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent, con
         logMessage(990, 86, {text, "graph" + std::to_string(k)});
     // A marker symbol no marker draws is drawn as a circle, and named once, with the closest name.
     if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
-        for (const auto& [name, close] : draw::unknownMarkerSymbols(*graph))
+        for (const auto& [name, close, at] : draw::unknownMarkerSymbols(*graph))
             if (step.reportedPlaceholders.insert("symbol " + name).second)
-                logMessage(990, 107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
+                logMessageAt(userStatementAt(origins, at), 990, 107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
     // A format no value is shown in is left out, and named once, with the closest known one.
     if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
-        for (const auto& [format, close] : draw::unknownValueFormats(*graph))
+        for (const auto& [format, close, at] : draw::unknownValueFormats(*graph))
             if (step.reportedPlaceholders.insert("format " + format).second)
-                logMessage(990, 108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
+                logMessageAt(userStatementAt(origins, at), 990, 108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
     std::string problem;
     auto handle = stepFolderHandle(problem);
     if (!handle) {
@@ -1077,12 +1077,12 @@ void evalRole(const Value& v, const RoleSpec& role, const OutputTable& data, Plo
 // attribute variable). A column missing, or not numeric for a numeric role, skips the plot: the
 // first such role says why, and the step's log names the plot and column once.
 PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTable& data,
-                       const AttributeVariables& attributeVars, OutputStep& step) {
+                       const AttributeVariables& attributeVars, OutputStep& step, SourcePosition at) {
     PlotRoles out;
     auto skipFor = [&](const std::string& column, const char* why) {
         if (!out.skip.empty()) return;
         out.skip = "column " + column + why;
-        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessage(990, 11, {s.keywordText, column});
+        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessageAt(at, 990, 11, {s.keywordText, column});
     };
     for (const RoleSpec& role : kRoles) {
         const Value* v = roleValue(s, role);
@@ -1131,7 +1131,7 @@ int64_t rowsUsed(const OutputTable& data, const std::map<std::string, int>& role
 // through the statistics hook into `computed` (each with its own ___NOBS___).
 json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, const AttributeVariables& attributeVars,
               const std::vector<DynamicValue>& resolvedDynamics, bool missingCategories, ComputedTable& computed,
-              OutputStep& step) {
+              OutputStep& step, const objects::TextOrigins& origins) {
     json p;
     p["statement"] = std::string(s.info().name);
     p["ordinal"] = s.ordinal;
@@ -1142,11 +1142,12 @@ json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, 
 
     PlotContext ctx;
     ctx.statement = &s;
+    ctx.at = userStatementAt(origins, s.offset);
     ctx.id = plotId(s);
     ctx.computed = computedColumns(s);
     ctx.dynamics = &resolvedDynamics;
     ctx.missingCategories = missingCategories;
-    PlotRoles roles = resolveRoles(s, dyn, data, attributeVars, step);
+    PlotRoles roles = resolveRoles(s, dyn, data, attributeVars, step, ctx.at);
     ctx.roleColumns = std::move(roles.roleColumns);
     const bool drawn = roles.skip.empty();
     p["roles"] = std::move(roles.roles);
@@ -1177,7 +1178,7 @@ struct GraphParts {
 // Plots, legends and the layouts' axes, in the order of the statements.
 GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputTable& data,
                       const AttributeVariables& attributeVars, const std::vector<DynamicValue>& resolvedDynamics,
-                      ComputedTable& computed, OutputStep& step) {
+                      ComputedTable& computed, OutputStep& step, const objects::TextOrigins& origins) {
     GraphParts out;
     const Value* missing = graph.option("includemissingdiscrete");
     const bool missingCategories = missing && missing->isIdentifier("true");
@@ -1189,7 +1190,7 @@ GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputT
             out.legends.push_back(legendJson(s, dyn));
             return;
         }
-        out.plots.push_back(plotJson(s, dyn, data, attributeVars, resolvedDynamics, missingCategories, computed, step));
+        out.plots.push_back(plotJson(s, dyn, data, attributeVars, resolvedDynamics, missingCategories, computed, step, origins));
     });
     return out;
 }
@@ -1342,7 +1343,7 @@ RenderResult render(const RenderRequest& request) {
     result.pageCount = panels.pageCount;
     step.settings.panelPageCount = panels.pageCount;
     const AttributeVariables attributeVars = attributeVariables(*graph, dyn);
-    GraphParts parts = graphParts(*graph, dyn, data, attributeVars, resolvedDynamics, computed, step);
+    GraphParts parts = graphParts(*graph, dyn, data, attributeVars, resolvedDynamics, computed, step, compiled->origins());
 
     // From here on the rows are read through the table only.
     const RowLoan loan = fillRows(request, computed.table(), *table, result.intermediate);

@@ -14,6 +14,7 @@
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
 #include "minihost/output/template_compiler.h"
+#include "minihost/supervisor/host.h"
 
 namespace minihost::output {
 
@@ -37,6 +38,7 @@ std::vector<ComputedColumn> computedColumns(const tmpl::TemplateTree& tree);
 // What a plot resolved to, handed to the computed-column hook.
 struct PlotContext {
     const tmpl::Statement* statement = nullptr;
+    SourcePosition at;  // the user's statement that asked for the plot (line 0: none)
     std::string id;
     std::map<std::string, int> roleColumns;       // role -> column index in the data
     std::vector<ComputedColumn> computed;         // the columns the plot produces

@@ -365,9 +365,9 @@ std::vector<Step> runSteps(const std::string& program) {
 
 // The steps a statement stands in: the procedure's statement with "{}" where an option goes.
 // A second step gives the options that show only with others (limits, a colour response, data
-// labels, splits) their part, a third those that show only without them (a fill a colour
-// response would recolour, whiskers over values far enough apart to hold outliers); an option
-// passes in any.
+// labels, splits) their part, a third those that show only without them or with a table of other
+// values (a fill a colour response would recolour, whiskers over values far enough apart to hold
+// outliers, a table without values, bars without outlines); an option passes in any.
 struct Base {
     const char* keyword;
     const char* step;
@@ -444,12 +444,16 @@ const Base kPlotBases[] = {
      "proc qvplot data=pairs; hbar c / response=y; yaxis {}; run;"},
     {"Y2AXIS", "proc qvplot data=pairs; scatter x=x y=y; scatter x=x y=z / y2axis; y2axis {}; run;"},
     {"XAXISTABLE", "proc qvplot data=pairs; scatter x=x y=y; xaxistable z / {}; run;",
-     "proc qvplot data=pairs; scatter x=c y=y / group=g; xaxistable z / class=g {}; run;"},
+     "proc qvplot data=pairs; scatter x=c y=y / group=g; xaxistable z / class=g {}; run;",
+     "proc qvplot data=pairs; scatter x=x y=y; xaxistable m z / {}; run;"},
     {"YAXISTABLE", "proc qvplot data=pairs; scatter x=y y=c; yaxistable z / {}; run;",
-     "proc qvplot data=pairs; scatter x=y y=c / group=g; yaxistable z / class=g {}; run;"},
+     "proc qvplot data=pairs; scatter x=y y=c / group=g; yaxistable z / class=g {}; run;",
+     "proc qvplot data=pairs; scatter x=y y=c; yaxistable m z / {}; run;"},
     {"DISCRETELEGEND", "proc qvplot data=pairs; scatter x=x y=y / group=g name='s'; discretelegend 's' / {}; run;",
-     "proc qvplot data=pairs; vbar g / response=y group=c name='s'; discretelegend 's' / {}; run;"},
-    {"GRADLEGEND", "proc qvplot data=pairs; scatter x=x y=y / colorresponse=z name='s'; gradlegend 's' / {}; run;"},
+     "proc qvplot data=pairs; vbar g / response=y group=c name='s'; discretelegend 's' / {}; run;",
+     "proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's' / {}; run;"},
+    {"GRADLEGEND", "proc qvplot data=pairs; scatter x=x y=y / colorresponse=z name='s'; gradlegend 's' / {}; run;",
+     "proc qvplot data=pairs; scatter x=x y=y / colorresponse=f name='s'; gradlegend 's' / {}; run;"},
     {"LEGENDITEM", "proc qvplot data=pairs; scatter x=x y=y; legenditem type=marker name='m' / {}; keylegend 'm'; run;",
      "proc qvplot data=pairs; scatter x=x y=y; legenditem type=fill name='m' / {}; keylegend 'm'; run;"},
     {"INSET", "proc qvplot data=pairs; scatter x=x y=y; inset 'Some text' / {}; run;"},
@@ -468,12 +472,16 @@ const Base kPanelBases[] = {
     {"ROWAXIS", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; rowaxis {}; run;",
      "proc qvpanel data=pairs; panelby g; hbar c / response=y; rowaxis {}; run;"},
     {"COLAXISTABLE", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; colaxistable z / {}; run;",
-     "proc qvpanel data=pairs; panelby g; scatter x=c y=y; colaxistable z / class=t {}; run;"},
+     "proc qvpanel data=pairs; panelby g; scatter x=c y=y; colaxistable z / class=t {}; run;",
+     "proc qvpanel data=pairs; panelby g; scatter x=c y=y; colaxistable m z / {}; run;"},
     {"ROWAXISTABLE", "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable z / {}; run;",
-     "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable z / class=t {}; run;"},
+     "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable z / class=t {}; run;",
+     "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable m z / {}; run;"},
     {"KEYLEGEND", "proc qvpanel data=pairs; panelby g; scatter x=x y=y / group=c name='s'; keylegend 's' / {}; run;",
-     "proc qvpanel data=pairs; panelby g; vbar c / response=y group=c name='s'; keylegend 's' / {}; run;"},
-    {"GRADLEGEND", "proc qvpanel data=pairs; panelby g; scatter x=x y=y / colorresponse=z name='s'; gradlegend 's' / {}; run;"},
+     "proc qvpanel data=pairs; panelby g; vbar c / response=y group=c name='s'; keylegend 's' / {}; run;",
+     "proc qvpanel data=pairs; panelby g; vbar c / response=y group=c nooutline name='s'; keylegend 's' / {}; run;"},
+    {"GRADLEGEND", "proc qvpanel data=pairs; panelby g; scatter x=x y=y / colorresponse=z name='s'; gradlegend 's' / {}; run;",
+     "proc qvpanel data=pairs; panelby g; scatter x=x y=y / colorresponse=f name='s'; gradlegend 's' / {}; run;"},
     {"LEGENDITEM", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; legenditem type=marker name='m' / {}; keylegend 'm'; run;",
      "proc qvpanel data=pairs; panelby g; scatter x=x y=y; legenditem type=fill name='m' / {}; keylegend 'm'; run;"},
     {"INSET", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; inset c / {}; run;"},
@@ -518,8 +526,10 @@ bool holdsOptions(const tmpl::Value& v) {
 
 // The options of `b` that `a` lacks or holds otherwise, as paths of names (upper case, "/"
 // between a list and its member), down to the members of lists of options.
+// `items` and `removed`: the options of `b` changed, and those of `a` that `b` lacks (at the top).
 void optionsChanged(const std::vector<tmpl::Item>* a, const std::vector<tmpl::Item>& b, const std::string& prefix,
-                    std::set<std::string>& out, std::vector<const tmpl::Item*>* items = nullptr) {
+                    std::set<std::string>& out, std::vector<const tmpl::Item*>* items = nullptr,
+                    std::vector<const tmpl::Item*>* removed = nullptr) {
     for (const tmpl::Item& item : b) {
         if (a && std::find(a->begin(), a->end(), item) != a->end()) continue;
         const std::string name = prefix + (item.isOption() ? upper(item.name) : "(value)");
@@ -533,7 +543,10 @@ void optionsChanged(const std::vector<tmpl::Item>* a, const std::vector<tmpl::It
     }
     if (a)
         for (const tmpl::Item& item : *a)
-            if (item.isOption() && !tmpl::findOption(b, item.name)) out.insert(prefix + upper(item.name));
+            if (item.isOption() && !tmpl::findOption(b, item.name)) {
+                out.insert(prefix + upper(item.name));
+                if (removed && prefix.empty()) removed->push_back(&item);
+            }
 }
 
 // Marks the changes of a template that ask only for what the picture draws without them.
@@ -572,12 +585,14 @@ std::set<std::string> templateChanges(const std::string& first, const std::strin
     for (std::size_t i = 0; i < sa.size(); ++i) {
         if (sa[i]->keyword != sb[i]->keyword) return {"(statements)"};
         std::set<std::string> changed;
-        std::vector<const tmpl::Item*> items;
-        optionsChanged(&sa[i]->items, sb[i]->items, "", changed, &items);
-        // Options whose value asks for what is drawn without them.
+        std::vector<const tmpl::Item*> items, removed;
+        optionsChanged(&sa[i]->items, sb[i]->items, "", changed, &items, &removed);
+        // Options whose value asks for what is drawn without them, given or taken away.
         std::size_t whole = 0;
         for (const tmpl::Item* item : items)
             whole += minihost::output::draw::drawer::drawnAnyway(sb[i]->keyword, upper(item->name), upper(item->value.text)) ? 1 : 0;
+        for (const tmpl::Item* item : removed)
+            whole += minihost::output::draw::drawer::drawnAnyway(sa[i]->keyword, upper(item->name), upper(item->value.text)) ? 1 : 0;
         anyway = anyway && whole == changed.size();
         const bool legend = sb[i]->keyword == tmpl::Keyword::DiscreteLegend || sb[i]->keyword == tmpl::Keyword::ContinuousLegend;
         for (const std::string& c : changed)
@@ -775,18 +790,8 @@ struct KnownGap {
     const char* why;
 };
 const KnownGap kKnownGaps[] = {
-    {"XAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
-    {"YAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
-    {"COLAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
-    {"ROWAXISTABLE DROPONMISSING", "read, yet nothing drawn changes in the steps standing in"},
-    {"COLAXISTABLE STAT=", "read, yet nothing drawn changes in the steps standing in"},
     {"ROWAXISTABLE CLASS=", "read, yet nothing drawn changes in the steps standing in"},
-    {"ROWAXISTABLE LABELHALIGN=", "read, yet nothing drawn changes in the steps standing in"},
     {"ROWAXISTABLE TITLEHALIGN=", "read, yet nothing drawn changes in the steps standing in"},
-    {"DISCRETELEGEND AUTOOUTLINE", "read, yet nothing drawn changes in the steps standing in"},
-    {"KEYLEGEND AUTOOUTLINE", "read, yet nothing drawn changes in the steps standing in"},
-    {"GRADLEGEND INTEGER", "read, yet nothing drawn changes in the steps standing in"},
-    {"PANELBY UNISCALE=", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
 };
 

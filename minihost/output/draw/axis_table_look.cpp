@@ -9,9 +9,12 @@ AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table
     AxisTableLook look;
     const tmpl::Value* attrs = table.option("labelattrs");
     look.label = textLookOf(ctx, attrs, applyAttrs(*styleElement("GraphLabelText"), attrs).color);
-    const std::string align = upperText(ctx.word(table.option("valuehalign")));
-    if (align == "LEFT" || align == "START") look.valueAlign = Anchor::Start;
-    else if (align == "RIGHT") look.valueAlign = Anchor::End;
+    const auto anchorOf = [&](const char* option) {
+        const std::string align = upperText(ctx.word(table.option(option)));
+        return align == "LEFT" || align == "START" ? Anchor::Start : align == "RIGHT" ? Anchor::End : Anchor::Middle;
+    };
+    look.valueAlign = anchorOf("valuehalign");
+    look.labelAlign = anchorOf("labelhalign");
     look.labelAtMax = upperText(ctx.word(table.option("labelposition"))) == "MAX";
     look.dropOnMissing = upperText(ctx.word(table.option("droponmissing"))) == "TRUE";
     return look;

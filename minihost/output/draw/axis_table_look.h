@@ -9,6 +9,7 @@ namespace minihost::output::draw {
 struct AxisTableLook {
     TextStyle label;                     // labelAttrs= over GraphLabelText (8 px)
     Anchor valueAlign = Anchor::Middle;  // valueHAlign= of the values in a column
+    Anchor labelAlign = Anchor::Middle;  // labelHAlign= of a column's heading
     bool labelAtMax = false;             // labelPosition=max: at the axis's high end
     bool dropOnMissing = false;          // dropOnMissing=true: a table without values takes no room
 };

@@ -25,8 +25,8 @@ std::optional<ValueFormat> parseValueFormat(std::string_view text) {
     return f;
 }
 
-std::vector<std::pair<std::string, std::string>> unknownValueFormats(const tmpl::Statement& graph) {
-    std::vector<std::pair<std::string, std::string>> out;
+std::vector<std::tuple<std::string, std::string, std::size_t>> unknownValueFormats(const tmpl::Statement& graph) {
+    std::vector<std::tuple<std::string, std::string, std::size_t>> out;
     std::function<void(const std::vector<tmpl::Item>&)> walk = [&](const std::vector<tmpl::Item>& items) {
         for (const tmpl::Item& item : items) {
             walk(item.value.items);
@@ -41,8 +41,8 @@ std::vector<std::pair<std::string, std::string>> unknownValueFormats(const tmpl:
             const auto parsed = data::parseFormatSpec(v.text);
             // Character formats ($CHAR8.) are not value formats of an axis: not named here.
             if (!parsed || parsed->name.empty() || parsed->name[0] == '$' || data::findFormat(parsed->name)) continue;
-            if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == v.text; })) continue;
-            out.emplace_back(v.text, data::closestFormatName(parsed->name));
+            if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return std::get<0>(o) == v.text; })) continue;
+            out.emplace_back(v.text, data::closestFormatName(parsed->name), item.offset);
         }
     };
     tmpl::forEachStatement(graph, [&](const tmpl::Statement& s) { walk(s.items); });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,9 @@ struct ValueFormat {
 std::optional<ValueFormat> parseValueFormat(std::string_view text);
 
 // The formats a graph's template names (the values of its options named ...FORMAT) that are not
-// known: each once, as written, with the known format spelt closest ("" when none is close).
-// Their values are shown without a format.
-std::vector<std::pair<std::string, std::string>> unknownValueFormats(const tmpl::Statement& graph);
+// known: each once, as written, with the known format spelt closest ("" when none is close) and
+// where in the template it is first named. Their values are shown without a format.
+std::vector<std::tuple<std::string, std::string, std::size_t>> unknownValueFormats(const tmpl::Statement& graph);
 
 // What a format's values count: nothing (plain numbers), days, seconds, or seconds of a day.
 enum class ValueUnit { None, Days, Seconds, SecondsOfDay };

@@ -293,6 +293,8 @@ struct LegendEntry {
     // LineSwatch: the marker the plot draws at the line's points, shown on the line's middle.
     std::optional<StyleElement> marker;
     bool integerTicks = false;  // Ramp: ticks at whole numbers only
+    // FillSwatch: outlined (the plot outlines its areas, or the legend outlines every swatch).
+    bool outlined = true;
     bool vertical = false;      // Ramp: a bar upwards from its low value, values beside it
 };
 

@@ -209,6 +209,9 @@ struct Figure {
     // is not named as left out.
     std::vector<OptionLeftOut> optionsTaken;
     std::vector<StatementLeftOut> statementsLeftOut;
+    // Plots some of whose bars are left out: their values lie at or below zero on a log axis
+    // (each plot once).
+    std::vector<StatementLeftOut> barsOffLogAxis;
     // Drawn larger than its design size: a page too small for its panel cells.
     bool enlarged = false;
     // The part the next ops belong to.

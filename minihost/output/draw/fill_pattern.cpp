@@ -111,6 +111,10 @@ void applyFillPatterns(const tmpl::Statement& s, PlotShapes& shapes) {
     const bool all = shows("ALL");
     const bool pattern = all || shows("FILLPATTERN"), fill = all || shows("FILL"), outline = all || shows("OUTLINE");
     const tmpl::Value* attrs = pattern ? s.option("fillpatternattrs") : nullptr;
+    // The swatches of bars say whether the bars are outlined (a legend may follow them).
+    if (bars)
+        for (LegendEntry& e : shapes.legend)
+            if (e.kind == LegendEntry::FillSwatch) e.outlined = outline;
     for (Shape& shape : shapes.shapes) {
         if (shape.kind != Shape::Rect && shape.kind != Shape::Area) continue;
         shape.filled = fill;

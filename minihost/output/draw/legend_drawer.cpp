@@ -47,6 +47,9 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
     tmpl::forEachStatement(graph, [&](const Statement& s) { all.push_back(&s); });
     // integer=true: a continuous legend ticks whole numbers only (read once a plot is named).
     std::optional<bool> integers;
+    // fillItemOutline=auto: a fill swatch is outlined as its plot outlines its areas; else
+    // every fill swatch is outlined in full, so that it shows.
+    std::optional<bool> outlineAsPlot;
     // The entries each name gives, worked out once however often the legend lists it (by the
     // name in upper case).
     std::unordered_map<std::string, std::vector<LegendEntry>> named;
@@ -73,7 +76,11 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                 if (!plotted) break;
                 anyDrawn = true;
                 if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
-                for (LegendEntry& e : *plotted) e.integerTicks = *integers;
+                if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(legend.option("fillitemoutline"))) == "AUTO";
+                for (LegendEntry& e : *plotted) {
+                    e.integerTicks = *integers;
+                    e.outlined = e.outlined || !*outlineAsPlot;
+                }
                 shown = std::move(*plotted);
                 break;
             }
@@ -300,12 +307,13 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
                 // A ramp over one value: that value's colour, labelled with the value.
                 fig_.rect(x, cy - 5, swatch, 10, Paint::filled(e.style.fill));
             } else if (e.kind == LegendEntry::FillSwatch) {
-                // The swatch as the plot fills its areas, outlined in full so that it shows.
+                // The swatch as the plot fills its areas, outlined (in full, unless it follows
+                // a plot that draws no outlines).
                 Paint p;
                 p.fill = true;
                 p.fillColour = e.style.fill;
                 p.fillAlpha = std::clamp(e.opacity, 0.0, 1.0);
-                p.stroke = true;
+                p.stroke = e.outlined;
                 p.strokeColour = e.style.color;
                 fig_.rect(x, cy - 5, swatch, 10, p);
             } else if (e.kind == LegendEntry::LineSwatch) {

@@ -15,6 +15,7 @@
 #include "minihost/output/render_record.h"
 #include "minihost/output/draw/plot_builder.h"
 #include "minihost/output/draw/text_look.h"
+#include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::plots {
 
@@ -29,6 +30,21 @@ void takeWeightAndStyle(const DrawContext& ctx, const tmpl::Value* attrs, Shape&
         if (name == "WEIGHT") t.bold = value == "BOLD";
         else if (name == "STYLE") t.italic = value == "ITALIC";
     }
+}
+
+// Whether a column holds a statistic the procedure worked out per category rather than values
+// as written: a mean, median or percent ("_Mean1_Sales_", "_PERCENT_").
+bool workedOutStatistic(const std::string& name) {
+    const std::string u = upperText(name);
+    if (u == "_PERCENT_") return true;
+    for (const std::string word : {"_MEAN", "_MEDIAN", "_PERCENT"}) {
+        if (u.rfind(word, 0) != 0) continue;
+        std::size_t at = word.size();
+        const std::size_t digits = at;
+        while (at < u.size() && std::isdigit(static_cast<unsigned char>(u[at]))) ++at;
+        return at > digits && at + 1 < u.size() && u[at] == '_' && u.back() == '_';
+    }
+    return false;
 }
 
 }  // namespace
@@ -78,6 +94,10 @@ void StripPlots::axisTable() {
     };
     std::unordered_map<std::string, Place> places;
     std::vector<Place*> order;
+    // A mean (or median, percent) without a format is rounded as other statistics are; values
+    // as written keep their digits.
+    const bool unformatted = ctx.numericColumn(vc) && ctx.columnFormat(vc).empty();
+    const bool workedOut = unformatted && workedOutStatistic(ctx.table().columns[static_cast<std::size_t>(vc)].name);
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
         if (summed) {
@@ -98,7 +118,7 @@ void StripPlots::axisTable() {
             at.number = (left + right) / 2;
         }
         t.points = {vertical ? std::make_pair(across, at) : std::make_pair(at, across)};
-        t.text = shownText(vc, r);  // in its variable's format when it has one
+        t.text = workedOut ? computedNumber(ctx.cellNumber(vc, r)) : shownText(vc, r);  // in its variable's format when it has one
         t.style = valueStyle;
         t.bold = valueLook.bold;
         t.italic = valueLook.italic;
@@ -113,9 +133,10 @@ void StripPlots::axisTable() {
         t.cssClass = "axistable";
         out.shapes.push_back(std::move(t));
     }
-    for (const Place* place : order)
-        out.shapes[place->shape].text =
-            shownNumber(vc, stat == "SUM" ? place->sum : place->sum / static_cast<double>(place->count));
+    for (const Place* place : order) {
+        const double v = stat == "SUM" ? place->sum : place->sum / static_cast<double>(place->count);
+        out.shapes[place->shape].text = stat == "MEAN" && unformatted ? computedNumber(v) : shownNumber(vc, v);
+    }
 }
 
 // Runs of equal block= values along x as bands of alternating shades, each labelled.

@@ -301,6 +301,16 @@ void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
     if (!pts.empty()) drawMapped(fig, s, pts, plot);
 }
 
+bool offLogAxis(const Shape& s, const Scale& sx, const Scale& sy) {
+    if (!s.standsOnBase || s.points.size() < 2) return false;
+    const auto below = [](const AxisValue& v, const Scale& scale) {
+        return !v.category && scale.type() == AxisType::Log && v.number <= 0;
+    };
+    for (std::size_t k = 1; k < s.points.size(); ++k)
+        if (below(s.points[k].first, sx) || below(s.points[k].second, sy)) return true;
+    return false;
+}
+
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st = TextStyle{};
     st.size = 8;

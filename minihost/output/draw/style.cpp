@@ -336,44 +336,46 @@ void resolveSymbol(StyleElement& st) {
         if (glyphName == name) st.glyph = glyph;
 }
 
-std::vector<std::pair<std::string, std::string>> unknownMarkerSymbols(const tmpl::Statement& graph) {
-    std::vector<std::string> named, known;  // lower case
+std::vector<std::tuple<std::string, std::string, std::size_t>> unknownMarkerSymbols(const tmpl::Statement& graph) {
+    std::vector<std::string> known;  // lower case
+    std::vector<std::pair<std::string, std::size_t>> named;  // as written, and where
     for (const tmpl::Statement& c : graph.children)
         if (c.keyword == tmpl::Keyword::SymbolChar || c.keyword == tmpl::Keyword::SymbolImage)
             if (const tmpl::Value* name = c.option("name"); name && !name->text.empty()) known.push_back(name->text);
     for (std::string& k : known)
         for (char& ch : k) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    auto take = [&](const tmpl::Value& v) {
+    auto take = [&](const tmpl::Value& v, std::size_t at) {
         if ((v.kind == tmpl::ValueKind::Identifier || v.kind == tmpl::ValueKind::String) && !v.text.empty())
-            named.push_back(v.text);
+            named.emplace_back(v.text, at);
     };
     // SYMBOL= anywhere in an attribute list, however deep.
     std::function<void(const std::vector<tmpl::Item>&)> walk = [&](const std::vector<tmpl::Item>& items) {
         for (const tmpl::Item& item : items) {
-            if (item.isOption() && upper(item.name) == "SYMBOL") take(item.value);
+            if (item.isOption() && upper(item.name) == "SYMBOL") take(item.value, item.offset);
             walk(item.value.items);
         }
     };
     tmpl::forEachStatement(graph, [&](const tmpl::Statement& s) { walk(s.items); });
-    if (const tmpl::Value* v = graph.option("datasymbols")) {
-        if (v->kind == tmpl::ValueKind::List) {
-            for (const tmpl::Item& item : v->items)
-                if (!item.isOption()) take(item.value);
+    if (const tmpl::Item* symbols = tmpl::findOption(graph.items, "datasymbols")) {
+        const tmpl::Value& v = symbols->value;
+        if (v.kind == tmpl::ValueKind::List) {
+            for (const tmpl::Item& item : v.items)
+                if (!item.isOption()) take(item.value, symbols->offset);
         } else {
-            take(*v);
+            take(v, symbols->offset);
         }
     }
     std::vector<std::string> drawn = markerSymbolNames();
     drawn.insert(drawn.end(), known.begin(), known.end());
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const std::string& name : named) {
+    std::vector<std::tuple<std::string, std::string, std::size_t>> out;
+    for (const auto& [name, at] : named) {
         std::string lower = name;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         bool filled = false;
         if (isMarkerSymbol(baseSymbol(lower, filled)) || std::find(known.begin(), known.end(), lower) != known.end())
             continue;
-        if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == name; })) continue;
-        out.emplace_back(name, upper(zor::spelling::closestWord(lower, drawn)));
+        if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return std::get<0>(o) == name; })) continue;
+        out.emplace_back(name, upper(zor::spelling::closestWord(lower, drawn)), at);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -142,7 +143,8 @@ void resolveSymbol(StyleElement& st);
 
 // The marker symbols a graph names (SYMBOL= of its attribute lists, its data symbols) that no
 // marker draws (neither a shape, filled or not, nor a symbol statement's NAME=): each once, as
-// written, with the closest name that draws ("" when none is close). They are drawn as circles.
-std::vector<std::pair<std::string, std::string>> unknownMarkerSymbols(const tmpl::Statement& graph);
+// written, with the closest name that draws ("" when none is close) and where in the template it
+// is first named. They are drawn as circles.
+std::vector<std::tuple<std::string, std::string, std::size_t>> unknownMarkerSymbols(const tmpl::Statement& graph);
 
 }  // namespace minihost::output::draw

@@ -17,6 +17,16 @@ using tmpl::LayoutKind;
 using tmpl::Statement;
 using tmpl::Value;
 
+namespace {
+
+// Where a text anchored at `anchor` stands in a column from `x` `w` wide: its middle, or `inset`
+// inside its left or right edge.
+double alignedIn(double x, double w, double inset, Anchor anchor) {
+    return anchor == Anchor::Start ? x + inset : anchor == Anchor::End ? x + w - inset : x + w / 2;
+}
+
+}  // namespace
+
 // Inner margins: strips along the top or bottom inside the wall for axis tables and blocks on
 // the overlay's x axis; the data take the rest of the height. Strips along the left or right
 // (align=left or right) hold columns of values at their y positions, as wide as their widest
@@ -106,14 +116,13 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
             (m.left ? leftAt : rightAt) += m.left ? w : -w;
             for (std::size_t j = 0; j < m.plots.size(); ++j) {
                 const auto& [statement, shapes] = m.plots[j];
-                const double columnW = m.widths[j] * narrow, x = columnAt + columnW / 2;
+                const double columnW = m.widths[j] * narrow;
                 const AxisTableLook look =
                     statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
                 // valueHAlign=: the values stand at the middle of their column, or at its
                 // left or right edge (4 px in).
-                const double valueX = look.valueAlign == Anchor::Start ? columnAt + 4
-                                      : look.valueAlign == Anchor::End ? columnAt + columnW - 4
-                                                                       : x;
+                const double valueX = alignedIn(columnAt, columnW, 4, look.valueAlign);
+                const double columnStart = columnAt;
                 columnAt += columnW;
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
@@ -125,11 +134,14 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                 // Its heading (its label) at the top of its column, or at its foot where
                 // labelPosition= names the axis's end that lies there.
                 if (statement->keyword != Keyword::AxisTable) continue;
+                // labelHAlign=: at the middle of the column, or at its left or right edge.
                 if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
                     fig_.part = "axis table labels";
                     const bool atTop = look.labelAtMax != yReversed;
-                    fig_.text(x, atTop ? plot.y + 10 : plot.y + plot.h - 3,
-                              fitText(heading, look.label, columnW), look.label);
+                    TextStyle st = look.label;
+                    st.anchor = look.labelAlign;
+                    fig_.text(alignedIn(columnStart, columnW, 4, look.labelAlign), atTop ? plot.y + 10 : plot.y + plot.h - 3,
+                              fitText(heading, st, columnW), st);
                 }
             }
             continue;
@@ -233,7 +245,8 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
             if (vc < 0 || (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos)) continue;
             const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
             const bool atTop = look.labelAtMax != yReversed;
-            fig_.text(row.x + row.w / 2, atTop ? row.y - 4 : row.y + row.h + st.size + 2,
+            st.anchor = look.labelAlign;
+            fig_.text(alignedIn(row.x, row.w, 0, look.labelAlign), atTop ? row.y - 4 : row.y + row.h + st.size + 2,
                       fitText(displayText(c.label.empty() ? c.name : c.label), st, row.w + 8), st);
             break;
         }

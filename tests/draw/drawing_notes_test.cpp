@@ -1,0 +1,195 @@
+// Notes of the drawing at the statement that asked for what they name, and the numbers of axis
+// tables that are worked out from the data shown as other statistics are.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/manager.h"
+#include "tests/draw/draw_runner.h"
+#include "tests/draw/step_texts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<minihost::LoggedMessage> messagesOf(const std::string& program) {
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("drawing_notes_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    std::vector<minihost::LoggedMessage> messages;
+    {
+        minihost::Runner runner;
+        draw_tests::prepareRunner(runner, out);
+        EXPECT_TRUE(runner.setPictures("svg", 96));
+        for (const auto& s : runner.run(program).steps) {
+            EXPECT_EQ(s.returnCode, 0) << s.log;
+            messages.insert(messages.end(), s.messages.begin(), s.messages.end());
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    return messages;
+}
+
+struct NoteCase {
+    const char* name;
+    const char* program;
+    int number;  // of set 990
+    int line, column;
+    const char* names;  // a text the note holds
+    bool once = true;   // once in the step (else once for each panel's render)
+};
+
+class NoteAtStatement : public testing::TestWithParam<NoteCase> {};
+
+// The note is given at the statement that asked for the plot, not at the PROC line or at the
+// program's first line; a bar note once in the step.
+TEST_P(NoteAtStatement, OnceAtTheStatement) {
+    const NoteCase& c = GetParam();
+    std::vector<minihost::LoggedMessage> notes;
+    for (const auto& m : messagesOf(c.program))
+        if (m.set == 990 && m.number == c.number) notes.push_back(m);
+    ASSERT_FALSE(notes.empty()) << c.program;
+    if (c.once) {
+        EXPECT_EQ(notes.size(), 1u) << c.program;
+    }
+    for (const auto& note : notes) {
+        EXPECT_EQ(note.line, c.line) << note.text;
+        EXPECT_EQ(note.column, c.column) << note.text;
+        EXPECT_NE(note.text.find(c.names), std::string::npos) << note.text;
+    }
+}
+
+const NoteCase kNoteCases[] = {
+    {"BarsAtZeroOnLogAxis", "proc qvplot data=pairs;\n  vbar c / response=y;\n  yaxis type=log;\nrun;", 145, 2, 3,
+     "statement VBAR"},
+    {"BarParmsBelowZeroOnLogAxis",
+     "proc qvplot data=pairs;\n  title 'Parameters';\n  hbarparm category=c response=lo;\n  xaxis type=log;\nrun;", 145, 3, 3,
+     "statement HBARPARM"},
+    {"PanelBarsAtZeroOnLogAxis", "proc qvpanel data=pairs;\n  panelby g;\n  vbar c / response=lo;\n  rowaxis type=log;\nrun;",
+     145, 3, 3, "statement VBAR"},
+    {"FitComputesNothing", "proc qvplot data=pairs;\n  scatter x=x y=y;\n  loess x=x y=y / smooth=0;\nrun;", 41, 3, 3,
+     "SMOOTH=0"},
+    {"PanelFitComputesNothing", "proc qvpanel data=pairs;\n  panelby g;\n  loess x=x y=y / smooth=0;\nrun;", 41, 3, 3,
+     "SMOOTH=0", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drawing, NoteAtStatement, testing::ValuesIn(kNoteCases),
+                         [](const testing::TestParamInfo<NoteCase>& i) { return std::string(i.param.name); });
+
+// Bars above zero on a log axis are drawn and named in no note.
+TEST(NoteAtStatement, BarsAboveZeroOnLogAxisGiveNoNote) {
+    for (const auto& m : messagesOf("proc qvplot data=pairs;\n  vbar c / response=x;\n  yaxis type=log;\nrun;"))
+        EXPECT_FALSE(m.set == 990 && m.number == 145) << m.text;
+}
+
+// The texts of axis tables in a step's picture.
+std::vector<std::string> tableTexts(const draw_tests::Step& step) {
+    std::vector<std::string> out;
+    for (const auto& [part, text] : step.texts)
+        if (part.find("AXISTABLE") != std::string::npos && part.find("labels") == std::string::npos) out.push_back(text);
+    return out;
+}
+
+// A mean worked out for an axis table, by the procedure or by the drawing, reads as other
+// statistics do (four significant digits: 224.29 reads 224.3, as 458.0 beside it); sums and
+// values as written keep their digits.
+TEST(AxisTableNumbers, MeansReadAsStatistics) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> shown, notShown;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=tabmeans; vbar k / response=v; xaxistable v / stat=mean; run;", {"117.2", "2.75"}, {"117.22"}},
+        {"proc qvpanel data=tabmeans; panelby p; scatter x=k y=v; colaxistable v / stat=mean; run;",
+         {"224.3", "2", "10.15", "3.5"}, {"224.29"}},
+        {"proc qvpanel data=tabmeans; panelby p; scatter x=k y=v; colaxistable v / stat=sum; run;", {"448.58", "4", "20.3", "7"}, {}},
+        {"proc qvplot data=tabmeans; scatter x=k y=v; xaxistable v; run;", {"224.28", "224.3"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::vector<std::string> texts = tableTexts(draw_tests::runOne(c.program, "table_means"));
+        for (const std::string& t : c.shown) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+        for (const std::string& t : c.notShown) EXPECT_EQ(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// labelHAlign= of a column of table values: its heading stands at the column's left edge, its
+// middle or its right edge, in QVPANEL's columns beside the cells and QVPLOT's column cells.
+TEST(AxisTableHeadings, LabelHAlignPlacesTheHeading) {
+    const char* const steps[] = {
+        "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable z / labelhalign=%s; run;",
+        "proc qvplot data=pairs; scatter x=y y=c; yaxistable z / labelhalign=%s; run;",
+    };
+    for (const char* step : steps) {
+        std::vector<double> at;  // the heading's anchor, and the side it is anchored by
+        std::vector<minihost::output::draw::Anchor> anchors;
+        for (const char* align : {"left", "center", "right"}) {
+            char program[200];
+            std::snprintf(program, sizeof program, step, align);
+            SCOPED_TRACE(program);
+            std::vector<std::pair<double, minihost::output::draw::Anchor>> headings;
+            minihost::output::draw::setFigureObserver([&](const minihost::output::draw::Figure& f) {
+                for (const auto& op : f.ops)
+                    if (op.kind == minihost::output::draw::FigureOp::Text && op.part == "axis table labels" && op.text == "z")
+                        headings.emplace_back(op.points[0].x, op.textStyle.anchor);
+            });
+            messagesOf(program);
+            minihost::output::draw::setFigureObserver({});
+            ASSERT_FALSE(headings.empty());
+            at.push_back(headings[0].first);
+            anchors.push_back(headings[0].second);
+        }
+        EXPECT_LT(at[0], at[1]);
+        EXPECT_LT(at[1], at[2]);
+        EXPECT_EQ(anchors[0], minihost::output::draw::Anchor::Start);
+        EXPECT_EQ(anchors[1], minihost::output::draw::Anchor::Middle);
+        EXPECT_EQ(anchors[2], minihost::output::draw::Anchor::End);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// AUTOOUTLINE: a legend's fill swatches are outlined as the bars they stand for are; without it
+// every fill swatch is outlined.
+TEST(LegendSwatches, AutoOutlineFollowsTheBars) {
+    struct Case {
+        const char* program;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's'; run;", true},
+        {"proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's' / autooutline; run;", false},
+        {"proc qvplot data=pairs; vbar g / response=y group=c name='s'; discretelegend 's' / autooutline; run;", true},
+        {"proc qvpanel data=pairs; panelby g; vbar c / response=y group=c nooutline name='s'; keylegend 's' / autooutline; run;",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::vector<bool> strokes;
+        minihost::output::draw::setFigureObserver([&](const minihost::output::draw::Figure& f) {
+            for (const auto& op : f.ops)
+                if (op.kind == minihost::output::draw::FigureOp::Rect && op.part == "legend" && op.paint.fill)
+                    strokes.push_back(op.paint.stroke);
+        });
+        messagesOf(c.program);
+        minihost::output::draw::setFigureObserver({});
+        ASSERT_FALSE(strokes.empty());
+        for (bool s : strokes) EXPECT_EQ(s, c.outlined);
+    }
+}
+
+}  // namespace
