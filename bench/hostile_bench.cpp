@@ -9,7 +9,8 @@
 // in-process runner, each with its target: a LOESS over a 1,000,000-row scatter, with and
 // without CLM, in seconds; 20,000 steps in about ten times what 2,000 take; a step of 200,000
 // statements refused within a few hundred MB (the peak counter); 2,000 overlaid REG
-// statements and a text continued by 100,000 TEXTCONT rows in seconds; panels of every
+// statements (alone and in panels: about four times what 500 take) and a text continued by
+// 100,000 TEXTCONT rows in seconds; panels of every
 // combination of six ID-like variables and a CSV value of 2 GiB refused at once.
 //
 //   bench_hostile [benchmark options]
@@ -138,7 +139,7 @@ fs::path runFolder() {
         for (int i = 0; i < 20; ++i) people << "N" << i << ',' << (i % 2 ? 'F' : 'M') << ',' << 50 + i << ',' << 80 + (i * 7) % 40 << '\n';
         std::ofstream lo(p / "lo.csv");
         lo << "x,y\n";
-        for (int i = 0; i < 1000000; ++i) lo << i << ',' << (i * 7919) % 1000 << '\n';
+        for (int64_t i = 0; i < 1000000; ++i) lo << i << ',' << (i * 7919) % 1000 << '\n';
         std::ofstream an(p / "an.csv");
         an << "function,label,x1,y1,x1space,y1space\nTEXT,a,50,50,wallpercent,wallpercent\n";
         for (int i = 0; i < 100000; ++i) an << "TEXTCONT,bc,,,,\n";
@@ -203,6 +204,11 @@ void BM_ManyStatements(benchmark::State& state) {
 void BM_ManyFits(benchmark::State& state) {
     runProgram(state, "proc qvplot data=people;\n" + repeated("reg x=Height y=Weight / clm cli;\n", state.range(0)) + "run;\n");
 }
+// The same fits in the panels of a two-valued PANELBY. Target: about four times what 500 take.
+void BM_ManyFitsInPanels(benchmark::State& state) {
+    runProgram(state, "proc qvpanel data=people;\npanelby Sex;\n" +
+                          repeated("reg x=Height y=Weight / clm cli;\n", state.range(0)) + "run;\n");
+}
 // Target: about the time of as many TEXT rows.
 void BM_TextContinuedRows(benchmark::State& state) {
     runProgram(state, "proc qvplot data=people qvanno=an; scatter x=Height y=Weight; run;", "svg");
@@ -222,6 +228,7 @@ BENCHMARK(BM_LoessMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_ManySteps)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyStatements)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFits)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyFitsInPanels)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TextContinuedRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EveryCombinationOfIds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CsvValueOfTwoGigabytes)->Unit(benchmark::kMillisecond)->Iterations(1);

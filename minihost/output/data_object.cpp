@@ -5,6 +5,7 @@
 
 #include "minihost/data/data_sets.h"
 #include "minihost/support/resident_memory.h"
+#include "minihost/support/text_util.h"
 #include "minihost/objects/collections.h"
 #include "minihost/objects/text_handles.h"
 
@@ -83,13 +84,13 @@ zor::HostColumnRecord& DataObject::newColumn(zor::TextHandle name, int32_t type,
     r.rowOffset = rowLength_;
     rowLength_ = alignTo8(rowLength_ + r.valueLength);
     (r.valueLength == 8 ? numberColumns_ : otherColumns_).push_back(RowColumn{&r, r.rowOffset, r.valueLength});
+    columnNamed_.try_emplace(data::upperCase(objects::handleText(name)), &r);
     return r;
 }
 
 zor::HostColumnRecord* DataObject::findColumn(std::string_view name) {
-    for (auto& r : records_)
-        if (data::equalsCaseBlind(objects::handleText(r.name), name)) return &r;
-    return nullptr;
+    const auto it = columnNamed_.find(data::upperCase(name));
+    return it == columnNamed_.end() ? nullptr : it->second;
 }
 
 zor::HostColumnRecord* DataObject::columnOf(Cells& cells) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "minihost/objects/kx_layer.h"
@@ -87,6 +88,9 @@ private:
     std::string name_;
     std::string label_;
     std::deque<zor::HostColumnRecord> records_;
+    // The first column of each name (upper case): a step adding thousands of computed columns
+    // checks each new name without a search of all of them.
+    std::unordered_map<std::string, zor::HostColumnRecord*> columnNamed_;
     int32_t rowLength_ = 0;
     bool ended_ = false;
     std::vector<char> rowBuffer_;

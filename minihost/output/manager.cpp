@@ -316,13 +316,13 @@ int32_t Manager::renderPages(Cells& cells) {
     // Columns united by name in first-seen order; a text column takes its longest length.
     auto combined = std::make_shared<OutputTable>();
     std::vector<TableColumn> columns;
+    std::unordered_map<std::string, std::size_t> unitedAt;  // by name in upper case
     for (const OutputTable* t : tables) {
         for (const TableColumn& c : t->columns) {
-            auto it = std::find_if(columns.begin(), columns.end(),
-                                   [&](const TableColumn& u) { return data::equalsCaseBlind(u.name, c.name); });
-            if (it == columns.end()) {
+            const auto [at, fresh] = unitedAt.try_emplace(data::upperCase(c.name), columns.size());
+            if (fresh) {
                 columns.push_back(c);
-            } else if (isTextType(it->type) && isTextType(c.type)) {
+            } else if (TableColumn* it = &columns[at->second]; isTextType(it->type) && isTextType(c.type)) {
                 it->length = std::max(it->length, c.length);
             }
         }

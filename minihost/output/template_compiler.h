@@ -95,6 +95,9 @@ struct Item {
 
 // Case-blind lookup of an option among items; the last one of that name wins.
 const Item* findOption(const std::vector<Item>& items, std::string_view name);
+// The same lookup left out of the read log below: for an index built ahead of the reads it
+// stands for, which note themselves when they are made.
+const Item* peekOption(const std::vector<Item>& items, std::string_view name);
 // While set, every option lookup on this thread is logged (null: none): the item lists asked and
 // the options found, so that a reader of a template learns which statements and options it
 // looked at.

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -89,6 +90,55 @@ int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
         return -1;
     }
     return -1;
+}
+
+void DrawContext::indexStatements(const Statement& graph) {
+    placeOf_.clear();
+    parentOf_.clear();
+    fitsNaming_.clear();
+    std::function<void(const Statement&)> walk = [&](const Statement& s) {
+        placeOf_.try_emplace(&s, placeOf_.size());
+        if (s.keyword == Keyword::RegressionPlot || s.keyword == Keyword::LoessPlot || s.keyword == Keyword::PBSplinePlot) {
+            // A fit names a band by clm= first: a band both name is its CLM band.
+            const Value* clm = s.option("clm");
+            const Value* cli = s.option("cli");
+            if (clm) fitsNaming_[upperText(clm->text)].push_back({&s, "CLM"});
+            if (cli && !(clm && tmpl::equalsIgnoreCase(clm->text, cli->text)))
+                fitsNaming_[upperText(cli->text)].push_back({&s, "CLI"});
+        }
+        for (const Statement& c : s.children) {
+            parentOf_[&c] = &s;
+            walk(c);
+        }
+    };
+    walk(graph);
+    indexed_ = true;
+}
+
+const Statement* DrawContext::parentOf(const Statement& s) const {
+    const auto it = parentOf_.find(&s);
+    return it == parentOf_.end() ? nullptr : it->second;
+}
+
+std::ptrdiff_t DrawContext::placeAmong(const Statement& s, const std::vector<const Statement*>& statements) const {
+    const auto place = [&](const Statement* t) {
+        const auto it = placeOf_.find(t);
+        return it == placeOf_.end() ? placeOf_.size() : it->second;
+    };
+    const std::size_t at = place(&s);
+    const auto found = std::lower_bound(statements.begin(), statements.end(), at,
+                                        [&](const Statement* t, std::size_t p) { return place(t) < p; });
+    if (found != statements.end() && *found == &s) return found - statements.begin();
+    // A list in another order: searched.
+    const auto any = std::find(statements.begin(), statements.end(), &s);
+    return any == statements.end() ? -1 : any - statements.begin();
+}
+
+const std::vector<DrawContext::NamingFit>* DrawContext::fitsNaming(std::string_view name) const {
+    if (!indexed_) return nullptr;
+    static const std::vector<NamingFit> kNone;
+    const auto it = fitsNaming_.find(upperText(name));
+    return it == fitsNaming_.end() ? &kNone : &it->second;
 }
 
 void DrawContext::readAttrVars(const Statement& graph) {

@@ -212,6 +212,26 @@ public:
     // The range map of the attribute variable a role option names; null when it names none.
     const RangeMap* rangeMap(const tmpl::Statement& s, std::string_view option) const;
 
+    // The graph's statements indexed once before it is drawn, so that a statement's layout and a
+    // band's fit are found without a walk of every statement (a graph may hold thousands):
+    // each statement's place in the order the graph is walked, the statement holding it, and
+    // the fits naming each band by clm= or cli=. Until then the look-ups below give nothing.
+    void indexStatements(const tmpl::Statement& graph);
+    bool statementsIndexed() const { return indexed_; }
+    // The statement holding `s` (null for the graph and for statements outside it).
+    const tmpl::Statement* parentOf(const tmpl::Statement& s) const;
+    // Where `s` stands in `statements` (-1: not there); found by its place in the graph when
+    // `statements` follow the graph's order, as lists of statements do.
+    std::ptrdiff_t placeAmong(const tmpl::Statement& s, const std::vector<const tmpl::Statement*>& statements) const;
+    // The fit plots naming a band (`name` as the band gives it, case-blind), in the graph's
+    // order, each with the option naming it ("CLM" or "CLI"; clm= first when both do); null
+    // when the statements are not indexed.
+    struct NamingFit {
+        const tmpl::Statement* fit = nullptr;
+        const char* limits = "";
+    };
+    const std::vector<NamingFit>* fitsNaming(std::string_view name) const;
+
 private:
     // A discrete map's entries, each value's entry found without a search.
     struct DiscreteMap {
@@ -233,6 +253,10 @@ private:
     std::vector<DynamicValue> dynamics_;
     mutable std::mutex indexLock_;  // pictures drawn at the same time may ask at once
     mutable std::unordered_map<int, std::unique_ptr<TextColumnIndex>> textIndexes_;
+    bool indexed_ = false;
+    std::unordered_map<const tmpl::Statement*, std::size_t> placeOf_;
+    std::unordered_map<const tmpl::Statement*, const tmpl::Statement*> parentOf_;
+    std::unordered_map<std::string, std::vector<NamingFit>> fitsNaming_;  // by the band's name in upper case
 };
 
 struct Shape {
@@ -340,8 +364,8 @@ bool computedValuesAllMissing(const DrawContext& ctx, const tmpl::Statement& s,
                               const std::vector<const tmpl::Statement*>& siblings);
 // The fit plot among `siblings` naming a ModelBand by clm= or cli= (nullptr: none); `limits`
 // gets "CLM" or "CLI".
-const tmpl::Statement* bandFit(const tmpl::Statement& band, const std::vector<const tmpl::Statement*>& siblings,
-                               std::string* limits = nullptr);
+const tmpl::Statement* bandFit(const DrawContext& ctx, const tmpl::Statement& band,
+                               const std::vector<const tmpl::Statement*>& siblings, std::string* limits = nullptr);
 
 std::string upperText(std::string_view s);
 

@@ -117,15 +117,16 @@ void GraphDrawer::mapSkips(const Statement& graph) {
         if (s.info().cls != tmpl::StatementClass::Plot || s.keyword == Keyword::DiscreteLegend ||
             s.keyword == Keyword::ContinuousLegend)
             return;
-        if (k < plots.size() && plots[k].contains("skipped") && !plots[k]["skipped"].is_null()) skipped_.push_back(&s);
+        if (k < plots.size() && plots[k].contains("skipped") && !plots[k]["skipped"].is_null()) skipped_.insert(&s);
         ++k;
     });
 }
 
-bool GraphDrawer::skipped(const Statement& s) const { return std::find(skipped_.begin(), skipped_.end(), &s) != skipped_.end(); }
-                          
-                          // Whether the overlay holding a plot cycles attributes, and the plot's rank in it.
-                          const Statement* GraphDrawer::parentLayout(const Statement& plot) const {
+bool GraphDrawer::skipped(const Statement& s) const { return skipped_.count(&s) > 0; }
+
+// Whether the overlay holding a plot cycles attributes, and the plot's rank in it.
+const Statement* GraphDrawer::parentLayout(const Statement& plot) const {
+    if (ctx_.statementsIndexed()) return ctx_.parentOf(plot);
     const Statement* found = nullptr;
     tmpl::forEachStatement(*graph_, [&](const Statement& s) {
         for (const Statement& c : s.children)
@@ -140,14 +141,17 @@ bool GraphDrawer::cycles(const Statement& plot) const {
 }
 
 std::size_t GraphDrawer::plotRank(const Statement& plot) const {
+    if (const auto known = ranks_.find(&plot); known != ranks_.end()) return known->second;
     const Statement* p = parentLayout(plot);
     if (!p) return 0;
+    // The ranks of all the layout's statements at once.
     std::size_t k = 0;
     for (const Statement& c : p->children) {
-        if (&c == &plot) return k;
+        ranks_.try_emplace(&c, k);
         if (isDataPlot(c)) ++k;
     }
-    return 0;
+    const auto known = ranks_.find(&plot);
+    return known == ranks_.end() ? 0 : known->second;
 }
 
 // What the legends need of the drawer: the entries of a plot as the drawer draws it (none for
@@ -195,6 +199,7 @@ void setFigureObserver(std::function<void(const Figure&)> observer) { figureObse
 GraphPicture::GraphPicture(const GraphInput& input)
     : ctx_(std::make_unique<DrawContext>(input.table, input.dynamics ? *input.dynamics : std::vector<DynamicValue>{})) {
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
+    if (graph) ctx_->indexStatements(*graph);
     // The options the drawing looks at, from the graph's own looks on: the others are listed
     // as not drawn.
     tmpl::OptionReadLog reads;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "minihost/output/draw/annotation_drawer.h"
@@ -78,7 +79,8 @@ private:
     const DrawContext& ctx_;
     Figure& fig_;
     const Statement* graph_ = nullptr;
-    std::vector<const Statement*> skipped_;
+    std::unordered_set<const Statement*> skipped_;
+    mutable std::unordered_map<const Statement*, std::size_t> ranks_;  // plotRank, by layout
 
     void mapSkips(const Statement& graph);
     bool skipped(const Statement& s) const;

@@ -13,38 +13,56 @@
 
 namespace minihost::output::draw::drawer {
 
-// A LEGENDITEM of that name: a marker, line or fill swatch in its attributes with its label.
-std::optional<LegendEntry> LegendDrawer::legendItemEntry(const std::string& name, const std::vector<const Statement*>& all) const {
-    for (const Statement* s : all) {
-        if (s->keyword != Keyword::LegendItem) continue;
-        const Value* n = s->option("name");
-        if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
-        const std::string type = upperText(ctx_.word(s->option("type")));
-        LegendEntry e;
-        e.label = ctx_.word(s->option("label"));
-        StyleElement base = groupStyle(0);
-        if (type == "LINE") {
-            e.kind = LegendEntry::LineSwatch;
-            e.style = applyAttrs(base, s->option("lineattrs"));
-        } else if (type == "FILL") {
-            e.kind = LegendEntry::FillSwatch;
-            e.style = applyAttrs(base, s->option("fillattrs"), true);
-            if (const Value* outline = s->option("outlineattrs")) e.style.color = applyAttrs(e.style, outline).color;
-        } else {
-            e.kind = LegendEntry::MarkerSwatch;
-            e.style = applyAttrs(base, s->option("markerattrs"));
-        }
-        return e;
+const LegendDrawer::Named& LegendDrawer::namedStatements(const Statement& graph) {
+    if (named_.graph == &graph) return named_;
+    named_ = Named{};
+    named_.graph = &graph;
+    tmpl::forEachStatement(graph, [&](const Statement& s) {
+        named_.all.push_back(&s);
+        const bool item = s.keyword == Keyword::LegendItem;
+        if (!item && (s.info().cls != tmpl::StatementClass::Plot || s.keyword == Keyword::DiscreteLegend ||
+                      s.keyword == Keyword::ContinuousLegend))
+            return;
+        std::vector<const Statement*>& list = item ? named_.items : named_.plots;
+        if (const tmpl::Item* n = tmpl::peekOption(s.items, "name"))
+            (item ? named_.firstItem : named_.firstPlot).try_emplace(upperText(ctx_.word(&n->value)), list.size());
+        list.push_back(&s);
+    });
+    return named_;
+}
+
+// A LEGENDITEM: a marker, line or fill swatch in its attributes with its label.
+LegendEntry LegendDrawer::legendItemEntry(const Statement& item) const {
+    const std::string type = upperText(ctx_.word(item.option("type")));
+    LegendEntry e;
+    e.label = ctx_.word(item.option("label"));
+    StyleElement base = groupStyle(0);
+    if (type == "LINE") {
+        e.kind = LegendEntry::LineSwatch;
+        e.style = applyAttrs(base, item.option("lineattrs"));
+    } else if (type == "FILL") {
+        e.kind = LegendEntry::FillSwatch;
+        e.style = applyAttrs(base, item.option("fillattrs"), true);
+        if (const Value* outline = item.option("outlineattrs")) e.style.color = applyAttrs(e.style, outline).color;
+    } else {
+        e.kind = LegendEntry::MarkerSwatch;
+        e.style = applyAttrs(base, item.option("markerattrs"));
     }
-    return std::nullopt;
+    return e;
 }
 
 std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, const Statement& legend) {
     if (auto known = entriesOf_.find(&legend); known != entriesOf_.end()) return known->second;
     std::vector<LegendEntry>& entries = entriesOf_[&legend];
     bool anyDrawn = false;  // a plot it names is drawn
-    std::vector<const Statement*> all;
-    tmpl::forEachStatement(graph, [&](const Statement& s) { all.push_back(&s); });
+    const Named& index = namedStatements(graph);
+    const std::vector<const Statement*>& all = index.all;
+    // A name is looked for among the LEGENDITEMs, then among the plots, as a search in the
+    // graph's order would: the names of the statements it passes count as read (once).
+    std::size_t itemsPassed = 0, plotsPassed = 0;
+    const auto pass = [](const std::vector<const Statement*>& list, std::size_t& passed, std::size_t upTo) {
+        for (; passed < std::min(upTo, list.size()); ++passed) list[passed]->option("name");
+    };
     // integer=true: a continuous legend ticks whole numbers only (read once a plot is named).
     std::optional<bool> integers;
     // fillItemOutline=auto: a fill swatch is outlined as its plot outlines its areas; else
@@ -62,18 +80,16 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
             continue;
         }
         std::vector<LegendEntry>& shown = known->second;
-        if (auto legendItem = legendItemEntry(name, all)) {
-            shown.push_back(std::move(*legendItem));
+        const auto legendItem = index.firstItem.find(known->first);
+        const bool isItem = legendItem != index.firstItem.end();
+        pass(index.items, itemsPassed, isItem ? legendItem->second + 1 : index.items.size());
+        if (isItem) {
+            shown.push_back(legendItemEntry(*index.items[legendItem->second]));
             anyDrawn = true;
-        } else {
-            for (const Statement* s : all) {
-                if (s->info().cls != tmpl::StatementClass::Plot || s->keyword == Keyword::DiscreteLegend ||
-                    s->keyword == Keyword::ContinuousLegend)
-                    continue;
-                const Value* n = s->option("name");
-                if (!n || !tmpl::equalsIgnoreCase(ctx_.word(n), name)) continue;
-                std::optional<std::vector<LegendEntry>> plotted = sources_.plotEntries(*s, all);
-                if (!plotted) break;
+        } else if (const auto plot = index.firstPlot.find(known->first); plot != index.firstPlot.end()) {
+            pass(index.plots, plotsPassed, plot->second + 1);
+            std::optional<std::vector<LegendEntry>> plotted = sources_.plotEntries(*index.plots[plot->second], all);
+            if (plotted) {
                 anyDrawn = true;
                 if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
                 if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(legend.option("fillitemoutline"))) == "AUTO";
@@ -82,8 +98,9 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                     e.outlined = e.outlined || !*outlineAsPlot;
                 }
                 shown = std::move(*plotted);
-                break;
             }
+        } else {
+            pass(index.plots, plotsPassed, index.plots.size());
         }
         entries.insert(entries.end(), shown.begin(), shown.end());
     }

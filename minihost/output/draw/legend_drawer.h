@@ -76,7 +76,18 @@ private:
     };
     LegendPlace legendPlace(const tmpl::Statement& legend) const;
     std::vector<LegendEntry> legendEntries(const tmpl::Statement& graph, const tmpl::Statement& legend);
-    std::optional<LegendEntry> legendItemEntry(const std::string& name, const std::vector<const tmpl::Statement*>& all) const;
+    // The statements a legend may name, each name's first found without a search of them all:
+    // the LEGENDITEMs and the plots other than legends, in the graph's order, by name in upper
+    // case. Worked out once per graph.
+    struct Named {
+        const tmpl::Statement* graph = nullptr;
+        std::vector<const tmpl::Statement*> all;  // every statement of the graph
+        std::vector<const tmpl::Statement*> items, plots;
+        std::unordered_map<std::string, std::size_t> firstItem, firstPlot;
+    };
+    Named named_;
+    const Named& namedStatements(const tmpl::Statement& graph);
+    LegendEntry legendItemEntry(const tmpl::Statement& item) const;
     std::vector<LegendEntry> legendBlockEntries(const tmpl::Statement& graph, const tmpl::Statement& legend);
     int across(const tmpl::Statement& legend) const;
     // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its

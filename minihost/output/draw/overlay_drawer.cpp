@@ -62,7 +62,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     prepareScale(scales.sy, axes.ay);
     prepareScale(scales.sx2, axes.ax2);
     prepareScale(scales.sy2, axes.ay2);
-    const DataRoom room = dataRoom(shapes.shown);
+    const DataRoom room = dataRoom(shapes.drawn());
 
     // Room for tick texts and labels.
     Box plot = box;
@@ -105,7 +105,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
-    drawOverlayPlots(plots, shapes.shown, axes, scales, plot, table && share->vertical, maskPtr);
+    drawOverlayPlots(plots, shapes.drawn(), axes, scales, plot, table && share->vertical, maskPtr);
     if (!table) fig_.endClip();
     strips_.drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse,
                              {axisTexts(cell, false, false), axisTexts(cell, false, true)});
@@ -129,7 +129,7 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
         insets_.draw(page->inset(), plot);
     double py = plot.y + 4;
     for (std::size_t i = 0; i < plots.size(); ++i)
-        if (shapes.shown[i].placeholder) {
+        if (shapes.drawn()[i].placeholder) {
             parts_.placeholder(std::string(plots[i]->info().name), plot.x + 4, py, false);
             py += 16;
         }
@@ -168,6 +168,9 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
     out.shareDomain = page && !out.split && inPanel;
     const SharedDomain* shared = page ? page->sharedDomain() : nullptr;
     out.reused = out.shareDomain && shared && shared->layout == &layout && shared->statements == statements;
+    // A measuring pass looks at the axes only.
+    const bool measure = page && page->axes().measure;
+    out.shownAreOwn = !inPanel && !measure;
     std::size_t rank = 0;
     for (const Statement* s : plots) {
         // Bars sum their rows: over the rows of several panels they would add the panels up, so
@@ -189,9 +192,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
             restrict(out.own.back(), domainX);
             restrict(out.domainY.back(), domainY);
         }
-        // A measuring pass looks at the axes only.
-        if (page && page->axes().measure) out.shown.emplace_back();
-        else out.shown.push_back(!inPanel ? out.own.back() : plotShapes(ctx_, *s, mask, rank, cycle, statements));
+        if (measure) out.shown.emplace_back();
+        else if (inPanel) out.shown.push_back(plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }
     return out;
@@ -315,12 +317,13 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
         return out;
     }
     const bool split = shapes.split;
+    static const decltype(Shape::points) kNoPoints;  // of shapes off the scales (not a copy of theirs)
     for (std::size_t i = 0; i < shapes.own.size(); ++i) {
         Scale& tx = axes.onX2[i] ? out.sx2 : out.sx;
         Scale& ty = axes.onY2[i] ? out.sy2 : out.sy;
         Scale unusedX, unusedY;
         for (const Shape& s : shapes.own[i].shapes)
-            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){}) {
+            for (const auto& [x, y] : s.scaled ? s.points : kNoPoints) {
                 if (s.kind != Shape::RefY) tx.add(x);
                 if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
             }
@@ -328,7 +331,7 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
         for (const LineLayer& layer : shapes.own[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
         if (!split) continue;
         for (const Shape& s : shapes.domainY[i].shapes)
-            for (const auto& [x, y] : s.scaled ? s.points : decltype(s.points){})
+            for (const auto& [x, y] : s.scaled ? s.points : kNoPoints)
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
         for (const MarkerLayer& layer : shapes.domainY[i].markerLayers) addToScales(layer, unusedX, ty);
         for (const LineLayer& layer : shapes.domainY[i].lineLayers) addToScales(layer, unusedX, ty);

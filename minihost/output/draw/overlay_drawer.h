@@ -90,7 +90,9 @@ private:
     // `reused`), over the rows fixing the y axis of a split range, and over the rows drawn.
     struct OverlayShapes {
         bool split = false, shareDomain = false, reused = false;
+        bool shownAreOwn = false;  // outside panels the shapes drawn are those over every row
         std::vector<PlotShapes> own, domainY, shown;
+        const std::vector<PlotShapes>& drawn() const { return shownAreOwn ? own : shown; }
     };
     OverlayShapes overlayShapes(const Statement& layout, const Statements& statements, const Statements& plots,
                                 const RowSet& mask, bool inPanel, OverlayPage* page);

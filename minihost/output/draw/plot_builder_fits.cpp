@@ -215,7 +215,7 @@ void FitPlots::band(int xc, int lc, int uc, int gc, bool outline, const Value* f
 
 void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
     std::string kind;
-    if (const Statement* fit = bandFit(s, siblings, &kind)) {
+    if (const Statement* fit = bandFit(ctx, s, siblings, &kind)) {
         int xc = -1, lc = -1, uc = -1, gc = -1;
         for (const ComputedColumn& c : computedColumns(*fit)) {
             const int k = ctx.columnNamed(c.name);

@@ -23,9 +23,27 @@ using tmpl::ValueKind;
 
 // ---------------------------------------------------------------- plots
 
-const Statement* bandFit(const Statement& band, const std::vector<const Statement*>& siblings, std::string* limits) {
+const Statement* bandFit(const DrawContext& ctx, const Statement& band, const std::vector<const Statement*>& siblings,
+                        std::string* limits) {
     const Value* ref = band.positional(0);
     if (!ref) return nullptr;
+    // Indexed: the first among `siblings` of the fits naming the band, read as a search reads it.
+    if (const std::vector<DrawContext::NamingFit>* fits = ctx.fitsNaming(ref->text)) {
+        const DrawContext::NamingFit* first = nullptr;
+        std::ptrdiff_t firstAt = -1;
+        for (const DrawContext::NamingFit& f : *fits) {
+            const std::ptrdiff_t at = ctx.placeAmong(*f.fit, siblings);
+            if (at >= 0 && (firstAt < 0 || at < firstAt)) {
+                first = &f;
+                firstAt = at;
+            }
+        }
+        if (!first) return nullptr;
+        first->fit->option("clm");
+        if (std::string_view(first->limits) == "CLI") first->fit->option("cli");
+        if (limits) *limits = first->limits;
+        return first->fit;
+    }
     for (const Statement* fit : siblings) {
         if (fit->keyword != Keyword::RegressionPlot && fit->keyword != Keyword::LoessPlot &&
             fit->keyword != Keyword::PBSplinePlot)
@@ -45,7 +63,7 @@ bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty(
 bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const std::vector<const Statement*>& siblings) {
     // A band draws the limits of the fit that names it (clm="name" or cli="name").
     if (s.keyword == Keyword::ModelBand) {
-        const Statement* fit = bandFit(s, siblings);
+        const Statement* fit = bandFit(ctx, s, siblings);
         return fit && computedColumnsInTable(ctx, *fit, siblings);
     }
     const std::vector<ComputedColumn> columns = computedColumns(s);
@@ -59,7 +77,7 @@ bool computedValuesAllMissing(const DrawContext& ctx, const Statement& s, const 
     std::vector<int> columns;
     if (s.keyword == Keyword::ModelBand) {
         std::string limits;
-        const Statement* fit = bandFit(s, siblings, &limits);
+        const Statement* fit = bandFit(ctx, s, siblings, &limits);
         if (!fit) return false;
         for (const ComputedColumn& c : computedColumns(*fit))
             if (c.role == limits + "LL" || c.role == limits + "LU") columns.push_back(ctx.columnNamed(c.name));

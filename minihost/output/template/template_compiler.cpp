@@ -1150,14 +1150,17 @@ void noteOptionRead(const Item& item) {
     if (optionReads) optionReads->found.push_back(&item);
 }
 
+const Item* peekOption(const std::vector<Item>& items, std::string_view name) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->isOption() && equalsIgnoreCase(it->name, name)) return &*it;
+    return nullptr;
+}
+
 const Item* findOption(const std::vector<Item>& items, std::string_view name) {
     noteItemsAsked(items);
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (it->isOption() && equalsIgnoreCase(it->name, name)) {
-            noteOptionRead(*it);
-            return &*it;
-        }
-    return nullptr;
+    const Item* found = peekOption(items, name);
+    if (found) noteOptionRead(*found);
+    return found;
 }
 
 std::size_t Statement::positionalCount() const {
