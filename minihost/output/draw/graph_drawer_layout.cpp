@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/axis_table_look.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/graph_drawer.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -11,7 +11,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
     switch (layout.layoutKind) {
         case LayoutKind::DataPanel:
         case LayoutKind::DataLattice:
-            panels_.draw(layout, box, in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr);
+            panels_.draw(layout, box, in_.panels);
             return;
         case LayoutKind::Lattice:
         case LayoutKind::Gridded: {
@@ -156,7 +156,7 @@ PanelDrawer::Parts GraphDrawer::panelParts() {
 }
 
 // An overlay draws its inside legends and the boxes of elements not drawn by the parts here,
-// and leaves out the plots the record marks as skipped.
+// and leaves out the plots the renderer skipped.
 OverlayDrawer::Parts GraphDrawer::overlayParts() {
     OverlayDrawer::Parts parts;
     parts.drawInsideLegends = [this](const std::vector<const Statement*>& statements, const Box& plot) {

@@ -46,7 +46,7 @@ public:
         // The legends placed inside a plot area, and the box of an element not drawn.
         std::function<void(const Statements& statements, const Box& plot)> drawInsideLegends;
         std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
-        // Whether the record marks a plot as skipped.
+        // Whether the renderer skipped a plot.
         std::function<bool(const Statement& plot)> skipped;
         // The graph's own drawing statements in data values: drawn in each plot area they fall in.
         std::function<const Statements&()> graphDataNotes;

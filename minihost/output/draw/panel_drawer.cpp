@@ -13,17 +13,14 @@
 
 namespace minihost::output::draw::drawer {
 
-void PanelDrawer::draw(const Statement& layout, const Box& box, const json* panels) {
-    if (!panels || !panels->is_object()) return;
+void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage* panels) {
+    if (!panels) return;
     panelLayout_ = &layout;
     std::vector<int> cols;
-    std::vector<std::string> names;
-    for (const json& v : panels->value("classVars", json::array())) {
-        names.push_back(v.get<std::string>());
-        cols.push_back(ctx_.columnNamed(names.back()));
-    }
-    const int64_t columns = std::max<int64_t>(1, panels->value("columns", int64_t{1}));
-    const int64_t rows = std::max<int64_t>(1, panels->value("rows", int64_t{1}));
+    const std::vector<std::string>& names = panels->classVars;
+    for (const std::string& name : names) cols.push_back(ctx_.columnNamed(name));
+    const int64_t columns = std::max<int64_t>(1, panels->columns);
+    const int64_t rows = std::max<int64_t>(1, panels->rows);
     // The cell content: the prototype layout's statements, or the panel's own.
     std::vector<const Statement*> content;
     const Statement* proto = &layout;
@@ -68,9 +65,9 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
     // on every page, its last blocks too.
     int64_t gridColumns = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeColumns.size())) : columns;
     int64_t gridRows = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeRows.size())) : rows;
-    if (lattice && panels->contains("latticeColumns") && panels->contains("latticeRows")) {
-        gridColumns = std::max(gridColumns, std::min(columns, panels->value("latticeColumns", int64_t{1})));
-        gridRows = std::max(gridRows, std::min(rows, panels->value("latticeRows", int64_t{1})));
+    if (lattice && panels->latticeColumns > 0) {
+        gridColumns = std::max(gridColumns, std::min(columns, panels->latticeColumns));
+        gridRows = std::max(gridRows, std::min(rows, panels->latticeRows));
     }
     // start=BottomLeft: the rows of the page are filled from the bottom up.
     if (upperText(ctx_.word(layout.option("start"))) == "BOTTOMLEFT")
@@ -145,29 +142,23 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
 // The cells of the page in their places: the rows of each cell drawn (by its tuple of class
 // values), its header and its column and row (in a lattice, the places of its values among
 // those of the page's columns and rows).
-PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vector<int>& cols,
+PanelDrawer::PageCells PanelDrawer::pageCells(const PanelPage& panels, const std::vector<int>& cols,
                                               const std::vector<std::string>& names, const LatticeHeaders& heads,
                                               bool valuesOnly, bool noHeaders) const {
     PageCells page;
     std::vector<std::string>& latticeColumns = page.latticeColumns;
     std::vector<std::string>& latticeRows = page.latticeRows;
     const bool lattice = heads.lattice;
-    const int64_t columns = std::max<int64_t>(1, panels.value("columns", int64_t{1}));
-    const json cells = panels.value("cells", json::array());
-    const json drawn = panels.value("cellsDrawn", json::array());
+    const int64_t columns = std::max<int64_t>(1, panels.columns);
     const auto indexIn = [](std::vector<std::string>& list, const std::string& v) {
         auto it = std::find(list.begin(), list.end(), v);
         if (it != list.end()) return static_cast<int64_t>(it - list.begin());
         list.push_back(v);
         return static_cast<int64_t>(list.size() - 1);
     };
-    const bool skipEmpty = panels.value("skipEmptyCells", false);
+    const bool skipEmpty = panels.skipEmptyCells;
     // The drawn cells' tuples, and each row's cell among them (markPanelRows).
-    std::vector<const json*> tuples;
-    for (const json& index : drawn) {
-        const int64_t k = index.get<int64_t>() - 1;
-        if (k >= 0 && k < static_cast<int64_t>(cells.size())) tuples.push_back(&cells[static_cast<std::size_t>(k)]);
-    }
+    const std::vector<PanelTuple>& tuples = panels.drawnCells;
     const OutputTable& table = ctx_.table();
     const auto tableRows = static_cast<std::size_t>(table.rows);
     const PanelCellFinder finder(ctx_, cols, tuples);
@@ -184,7 +175,7 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
     }
     int64_t slot = 0;
     for (std::size_t t = 0; t < tuples.size(); ++t) {
-        const json& tuple = *tuples[t];
+        const PanelTuple& tuple = tuples[t];
         // SkipEmptyCells=true: a cell without rows takes no place on the page.
         if (skipEmpty && !rowsSeen[t]) continue;
         // "name = value, ..." and, for a header too narrow for that, the values alone (see
@@ -195,7 +186,7 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
             const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
                 if (v < 0) return 0;
                 const auto k = static_cast<std::size_t>(v);
-                return indexIn(values, panelValueText(k < tuple.size() ? tuple[k] : json(), formats[k]));
+                return indexIn(values, panelValueText(k < tuple.size() ? tuple[k] : PanelValue{}, formats[k]));
             };
             column = place(heads.columnVar, latticeColumns);
             row = place(heads.rowVar, latticeRows);
@@ -290,7 +281,7 @@ PanelDrawer::LatticeHeaders PanelDrawer::latticeHeaders(const Statement& layout,
     LatticeHeaders h;
     if (layout.layoutKind != LayoutKind::DataLattice) return h;
     const bool byColumn = layout.option("columnvar") != nullptr, byRow = layout.option("rowvar") != nullptr;
-    // The record lists the column variable first, then the row variable.
+    // The page lists the column variable first, then the row variable.
     if ((!byColumn && !byRow) || classVars != static_cast<std::size_t>(byColumn) + static_cast<std::size_t>(byRow))
         return h;
     h.lattice = true;

@@ -16,6 +16,7 @@
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/overlay_page.h"
+#include "minihost/output/draw/panel_page.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -40,9 +41,9 @@ public:
 
     PanelDrawer(const DrawContext& ctx, Figure& fig, Parts parts) : ctx_(ctx), fig_(fig), parts_(std::move(parts)) {}
 
-    // Draws the cells of the panel layout in `box`, as the render's record lists them
-    // (`panels`: its "panels" object; null: none).
-    void draw(const tmpl::Statement& layout, const Box& box, const nlohmann::json* panels);
+    // Draws the cells of the panel layout in `box`, as the renderer worked out its page (null:
+    // none).
+    void draw(const tmpl::Statement& layout, const Box& box, const PanelPage* panels);
 
 private:
     const DrawContext& ctx_;
@@ -140,7 +141,7 @@ private:
         std::vector<PanelCell> cells;
         std::vector<std::string> latticeColumns, latticeRows;
     };
-    PageCells pageCells(const nlohmann::json& panels, const std::vector<int>& cols, const std::vector<std::string>& names,
+    PageCells pageCells(const PanelPage& panels, const std::vector<int>& cols, const std::vector<std::string>& names,
                         const LatticeHeaders& heads, bool valuesOnly, bool noHeaders) const;
     void readHeaderLook(const tmpl::Statement& layout);
     // In a lattice a row or column shares the range of the whole lattice row or column (with
