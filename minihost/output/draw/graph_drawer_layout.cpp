@@ -145,12 +145,16 @@ void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, cons
     }
 }
 
-// A panel page draws each cell's overlay on itself.
+// A panel page draws each cell's overlay, and measures the room of its axes, on the cell's page.
 PanelDrawer::Parts GraphDrawer::panelParts() {
     PanelDrawer::Parts parts;
     parts.overlay = [this](const Statement& proto, const std::vector<const Statement*>& content, const Box& box,
                            const Mask& rows, const std::string& header, OverlayPage& page) {
         overlay_.draw(proto, content, box, rows, header, nullptr, &page);
+    };
+    parts.measure = [this](const Statement& proto, const std::vector<const Statement*>& content, const Box& box,
+                           const Mask& rows, const std::string& header, OverlayPage& page) {
+        return overlay_.measure(proto, content, box, rows, header, page);
     };
     return parts;
 }

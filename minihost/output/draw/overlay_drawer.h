@@ -69,11 +69,19 @@ public:
     // only takes their room); `page`: the panel page of a cell's overlay (null: none).
     void draw(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
               const std::string& header, OverlayShare* share = nullptr, OverlayPage* page = nullptr);
+    // The room the axes of a panel cell's overlay take on each side of its plot area in `box`,
+    // the overlay not drawn.
+    PanelRoom measure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
+                      const std::string& header, OverlayPage& page);
 
     // The plot area of the overlay drawn last.
     const Box& lastPlot() const { return lastPlot_; }
 
 private:
+    // Draws the overlay; with `measured`, only works out the room its axes take into it.
+    void drawOrMeasure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
+                       const std::string& header, OverlayShare* share, OverlayPage* page, PanelRoom* measured);
+
     const DrawContext& ctx_;
     Figure& fig_;
     AxisDrawer& axes_;
@@ -93,7 +101,7 @@ private:
         std::vector<PlotShapes> own, domainY, shown;
     };
     OverlayShapes overlayShapes(const Statement& layout, const Statements& statements, const Statements& plots,
-                                const RowSet& mask, bool inPanel, OverlayPage* page);
+                                const RowSet& mask, bool inPanel, OverlayPage* page, bool measuring);
     static const std::vector<PlotShapes>& overlayDomain(const OverlayShapes& shapes, const OverlayPage* page) {
         return shapes.reused ? page->sharedDomain()->domain : shapes.own;
     }

@@ -87,13 +87,14 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
     };
     if (lattice) shareLatticeRanges(cellMasks, heads, cols, latticeColumns, latticeRows, rowUnion, columnUnion);
     for (const PanelCell& c : cellMasks) panelCells_.push_back(c.mask);
-    const auto prepare = [&](const PanelCell& c) {
-        panelDomainY_ = c.domainY ? c.domainY
-                        : rowUnion ? sharedMask([](const PanelCell& p) { return p.row; }, c)
-                                   : nullptr;
-        panelDomainX_ = c.domainX ? c.domainX
-                        : columnUnion ? sharedMask([](const PanelCell& p) { return p.column; }, c)
-                                      : nullptr;
+    // The rows fixing a cell's x and y ranges.
+    const auto rowsOfRanges = [&](const PanelCell& c) -> std::pair<Mask, Mask> {
+        return {c.domainX ? c.domainX
+                : columnUnion ? sharedMask([](const PanelCell& p) { return p.column; }, c)
+                              : nullptr,
+                c.domainY ? c.domainY
+                : rowUnion ? sharedMask([](const PanelCell& p) { return p.row; }, c)
+                           : nullptr};
     };
     // The room of the axes along the page's edges, then every cell in its place.
     // Cell headers as deep as the most lines one of them takes at the cells' width.
@@ -111,10 +112,10 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
         headerDepth_ = headerStripDepth(lines, size) + 1;
     }
     const double cellHeader = lattice || noHeaders ? 0 : headerDepth_;
-    const PanelAxes room = panelAxesRoom(*proto, content, cellMasks,
+    const PanelRoom room = panelAxesRoom(*proto, content, cellMasks,
                                          {grid.x, grid.y, grid.w / static_cast<double>(gridColumns),
                                           grid.h / static_cast<double>(gridRows)},
-                                         cellHeader > 0, prepare);
+                                         cellHeader > 0, rowsOfRanges);
     // rowgutter= and columngutter=: the gaps between the rows and the columns of cells.
     const auto gutter = [&](const char* option) {
         const Value* v = layout.option(option);
@@ -122,14 +123,9 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
     };
     placePanelCells(cellMasks, grid, gridColumns, gridRows, cellHeader, room, gutter("columngutter"), gutter("rowgutter"));
     for (const PanelCell& c : cellMasks) {
-        prepare(c);
-        panelInset_ = panelInset(layout, *c.mask);
-        panelAxes_ = c.axes;
-        parts_.overlay(*proto, content, c.box, c.mask, c.header, *this);
-        panelAxes_ = {};
-        panelInset_ = {};
-        panelDomainX_.reset();
-        panelDomainY_.reset();
+        auto [domainX, domainY] = rowsOfRanges(c);
+        CellPage cell(*this, c.axes, std::move(domainX), std::move(domainY), panelInset(layout, *c.mask));
+        parts_.overlay(*proto, content, c.box, c.mask, c.header, cell);
     }
     if (lattice) drawLatticeHeaders(heads, cellMasks, box, names, valuesOnly, latticeColumns, latticeRows);
     pageAxisSetups_.clear();
@@ -340,9 +336,9 @@ void PanelDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vec
     }
 }
 
-PanelAxes PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
-                                                  std::vector<PanelCell>& cells, const Box& measureBox,
-                                                  bool cellHeaders, const std::function<void(const PanelCell&)>& prepare) {
+PanelRoom PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
+                                     std::vector<PanelCell>& cells, const Box& measureBox, bool cellHeaders,
+                                     const std::function<std::pair<Mask, Mask>(const PanelCell&)>& rowsOfRanges) {
     // The first and last row holding a cell in each column, the first and last column in each row.
     std::unordered_map<int64_t, std::pair<int64_t, int64_t>> rowsOfColumn, columnsOfRow;
     const auto widen = [](auto& map, int64_t key, int64_t value) {
@@ -354,7 +350,7 @@ PanelAxes PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<c
         widen(rowsOfColumn, c.column, c.row);
         widen(columnsOfRow, c.row, c.column);
     }
-    PanelAxes room;
+    PanelRoom room;
     for (PanelCell& c : cells) {
         PanelAxes& a = c.axes;
         a.active = true;
@@ -363,23 +359,19 @@ PanelAxes PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<c
         a.y = c.column == columnsOfRow[c.row].first;
         a.y2 = c.column == columnsOfRow[c.row].second;
         if (!a.x && !a.x2 && !a.y && !a.y2) continue;
-        prepare(c);
-        panelAxes_ = {};
-        panelAxes_.measure = true;
-        parts_.overlay(proto, content, measureBox, c.mask, c.header, *this);
-        if (a.y) room.left = std::max(room.left, panelAxes_.left);
-        if (a.y2) room.right = std::max(room.right, panelAxes_.right);
-        if (a.x) room.bottom = std::max(room.bottom, panelAxes_.bottom);
-        if (a.x2) room.top = std::max(room.top, panelAxes_.top);
+        auto [domainX, domainY] = rowsOfRanges(c);
+        CellPage cell(*this, PanelAxes{}, std::move(domainX), std::move(domainY), InsetBox{});
+        const PanelRoom taken = parts_.measure(proto, content, measureBox, c.mask, c.header, cell);
+        if (a.y) room.left = std::max(room.left, taken.left);
+        if (a.y2) room.right = std::max(room.right, taken.right);
+        if (a.x) room.bottom = std::max(room.bottom, taken.bottom);
+        if (a.x2) room.top = std::max(room.top, taken.top);
     }
-    panelAxes_ = {};
-    panelDomainX_.reset();
-    panelDomainY_.reset();
     return room;
 }
 
 void PanelDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
-                                  double cellHeader, const PanelAxes& room, double columnGap, double rowGap) {
+                                  double cellHeader, const PanelRoom& room, double columnGap, double rowGap) {
     // Cells stand a gap apart; the top of the grid keeps room for the highest tick text. The x2
     // axis stands along the top of the grid, or over each cell under its header.
     constexpr double kPad = 6;
@@ -412,13 +404,6 @@ AxisSetup PanelDrawer::axisSetup(const Statement& layout, const char* axis, bool
     pageAxisSetups_.push_back(
         {&layout, axis, categoryWanted, drawer::axisSetup(ctx_, layout, axis, categoryWanted, panelLayout_)});
     return pageAxisSetups_.back().setup;
-}
-
-void PanelDrawer::measured(double left, double right, double bottom, double top) {
-    panelAxes_.left = left;
-    panelAxes_.right = right;
-    panelAxes_.bottom = bottom;
-    panelAxes_.top = top;
 }
 
 // The first row of the table a cell takes; -1: none.
