@@ -543,8 +543,8 @@ struct Panels {
     std::shared_ptr<const PanelCells> cells;
 };
 
-// The page as the record's "panels" object; its "cells" (every cell) are written from the
-// cells' text.
+// The page as the record's "panels" object, but for its "cells": every cell is written into
+// them from the cells' text (Panels::cells).
 json panelPageJson(const draw::PanelPage& page) {
     json rec;
     rec["layout"] = page.lattice ? "datalattice" : "datapanel";
@@ -564,13 +564,7 @@ json panelPageJson(const draw::PanelPage& page) {
         rec["latticeColumns"] = page.latticeColumns;
         rec["latticeRows"] = page.latticeRows;
     }
-    json cellList = json::array();
-    cellList.get_ref<json::array_t&>().resize(static_cast<std::size_t>(page.cellCount));
-    for (std::size_t d = 0; d < page.drawn.size(); ++d) {
-        json& t = cellList[static_cast<std::size_t>(page.drawn[d])] = json::array();
-        for (const draw::PanelValue& v : page.drawnCells[d]) t.push_back(panelValueJson(v));
-    }
-    rec["cells"] = std::move(cellList);
+    rec["cells"] = json::array();  // its place: every cell is written there from their text
     json drawn = json::array();
     for (const int64_t k : page.drawn) drawn.push_back(k + 1);
     rec["cellsDrawn"] = std::move(drawn);
