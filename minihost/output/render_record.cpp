@@ -21,6 +21,7 @@
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/axis_text.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/panel_page.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/draw/text_check.h"
@@ -314,7 +315,27 @@ bool levelLess(const Level& a, const Level& b) {
     return a.text < b.text;
 }
 
-json levelJson(const Level& l) { return l.numeric ? jsonNumber(l.number) : json(l.text); }
+// A cell's class value as the page holds it: a number that is missing (or not finite) is the
+// missing value.
+draw::PanelValue panelValue(const Level& l) {
+    draw::PanelValue v;
+    if (!l.numeric) {
+        v.kind = draw::PanelValue::Text;
+        v.text = l.text;
+    } else if (std::isfinite(l.number) && !isMissing(l.number)) {
+        v.kind = draw::PanelValue::Number;
+        v.number = l.number;
+    }
+    return v;
+}
+
+json panelValueJson(const draw::PanelValue& v) {
+    if (v.kind == draw::PanelValue::Number) return v.number;
+    if (v.kind == draw::PanelValue::Text) return v.text;
+    return nullptr;
+}
+
+json levelJson(const Level& l) { return panelValueJson(panelValue(l)); }
 
 // A class value of a row; values that the column's format shows alike (`levels`) are one
 // value, the one standing for their level.
@@ -513,13 +534,42 @@ std::shared_ptr<const PanelCells> panelCells(const OutputTable& data, const Pane
 }
 
 struct Panels {
-    json record = nullptr;
+    // The page of the graph's panel layout; none without one.
+    std::optional<draw::PanelPage> layout;
     int32_t pageCount = 1;
     int32_t page = 1;
-    // Every cell, written into the record's "cells" as text. The record itself holds the tuples
-    // of the cells drawn on the page only (the others null), which is all the drawer reads.
+    // Every cell, written into the record's "cells" as text. The page holds the values of the
+    // cells drawn on it only, which is all the drawer reads.
     std::shared_ptr<const PanelCells> cells;
 };
+
+// The page as the record's "panels" object, but for its "cells": every cell is written into
+// them from the cells' text (Panels::cells).
+json panelPageJson(const draw::PanelPage& page) {
+    json rec;
+    rec["layout"] = page.lattice ? "datalattice" : "datapanel";
+    rec["classVars"] = page.classVars;
+    rec["sortOrder"] = page.sortOrders.empty() ? std::string("ascending") : page.sortOrders.front();
+    rec["sortOrders"] = page.sortOrders;
+    rec["sparse"] = page.sparse;
+    rec["rowDataRange"] = page.rowDataRange;
+    rec["columnDataRange"] = page.columnDataRange;
+    rec["skipEmptyCells"] = page.skipEmptyCells;
+    rec["missingClassVars"] = page.missingClassVars;
+    rec["columns"] = page.columns;
+    rec["rows"] = page.rows;
+    rec["cellsPerPage"] = page.cellsPerPage;
+    rec["cellCount"] = page.cellCount;
+    if (page.latticeColumns > 0) {
+        rec["latticeColumns"] = page.latticeColumns;
+        rec["latticeRows"] = page.latticeRows;
+    }
+    rec["cells"] = json::array();  // its place: every cell is written there from their text
+    json drawn = json::array();
+    for (const int64_t k : page.drawn) drawn.push_back(k + 1);
+    rec["cellsDrawn"] = std::move(drawn);
+    return rec;
+}
 
 Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTable& data) {
     Panels p;
@@ -570,21 +620,20 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     bool dropMissing = false;
     if (const Value* im = layout->option("includemissingclass")) dropMissing = im->isIdentifier("false");
 
-    json rec;
-    rec["layout"] = lattice ? "datalattice" : "datapanel";
-    rec["classVars"] = vars;
-    rec["sortOrder"] = orders.empty() ? std::string("ascending") : orders.front();
-    rec["sortOrders"] = orders;
-    rec["sparse"] = sparse;
+    draw::PanelPage& rec = p.layout.emplace();
+    rec.lattice = lattice;
+    rec.classVars = vars;
+    rec.sortOrders = orders;
+    rec.sparse = sparse;
     // How the panels share their data ranges, and whether cells without data are left out.
     const auto rangeOf = [&](const char* option) {
         const Value* v = layout->option(option);
         return v ? lower(tmpl::toText(*v)) : std::string("auto");
     };
-    rec["rowDataRange"] = rangeOf("rowdatarange");
-    rec["columnDataRange"] = rangeOf("columndatarange");
+    rec.rowDataRange = rangeOf("rowdatarange");
+    rec.columnDataRange = rangeOf("columndatarange");
     const Value* skip = layout->option("skipemptycells");
-    rec["skipEmptyCells"] = skip != nullptr && skip->isIdentifier("true");
+    rec.skipEmptyCells = skip != nullptr && skip->isIdentifier("true");
 
     std::vector<int> cols;
     std::vector<std::string> absent;
@@ -626,22 +675,21 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     }
     if (auto pn = dyn.number(*layout, "panelnumber"); pn && *pn >= 1) p.page = static_cast<int32_t>(*pn);
 
-    rec["missingClassVars"] = absent;
-    rec["columns"] = columns;
-    rec["rows"] = rows;
-    rec["cellsPerPage"] = perPage;
-    rec["cellCount"] = n;
+    rec.missingClassVars = absent;
+    rec.columns = columns;
+    rec.rows = rows;
+    rec.cellsPerPage = perPage;
+    rec.cellCount = n;
     if (blocks) {
-        rec["latticeColumns"] = latticeColumns;
-        rec["latticeRows"] = latticeRows;
+        rec.latticeColumns = latticeColumns;
+        rec.latticeRows = latticeRows;
     }
-    json cellList = json::array();
-    cellList.get_ref<json::array_t&>().resize(cells.size());
-    json drawn = json::array();
+    rec.page = p.page;
+    rec.pageCount = p.pageCount;
     const auto drawCell = [&](int64_t k) {
-        json& t = cellList[static_cast<std::size_t>(k)] = json::array();
-        for (const Level& l : cells[static_cast<std::size_t>(k)]) t.push_back(levelJson(l));
-        drawn.push_back(k + 1);
+        draw::PanelTuple& t = rec.drawnCells.emplace_back();
+        for (const Level& l : cells[static_cast<std::size_t>(k)]) t.push_back(panelValue(l));
+        rec.drawn.push_back(k);
     };
     if (blocks) {
         const int64_t page = static_cast<int64_t>(p.page) - 1;
@@ -653,9 +701,6 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
         const int64_t first = (static_cast<int64_t>(p.page) - 1) * perPage;
         for (int64_t k = first; k >= 0 && k < std::min(n, first + perPage); ++k) drawCell(k);
     }
-    rec["cells"] = std::move(cellList);
-    rec["cellsDrawn"] = std::move(drawn);
-    p.record = std::move(rec);
     return p;
 }
 
@@ -876,6 +921,8 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent, con
     const RunOptions& options = runOptions();
     if (folder.empty() || (!options.writePng && !options.writeSvg)) return;
     auto picture = std::make_unique<draw::GraphPicture>(input);
+    // A graph the drawer failed on keeps its empty frame; the step fails.
+    if (!picture->failure().empty()) stepPictureFailed("graph" + std::to_string(k), picture->failure());
     OutputStep& step = outputStep();
     for (const std::string& element : picture->placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
@@ -1173,6 +1220,8 @@ struct GraphParts {
     json plots = json::array();
     json legends = json::array();
     json axes = json::array();
+    // The plots skipped (a role's column missing or of the wrong type), which the drawer leaves out.
+    std::vector<const Statement*> skipped;
 };
 
 // Plots, legends and the layouts' axes, in the order of the statements.
@@ -1191,6 +1240,7 @@ GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputT
             return;
         }
         out.plots.push_back(plotJson(s, dyn, data, attributeVars, resolvedDynamics, missingCategories, computed, step, origins));
+        if (!out.plots.back()["skipped"].is_null()) out.skipped.push_back(&s);
     });
     return out;
 }
@@ -1358,8 +1408,10 @@ RenderResult render(const RenderRequest& request) {
 
     // The record holds the data rows up to the run's limit (RECORDROWS=) and says how many.
     const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows);
+    const std::vector<const Statement*> skippedPlots = std::move(parts.skipped);
     json rec = graphRecord(request, *graph, dyn, dynamicsJson(request, dyn), recordDataJson(*table, data, rowsHeld),
-                           std::move(headings), std::move(panels.record), panels, std::move(parts));
+                           std::move(headings), panels.layout ? panelPageJson(*panels.layout) : json(nullptr), panels,
+                           std::move(parts));
     std::vector<JsonHole> holes = {
         {&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
         {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}};
@@ -1368,7 +1420,8 @@ RenderResult render(const RenderRequest& request) {
     result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec}, loan.active(), compiled->origins());
+    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec, panels.layout ? &*panels.layout : nullptr, &skippedPlots},
+                       loan.active(), compiled->origins());
     return result;
 }
 

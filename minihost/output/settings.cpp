@@ -217,6 +217,11 @@ void stepFileFailed(const std::string& path, const std::string& reason) {
     logMessage(990, 45, {path, reason});
 }
 
+void stepPictureFailed(const std::string& graph, const std::string& reason) {
+    stepFiles().failed = true;
+    logMessage(990, 130, {graph, reason});
+}
+
 std::optional<std::string> makeStepFolder(int step) {
     StepFolder& state = stepFolderState();
     const std::shared_ptr<const files::Folder> out = programRunOpen() ? outputFolder() : nullptr;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
-#include "minihost/output/draw/graph_drawer_impl.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/error_bars.h"
@@ -22,7 +22,6 @@ namespace drawer {
 void GraphDrawer::draw(const Statement& graph, double width, double height) {
     fig_.part = "frame";
     graph_ = &graph;
-    mapSkips(graph);
     const bool border = upperText(ctx_.word(graph.option("border"))) != "FALSE";
     const StyleElement background = *styleElement("GraphBackground");
     Paint frame;
@@ -108,21 +107,10 @@ void GraphDrawer::placeholder(const std::string& name, double x, double y, bool 
     fig_.part = saved;
 }
 
-// Plots the record marks as skipped (missing or wrong-type role columns).
-void GraphDrawer::mapSkips(const Statement& graph) {
-    if (!in_.record || !in_.record->contains("plots")) return;
-    const json& plots = (*in_.record)["plots"];
-    std::size_t k = 0;
-    tmpl::forEachStatement(graph, [&](const Statement& s) {
-        if (s.info().cls != tmpl::StatementClass::Plot || s.keyword == Keyword::DiscreteLegend ||
-            s.keyword == Keyword::ContinuousLegend)
-            return;
-        if (k < plots.size() && plots[k].contains("skipped") && !plots[k]["skipped"].is_null()) skipped_.insert(&s);
-        ++k;
-    });
+// Plots the renderer skipped (missing or wrong-type role columns).
+bool GraphDrawer::skipped(const Statement& s) const {
+    return in_.skippedPlots && std::find(in_.skippedPlots->begin(), in_.skippedPlots->end(), &s) != in_.skippedPlots->end();
 }
-
-bool GraphDrawer::skipped(const Statement& s) const { return skipped_.count(&s) > 0; }
 
 // Whether the overlay holding a plot cycles attributes, and the plot's rank in it.
 const Statement* GraphDrawer::parentLayout(const Statement& plot) const {
@@ -196,6 +184,28 @@ std::function<void(const Figure&)>& figureObserver() {
 
 void setFigureObserver(std::function<void(const Figure&)> observer) { figureObserver() = std::move(observer); }
 
+namespace {
+std::function<void()>& drawerFault() {
+    static std::function<void()> fault;
+    return fault;
+}
+
+// Why the drawing failed, from what it threw.
+std::string failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    } catch (const std::exception& e) {
+        if (*e.what()) return e.what();
+    } catch (...) {
+    }
+    return "an unexpected fault";
+}
+}  // namespace
+
+void setDrawerFault(std::function<void()> fault) { drawerFault() = std::move(fault); }
+
 GraphPicture::GraphPicture(const GraphInput& input)
     : ctx_(std::make_unique<DrawContext>(input.table, input.dynamics ? *input.dynamics : std::vector<DynamicValue>{})) {
     const Statement* graph = input.tree ? input.tree->graph() : nullptr;
@@ -215,10 +225,9 @@ GraphPicture::GraphPicture(const GraphInput& input)
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
         // A page of panel cells too small to draw in is drawn larger: each cell gets room for
         // its axes and a few marks (at most 8000 pixels each way; a larger design size stays).
-        if (input.record && input.record->contains("panels") && (*input.record)["panels"].is_object()) {
-            const json& panels = (*input.record)["panels"];
-            const double columns = std::clamp(panels.value("columns", 1.0), 1.0, 100.0);
-            const double rows = std::clamp(panels.value("rows", 1.0), 1.0, 100.0);
+        if (input.panels) {
+            const double columns = std::clamp(static_cast<double>(input.panels->columns), 1.0, 100.0);
+            const double rows = std::clamp(static_cast<double>(input.panels->rows), 1.0, 100.0);
             const double width = std::max(figure_.width, std::min(columns * kMinCellWidth + 40, 8000.0));
             const double height = std::max(figure_.height, std::min(rows * kMinCellHeight + 80, 8000.0));
             figure_.enlarged = width > figure_.width || height > figure_.height;
@@ -231,6 +240,7 @@ GraphPicture::GraphPicture(const GraphInput& input)
     const GraphStylesInUse stylesInUse(styles);
     try {
         if (!graph) throw std::invalid_argument("no graph");
+        if (drawerFault()) drawerFault()();
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
         drawer.draw(*graph, figure_.width, figure_.height);
         tmpl::setOptionReadLog(nullptr);
@@ -239,8 +249,9 @@ GraphPicture::GraphPicture(const GraphInput& input)
                                        styles.optionsNotDrawn.end());
         figure_.optionsLeftOut.insert(figure_.optionsLeftOut.end(), styles.optionsLeftOut.begin(),
                                       styles.optionsLeftOut.end());
-    } catch (const std::exception&) {
-        // A render that cannot be drawn gives its empty frame.
+    } catch (...) {
+        // A render that cannot be drawn gives its empty frame, and says why.
+        failure_ = failureText(std::current_exception());
         const double w = figure_.width, h = figure_.height;
         figure_ = Figure{};
         figure_.width = w;

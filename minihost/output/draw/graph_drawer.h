@@ -1,16 +1,45 @@
 // Pictures of a final graph: the same render the graph record describes (template, resolved
 // dynamics, the render's table with its computed columns) resolved once into a figure at
 // designwidth x designheight (default 640 x 480), then written as PNG and SVG.
+//
+// The drawer of one graph (GraphDrawer) resolves the template's statements into that figure: it
+// composes the drawer's parts (page texts, legends, overlays, panel pages, axes, table strips,
+// insets and annotations) into the page. Its own members, in graph_drawer.cpp and
+// graph_drawer_layout.cpp, lay out the page and its layouts' cells and give the parts what they
+// read of the graph (the plots skipped, the legends' sources).
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "minihost/output/draw/annotation_drawer.h"
+#include "minihost/output/draw/axis_drawer.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/draw_box.h"
+#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/drawer_names.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/inset_drawer.h"
+#include "minihost/output/draw/legend_drawer.h"
+#include "minihost/output/draw/not_drawn.h"
+#include "minihost/output/draw/overlay_drawer.h"
+#include "minihost/output/draw/overlay_page.h"
+#include "minihost/output/draw/page_texts.h"
+#include "minihost/output/draw/panel_cells.h"
+#include "minihost/output/draw/panel_drawer.h"
+#include "minihost/output/draw/panel_page.h"
+#include "minihost/output/draw/shape_drawer.h"
+#include "minihost/output/draw/table_strips.h"
+#include "minihost/output/draw/text_fit.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
 #include "minihost/output/template_compiler.h"
@@ -24,9 +53,13 @@ struct GraphInput {
     std::shared_ptr<const OutputTable> table;
     // The declared dynamics that have a value (any order; names case-blind).
     const std::vector<DynamicValue>* dynamics = nullptr;
-    // The graph record of the same render: resolved titles and footnotes, plots with their skip
-    // reasons, panels and the page drawn. Parts it lacks are worked out from the template.
+    // The graph record of the same render: its resolved titles and footnotes (without them,
+    // they are worked out from the template).
     const nlohmann::json* record = nullptr;
+    // The page of the graph's panel layout as the renderer worked it out; null: none.
+    const PanelPage* panels = nullptr;
+    // The plots the renderer skipped (a role's column missing or of the wrong type); null: none.
+    const std::vector<const tmpl::Statement*>* skippedPlots = nullptr;
 };
 
 class DrawContext;
@@ -34,7 +67,7 @@ class DrawContext;
 // The figure of one graph. It owns what it reads while it is drawn (the table, shared, and the
 // dynamics): it may be drawn on another thread after the render has ended. The rest of the
 // input is read only while it is made. Never throws: a render it cannot draw gives the empty
-// frame.
+// frame, and failure() says why.
 class GraphPicture {
 public:
     explicit GraphPicture(const GraphInput& input);
@@ -43,6 +76,8 @@ public:
     GraphPicture& operator=(const GraphPicture&) = delete;
 
     const Figure& figure() const { return figure_; }
+    // Why the graph could not be drawn (its figure is then the empty frame); empty: it was drawn.
+    const std::string& failure() const { return failure_; }
     // Elements shown only as labelled placeholders (statement keywords, each once).
     const std::vector<std::string>& placeholders() const { return figure_.placeholders; }
     // False when the file cannot be written.
@@ -60,10 +95,126 @@ public:
 private:
     std::unique_ptr<DrawContext> ctx_;
     Figure figure_;
+    std::string failure_;
 };
 
 // Called with every figure once it is resolved, while its table can still be read (for tests
 // that check what a picture holds); empty: none.
 void setFigureObserver(std::function<void(const Figure&)> observer);
 
+// For tests: called as the drawer starts on a graph, so that what it throws is a failure of the
+// drawer's own; empty: none.
+void setDrawerFault(std::function<void()> fault);
+
 }  // namespace minihost::output::draw
+
+namespace minihost::output::draw::drawer {
+
+class GraphDrawer {
+    using Keyword = tmpl::Keyword;
+    using Statement = tmpl::Statement;
+    using Value = tmpl::Value;
+
+public:
+    GraphDrawer(const GraphInput& in, const DrawContext& ctx, Figure& fig) : in_(in), ctx_(ctx), fig_(fig) {}
+
+    void draw(const Statement& graph, double width, double height);
+
+    static bool legendsOnly(const Statement& block);
+
+    void placeholder(const std::string& name, double x, double y, bool fromRight);
+
+    // After draw(): lists in the figure the options of the drawn statements that no part of the
+    // drawing looked at (`reads`: what it did look at), the plot and drawing statements it did
+    // not look at, and those drawn empty because their computed values are missing.
+    // A legend whose plots give it no entries, and a drawing statement of the graph in data
+    // values that falls in no plot area, are named as not drawn, their options not one by one.
+    void listNotDrawn(const Statement& graph, const tmpl::OptionReadLog& reads) {
+        auto note = [&](const Statement& s, const char* why) {
+            const std::pair<std::string, std::string> entry{std::string(s.info().name), why};
+            if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
+                fig_.statementsNotDrawn.push_back(entry);
+            fig_.statementsLeftOut.push_back({entry.first, entry.second, s.offset});
+        };
+        tmpl::forEachStatement(graph, [&](const Statement& s) {
+            if (legends_.withoutEntries(s)) note(s, "the plots it names give it no entries");
+        });
+        for (const Statement* s : dataNotes_)
+            if (!annotations_.drewAnything(*s)) note(*s, "its data values lie in no plot area");
+        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [this](const Statement& s) {
+            return skipped(s) || legends_.withoutEntries(s) ||
+                   (std::find(dataNotes_.begin(), dataNotes_.end(), &s) != dataNotes_.end() && !annotations_.drewAnything(s));
+        });
+    }
+
+private:
+    const GraphInput& in_;
+    const DrawContext& ctx_;
+    Figure& fig_;
+    const Statement* graph_ = nullptr;
+    mutable std::unordered_map<const Statement*, std::size_t> ranks_;  // plotRank, by layout
+
+    bool skipped(const Statement& s) const;
+
+    // The titles and footnotes, drawn by their own part.
+    PageTexts texts_{ctx_, fig_};
+
+    // ---- legends
+
+    // The legends, drawn by their own part from the entries of the plots they name.
+    LegendDrawer legends_{ctx_, fig_, legendSources()};
+    LegendDrawer::Sources legendSources();
+
+    const Statement* parentLayout(const Statement& plot) const;
+    bool cycles(const Statement& plot) const;
+    std::size_t plotRank(const Statement& plot) const;
+
+    void drawLegends(Box& area) { legends_.drawOutside(*graph_, area); }
+    void drawInsideLegends(const std::vector<const Statement*>& statements, const Box& plot) {
+        legends_.drawInside(*graph_, statements, plot);
+    }
+    void drawLegendCell(const Statement& legend, const Box& cell) { legends_.drawCell(*graph_, legend, cell); }
+    std::pair<double, double> legendCellSize(const Statement& legend, double width) {
+        return legends_.cellSize(*graph_, legend, width);
+    }
+
+    // ---- insets
+
+    // The insets, read and drawn by their own part.
+    InsetDrawer insets_{ctx_, fig_};
+
+    // ---- annotations
+
+    // The drawing statements, drawn by their own part.
+    using Spaces = AnnotationDrawer::Spaces;
+    AnnotationDrawer annotations_{ctx_, fig_};
+    // The graph's own drawing statements in data values, drawn in its plot areas.
+    std::vector<const Statement*> dataNotes_;
+    void drawAnnotations(const std::vector<const Statement*>& notes, const Spaces& sp) { annotations_.draw(notes, sp); }
+
+    // ---- layouts
+
+    void drawLayout(const Statement& layout, const Box& box);
+
+    void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
+
+    // The axis tables and blocks in strips (inner margins, cells of axis tables only), measured
+    // and drawn by their own part.
+    TableStrips strips_{ctx_, fig_};
+
+    // The axes, drawn by their own part.
+    AxisDrawer axes_;
+
+    // Overlays, drawn by their own part with the axes, table strips, insets and annotations, and
+    // the inside legends drawn here.
+    OverlayDrawer overlay_{ctx_, fig_, axes_, strips_, insets_, annotations_, overlayParts()};
+    OverlayDrawer::Parts overlayParts();
+
+    // ---- panels
+
+    // Panel pages, drawn by their own part: each cell an overlay on its page.
+    PanelDrawer panels_{ctx_, fig_, panelParts()};
+    PanelDrawer::Parts panelParts();
+};
+
+}  // namespace minihost::output::draw::drawer

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/axis_table_look.h"
-#include "minihost/output/draw/graph_drawer_impl.h"
+#include "minihost/output/draw/graph_drawer.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -11,7 +11,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
     switch (layout.layoutKind) {
         case LayoutKind::DataPanel:
         case LayoutKind::DataLattice:
-            panels_.draw(layout, box, in_.record && in_.record->contains("panels") ? &(*in_.record)["panels"] : nullptr);
+            panels_.draw(layout, box, in_.panels);
             return;
         case LayoutKind::Lattice:
         case LayoutKind::Gridded: {
@@ -145,18 +145,22 @@ void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, cons
     }
 }
 
-// A panel page draws each cell's overlay on itself.
+// A panel page draws each cell's overlay, and measures the room of its axes, on the cell's page.
 PanelDrawer::Parts GraphDrawer::panelParts() {
     PanelDrawer::Parts parts;
     parts.overlay = [this](const Statement& proto, const std::vector<const Statement*>& content, const Box& box,
                            const Mask& rows, const std::string& header, OverlayPage& page) {
         overlay_.draw(proto, content, box, rows, header, nullptr, &page);
     };
+    parts.measure = [this](const Statement& proto, const std::vector<const Statement*>& content, const Box& box,
+                           const Mask& rows, const std::string& header, OverlayPage& page) {
+        return overlay_.measure(proto, content, box, rows, header, page);
+    };
     return parts;
 }
 
 // An overlay draws its inside legends and the boxes of elements not drawn by the parts here,
-// and leaves out the plots the record marks as skipped.
+// and leaves out the plots the renderer skipped.
 OverlayDrawer::Parts GraphDrawer::overlayParts() {
     OverlayDrawer::Parts parts;
     parts.drawInsideLegends = [this](const std::vector<const Statement*>& statements, const Box& plot) {

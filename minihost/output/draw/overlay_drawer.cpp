@@ -42,14 +42,27 @@ bool isDataPlot(const Statement& s) {
 }
 
 void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
-                              const Mask& maskPtr, const std::string& header, OverlayShare* share, OverlayPage* page) {
+                         const Mask& maskPtr, const std::string& header, OverlayShare* share, OverlayPage* page) {
+    drawOrMeasure(layout, statements, box, maskPtr, header, share, page, nullptr);
+}
+
+PanelRoom OverlayDrawer::measure(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
+                                 const Mask& maskPtr, const std::string& header, OverlayPage& page) {
+    PanelRoom room;
+    drawOrMeasure(layout, statements, box, maskPtr, header, nullptr, &page, &room);
+    return room;
+}
+
+void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<const Statement*>& statements,
+                                  const Box& box, const Mask& maskPtr, const std::string& header, OverlayShare* share,
+                                  OverlayPage* page, PanelRoom* measured) {
     static const PanelAxes kNoPage;
     const PanelAxes& cell = page ? page->axes() : kNoPage;
     const bool table = share && TableStrips::tableOnly(layout);
     const RowSet& mask = RowSet::orAll(maskPtr.get());
     const bool inPanel = !mask.every();
     const std::vector<const Statement*> plots = overlayPlots(statements, inPanel);
-    OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel, page);
+    OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel, page, measured != nullptr);
     OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes, page), table, share, page);
     noteClustersOverlaid(plots, axes);
     OverlayScales scales = overlayScales(layout, statements, shapes, axes, page);
@@ -72,8 +85,8 @@ void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statem
         plot.h -= headerDepth;
     }
     const AxesRoom around = axesRoom(axes, scales, margins, plot, box, room.outside);
-    if (cell.measure) {
-        page->measured(around.left, around.right, around.bottom, around.top);
+    if (measured) {
+        *measured = {around.left, around.bottom, around.right, around.top};
         return;
     }
     if (share && share->measure) {
@@ -155,7 +168,7 @@ std::vector<const Statement*> OverlayDrawer::overlayPlots(const std::vector<cons
 OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layout,
                                                       const std::vector<const Statement*>& statements,
                                                       const std::vector<const Statement*>& plots, const RowSet& mask,
-                                                      bool inPanel, OverlayPage* page) {
+                                                      bool inPanel, OverlayPage* page, bool measuring) {
     static const Mask kEveryRow;
     const Mask& domainX = page ? page->domainX() : kEveryRow;
     const Mask& domainY = page ? page->domainY() : kEveryRow;
@@ -168,9 +181,7 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
     out.shareDomain = page && !out.split && inPanel;
     const SharedDomain* shared = page ? page->sharedDomain() : nullptr;
     out.reused = out.shareDomain && shared && shared->layout == &layout && shared->statements == statements;
-    // A measuring pass looks at the axes only.
-    const bool measure = page && page->axes().measure;
-    out.shownAreOwn = !inPanel && !measure;
+    out.shownAreOwn = !inPanel && !measuring;
     std::size_t rank = 0;
     for (const Statement* s : plots) {
         // Bars sum their rows: over the rows of several panels they would add the panels up, so
@@ -192,7 +203,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
             restrict(out.own.back(), domainX);
             restrict(out.domainY.back(), domainY);
         }
-        if (measure) out.shown.emplace_back();
+        // A measuring pass looks at the axes only.
+        if (measuring) out.shown.emplace_back();
         else if (inPanel) out.shown.push_back(plotShapes(ctx_, *s, mask, rank, cycle, statements));
         if (isDataPlot(*s)) ++rank;
     }

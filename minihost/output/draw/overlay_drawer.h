@@ -46,7 +46,7 @@ public:
         // The legends placed inside a plot area, and the box of an element not drawn.
         std::function<void(const Statements& statements, const Box& plot)> drawInsideLegends;
         std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
-        // Whether the record marks a plot as skipped.
+        // Whether the renderer skipped a plot.
         std::function<bool(const Statement& plot)> skipped;
         // The graph's own drawing statements in data values: drawn in each plot area they fall in.
         std::function<const Statements&()> graphDataNotes;
@@ -69,11 +69,19 @@ public:
     // only takes their room); `page`: the panel page of a cell's overlay (null: none).
     void draw(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
               const std::string& header, OverlayShare* share = nullptr, OverlayPage* page = nullptr);
+    // The room the axes of a panel cell's overlay take on each side of its plot area in `box`,
+    // the overlay not drawn.
+    PanelRoom measure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
+                      const std::string& header, OverlayPage& page);
 
     // The plot area of the overlay drawn last.
     const Box& lastPlot() const { return lastPlot_; }
 
 private:
+    // Draws the overlay; with `measured`, only works out the room its axes take into it.
+    void drawOrMeasure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
+                       const std::string& header, OverlayShare* share, OverlayPage* page, PanelRoom* measured);
+
     const DrawContext& ctx_;
     Figure& fig_;
     AxisDrawer& axes_;
@@ -95,7 +103,7 @@ private:
         const std::vector<PlotShapes>& drawn() const { return shownAreOwn ? own : shown; }
     };
     OverlayShapes overlayShapes(const Statement& layout, const Statements& statements, const Statements& plots,
-                                const RowSet& mask, bool inPanel, OverlayPage* page);
+                                const RowSet& mask, bool inPanel, OverlayPage* page, bool measuring);
     static const std::vector<PlotShapes>& overlayDomain(const OverlayShapes& shapes, const OverlayPage* page) {
         return shapes.reused ? page->sharedDomain()->domain : shapes.own;
     }

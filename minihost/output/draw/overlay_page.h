@@ -20,12 +20,16 @@ using Mask = std::shared_ptr<const RowSet>;
 // The axes of a panel cell. The cells of a page share their axes: the plot areas are worked out
 // over the whole page, and only the cells along its outer edge show tick texts and axis labels
 // (x: the bottom cell of each column, x2: the top one, y: the first cell of each row, y2: the
-// last). A measuring pass only takes the room the overlay's axes need on each side.
+// last).
 struct PanelAxes {
-    bool active = false, measure = false;
+    bool active = false;
     bool x = true, y = true, x2 = true, y2 = true;  // the sides whose texts this cell shows
     Box plot;
-    double left = 0, bottom = 0, right = 0, top = 0;  // measured room
+};
+
+// The room a cell's axes take on each side of its plot area (their tick texts and labels).
+struct PanelRoom {
+    double left = 0, bottom = 0, right = 0, top = 0;
 };
 
 // Whether an overlay whose cell has these axes shows the tick texts and label of that axis
@@ -48,10 +52,8 @@ class OverlayPage {
 public:
     virtual ~OverlayPage() = default;
 
-    // The axes of the cell being drawn (a measuring pass: `measure`, the room to fill in).
+    // The axes of the cell.
     virtual const PanelAxes& axes() const = 0;
-    // A measuring pass gives back the room its axes take on each side.
-    virtual void measured(double left, double right, double bottom, double top) = 0;
     // The rows fixing the cell's x and y ranges; null: as the page's cells share them.
     virtual const Mask& domainX() const = 0;
     virtual const Mask& domainY() const = 0;

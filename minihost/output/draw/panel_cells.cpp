@@ -5,17 +5,15 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
-
-std::string panelValueText(const json& v, const ValueFormat& format) {
-    if (v.is_number()) return valueText(format, v.get<double>());
+std::string panelValueText(const PanelValue& v, const ValueFormat& format) {
+    if (v.kind == PanelValue::Number) return valueText(format, v.number);
     // A blank text, or no value, is a missing class value: shown as missing values are.
-    if (v.is_string() && v.get<std::string>().find_first_not_of(' ') != std::string::npos) return v.get<std::string>();
+    if (v.kind == PanelValue::Text && v.text.find_first_not_of(' ') != std::string::npos) return v.text;
     return missingValueText();
 }
 
 std::string panelCellHeader(const std::vector<std::string>& names, const std::vector<ValueFormat>& formats,
-                            const json& tuple, bool valuesOnly) {
+                            const PanelTuple& tuple, bool valuesOnly) {
     std::string header, values;
     for (std::size_t v = 0; v < names.size() && v < tuple.size(); ++v) {
         if (!header.empty()) header += ", ";
@@ -28,12 +26,12 @@ std::string panelCellHeader(const std::vector<std::string>& names, const std::ve
     return header;
 }
 
-PanelCellFinder::PanelCellFinder(const DrawContext& ctx, std::vector<int> columns, std::vector<const json*> tuples)
-    : ctx_(ctx), columns_(std::move(columns)), tuples_(std::move(tuples)) {
+PanelCellFinder::PanelCellFinder(const DrawContext& ctx, std::vector<int> columns, const std::vector<PanelTuple>& tuples)
+    : ctx_(ctx), columns_(std::move(columns)), tuples_(tuples) {
     keyed_ = !columns_.empty();
     for (int c : columns_) levels_.push_back(c >= 0 ? formattedLevels(ctx_.table(), c) : nullptr);
     for (std::size_t t = 0; keyed_ && t < tuples_.size(); ++t) {
-        const json& tuple = *tuples_[t];
+        const PanelTuple& tuple = tuples_[t];
         std::string tupleKey;
         bool matchable = true;
         for (std::size_t v = 0; v < columns_.size() && keyed_; ++v) {
@@ -42,15 +40,15 @@ PanelCellFinder::PanelCellFinder(const DrawContext& ctx, std::vector<int> column
                 break;
             }
             const bool numeric = ctx_.numericColumn(columns_[v]);
-            const json& value = tuple[v];
-            if (value.is_null()) {
+            const PanelValue& value = tuple[v];
+            if (value.kind == PanelValue::Missing) {
                 valueKey(tupleKey, numeric, true, 0, {});
-            } else if (numeric && value.is_number()) {
-                const double number = value.get<double>();
+            } else if (numeric && value.kind == PanelValue::Number) {
+                const double number = value.number;
                 if (isMissing(number) || std::isnan(number)) matchable = false;  // equal to no row
                 valueKey(tupleKey, true, false, levelValue(v, number), {});
-            } else if (!numeric && value.is_string()) {
-                const std::string& text = value.get_ref<const std::string&>();
+            } else if (!numeric && value.kind == PanelValue::Text) {
+                const std::string& text = value.text;
                 valueKey(tupleKey, false, text.empty(), 0, text);
             } else {
                 keyed_ = false;
@@ -63,7 +61,7 @@ PanelCellFinder::PanelCellFinder(const DrawContext& ctx, std::vector<int> column
 int64_t PanelCellFinder::cellOf(int64_t row) const {
     if (!keyed_) {
         for (std::size_t t = 0; t < tuples_.size(); ++t)
-            if (matches(*tuples_[t], row)) return static_cast<int64_t>(t);
+            if (matches(tuples_[t], row)) return static_cast<int64_t>(t);
         return -1;
     }
     std::string rowKey;
@@ -81,14 +79,14 @@ int64_t PanelCellFinder::cellOf(int64_t row) const {
     return it == tupleOfKey_.end() ? -1 : it->second;
 }
 
-bool PanelCellFinder::matches(const json& tuple, int64_t row) const {
+bool PanelCellFinder::matches(const PanelTuple& tuple, int64_t row) const {
     bool match = true;
     for (std::size_t v = 0; v < columns_.size() && v < tuple.size() && match; ++v) {
         if (columns_[v] < 0) continue;
-        if (tuple[v].is_number())
-            match = levelValue(v, ctx_.cellNumber(columns_[v], row)) == levelValue(v, tuple[v].get<double>());
-        else if (tuple[v].is_null()) match = ctx_.cellMissing(columns_[v], row);
-        else match = ctx_.cellText(columns_[v], row) == tuple[v].get<std::string>();
+        if (tuple[v].kind == PanelValue::Number)
+            match = levelValue(v, ctx_.cellNumber(columns_[v], row)) == levelValue(v, tuple[v].number);
+        else if (tuple[v].kind == PanelValue::Missing) match = ctx_.cellMissing(columns_[v], row);
+        else match = ctx_.cellText(columns_[v], row) == tuple[v].text;
     }
     return match;
 }

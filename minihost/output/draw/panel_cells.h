@@ -1,4 +1,4 @@
-// The cells of a panel layout as the render's record lists them: which cell a table row falls
+// The cells of a panel layout as the renderer worked out its page: which cell a table row falls
 // in (by its class values), and the header text of each cell.
 #pragma once
 #include <cstdint>
@@ -6,9 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/panel_page.h"
 #include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::drawer {
@@ -19,13 +18,13 @@ inline constexpr char kHeaderShorter = '\x1e', kHeaderValueSep = '\x1f';
 
 // A class value as a header shows it: a number through its variable's format (valueText), a
 // text as it is, the missing character for a missing number.
-std::string panelValueText(const nlohmann::json& value, const ValueFormat& format);
+std::string panelValueText(const PanelValue& value, const ValueFormat& format);
 
 // A cell's header: "name = value, ..." (the values alone with `valuesOnly`), each value through
 // its class variable's format (`formats`, one a name); a full header carries after
 // kHeaderShorter its values apart by kHeaderValueSep, what a strip too narrow for it shows.
 std::string panelCellHeader(const std::vector<std::string>& names, const std::vector<ValueFormat>& formats,
-                            const nlohmann::json& tuple, bool valuesOnly);
+                            const PanelTuple& tuple, bool valuesOnly);
 
 // Finds the drawn cell of a table row from the cells' tuples of class values (one value a
 // class column, `columns`: their columns in the table, -1 for a column it lacks); numbers that
@@ -34,14 +33,14 @@ std::string panelCellHeader(const std::vector<std::string>& names, const std::ve
 // otherwise they are matched against the tuples one by one.
 class PanelCellFinder {
 public:
-    PanelCellFinder(const DrawContext& ctx, std::vector<int> columns, std::vector<const nlohmann::json*> tuples);
+    PanelCellFinder(const DrawContext& ctx, std::vector<int> columns, const std::vector<PanelTuple>& tuples);
     // The row's cell among the tuples; -1: none.
     int64_t cellOf(int64_t row) const;
 
 private:
     const DrawContext& ctx_;
     std::vector<int> columns_;
-    std::vector<const nlohmann::json*> tuples_;
+    const std::vector<PanelTuple>& tuples_;
     bool keyed_ = false;
     std::unordered_map<std::string, int64_t> tupleOfKey_;
     std::vector<std::shared_ptr<const FormattedLevels>> levels_;  // per column (null: none)
@@ -51,7 +50,7 @@ private:
         return levels_[v] && !isMissing(number) ? levels_[v]->representative(number) : number;
     }
 
-    bool matches(const nlohmann::json& tuple, int64_t row) const;
+    bool matches(const PanelTuple& tuple, int64_t row) const;
     // Each value "M" missing, "N" and its bits, "T" and its text, closed by a zero byte.
     static void valueKey(std::string& key, bool numeric, bool missing, double number, const std::string& text);
 };

@@ -13,17 +13,14 @@
 
 namespace minihost::output::draw::drawer {
 
-void PanelDrawer::draw(const Statement& layout, const Box& box, const json* panels) {
-    if (!panels || !panels->is_object()) return;
+void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage* panels) {
+    if (!panels) return;
     panelLayout_ = &layout;
     std::vector<int> cols;
-    std::vector<std::string> names;
-    for (const json& v : panels->value("classVars", json::array())) {
-        names.push_back(v.get<std::string>());
-        cols.push_back(ctx_.columnNamed(names.back()));
-    }
-    const int64_t columns = std::max<int64_t>(1, panels->value("columns", int64_t{1}));
-    const int64_t rows = std::max<int64_t>(1, panels->value("rows", int64_t{1}));
+    const std::vector<std::string>& names = panels->classVars;
+    for (const std::string& name : names) cols.push_back(ctx_.columnNamed(name));
+    const int64_t columns = std::max<int64_t>(1, panels->columns);
+    const int64_t rows = std::max<int64_t>(1, panels->rows);
     // The cell content: the prototype layout's statements, or the panel's own.
     std::vector<const Statement*> content;
     const Statement* proto = &layout;
@@ -68,9 +65,9 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
     // on every page, its last blocks too.
     int64_t gridColumns = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeColumns.size())) : columns;
     int64_t gridRows = lattice ? std::max<int64_t>(1, static_cast<int64_t>(latticeRows.size())) : rows;
-    if (lattice && panels->contains("latticeColumns") && panels->contains("latticeRows")) {
-        gridColumns = std::max(gridColumns, std::min(columns, panels->value("latticeColumns", int64_t{1})));
-        gridRows = std::max(gridRows, std::min(rows, panels->value("latticeRows", int64_t{1})));
+    if (lattice && panels->latticeColumns > 0) {
+        gridColumns = std::max(gridColumns, std::min(columns, panels->latticeColumns));
+        gridRows = std::max(gridRows, std::min(rows, panels->latticeRows));
     }
     // start=BottomLeft: the rows of the page are filled from the bottom up.
     if (upperText(ctx_.word(layout.option("start"))) == "BOTTOMLEFT")
@@ -90,13 +87,14 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
     };
     if (lattice) shareLatticeRanges(cellMasks, heads, cols, latticeColumns, latticeRows, rowUnion, columnUnion);
     for (const PanelCell& c : cellMasks) panelCells_.push_back(c.mask);
-    const auto prepare = [&](const PanelCell& c) {
-        panelDomainY_ = c.domainY ? c.domainY
-                        : rowUnion ? sharedMask([](const PanelCell& p) { return p.row; }, c)
-                                   : nullptr;
-        panelDomainX_ = c.domainX ? c.domainX
-                        : columnUnion ? sharedMask([](const PanelCell& p) { return p.column; }, c)
-                                      : nullptr;
+    // The rows fixing a cell's x and y ranges.
+    const auto rowsOfRanges = [&](const PanelCell& c) -> std::pair<Mask, Mask> {
+        return {c.domainX ? c.domainX
+                : columnUnion ? sharedMask([](const PanelCell& p) { return p.column; }, c)
+                              : nullptr,
+                c.domainY ? c.domainY
+                : rowUnion ? sharedMask([](const PanelCell& p) { return p.row; }, c)
+                           : nullptr};
     };
     // The room of the axes along the page's edges, then every cell in its place.
     // Cell headers as deep as the most lines one of them takes at the cells' width.
@@ -114,10 +112,10 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
         headerDepth_ = headerStripDepth(lines, size) + 1;
     }
     const double cellHeader = lattice || noHeaders ? 0 : headerDepth_;
-    const PanelAxes room = panelAxesRoom(*proto, content, cellMasks,
+    const PanelRoom room = panelAxesRoom(*proto, content, cellMasks,
                                          {grid.x, grid.y, grid.w / static_cast<double>(gridColumns),
                                           grid.h / static_cast<double>(gridRows)},
-                                         cellHeader > 0, prepare);
+                                         cellHeader > 0, rowsOfRanges);
     // rowgutter= and columngutter=: the gaps between the rows and the columns of cells.
     const auto gutter = [&](const char* option) {
         const Value* v = layout.option(option);
@@ -125,14 +123,9 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
     };
     placePanelCells(cellMasks, grid, gridColumns, gridRows, cellHeader, room, gutter("columngutter"), gutter("rowgutter"));
     for (const PanelCell& c : cellMasks) {
-        prepare(c);
-        panelInset_ = panelInset(layout, *c.mask);
-        panelAxes_ = c.axes;
-        parts_.overlay(*proto, content, c.box, c.mask, c.header, *this);
-        panelAxes_ = {};
-        panelInset_ = {};
-        panelDomainX_.reset();
-        panelDomainY_.reset();
+        auto [domainX, domainY] = rowsOfRanges(c);
+        CellPage cell(*this, c.axes, std::move(domainX), std::move(domainY), panelInset(layout, *c.mask));
+        parts_.overlay(*proto, content, c.box, c.mask, c.header, cell);
     }
     if (lattice) drawLatticeHeaders(heads, cellMasks, box, names, valuesOnly, latticeColumns, latticeRows);
     pageAxisSetups_.clear();
@@ -145,29 +138,23 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const json* pane
 // The cells of the page in their places: the rows of each cell drawn (by its tuple of class
 // values), its header and its column and row (in a lattice, the places of its values among
 // those of the page's columns and rows).
-PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vector<int>& cols,
+PanelDrawer::PageCells PanelDrawer::pageCells(const PanelPage& panels, const std::vector<int>& cols,
                                               const std::vector<std::string>& names, const LatticeHeaders& heads,
                                               bool valuesOnly, bool noHeaders) const {
     PageCells page;
     std::vector<std::string>& latticeColumns = page.latticeColumns;
     std::vector<std::string>& latticeRows = page.latticeRows;
     const bool lattice = heads.lattice;
-    const int64_t columns = std::max<int64_t>(1, panels.value("columns", int64_t{1}));
-    const json cells = panels.value("cells", json::array());
-    const json drawn = panels.value("cellsDrawn", json::array());
+    const int64_t columns = std::max<int64_t>(1, panels.columns);
     const auto indexIn = [](std::vector<std::string>& list, const std::string& v) {
         auto it = std::find(list.begin(), list.end(), v);
         if (it != list.end()) return static_cast<int64_t>(it - list.begin());
         list.push_back(v);
         return static_cast<int64_t>(list.size() - 1);
     };
-    const bool skipEmpty = panels.value("skipEmptyCells", false);
+    const bool skipEmpty = panels.skipEmptyCells;
     // The drawn cells' tuples, and each row's cell among them (markPanelRows).
-    std::vector<const json*> tuples;
-    for (const json& index : drawn) {
-        const int64_t k = index.get<int64_t>() - 1;
-        if (k >= 0 && k < static_cast<int64_t>(cells.size())) tuples.push_back(&cells[static_cast<std::size_t>(k)]);
-    }
+    const std::vector<PanelTuple>& tuples = panels.drawnCells;
     const OutputTable& table = ctx_.table();
     const auto tableRows = static_cast<std::size_t>(table.rows);
     const PanelCellFinder finder(ctx_, cols, tuples);
@@ -184,7 +171,7 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
     }
     int64_t slot = 0;
     for (std::size_t t = 0; t < tuples.size(); ++t) {
-        const json& tuple = *tuples[t];
+        const PanelTuple& tuple = tuples[t];
         // SkipEmptyCells=true: a cell without rows takes no place on the page.
         if (skipEmpty && !rowsSeen[t]) continue;
         // "name = value, ..." and, for a header too narrow for that, the values alone (see
@@ -195,7 +182,7 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
             const auto place = [&](int v, std::vector<std::string>& values) -> int64_t {
                 if (v < 0) return 0;
                 const auto k = static_cast<std::size_t>(v);
-                return indexIn(values, panelValueText(k < tuple.size() ? tuple[k] : json(), formats[k]));
+                return indexIn(values, panelValueText(k < tuple.size() ? tuple[k] : PanelValue{}, formats[k]));
             };
             column = place(heads.columnVar, latticeColumns);
             row = place(heads.rowVar, latticeRows);
@@ -290,7 +277,7 @@ PanelDrawer::LatticeHeaders PanelDrawer::latticeHeaders(const Statement& layout,
     LatticeHeaders h;
     if (layout.layoutKind != LayoutKind::DataLattice) return h;
     const bool byColumn = layout.option("columnvar") != nullptr, byRow = layout.option("rowvar") != nullptr;
-    // The record lists the column variable first, then the row variable.
+    // The page lists the column variable first, then the row variable.
     if ((!byColumn && !byRow) || classVars != static_cast<std::size_t>(byColumn) + static_cast<std::size_t>(byRow))
         return h;
     h.lattice = true;
@@ -349,9 +336,9 @@ void PanelDrawer::drawLatticeHeaders(const LatticeHeaders& heads, const std::vec
     }
 }
 
-PanelAxes PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
-                                                  std::vector<PanelCell>& cells, const Box& measureBox,
-                                                  bool cellHeaders, const std::function<void(const PanelCell&)>& prepare) {
+PanelRoom PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<const Statement*>& content,
+                                     std::vector<PanelCell>& cells, const Box& measureBox, bool cellHeaders,
+                                     const std::function<std::pair<Mask, Mask>(const PanelCell&)>& rowsOfRanges) {
     // The first and last row holding a cell in each column, the first and last column in each row.
     std::unordered_map<int64_t, std::pair<int64_t, int64_t>> rowsOfColumn, columnsOfRow;
     const auto widen = [](auto& map, int64_t key, int64_t value) {
@@ -363,7 +350,7 @@ PanelAxes PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<c
         widen(rowsOfColumn, c.column, c.row);
         widen(columnsOfRow, c.row, c.column);
     }
-    PanelAxes room;
+    PanelRoom room;
     for (PanelCell& c : cells) {
         PanelAxes& a = c.axes;
         a.active = true;
@@ -372,23 +359,19 @@ PanelAxes PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<c
         a.y = c.column == columnsOfRow[c.row].first;
         a.y2 = c.column == columnsOfRow[c.row].second;
         if (!a.x && !a.x2 && !a.y && !a.y2) continue;
-        prepare(c);
-        panelAxes_ = {};
-        panelAxes_.measure = true;
-        parts_.overlay(proto, content, measureBox, c.mask, c.header, *this);
-        if (a.y) room.left = std::max(room.left, panelAxes_.left);
-        if (a.y2) room.right = std::max(room.right, panelAxes_.right);
-        if (a.x) room.bottom = std::max(room.bottom, panelAxes_.bottom);
-        if (a.x2) room.top = std::max(room.top, panelAxes_.top);
+        auto [domainX, domainY] = rowsOfRanges(c);
+        CellPage cell(*this, PanelAxes{}, std::move(domainX), std::move(domainY), InsetBox{});
+        const PanelRoom taken = parts_.measure(proto, content, measureBox, c.mask, c.header, cell);
+        if (a.y) room.left = std::max(room.left, taken.left);
+        if (a.y2) room.right = std::max(room.right, taken.right);
+        if (a.x) room.bottom = std::max(room.bottom, taken.bottom);
+        if (a.x2) room.top = std::max(room.top, taken.top);
     }
-    panelAxes_ = {};
-    panelDomainX_.reset();
-    panelDomainY_.reset();
     return room;
 }
 
 void PanelDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
-                                  double cellHeader, const PanelAxes& room, double columnGap, double rowGap) {
+                                  double cellHeader, const PanelRoom& room, double columnGap, double rowGap) {
     // Cells stand a gap apart; the top of the grid keeps room for the highest tick text. The x2
     // axis stands along the top of the grid, or over each cell under its header.
     constexpr double kPad = 6;
@@ -421,13 +404,6 @@ AxisSetup PanelDrawer::axisSetup(const Statement& layout, const char* axis, bool
     pageAxisSetups_.push_back(
         {&layout, axis, categoryWanted, drawer::axisSetup(ctx_, layout, axis, categoryWanted, panelLayout_)});
     return pageAxisSetups_.back().setup;
-}
-
-void PanelDrawer::measured(double left, double right, double bottom, double top) {
-    panelAxes_.left = left;
-    panelAxes_.right = right;
-    panelAxes_.bottom = bottom;
-    panelAxes_.top = top;
 }
 
 // The first row of the table a cell takes; -1: none.

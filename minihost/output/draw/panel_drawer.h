@@ -1,7 +1,8 @@
 // Panel pages: the cells of a data panel or data lattice laid out in a grid, each an overlay of
 // the prototype's plots over the rows of its class values, with the cells' shared axes along the
 // page's edges and their headers (over each cell, or along the columns and rows of a lattice).
-// The overlay of each cell reads the page through OverlayPage.
+// The overlay of each cell reads the page through OverlayPage: a value made for the cell, holding
+// its own axes, ranges and inset, and reading what the page's cells share from the page.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/inset_drawer.h"
 #include "minihost/output/draw/overlay_page.h"
+#include "minihost/output/draw/panel_page.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -28,21 +30,24 @@ inline constexpr double kReadableHeader = 7, kHeaderLineStep = 1.15;
 // The depth of a header strip holding `lines` lines of that size (one line: 13).
 double headerStripDepth(std::size_t lines, double size);
 
-class PanelDrawer : private OverlayPage {
+class PanelDrawer {
 public:
     // What a page needs of the other parts: the overlay of a cell (its prototype's statements
-    // over its rows, in `box`, on this page).
+    // over its rows, in `box`, on this page), and the room the axes of that overlay take.
     struct Parts {
         std::function<void(const tmpl::Statement& proto, const std::vector<const tmpl::Statement*>& content,
                            const Box& box, const Mask& rows, const std::string& header, OverlayPage& page)>
             overlay;
+        std::function<PanelRoom(const tmpl::Statement& proto, const std::vector<const tmpl::Statement*>& content,
+                                const Box& box, const Mask& rows, const std::string& header, OverlayPage& page)>
+            measure;
     };
 
     PanelDrawer(const DrawContext& ctx, Figure& fig, Parts parts) : ctx_(ctx), fig_(fig), parts_(std::move(parts)) {}
 
-    // Draws the cells of the panel layout in `box`, as the render's record lists them
-    // (`panels`: its "panels" object; null: none).
-    void draw(const tmpl::Statement& layout, const Box& box, const nlohmann::json* panels);
+    // Draws the cells of the panel layout in `box`, as the renderer worked out its page (null:
+    // none).
+    void draw(const tmpl::Statement& layout, const Box& box, const PanelPage* panels);
 
 private:
     const DrawContext& ctx_;
@@ -50,8 +55,6 @@ private:
     Parts parts_;
 
     const tmpl::Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
-    // The rows that fix the x and y ranges of the panel cell being drawn; null: every row.
-    Mask panelDomainX_, panelDomainY_;
     // The domain the cells of the page being drawn share (see SharedDomain).
     std::unique_ptr<SharedDomain> panelDomain_;
     // The axis setups of the panel page being drawn: every cell reads the same axis options
@@ -63,8 +66,6 @@ private:
         AxisSetup setup;
     };
     std::vector<PageAxisSetup> pageAxisSetups_;
-    // The inset drawn in the panel cell being drawn.
-    InsetBox panelInset_;
     // The rows of every panel cell drawn (set while a panel layout's cells are drawn), and the
     // domain shapes of summing plots worked out over them once per panel layout.
     std::vector<Mask> panelCells_;
@@ -77,23 +78,42 @@ private:
     // `turned`: read downwards along a strip at the side (upwards with `upwards`).
     void panelHeader(const std::string& text, const Box& strip, bool turned, bool upwards = false);
 
-    // The axes of the panel cell being drawn.
-    PanelAxes panelAxes_;
-
-    // What the overlay of the cell being drawn reads of the page.
-    const PanelAxes& axes() const override { return panelAxes_; }
-    void measured(double left, double right, double bottom, double top) override;
-    const Mask& domainX() const override { return panelDomainX_; }
-    const Mask& domainY() const override { return panelDomainY_; }
-    const SharedDomain* sharedDomain() const override { return panelDomain_.get(); }
-    void shareDomain(std::unique_ptr<SharedDomain> domain) override { panelDomain_ = std::move(domain); }
-    bool sumsRows(const tmpl::Statement& plot) const override;
+    // What the page's cells share: the domain, the summing plots' domains, the axis setups.
+    bool sumsRows(const tmpl::Statement& plot) const;
     PlotShapes sumDomain(const tmpl::Statement& plot, const RowSet* within, std::size_t rank, bool cycle,
-                         const std::vector<const tmpl::Statement*>& statements) override;
-    AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted) override;
-    const InsetBox& inset() const override { return panelInset_; }
-    void drawHeader(const std::string& text, const Box& strip) override { panelHeader(text, strip, false); }
-    double headerDepth() const override { return headerDepth_; }
+                         const std::vector<const tmpl::Statement*>& statements);
+    AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted);
+
+    // What the overlay of one cell reads of the page: the cell's own axes, the rows fixing its
+    // x and y ranges (null: as the page's cells share them) and its inset, and through the page
+    // what its cells share.
+    class CellPage : public OverlayPage {
+    public:
+        CellPage(PanelDrawer& page, PanelAxes axes, Mask domainX, Mask domainY, InsetBox inset)
+            : page_(page), axes_(axes), domainX_(std::move(domainX)), domainY_(std::move(domainY)), inset_(std::move(inset)) {}
+        const PanelAxes& axes() const override { return axes_; }
+        const Mask& domainX() const override { return domainX_; }
+        const Mask& domainY() const override { return domainY_; }
+        const SharedDomain* sharedDomain() const override { return page_.panelDomain_.get(); }
+        void shareDomain(std::unique_ptr<SharedDomain> domain) override { page_.panelDomain_ = std::move(domain); }
+        bool sumsRows(const tmpl::Statement& plot) const override { return page_.sumsRows(plot); }
+        PlotShapes sumDomain(const tmpl::Statement& plot, const RowSet* within, std::size_t rank, bool cycle,
+                             const std::vector<const tmpl::Statement*>& statements) override {
+            return page_.sumDomain(plot, within, rank, cycle, statements);
+        }
+        AxisSetup axisSetup(const tmpl::Statement& layout, const char* axis, bool categoryWanted) override {
+            return page_.axisSetup(layout, axis, categoryWanted);
+        }
+        const InsetBox& inset() const override { return inset_; }
+        void drawHeader(const std::string& text, const Box& strip) override { page_.panelHeader(text, strip, false); }
+        double headerDepth() const override { return page_.headerDepth_; }
+
+    private:
+        PanelDrawer& page_;
+        PanelAxes axes_;
+        Mask domainX_, domainY_;
+        InsetBox inset_;
+    };
 
     struct PanelCell {
         Mask mask;
@@ -107,17 +127,17 @@ private:
         PanelAxes axes;
     };
     // Which cells show which axes, and the room of those axes (measured on the cells showing
-    // them; `prepare` sets up a cell's data ranges). With a header over each cell, every cell
-    // shows its own x2 axis.
-    PanelAxes panelAxesRoom(const tmpl::Statement& proto, const std::vector<const tmpl::Statement*>& content,
+    // them; `rowsOfRanges` gives the rows fixing a cell's x and y ranges). With a header over
+    // each cell, every cell shows its own x2 axis.
+    PanelRoom panelAxesRoom(const tmpl::Statement& proto, const std::vector<const tmpl::Statement*>& content,
                             std::vector<PanelCell>& cells, const Box& measureBox, bool cellHeaders,
-                            const std::function<void(const PanelCell&)>& prepare);
+                            const std::function<std::pair<Mask, Mask>(const PanelCell&)>& rowsOfRanges);
     // Places the cells in a grid of `columns` x `rows` inside `grid`: plot areas of one size,
     // the axes' room once along the outer edges, `cellHeader` above each plot area.
     // `columnGap` and `rowGap` apart.
     static constexpr double kPanelGap = 10;
     static void placePanelCells(std::vector<PanelCell>& cells, const Box& grid, int64_t columns, int64_t rows,
-                                double cellHeader, const PanelAxes& room, double columnGap, double rowGap);
+                                double cellHeader, const PanelRoom& room, double columnGap, double rowGap);
 
     // The headers of a lattice: along its columns (columnHeaders= top, the default, bottom or
     // both) and its rows (rowHeaders= right, the default, left or both), in strips at the edges
@@ -140,7 +160,7 @@ private:
         std::vector<PanelCell> cells;
         std::vector<std::string> latticeColumns, latticeRows;
     };
-    PageCells pageCells(const nlohmann::json& panels, const std::vector<int>& cols, const std::vector<std::string>& names,
+    PageCells pageCells(const PanelPage& panels, const std::vector<int>& cols, const std::vector<std::string>& names,
                         const LatticeHeaders& heads, bool valuesOnly, bool noHeaders) const;
     void readHeaderLook(const tmpl::Statement& layout);
     // In a lattice a row or column shares the range of the whole lattice row or column (with

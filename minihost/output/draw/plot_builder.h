@@ -1,6 +1,6 @@
-// The units building one plot statement's shapes, one per family of plots (plot_*.cpp), each
+// The units building one plot statement's shapes, one per family of plots (plot_builder_*.cpp), each
 // taking the plot's input and adding its shapes and legend entries to the shapes produced;
-// plot_shapes.cpp picks the unit of a statement.
+// plot_builder_shapes.cpp picks the unit of a statement.
 #pragma once
 #include <algorithm>
 #include <map>
