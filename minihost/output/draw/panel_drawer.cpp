@@ -169,7 +169,7 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const json& panels, const std::vec
         if (k >= 0 && k < static_cast<int64_t>(cells.size())) tuples.push_back(&cells[static_cast<std::size_t>(k)]);
     }
     const OutputTable& table = ctx_.table();
-    const auto tableRows = static_cast<std::size_t>(table.rows);
+    const auto tableRows = static_cast<std::size_t>(table.rows());
     const PanelCellFinder finder(ctx_, cols, tuples);
     std::vector<ValueFormat> formats;
     for (int c : cols) formats.push_back(ctx_.columnFormat(c));
@@ -432,7 +432,7 @@ void PanelDrawer::measured(double left, double right, double bottom, double top)
 
 // The first row of the table a cell takes; -1: none.
 int64_t PanelDrawer::firstRow(const RowSet& cell) const {
-    const RowSet::Rows rows = cell.within(0, ctx_.table().rows);
+    const RowSet::Rows rows = cell.within(0, ctx_.table().rows());
     const auto it = rows.begin();
     return it == rows.end() ? -1 : *it;
 }
