@@ -55,6 +55,12 @@ protected:
                                      i32(0, zor::A_inputDataInfo),
                                      cellsOf(dyn, zor::A_dynamics)};
         EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
+        addRows(d, row, rows);
+        std::vector<MethodArg> end{begin[0]};
+        return wobmth(m, zor::M_endOutput, end);
+    }
+    // Adds `rows` through the data object's row buffer `row`, then ends them.
+    void addRows(zor::KxObject* d, double* row, const std::vector<Row>& rows) {
         std::vector<MethodArg> none;
         for (const Row& r : rows) {
             row[0] = r.height;
@@ -63,8 +69,6 @@ protected:
         }
         std::vector<MethodArg> endRows{i32(1, zor::A_endOfRows), i32(0, zor::A_endStatus)};
         EXPECT_EQ(wobmth(d, zor::M_endRows, endRows), 0);
-        std::vector<MethodArg> end{begin[0]};
-        return wobmth(m, zor::M_endOutput, end);
     }
     json graph(int k) { return json::parse(readFile(stepDir() / ("graph" + std::to_string(k) + ".json"))); }
     int messageCount(int set, int number) {
@@ -366,13 +370,7 @@ TEST_P(RowsSharedByOutputs, EveryOutputOfTheSameRowsReadsThemWhole) {
                                      handle(h("QVPlot"), zor::A_nameText), handleOut(&path, zor::A_outputPath),
                                      i32(intermediate ? 1 : 0, zor::A_intermediateOutput), cellsOf(dyn, zor::A_dynamics)};
         EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
-        std::vector<MethodArg> none;
-        for (const Row& r : rows) {
-            row[0] = r.height;
-            row[1] = r.weight;
-            EXPECT_EQ(wobmth(d, zor::M_addRow, none), 0);
-        }
-        EXPECT_EQ(wobmth(d, zor::M_endRows, none), 0);
+        addRows(d, row, rows);
         std::vector<MethodArg> end{begin[0]};
         EXPECT_EQ(wobmth(m, zor::M_endOutput, end), 0);
         return path;
