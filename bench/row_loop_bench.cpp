@@ -136,10 +136,10 @@ struct Fixture {
     }
 
     // The rows of an output as the table the next output compares with.
-    static std::shared_ptr<output::OutputTable> tableOf(const output::DataObject& d, output::PendingOutput& out) {
+    static std::shared_ptr<const output::OutputTable> tableOf(const output::DataObject& d, output::PendingOutput& out) {
         auto t = std::make_shared<output::OutputTable>(d.layout());
-        t->rows = out.rowCount;
-        t->changeBytes() = std::move(out.rowBytes);
+        t->setRows(out.rowCount, std::move(out.rowBytes));
+        t->seal();
         return t;
     }
 };
@@ -177,7 +177,7 @@ void BM_SamePage(benchmark::State& state) {
     output::PendingOutput first;
     f.data->currentOutput = &first;
     f.pass();
-    std::shared_ptr<output::OutputTable> last = Fixture::tableOf(*f.data, first);
+    std::shared_ptr<const output::OutputTable> last = Fixture::tableOf(*f.data, first);
     Clock clock;
     for (auto _ : state) {
         output::PendingOutput out;
@@ -201,7 +201,7 @@ int runPasses(int passes, bool first) {
     output::PendingOutput initial;
     f.data->currentOutput = &initial;
     f.pass();
-    std::shared_ptr<output::OutputTable> last = Fixture::tableOf(*f.data, initial);
+    std::shared_ptr<const output::OutputTable> last = Fixture::tableOf(*f.data, initial);
     int64_t rows = 0;
     for (int p = 0; p < passes; ++p) {
         output::PendingOutput out;

@@ -40,8 +40,8 @@ DataObject::DataObject(const objects::CreateRequest& request) {
 
 DataObject::DataObject(std::shared_ptr<const OutputTable> snapshot) : snapshot_(std::move(snapshot)) {
     ended_ = true;
-    rowLength_ = snapshot_->rowLength;
-    for (const TableColumn& c : snapshot_->columns) {
+    rowLength_ = snapshot_->rowLength();
+    for (const TableColumn& c : snapshot_->columns()) {
         zor::HostColumnRecord& r = newColumn(objects::internText(c.name), c.type, c.length);
         r.label = objects::internText(c.label);
         r.formatName = objects::internText(c.format);
@@ -49,17 +49,17 @@ DataObject::DataObject(std::shared_ptr<const OutputTable> snapshot) : snapshot_(
         r.formatDecimals = c.decimals;
         r.columnFlags = c.flags;
         r.rowOffset = c.offset;
-        if (snapshot_->rows > 0) r.currentValue = const_cast<char*>(snapshot_->row(0) + c.offset);
+        if (snapshot_->rows() > 0) r.currentValue = const_cast<char*>(snapshot_->row(0) + c.offset);
     }
-    rowLength_ = snapshot_->rowLength;
+    rowLength_ = snapshot_->rowLength();
 }
 
 void DataObject::onRelease() {
-    if (!snapshot_ || snapshot_->rows == 0) return;
+    if (!snapshot_ || snapshot_->rows() == 0) return;
     auto empty = std::make_shared<OutputTable>();
-    empty->columns = snapshot_->columns;
-    empty->rowLength = snapshot_->rowLength;
+    empty->setLayout(snapshot_->columns(), snapshot_->rowLength());
     empty->attributes = snapshot_->attributes;
+    empty->seal();
     pointAtEmptyRow(true);
     snapshot_ = std::move(empty);
 }
@@ -240,7 +240,7 @@ int32_t DataObject::appendRow(PendingOutput& out, const char* buffer) {
         }
     }
     if (const OutputTable* same = out.sameRowsAs.get()) {
-        if (out.rowCount < same->rows && same->rowLength == rowLength_ &&
+        if (out.rowCount < same->rows() && same->rowLength() == rowLength_ &&
             std::memcmp(row, same->row(out.rowCount), static_cast<std::size_t>(rowLength_)) == 0) {
             ++out.rowCount;
             return zor::kStatusOk;
@@ -273,14 +273,14 @@ void keepResidentAhead(PendingOutput& out) {
 }
 
 void takeMatchedRows(PendingOutput& out) {
-    std::shared_ptr<OutputTable> same = std::move(out.sameRowsAs);
+    std::shared_ptr<const OutputTable> same = std::move(out.sameRowsAs);
     out.sameRowsAs.reset();
     const int64_t matched = out.rowCount;
     if (!same || matched == 0) return;
     out.rowCount = 0;
-    out.makeRoom(same->rowLength, matched + 1 + data::rowsLeftToRead());
-    out.rowRuns.push_back(PendingOutput::RowRun{0, 0, same->rowLength});
-    data::appendValues(out.rowBytes, same->row(0), static_cast<std::size_t>(matched * same->rowLength));
+    out.makeRoom(same->rowLength(), matched + 1 + data::rowsLeftToRead());
+    out.rowRuns.push_back(PendingOutput::RowRun{0, 0, same->rowLength()});
+    data::appendValues(out.rowBytes, same->row(0), static_cast<std::size_t>(matched * same->rowLength()));
     out.rowCount = matched;
 }
 
@@ -355,8 +355,8 @@ int32_t DataObject::getAttributes(Cells& cells) {
 
 OutputTable DataObject::layout() const {
     OutputTable t;
-    t.rowLength = rowLength_;
     if (store_) t.attributes = storeAttributes(store_);
+    std::vector<TableColumn> columns;
     for (const auto& r : records_) {
         TableColumn c;
         c.name = std::string(objects::handleText(r.name));
@@ -369,8 +369,9 @@ OutputTable DataObject::layout() const {
         c.flags = r.columnFlags;
         c.offset = r.rowOffset;
         if (r.attributes) c.attributes = storeAttributes(r.attributes);
-        t.columns.push_back(std::move(c));
+        columns.push_back(std::move(c));
     }
+    t.setLayout(std::move(columns), rowLength_);
     return t;
 }
 
@@ -442,8 +443,8 @@ zor::KxObject* makeTableObject(std::shared_ptr<const OutputTable> table) {
     DataObject* self = object.get();
     zor::KxObject* record = objects::makeObject(dataClass(), std::move(object), objects::Owner::Host);
     // Stores: each column's attributes under the table's own store.
-    for (std::size_t k = 0; k < table->columns.size(); ++k) {
-        const TableColumn& c = table->columns[k];
+    for (std::size_t k = 0; k < table->columns().size(); ++k) {
+        const TableColumn& c = table->columns()[k];
         if (c.attributes.empty()) continue;
         zor::KxObject* s = self->columnStore(self->column(static_cast<int>(k)));
         for (const Attribute& a : c.attributes) putAttribute(s, a);

@@ -69,7 +69,7 @@ public:
 
     PendingOutput* currentOutput = nullptr;
     // The table of the rows the last output on this object took (see collectTable).
-    std::weak_ptr<OutputTable> lastTable;
+    std::weak_ptr<const OutputTable> lastTable;
 
 private:
     zor::HostColumnRecord& newColumn(zor::TextHandle name, int32_t type, int32_t length);
@@ -125,8 +125,8 @@ inline int32_t DataObject::captureRow(const char* buffer) {
     // counted. The last table's rows were captured here, in this layout, with zero padding, as
     // a captured row gets it: equal columns are equal rows. Anything else (a column without a
     // value included) takes the way below.
-    if (const OutputTable* same = out->sameRowsAs.get(); same && out->rowCount < same->rows &&
-                                                          same->rowLength == rowLength_ &&
+    if (const OutputTable* same = out->sameRowsAs.get(); same && out->rowCount < same->rows() &&
+                                                          same->rowLength() == rowLength_ &&
                                                           matchesRow(buffer, same->row(out->rowCount))) {
         ++out->rowCount;
         return zor::kStatusOk;

@@ -82,61 +82,64 @@ bool sameAttributes(const std::vector<Attribute>& a, const std::vector<Attribute
 
 // Whether two tables hold the same columns and attributes (their rows aside).
 bool sameLayout(const OutputTable& a, const OutputTable& b) {
-    if (a.rowLength != b.rowLength || !sameAttributes(a.attributes, b.attributes)) return false;
+    if (a.rowLength() != b.rowLength() || !sameAttributes(a.attributes, b.attributes)) return false;
     const auto sameColumn = [](const TableColumn& x, const TableColumn& y) {
         return x.name == y.name && x.label == y.label && x.format == y.format && x.type == y.type &&
                x.length == y.length && x.width == y.width && x.decimals == y.decimals && x.flags == y.flags &&
                x.offset == y.offset && sameAttributes(x.attributes, y.attributes);
     };
-    return std::equal(a.columns.begin(), a.columns.end(), b.columns.begin(), b.columns.end(), sameColumn);
+    return std::equal(a.columns().begin(), a.columns().end(), b.columns().begin(), b.columns().end(), sameColumn);
 }
 
 // Whether two tables hold the same columns, attributes and rows.
 bool sameTable(const OutputTable& a, const OutputTable& b) {
-    return a.rows == b.rows && a.bytes().size() == b.bytes().size() && sameLayout(a, b) &&
+    return a.rows() == b.rows() && a.bytes().size() == b.bytes().size() && sameLayout(a, b) &&
            std::memcmp(a.bytes().data(), b.bytes().data(), a.bytes().size()) == 0;
 }
 
-std::shared_ptr<OutputTable> collectRows(DataObject& data, PendingOutput& out) {
+std::shared_ptr<const OutputTable> collectRows(DataObject& data, PendingOutput& out) {
     auto t = std::make_shared<OutputTable>(data.layout());
     // Every row matched the last table's, and as many: that table, when its layout is the same.
-    if (std::shared_ptr<OutputTable> same = out.sameRowsAs) {
-        if (out.rowCount == same->rows && sameLayout(*same, *t)) {
+    if (std::shared_ptr<const OutputTable> same = out.sameRowsAs) {
+        if (out.rowCount == same->rows() && sameLayout(*same, *t)) {
             out.sameRowsAs.reset();
             return same;
         }
         takeMatchedRows(out);
     }
-    t->rows = out.rowCount;
-    if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == t->rowLength)) {
+    const int32_t rowLength = t->rowLength();
+    if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == rowLength)) {
         out.resident.wait();
-        RowBytes& rows = t->changeBytes();
-        rows = std::move(out.rowBytes);
-        rows.resize(static_cast<std::size_t>(t->rows * t->rowLength));
+        RowBytes rows = std::move(out.rowBytes);
+        rows.resize(static_cast<std::size_t>(out.rowCount * rowLength));
         if (rows.capacity() / 2 > rows.size()) data::shrinkValues(rows);  // room made for rows that never came
         out.rowBytes = {};
         out.rowRuns.clear();
+        t->setRows(out.rowCount, std::move(rows));
+        t->seal();
         return t;
     }
-    t->changeBytes().assign(static_cast<std::size_t>(t->rows * t->rowLength), 0);
-    out.forEachRow([&](int64_t i, const char* row, int32_t rowLength) {
-        char* dest = t->row(i);
-        for (const TableColumn& c : t->columns) {
-            if (c.offset + valueLength(c.type, c.length) <= rowLength)
+    RowBytes rows(static_cast<std::size_t>(out.rowCount * rowLength), 0);
+    out.forEachRow([&](int64_t i, const char* row, int32_t length) {
+        char* dest = rows.data() + i * rowLength;
+        for (const TableColumn& c : t->columns()) {
+            if (c.offset + valueLength(c.type, c.length) <= length)
                 std::memcpy(dest + c.offset, row + c.offset, static_cast<std::size_t>(valueLength(c.type, c.length)));
             else
                 writeEmptyValue(dest + c.offset, c.type, c.length);
         }
     });
+    t->setRows(out.rowCount, std::move(rows));
+    t->seal();
     return t;
 }
 
 // The table of an output's rows. A procedure drawing pages of panels hands the same rows over
 // for every page: a table equal to the one the data object gave last is that table, so the
 // pages share one copy of the rows.
-std::shared_ptr<OutputTable> collectTable(DataObject& data, PendingOutput& out) {
-    std::shared_ptr<OutputTable> t = collectRows(data, out);
-    if (std::shared_ptr<OutputTable> last = data.lastTable.lock(); last && (last == t || sameTable(*last, *t)))
+std::shared_ptr<const OutputTable> collectTable(DataObject& data, PendingOutput& out) {
+    std::shared_ptr<const OutputTable> t = collectRows(data, out);
+    if (std::shared_ptr<const OutputTable> last = data.lastTable.lock(); last && (last == t || sameTable(*last, *t)))
         return last;
     data.lastTable = t;
     return t;
@@ -166,7 +169,7 @@ OutputItem* storeRender(const RenderResult& r, const RenderRequest& request, std
     item->templateName = request.compiled->name();
     item->render = true;
     item->intermediate = r.intermediate;
-    item->table = r.intermediate ? std::shared_ptr<const OutputTable>(r.table) : std::move(data);
+    item->table = r.intermediate ? r.table : std::move(data);
     OutputItem* stored = addItem(std::move(item));
     if (!r.intermediate) outputStep().lastFinalGraph = stored->key;
     return stored;
@@ -232,7 +235,7 @@ int32_t Manager::endOutput(Cells& cells) {
     DataObject* data = objects::liveObject<DataObject>(out.dataObject);
     if (!data) return zor::HOST_BAD_STATE;
     if (data->currentOutput == &out) data->currentOutput = nullptr;
-    std::shared_ptr<OutputTable> table = collectTable(*data, out);
+    std::shared_ptr<const OutputTable> table = collectTable(*data, out);
 
     if (out.compiled) {
         auto* compiled = objects::liveObject<CompiledTemplate>(out.compiled);
@@ -240,7 +243,6 @@ int32_t Manager::endOutput(Cells& cells) {
         RenderRequest request;
         request.compiled = compiled;
         request.data = table;
-        request.ownedData = table;
         request.dynamics = out.dynamics;
         request.flags = out.flags;
         request.name = out.name;
@@ -278,9 +280,6 @@ int32_t Manager::renderGroup(Cells& cells) {
     RenderRequest request;
     request.compiled = compiled;
     request.data = item->table;
-    // The item's rows are lent to the render (and given back when it ends) instead of copied
-    // for each page: nothing else reads them meanwhile.
-    request.ownedData = std::const_pointer_cast<OutputTable>(item->table);
     request.dynamics = readDynamics(cells.find(zor::A_dynamics));
     request.flags = readFlags(cells);
     request.name = textOf(cells.find(zor::A_nameText));
@@ -318,7 +317,7 @@ int32_t Manager::renderPages(Cells& cells) {
     std::vector<TableColumn> columns;
     std::unordered_map<std::string, std::size_t> unitedAt;  // by name in upper case
     for (const OutputTable* t : tables) {
-        for (const TableColumn& c : t->columns) {
+        for (const TableColumn& c : t->columns()) {
             const auto [at, fresh] = unitedAt.try_emplace(data::upperCase(c.name), columns.size());
             if (fresh) {
                 columns.push_back(c);
@@ -331,43 +330,44 @@ int32_t Manager::renderPages(Cells& cells) {
     // Every row at once: each united column takes its value from the table's column of its name,
     // the columns a table lacks their empty value.
     int64_t total = 0;
-    for (const OutputTable* t : tables) total += t->rows;
+    for (const OutputTable* t : tables) total += t->rows();
     // Rows are appended table by table (only a table's own rows are cleared before they are
     // written value by value).
-    RowBytes& rows = combined->changeBytes();
-    rows.reserve(static_cast<std::size_t>(total * combined->rowLength));
+    RowBytes rows;
+    rows.reserve(static_cast<std::size_t>(total * combined->rowLength()));
     data::makeResident(rows.data(), rows.capacity());
     int64_t at = 0;
     for (const OutputTable* t : tables) {
         // A table whose values lie where the united one's do (the panels of one graph usually
         // do) gives its rows as they are.
         const auto samePlaces = [&] {
-            return t->rowLength == combined->rowLength && t->columns.size() == combined->columns.size() &&
-                   std::equal(t->columns.begin(), t->columns.end(), combined->columns.begin(),
+            return t->rowLength() == combined->rowLength() && t->columns().size() == combined->columns().size() &&
+                   std::equal(t->columns().begin(), t->columns().end(), combined->columns().begin(),
                               [](const TableColumn& x, const TableColumn& y) {
                                   return x.offset == y.offset && x.type == y.type && x.length == y.length &&
                                          data::equalsCaseBlind(x.name, y.name);
                               });
         };
-        if (samePlaces() && t->bytes().size() >= static_cast<std::size_t>(t->rows * t->rowLength)) {
-            data::appendValues(rows, t->bytes().data(), static_cast<std::size_t>(t->rows * t->rowLength));
-            at += t->rows;
+        if (samePlaces() && t->bytes().size() >= static_cast<std::size_t>(t->rows() * t->rowLength())) {
+            data::appendValues(rows, t->bytes().data(), static_cast<std::size_t>(t->rows() * t->rowLength()));
+            at += t->rows();
             continue;
         }
-        rows.resize(rows.size() + static_cast<std::size_t>(t->rows * combined->rowLength), 0);
-        std::vector<const TableColumn*> from(combined->columns.size(), nullptr);
-        for (const TableColumn& c : t->columns) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
-        for (int64_t i = 0; i < t->rows; ++i, ++at) {
-            char* dest = rows.data() + at * combined->rowLength;
+        rows.resize(rows.size() + static_cast<std::size_t>(t->rows() * combined->rowLength()), 0);
+        std::vector<const TableColumn*> from(combined->columns().size(), nullptr);
+        for (const TableColumn& c : t->columns()) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
+        for (int64_t i = 0; i < t->rows(); ++i, ++at) {
+            char* dest = rows.data() + at * combined->rowLength();
             for (std::size_t k = 0; k < from.size(); ++k) {
-                const TableColumn& u = combined->columns[k];
+                const TableColumn& u = combined->columns()[k];
                 writeEmptyValue(dest + u.offset, u.type, u.length);
                 if (from[k])
                     convertValue(dest + u.offset, u.type, u.length, t->row(i) + from[k]->offset, from[k]->type, from[k]->length);
             }
         }
     }
-    combined->rows = total;
+    combined->setRows(total, std::move(rows));
+    combined->seal();
     auto item = std::make_unique<OutputItem>();
     item->name = textOf(cells.find(zor::A_nameText));
     if (item->name.empty()) item->name = "Output";

@@ -16,9 +16,9 @@ namespace {
 std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::vector<int>& columns) {
     std::vector<std::pair<int32_t, int32_t>> parts;  // offset and length of each class value
     for (int c : columns) {
-        if (c < 0 || c >= static_cast<int>(table.columns.size())) continue;
-        const TableColumn& column = table.columns[static_cast<std::size_t>(c)];
-        const int32_t length = std::min(valueLength(column.type, column.length), table.rowLength - column.offset);
+        if (c < 0 || c >= static_cast<int>(table.columns().size())) continue;
+        const TableColumn& column = table.columns()[static_cast<std::size_t>(c)];
+        const int32_t length = std::min(valueLength(column.type, column.length), table.rowLength() - column.offset);
         if (length > 0) parts.emplace_back(column.offset, length);
     }
     auto out = std::make_shared<ClassRuns>();
@@ -31,7 +31,7 @@ std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::v
             if (!sameValueBytes(table.row(a) + offset, table.row(b) + offset, static_cast<std::size_t>(length))) return false;
         return true;
     };
-    for (int64_t r = 0; r < table.rows; ++r) {
+    for (int64_t r = 0; r < table.rows(); ++r) {
         if (r > 0 && sameKey(r, out->runs.back().first)) {
             out->runs.back().past = r + 1;
             continue;
@@ -58,26 +58,94 @@ std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::
     return memoised<ClassRunsKind>(table, columns, [&] { return findRuns(table, columns); });
 }
 
-void OutputTable::lendRowsTo(OutputTable& borrower) {
-    assert(!lent_ && "rows lent twice");
-    assert(borrower.bytes_.empty() && "a borrower holding rows of its own");
-    assert(holdsRow(rows) && "lending rows the table does not hold");
-    borrower.bytes_ = std::move(bytes_);
-    bytes_ = {};
-    borrower.version_ = version_;
-    borrower.memo_ = std::move(memo_);
-    lent_ = true;
+void TableMemo::clear() {
+    std::lock_guard<std::mutex> hold(store_->lock);
+    store_->kinds.clear();
 }
 
-void OutputTable::takeRowsBackFrom(OutputTable& borrower) {
-    assert(lent_ && "rows taken back that were not lent");
-    assert(bytes_.empty() && "a lender that came by rows while its own were lent");
-    bytes_ = std::move(borrower.bytes_);
-    borrower.bytes_ = {};
-    version_ = borrower.version_;
-    memo_ = std::move(borrower.memo_);
-    lent_ = false;
-    assert(holdsRow(rows) && "rows given back short");
+OutputTable::OutputTable(const OutputTable& other)
+    : attributes(other.attributes),
+      columns_(other.columns_),
+      rowLength_(other.rowLength_),
+      rows_(other.rows_),
+      shared_(other.sealed_ ? other.shared_ : std::make_shared<SharedRows>()),
+      sealed_(other.sealed_),
+      laidOut_(other.laidOut_),
+      columnsEnd_(other.columnsEnd_) {
+    if (!sealed_) data::appendValues(shared_->bytes, other.bytes().data(), other.bytes().size());
+}
+
+OutputTable& OutputTable::operator=(const OutputTable& other) {
+    if (&other != this) *this = OutputTable(other);
+    return *this;
+}
+
+OutputTable::OutputTable(OutputTable&& other) noexcept
+    : attributes(std::move(other.attributes)),
+      columns_(std::move(other.columns_)),
+      rowLength_(std::exchange(other.rowLength_, 0)),
+      rows_(std::exchange(other.rows_, 0)),
+      shared_(std::exchange(other.shared_, std::make_shared<SharedRows>())),
+      sealed_(std::exchange(other.sealed_, false)),
+      columnIndex_(std::move(other.columnIndex_)),
+      laidOut_(std::exchange(other.laidOut_, 0)),
+      columnsEnd_(std::exchange(other.columnsEnd_, 0)) {
+    other.columns_.clear();
+}
+
+OutputTable& OutputTable::operator=(OutputTable&& other) noexcept {
+    if (&other == this) return *this;
+    attributes = std::move(other.attributes);
+    columns_ = std::exchange(other.columns_, {});
+    rowLength_ = std::exchange(other.rowLength_, 0);
+    rows_ = std::exchange(other.rows_, 0);
+    shared_ = std::exchange(other.shared_, std::make_shared<SharedRows>());
+    sealed_ = std::exchange(other.sealed_, false);
+    columnIndex_ = std::move(other.columnIndex_);
+    laidOut_ = std::exchange(other.laidOut_, 0);
+    columnsEnd_ = std::exchange(other.columnsEnd_, 0);
+    return *this;
+}
+
+RowBytes& OutputTable::changeBytes() {
+    assert(!sealed_ && "the rows of a sealed table changed");
+    shared_->memo.clear();
+    return shared_->bytes;
+}
+
+void OutputTable::setLayout(std::vector<TableColumn> columns, int32_t rowLength) {
+    assert(!sealed_ && "the columns of a sealed table changed");
+    assert(rows_ == 0 && "a layout set for rows already there");
+    columns_ = std::move(columns);
+    rowLength_ = rowLength;
+    laidOut_ = columnsEnd_ = 0;
+    changeBytes().clear();
+}
+
+char* OutputTable::writeRow(int64_t i) {
+    assert(i >= 0 && i < rows_ && "a row written past the end of the table");
+    return changeBytes().data() + i * rowLength_;
+}
+
+void OutputTable::setRows(int64_t count, RowBytes bytes) {
+    assert(count >= 0 && bytes.size() >= static_cast<std::size_t>(count) * static_cast<std::size_t>(rowLength_) &&
+           "fewer bytes than the rows given");
+    changeBytes() = std::move(bytes);
+    rows_ = count;
+}
+
+void OutputTable::shareRowsOf(const OutputTable& from) {
+    assert(!sealed_ && "rows shared into a sealed table");
+    assert(from.sealed_ && "rows shared from a table still being built");
+    assert(from.rowLength_ == rowLength_ && from.columns_.size() == columns_.size() &&
+           std::equal(columns_.begin(), columns_.end(), from.columns_.begin(),
+                      [](const TableColumn& a, const TableColumn& b) {
+                          return a.offset == b.offset && a.type == b.type && a.length == b.length;
+                      }) &&
+           "rows shared between tables whose columns lie apart");
+    shared_ = from.shared_;
+    rows_ = from.rows_;
+    sealed_ = true;
 }
 
 int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view name) const {
@@ -93,7 +161,7 @@ int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view 
     return it == s.first.end() ? -1 : it->second;
 }
 
-int OutputTable::findColumn(std::string_view name) const { return columnIndex_.find(columns, name); }
+int OutputTable::findColumn(std::string_view name) const { return columnIndex_.find(columns_, name); }
 
 std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
     for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
@@ -108,41 +176,42 @@ std::optional<double> attributeNumber(const TableColumn& c, std::string_view nam
 TableColumn& OutputTable::addColumn(TableColumn column) {
     // Rows this long (512 numbers) or longer grow with room for more columns.
     constexpr int32_t kRoomFrom = 4096;
-    const int32_t end = laidOut_ > 0 && rowLength == laidOut_ ? columnsEnd_ : rowLength;
+    RowBytes& bytes = changeBytes();
+    const int32_t end = laidOut_ > 0 && rowLength_ == laidOut_ ? columnsEnd_ : rowLength_;
     column.offset = end;
     const int32_t needed = alignTo8(end + std::max(column.length, 1));
-    ++version_;
-    if (needed <= rowLength) {  // within the room of every row
-        for (int64_t i = 0; i < rows; ++i) writeEmptyValue(bytes_.data() + i * rowLength + column.offset, column.type, column.length);
-        laidOut_ = rowLength;
+    if (needed <= rowLength_) {  // within the room of every row
+        for (int64_t i = 0; i < rows_; ++i) writeEmptyValue(bytes.data() + i * rowLength_ + column.offset, column.type, column.length);
+        laidOut_ = rowLength_;
         columnsEnd_ = needed;
-        columns.push_back(std::move(column));
-        return columns.back();
+        columns_.push_back(std::move(column));
+        return columns_.back();
     }
-    const int32_t newLength = rows > 0 && needed >= kRoomFrom
+    const int32_t newLength = rows_ > 0 && needed >= kRoomFrom
                                   ? std::max(needed, alignTo8(static_cast<int32_t>(std::min<int64_t>(
-                                                         int64_t{rowLength} + rowLength / 2, INT32_MAX - 8))))
+                                                         int64_t{rowLength_} + rowLength_ / 2, INT32_MAX - 8))))
                                   : needed;
-    if (rows > 0) {
-        RowBytes grown(static_cast<std::size_t>(rows * newLength), 0);
-        for (int64_t i = 0; i < rows; ++i) {
-            std::memcpy(grown.data() + i * newLength, bytes_.data() + i * rowLength, static_cast<std::size_t>(rowLength));
+    if (rows_ > 0) {
+        RowBytes grown(static_cast<std::size_t>(rows_ * newLength), 0);
+        for (int64_t i = 0; i < rows_; ++i) {
+            std::memcpy(grown.data() + i * newLength, bytes.data() + i * rowLength_, static_cast<std::size_t>(rowLength_));
             writeEmptyValue(grown.data() + i * newLength + column.offset, column.type, column.length);
         }
-        bytes_ = std::move(grown);
+        bytes = std::move(grown);
     }
-    rowLength = newLength;
+    rowLength_ = newLength;
     laidOut_ = newLength;
     columnsEnd_ = needed;
-    columns.push_back(std::move(column));
-    return columns.back();
+    columns_.push_back(std::move(column));
+    return columns_.back();
 }
 
 char* OutputTable::appendRow() {
-    changeBytes().resize(static_cast<std::size_t>((rows + 1) * rowLength), 0);
-    char* r = bytes_.data() + rows * rowLength;
-    for (const TableColumn& c : columns) writeEmptyValue(r + c.offset, c.type, c.length);
-    ++rows;
+    RowBytes& bytes = changeBytes();
+    bytes.resize(static_cast<std::size_t>((rows_ + 1) * rowLength_), 0);
+    char* r = bytes.data() + rows_ * rowLength_;
+    for (const TableColumn& c : columns_) writeEmptyValue(r + c.offset, c.type, c.length);
+    ++rows_;
     return r;
 }
 
@@ -265,14 +334,14 @@ namespace {
 // The values of a numeric or fixed-length text column of an output table as a data set column.
 void fillColumn(const OutputTable& table, const TableColumn& c, data::Column& col) {
     if (isNumericType(c.type)) {
-        col.numbers.resize(static_cast<std::size_t>(table.rows));
-        for (int64_t i = 0; i < table.rows; ++i)
+        col.numbers.resize(static_cast<std::size_t>(table.rows()));
+        for (int64_t i = 0; i < table.rows(); ++i)
             col.numbers[static_cast<std::size_t>(i)] = numericValue(table.row(i) + c.offset, c.type, c.length);
     } else {
         // Text of a fixed length: copied as it is, row by row.
-        col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
+        col.chars.assign(static_cast<std::size_t>(table.rows() * col.length), ' ');
         const auto length = static_cast<std::size_t>(std::max(c.length, 0));
-        for (int64_t i = 0; i < table.rows; ++i) std::memcpy(col.chars.data() + i * col.length, table.row(i) + c.offset, length);
+        for (int64_t i = 0; i < table.rows(); ++i) std::memcpy(col.chars.data() + i * col.length, table.row(i) + c.offset, length);
     }
     col.deferred = false;
 }
@@ -283,8 +352,8 @@ std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable
     const OutputTable& table = *source;
     auto out = std::make_shared<data::Table>();
     out->source = std::string(name);
-    out->rows = static_cast<std::size_t>(table.rows);
-    for (const TableColumn& c : table.columns) {
+    out->rows = static_cast<std::size_t>(table.rows());
+    for (const TableColumn& c : table.columns()) {
         data::Column col;
         col.name = c.name;
         col.label = c.label;
@@ -304,14 +373,14 @@ std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable
             // Texts of handles: the longest sets the column's length, so they are read now.
             col.type = data::VarType::Character;
             std::vector<std::string> texts;
-            texts.reserve(static_cast<std::size_t>(table.rows));
+            texts.reserve(static_cast<std::size_t>(table.rows()));
             int32_t longest = 1;
-            for (int64_t i = 0; i < table.rows; ++i) {
+            for (int64_t i = 0; i < table.rows(); ++i) {
                 texts.push_back(textValue(table.row(i) + c.offset, c.type, c.length));
                 longest = std::max(longest, static_cast<int32_t>(texts.back().size()));
             }
             col.length = longest;
-            col.chars.assign(static_cast<std::size_t>(table.rows * col.length), ' ');
+            col.chars.assign(static_cast<std::size_t>(table.rows() * col.length), ' ');
             for (std::size_t i = 0; i < texts.size(); ++i)
                 std::memcpy(col.chars.data() + i * col.length, texts[i].data(),
                             std::min(texts[i].size(), static_cast<std::size_t>(col.length)));
@@ -321,7 +390,7 @@ std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable
     // A procedure reading an output back reads a few of its columns: each is converted when
     // first read.
     out->loadColumn = [source](data::Table& t, std::size_t c) {
-        if (c < source->columns.size() && c < t.columns.size()) fillColumn(*source, source->columns[c], t.columns[c]);
+        if (c < source->columns().size() && c < t.columns.size()) fillColumn(*source, source->columns()[c], t.columns[c]);
     };
     return out;
 }

@@ -68,31 +68,23 @@ struct ClassRuns {
 // What a table keeps worked out from its rows, so that every page of a panel graph drawn from the
 // same rows reads it again instead of working it out. Entries are of kinds: a kind is a type
 // naming the Key its entries are found by (ordered) and the Value they hold, so entries of one kind
-// are found by keys of their own type and give values of their own type. An entry holds for the
-// version of the rows it was worked out from: once the table changes, every entry is dropped.
-// Copying a table copies none (the copy's rows change on their own); moving it moves them.
+// are found by keys of their own type and give values of their own type. The memo lives with the
+// rows (OutputTable's SharedRows): sealed rows never change, so an entry holds as long as they
+// live; a table being built drops every entry when it changes them.
 class TableMemo {
 public:
     TableMemo() : store_(std::make_unique<Store>()) {}
-    TableMemo(const TableMemo&) : TableMemo() {}
-    TableMemo(TableMemo&& other) noexcept : store_(std::exchange(other.store_, std::make_unique<Store>())) {}
-    TableMemo& operator=(const TableMemo& other) {
-        if (&other != this) store_ = std::make_unique<Store>();
-        return *this;
-    }
-    TableMemo& operator=(TableMemo&& other) noexcept {
-        if (&other != this) store_ = std::exchange(other.store_, std::make_unique<Store>());
-        return *this;
-    }
 
-    // The value of kind Kind under `key` for rows of `version`: worked out by `make` (which
-    // gives a std::shared_ptr<const Kind::Value>, possibly empty) when there is none. No lock is
-    // held while `make` runs, so it may read other entries; two threads asking at once may both
-    // work a value out, and the first kept is given to both.
+    // The value of kind Kind under `key`: worked out by `make` (which gives a
+    // std::shared_ptr<const Kind::Value>, possibly empty) when there is none. No lock is held
+    // while `make` runs, so it may read other entries; two threads asking at once may both work a
+    // value out, and the first kept is given to both.
     template <class Kind, class Make>
-    std::shared_ptr<const typename Kind::Value> find(uint64_t version, const typename Kind::Key& key, Make&& make) const;
+    std::shared_ptr<const typename Kind::Value> find(const typename Kind::Key& key, Make&& make) const;
     // Entries held now, of every kind.
     std::size_t size() const;
+    // Drops every entry (the rows they were worked out from changed).
+    void clear();
 
 private:
     struct KindEntries {
@@ -106,16 +98,11 @@ private:
     };
     struct Store {
         std::mutex lock;
-        uint64_t version = 0;  // of the rows every entry was worked out from
         std::unordered_map<std::type_index, std::unique_ptr<KindEntries>> kinds;
     };
-    // The entries of a kind, for rows of `version` (dropping all entries of an earlier one).
+    // The entries of a kind (held under its lock).
     template <class Kind>
-    Entries<Kind>& entriesFor(uint64_t version) const {
-        if (store_->version != version) {
-            store_->kinds.clear();
-            store_->version = version;
-        }
+    Entries<Kind>& entriesOf() const {
         std::unique_ptr<KindEntries>& kind = store_->kinds[std::type_index(typeid(Kind))];
         if (!kind) kind = std::make_unique<Entries<Kind>>();
         return static_cast<Entries<Kind>&>(*kind);  // held under typeid(Kind) only
@@ -155,62 +142,76 @@ private:
 // Rows of a table (values made by resize are unset: every resize gives the value to fill with).
 using RowBytes = data::UnclearedVector<char>;
 
-// One table: rows of rowLength bytes, each column's value at its offset. Columns, row length and
-// row count are set while the table is made; its rows change only through the members below,
-// each of which counts as a change (what is kept worked out from the rows no longer holds).
-struct OutputTable {
-    std::vector<TableColumn> columns;
-    int32_t rowLength = 0;
-    int64_t rows = 0;
+// The rows of a table and what is kept worked out from them. Once the table that made them is
+// sealed they never change, and every table made from them (an output item's, a render's, a
+// picture's) holds the same bytes: nothing is copied, lent or given back.
+struct SharedRows {
+    RowBytes bytes;
+    TableMemo memo;
+};
+
+// One table: rows of rowLength() bytes, each column's value at its offset. A table is built
+// (columns added, rows appended or set, rows written) and then sealed: from then on its columns
+// and rows are read only, and tables made from it share its rows (shareRowsOf, or a copy).
+class OutputTable {
+public:
+    OutputTable() : shared_(std::make_shared<SharedRows>()) {}
+    // A copy of a sealed table shares its rows (and what is kept worked out from them); a copy of
+    // a table being built gets rows of its own, and is being built too.
+    OutputTable(const OutputTable& other);
+    OutputTable& operator=(const OutputTable& other);
+    OutputTable(OutputTable&& other) noexcept;
+    OutputTable& operator=(OutputTable&& other) noexcept;
+
     // Attributes of the table itself (the parent store of the columns' stores).
     std::vector<Attribute> attributes;
 
-    // rows * rowLength bytes; none while the rows are lent (lendRowsTo).
-    const RowBytes& bytes() const { return bytes_; }
-    RowBytes& changeBytes() {
-        ++version_;
-        return bytes_;
-    }
+    const std::vector<TableColumn>& columns() const { return columns_; }
+    int32_t rowLength() const { return rowLength_; }
+    int64_t rows() const { return rows_; }
+    // rows() * rowLength() bytes.
+    const RowBytes& bytes() const { return shared_->bytes; }
     const char* row(int64_t i) const {
-        assert(holdsRow(i) && "a row read from a table that does not hold it (its rows lent?)");
-        return bytes_.data() + i * rowLength;
-    }
-    char* row(int64_t i) {
-        assert(holdsRow(i) && "a row written to a table that does not hold it (its rows lent?)");
-        ++version_;
-        return bytes_.data() + i * rowLength;
+        assert(i >= 0 && i <= rows_ && "a row read past the end of the table");
+        return shared_->bytes.data() + i * rowLength_;
     }
     // Case-blind; -1 when absent.
     int findColumn(std::string_view name) const;
+    // What is kept worked out from the rows (shared by every table holding them).
+    const TableMemo& memo() const { return shared_->memo; }
+    // The rows, shared.
+    std::shared_ptr<const SharedRows> sharedRows() const { return shared_; }
+
+    // ---- while the table is built ----
+    bool sealed() const { return sealed_; }
+    // From here on the table is read only.
+    void seal() { sealed_ = true; }
+    // Columns at the offsets they give, in rows of `rowLength` bytes (a table without rows).
+    void setLayout(std::vector<TableColumn> columns, int32_t rowLength);
     // Appends a column at the next offset (aligned to 8), growing every row. Rows of many
     // columns grow by half again at a time (the bytes beyond the last column are zero), so
     // adding columns one by one to a table of rows costs time in proportion to what it holds.
     TableColumn& addColumn(TableColumn column);
     // Appends a row holding every column's empty value; returns it.
     char* appendRow();
-
-    // Hands this table's rows, and what is kept worked out from them, to `borrower` (which
-    // holds none) instead of copying them; until they are given back this table still counts
-    // its rows but holds none, and nothing may read them here.
-    void lendRowsTo(OutputTable& borrower);
-    // Takes back the rows lent to `borrower` (as it holds them now).
-    void takeRowsBackFrom(OutputTable& borrower);
-    // Whether the rows are lent now.
-    bool rowsLent() const { return lent_; }
-
-    // The version of the rows: changed by every change of them.
-    uint64_t version() const { return version_; }
-    const TableMemo& memo() const { return memo_; }
+    // Row i, to be written.
+    char* writeRow(int64_t i);
+    // Takes `bytes` (at least count * rowLength() of them) as the table's `count` rows.
+    void setRows(int64_t count, RowBytes bytes);
+    // Shares the rows of `from`, a sealed table whose columns lie where this one's do, and
+    // seals this table.
+    void shareRowsOf(const OutputTable& from);
 
 private:
-    // Whether row i (or, for i == rows, the end of the rows) lies in the bytes held.
-    bool holdsRow(int64_t i) const {
-        return i >= 0 && i <= rows && static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowLength) <= bytes_.size();
-    }
-    RowBytes bytes_;
-    uint64_t version_ = 0;
-    bool lent_ = false;
-    TableMemo memo_;
+    // The bytes, to be changed: only while the table is built (what was worked out from them
+    // no longer holds).
+    RowBytes& changeBytes();
+
+    std::vector<TableColumn> columns_;
+    int32_t rowLength_ = 0;
+    int64_t rows_ = 0;
+    std::shared_ptr<SharedRows> shared_;  // written only before the table is sealed
+    bool sealed_ = false;
     ColumnIndex columnIndex_;
     // The row length addColumn left and the end of its columns then (room for columns after it
     // up to rowLength while rowLength is still that).
@@ -218,25 +219,23 @@ private:
 };
 
 template <class Kind, class Make>
-std::shared_ptr<const typename Kind::Value> TableMemo::find(uint64_t version, const typename Kind::Key& key,
-                                                            Make&& make) const {
+std::shared_ptr<const typename Kind::Value> TableMemo::find(const typename Kind::Key& key, Make&& make) const {
     {
         std::lock_guard<std::mutex> hold(store_->lock);
-        auto& entries = entriesFor<Kind>(version).byKey;
+        auto& entries = entriesOf<Kind>().byKey;
         if (auto it = entries.find(key); it != entries.end()) return it->second;
     }
     std::shared_ptr<const typename Kind::Value> value = make();
     std::lock_guard<std::mutex> hold(store_->lock);
-    if (store_->version != version) return value;  // the rows changed meanwhile: not kept
-    return entriesFor<Kind>(version).byKey.try_emplace(key, std::move(value)).first->second;
+    return entriesOf<Kind>().byKey.try_emplace(key, std::move(value)).first->second;
 }
 
-// The value of kind Kind worked out from `table`'s rows under `key`: kept with the table until
-// its rows change.
+// The value of kind Kind worked out from `table`'s rows under `key`: kept with the rows (for
+// every table sharing them) until they go, or until a table being built changes them.
 template <class Kind, class Make>
 std::shared_ptr<const typename Kind::Value> memoised(const OutputTable& table, const typename Kind::Key& key,
                                                      Make&& make) {
-    return table.memo().find<Kind>(table.version(), key, std::forward<Make>(make));
+    return table.memo().find<Kind>(key, std::forward<Make>(make));
 }
 
 // The runs of a table's rows by their class values over some columns (indexes into

@@ -71,7 +71,7 @@ struct PendingOutput {
     // its row of the same number (a procedure hands the same rows over for each page of
     // panels): such rows are counted, not copied. The first row that differs takes the
     // matched rows over into rowBytes and ends the comparison.
-    std::shared_ptr<OutputTable> sameRowsAs;
+    std::shared_ptr<const OutputTable> sameRowsAs;
 
     // Appends a row of `length` bytes copied from `bytes` (no zero-filling of bytes about to
     // be written).

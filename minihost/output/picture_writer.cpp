@@ -170,11 +170,11 @@ bool inBackground = false;
 }  // namespace
 
 void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, std::shared_ptr<const files::Folder> folder,
-                       const std::string& name, bool rowsLent) {
+                       const std::string& name) {
     const RunOptions& options = runOptions();
-    // The picture owns its table, but rows lent to the render are given back when it returns:
-    // a picture reading them is written before that.
-    if (inBackground && !(rowsLent && picture->readsRows(options.writePng, options.resolution))) {
+    // The picture owns its table and shares its rows, which never change: it is written on
+    // another thread whenever pictures are written in the background.
+    if (inBackground) {
         pictureWriter().submit(std::move(picture), std::move(folder), name, options.writePng, options.writeSvg,
                                options.resolution);
         return;

@@ -17,11 +17,9 @@ namespace minihost::output {
 
 // Writes `<name>.png` and `<name>.svg` of `folder` (the step's folder, through its handle), as
 // the run asks. Files that cannot be written are reported (990/45, the step fails), in the order
-// the pictures were handed over, by the time finishPictures() returns. `rowsLent`: the rows of
-// the picture's table are given back when the render returns (a picture reading them is written
-// at once).
+// the pictures were handed over, by the time finishPictures() returns.
 void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, std::shared_ptr<const files::Folder> folder,
-                       const std::string& name, bool rowsLent);
+                       const std::string& name);
 
 // Waits until every picture handed over is written and reports those that failed.
 void finishPictures();

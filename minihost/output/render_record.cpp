@@ -184,7 +184,7 @@ void writeRows(const OutputTable& t, std::size_t columns, int64_t count, std::st
         out += '[';
         for (std::size_t k = 0; k < columns; ++k) {
             if (k > 0) out += ',';
-            writeValue(t.row(i) + t.columns[k].offset, t.columns[k], out);
+            writeValue(t.row(i) + t.columns()[k].offset, t.columns()[k], out);
         }
         out += ']';
     }
@@ -206,10 +206,10 @@ bool emptyValue(const OutputTable& t, int64_t row, const TableColumn& c) {
 // whatever the record's row limit.
 void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& out) {
     out += '[';
-    for (std::size_t k = dataColumns; k < t.columns.size(); ++k) {
-        const TableColumn& c = t.columns[k];
+    for (std::size_t k = dataColumns; k < t.columns().size(); ++k) {
+        const TableColumn& c = t.columns()[k];
         // Past its own row count a computed column holds only empty values.
-        int64_t count = t.rows;
+        int64_t count = t.rows();
         if (const std::optional<double> own = attributeNumber(c, kNobsAttribute); own && *own >= 0)
             count = std::min(count, static_cast<int64_t>(*own));
         else
@@ -231,25 +231,27 @@ void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& o
 // columns (without their rows) followed by the computed ones. Rows: the larger count; short
 // columns padded with their empty value.
 void joinComputed(const OutputTable& data, const OutputTable& computed, OutputTable& table) {
-    table.columns = computed.columns;
-    table.rowLength = computed.rowLength;
-    table.rows = std::max(data.rows, computed.rows);
-    const auto bytes = static_cast<std::size_t>(table.rows * table.rowLength);
-    RowBytes& rows = table.changeBytes();
+    table.setLayout(computed.columns(), computed.rowLength());
+    const int64_t count = std::max(data.rows(), computed.rows());
+    const int32_t rowLength = computed.rowLength();
+    const auto bytes = static_cast<std::size_t>(count * rowLength);
+    RowBytes rows;
     rows.reserve(bytes);
     data::makeResident(rows.data(), bytes);
     rows.assign(bytes, 0);
-    const std::size_t dataColumns = data.columns.size();
-    for (int64_t i = 0; i < table.rows; ++i) {
-        char* row = table.row(i);
-        if (i < computed.rows) {
-            std::memcpy(row, computed.row(i), static_cast<std::size_t>(computed.rowLength));
+    const std::vector<TableColumn>& columns = table.columns();
+    const std::size_t dataColumns = data.columns().size();
+    for (int64_t i = 0; i < count; ++i) {
+        char* row = rows.data() + i * rowLength;
+        if (i < computed.rows()) {
+            std::memcpy(row, computed.row(i), static_cast<std::size_t>(rowLength));
         } else {
-            for (std::size_t k = dataColumns; k < table.columns.size(); ++k)
-                writeEmptyValue(row + table.columns[k].offset, table.columns[k].type, table.columns[k].length);
+            for (std::size_t k = dataColumns; k < columns.size(); ++k)
+                writeEmptyValue(row + columns[k].offset, columns[k].type, columns[k].length);
         }
-        if (i < data.rows) std::memcpy(row, data.row(i), static_cast<std::size_t>(data.rowLength));
+        if (i < data.rows()) std::memcpy(row, data.row(i), static_cast<std::size_t>(data.rowLength()));
     }
+    table.setRows(count, std::move(rows));
 }
 
 const char* typeName(int32_t type) {
@@ -408,9 +410,9 @@ struct PresentRowsKind {
 // of a panel graph counts the same rows. Long tables are counted in parts at once.
 int64_t presentRows(const OutputTable& data, const std::vector<int32_t>& offsets) {
     auto count = memoised<PresentRowsKind>(data, offsets, [&] {
-        const int parts = draw::partsFor(data.rows, kRowsPerCountPart);
+        const int parts = draw::partsFor(data.rows(), kRowsPerCountPart);
         std::vector<int64_t> counts(static_cast<std::size_t>(parts), 0);
-        draw::inParts(0, data.rows, parts, [&](int part, int64_t from, int64_t to) {
+        draw::inParts(0, data.rows(), parts, [&](int part, int64_t from, int64_t to) {
             int64_t present = 0;
             for (int64_t i = from; i < to; ++i) {
                 const char* row = data.row(i);
@@ -452,7 +454,7 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
         tuple.clear();
         bool missing = false;
         for (std::size_t v = 0; v < cols.size(); ++v) {
-            tuple.push_back(levelAt(data, i, data.columns[static_cast<std::size_t>(cols[v])], formatted[v].get()));
+            tuple.push_back(levelAt(data, i, data.columns()[static_cast<std::size_t>(cols[v])], formatted[v].get()));
             missing = missing || missingLevel(tuple.back());
         }
         if (i > 0 && tuple == last) continue;
@@ -466,7 +468,7 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
         if (orders[v] == "data") continue;
         if (orders[v].ends_with("formatted")) {
             // By the values as shown (left-trimmed text; missing values first).
-            const draw::ValueFormat format = draw::tableColumnFormat(data.columns[static_cast<std::size_t>(cols[v])]);
+            const draw::ValueFormat format = draw::tableColumnFormat(data.columns()[static_cast<std::size_t>(cols[v])]);
             std::vector<std::pair<std::string, Level>> shown;
             for (Level& l : levels[v])
                 shown.emplace_back(l.numeric && isMissing(l.number) ? std::string()
@@ -881,7 +883,7 @@ namespace {
 
 json columnsJson(const OutputTable& t, bool withDetails) {
     json cols = json::array();
-    for (const TableColumn& c : t.columns) {
+    for (const TableColumn& c : t.columns()) {
         json j;
         j["name"] = c.name;
         j["type"] = c.type;
@@ -914,9 +916,8 @@ json flagsJson(const RenderFlags& f, const CompiledTemplate* compiled) {
 }
 
 // The pictures of the K-th final graph of the step, in the formats the run asks for. Elements
-// drawn only as placeholders are named once in the step's log. `rowsLent`: the table's rows are given
-// back when the render ends.
-void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent, const objects::TextOrigins& origins) {
+// drawn only as placeholders are named once in the step's log.
+void writeGraphPictures(int k, const draw::GraphInput& input, const objects::TextOrigins& origins) {
     const std::string folder = stepFolder();
     const RunOptions& options = runOptions();
     if (folder.empty() || (!options.writePng && !options.writeSvg)) return;
@@ -962,7 +963,7 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent, con
         stepFileFailed(folder, problem);
         return;
     }
-    writePictureFiles(std::move(picture), std::move(handle), "graph" + std::to_string(k), rowsLent);
+    writePictureFiles(std::move(picture), std::move(handle), "graph" + std::to_string(k));
 }
 
 
@@ -972,16 +973,16 @@ void writeGraphPictures(int k, const draw::GraphInput& input, bool rowsLent, con
 // as its own.
 std::shared_ptr<OutputTable> renderTable(const OutputTable& data) {
     auto table = std::make_shared<OutputTable>();
-    table->rowLength = data.rowLength;
-    table->rows = data.rows;
-    for (const TableColumn& c : data.columns) {
+    std::vector<TableColumn> columns;
+    for (const TableColumn& c : data.columns()) {
         TableColumn copy = c;
         copy.attributes.erase(std::remove_if(copy.attributes.begin(), copy.attributes.end(),
                                              [](const Attribute& a) { return data::equalsCaseBlind(a.name, kNobsAttribute); }),
                               copy.attributes.end());
-        copy.attributes.push_back(Attribute{std::string(kNobsAttribute), AttributeValue(static_cast<double>(data.rows))});
-        table->columns.push_back(std::move(copy));
+        copy.attributes.push_back(Attribute{std::string(kNobsAttribute), AttributeValue(static_cast<double>(data.rows()))});
+        columns.push_back(std::move(copy));
     }
+    table->setLayout(std::move(columns), data.rowLength());
     return table;
 }
 
@@ -993,8 +994,7 @@ public:
     OutputTable& get() {
         if (!table_) {
             table_ = std::make_unique<OutputTable>();
-            table_->columns = shape_.columns;
-            table_->rowLength = shape_.rowLength;
+            table_->setLayout(shape_.columns(), shape_.rowLength());
         }
         return *table_;
     }
@@ -1155,9 +1155,9 @@ PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTabl
                 k = data.findColumn(a->second);
             }
         }
-        r["column"] = k >= 0 ? json(data.columns[static_cast<std::size_t>(k)].name) : json(nullptr);
+        r["column"] = k >= 0 ? json(data.columns()[static_cast<std::size_t>(k)].name) : json(nullptr);
         if (k < 0) skipFor(res.text, " not found");
-        else if (role.numeric && !isNumericType(data.columns[static_cast<std::size_t>(k)].type)) skipFor(res.text, " is not numeric");
+        else if (role.numeric && !isNumericType(data.columns()[static_cast<std::size_t>(k)].type)) skipFor(res.text, " is not numeric");
         else out.roleColumns[role.name] = k;
         out.roles[role.name] = std::move(r);
     }
@@ -1168,7 +1168,7 @@ PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTabl
 int64_t rowsUsed(const OutputTable& data, const std::map<std::string, int>& roleColumns) {
     std::vector<int32_t> offsets;
     for (const auto& [role, k] : roleColumns)
-        if (data.columns[static_cast<std::size_t>(k)].type == 5) offsets.push_back(data.columns[static_cast<std::size_t>(k)].offset);
+        if (data.columns()[static_cast<std::size_t>(k)].type == 5) offsets.push_back(data.columns()[static_cast<std::size_t>(k)].offset);
     std::sort(offsets.begin(), offsets.end());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
     return presentRows(data, offsets);
@@ -1245,42 +1245,16 @@ GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputT
     return out;
 }
 
-// Rows lent to the render's table, given back however the render ends.
-class RowLoan {
-public:
-    RowLoan() = default;
-    RowLoan(OutputTable* lender, OutputTable* borrower) : lender_(lender), borrower_(borrower) {}
-    RowLoan(const RowLoan&) = delete;
-    RowLoan& operator=(const RowLoan&) = delete;
-    ~RowLoan() {
-        if (lender_) lender_->takeRowsBackFrom(*borrower_);
-    }
-    bool active() const { return lender_ != nullptr; }
-
-private:
-    OutputTable* lender_ = nullptr;
-    OutputTable* borrower_ = nullptr;
-};
-
-// Gives the render's table its rows: the data rows joined with the computed columns when plots
-// computed some; else the data's own rows, lent when the caller hands the data over (what the
-// data keeps worked out from them goes along), or copied.
-RowLoan fillRows(const RenderRequest& request, const OutputTable* computed, OutputTable& table, bool intermediate) {
-    const OutputTable& data = *request.data;
-    if (computed && computed->columns.size() > data.columns.size()) {
+// Gives the render's table its rows and seals it: the data rows joined with the computed columns
+// when plots computed some; else the data's own rows (and what is kept worked out from them),
+// shared.
+void fillRows(const OutputTable& data, const OutputTable* computed, OutputTable& table) {
+    if (computed && computed->columns().size() > data.columns().size()) {
         joinComputed(data, *computed, table);
-        return {};
+        table.seal();
+        return;
     }
-    if (request.ownedData && request.ownedData.get() == request.data.get()) {
-        request.ownedData->lendRowsTo(table);
-        assert(request.ownedData->rowsLent() && table.bytes().size() == static_cast<std::size_t>(table.rows * table.rowLength));
-        if (intermediate) return {};  // an intermediate render's table keeps them
-        return RowLoan(request.ownedData.get(), &table);
-    }
-    RowBytes& rows = table.changeBytes();
-    rows.clear();
-    data::appendValues(rows, data.bytes().data(), data.bytes().size());
-    return {};
+    table.shareRowsOf(data);
 }
 
 json dynamicsJson(const RenderRequest& request, const Dynamics& dyn) {
@@ -1304,7 +1278,7 @@ std::string intermediateLine(const RenderRequest& request, json dynamics, const 
     line["flags"] = flagsJson(request.flags, compiled);
     line["dynamics"] = std::move(dynamics);
     line["columns"] = columnsJson(table, false);
-    line["rowCount"] = table.rows;
+    line["rowCount"] = table.rows();
     line["groupData"] = groupDataJson(request);
     return stableJson(line);
 }
@@ -1314,12 +1288,12 @@ std::string intermediateLine(const RenderRequest& request, json dynamics, const 
 json recordDataJson(const OutputTable& table, const OutputTable& data, int64_t rowsHeld) {
     json out;
     json cols = columnsJson(table, true);
-    for (std::size_t k = 0; k < data.columns.size(); ++k) {
-        auto given = attributeNumber(data.columns[k], kNobsAttribute);
+    for (std::size_t k = 0; k < data.columns().size(); ++k) {
+        auto given = attributeNumber(data.columns()[k], kNobsAttribute);
         cols[k]["inputNobs"] = given ? jsonNumber(*given) : json(nullptr);
     }
     out["columns"] = std::move(cols);
-    out["rowCount"] = data.rows;
+    out["rowCount"] = data.rows();
     out["rowsHeld"] = rowsHeld;
     out["rows"] = json::array();      // written by writeRows, straight from the table
     out["computed"] = json::array();  // written by writeComputed
@@ -1382,8 +1356,7 @@ RenderResult render(const RenderRequest& request) {
     // The table the render yields: the data columns as given, each with its own row count, then
     // the columns the plots compute. Plots compute into a table of their own (the data columns
     // without rows, then theirs: a few hundred rows), joined with the data rows once at the end.
-    // Without computed columns the table's rows are the data's own, lent to it when the caller
-    // hands the data over (endOutput) and given back once the graph is written.
+    // Without computed columns the table's rows are the data's own, shared.
     std::shared_ptr<OutputTable> table = renderTable(data);
     ComputedTable computed(*table);
 
@@ -1396,8 +1369,8 @@ RenderResult render(const RenderRequest& request) {
     GraphParts parts = graphParts(*graph, dyn, data, attributeVars, resolvedDynamics, computed, step, compiled->origins());
 
     // From here on the rows are read through the table only.
-    const RowLoan loan = fillRows(request, computed.table(), *table, result.intermediate);
-    const std::size_t dataColumns = data.columns.size();
+    fillRows(data, computed.table(), *table);
+    const std::size_t dataColumns = data.columns().size();
 
     if (result.intermediate) {
         result.record = intermediateLine(request, dynamicsJson(request, dyn), *table);
@@ -1407,7 +1380,7 @@ RenderResult render(const RenderRequest& request) {
     }
 
     // The record holds the data rows up to the run's limit (RECORDROWS=) and says how many.
-    const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows);
+    const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows());
     const std::vector<const Statement*> skippedPlots = std::move(parts.skipped);
     json rec = graphRecord(request, *graph, dyn, dynamicsJson(request, dyn), recordDataJson(*table, data, rowsHeld),
                            std::move(headings), panels.layout ? panelPageJson(*panels.layout) : json(nullptr), panels,
@@ -1421,7 +1394,7 @@ RenderResult render(const RenderRequest& request) {
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
     writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec, panels.layout ? &*panels.layout : nullptr, &skippedPlots},
-                       loan.active(), compiled->origins());
+                       compiled->origins());
     return result;
 }
 
@@ -1434,7 +1407,7 @@ std::string tableOutputLine(const std::string& path, const std::string& tableTem
     line["flags"] = flagsJson(flags, nullptr);
     line["dynamics"] = json::array();
     line["columns"] = columnsJson(table, false);
-    line["rowCount"] = table.rows;
+    line["rowCount"] = table.rows();
     return stableJson(line);
 }
 

@@ -57,10 +57,8 @@ void setComputedColumnHook(ComputedColumnHook hook);
 
 struct RenderRequest {
     const CompiledTemplate* compiled = nullptr;
+    // A sealed table: the render's table shares its rows.
     std::shared_ptr<const OutputTable> data;
-    // The same table when the caller hands it over for the render (endOutput): its rows may be
-    // lent to the render's table instead of copied.
-    std::shared_ptr<OutputTable> ownedData;
     std::vector<DynamicValue> dynamics;
     RenderFlags flags;
     std::string name;
@@ -72,7 +70,7 @@ struct RenderRequest {
 struct RenderResult {
     int32_t status = 0;                   // 0, or 0x80008007 when the template cannot be rendered
     bool intermediate = false;
-    std::shared_ptr<OutputTable> table;   // intermediate: the item table
+    std::shared_ptr<const OutputTable> table;  // intermediate: the item table (sealed)
     int32_t pageCount = 1;
     std::string record;                   // graph record (final) or renders.jsonl line (intermediate)
 };

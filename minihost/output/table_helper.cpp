@@ -15,8 +15,8 @@ int32_t TableHelper::openTable(Cells& cells) {
     records_.clear();
     for (int k = 0; k < table->columnCount(); ++k) records_.push_back(table->column(k));
     rows_ = table->snapshot();
-    emptyRow_.assign(static_cast<std::size_t>(std::max(rows_->rowLength, 8)), 0);
-    for (const TableColumn& c : rows_->columns) writeEmptyValue(emptyRow_.data() + c.offset, c.type, c.length);
+    emptyRow_.assign(static_cast<std::size_t>(std::max(rows_->rowLength(), 8)), 0);
+    for (const TableColumn& c : rows_->columns()) writeEmptyValue(emptyRow_.data() + c.offset, c.type, c.length);
     load(0);
     fresh_ = true;
     return zor::kStatusOk;
@@ -24,7 +24,7 @@ int32_t TableHelper::openTable(Cells& cells) {
 
 void TableHelper::load(int64_t row) {
     row_ = row;
-    const char* base = row < rows_->rows ? rows_->row(row) : emptyRow_.data();
+    const char* base = row < rows_->rows() ? rows_->row(row) : emptyRow_.data();
     for (zor::HostColumnRecord* r : records_) r->currentValue = const_cast<char*>(base + r->rowOffset);
 }
 
@@ -32,9 +32,9 @@ int32_t TableHelper::next(Cells&) {
     if (!table_) return zor::HOST_BAD_STATE;
     if (fresh_) {
         fresh_ = false;
-        return rows_->rows > 0 ? zor::kStatusOk : zor::HOST_END_OF_ITERATION;
+        return rows_->rows() > 0 ? zor::kStatusOk : zor::HOST_END_OF_ITERATION;
     }
-    if (row_ + 1 >= rows_->rows) return zor::HOST_END_OF_ITERATION;
+    if (row_ + 1 >= rows_->rows()) return zor::HOST_END_OF_ITERATION;
     load(row_ + 1);
     return zor::kStatusOk;
 }

@@ -128,7 +128,7 @@ struct Role {
 Role role(const PlotContext& plot, const OutputTable& data, std::string_view name) {
     auto it = plot.roleColumns.find(std::string(name));
     if (it == plot.roleColumns.end()) return {};
-    return Role{&data.columns[static_cast<std::size_t>(it->second)]};
+    return Role{&data.columns()[static_cast<std::size_t>(it->second)]};
 }
 
 double number(const OutputTable& t, int64_t row, const Role& r) {
@@ -145,7 +145,7 @@ bool valueMissing(const OutputTable& t, int64_t row, const Role& r) {
 double classNumber(const OutputTable& t, int64_t row, const Role& r) {
     const double v = number(t, row, r);
     if (isMissing(v) || r.column->format.empty()) return v;
-    const auto levels = output::draw::formattedLevels(t, static_cast<int>(r.column - t.columns.data()));
+    const auto levels = output::draw::formattedLevels(t, static_cast<int>(r.column - t.columns().data()));
     return levels ? levels->representative(v) : v;
 }
 
@@ -307,9 +307,9 @@ std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, New
         const TableColumn& added = out.addColumn(std::move(col));
         const int32_t offset = added.offset, length = added.length;
         const auto n = static_cast<int64_t>(c.size());
-        while (out.rows < n) out.appendRow();
+        while (out.rows() < n) out.appendRow();
         for (int64_t i = 0; i < n; ++i) {
-            char* dest = out.row(i) + offset;
+            char* dest = out.writeRow(i) + offset;
             if (c.text) {
                 const std::string& v = c.texts[static_cast<std::size_t>(i)];
                 std::memset(dest, ' ', static_cast<std::size_t>(length));
@@ -326,8 +326,8 @@ std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, New
 // Rows whose used roles are all present.
 RowList usableRows(const OutputTable& t, std::initializer_list<Role> roles) {
     RowList rows;
-    rows.reserve(static_cast<std::size_t>(std::max<int64_t>(t.rows, 0)));
-    for (int64_t i = 0; i < t.rows; ++i) {
+    rows.reserve(static_cast<std::size_t>(std::max<int64_t>(t.rows(), 0)));
+    for (int64_t i = 0; i < t.rows(); ++i) {
         bool ok = true;
         for (const Role& r : roles)
             if (r.column && valueMissing(t, i, r)) ok = false;
@@ -390,7 +390,7 @@ void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     std::map<std::string, std::size_t> index;
     std::vector<int64_t> firstRow;
     std::vector<std::vector<Observation>> cells;
-    for (int64_t r = 0; r < data.rows; ++r) {
+    for (int64_t r = 0; r < data.rows(); ++r) {
         const double v = number(data, r, y);
         if (isMissing(v)) continue;
         // A missing category has a box of its own only where the graph shows missing categories.
@@ -507,7 +507,7 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     // The rows the histogram uses: a value, a frequency and a weight. One pass gives their range
     // and count, a second their bins, each bin found by arithmetic; no row is stored.
     auto forEachUsedRow = [&](auto&& use) {
-        for (int64_t r = 0; r < data.rows; ++r) {
+        for (int64_t r = 0; r < data.rows(); ++r) {
             const double v = number(data, r, xr);
             if (isMissing(v)) continue;
             if (const auto rw = rowWeight(data, r, freq, weight)) use(r, v, *rw);

@@ -79,7 +79,7 @@ OutputTable makeTable(const std::vector<Col>& cols) {
     for (std::size_t r = 0; r < rows; ++r) {
         char* row = t.appendRow();
         for (std::size_t k = 0; k < cols.size(); ++k) {
-            const TableColumn& col = t.columns[k];
+            const TableColumn& col = t.columns()[k];
             if (auto d = std::get_if<std::vector<double>>(&cols[k].values)) {
                 double v = (*d)[r];
                 if (std::isnan(v)) v = minihost::output::missingDouble();
@@ -399,7 +399,9 @@ protected:
         templates_.push_back(std::make_unique<minihost::output::CompiledTemplate>(source, "t", *compiled.tree));
         minihost::output::RenderRequest request;
         request.compiled = templates_.back().get();
-        request.data = std::make_shared<OutputTable>(std::move(table));
+        auto data = std::make_shared<OutputTable>(std::move(table));
+        data->seal();
+        request.data = std::move(data);
         request.dynamics = std::move(dynamics);
         request.name = "test";
         const std::size_t before = pictures_.size();

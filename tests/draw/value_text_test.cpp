@@ -100,7 +100,7 @@ OutputTable formattedColumn(const std::vector<double>& values, const char* forma
     t.addColumn(c);
     for (double v : values) {
         char* row = t.appendRow();
-        std::memcpy(row + t.columns[0].offset, &v, sizeof v);
+        std::memcpy(row + t.columns()[0].offset, &v, sizeof v);
     }
     return t;
 }

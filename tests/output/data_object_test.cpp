@@ -254,10 +254,10 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
     };
     const auto values = [](const minihost::output::OutputTable& t) {
         std::vector<std::string> out;
-        for (int64_t r = 0; r < t.rows; ++r) {
+        for (int64_t r = 0; r < t.rows(); ++r) {
             double v;
-            std::memcpy(&v, t.row(r) + t.columns[0].offset, 8);
-            out.push_back(std::to_string(static_cast<int>(v)) + "/" + std::string(t.row(r) + t.columns[1].offset, 3));
+            std::memcpy(&v, t.row(r) + t.columns()[0].offset, 8);
+            out.push_back(std::to_string(static_cast<int>(v)) + "/" + std::string(t.row(r) + t.columns()[1].offset, 3));
         }
         return out;
     };
@@ -282,7 +282,7 @@ TEST_F(DataObjects, RepeatedRowsShareTheLastTableAndDifferentRowsGetTheirOwn) {
         ASSERT_NE(table, nullptr);
         EXPECT_NE(table, last);
         for (const auto& t : {table, last})
-            EXPECT_EQ(static_cast<std::size_t>(t->rows) * static_cast<std::size_t>(t->rowLength), t->bytes().size());
+            EXPECT_EQ(static_cast<std::size_t>(t->rows()) * static_cast<std::size_t>(t->rowLength()), t->bytes().size());
         EXPECT_EQ(values(*table), c.expected);
         last = table;
     }
@@ -311,11 +311,11 @@ TEST_F(DataObjects, MillionsOfRowsAreCapturedAndMatchedWhole) {
         });
     };
     const auto whole = [&](const minihost::output::OutputTable& t, double last) {
-        if (t.rows != kRows) return false;
-        for (int64_t r = 0; r < t.rows; ++r) {
+        if (t.rows() != kRows) return false;
+        for (int64_t r = 0; r < t.rows(); ++r) {
             double v;
-            std::memcpy(&v, t.row(r) + t.columns[0].offset, 8);
-            const char* c = t.row(r) + t.columns[1].offset;
+            std::memcpy(&v, t.row(r) + t.columns()[0].offset, 8);
+            const char* c = t.row(r) + t.columns()[1].offset;
             const double expected = r + 1 == kRows ? last : static_cast<double>(r);
             const int n = static_cast<int>(expected);
             if (v != expected || c[0] != 'a' + n % 26 ||
@@ -372,7 +372,7 @@ TEST_F(DataObjects, RowsFromABufferOrWithoutAValueAreComparedLikeBoundRows) {
     };
     const auto values = [&](const minihost::output::OutputTable& t) {
         std::vector<std::string> out;
-        for (int64_t r = 0; r < t.rows; ++r) {
+        for (int64_t r = 0; r < t.rows(); ++r) {
             double v, w;
             std::memcpy(&v, t.row(r) + vAt, 8);
             std::memcpy(&w, t.row(r) + wAt, 8);
@@ -422,9 +422,9 @@ TEST(ClassRuns, RunsAndKeysOfTheClassColumnsAreWorkedOutOncePerRows) {
     t.addColumn(x);
     for (const char* row : {"a1", "a2", "b3", "b3", "a4", "c5"}) {
         char* r = t.appendRow();
-        r[t.columns[0].offset] = row[0];
+        r[t.columns()[0].offset] = row[0];
         const double v = row[1] - '0';
-        std::memcpy(r + t.columns[1].offset, &v, 8);
+        std::memcpy(r + t.columns()[1].offset, &v, 8);
     }
     const auto byG = minihost::output::classRuns(t, {0});
     std::vector<std::array<int64_t, 3>> runs;
@@ -435,27 +435,24 @@ TEST(ClassRuns, RunsAndKeysOfTheClassColumnsAreWorkedOutOncePerRows) {
     const auto byGX = minihost::output::classRuns(t, {0, 1, -1});
     EXPECT_EQ(byGX->runs.size(), 5u) << "rows 2 and 3 alone are equal in both";
     EXPECT_EQ(byGX->keyFirstRow.size(), 5u);
-    // A copy works them out anew; rows lent to another table take them along and bring back
-    // what was worked out meanwhile; rows added work them out anew.
+    // A copy of a table being built works them out anew, as do rows added to it; once sealed,
+    // every table sharing its rows (a render's, a copy) reads the same runs.
     OutputTable same = t;
     EXPECT_NE(minihost::output::classRuns(same, {0}), byG);
-    OutputTable borrower;
-    borrower.columns = t.columns;
-    borrower.rowLength = t.rowLength;
-    borrower.rows = t.rows;
-    t.lendRowsTo(borrower);
-    EXPECT_TRUE(t.rowsLent());
-    EXPECT_TRUE(t.bytes().empty());
-    EXPECT_EQ(minihost::output::classRuns(borrower, {0}), byG);
-    const auto byX = minihost::output::classRuns(borrower, {1});
-    t.takeRowsBackFrom(borrower);
-    EXPECT_FALSE(t.rowsLent());
-    EXPECT_EQ(minihost::output::classRuns(t, {1}), byX);
-    OutputTable& moved = t;
-    moved.appendRow()[moved.columns[0].offset] = 'c';
-    const auto grown = minihost::output::classRuns(moved, {0});
+    t.appendRow()[t.columns()[0].offset] = 'c';
+    const auto grown = minihost::output::classRuns(t, {0});
     EXPECT_NE(grown, byG);
     EXPECT_EQ(grown->runs.back().past, 7);
+    t.seal();
+    OutputTable render;
+    render.setLayout(t.columns(), t.rowLength());
+    render.shareRowsOf(t);
+    EXPECT_EQ(render.bytes().data(), t.bytes().data()) << "the rows are not copied";
+    EXPECT_EQ(minihost::output::classRuns(render, {0}), grown);
+    const auto byX = minihost::output::classRuns(render, {1});
+    const OutputTable copy = t;
+    EXPECT_EQ(minihost::output::classRuns(copy, {1}), byX);
+    EXPECT_EQ(minihost::output::classRuns(t, {1}), byX);
     EXPECT_EQ(grown->keyFirstRow.size(), 3u);
 }
 

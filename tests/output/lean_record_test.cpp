@@ -154,10 +154,10 @@ TEST_F(LeanRecords, AFinalGraphItemKeepsItsRows) {
     EXPECT_EQ(g["data"]["rows"][4], json::array({4.0, 9.0}));
     const minihost::output::OutputItem* item = minihost::output::findItem("QVPlot#1");
     ASSERT_NE(item, nullptr);
-    ASSERT_EQ(item->table->rows, 5);
-    ASSERT_EQ(item->table->bytes().size(), static_cast<std::size_t>(5 * item->table->rowLength));
+    ASSERT_EQ(item->table->rows(), 5);
+    ASSERT_EQ(item->table->bytes().size(), static_cast<std::size_t>(5 * item->table->rowLength()));
     double y;
-    std::memcpy(&y, item->table->row(4) + item->table->columns[1].offset, 8);
+    std::memcpy(&y, item->table->row(4) + item->table->columns()[1].offset, 8);
     EXPECT_EQ(y, 9.0);
 }
 

@@ -1,4 +1,5 @@
 // Renders driven as the drivers drive them, and the records they leave.
+#include "minihost/output/settings.h"
 #include "output_harness.h"
 
 namespace {
@@ -54,6 +55,12 @@ protected:
                                      i32(0, zor::A_inputDataInfo),
                                      cellsOf(dyn, zor::A_dynamics)};
         EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
+        addRows(d, row, rows);
+        std::vector<MethodArg> end{begin[0]};
+        return wobmth(m, zor::M_endOutput, end);
+    }
+    // Adds `rows` through the data object's row buffer `row`, then ends them.
+    void addRows(zor::KxObject* d, double* row, const std::vector<Row>& rows) {
         std::vector<MethodArg> none;
         for (const Row& r : rows) {
             row[0] = r.height;
@@ -62,8 +69,6 @@ protected:
         }
         std::vector<MethodArg> endRows{i32(1, zor::A_endOfRows), i32(0, zor::A_endStatus)};
         EXPECT_EQ(wobmth(d, zor::M_endRows, endRows), 0);
-        std::vector<MethodArg> end{begin[0]};
-        return wobmth(m, zor::M_endOutput, end);
     }
     json graph(int k) { return json::parse(readFile(stepDir() / ("graph" + std::to_string(k) + ".json"))); }
     int messageCount(int set, int number) {
@@ -334,6 +339,83 @@ TEST_F(Renders, RenderGroupAndRenderPagesWorkOnStoredItems) {
     const std::string lines = readFile(stepDir() / "renders.jsonl");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
 }
+
+// One data object's rows go to several outputs in turn: a table output or a final render, then
+// an intermediate render, then a final render, then a render of the first output's item. The
+// same rows each time make one table whose rows every item, render and picture shares: each
+// output and the item rendered last read them whole.
+struct SharedRowsCase {
+    const char* first;  // "table": a table output first; "render": a final render first
+};
+
+class RowsSharedByOutputs : public Renders, public ::testing::WithParamInterface<SharedRowsCase> {};
+
+TEST_P(RowsSharedByOutputs, EveryOutputOfTheSameRowsReadsThemWhole) {
+    const bool tableFirst = std::string(GetParam().first) == "table";
+    zor::KxObject* m = manager();
+    zor::KxObject* compiled =
+        compile("define statgraph t;begingraph;layout overlay;ScatterPlot X=height Y=weight;endlayout;endgraph;end;");
+    ASSERT_NE(compiled, nullptr);
+    double row[2] = {};
+    zor::KxObject* d = plotData(m, row);
+    const std::vector<Row> rows = {{1, 10}, {2, 20}, {3, 30}};
+    const json expected = json::parse("[[1.0,10.0],[2.0,20.0],[3.0,30.0]]");
+    // One output of the rows: a table output, or a render (intermediate or final); its path.
+    const auto output = [&](bool table, bool intermediate) {
+        zor::TextHandle path = nullptr;
+        std::vector<MethodArg> dyn;
+        std::vector<MethodArg> begin{object(nullptr), object(d, zor::A_dataItem),
+                                     table ? handle(h("base.document.table"), zor::A_templateRef)
+                                           : object(compiled, zor::A_templateRef),
+                                     handle(h("QVPlot"), zor::A_nameText), handleOut(&path, zor::A_outputPath),
+                                     i32(intermediate ? 1 : 0, zor::A_intermediateOutput), cellsOf(dyn, zor::A_dynamics)};
+        EXPECT_EQ(wobmth(m, zor::M_beginOutput, begin), 0);
+        addRows(d, row, rows);
+        std::vector<MethodArg> end{begin[0]};
+        EXPECT_EQ(wobmth(m, zor::M_endOutput, end), 0);
+        return path;
+    };
+    // The rows of an item's table as the record writes them.
+    const auto itemRows = [&](zor::TextHandle path) {
+        const minihost::output::OutputItem* item = minihost::output::findItem(str(path));
+        if (!item || !item->table) return json();
+        const minihost::output::OutputTable& t = *item->table;
+        EXPECT_EQ(t.bytes().size(), static_cast<std::size_t>(t.rows() * t.rowLength())) << str(path);
+        json out = json::array();
+        for (int64_t r = 0; r < t.rows(); ++r) {
+            json values = json::array();
+            for (int k = 0; k < 2; ++k) {
+                double v;
+                std::memcpy(&v, t.row(r) + t.columns()[static_cast<std::size_t>(k)].offset, 8);
+                values.push_back(v);
+            }
+            out.push_back(std::move(values));
+        }
+        return out;
+    };
+
+    int graphs = 0;
+    const zor::TextHandle first = output(tableFirst, tableFirst);
+    if (!tableFirst) EXPECT_EQ(graph(++graphs)["data"]["rows"], expected);
+    const zor::TextHandle intermediate = output(false, true);
+    const zor::TextHandle third = output(false, false);
+    EXPECT_EQ(graph(++graphs)["data"]["rows"], expected) << "the output after the intermediate render";
+    for (const zor::TextHandle path : {first, intermediate, third}) EXPECT_EQ(itemRows(path), expected) << str(path);
+
+    std::vector<MethodArg> dyn;
+    std::vector<MethodArg> group{object(compiled, zor::A_templateRef), handle(h("QVPlot"), zor::A_nameText),
+                                 handle(first, zor::A_groupData), i32(0, zor::A_intermediateOutput),
+                                 cellsOf(dyn, zor::A_dynamics)};
+    ASSERT_EQ(wobmth(m, zor::M_renderGroup, group), 0);
+    const json grouped = graph(++graphs);
+    EXPECT_EQ(grouped["output"]["groupData"], str(first));
+    EXPECT_EQ(grouped["data"]["rows"], expected) << "a render of the first output's item";
+    EXPECT_EQ(itemRows(first), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstOutputs, RowsSharedByOutputs,
+                         ::testing::Values(SharedRowsCase{"table"}, SharedRowsCase{"render"}),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 TEST_F(Renders, UnknownTemplateNamesAndObjectsAreRefused) {
     zor::KxObject* m = manager();

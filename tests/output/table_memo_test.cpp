@@ -1,7 +1,6 @@
 // What a table keeps worked out from its rows: entries of each kind under keys of their own type,
-// held for the version of the rows they came from, dropped with the table or once its rows
-// change; rows lent to another table take them along. The rule that a lender holds no rows
-// while they are lent is checked where assertions are on.
+// kept with the rows, dropped with them or once a table being built changes them; tables sharing
+// sealed rows share them. A sealed table is not changed, which is checked where assertions are on.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +15,7 @@ namespace {
 
 using minihost::output::memoised;
 using minihost::output::OutputTable;
+using minihost::output::RowBytes;
 using minihost::output::TableColumn;
 
 struct CountKind {
@@ -44,7 +44,7 @@ TEST(TableMemo, EachKindKeepsItsOwnValuesByItsOwnKeys) {
     int made = 0;
     const auto count = [&] {
         ++made;
-        return std::make_shared<const int64_t>(t.rows);
+        return std::make_shared<const int64_t>(t.rows());
     };
     EXPECT_EQ(*memoised<CountKind>(t, {0}, count), 3);
     EXPECT_EQ(*memoised<CountKind>(t, {0}, count), 3);
@@ -66,19 +66,21 @@ TEST(TableMemo, EachKindKeepsItsOwnValuesByItsOwnKeys) {
     EXPECT_EQ(emptyMade, 1);
 }
 
-// Rows changed in place keep their address and count: the version tells the entries are stale.
+// Rows changed in place keep their address and count: the entries go all the same.
 TEST(TableMemo, EveryChangeOfTheRowsDropsTheEntries) {
     OutputTable t = lettersTable(3);
     const auto first = [&] { return std::make_shared<const std::string>(std::as_const(t).row(0), 1); };
     EXPECT_EQ(*memoised<NameKind>(std::as_const(t), {0}, first), "a");
     const char* before = t.bytes().data();
-    t.row(0)[0] = 'z';
+    t.writeRow(0)[0] = 'z';
     ASSERT_EQ(t.bytes().data(), before);
     EXPECT_EQ(*memoised<NameKind>(std::as_const(t), {0}, first), "z");
-    t.changeBytes()[0] = 'y';
+    RowBytes rows(t.bytes().begin(), t.bytes().end());
+    rows[0] = 'y';
+    t.setRows(t.rows(), std::move(rows));
     EXPECT_EQ(*memoised<NameKind>(std::as_const(t), {0}, first), "y");
     t.appendRow();
-    memoised<CountKind>(std::as_const(t), {0}, [&] { return std::make_shared<const int64_t>(t.rows); });
+    memoised<CountKind>(std::as_const(t), {0}, [&] { return std::make_shared<const int64_t>(t.rows()); });
     EXPECT_EQ(t.memo().size(), 1u) << "stale entries dropped";
     TableColumn more;
     more.name = "d";
@@ -90,14 +92,14 @@ TEST(TableMemo, NoLockIsHeldWhileAValueIsWorkedOut) {
     const OutputTable t = lettersTable(2);
     // Working out one entry asks for another of the same table (a lock held would never return).
     const auto outer = memoised<NameKind>(t, {0}, [&] {
-        const auto inner = memoised<CountKind>(t, {0}, [&] { return std::make_shared<const int64_t>(t.rows); });
+        const auto inner = memoised<CountKind>(t, {0}, [&] { return std::make_shared<const int64_t>(t.rows()); });
         return std::make_shared<const std::string>(std::to_string(*inner));
     });
     EXPECT_EQ(*outer, "2");
     EXPECT_EQ(t.memo().size(), 2u);
 }
 
-TEST(TableMemo, EntriesGoWithTheTableAndCopiesStartWithout) {
+TEST(TableMemo, EntriesGoWithTheRowsAndCopiesOfATableBeingBuiltStartWithout) {
     std::weak_ptr<const std::string> kept;
     {
         auto t = std::make_unique<OutputTable>(lettersTable(2));
@@ -105,56 +107,63 @@ TEST(TableMemo, EntriesGoWithTheTableAndCopiesStartWithout) {
         kept = value;
         const OutputTable copy = *t;
         EXPECT_EQ(copy.memo().size(), 0u);
+        EXPECT_NE(copy.bytes().data(), t->bytes().data()) << "rows of its own";
         OutputTable moved = std::move(*t);
         EXPECT_EQ(moved.memo().size(), 1u);
     }
     EXPECT_TRUE(kept.expired()) << "dropped with the table";
 }
 
-// A render borrows a table's rows instead of copying them: the entries go along and come back
-// with what was worked out meanwhile.
-TEST(TableMemo, LentRowsTakeTheirEntriesAlong) {
-    OutputTable lender = lettersTable(3);
-    memoised<CountKind>(lender, {0}, [] { return std::make_shared<const int64_t>(3); });
-    OutputTable borrower;
-    borrower.columns = lender.columns;
-    borrower.rowLength = lender.rowLength;
-    borrower.rows = lender.rows;
-    lender.lendRowsTo(borrower);
-    EXPECT_TRUE(lender.rowsLent());
-    EXPECT_TRUE(lender.bytes().empty());
-    EXPECT_EQ(lender.rows, 3) << "still counts its rows";
+// Sealed rows are shared by every table made from them (a render's table, a copy): what one
+// works out the others read, and the rows live as long as any of them.
+TEST(TableMemo, SealedRowsAndTheirEntriesAreShared) {
+    auto lender = std::make_shared<OutputTable>(lettersTable(3));
+    lender->seal();
+    memoised<CountKind>(*lender, {0}, [] { return std::make_shared<const int64_t>(3); });
+    OutputTable render;
+    render.setLayout(lender->columns(), lender->rowLength());
+    render.shareRowsOf(*lender);
+    EXPECT_TRUE(render.sealed());
+    EXPECT_EQ(render.rows(), 3);
+    EXPECT_EQ(render.bytes().data(), lender->bytes().data());
     int made = 0;
-    memoised<CountKind>(borrower, {0}, [&] {
+    memoised<CountKind>(render, {0}, [&] {
         ++made;
         return std::make_shared<const int64_t>(0);
     });
     EXPECT_EQ(made, 0);
-    memoised<NameKind>(borrower, {0}, [] { return std::make_shared<const std::string>("b"); });
-    lender.takeRowsBackFrom(borrower);
-    EXPECT_FALSE(lender.rowsLent());
-    EXPECT_EQ(std::string(std::as_const(lender).row(2), 1), "c");
-    EXPECT_EQ(*memoised<NameKind>(lender, {0}, [] { return std::make_shared<const std::string>("x"); }), "b");
-    EXPECT_TRUE(borrower.bytes().empty());
+    memoised<NameKind>(render, {0}, [] { return std::make_shared<const std::string>("b"); });
+    EXPECT_EQ(*memoised<NameKind>(*lender, {0}, [] { return std::make_shared<const std::string>("x"); }), "b");
+    const OutputTable copy = *lender;
+    EXPECT_EQ(copy.bytes().data(), lender->bytes().data());
+    EXPECT_EQ(copy.memo().size(), 2u);
+    // The lender gone, the rows stay with the tables made from them.
+    lender.reset();
+    EXPECT_EQ(std::string(render.row(2), 1), "c");
+    EXPECT_EQ(std::string(copy.row(1), 1), "b");
 }
 
 #ifndef NDEBUG
-// Where assertions are on, reading a row of a table whose rows are lent stops the program, as
-// does lending them twice or lending rows the table does not hold.
-TEST(TableMemoDeathTest, ALenderIsNotReadWhileItsRowsAreLent) {
+// Where assertions are on, changing a sealed table, sharing rows of a table still being built or
+// into a table whose columns lie elsewhere stops the program.
+TEST(TableMemoDeathTest, SealedTablesAreNotChanged) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    OutputTable lender = lettersTable(3);
-    OutputTable borrower;
-    borrower.rows = 3;
-    borrower.rowLength = lender.rowLength;
-    lender.lendRowsTo(borrower);
-    EXPECT_DEATH((void)std::as_const(lender).row(0), "does not hold it");
-    OutputTable again;
-    EXPECT_DEATH(lender.lendRowsTo(again), "lent twice");
-    OutputTable shortRows = lettersTable(2);
-    shortRows.rows = 5;
+    OutputTable sealed = lettersTable(3);
+    sealed.seal();
+    EXPECT_DEATH(sealed.appendRow(), "sealed");
+    EXPECT_DEATH(sealed.writeRow(0), "sealed");
+    TableColumn more;
+    more.name = "d";
+    EXPECT_DEATH(sealed.addColumn(more), "sealed");
+    OutputTable building = lettersTable(2);
     OutputTable other;
-    EXPECT_DEATH(shortRows.lendRowsTo(other), "does not hold");
+    other.setLayout(building.columns(), building.rowLength());
+    EXPECT_DEATH(other.shareRowsOf(building), "still being built");
+    OutputTable apart;
+    apart.addColumn(more);
+    apart.addColumn(more);
+    EXPECT_DEATH(apart.shareRowsOf(sealed), "lie apart");
+    EXPECT_DEATH((void)sealed.row(4), "past the end");
 }
 #endif
 

@@ -36,7 +36,7 @@ std::map<std::string, std::string> filesBelow(const fs::path& folder) {
     return out;
 }
 
-// Pages of panels (markers, lines over the rows lent to each page, fits computed per page) and
+// Pages of panels (markers, lines over the rows each page shares, fits computed per page) and
 // BY groups of single graphs, over a few hundred rows of four classes.
 const char* const kProgram = R"(title1 'Points by class';
 proc qvpanel data=points;
@@ -95,8 +95,8 @@ protected:
 };
 
 TEST_F(ThreadsTest, TheFilesAreTheSameOnAnyNumberOfThreads) {
-    // At 96 dots per inch the markers are placed once and pictures of lent rows without lines
-    // are written in the background; at 144 every marker is read from the rows as it is drawn.
+    // At 96 dots per inch the markers are placed once; at 144 every marker is read from the rows
+    // as it is drawn, in the background while the next page is rendered.
     for (const double resolution : {96.0, 144.0}) {
         SCOPED_TRACE(resolution);
         const RunResult one = run(kProgram, 1, resolution);

@@ -47,10 +47,10 @@ protected:
         const double ys[] = {1, 3, 2, 4, 5, 7, 6};
         for (int i = 0; i < 7; ++i) {
             char* r = data_.appendRow();
-            std::memset(r + data_.columns[0].offset, ' ', 8);
-            std::memcpy(r + data_.columns[0].offset, cats[i], 1);
+            std::memset(r + data_.columns()[0].offset, ' ', 8);
+            std::memcpy(r + data_.columns()[0].offset, cats[i], 1);
             const double row[] = {1, vals[i], static_cast<double>(i + 1), ys[i]};
-            for (int k = 0; k < 4; ++k) std::memcpy(r + data_.columns[static_cast<std::size_t>(k + 1)].offset, &row[k], 8);
+            for (int k = 0; k < 4; ++k) std::memcpy(r + data_.columns()[static_cast<std::size_t>(k + 1)].offset, &row[k], 8);
         }
         table_ = data_;
         dynamics_.push_back(out::DynamicValue{"_BW_", 5, "", 50});
@@ -83,16 +83,16 @@ protected:
         const int k = table_.findColumn(column);
         EXPECT_GE(k, 0) << column;
         double v;
-        std::memcpy(&v, table_.row(row) + table_.columns[static_cast<std::size_t>(k)].offset, 8);
+        std::memcpy(&v, table_.row(row) + table_.columns()[static_cast<std::size_t>(k)].offset, 8);
         return v;
     }
     std::string text(const std::string& column, int64_t row) {
         const int k = table_.findColumn(column);
-        const auto& c = table_.columns[static_cast<std::size_t>(k)];
+        const auto& c = table_.columns()[static_cast<std::size_t>(k)];
         return std::string(table_.row(row) + c.offset, static_cast<std::size_t>(c.length));
     }
     double attribute(const std::string& column, const std::string& name) {
-        const auto& c = table_.columns[static_cast<std::size_t>(table_.findColumn(column))];
+        const auto& c = table_.columns()[static_cast<std::size_t>(table_.findColumn(column))];
         for (const auto& a : c.attributes)
             if (a.name == name) return std::get<double>(a.value);
         ADD_FAILURE() << column << " has no " << name;
@@ -109,7 +109,7 @@ TEST_F(ComputedColumnsTest, BoxStatusRowsPerCategoryThenOutliers) {
     const std::vector<std::string> expected{"BOX_BOX_A__ST", "BOX_BOX_A__X", "BOX_BOX_A__GP", "BOX_BOX_A__Y"};
     ASSERT_EQ(names, expected);
     // A: 1 2 3 4 100 -> Q1 2, median 3, Q3 4, fences -1 and 7, 100 beyond 10: far out. B: 5 6.
-    ASSERT_EQ(table_.rows, 17);
+    ASSERT_EQ(table_.rows(), 17);
     const char* status[] = {"MIN     ", "Q1      ", "MEDIAN  ", "MEAN    ", "Q3      ", "MAX     ", "N       ", "STD     ", " FAROUT "};
     const double values[] = {1, 2, 3, 22, 4, 4, 5, std::sqrt((21 * 21 + 20 * 20 + 19 * 19 + 18 * 18 + 78 * 78) / 4.0), 100};
     for (int i = 0; i < 9; ++i) {
@@ -165,7 +165,7 @@ TEST_F(ComputedColumnsTest, RegressionColumnsInOrderWithLimits) {
                                             "REGRESSION_REGRESSIONPLOT1__CLMLL", "REGRESSION_REGRESSIONPLOT1__CLMLU",
                                             "REGRESSION_REGRESSIONPLOT1__CLILL", "REGRESSION_REGRESSIONPLOT1__CLILU"};
     ASSERT_EQ(names, expected);
-    ASSERT_EQ(table_.rows, 201);
+    ASSERT_EQ(table_.rows(), 201);
     EXPECT_EQ(number("REGRESSION_REGRESSIONPLOT1__X", 0), 1);
     EXPECT_EQ(number("REGRESSION_REGRESSIONPLOT1__X", 200), 7);
     // y on x: slope 27/28, intercept 4 - 4 x 27/28.

@@ -68,9 +68,9 @@ protected:
         for (int i = 0; i < 6; ++i) {
             char* r = data_.appendRow();
             const double row[] = {kX[i], kY[i], kW[i], kF[i]};
-            for (int k = 0; k < 4; ++k) std::memcpy(r + data_.columns[static_cast<std::size_t>(k)].offset, &row[k], 8);
-            std::memset(r + data_.columns[4].offset, ' ', 8);
-            r[data_.columns[4].offset] = i == 0 ? 'A' : 'B';
+            for (int k = 0; k < 4; ++k) std::memcpy(r + data_.columns()[static_cast<std::size_t>(k)].offset, &row[k], 8);
+            std::memset(r + data_.columns()[4].offset, ' ', 8);
+            r[data_.columns()[4].offset] = i == 0 ? 'A' : 'B';
         }
         table_ = data_;
     }
@@ -111,11 +111,11 @@ protected:
         const int k = table_.findColumn(column);
         EXPECT_GE(k, 0) << column;
         double v;
-        std::memcpy(&v, table_.row(row) + table_.columns[static_cast<std::size_t>(k)].offset, 8);
+        std::memcpy(&v, table_.row(row) + table_.columns()[static_cast<std::size_t>(k)].offset, 8);
         return v;
     }
     double nobs(const std::string& column) {
-        const auto& c = table_.columns[static_cast<std::size_t>(table_.findColumn(column))];
+        const auto& c = table_.columns()[static_cast<std::size_t>(table_.findColumn(column))];
         for (const auto& a : c.attributes)
             if (a.name == "___NOBS___") return std::get<double>(a.value);
         ADD_FAILURE() << column << " has no ___NOBS___";
@@ -235,10 +235,10 @@ TEST_F(WeightedColumnsTest, RegressionDegreesMessagesAndPointCap) {
         }
         const int k = table_.findColumn("REGRESSION_REGRESSIONPLOT" + std::to_string(c.ordinal) + "__Y");
         if (c.rows == 0) {
-            EXPECT_TRUE(k < 0 || nobs(table_.columns[static_cast<std::size_t>(k)].name) == 0) << c.ordinal;
+            EXPECT_TRUE(k < 0 || nobs(table_.columns()[static_cast<std::size_t>(k)].name) == 0) << c.ordinal;
         } else {
             ASSERT_GE(k, 0) << c.ordinal;
-            EXPECT_EQ(nobs(table_.columns[static_cast<std::size_t>(k)].name), static_cast<double>(c.rows));
+            EXPECT_EQ(nobs(table_.columns()[static_cast<std::size_t>(k)].name), static_cast<double>(c.rows));
         }
     }
     // Per group: A (one x) and B (five x) are both too few for degree 6; one message says so.
@@ -364,7 +364,7 @@ TEST_F(WeightedColumnsTest, SplineDegreeAndSmoothingFromTheTemplate) {
         EXPECT_EQ(logged(), (std::vector<std::string>{"990/41"})) << r.ordinal;
         EXPECT_NE(lastText().find(r.text), std::string::npos) << lastText();
         const int k = table_.findColumn("PBSPLINE_PBSPLINEPLOT" + std::to_string(r.ordinal) + "__Y");
-        EXPECT_TRUE(k < 0 || nobs(table_.columns[static_cast<std::size_t>(k)].name) == 0) << r.ordinal;
+        EXPECT_TRUE(k < 0 || nobs(table_.columns()[static_cast<std::size_t>(k)].name) == 0) << r.ordinal;
     }
 }
 

@@ -706,7 +706,7 @@ public:
           fastX_(xs_.numeric() && L.sx.type() != AxisType::Discrete), fastY_(ys_.numeric() && L.sy.type() != AxisType::Discrete),
           taken_(RowSet::orAll(L.mask.get())) {}
 
-    int64_t rows() const { return ctx_.table().rows; }
+    int64_t rows() const { return ctx_.table().rows(); }
     // The rows the layer takes from `from` to `past` - 1.
     RowSet::Rows taken(int64_t from, int64_t past) const { return taken_.within(from, past); }
     const RowSet& rowSet() const { return taken_; }
@@ -881,7 +881,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     std::vector<PolylineReducer> reducers(L.styles.size());
     std::vector<std::optional<Point>> previous(L.styles.size());
     std::vector<std::vector<Point>> curves(L.spline && !base ? L.styles.size() : 0);
-    for (const int64_t r : taken.within(0, ctx.table().rows)) {
+    for (const int64_t r : taken.within(0, ctx.table().rows())) {
         std::optional<double> x, y;
         if (fastX) {
             const double v = xs(r);

@@ -119,7 +119,7 @@ ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int co
     ramp.colours = rampColours(ctx, s, false);
     ramp.ranges = responseRanges(ctx, s);
     ramp.format = ctx.columnFormat(column);
-    for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(column, r));
+    for (int64_t r = 0; r < ctx.table().rows(); ++r) ramp.add(ctx.cellNumber(column, r));
     return ramp;
 }
 
@@ -166,7 +166,7 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
     const MarkerLayer layer = std::move(out.markerLayers.back());
     out.markerLayers.pop_back();
     const ColourRamp ramp = responseRamp(ctx, s, cc);
-    for (const int64_t r : mask.within(0, ctx.table().rows)) {
+    for (const int64_t r : mask.within(0, ctx.table().rows())) {
         if (ctx.cellMissing(cc, r)) continue;
         std::optional<Shape> m = layerMarker(ctx, layer, r, 0);
         if (!m) continue;
@@ -190,7 +190,7 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
     // Each group's points in row order; a segment takes the mean response of its two ends.
     const std::size_t groups = std::max<std::size_t>(layer.groupKeys.size(), 1);
     std::vector<std::optional<std::pair<std::pair<AxisValue, AxisValue>, double>>> last(groups);
-    for (const int64_t r : mask.within(0, ctx.table().rows)) {
+    for (const int64_t r : mask.within(0, ctx.table().rows())) {
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
         std::size_t g = 0;
         if (!layer.groupKeys.empty()) {

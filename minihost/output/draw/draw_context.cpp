@@ -281,14 +281,14 @@ std::size_t DrawContext::cyclingEntries(const Statement& s, std::string_view opt
 }
 
 bool DrawContext::numericColumn(int col) const {
-    return col >= 0 && isNumericType(table_->columns[static_cast<std::size_t>(col)].type);
+    return col >= 0 && isNumericType(table_->columns()[static_cast<std::size_t>(col)].type);
 }
 
 double DrawContext::cellNumber(int col, int64_t row) const { return NumberColumn(*table_, col)(row); }
 
 std::string DrawContext::cellText(int col, int64_t row) const {
-    if (col < 0 || row >= table_->rows) return {};
-    const TableColumn& c = table_->columns[static_cast<std::size_t>(col)];
+    if (col < 0 || row >= table_->rows()) return {};
+    const TableColumn& c = table_->columns()[static_cast<std::size_t>(col)];
     if (isNumericType(c.type)) {
         double v = numericValue(table_->row(row) + c.offset, c.type, c.length);
         if (isMissing(v)) return {};
@@ -301,8 +301,8 @@ std::string DrawContext::cellText(int col, int64_t row) const {
 }
 
 ValueFormat DrawContext::columnFormat(int col) const {
-    if (col < 0 || static_cast<std::size_t>(col) >= table_->columns.size()) return {};
-    return tableColumnFormat(table_->columns[static_cast<std::size_t>(col)]);
+    if (col < 0 || static_cast<std::size_t>(col) >= table_->columns().size()) return {};
+    return tableColumnFormat(table_->columns()[static_cast<std::size_t>(col)]);
 }
 
 std::string DrawContext::shownText(int col, int64_t row) const {
@@ -324,21 +324,21 @@ bool DrawContext::cellMissing(int col, int64_t row) const {
 }
 
 std::optional<std::string_view> DrawContext::textView(int col, int64_t row) const {
-    if (col < 0 || row >= table_->rows) return std::nullopt;
-    const TableColumn& c = table_->columns[static_cast<std::size_t>(col)];
+    if (col < 0 || row >= table_->rows()) return std::nullopt;
+    const TableColumn& c = table_->columns()[static_cast<std::size_t>(col)];
     if (!isTextType(c.type)) return std::nullopt;
     return data::trimTrailingBlanks(std::string_view(table_->row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
 }
 
 int64_t DrawContext::rowsOf(int col) const {
     const std::optional<double> own = columnAttribute(col, kNobsAttribute);
-    if (!own || !(*own >= 0) || *own >= static_cast<double>(table_->rows)) return table_->rows;
+    if (!own || !(*own >= 0) || *own >= static_cast<double>(table_->rows())) return table_->rows();
     return static_cast<int64_t>(*own);
 }
 
 const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
-    if (col < 0 || static_cast<std::size_t>(col) >= table_->columns.size() ||
-        !isTextType(table_->columns[static_cast<std::size_t>(col)].type))
+    if (col < 0 || static_cast<std::size_t>(col) >= table_->columns().size() ||
+        !isTextType(table_->columns()[static_cast<std::size_t>(col)].type))
         return nullptr;
     const std::lock_guard<std::mutex> lock(indexLock_);
     auto [it, fresh] = textIndexes_.try_emplace(col);
@@ -425,7 +425,7 @@ std::optional<std::string> DrawContext::categoryOf(int col, int64_t row) const {
 
 std::optional<double> DrawContext::columnAttribute(int col, std::string_view name) const {
     if (col < 0) return std::nullopt;
-    return attributeNumber(table_->columns[static_cast<std::size_t>(col)], name);
+    return attributeNumber(table_->columns()[static_cast<std::size_t>(col)], name);
 }
 
 void applyDataTransparency(const DrawContext& ctx, const Statement& s, PlotShapes& shapes) {

@@ -27,13 +27,13 @@ namespace minihost::output::draw {
 class NumberColumn {
 public:
     NumberColumn(const OutputTable& table, int col)
-        : table_(table), column_(col >= 0 && static_cast<std::size_t>(col) < table.columns.size() ? &table.columns[static_cast<std::size_t>(col)] : nullptr) {
+        : table_(table), column_(col >= 0 && static_cast<std::size_t>(col) < table.columns().size() ? &table.columns()[static_cast<std::size_t>(col)] : nullptr) {
         numeric_ = column_ && isNumericType(column_->type);
         plain_ = numeric_ && column_->type == zor::kColumnDouble && column_->length == 8;
     }
     bool numeric() const { return numeric_; }
     double operator()(int64_t row) const {
-        if (!numeric_ || row < 0 || row >= table_.rows) return missingDouble();
+        if (!numeric_ || row < 0 || row >= table_.rows()) return missingDouble();
         const char* cell = table_.row(row) + column_->offset;
         if (!plain_) return numericValue(cell, column_->type, column_->length);
         double v;

@@ -58,7 +58,7 @@ void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const
     else
         for (const StyleElement& st : layer.styles) looks.push_back(errorBarLook(ctx, s, st));
     auto limit = [&](int col, int64_t r) { return col >= 0 ? ctx.cellNumber(col, r) : missingDouble(); };
-    for (const int64_t r : mask.within(0, ctx.table().rows)) {
+    for (const int64_t r : mask.within(0, ctx.table().rows())) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         std::size_t k = 0;
         if (!layer.groupKeys.empty()) {

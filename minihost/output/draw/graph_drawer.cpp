@@ -281,12 +281,4 @@ bool GraphPicture::writePng(std::FILE* file, double resolution) const { return d
 
 bool GraphPicture::writeSvg(std::FILE* file, double resolution) const { return draw::writeSvg(figure_, file, resolution); }
 
-bool GraphPicture::readsRows(bool png, double resolution) const {
-    if (!figure_.lineLayers.empty()) return true;
-    for (const MarkerLayer& layer : figure_.layers)
-        if (!layer.placed || layer.labelColumn >= 0) return true;
-    // Markers are placed for one device pixel per design pixel.
-    return png && !figure_.layers.empty() && deviceScale(figure_, resolution) != 1;
-}
-
 }  // namespace minihost::output::draw

@@ -86,11 +86,6 @@ public:
     // The same into an open file, left open.
     bool writePng(std::FILE* file, double resolution) const;
     bool writeSvg(std::FILE* file, double resolution) const;
-    // Whether writing the pictures reads the table's rows (the PNG at `resolution` when `png`):
-    // lines, data labels and markers not placed already at that scale are read from the rows
-    // as they are drawn. A picture of a table whose rows are only lent to the render is
-    // written in the background only when it reads none.
-    bool readsRows(bool png, double resolution) const;
 
 private:
     std::unique_ptr<DrawContext> ctx_;

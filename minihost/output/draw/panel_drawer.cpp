@@ -156,7 +156,7 @@ PanelDrawer::PageCells PanelDrawer::pageCells(const PanelPage& panels, const std
     // The drawn cells' tuples, and each row's cell among them (markPanelRows).
     const std::vector<PanelTuple>& tuples = panels.drawnCells;
     const OutputTable& table = ctx_.table();
-    const auto tableRows = static_cast<std::size_t>(table.rows);
+    const auto tableRows = static_cast<std::size_t>(table.rows());
     const PanelCellFinder finder(ctx_, cols, tuples);
     std::vector<ValueFormat> formats;
     for (int c : cols) formats.push_back(ctx_.columnFormat(c));
@@ -408,7 +408,7 @@ AxisSetup PanelDrawer::axisSetup(const Statement& layout, const char* axis, bool
 
 // The first row of the table a cell takes; -1: none.
 int64_t PanelDrawer::firstRow(const RowSet& cell) const {
-    const RowSet::Rows rows = cell.within(0, ctx_.table().rows);
+    const RowSet::Rows rows = cell.within(0, ctx_.table().rows());
     const auto it = rows.begin();
     return it == rows.end() ? -1 : *it;
 }

@@ -70,7 +70,7 @@ void BarPlots::bars(bool parm) {
     ramp.format = ctx.columnFormat(colourCol);
     // Bars given by parameters share one range over every row (each panel the same).
     if (parm && colourCol >= 0)
-        for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(colourCol, r));
+        for (int64_t r = 0; r < ctx.table().rows(); ++r) ramp.add(ctx.cellNumber(colourCol, r));
     else
         for (const auto& [key, c] : colours) ramp.add(c.first);
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);

@@ -47,7 +47,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
     ramp.ranges = responseRanges(ctx, s);
     ramp.format = ctx.columnFormat(cr);
     if (cr >= 0)
-        for (int64_t r = 0; r < ctx.table().rows; ++r) ramp.add(ctx.cellNumber(cr, r));
+        for (int64_t r = 0; r < ctx.table().rows(); ++r) ramp.add(ctx.cellNumber(cr, r));
     const GroupKeys keys = cr < 0 ? groupKeys(gc) : GroupKeys();
     const bool numX = ctx.numericColumn(xc) && !discreteX, numY = ctx.numericColumn(yc) && !discreteY;
     // A cell's two corners along one axis: the value less and plus half a bin, or its category's band.

@@ -44,7 +44,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     if (s.keyword == Keyword::BubblePlot) {
         layer.sizeColumn = ctx.roleColumn(s, "size");
         if (layer.sizeColumn < 0) return;
-        for (int64_t r = 0; r < ctx.table().rows; ++r)
+        for (int64_t r = 0; r < ctx.table().rows(); ++r)
             if (!ctx.cellMissing(layer.sizeColumn, r))
                 layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
         for (StyleElement& st : layer.styles) st.symbol = "circle";

@@ -135,7 +135,7 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
             y.add(*py);
         }
     };
-    const int64_t count = ctx.table().rows;
+    const int64_t count = ctx.table().rows();
     const std::vector<int64_t> bounds = partBounds(taken, count, plots::kRowsPerScalePart);
     if (bounds.size() == 2) {
         collect(0, count, sx, sy);

@@ -31,7 +31,7 @@ struct RowsWithValuesKind {
 
 }  // namespace
 
-RowSet::Rows PlotUnit::taken() const { return mask.within(0, ctx.table().rows); }
+RowSet::Rows PlotUnit::taken() const { return mask.within(0, ctx.table().rows()); }
 RowSet::Rows PlotUnit::taken(int64_t past) const { return mask.within(0, past); }
 
 std::shared_ptr<const RowSet> PlotUnit::rowsWithValues(const std::vector<int>& columns, int64_t past) const {
@@ -72,7 +72,7 @@ std::shared_ptr<const RowSet> PlotUnit::rowsWithValues(const std::vector<int>& c
 
 std::string PlotUnit::columnTitle(int col) const {
     if (col < 0) return {};
-    const TableColumn& c = ctx.table().columns[static_cast<std::size_t>(col)];
+    const TableColumn& c = ctx.table().columns()[static_cast<std::size_t>(col)];
     return c.label.empty() ? c.name : c.label;
 }
 
@@ -235,7 +235,7 @@ int PlotUnit::computed(const std::string& role) const {
 // The smallest gap between distinct values of a numeric column (1 without two values).
 double PlotUnit::smallestGap(int col, bool rowsTaken) const {
     std::vector<double> v;
-    for (const int64_t r : (rowsTaken ? mask : RowSet::all()).within(0, ctx.table().rows))
+    for (const int64_t r : (rowsTaken ? mask : RowSet::all()).within(0, ctx.table().rows()))
         if (!ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
     std::sort(v.begin(), v.end());
     double gap = 0;

@@ -219,7 +219,7 @@ double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) 
             for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
                 widest = std::max(widest, draw::textWidth(ctx_.shownText(cc, r), look.label));
         } else if (vc >= 0) {
-            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
             widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label));
         }
     }
@@ -243,7 +243,7 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
             // the axis's end that lies there.
             const int vc = ctx_.roleColumn(*s, "value");
             if (vc < 0 || (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos)) continue;
-            const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+            const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
             const bool atTop = look.labelAtMax != yReversed;
             st.anchor = look.labelAlign;
             fig_.text(alignedIn(row.x, row.w, 0, look.labelAlign), atTop ? row.y - 4 : row.y + row.h + st.size + 2,
@@ -280,7 +280,7 @@ std::string TableStrips::tableRowLabel(const Statement& table) const {
     if (const Value* given = table.option("label")) return displayText(ctx_.word(given));
     const int vc = ctx_.roleColumn(table, "value");
     if (vc < 0) return {};
-    const TableColumn& c = ctx_.table().columns[static_cast<std::size_t>(vc)];
+    const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
     return displayText(c.label.empty() ? c.name : c.label);
 }
 

@@ -110,8 +110,8 @@ ValueFormat tableColumnFormat(const TableColumn& c) {
 uint32_t FormattedLevels::level(double v) const { return index.find(v).value_or(npos); }
 
 std::shared_ptr<const FormattedLevels> formattedLevels(const OutputTable& table, int col) {
-    if (col < 0 || static_cast<std::size_t>(col) >= table.columns.size()) return nullptr;
-    const TableColumn& c = table.columns[static_cast<std::size_t>(col)];
+    if (col < 0 || static_cast<std::size_t>(col) >= table.columns().size()) return nullptr;
+    const TableColumn& c = table.columns()[static_cast<std::size_t>(col)];
     if (c.format.empty() || !isNumericType(c.type)) return nullptr;
     return memoised<FormattedLevelsKind>(table, col, [&]() -> std::shared_ptr<const FormattedLevels> {
         const ValueFormat format = tableColumnFormat(c);
@@ -119,7 +119,7 @@ std::shared_ptr<const FormattedLevels> formattedLevels(const OutputTable& table,
         auto levels = std::make_shared<FormattedLevels>();
         uint64_t last = 0;
         bool any = false;
-        for (int64_t r = 0; r < table.rows; ++r) {
+        for (int64_t r = 0; r < table.rows(); ++r) {
             const double v = numericValue(table.row(r) + c.offset, c.type, c.length);
             if (isMissing(v)) continue;
             const uint64_t bits = bitsOf(v);
