@@ -190,7 +190,7 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         const std::string templateName =
             draw::optionPathText(o.whole < o.path.size() ? std::vector<std::string>(o.path.begin(), o.path.begin() + static_cast<std::ptrdiff_t>(o.whole) + 1) : o.path);
         if (origins.empty()) {
-            if (once(o.statement + " " + templateName)) logMessage(990, 60, {templateName, o.statement});
+            if (once(o.statement + " " + templateName)) logMessage(msg::m990_60, {templateName, o.statement});
             continue;
         }
         const parser::UserStatement* user = parser::userStatement(objects::originAt(origins, o.at));
@@ -200,7 +200,7 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         const tmpl::KeywordInfo* info = tmpl::findKeyword(o.statement);
         if (info && info->cls == tmpl::StatementClass::Draw) {
             if (once(o.statement + " " + templateName))
-                logMessageAt(user->at, 990, 60, {templateName, o.statement});
+                logMessageAt(user->at, msg::m990_60, {templateName, o.statement});
             continue;
         }
         std::string shown;
@@ -209,12 +209,12 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         // Drawn where else it asked (the whole option, or a part of it the whole holds).
         const bool whole = shown.find('(') == std::string::npos;
         if (taken.count(key(*user, shown)) || (whole && taken.count(key(*user, "(whole) " + asked->name)))) continue;
-        if (once(key(*user, shown))) logMessageAt(user->at, 990, 60, {shown, user->keyword});
+        if (once(key(*user, shown))) logMessageAt(user->at, msg::m990_60, {shown, user->keyword});
     }
     for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut) {
         const parser::UserStatement* user =
             origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, s.at));
-        if (once(s.statement + ": " + s.why)) logMessageAt(user ? user->at : SourcePosition{}, 990, 61, {s.statement, s.why});
+        if (once(s.statement + ": " + s.why)) logMessageAt(user ? user->at : SourcePosition{}, msg::m990_61, {s.statement, s.why});
     }
 }
 

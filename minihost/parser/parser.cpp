@@ -345,12 +345,12 @@ private:
         else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(upperText(t.text));
     }
 
-    void traceLine(const std::string& s) { logMessage(990, 20, {s}); }
+    void traceLine(const std::string& s) { logMessage(msg::m990_20, {s}); }
 
     // Logs a message that points at the token beginning at pos.
-    void logAt(size_t pos, int set, int number, const std::vector<Insert>& inserts) {
+    void logAt(size_t pos, msg::Id id, const std::vector<Insert>& inserts) {
         messageAt_ = pos;
-        logMessage(set, number, inserts);
+        logMessage(id, inserts);
         messageAt_ = std::string::npos;
     }
 
@@ -403,7 +403,7 @@ private:
         // The repair of a mistake already reported (up to the end of what it named) is silent.
         if (quietUntil_ != std::string::npos && at.begin < quietUntil_ && !stopped_) return;
         auto [l, c] = tok_.lineCol(at.begin);
-        logAt(at.begin, 990, 2,
+        logAt(at.begin, msg::m990_2,
               {static_cast<int32_t>(l + stepFirstLine() - 1), static_cast<int32_t>(c), shownText(at), repairText});
     }
 
@@ -488,7 +488,7 @@ private:
         // An option of another statement or procedure is named as such and dropped.
         if (!statementStart_ && !afterEquals) {
             if (const std::string hint = foreignOptionHint(la.upper); !hint.empty()) {
-                logAt(la.begin, 990, 63, {la.upper, statementName(), hint});
+                logAt(la.begin, msg::m990_63, {la.upper, statementName(), hint});
                 pc_->parseError = 1;
                 dropOption(la);
                 return true;
@@ -498,7 +498,7 @@ private:
         // before its "/" or of another statement) is left to the repair.
         if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals) return false;
         if (statementStart_) {
-            logAt(la.begin, 990, 62, {la.upper, procName_, statementHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_62, {la.upper, procName_, statementHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             skipStatement(la, false);
@@ -506,12 +506,12 @@ private:
         }
         if (afterEquals) {
             const std::string option = optionName();
-            logAt(la.begin, 990, 64, {la.upper, option, statementName(), validHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_64, {la.upper, option, statementName(), validHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             return false;  // the repair goes on, silently for this token
         }
-        logAt(la.begin, 990, 63, {la.upper, statementName(), validHint(la.upper, valid)});
+        logAt(la.begin, msg::m990_63, {la.upper, statementName(), validHint(la.upper, valid)});
         pc_->parseError = 1;
         dropOption(la);
         return true;
@@ -620,7 +620,7 @@ private:
             given = written;
             if (wanted == "a quoted text") hint = " Write it in quotes: " + option + "'" + written + "'.";
         }
-        logAt(la.begin, 990, 104, {option, wanted, given, hint});
+        logAt(la.begin, msg::m990_104, {option, wanted, given, hint});
         pc_->parseError = 1;
         quietUntil_ = la.end;
         skipStatement(la, false);
@@ -929,7 +929,7 @@ private:
         zor::StatementNode* node = byActive_ && procNode_ ? procNode_ : current();
         if (!node) return nullptr;
         if (!zor::hasCell(node, c)) {
-            if (!grammarFaultReported_) logMessage(990, 17);
+            if (!grammarFaultReported_) logMessage(msg::m990_17);
             grammarFaultReported_ = true;
             pc_->parseError = 1;
             return nullptr;
@@ -1005,7 +1005,7 @@ private:
         if (n < 0) n = 0;
         Store& st = store();
         if (!pendingProc_ && st.nodes.size() > kMaxStepStatements) {
-            logMessage(990, 116, {static_cast<int32_t>(kMaxStepStatements)});
+            logMessage(msg::m990_116, {static_cast<int32_t>(kMaxStepStatements)});
             pc_->parseError = 1;
             stopped_ = true;  // the rest of the step is not read
         }
@@ -1165,7 +1165,7 @@ private:
             const bool checked = checkedAt_ == t.begin;
             const double low = checked ? std::max(lowest, checkedMin_) : lowest;
             const double high = checked && checkedMax_ ? std::min(highest, *checkedMax_) : highest;
-            logAt(t.begin, 990, 40, {t.text, optionName(), fmtNumber(low), fmtNumber(high)});
+            logAt(t.begin, msg::m990_40, {t.text, optionName(), fmtNumber(low), fmtNumber(high)});
             rangeErrorAt_ = t.begin;
         }
         pc_->parseError = 1;
@@ -1182,9 +1182,9 @@ private:
             constexpr double largest = std::numeric_limits<double>::max();
             const bool checked = checkedAt_ == t.begin;
             if (checked && !checkedMax_)
-                logAt(t.begin, 990, 65, {t.text, optionName(), fmtNumber(checkedMin_)});
+                logAt(t.begin, msg::m990_65, {t.text, optionName(), fmtNumber(checkedMin_)});
             else
-                logAt(t.begin, 990, 40,
+                logAt(t.begin, msg::m990_40,
                       {t.text, optionName(), fmtNumber(checked ? checkedMin_ : -largest),
                        fmtNumber(checked ? *checkedMax_ : largest)});
             rangeErrorAt_ = t.begin;
@@ -1226,7 +1226,7 @@ private:
         if (c->kind != zor::OPTION_NUMBER || (c->data != list.data() && !list.empty())) list.clear();
         for (double v : values) {
             if (static_cast<int>(list.size()) >= kMaxListValues) {
-                logMessage(990, 7);
+                logMessage(msg::m990_7);
                 pc_->parseError = 1;
                 break;
             }
@@ -1271,7 +1271,7 @@ private:
             std::string dataSet = access && ds ? access->dataSetName(ds) : std::string();
             if (dataSet.empty()) dataSet = "(none)";
             const std::string close = access && ds ? closeSpelling(*access, ds, name) : std::string();
-            logAt(from < consumed_.size() ? consumed_[from].begin : pos_, 990, 3,
+            logAt(from < consumed_.size() ? consumed_[from].begin : pos_, msg::m990_3,
                   {name, dataSet, close.empty() ? std::string() : " Did you mean " + close + "?"});
             pc_->parseError = 1;
             return false;
@@ -1356,7 +1356,7 @@ private:
             for (size_t k = before; k < out.size(); ++k) {
                 const std::string name = access->variableName(ds, out[k]);
                 if (!isPlainName(name)) {
-                    logMessage(990, 43, {name});
+                    logMessage(msg::m990_43, {name});
                     pc_->parseError = 1;
                     out.resize(before);
                     return false;
@@ -1443,7 +1443,7 @@ private:
         ParserDataAccess* access = parserDataAccess();
         if (access && input_ && !list.empty()) {
             if (auto err = access->defineByGroups(input_, list, byNotSorted_)) {
-                logMessage(990, 8, {err->variable, err->observation});
+                logMessage(msg::m990_8, {err->variable, err->observation});
                 pc_->parseError = 1;
             }
         }
@@ -1469,7 +1469,7 @@ private:
         messageAt_ = std::string::npos;
         pendingOptions_ = DataSetOptions{};
         if (!ds) {
-            logAt(dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : pos_, 990, 4, {name, error});
+            logAt(dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : pos_, msg::m990_4, {name, error});
             pc_->parseError = 1;
             dataSetFailed_ = true;
             return;
@@ -1492,8 +1492,8 @@ private:
         std::string error;
         zor::DataSet* ds = access ? access->defaultDataSet(error) : nullptr;
         if (!ds) {
-            if (!error.empty()) logMessage(990, 4, {std::string("(default data set)"), error});
-            else logMessage(990, 9);
+            if (!error.empty()) logMessage(msg::m990_4, {std::string("(default data set)"), error});
+            else logMessage(msg::m990_9);
             dataSetFailed_ = true;
             return;
         }
@@ -1545,7 +1545,7 @@ private:
                 option = upperText(words[k]);
                 ++k;
                 if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
-                    logMessage(990, 5, {option});
+                    logMessage(msg::m990_5, {option});
                     pc_->parseError = 1;
                 }
                 continue;
@@ -1557,12 +1557,12 @@ private:
                 errno = 0;
                 long long n = std::strtoll(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0) {
-                    logMessage(990, 5, {option + "=" + v});
+                    logMessage(msg::m990_5, {option + "=" + v});
                     pc_->parseError = 1;
                     continue;
                 }
                 if (errno == ERANGE) {
-                    logMessage(990, 40, {v, option, std::string("0"),
+                    logMessage(msg::m990_40, {v, option, std::string("0"),
                                          std::to_string(std::numeric_limits<long long>::max())});
                     pc_->parseError = 1;
                     continue;
@@ -1573,7 +1573,7 @@ private:
             } else if (option == "DROP") {
                 pendingOptions_.drop.push_back(v);
             } else if (option.empty()) {
-                logMessage(990, 5, {v});
+                logMessage(msg::m990_5, {v});
                 pc_->parseError = 1;
             }
         }
@@ -1628,7 +1628,7 @@ private:
             if (n.hasEnd) values.push_back(n.end);
         } else if (n.stepKind == 3 && isCalendar(n.interval)) {
             if (!(std::fabs(n.start) <= kMaxCalendarDays)) {  // no calendar there (also infinite or missing)
-                logMessage(990, 6, {n.start});
+                logMessage(msg::m990_6, {n.start});
                 pc_->parseError = 1;
                 return;
             }
@@ -1637,7 +1637,7 @@ private:
             double step = n.stepKind == 1 ? n.step : intervalStep(n.interval);
             if (n.stepKind == 0 && n.end < n.start) step = -step;
             if (step == 0 || !std::isfinite(step) || !std::isfinite(n.start) || !std::isfinite(n.end)) {
-                logMessage(990, 6, {step});
+                logMessage(msg::m990_6, {step});
                 pc_->parseError = 1;
                 return;
             }
@@ -1679,9 +1679,9 @@ private:
             if (t.begin != rangeErrorAt_) {
                 // The option and its range, as the user wrote them.
                 if (checkedMax_)
-                    logAt(t.begin, 990, 40, {t.text, optionName(), fmtNumber(checkedMin_), fmtNumber(*checkedMax_)});
+                    logAt(t.begin, msg::m990_40, {t.text, optionName(), fmtNumber(checkedMin_), fmtNumber(*checkedMax_)});
                 else
-                    logAt(t.begin, 990, 65, {t.text, optionName(), fmtNumber(checkedMin_)});
+                    logAt(t.begin, msg::m990_65, {t.text, optionName(), fmtNumber(checkedMin_)});
             }
             pc_->parseError = 1;
             rangeErrorAt_ = t.begin;
@@ -1838,7 +1838,7 @@ int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, in
     control->currentStatement = nullptr;
     Grammar g;
     if (!descriptor || !g.load(descriptor)) {
-        logMessage(990, 17);
+        logMessage(msg::m990_17);
         control->parseError = 1;
         return 1;
     }

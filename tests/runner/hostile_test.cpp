@@ -391,7 +391,7 @@ TEST(StepScope, RunsAnEntryAsTheRunnerDoes) {
         {"reads a data set that changed",
          [] {
              throw minihost::data::DataError(
-                 4, {std::string("WORK.BIG"), std::string("big.csv, line 47: 3 values where the header row names 4")});
+                 minihost::msg::m990_4, {std::string("WORK.BIG"), std::string("big.csv, line 47: 3 values where the header row names 4")});
          },
          112, "ERROR 990/4: Data set WORK.BIG cannot be used: big.csv, line 47: 3 values where the header row names 4"},
         {"throws what names no reason", [] { throw 7; }, 112, "ERROR 990/122: The step stopped on a failure of the host: a failure"},
