@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "minihost/data/data_sets.h"
 #include "minihost/data/table.h"
@@ -9,6 +11,7 @@
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/parser/step_text.h"
+#include "minihost/support/executor.h"
 #include "minihost/runner/titles.h"
 #include "minihost/supervisor/host.h"
 #include "zor/step_exit.h"
@@ -52,6 +55,13 @@ int callEntry(EntryFn entry) {
     return 112;
 }
 
+// Logs what work beside the step threw with nothing waiting for it; true when there was any.
+bool logUnclaimedErrors() {
+    const std::vector<std::string> reasons = data::takeUnclaimedErrors();
+    for (const std::string& reason : reasons) logMessage(msg::m990_135, {reason});
+    return !reasons.empty();
+}
+
 }  // namespace
 
 int StepScope::call(EntryFn entry) {
@@ -64,7 +74,8 @@ int StepScope::call(EntryFn entry) {
     // for refused or not written (990/106, 990/29, 990/44), fails, whatever it returned; so
     // does one whose work beside it failed with nothing waiting for it (990/135).
     const bool written = output::finishStepFiles();
-    return code == 0 && (!written || stepIncomplete()) ? 112 : code;
+    const bool unclaimed = logUnclaimedErrors();
+    return code == 0 && (!written || stepIncomplete() || unclaimed) ? 112 : code;
 }
 
 void StepScope::close() {
