@@ -50,13 +50,6 @@ constexpr int kMaxRepairs = 100;
 // 1970; the bound keeps the calendar arithmetic in range.
 constexpr double kMaxCalendarDays = 1e10;
 
-std::string upperText(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) { return upperText(a) == upperText(b); }
-
 std::string fmtNumber(double v) {
     std::ostringstream o;
     o.precision(15);
@@ -150,7 +143,7 @@ struct Grammar {
             if (t >= zor::term::FIRST_KEYWORD && t < T) {
                 std::string key = name;
                 if (!key.empty() && key.back() == '$') key.pop_back();
-                keywords[upperText(key)].push_back(t);
+                keywords[data::upperCase(key)].push_back(t);
             }
         }
         return true;
@@ -200,7 +193,7 @@ public:
     int run() {
         const std::string& text = stepText();
         tok_.reset(&text, static_cast<int16_t>(g_.T));
-        procName_ = upperText(stepProcedureName());
+        procName_ = data::upperCase(stepProcedureName());
         stack_.push_back(g_.T + 1);  // the goal
         {
             // Cleared however reading ends: a host failure thrown while a statement is read
@@ -278,7 +271,7 @@ private:
         signAllowed_ = t.word && lastTerminal_ >= zor::term::FIRST_KEYWORD ? Sign::Allowed : signAfter(t);
         mode_.dataSetName = false;
         if (statementStart_) {
-            statementKeyword_ = t.word ? t.upper : upperText(t.text);
+            statementKeyword_ = t.word ? t.upper : data::upperCase(t.text);
             statementLine_ = lineOf(t.begin);
             statementColumn_ = tok_.lineCol(t.begin).second;
         }
@@ -341,8 +334,8 @@ private:
         }
         if (keyword && userDepth_ > 0 && !afterEquals) option.inner.push_back(t.upper);
         if (t.word) option.values.push_back(t.upper);
-        else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(upperText(unquote(t.text)));
-        else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(upperText(t.text));
+        else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(data::upperCase(unquote(t.text)));
+        else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(data::upperCase(t.text));
     }
 
     void traceLine(const std::string& s) { logMessage(msg::m990_20, {s}); }
@@ -436,7 +429,7 @@ private:
         if (code > zor::term::EQUALS && code < g_.T) {
             std::string name = g_.name(code);
             if (!name.empty() && name.back() == '$') name.pop_back();
-            return upperText(name);
+            return data::upperCase(name);
         }
         if (code >= zor::term::PERCENT && code <= zor::term::EQUALS) return "'" + g_.name(code) + "'";
         return "a value";
@@ -449,7 +442,7 @@ private:
             if (!accepts(symbol, k)) continue;
             std::string name = g_.name(k);
             if (!name.empty() && name.back() == '$') name.pop_back();
-            name = upperText(name);
+            name = data::upperCase(name);
             if (std::find(words.begin(), words.end(), name) == words.end()) words.push_back(name);
         }
         return words;
@@ -1199,7 +1192,7 @@ private:
         for (size_t k = consumed_.size(); k-- > 0;) {
             const Token& t = consumed_[k];
             if (t.cls == zor::term::ENDJB) break;
-            if (t.cls == zor::term::EQUALS && k > 0) return upperText(consumed_[k - 1].text) + "=";
+            if (t.cls == zor::term::EQUALS && k > 0) return data::upperCase(consumed_[k - 1].text) + "=";
         }
         return statementKeyword_;
     }
@@ -1312,7 +1305,7 @@ private:
                     return !digits.empty() && digits.size() < 10;
                 };
                 std::string p1, d1, p2, d2;
-                if (!split(names[0], p1, d1) || !split(names.back(), p2, d2) || !equalsNoCase(p1, p2))
+                if (!split(names[0], p1, d1) || !split(names.back(), p2, d2) || !data::equalsCaseBlind(p1, p2))
                     return notFound(shown);
                 long a = std::stol(d1), b = std::stol(d2);
                 size_t width = d1.size() > 1 && d1[0] == '0' ? d1.size() : 0;
@@ -1338,9 +1331,9 @@ private:
             }
             case 6: {
                 if (names.empty()) return notFound(shown);
-                std::string prefix = upperText(names[0]);
+                std::string prefix = data::upperCase(names[0]);
                 for (int v = 1; v <= count; ++v)
-                    if (upperText(access->variableName(ds, v)).rfind(prefix, 0) == 0) out.push_back(v);
+                    if (data::upperCase(access->variableName(ds, v)).rfind(prefix, 0) == 0) out.push_back(v);
                 break;
             }
             case 7: if (count > 0) range(1, count, 1); break;
@@ -1369,7 +1362,7 @@ private:
     static bool anyNames() {
         const auto& options = runOptions().text;
         auto it = options.find("NAMERULE");
-        return it != options.end() && upperText(it->second) == "ANY";
+        return it != options.end() && data::upperCase(it->second) == "ANY";
     }
 
     // A letter or underscore, then letters, digits or underscores: safe to write bare.
@@ -1542,7 +1535,7 @@ private:
         for (size_t k = 0; k < words.size(); ++k) {
             bool isName = k + 1 < words.size() && words[k + 1] == "=";
             if (isName) {
-                option = upperText(words[k]);
+                option = data::upperCase(words[k]);
                 ++k;
                 if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
                     logMessage(msg::m990_5, {option});
@@ -1610,7 +1603,7 @@ private:
                 } else {
                     const Token& t = actionToken(terminal);
                     num_.stepKind = 3;
-                    num_.interval = t.word ? t.upper : upperText(t.text);
+                    num_.interval = t.word ? t.upper : data::upperCase(t.text);
                 }
                 break;
             case 4: closeNumberItem(); break;

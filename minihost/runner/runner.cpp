@@ -21,6 +21,7 @@
 #include "minihost/runner/program.h"
 #include "minihost/runner/step_scope.h"
 #include "minihost/runner/titles.h"
+#include "minihost/support/text_util.h"
 #include "zor/spelling.h"
 
 namespace minihost {
@@ -387,14 +388,12 @@ Runner::~Runner() {
 }
 
 void Runner::registerModule(const std::string& procedure, runner::McnMainFn mcnMain) {
-    std::string name = procedure;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = data::upperCase(procedure);
     registered_[name] = mcnMain;
 }
 
 void Runner::setModulePath(const std::string& procedure, const fs::path& path) {
-    std::string name = procedure;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = data::upperCase(procedure);
     modulePaths_[name] = path;
 }
 
@@ -477,8 +476,7 @@ RunOptions Runner::checkedOptions(std::vector<std::pair<std::string, std::string
     problems = refusals_;
     for (const auto& [name, value] : options_) {
         runner::OptionItem item;
-        item.name = name;
-        for (char& c : item.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        item.name = data::upperCase(name);
         item.hasValue = value.has_value();
         item.value = value.value_or("");
         if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", *error);
