@@ -130,9 +130,6 @@ struct Table {
     void ensureValues(size_t index) const {
         if (columns[index].deferred) loadDeferredColumns(index);
     }
-    void ensureAllValues() const {
-        for (size_t k = 0; k < columns.size(); ++k) ensureValues(k);
-    }
     // Column `index` to read: through the row order while it is not gathered (when its source
     // column is read in place), else its own values, made readable first.
     ColumnView view(size_t index) const;

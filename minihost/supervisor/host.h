@@ -124,10 +124,9 @@ zor::KxObject* stepRoot();
 const char* currentProcedure();  // procedure name given to beginStep ("" outside a step)
 
 // --- memory ---
-// Zeroed memory that lives until endStep / endProgramRun (for records the host builds, such as
-// the title store). Never NULL; not subject to FAILALLOC.
+// Zeroed memory that lives until endStep (for records the host builds, such as the title
+// store). Never NULL; not subject to FAILALLOC.
 void* allocateStepMemory(size_t bytes);
-void* allocateRunMemory(size_t bytes);
 // A fresh pool of step lifetime (blocks zeroed, freed at endStep), e.g. an object's kxPool.
 zor::HostPool* makeObjectPool();
 zor::HostPool* taskHeap();  // xymheap: one pool for the whole run
