@@ -527,7 +527,7 @@ private:
     void warnTextColumns(const Table& table) const {
         for (const auto& [c, r] : textReasons_) {
             if (!r.watched || r.numbers <= r.texts || c >= table.columns.size()) continue;
-            logMessage(990, 105, {table.columns[c].name, csv_.string(), r.texts, r.line, r.value, r.numbers});
+            logMessage(msg::m990_105, {table.columns[c].name, csv_.string(), r.texts, r.line, r.value, r.numbers});
         }
     }
 

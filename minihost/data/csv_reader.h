@@ -39,7 +39,6 @@ public:
     size_t estimateRecords() const;
     // Where the record returned last starts in the file.
     uint64_t recordStart() const { return recordStart_; }
-    uint64_t fileBytes() const { return fileBytes_; }
     void setLimits(const CsvLimits& limits) { limits_ = limits; }
     // What the record returned last, without fields, goes beyond (reading ends there): a value
     // (overlongValue() tells which, from 0), the count of values or the record's bytes.

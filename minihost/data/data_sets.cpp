@@ -467,7 +467,7 @@ void OpenDataSet::computeGroups() {
 void OpenDataSet::defineBy(std::vector<int32_t> keys, bool notSorted, bool checkOrder) {
     for (int32_t key : keys)
         if (key == 0 || std::abs(key) > variableCount())
-            throw DataError(3, {std::string("variable number ") + std::to_string(key)});
+            throw DataError(msg::m990_3, {std::string("variable number ") + std::to_string(key)});
     const std::vector<ColumnView> views = keyViews(keys);
     if (checkOrder && !notSorted) {
         // The key out of order at row i, if any (0 when the row follows the one before).
@@ -483,7 +483,7 @@ void OpenDataSet::defineBy(std::vector<int32_t> keys, bool notSorted, bool check
         };
         const int64_t late = firstItemWhere(count_, [&](int64_t i) { return i > 0 && outOfOrder(i) != 0; });
         if (late > 0)
-            throw DataError(8, {columnInfo(std::abs(outOfOrder(late))).name, static_cast<int64_t>(first_) + late + 1});
+            throw DataError(msg::m990_8, {columnInfo(std::abs(outOfOrder(late))).name, static_cast<int64_t>(first_) + late + 1});
     }
     byKeys_ = std::move(keys);
     byNotSorted_ = notSorted;

@@ -21,7 +21,8 @@ inline int partsFor(int64_t items, int64_t perPart) {
 // Calls fn(part, first, past the last) for the stretches between consecutive `bounds`: part 0
 // on the calling thread, each other part on a thread of the budget when one can be had (else on
 // the calling thread too); returns when all are done. An exception a part throws (out of memory,
-// say) is thrown again here once every part is done.
+// say) is thrown again here once every part is done; those of later parts are kept as unclaimed
+// errors.
 template <class F>
 void inParts(const std::vector<int64_t>& bounds, const F& fn) {
     if (bounds.size() < 2) return;
@@ -45,6 +46,7 @@ void inParts(const std::vector<int64_t>& bounds, const F& fn) {
         others.wait();
     } catch (...) {
         if (!first) throw;  // part 0's comes first
+        keepUnclaimedError(std::current_exception());
     }
     if (first) std::rethrow_exception(first);
 }

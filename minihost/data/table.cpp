@@ -5,8 +5,8 @@
 namespace minihost::data {
 
 namespace {
-std::string describe(int number, const std::vector<Insert>& inserts) {
-    std::string text = "990/" + std::to_string(number);
+std::string describe(msg::Id id, const std::vector<Insert>& inserts) {
+    std::string text = std::to_string(id.set) + "/" + std::to_string(id.number);
     for (const auto& insert : inserts) {
         text += ' ';
         if (const auto* s = std::get_if<std::string>(&insert)) text += *s;
@@ -18,13 +18,13 @@ std::string describe(int number, const std::vector<Insert>& inserts) {
 }
 }  // namespace
 
-DataError::DataError(int number, std::vector<Insert> inserts)
-    : std::runtime_error(describe(number, inserts)), number_(number), inserts_(std::move(inserts)) {}
+DataError::DataError(msg::Id id, std::vector<Insert> inserts)
+    : std::runtime_error(describe(id, inserts)), id_(id), inserts_(std::move(inserts)) {}
 
-void logError(const DataError& error) { logMessage(990, error.number(), error.inserts()); }
+void logError(const DataError& error) { logMessage(error.id(), error.inserts()); }
 
 void failDataSet(std::string_view what, std::string reason) {
-    throw DataError(4, {std::string(what), std::move(reason)});
+    throw DataError(msg::m990_4, {std::string(what), std::move(reason)});
 }
 
 int Table::findColumn(std::string_view name) const {

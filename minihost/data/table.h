@@ -23,12 +23,13 @@ namespace minihost::data {
 // minihost only; the services and the parser adapter turn it into a log message and a status.
 class DataError : public std::runtime_error {
 public:
-    DataError(int number, std::vector<Insert> inserts);
-    int number() const { return number_; }
+    DataError(msg::Id id, std::vector<Insert> inserts);
+    msg::Id id() const { return id_; }
+    int number() const { return id_.number; }
     const std::vector<Insert>& inserts() const { return inserts_; }
 
 private:
-    int number_;
+    msg::Id id_;
     std::vector<Insert> inserts_;
 };
 
@@ -128,9 +129,6 @@ struct Table {
     // be read as it was.
     void ensureValues(size_t index) const {
         if (columns[index].deferred) loadDeferredColumns(index);
-    }
-    void ensureAllValues() const {
-        for (size_t k = 0; k < columns.size(); ++k) ensureValues(k);
     }
     // Column `index` to read: through the row order while it is not gathered (when its source
     // column is read in place), else its own values, made readable first.

@@ -102,7 +102,7 @@ std::optional<std::vector<VarListItem>> parseVariableList(std::string_view text)
 
 std::vector<int32_t> OpenDataSet::resolve(const VarListItem& item) const {
     std::vector<int32_t> out;
-    auto fail = [&]() -> std::vector<int32_t> { throw DataError(3, {item.text()}); };
+    auto fail = [&]() -> std::vector<int32_t> { throw DataError(msg::m990_3, {item.text()}); };
     const int32_t n = variableCount();
     auto byType = [&](int32_t from, int32_t to, std::optional<VarType> type) {
         for (int32_t v = from; v <= to; ++v)
@@ -177,14 +177,14 @@ DataSetOptions parseDataSetOptions(std::string_view text) {
         while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
         size_t start = end;
         while (start > 0 && isNameChar(text[start - 1])) --start;
-        if (start == end) throw DataError(5, {std::string(trimBlanks(text))});
+        if (start == end) throw DataError(msg::m990_5, {std::string(trimBlanks(text))});
         found.push_back({start, e});
     }
     std::string_view leading = trimBlanks(found.empty() ? text : text.substr(0, found[0].nameStart));
     if (!leading.empty()) {
         Scanner sc{leading};
         std::string word = sc.name();
-        throw DataError(5, {word.empty() ? std::string(leading) : word});
+        throw DataError(msg::m990_5, {word.empty() ? std::string(leading) : word});
     }
     for (size_t k = 0; k < found.size(); ++k) {
         std::string name = upperCase(text.substr(found[k].nameStart, found[k].equals - found[k].nameStart));
@@ -197,16 +197,16 @@ DataSetOptions parseDataSetOptions(std::string_view text) {
             bool ok = !value.empty() && value.size() <= 18;
             for (char c : value) ok = ok && std::isdigit(static_cast<unsigned char>(c));
             if (ok) n = std::stoll(std::string(value));
-            if (!ok) throw DataError(5, {asWritten});
+            if (!ok) throw DataError(msg::m990_5, {asWritten});
             (name == "MAXROWS" ? options.maxRows.emplace() : options.skipRows) = n;
         } else if (name == "KEEP" || name == "DROP") {
             auto items = parseVariableList(value);
-            if (!items || items->empty()) throw DataError(5, {asWritten});
+            if (!items || items->empty()) throw DataError(msg::m990_5, {asWritten});
             auto& list = name == "KEEP" ? options.keep : options.drop;
             list.insert(list.end(), items->begin(), items->end());
             if (name == "KEEP") options.hasKeep = true;
         } else {
-            throw DataError(5, {name});
+            throw DataError(msg::m990_5, {name});
         }
     }
     return options;

@@ -301,7 +301,6 @@ int32_t IteratorObject::getAttributes(Cells& cells) {
 
 // ---------------------------------------------------------------- classes
 
-zor::KxObject* newList(Owner owner) { return makeObject(gListClass, std::make_unique<ListObject>(), owner); }
 zor::KxObject* newMap(Owner owner) { return makeObject(gMapClass, std::make_unique<MapObject>(), owner); }
 
 void registerCollectionClasses() {

@@ -117,7 +117,6 @@ private:
 };
 
 // Host-side creation of collections (needs an open step).
-zor::KxObject* newList(Owner owner = Owner::Module);
 zor::KxObject* newMap(Owner owner = Owner::Module);
 
 }  // namespace minihost::objects

@@ -124,9 +124,9 @@ void FlatFileStream::reportFailure(const std::string& reason) const {
         const std::string why = reason.empty() ? std::string("it cannot be written") : reason;
         const std::string name = path_.string();
         if (auto at = parser::optionWithText(named_.empty() ? name : named_)) {
-            minihost::logMessageAt(*at, 990, 106, {name, why});
+            minihost::logMessageAt(*at, minihost::msg::m990_106, {name, why});
         } else {
-            minihost::logMessage(990, 106, {name, why});
+            minihost::logMessage(minihost::msg::m990_106, {name, why});
         }
     }
     minihost::markStepIncomplete();
@@ -145,7 +145,7 @@ bool FlatFileStream::refused() {
     if (pending_) pending_->discard();
     pending_.reset();
     mode_ = Mode::Closed;
-    minihost::logMessage(990, output ? 29 : 44, {path_.string()});
+    minihost::logMessage(output ? msg::m990_29 : msg::m990_44, {path_.string()});
     minihost::markStepIncomplete();
     return true;
 }

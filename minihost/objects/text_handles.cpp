@@ -47,6 +47,4 @@ std::string_view handleText(zor::TextHandle handle) {
     return std::string_view(handle->text, handle->length > 0 ? static_cast<std::size_t>(handle->length) : 0);
 }
 
-std::size_t internedTextCount() { return table().records.size(); }
-
 }  // namespace minihost::objects

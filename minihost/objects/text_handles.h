@@ -15,7 +15,4 @@ zor::TextHandle internText(std::string_view text);
 // Text of a handle ("" for NULL).
 std::string_view handleText(zor::TextHandle handle);
 
-// Number of distinct texts interned so far.
-std::size_t internedTextCount();
-
 }  // namespace minihost::objects

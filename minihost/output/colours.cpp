@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "minihost/support/text_util.h"
+
 namespace minihost::output {
 namespace {
 
@@ -45,8 +47,7 @@ Colour rgbColour(uint32_t rgb, uint8_t alpha, char form) {
 }  // namespace
 
 std::optional<Colour> parseColour(std::string_view text) {
-    std::string u;
-    for (char c : text) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string u = data::upperCase(text);
     while (!u.empty() && u.back() == ' ') u.pop_back();
     while (!u.empty() && u.front() == ' ') u.erase(u.begin());
     auto prefixed = [&](std::string_view prefix, std::size_t digits) -> std::optional<uint32_t> {

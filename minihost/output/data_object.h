@@ -50,7 +50,6 @@ public:
     const zor::HostColumnRecord* column(int k) const { return &records_[static_cast<std::size_t>(k)]; }
     zor::HostColumnRecord* findColumn(std::string_view name);
     int32_t rowLength() const { return rowLength_; }
-    bool columnsEnded() const { return ended_; }
     bool frozen() const { return snapshot_ != nullptr; }
     const std::shared_ptr<const OutputTable>& snapshot() const { return snapshot_; }
     const std::string& name() const { return name_; }

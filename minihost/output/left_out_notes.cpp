@@ -195,7 +195,7 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         const std::string templateName =
             draw::optionPathText(o.whole < o.path.size() ? std::vector<std::string>(o.path.begin(), o.path.begin() + static_cast<std::ptrdiff_t>(o.whole) + 1) : o.path);
         if (origins.empty()) {
-            if (once(o.statement + " " + templateName)) logMessage(990, 60, {templateName, o.statement});
+            if (once(o.statement + " " + templateName)) logMessage(msg::m990_60, {templateName, o.statement});
             continue;
         }
         const parser::UserStatement* user = parser::userStatement(objects::originAt(origins, o.at));
@@ -205,7 +205,7 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         const tmpl::KeywordInfo* info = tmpl::findKeyword(o.statement);
         if (info && info->cls == tmpl::StatementClass::Draw) {
             if (once(o.statement + " " + templateName))
-                logMessageAt(user->at, 990, 60, {templateName, o.statement});
+                logMessageAt(user->at, msg::m990_60, {templateName, o.statement});
             continue;
         }
         std::string shown;
@@ -214,14 +214,14 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         // Drawn where else it asked (the whole option, or a part of it the whole holds).
         const bool whole = shown.find('(') == std::string::npos;
         if (taken.count(key(*user, shown)) || (whole && taken.count(key(*user, "(whole) " + asked->name)))) continue;
-        if (once(key(*user, shown))) logMessageAt(user->at, 990, 60, {shown, user->keyword});
+        if (once(key(*user, shown))) logMessageAt(user->at, msg::m990_60, {shown, user->keyword});
     }
     for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut)
-        if (once(s.statement + ": " + s.why)) logMessageAt(userStatementAt(origins, s.at), 990, 61, {s.statement, s.why});
+        if (once(s.statement + ": " + s.why)) logMessageAt(userStatementAt(origins, s.at), msg::m990_61, {s.statement, s.why});
     // Bars at or below zero on a log axis: named once per plot, as the user's statement.
     for (const draw::Figure::StatementLeftOut& b : figure.barsOffLogAxis) {
         const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, b.at));
-        if (once("990/145 " + std::to_string(b.at))) logMessageAt(userStatementAt(origins, b.at), 990, 145, {user ? user->keyword : b.statement});
+        if (once("990/145 " + std::to_string(b.at))) logMessageAt(userStatementAt(origins, b.at), msg::m990_145, {user ? user->keyword : b.statement});
     }
 }
 

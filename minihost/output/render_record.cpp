@@ -751,7 +751,7 @@ bool isStyleElement(std::string_view element) {
 
 void checkStyles(const Value& v, OutputStep& step) {
     if (v.kind == ValueKind::StyleRef && !isStyleElement(v.text)) {
-        if (step.reportedStyles.insert(data::upperCase(v.text)).second) logMessage(990, 12, {v.text});
+        if (step.reportedStyles.insert(data::upperCase(v.text)).second) logMessage(msg::m990_12, {v.text});
     }
     for (const tmpl::Item& item : v.items) checkStyles(item.value, step);
 }
@@ -926,37 +926,37 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
     if (!picture->failure().empty()) stepPictureFailed("graph" + std::to_string(k), picture->failure());
     OutputStep& step = outputStep();
     for (const std::string& element : picture->placeholders())
-        if (step.reportedPlaceholders.insert(element).second) logMessage(990, 31, {element});
+        if (step.reportedPlaceholders.insert(element).second) logMessage(msg::m990_31, {element});
     noteLeftOut(picture->figure(), origins, step.reportedPlaceholders);
     for (const auto& [keyword, ordinal] : picture->figure().clustersOverlaid)
-        if (step.reportedPlaceholders.insert("990/72 " + keyword + " " + std::to_string(ordinal)).second) logMessage(990, 72, {keyword});
+        if (step.reportedPlaceholders.insert("990/72 " + keyword + " " + std::to_string(ordinal)).second) logMessage(msg::m990_72, {keyword});
     if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
-        logMessage(990, 48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
+        logMessage(msg::m990_48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
     // A PNG drawn at less than the resolution asked for (the page is too large for it) says so.
     if (const draw::Figure& f = picture->figure(); options.writePng && std::isfinite(options.resolution)) {
         const double asked = std::clamp(options.resolution, draw::kMinResolution, draw::kMaxResolution);
         const double drawn = draw::deviceScale(f, options.resolution) * 96;
         if (drawn < asked * (1 - 1e-9) && step.reportedPlaceholders.insert("990/123").second)
-            logMessage(990, 123, {"graph" + std::to_string(k), static_cast<int32_t>(std::floor(drawn)),
+            logMessage(msg::m990_123, {"graph" + std::to_string(k), static_cast<int32_t>(std::floor(drawn)),
                                   static_cast<int32_t>(std::lround(asked)), static_cast<int32_t>(draw::kMaxImageSide),
                                   static_cast<int32_t>(draw::kMaxImageSide),
                                   static_cast<int64_t>(draw::kMaxImagePixels)});
     }
     // A page too crowded for its texts (they overlap or leave their region) is named once.
-    if (!draw::textFaults(picture->figure(), 1).empty()) logMessage(990, 73, {"graph" + std::to_string(k)});
+    if (!draw::textFaults(picture->figure(), 1).empty()) logMessage(msg::m990_73, {"graph" + std::to_string(k)});
     // A text with a character no installed font has is named once per graph.
     if (const std::string text = draw::textWithoutGlyphs(picture->figure()); !text.empty())
-        logMessage(990, 86, {text, "graph" + std::to_string(k)});
+        logMessage(msg::m990_86, {text, "graph" + std::to_string(k)});
     // A marker symbol no marker draws is drawn as a circle, and named once, with the closest name.
     if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
         for (const auto& [name, close, at] : draw::unknownMarkerSymbols(*graph))
             if (step.reportedPlaceholders.insert("symbol " + name).second)
-                logMessageAt(userStatementAt(origins, at), 990, 107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
+                logMessageAt(userStatementAt(origins, at), msg::m990_107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
     // A format no value is shown in is left out, and named once, with the closest known one.
     if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
         for (const auto& [format, close, at] : draw::unknownValueFormats(*graph))
             if (step.reportedPlaceholders.insert("format " + format).second)
-                logMessageAt(userStatementAt(origins, at), 990, 108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
+                logMessageAt(userStatementAt(origins, at), msg::m990_108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
     std::string problem;
     auto handle = stepFolderHandle(problem);
     if (!handle) {
@@ -1129,7 +1129,7 @@ PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTabl
     auto skipFor = [&](const std::string& column, const char* why) {
         if (!out.skip.empty()) return;
         out.skip = "column " + column + why;
-        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessageAt(at, 990, 11, {s.keywordText, column});
+        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessageAt(at, msg::m990_11, {s.keywordText, column});
     };
     for (const RoleSpec& role : kRoles) {
         const Value* v = roleValue(s, role);

@@ -214,12 +214,12 @@ StepFiles& stepFiles() {
 
 void stepFileFailed(const std::string& path, const std::string& reason) {
     stepFiles().failed = true;
-    logMessage(990, 45, {path, reason});
+    logMessage(msg::m990_45, {path, reason});
 }
 
 void stepPictureFailed(const std::string& graph, const std::string& reason) {
     stepFiles().failed = true;
-    logMessage(990, 130, {graph, reason});
+    logMessage(msg::m990_130, {graph, reason});
 }
 
 std::optional<std::string> makeStepFolder(int step) {
@@ -234,7 +234,7 @@ std::optional<std::string> makeStepFolder(int step) {
     const std::string name = "step" + std::to_string(step);
     bool linkRemoved = false;
     state.folder = out->child(name, linkRemoved, state.problem);
-    if (linkRemoved) logMessage(990, 47, {(out->path() / name).string()});
+    if (linkRemoved) logMessage(msg::m990_47, {(out->path() / name).string()});
     if (state.folder) return std::nullopt;
     return state.problem;
 }

@@ -30,7 +30,7 @@ int32_t TemplateCompiler::compile(Cells& cells) {
     tmpl::CompileResult result = tmpl::compileTemplate(text);
     if (!result) {
         const tmpl::CompileError& e = *result.error;
-        logMessage(990, 10,
+        logMessage(msg::m990_10,
                    {static_cast<int32_t>(e.line), static_cast<int32_t>(e.column),
                     e.keyword.empty() ? std::string("the template") : e.keyword, e.reason});
         return zor::HOST_COMPILE_ERROR;

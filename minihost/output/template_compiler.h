@@ -127,7 +127,6 @@ struct Statement {
 
     const KeywordInfo& info() const { return keywordInfo(keyword); }
     bool hasSlash() const { return slashAt != npos; }
-    bool opensBlock() const { return info().opens != Block::None; }
     // Last option of that name on either side of '/', case-blind; nullptr when absent.
     const Item* findOption(std::string_view name) const { return tmpl::findOption(items, name); }
     const Value* option(std::string_view name) const {

@@ -50,13 +50,6 @@ constexpr int kMaxRepairs = 100;
 // 1970; the bound keeps the calendar arithmetic in range.
 constexpr double kMaxCalendarDays = 1e10;
 
-std::string upperText(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) { return upperText(a) == upperText(b); }
-
 std::string fmtNumber(double v) {
     std::ostringstream o;
     o.precision(15);
@@ -150,7 +143,7 @@ struct Grammar {
             if (t >= zor::term::FIRST_KEYWORD && t < T) {
                 std::string key = name;
                 if (!key.empty() && key.back() == '$') key.pop_back();
-                keywords[upperText(key)].push_back(t);
+                keywords[data::upperCase(key)].push_back(t);
             }
         }
         return true;
@@ -200,7 +193,7 @@ public:
     int run() {
         const std::string& text = stepText();
         tok_.reset(&text, static_cast<int16_t>(g_.T));
-        procName_ = upperText(stepProcedureName());
+        procName_ = data::upperCase(stepProcedureName());
         stack_.push_back(g_.T + 1);  // the goal
         {
             // Cleared however reading ends: a host failure thrown while a statement is read
@@ -278,7 +271,7 @@ private:
         signAllowed_ = t.word && lastTerminal_ >= zor::term::FIRST_KEYWORD ? Sign::Allowed : signAfter(t);
         mode_.dataSetName = false;
         if (statementStart_) {
-            statementKeyword_ = t.word ? t.upper : upperText(t.text);
+            statementKeyword_ = t.word ? t.upper : data::upperCase(t.text);
             statementLine_ = lineOf(t.begin);
             statementColumn_ = tok_.lineCol(t.begin).second;
         }
@@ -341,16 +334,16 @@ private:
         }
         if (keyword && userDepth_ > 0 && !afterEquals) option.inner.push_back(t.upper);
         if (t.word) option.values.push_back(t.upper);
-        else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(upperText(unquote(t.text)));
-        else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(upperText(t.text));
+        else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(data::upperCase(unquote(t.text)));
+        else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(data::upperCase(t.text));
     }
 
-    void traceLine(const std::string& s) { logMessage(990, 20, {s}); }
+    void traceLine(const std::string& s) { logMessage(msg::m990_20, {s}); }
 
     // Logs a message that points at the token beginning at pos.
-    void logAt(size_t pos, int set, int number, const std::vector<Insert>& inserts) {
+    void logAt(size_t pos, msg::Id id, const std::vector<Insert>& inserts) {
         messageAt_ = pos;
-        logMessage(set, number, inserts);
+        logMessage(id, inserts);
         messageAt_ = std::string::npos;
     }
 
@@ -403,7 +396,7 @@ private:
         // The repair of a mistake already reported (up to the end of what it named) is silent.
         if (quietUntil_ != std::string::npos && at.begin < quietUntil_ && !stopped_) return;
         auto [l, c] = tok_.lineCol(at.begin);
-        logAt(at.begin, 990, 2,
+        logAt(at.begin, msg::m990_2,
               {static_cast<int32_t>(l + stepFirstLine() - 1), static_cast<int32_t>(c), shownText(at), repairText});
     }
 
@@ -436,7 +429,7 @@ private:
         if (code > zor::term::EQUALS && code < g_.T) {
             std::string name = g_.name(code);
             if (!name.empty() && name.back() == '$') name.pop_back();
-            return upperText(name);
+            return data::upperCase(name);
         }
         if (code >= zor::term::PERCENT && code <= zor::term::EQUALS) return "'" + g_.name(code) + "'";
         return "a value";
@@ -449,7 +442,7 @@ private:
             if (!accepts(symbol, k)) continue;
             std::string name = g_.name(k);
             if (!name.empty() && name.back() == '$') name.pop_back();
-            name = upperText(name);
+            name = data::upperCase(name);
             if (std::find(words.begin(), words.end(), name) == words.end()) words.push_back(name);
         }
         return words;
@@ -488,7 +481,7 @@ private:
         // An option of another statement or procedure is named as such and dropped.
         if (!statementStart_ && !afterEquals) {
             if (const std::string hint = foreignOptionHint(la.upper); !hint.empty()) {
-                logAt(la.begin, 990, 63, {la.upper, statementName(), hint});
+                logAt(la.begin, msg::m990_63, {la.upper, statementName(), hint});
                 pc_->parseError = 1;
                 dropOption(la);
                 return true;
@@ -498,7 +491,7 @@ private:
         // before its "/" or of another statement) is left to the repair.
         if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals) return false;
         if (statementStart_) {
-            logAt(la.begin, 990, 62, {la.upper, procName_, statementHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_62, {la.upper, procName_, statementHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             skipStatement(la, false);
@@ -506,12 +499,12 @@ private:
         }
         if (afterEquals) {
             const std::string option = optionName();
-            logAt(la.begin, 990, 64, {la.upper, option, statementName(), validHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_64, {la.upper, option, statementName(), validHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             return false;  // the repair goes on, silently for this token
         }
-        logAt(la.begin, 990, 63, {la.upper, statementName(), validHint(la.upper, valid)});
+        logAt(la.begin, msg::m990_63, {la.upper, statementName(), validHint(la.upper, valid)});
         pc_->parseError = 1;
         dropOption(la);
         return true;
@@ -620,7 +613,7 @@ private:
             given = written;
             if (wanted == "a quoted text") hint = " Write it in quotes: " + option + "'" + written + "'.";
         }
-        logAt(la.begin, 990, 104, {option, wanted, given, hint});
+        logAt(la.begin, msg::m990_104, {option, wanted, given, hint});
         pc_->parseError = 1;
         quietUntil_ = la.end;
         skipStatement(la, false);
@@ -929,7 +922,7 @@ private:
         zor::StatementNode* node = byActive_ && procNode_ ? procNode_ : current();
         if (!node) return nullptr;
         if (!zor::hasCell(node, c)) {
-            if (!grammarFaultReported_) logMessage(990, 17);
+            if (!grammarFaultReported_) logMessage(msg::m990_17);
             grammarFaultReported_ = true;
             pc_->parseError = 1;
             return nullptr;
@@ -1005,7 +998,7 @@ private:
         if (n < 0) n = 0;
         Store& st = store();
         if (!pendingProc_ && st.nodes.size() > kMaxStepStatements) {
-            logMessage(990, 116, {static_cast<int32_t>(kMaxStepStatements)});
+            logMessage(msg::m990_116, {static_cast<int32_t>(kMaxStepStatements)});
             pc_->parseError = 1;
             stopped_ = true;  // the rest of the step is not read
         }
@@ -1165,7 +1158,7 @@ private:
             const bool checked = checkedAt_ == t.begin;
             const double low = checked ? std::max(lowest, checkedMin_) : lowest;
             const double high = checked && checkedMax_ ? std::min(highest, *checkedMax_) : highest;
-            logAt(t.begin, 990, 40, {t.text, optionName(), fmtNumber(low), fmtNumber(high)});
+            logAt(t.begin, msg::m990_40, {t.text, optionName(), fmtNumber(low), fmtNumber(high)});
             rangeErrorAt_ = t.begin;
         }
         pc_->parseError = 1;
@@ -1182,9 +1175,9 @@ private:
             constexpr double largest = std::numeric_limits<double>::max();
             const bool checked = checkedAt_ == t.begin;
             if (checked && !checkedMax_)
-                logAt(t.begin, 990, 65, {t.text, optionName(), fmtNumber(checkedMin_)});
+                logAt(t.begin, msg::m990_65, {t.text, optionName(), fmtNumber(checkedMin_)});
             else
-                logAt(t.begin, 990, 40,
+                logAt(t.begin, msg::m990_40,
                       {t.text, optionName(), fmtNumber(checked ? checkedMin_ : -largest),
                        fmtNumber(checked ? *checkedMax_ : largest)});
             rangeErrorAt_ = t.begin;
@@ -1199,7 +1192,7 @@ private:
         for (size_t k = consumed_.size(); k-- > 0;) {
             const Token& t = consumed_[k];
             if (t.cls == zor::term::ENDJB) break;
-            if (t.cls == zor::term::EQUALS && k > 0) return upperText(consumed_[k - 1].text) + "=";
+            if (t.cls == zor::term::EQUALS && k > 0) return data::upperCase(consumed_[k - 1].text) + "=";
         }
         return statementKeyword_;
     }
@@ -1226,7 +1219,7 @@ private:
         if (c->kind != zor::OPTION_NUMBER || (c->data != list.data() && !list.empty())) list.clear();
         for (double v : values) {
             if (static_cast<int>(list.size()) >= kMaxListValues) {
-                logMessage(990, 7);
+                logMessage(msg::m990_7);
                 pc_->parseError = 1;
                 break;
             }
@@ -1271,7 +1264,7 @@ private:
             std::string dataSet = access && ds ? access->dataSetName(ds) : std::string();
             if (dataSet.empty()) dataSet = "(none)";
             const std::string close = access && ds ? closeSpelling(*access, ds, name) : std::string();
-            logAt(from < consumed_.size() ? consumed_[from].begin : pos_, 990, 3,
+            logAt(from < consumed_.size() ? consumed_[from].begin : pos_, msg::m990_3,
                   {name, dataSet, close.empty() ? std::string() : " Did you mean " + close + "?"});
             pc_->parseError = 1;
             return false;
@@ -1312,7 +1305,7 @@ private:
                     return !digits.empty() && digits.size() < 10;
                 };
                 std::string p1, d1, p2, d2;
-                if (!split(names[0], p1, d1) || !split(names.back(), p2, d2) || !equalsNoCase(p1, p2))
+                if (!split(names[0], p1, d1) || !split(names.back(), p2, d2) || !data::equalsCaseBlind(p1, p2))
                     return notFound(shown);
                 long a = std::stol(d1), b = std::stol(d2);
                 size_t width = d1.size() > 1 && d1[0] == '0' ? d1.size() : 0;
@@ -1338,9 +1331,9 @@ private:
             }
             case 6: {
                 if (names.empty()) return notFound(shown);
-                std::string prefix = upperText(names[0]);
+                std::string prefix = data::upperCase(names[0]);
                 for (int v = 1; v <= count; ++v)
-                    if (upperText(access->variableName(ds, v)).rfind(prefix, 0) == 0) out.push_back(v);
+                    if (data::upperCase(access->variableName(ds, v)).rfind(prefix, 0) == 0) out.push_back(v);
                 break;
             }
             case 7: if (count > 0) range(1, count, 1); break;
@@ -1356,7 +1349,7 @@ private:
             for (size_t k = before; k < out.size(); ++k) {
                 const std::string name = access->variableName(ds, out[k]);
                 if (!isPlainName(name)) {
-                    logMessage(990, 43, {name});
+                    logMessage(msg::m990_43, {name});
                     pc_->parseError = 1;
                     out.resize(before);
                     return false;
@@ -1369,7 +1362,7 @@ private:
     static bool anyNames() {
         const auto& options = runOptions().text;
         auto it = options.find("NAMERULE");
-        return it != options.end() && upperText(it->second) == "ANY";
+        return it != options.end() && data::upperCase(it->second) == "ANY";
     }
 
     // A letter or underscore, then letters, digits or underscores: safe to write bare.
@@ -1443,7 +1436,7 @@ private:
         ParserDataAccess* access = parserDataAccess();
         if (access && input_ && !list.empty()) {
             if (auto err = access->defineByGroups(input_, list, byNotSorted_)) {
-                logMessage(990, 8, {err->variable, err->observation});
+                logMessage(msg::m990_8, {err->variable, err->observation});
                 pc_->parseError = 1;
             }
         }
@@ -1469,7 +1462,7 @@ private:
         messageAt_ = std::string::npos;
         pendingOptions_ = DataSetOptions{};
         if (!ds) {
-            logAt(dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : pos_, 990, 4, {name, error});
+            logAt(dataSetStart_ < consumed_.size() ? consumed_[dataSetStart_].begin : pos_, msg::m990_4, {name, error});
             pc_->parseError = 1;
             dataSetFailed_ = true;
             return;
@@ -1492,8 +1485,8 @@ private:
         std::string error;
         zor::DataSet* ds = access ? access->defaultDataSet(error) : nullptr;
         if (!ds) {
-            if (!error.empty()) logMessage(990, 4, {std::string("(default data set)"), error});
-            else logMessage(990, 9);
+            if (!error.empty()) logMessage(msg::m990_4, {std::string("(default data set)"), error});
+            else logMessage(msg::m990_9);
             dataSetFailed_ = true;
             return;
         }
@@ -1542,10 +1535,10 @@ private:
         for (size_t k = 0; k < words.size(); ++k) {
             bool isName = k + 1 < words.size() && words[k + 1] == "=";
             if (isName) {
-                option = upperText(words[k]);
+                option = data::upperCase(words[k]);
                 ++k;
                 if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
-                    logMessage(990, 5, {option});
+                    logMessage(msg::m990_5, {option});
                     pc_->parseError = 1;
                 }
                 continue;
@@ -1557,12 +1550,12 @@ private:
                 errno = 0;
                 long long n = std::strtoll(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0) {
-                    logMessage(990, 5, {option + "=" + v});
+                    logMessage(msg::m990_5, {option + "=" + v});
                     pc_->parseError = 1;
                     continue;
                 }
                 if (errno == ERANGE) {
-                    logMessage(990, 40, {v, option, std::string("0"),
+                    logMessage(msg::m990_40, {v, option, std::string("0"),
                                          std::to_string(std::numeric_limits<long long>::max())});
                     pc_->parseError = 1;
                     continue;
@@ -1573,7 +1566,7 @@ private:
             } else if (option == "DROP") {
                 pendingOptions_.drop.push_back(v);
             } else if (option.empty()) {
-                logMessage(990, 5, {v});
+                logMessage(msg::m990_5, {v});
                 pc_->parseError = 1;
             }
         }
@@ -1610,7 +1603,7 @@ private:
                 } else {
                     const Token& t = actionToken(terminal);
                     num_.stepKind = 3;
-                    num_.interval = t.word ? t.upper : upperText(t.text);
+                    num_.interval = t.word ? t.upper : data::upperCase(t.text);
                 }
                 break;
             case 4: closeNumberItem(); break;
@@ -1628,7 +1621,7 @@ private:
             if (n.hasEnd) values.push_back(n.end);
         } else if (n.stepKind == 3 && isCalendar(n.interval)) {
             if (!(std::fabs(n.start) <= kMaxCalendarDays)) {  // no calendar there (also infinite or missing)
-                logMessage(990, 6, {n.start});
+                logMessage(msg::m990_6, {n.start});
                 pc_->parseError = 1;
                 return;
             }
@@ -1637,7 +1630,7 @@ private:
             double step = n.stepKind == 1 ? n.step : intervalStep(n.interval);
             if (n.stepKind == 0 && n.end < n.start) step = -step;
             if (step == 0 || !std::isfinite(step) || !std::isfinite(n.start) || !std::isfinite(n.end)) {
-                logMessage(990, 6, {step});
+                logMessage(msg::m990_6, {step});
                 pc_->parseError = 1;
                 return;
             }
@@ -1679,9 +1672,9 @@ private:
             if (t.begin != rangeErrorAt_) {
                 // The option and its range, as the user wrote them.
                 if (checkedMax_)
-                    logAt(t.begin, 990, 40, {t.text, optionName(), fmtNumber(checkedMin_), fmtNumber(*checkedMax_)});
+                    logAt(t.begin, msg::m990_40, {t.text, optionName(), fmtNumber(checkedMin_), fmtNumber(*checkedMax_)});
                 else
-                    logAt(t.begin, 990, 65, {t.text, optionName(), fmtNumber(checkedMin_)});
+                    logAt(t.begin, msg::m990_65, {t.text, optionName(), fmtNumber(checkedMin_)});
             }
             pc_->parseError = 1;
             rangeErrorAt_ = t.begin;
@@ -1838,7 +1831,7 @@ int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, in
     control->currentStatement = nullptr;
     Grammar g;
     if (!descriptor || !g.load(descriptor)) {
-        logMessage(990, 17);
+        logMessage(msg::m990_17);
         control->parseError = 1;
         return 1;
     }

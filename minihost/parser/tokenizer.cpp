@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "minihost/support/text_util.h"
 #include "zor/parse.h"
 
 namespace minihost::parser {
@@ -15,11 +16,6 @@ bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) ||
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // ddMONyy[yy]
 bool parseDate(const std::string& s, double& out) {
     static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -28,7 +24,7 @@ bool parseDate(const std::string& s, double& out) {
     while (i < s.size() && isDigit(s[i])) ++i;
     if (i == 0 || i > 2 || i + 3 > s.size()) return false;
     int day = std::atoi(s.substr(0, i).c_str());
-    std::string mon = upper(s.substr(i, 3));
+    std::string mon = data::upperCase(s.substr(i, 3));
     int month = 0;
     for (int m = 0; m < 12; ++m)
         if (mon == months[m]) month = m + 1;
@@ -170,9 +166,7 @@ Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
         ++i;  // closing quote
         auto suffix = [&](const char* sfx) {
             size_t len = std::strlen(sfx);
-            if (i + len > n) return false;
-            for (size_t k = 0; k < len; ++k)
-                if (std::tolower(static_cast<unsigned char>(s[i + k])) != sfx[k]) return false;
+            if (i + len > n || !data::equalsCaseBlind(std::string_view(s).substr(i, len), sfx)) return false;
             return i + len >= n || !isWordChar(s[i + len]);
         };
         if (suffix("dt")) {
@@ -250,7 +244,7 @@ Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
         }
         finish(i, zor::term::NAMEX);
         t.word = true;
-        t.upper = upper(t.text);
+        t.upper = data::upperCase(t.text);
         return t;
     }
     switch (c) {

@@ -124,13 +124,13 @@ int commandRun(const RunArguments& a, const std::optional<CommandLineMistake>& m
     if (a.clock) runner.setClock(*a.clock);
     if (a.threads) {
         minihost::data::setThreadBudget(*a.threads);
-    } else if (const char* text = std::getenv("MINIHOST_THREADS")) {
+    } else {
         // Read here rather than as the option's default, so that a mistake names the variable.
-        if (auto threads = minihost::data::threadBudgetFrom(text))
-            minihost::data::setThreadBudget(*threads);
-        else
-            runner.refuse("MINIHOST_THREADS", "'" + std::string(text) + "' is not a whole number from 1 to " +
-                                                  std::to_string(minihost::data::kMostThreads));
+        const auto named = minihost::data::environmentThreadBudget();
+        if (named.threads)
+            minihost::data::setThreadBudget(*named.threads);
+        else if (!named.mistake.empty())
+            runner.refuse(std::string(minihost::data::kThreadsVariable), named.mistake);
     }
     runner.setPictures(a.format, a.resolution);  // both checked when the command line was read
     const fs::path folder = fs::path(a.program).parent_path();

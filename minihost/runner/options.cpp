@@ -7,15 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "minihost/support/text_util.h"
 #include "zor/spelling.h"
 
 namespace minihost::runner {
 namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool isName(std::string_view text) {
     if (text.empty() || text.size() > 32) return false;
@@ -79,11 +75,11 @@ std::optional<std::string> checkValue(const OptionDef& def, std::string& value) 
             if (!integer(value, 1, INT32_MAX)) return name + "= takes a whole number of 1 or more, not '" + value + "'";
             return std::nullopt;
         case Kind::NameRule:
-            value = upper(value);
+            value = data::upperCase(value);
             if (value != "ANY" && value != "STRICT") return name + "= takes ANY or STRICT, not '" + value + "'";
             return std::nullopt;
         case Kind::OnOff:
-            value = upper(value);
+            value = data::upperCase(value);
             if (value != "ON" && value != "OFF") return name + "= takes ON or OFF, not '" + value + "'";
             return std::nullopt;
         case Kind::MemberName: {
@@ -102,7 +98,7 @@ std::optional<std::string> checkValue(const OptionDef& def, std::string& value) 
 }  // namespace
 
 std::optional<std::string> applyOption(RunOptions& options, const OptionItem& item) {
-    const std::string name = upper(item.name);
+    const std::string name = data::upperCase(item.name);
     const OptionDef* def = nullptr;
     for (const auto& d : kOptions)
         if (name == d.name) def = &d;
@@ -139,9 +135,9 @@ OptionItem optionItemFromText(const std::string& text) {
     OptionItem item;
     const auto eq = text.find('=');
     if (eq == std::string::npos) {
-        item.name = upper(text);
+        item.name = data::upperCase(text);
     } else {
-        item.name = upper(text.substr(0, eq));
+        item.name = data::upperCase(text.substr(0, eq));
         item.value = text.substr(eq + 1);
         item.hasValue = true;
     }

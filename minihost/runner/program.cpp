@@ -9,6 +9,7 @@
 
 #include "minihost/runner/options.h"
 #include "minihost/supervisor/files.h"
+#include "minihost/support/text_util.h"
 #include "zor/spelling.h"
 
 namespace minihost::runner {
@@ -21,12 +22,6 @@ struct Failure {
 };
 
 [[noreturn]] void fail(int line, std::string reason) { throw Failure{line, std::move(reason)}; }
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The longest name of a library, procedure or option.
 constexpr size_t kMaxNameLength = 32;
@@ -205,7 +200,7 @@ OptionsStatement readOptions(const Statement& st) {
             fail(t[k], "OPTIONS item expected, found '" + t[k].text + "'");
         OptionItem item;
         const Token& name = t[k];
-        item.name = upper(name.text);
+        item.name = data::upperCase(name.text);
         item.line = name.line;
         if (k + 1 < t.size() && t[k + 1].type == Token::Equals) {
             if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)
@@ -231,7 +226,7 @@ void readMeasure(const std::vector<Token>& t, size_t& k, const std::string& opti
     auto [ptr, ec] = std::from_chars(first, last, number);
     if (ec != std::errc() || !std::isfinite(number) || number < 0)
         fail(v, option + "= takes a number of 0 or more, not '" + v.text + "'");
-    std::string unit = upper(std::string_view(ptr, static_cast<size_t>(last - ptr)));
+    std::string unit = data::upperCase(std::string_view(ptr, static_cast<size_t>(last - ptr)));
     auto unitLetter = [](const std::string& u) -> char {
         if (u == "PT") return 'T';
         if (u == "CM") return 'C';
@@ -239,9 +234,9 @@ void readMeasure(const std::vector<Token>& t, size_t& k, const std::string& opti
         if (u == "PCT") return 'P';
         return 0;
     };
-    if (unit.empty() && k + 1 < t.size() && t[k + 1].type == Token::Word && unitLetter(upper(t[k + 1].text)) != 0 &&
+    if (unit.empty() && k + 1 < t.size() && t[k + 1].type == Token::Word && unitLetter(data::upperCase(t[k + 1].text)) != 0 &&
         !(k + 2 < t.size() && t[k + 2].type == Token::Equals)) {
-        unit = upper(t[k + 1].text);
+        unit = data::upperCase(t[k + 1].text);
         ++k;
     }
     TitlePart part;
@@ -280,7 +275,7 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             continue;
         }
         if (t[k].type == Token::Equals) fail(t[k], keyword + ": '=' without an option name");
-        const std::string name = upper(t[k].text);
+        const std::string name = data::upperCase(t[k].text);
         if (name == "BOLD" || name == "ITALIC") {
             TitlePart part;
             part.kind = name == "BOLD" ? 'E' : 'P';
@@ -319,7 +314,7 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             part.kind = 'F';
             part.text = v.text;
         } else if (name == "JUSTIFY") {
-            const std::string j = upper(v.text);
+            const std::string j = data::upperCase(v.text);
             if (v.type != Token::Word || (j != "LEFT" && j != "CENTER" && j != "RIGHT"))
                 fail(v, keyword + ": JUSTIFY= takes LEFT, CENTER or RIGHT, not '" + v.text + "'");
             part.kind = 'J';
@@ -358,7 +353,7 @@ LibnameStatement readLibname(const Statement& st, const std::filesystem::path& f
         fail(st.line, "LIBNAME " + t[1].text + " needs a folder");
     if (t.size() > 3) fail(t[3], "LIBNAME takes a name and one folder; found '" + t[3].text + "'");
     LibnameStatement out;
-    out.name = upper(t[1].text);
+    out.name = data::upperCase(t[1].text);
     out.line = st.line;
     std::filesystem::path dir(t[2].text);
     out.folder = dir.is_relative() ? folder / dir : dir;
@@ -384,7 +379,7 @@ public:
                 continue;
             }
             const std::string first =
-                !st.tokens.empty() && st.tokens[0].type == Token::Word ? upper(st.tokens[0].text) : std::string();
+                !st.tokens.empty() && st.tokens[0].type == Token::Word ? data::upperCase(st.tokens[0].text) : std::string();
             if (first == "PROC") {
                 if (open_) closeStep(st.begin);
                 openStep(st);
@@ -419,7 +414,7 @@ private:
         if (st.tokens.size() < 2 || st.tokens[1].type != Token::Word || !isName(st.tokens[1].text))
             fail(st.tokens[0], "PROC needs a procedure name");
         step_ = Step{};
-        step_.procedure = upper(st.tokens[1].text);
+        step_.procedure = data::upperCase(st.tokens[1].text);
         step_.line = st.line;
         step_.firstLine = st.line;
         step_.before = std::move(pending_);

@@ -21,6 +21,7 @@
 #include "minihost/runner/program.h"
 #include "minihost/runner/step_scope.h"
 #include "minihost/runner/titles.h"
+#include "minihost/support/text_util.h"
 #include "zor/spelling.h"
 
 namespace minihost {
@@ -179,15 +180,15 @@ std::vector<StaleStepFolder> staleStepFolders(const files::Folder& out) {
 void removeStaleStepFolders(const files::Folder& out) {
     for (const auto& stale : staleStepFolders(out)) {
         for (const auto& name : stale.own) {
-            if (files::isLinkAt(stale.folder->fd(), name)) logMessage(990, 47, {(stale.folder->path() / name).string()});
+            if (files::isLinkAt(stale.folder->fd(), name)) logMessage(msg::m990_47, {(stale.folder->path() / name).string()});
             files::removeOwnFileAt(stale.folder->fd(), name);
         }
         if (stale.foreignKind) {
-            logMessage(990, 124, {stale.folder->path().string(), *stale.foreign, *stale.foreignKind});
+            logMessage(msg::m990_124, {stale.folder->path().string(), *stale.foreign, *stale.foreignKind});
             continue;
         }
         if (stale.foreign) {
-            logMessage(990, 30, {stale.folder->path().string(), *stale.foreign});
+            logMessage(msg::m990_30, {stale.folder->path().string(), *stale.foreign});
             continue;
         }
         ::unlinkat(out.fd(), stale.name.c_str(), AT_REMOVEDIR);
@@ -226,10 +227,10 @@ std::optional<std::string> ownFilesProblem(const files::Folder& out, const std::
     return std::nullopt;
 }
 
-bool loggedInStep(int step, int set, int number) {
+bool loggedInStep(int step, msg::Id id) {
     const auto& all = messages();
     for (auto m = all.rbegin(); m != all.rend() && m->step == step; ++m)
-        if (m->set == set && m->number == number) return true;
+        if (m->set == id.set && m->number == id.number) return true;
     return false;
 }
 
@@ -238,7 +239,7 @@ bool loggedInStep(int step, int set, int number) {
 void commandLineProblem(const std::string& option, std::string reason) {
     // The reason is a sentence (or two, with a hint after it).
     if (reason.empty() || (reason.back() != '.' && reason.back() != '?')) reason += '.';
-    logMessage(990, 66, {option, reason});
+    logMessage(msg::m990_66, {option, reason});
 }
 
 namespace {
@@ -319,7 +320,7 @@ private:
                     std::string folders;
                     for (const auto& folder : runner::moduleSearchFolders())
                         folders += (folders.empty() ? "" : ", ") + folder.string();
-                    logMessage(990, 13, {file, "not found in " + folders});
+                    logMessage(msg::m990_13, {file, "not found in " + folders});
                     ok = false;
                     continue;
                 }
@@ -329,7 +330,7 @@ private:
                 std::vector<std::string> known = runner::defaultProcedures();
                 for (const auto& [name, fn] : runner.registered_) known.push_back(name);
                 for (const auto& [name, path] : runner.modulePaths_) known.push_back(name);
-                logMessageAt({step.line, step.column}, 990, 15,
+                logMessageAt({step.line, step.column}, msg::m990_15,
                              {step.procedure, zor::spelling::didYouMean(step.procedure, known)});
                 ok = false;
                 continue;
@@ -347,7 +348,7 @@ private:
             std::string error;
             module.file = ModuleFile::open(source.path, error);
             if (!module.file) {
-                logMessage(990, 13, {source.path.string(), error});
+                logMessage(msg::m990_13, {source.path.string(), error});
                 return false;
             }
             mcnMain = module.file->mcnMain();
@@ -365,7 +366,7 @@ private:
                 error = "the entry of procedure record " + first.entryName + " is not the exported " + first.entryName;
         }
         if (error) {
-            logMessage(990, 14, {shownName + ": " + *error});
+            logMessage(msg::m990_14, {shownName + ": " + *error});
             return false;
         }
         module.entry = module.image.procedures.front().entry;
@@ -387,14 +388,12 @@ Runner::~Runner() {
 }
 
 void Runner::registerModule(const std::string& procedure, runner::McnMainFn mcnMain) {
-    std::string name = procedure;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = data::upperCase(procedure);
     registered_[name] = mcnMain;
 }
 
 void Runner::setModulePath(const std::string& procedure, const fs::path& path) {
-    std::string name = procedure;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = data::upperCase(procedure);
     modulePaths_[name] = path;
 }
 
@@ -477,8 +476,7 @@ RunOptions Runner::checkedOptions(std::vector<std::pair<std::string, std::string
     problems = refusals_;
     for (const auto& [name, value] : options_) {
         runner::OptionItem item;
-        item.name = name;
-        for (char& c : item.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        item.name = data::upperCase(name);
         item.hasValue = value.has_value();
         item.value = value.value_or("");
         if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", *error);
@@ -568,7 +566,7 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     registerHostClasses();
     bool bad = false;
     if (outProblem) {
-        logMessage(990, 28, {result.out.string(), *outProblem});
+        logMessage(msg::m990_28, {result.out.string(), *outProblem});
         bad = true;
     }
     for (auto& [option, reason] : problems) commandLineProblem(option, reason);
@@ -581,11 +579,11 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         else if (!text)
             commandLineProblem(programName, "the program file cannot be read");
         else
-            logMessageAt({programError->line, programError->column}, 990, 24,
+            logMessageAt({programError->line, programError->column}, msg::m990_24,
                          {programName, programError->line, programError->reason});
         bad = true;
     } else if (program.steps.empty() && !bad) {
-        logMessage(990, 67);
+        logMessage(msg::m990_67);
     }
 
     Modules modules;  // unloaded when the run is over
@@ -649,11 +647,11 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         setStepPosition({step.line, step.column});
         const int returnCode = scope.call(modules.entry(step.procedure));
         // A step that ends out of memory says so, whatever part of it ran out.
-        if (returnCode == 1016 && !loggedInStep(number, 990, 22)) logMessage(990, 22, {int64_t(0)});
+        if (returnCode == 1016 && !loggedInStep(number, msg::m990_22)) logMessage(msg::m990_22, {int64_t(0)});
         // The step's end note names the step itself, not a statement it was reading.
         setStatementPositionSource({});
         setStepPosition({});
-        logMessage(990, 1, {number, step.procedure, returnCode});
+        logMessage(msg::m990_1, {number, step.procedure, returnCode});
         logLine("return code " + std::to_string(returnCode));
         scope.close();
 

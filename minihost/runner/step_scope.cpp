@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "minihost/data/data_sets.h"
 #include "minihost/data/table.h"
@@ -9,6 +11,7 @@
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/parser/step_text.h"
+#include "minihost/support/executor.h"
 #include "minihost/runner/titles.h"
 #include "minihost/supervisor/host.h"
 #include "zor/step_exit.h"
@@ -33,23 +36,30 @@ namespace {
 int callEntry(EntryFn entry) {
     try {
         entry();
-        logMessage(990, 18);
+        logMessage(msg::m990_18);
         return 0;
     } catch (const zor::StepExit& exit) {
         return exit.code;
     } catch (const std::bad_alloc&) {
         // The host ran out of memory under the step: its memory message and return code.
-        logMessage(990, 22, {int64_t(0)});
+        logMessage(msg::m990_22, {int64_t(0)});
         return 1016;
     } catch (const data::DataError& e) {
         // A data set that changed or broke while it was read: its own message.
         data::logError(e);
     } catch (const std::exception& e) {
-        logMessage(990, 122, {std::string(e.what())});
+        logMessage(msg::m990_122, {std::string(e.what())});
     } catch (...) {
-        logMessage(990, 122, {std::string("a failure that gives no reason")});
+        logMessage(msg::m990_122, {std::string("a failure that gives no reason")});
     }
     return 112;
+}
+
+// Logs what work beside the step threw with nothing waiting for it; true when there was any.
+bool logUnclaimedErrors() {
+    const std::vector<std::string> reasons = data::takeUnclaimedErrors();
+    for (const std::string& reason : reasons) logMessage(msg::m990_135, {reason});
+    return !reasons.empty();
 }
 
 }  // namespace
@@ -61,16 +71,18 @@ int StepScope::call(EntryFn entry) {
         code = callEntry(entry);
     }
     // A step whose own files could not all be written (990/45), or a file its module asked
-    // for refused or not written (990/106, 990/29, 990/44), fails, whatever it returned.
+    // for refused or not written (990/106, 990/29, 990/44), fails, whatever it returned; so
+    // does one whose work beside it failed with nothing waiting for it (990/135).
     const bool written = output::finishStepFiles();
-    return code == 0 && (!written || stepIncomplete()) ? 112 : code;
+    const bool unclaimed = logUnclaimedErrors();
+    return code == 0 && (!written || stepIncomplete() || unclaimed) ? 112 : code;
 }
 
 void StepScope::close() {
     if (!open_) return;
     open_ = false;
     output::finishStepFiles();
-    if (const int freed = objects::endStep(); freed > 0) logMessage(990, 16, {freed});
+    if (const int freed = objects::endStep(); freed > 0) logMessage(msg::m990_16, {freed});
     data::closeStepDataSets();
     endStep();
 }

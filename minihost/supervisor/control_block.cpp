@@ -270,7 +270,6 @@ void setStepRoot(zor::KxObject* root) { step().root = root; }
 zor::KxObject* stepRoot() { return step().root; }
 
 void* allocateStepMemory(size_t bytes) { return pools::lifetimeMemory(pools::Lifetime::Step, bytes); }
-void* allocateRunMemory(size_t bytes) { return pools::lifetimeMemory(pools::Lifetime::Run, bytes); }
 zor::HostPool* makeObjectPool() { return pools::makePool(pools::Lifetime::Step); }
 int64_t poolBytesHeld(zor::HostPool* pool) { return pools::bytesHeld(pool); }
 

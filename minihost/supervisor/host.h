@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "minihost/supervisor/message_names.h"
 #include "zor/kx.h"
 #include "zor/records.h"
 
@@ -123,24 +124,27 @@ zor::KxObject* stepRoot();
 const char* currentProcedure();  // procedure name given to beginStep ("" outside a step)
 
 // --- memory ---
-// Zeroed memory that lives until endStep / endProgramRun (for records the host builds, such as
-// the title store). Never NULL; not subject to FAILALLOC.
+// Zeroed memory that lives until endStep (for records the host builds, such as the title
+// store). Never NULL; not subject to FAILALLOC.
 void* allocateStepMemory(size_t bytes);
-void* allocateRunMemory(size_t bytes);
 // A fresh pool of step lifetime (blocks zeroed, freed at endStep), e.g. an object's kxPool.
 zor::HostPool* makeObjectPool();
 zor::HostPool* taskHeap();  // xymheap: one pool for the whole run
 // Bytes currently held by a host pool (0 for a pool the host does not know); for tests.
 int64_t poolBytesHeld(zor::HostPool* pool);
 // --- log and catalogue ---
-// Logs catalogue message (set, number) with its inserts; returns the expanded text.
-// Inside a step every message carries a position: that of the statement being read or
+// Logs catalogue message `id` (msg::mSET_NUMBER, named from the catalogue at build time, so
+// that no call names a message the catalogue lacks) with its inserts; returns the expanded
+// text. Inside a step every message carries a position: that of the statement being read or
 // translated (from the position source), else the step's PROC statement.
-std::string logMessage(int set, int number, const std::vector<Insert>& inserts = {});
+std::string logMessage(msg::Id id, const std::vector<Insert>& inserts = {});
 // Logs a message that points at a program position of its own (a statement the runner reads,
 // outside any step); a syntax message names the position in its text, the others in the log
 // line's prefix.
-std::string logMessageAt(SourcePosition at, int set, int number, const std::vector<Insert>& inserts = {});
+std::string logMessageAt(SourcePosition at, msg::Id id, const std::vector<Insert>& inserts = {});
+// Logs message (set, number) named only at run time (a module asks for it by number): one the
+// catalogue lacks is logged as 990/21 naming the pair.
+std::string logNumberedMessage(int set, int number, const std::vector<Insert>& inserts = {});
 // Called with every message as it is logged (the command shows errors and warnings on the
 // terminal as they come); an empty function removes it. It outlives runs until replaced.
 void setMessageEcho(std::function<void(const LoggedMessage&)> echo);

@@ -130,7 +130,7 @@ void dropLogFiles(const files::PendingFile& failedFile) {
     // is not a file (a FIFO, a device standing there) is not the run's and stays.
     if (s.out)
         for (const char* own : {"log.txt", "messages.jsonl"}) files::removeOwnFileAt(s.out->fd(), own);
-    logMessage(990, 46, {name, reason});
+    logMessage(msg::m990_46, {name, reason});
 }
 
 void writeFile(std::unique_ptr<files::PendingFile>& file, std::string_view bytes) {
@@ -152,7 +152,7 @@ namespace {
 // Logs one message at `at`, else (inside a step) where the step's reading or translating is.
 std::string logMessageWhere(std::optional<SourcePosition> at, int set, int number, const std::vector<Insert>& inserts) {
     const catalogue::Entry* entry = catalogue::find(set, number);
-    if (!entry) return logMessageWhere(at, 990, 21, {int32_t(set), int32_t(number)});
+    if (!entry) return logMessageWhere(at, msg::m990_21.set, msg::m990_21.number, {int32_t(set), int32_t(number)});
     LoggedMessage m;
     m.step = currentStep();
     m.set = set;
@@ -175,7 +175,7 @@ std::string logMessageWhere(std::optional<SourcePosition> at, int set, int numbe
         m.column = at->line > 0 ? at->column : 0;
     }
     // A syntax error's text names its own line and column, and so does a program statement's.
-    const bool ownPosition = set == 990 && (number == 2 || number == 24);
+    const bool ownPosition = msg::Id(set, number) == msg::m990_2 || msg::Id(set, number) == msg::m990_24;
     const std::string where = m.line > 0 && !ownPosition ? " at line " + std::to_string(m.line) + ", column " +
                                                                std::to_string(m.column)
                                                          : std::string();
@@ -190,12 +190,16 @@ std::string logMessageWhere(std::optional<SourcePosition> at, int set, int numbe
 
 }  // namespace
 
-std::string logMessage(int set, int number, const std::vector<Insert>& inserts) {
-    return logMessageWhere(std::nullopt, set, number, inserts);
+std::string logMessage(msg::Id id, const std::vector<Insert>& inserts) {
+    return logMessageWhere(std::nullopt, id.set, id.number, inserts);
 }
 
-std::string logMessageAt(SourcePosition at, int set, int number, const std::vector<Insert>& inserts) {
-    return logMessageWhere(at, set, number, inserts);
+std::string logMessageAt(SourcePosition at, msg::Id id, const std::vector<Insert>& inserts) {
+    return logMessageWhere(at, id.set, id.number, inserts);
+}
+
+std::string logNumberedMessage(int set, int number, const std::vector<Insert>& inserts) {
+    return logMessageWhere(std::nullopt, set, number, inserts);
 }
 
 void setMessageEcho(std::function<void(const LoggedMessage&)> echo) { state().echo = std::move(echo); }
@@ -308,7 +312,7 @@ void open(std::shared_ptr<const files::Folder> out) {
         struct stat st {};
         if (::fstatat(s.out->fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
             ::unlinkat(s.out->fd(), name, 0);
-            logMessage(990, 47, {(s.out->path() / name).string()});
+            logMessage(msg::m990_47, {(s.out->path() / name).string()});
         }
     }
     s.log = std::make_unique<files::PendingFile>(s.out, "log.txt", files::PendingFile::Way::Grow);
@@ -335,7 +339,7 @@ bool failed() { return state().failed; }
 void logFromArgs(int32_t set, int32_t number, va_list args) {
     const catalogue::Entry* entry = catalogue::find(set, number);
     if (!entry) {
-        logMessage(990, 21, {set, number});
+        logMessage(msg::m990_21, {set, number});
         return;
     }
     std::vector<Insert> inserts;
@@ -352,7 +356,7 @@ void logFromArgs(int32_t set, int32_t number, va_list args) {
             default: inserts.emplace_back(va_arg(args, double)); break;
         }
     }
-    logMessage(set, number, inserts);
+    logNumberedMessage(set, number, inserts);
 }
 
 }  // namespace logstate

@@ -28,16 +28,16 @@ void xpmlog(int32_t set, int32_t number, ...) {
 int32_t xpmstr(char* buf, int32_t size, int32_t set, int32_t number) {
     if (!buf || size <= 0) return 0;
     const catalogue::Entry* e = catalogue::find(set, number);
-    if (!e) logMessage(990, 21, {set, number});
+    if (!e) logMessage(msg::m990_21, {set, number});
     size_t n = e ? std::min(e->text.size(), static_cast<size_t>(size)) : 0;
     if (n) std::memcpy(buf, e->text.data(), n);
     std::memset(buf + n, ' ', static_cast<size_t>(size) - n);
     return static_cast<int32_t>(n);
 }
 
-void xprrlog(int32_t, int32_t status) { logMessage(990, 23, {statusMeaning(status), status}); }
+void xprrlog(int32_t, int32_t status) { logMessage(msg::m990_23, {statusMeaning(status), status}); }
 
-void xmemmsg(int64_t bytes) { logMessage(990, 22, {int64_t(bytes > 0 ? bytes : 0)}); }
+void xmemmsg(int64_t bytes) { logMessage(msg::m990_22, {int64_t(bytes > 0 ? bytes : 0)}); }
 
 void xebug(const char* format, ...) {
     va_list args;

@@ -9,6 +9,7 @@
 #include "minihost/supervisor/host.h"
 #include "zor/status.h"
 #include "minihost/supervisor/services_decl.h"
+#include "minihost/support/text_util.h"
 
 namespace minihost::svc {
 namespace {
@@ -18,9 +19,7 @@ using zor::kSettingNameRule;
 
 std::string upperName(const char* name, int32_t length) {
     if (!name) return {};
-    std::string s = length > 0 ? std::string(name, static_cast<size_t>(length)) : std::string(name);
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return data::upperCase(length > 0 ? std::string_view(name, static_cast<size_t>(length)) : std::string_view(name));
 }
 
 std::optional<std::string> optionValue(const std::string& name) {

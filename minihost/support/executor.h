@@ -6,7 +6,9 @@
 // budget is spent or the system cannot start one, runs at once on the calling thread. Threads
 // are started for the work and joined when it is waited for (never detached, never kept idle:
 // a process forked between steps starts with none). Every thread body catches what its work
-// throws; the exception is thrown again to whoever waits for the work.
+// throws; the exception is thrown again to whoever waits for the work. An exception nobody takes
+// (a task ended without get(), a second failure beside the one thrown again) is kept as an
+// unclaimed error for the step to log, never dropped.
 #pragma once
 #include <exception>
 #include <functional>
@@ -22,15 +24,35 @@ namespace minihost::data {
 inline constexpr int kMostThreads = 1024;
 
 // Threads that may work at once, the calling thread included (1: every piece of work runs on the
-// thread that asks for it). Until set, the number MINIHOST_THREADS holds, else the machine's cores.
+// thread that asks for it). Until set, the budget environmentThreadBudget() names, else the
+// machine's cores.
 int threadBudget();
 void setThreadBudget(int threads);
 // A budget written as text ("1" .. "1024"); nullopt when the text is not one.
 std::optional<int> threadBudgetFrom(std::string_view text);
+
+// The budget MINIHOST_THREADS names, read here only, by one rule for the command, the tests and
+// the benches: unset, no budget and no mistake; a whole number from 1 to kMostThreads, that
+// budget; anything else, no budget and the mistake in words (the command refuses the run with
+// it; elsewhere it is shown once on stderr and the machine's cores are used).
+struct EnvironmentBudget {
+    std::optional<int> threads;
+    std::string mistake;
+};
+EnvironmentBudget environmentThreadBudget();
+inline constexpr std::string_view kThreadsVariable = "MINIHOST_THREADS";
+
 // Threads working beside their callers now (for tests).
 int threadsWorking();
 // For tests: while set, starting a thread fails as it does when the system has none to give.
 void setThreadStartFails(bool fails);
+// For tests: while set (not null), starting a thread throws this (out of memory, say).
+void setThreadStartFailure(std::exception_ptr failure);
+
+// An exception of work that nobody will take: kept, with its reason, until the step takes it.
+void keepUnclaimedError(std::exception_ptr error) noexcept;
+// The reasons of the unclaimed errors kept since the last call, oldest first; clears them.
+std::vector<std::string> takeUnclaimedErrors();
 
 // One piece of work started on a thread of its own when one can be had, else done at once on
 // the calling thread. Waiting for it (get, or the destructor) joins the thread.
@@ -45,8 +67,8 @@ public:
     Task& operator=(Task&& other) noexcept;
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
-    // Waits; an exception the work threw is dropped (call get() to have it).
-    ~Task() { wait(); }
+    // Waits; an exception the work threw is kept as an unclaimed error (call get() to have it).
+    ~Task() { end(); }
 
     bool valid() const { return state_ != nullptr; }
     // Waits for the work, then throws again what it threw. Ends the task.
@@ -57,11 +79,14 @@ public:
 private:
     struct State;
     static Task start(std::function<void()> work, bool elseHere);
+    // Waits, keeps what the work threw as an unclaimed error and lets the task go.
+    void end() noexcept;
     std::shared_ptr<State> state_;
 };
 
 // Pieces of work waited for together: each is started as a Task; wait() waits for all of them
-// and throws again the exception of the first piece (in the order they were run) that threw.
+// and throws again the exception of the first piece (in the order they were run) that threw;
+// those of the later pieces are kept as unclaimed errors.
 class TaskGroup {
 public:
     TaskGroup() = default;

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,8 @@ protected:
     void TearDown() override {
         setThreadBudget(before_);
         setThreadStartFails(false);
+        setThreadStartFailure(nullptr);
+        takeUnclaimedErrors();
     }
     const int before_ = threadBudget();
 };
@@ -143,9 +147,10 @@ TEST_F(ExecutorTest, ATaskIsWaitedForWhenItEnds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             done = true;
         });
-        Task other = Task::start([] { throw std::runtime_error("dropped when nobody asks"); });
+        Task other = Task::start([] { throw std::runtime_error("kept when nobody asks"); });
     }
     EXPECT_TRUE(done);
+    EXPECT_EQ(takeUnclaimedErrors(), std::vector<std::string>{"kept when nobody asks"});
     // Moving a task over another waits for the one it replaces.
     std::atomic<int> finished{0};
     Task task = Task::start([&] {
@@ -157,6 +162,101 @@ TEST_F(ExecutorTest, ATaskIsWaitedForWhenItEnds) {
     task.get();
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(threadsWorking(), 0);
+}
+
+// An exception nobody takes is kept for the step to log, never dropped: a task ended or replaced
+// without get(), the later failures of a group or of a loop in parts beside the one thrown again.
+TEST_F(ExecutorTest, ExceptionsNobodyTakesAreKept) {
+    for (const bool threads : {true, false}) {
+        SCOPED_TRACE(threads);
+        setThreadBudget(threads ? 8 : 1);
+        takeUnclaimedErrors();
+        { Task ended = Task::start([] { throw std::runtime_error("ended"); }); }
+        Task replaced = Task::start([] { throw std::runtime_error("replaced"); });
+        replaced = Task::start([] {});
+        replaced.get();
+        TaskGroup group;
+        group.run([] { throw std::runtime_error("group first"); });
+        group.run([] { throw std::runtime_error("group second"); });
+        EXPECT_THROW(group.wait(), std::runtime_error);
+        { TaskGroup unwaited; unwaited.run([] { throw std::runtime_error("group never waited"); }); }
+        EXPECT_THROW(inParts(0, 2, 2, [](int part, int64_t, int64_t) {
+                         throw std::runtime_error(part == 0 ? "part 0" : "part 1");
+                     }),
+                     std::runtime_error);
+        { Task noReason = Task::start([] { throw 7; }); }
+        EXPECT_EQ(takeUnclaimedErrors(), (std::vector<std::string>{"ended", "replaced", "group second", "group never waited",
+                                                                   "part 1", "a failure that gives no reason"}));
+        // What get() hands over is not kept as well.
+        Task taken = Task::start([] { throw std::runtime_error("taken"); });
+        EXPECT_THROW(taken.get(), std::runtime_error);
+        EXPECT_TRUE(takeUnclaimedErrors().empty());
+        EXPECT_EQ(threadsWorking(), 0);
+    }
+}
+
+// However starting a thread fails (no thread to give, no memory, anything else), its slot of the
+// budget is given back and the work is done on the calling thread.
+TEST_F(ExecutorTest, AFailedThreadStartOfAnyKindGivesItsSlotBack) {
+    const std::vector<std::pair<const char*, std::exception_ptr>> failures = {
+        {"no thread", std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)))},
+        {"no memory", std::make_exception_ptr(std::bad_alloc())},
+        {"anything else", std::make_exception_ptr(std::runtime_error("odd"))},
+    };
+    setThreadBudget(2);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const auto& [label, failure] : failures) {
+        SCOPED_TRACE(label);
+        setThreadStartFailure(failure);
+        for (int k = 0; k < 3; ++k) {  // more starts than the budget has threads
+            std::thread::id ran;
+            Task task = Task::start([&] { ran = std::this_thread::get_id(); });
+            task.get();
+            EXPECT_EQ(ran, caller);
+            EXPECT_FALSE(Task::startBeside([] {}).valid());
+            EXPECT_EQ(threadsWorking(), 0);
+        }
+        setThreadStartFailure(nullptr);
+        // The budget is whole again: the next piece of work gets a thread of its own.
+        std::thread::id ran;
+        Task task = Task::start([&] { ran = std::this_thread::get_id(); });
+        task.get();
+        EXPECT_NE(ran, caller);
+        EXPECT_TRUE(takeUnclaimedErrors().empty());
+    }
+}
+
+// MINIHOST_THREADS is read by one rule wherever the budget comes from it.
+TEST_F(ExecutorTest, TheBudgetVariableIsReadByOneRule) {
+    const char* const was = std::getenv("MINIHOST_THREADS");
+    const std::string kept = was ? was : "";
+    struct Case {
+        const char* text;  // nullptr: unset
+        std::optional<int> threads;
+        std::string mistake;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, ""},
+        {"3", 3, ""},
+        {"1024", 1024, ""},
+        {"0", std::nullopt, "'0' is not a whole number from 1 to 1024"},
+        {"many", std::nullopt, "'many' is not a whole number from 1 to 1024"},
+        {"", std::nullopt, "'' is not a whole number from 1 to 1024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        if (c.text)
+            ::setenv("MINIHOST_THREADS", c.text, 1);
+        else
+            ::unsetenv("MINIHOST_THREADS");
+        const EnvironmentBudget named = environmentThreadBudget();
+        EXPECT_EQ(named.threads, c.threads);
+        EXPECT_EQ(named.mistake, c.mistake);
+    }
+    if (was)
+        ::setenv("MINIHOST_THREADS", kept.c_str(), 1);
+    else
+        ::unsetenv("MINIHOST_THREADS");
 }
 
 }  // namespace

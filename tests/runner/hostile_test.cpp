@@ -18,6 +18,7 @@
 #include "minihost/runner/runner.h"
 #include "minihost/runner/step_scope.h"
 #include "minihost/supervisor/host.h"
+#include "minihost/support/executor.h"
 #include "tests/runner/fake_module.h"
 #include "tests/support/file_text.h"
 
@@ -391,10 +392,13 @@ TEST(StepScope, RunsAnEntryAsTheRunnerDoes) {
         {"reads a data set that changed",
          [] {
              throw minihost::data::DataError(
-                 4, {std::string("WORK.BIG"), std::string("big.csv, line 47: 3 values where the header row names 4")});
+                 minihost::msg::m990_4, {std::string("WORK.BIG"), std::string("big.csv, line 47: 3 values where the header row names 4")});
          },
          112, "ERROR 990/4: Data set WORK.BIG cannot be used: big.csv, line 47: 3 values where the header row names 4"},
         {"throws what names no reason", [] { throw 7; }, 112, "ERROR 990/122: The step stopped on a failure of the host: a failure"},
+        {"leaves work that failed with nothing waiting for it",
+         [] { minihost::data::Task::start([] { throw std::runtime_error("lost beside"); }); }, 112,
+         "ERROR 990/135: Work done beside the step failed with nothing waiting for it: lost beside. The step fails."},
     };
     int number = 0;
     for (const auto& c : cases) {

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "call_service.h"
 
@@ -69,9 +72,9 @@ TEST_F(LogFixture, LogLineFormatAndFiles) {
 // A step's message says where it points: in the log line, and as fields of messages.jsonl.
 TEST_F(LogFixture, StepMessagesCarryTheirPosition) {
     minihost::setStepPosition({4, 3});
-    minihost::logMessage(854, 5);
+    minihost::logMessage(minihost::msg::m854_5);
     minihost::setStatementPositionSource([] { return std::optional<minihost::SourcePosition>({7, 11}); });
-    minihost::logMessage(990, 2, {int32_t(7), int32_t(11), std::string("x"), std::string("it is ignored")});
+    minihost::logMessage(minihost::msg::m990_2, {int32_t(7), int32_t(11), std::string("x"), std::string("it is ignored")});
     minihost::setStatementPositionSource({});
     EXPECT_EQ(minihost::logText(),
               "WARNING 854/5 at line 4, column 3: LOGBASE= must be E, 2 or 10; 10 is used.\n"
@@ -82,8 +85,8 @@ TEST_F(LogFixture, StepMessagesCarryTheirPosition) {
 }
 
 TEST_F(LogFixture, LevelsGiveTheirWords) {
-    minihost::logMessage(990, 1, {int32_t(3), std::string("QVPLOT"), int32_t(0)});
-    minihost::logMessage(854, 5);
+    minihost::logMessage(minihost::msg::m990_1, {int32_t(3), std::string("QVPLOT"), int32_t(0)});
+    minihost::logMessage(minihost::msg::m854_5);
     EXPECT_EQ(minihost::logText(),
               "NOTE 990/1: Step 3 (QVPLOT) ended with return code 0.\n"
               "WARNING 854/5: LOGBASE= must be E, 2 or 10; 10 is used.\n");
@@ -168,6 +171,35 @@ TEST(Catalogue, HostMessagesCarryTheirInsertCodes) {
         EXPECT_EQ(codes, c.codes) << c.number;
     }
     EXPECT_EQ(minihost::catalogueText(990, 25), "%T: procedure not built yet");
+}
+
+// The host's code names its messages by the names generated from the catalogue; the modules
+// ask for theirs by number through the service tables. Every pair of numbers the modules' code
+// writes out (xpmlog(854, 12, ...), a message table's {860, 45}) is one the catalogue holds.
+TEST(Catalogue, EveryMessageTheModulesNameIsInIt) {
+    const std::regex pair(R"(\b(854|860|990),\s*([0-9]+)\b)");
+    int named = 0;
+    std::set<std::string> missing;
+    for (const char* folder : {"plot", "panel", "common", "host", "annotation"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(ZOR_SOURCE_DIR) / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                if (line.find("854") == std::string::npos && line.find("860") == std::string::npos &&
+                    line.find("990") == std::string::npos)
+                    continue;
+                for (std::sregex_iterator m(line.begin(), line.end(), pair), end; m != end; ++m) {
+                    ++named;
+                    if (!minihost::catalogueText(std::stoi((*m)[1]), std::stoi((*m)[2])))
+                        missing.insert(entry.path().string() + ":" + std::to_string(number) + ": " + m->str());
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 50) << "the modules' messages were not found where they are looked for";
+    for (const std::string& m : missing) ADD_FAILURE() << "not in the catalogue: " << m;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(LogFiles, EveryFileAndCopyIsUtf8) {
     const char latin1[] = "Caf\xE9";
     const char cut[] = "\xE2\x82";
     service<XpmlogFn>("xpmlog")(854, 57, int32_t(4), latin1, int32_t(2), cut);  // %T %T
-    minihost::logMessage(990, 20, {std::string("near \"\xC3\"")});
+    minihost::logMessage(minihost::msg::m990_20, {std::string("near \"\xC3\"")});
     minihost::logLine("raw line \xFF\xFE");
     minihost::endProgramRun();
 

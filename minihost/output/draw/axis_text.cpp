@@ -11,6 +11,7 @@
 
 #include "minihost/data/formats.h"
 #include "minihost/parser/tokenizer.h"
+#include "minihost/support/text_util.h"
 
 namespace minihost::output::draw {
 
@@ -32,9 +33,7 @@ std::vector<std::tuple<std::string, std::string, std::size_t>> unknownValueForma
             walk(item.value.items);
             const std::string_view name = item.name;
             constexpr std::string_view kEnding = "format";
-            if (name.size() < kEnding.size() ||
-                !std::equal(kEnding.begin(), kEnding.end(), name.end() - static_cast<std::ptrdiff_t>(kEnding.size()),
-                            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+            if (name.size() < kEnding.size() || !data::equalsCaseBlind(name.substr(name.size() - kEnding.size()), kEnding))
                 continue;
             const tmpl::Value& v = item.value;
             if (v.kind != tmpl::ValueKind::Format && v.kind != tmpl::ValueKind::Identifier) continue;
@@ -135,8 +134,7 @@ CalendarInterval calendarInterval(std::string_view name) {
         {"SEMIYEAR", CalendarInterval::SemiYear},   {"YEAR", CalendarInterval::Year}};
     for (const auto& [text, interval] : kNames) {
         const std::string_view n(text);
-        if (name.size() == n.size() &&
-            std::equal(name.begin(), name.end(), n.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+        if (data::equalsCaseBlind(name, n))
             return interval;
     }
     return CalendarInterval::Auto;

@@ -11,6 +11,7 @@
 #include "minihost/output/draw/value_text.h"
 #include "minihost/data/table.h"
 #include "minihost/output/render_record.h"
+#include "minihost/support/text_util.h"
 
 namespace minihost::output::draw {
 
@@ -22,11 +23,7 @@ using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
 
-std::string upperText(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string upperText(std::string_view s) { return data::upperCase(s); }
 
 // ---------------------------------------------------------------- context
 

@@ -10,17 +10,14 @@
 #include "minihost/output/colours.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/marker_shape.h"
+#include "minihost/support/text_util.h"
 #include "zor/spelling.h"
 
 namespace minihost::output::draw {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string upper(std::string_view s) { return data::upperCase(s); }
 
 // Our palette for GraphData1-12: colour of lines and markers, a lighter fill of the same hue,
 // and the marker symbol each group takes.
