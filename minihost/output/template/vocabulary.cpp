@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "minihost/support/text_util.h"
+
 namespace minihost::tmpl {
 
 namespace {
@@ -142,12 +144,7 @@ constexpr std::array<LayoutName, 6> kLayouts{{
 
 }  // namespace
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
+bool equalsIgnoreCase(std::string_view a, std::string_view b) { return data::equalsCaseBlind(a, b); }
 
 std::span<const KeywordInfo> keywordTable() { return kTable; }
 
