@@ -13,7 +13,7 @@
 
 namespace minihost::output {
 
-struct OutputTable;
+class OutputTable;
 
 // One dynamic value as handed to a render (name, then a value of type 66, 5, 3 or 4).
 struct DynamicValue {

@@ -371,7 +371,8 @@ std::vector<std::tuple<std::string, std::string, std::size_t>> unknownMarkerSymb
         bool filled = false;
         if (isMarkerSymbol(baseSymbol(lower, filled)) || std::find(known.begin(), known.end(), lower) != known.end())
             continue;
-        if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return std::get<0>(o) == name; })) continue;
+        const std::string& asked = name;
+        if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return std::get<0>(o) == asked; })) continue;
         out.emplace_back(name, upper(zor::spelling::closestWord(lower, drawn)), at);
     }
     return out;
