@@ -21,20 +21,11 @@ namespace fs = std::filesystem;
 
 std::vector<minihost::LoggedMessage> messagesOf(const std::string& program) {
     minihost::output::registerOutputClasses();
-    const fs::path out = fs::temp_directory_path() / ("drawing_notes_" + std::to_string(::getpid()));
-    fs::remove_all(out);
     std::vector<minihost::LoggedMessage> messages;
-    {
-        minihost::Runner runner;
-        draw_tests::prepareRunner(runner, out);
-        EXPECT_TRUE(runner.setPictures("svg", 96));
-        for (const auto& s : runner.run(program).steps) {
-            EXPECT_EQ(s.returnCode, 0) << s.log;
-            messages.insert(messages.end(), s.messages.begin(), s.messages.end());
-        }
-    }
-    std::error_code ec;
-    fs::remove_all(out, ec);
+    draw_tests::runWithPictures("drawing_notes", program, [&](const auto& s) {
+        EXPECT_EQ(s.returnCode, 0) << s.log;
+        messages.insert(messages.end(), s.messages.begin(), s.messages.end());
+    });
     return messages;
 }
 

@@ -338,26 +338,15 @@ std::string pictureOf(const fs::path& folder) {
 // Runs the steps of one program.
 std::vector<Step> runSteps(const std::string& program) {
     minihost::output::registerOutputClasses();
-    static int runs = 0;
-    const fs::path out = fs::temp_directory_path() / ("draw_pairs_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-    fs::remove_all(out);
     std::vector<Step> steps;
-    {
-        minihost::Runner runner;
-        draw_tests::prepareRunner(runner, out);
-        EXPECT_TRUE(runner.setPictures("svg", 96));
-        const auto result = runner.run(program);
-        for (const auto& s : result.steps) {
-            Step step;
-            step.returnCode = s.returnCode;
-            step.templateText = s.templates.empty() ? std::string() : s.templates.front();
-            step.picture = pictureOf(s.folder);
-            step.messages = s.messages;
-            steps.push_back(std::move(step));
-        }
-    }
-    std::error_code ec;
-    fs::remove_all(out, ec);
+    draw_tests::runWithPictures("draw_pairs", program, [&](const auto& s) {
+        Step step;
+        step.returnCode = s.returnCode;
+        step.templateText = s.templates.empty() ? std::string() : s.templates.front();
+        step.picture = pictureOf(s.folder);
+        step.messages = s.messages;
+        steps.push_back(std::move(step));
+    });
     return steps;
 }
 
