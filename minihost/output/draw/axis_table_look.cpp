@@ -1,5 +1,6 @@
 #include "minihost/output/draw/axis_table_look.h"
 
+#include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/draw/text_look.h"
 
@@ -17,6 +18,15 @@ AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table
     look.labelAlign = anchorOf("labelhalign");
     look.labelAtMax = upperText(ctx.word(table.option("labelposition"))) == "MAX";
     look.dropOnMissing = upperText(ctx.word(table.option("droponmissing"))) == "TRUE";
+    const tmpl::Value* display = table.option("display");
+    if (display && upperText(tmpl::toText(*display)).find("HEADER") != std::string::npos)
+        if (const tmpl::Value* header = table.option("headerlabel")) {
+            look.header = drawer::displayText(ctx.word(header));
+            const tmpl::Value* headerAttrs = table.option("headerlabelattrs");
+            look.headerLook = textLookOf(ctx, headerAttrs, applyAttrs(*styleElement("GraphLabelText"), headerAttrs).color);
+            if (!optionWithin(headerAttrs, "weight")) look.headerLook.bold = true;
+            look.headerAlign = anchorOf("titlehalign");
+        }
     return look;
 }
 

@@ -12,6 +12,13 @@ struct AxisTableLook {
     Anchor labelAlign = Anchor::Middle;  // labelHAlign= of a column's heading
     bool labelAtMax = false;             // labelPosition=max: at the axis's high end
     bool dropOnMissing = false;          // dropOnMissing=true: a table without values takes no room
+    // headerLabel= where display= shows the header ("" otherwise), in the look of
+    // headerLabelAttrs= (bold unless it gives a weight), aligned by titleHAlign= in its column.
+    std::string header;
+    TextStyle headerLook;
+    Anchor headerAlign = Anchor::Middle;
+    // The depth of the header's line (0 without one).
+    double headerDepth() const { return header.empty() ? 0 : headerLook.size + 3; }
 };
 
 AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table);

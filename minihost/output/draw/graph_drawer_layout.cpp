@@ -87,7 +87,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                     if (legend(cells[i])) tallest = std::max(tallest, legendCellSize(*cells[i], widths[i % columns]).second);
                 }
                 if (shareX && TableStrips::tableOnly(*cells[r])) {
-                    heights[r] = 4 + 14 * static_cast<double>(strips_.tableLines(*cells[r]));
+                    heights[r] = 4 + 14 * static_cast<double>(strips_.tableLines(*cells[r])) + strips_.tableHeaderRoom(*cells[r]).top;
                     fixed += heights[r];
                 } else if (legendsOnly) {
                     heights[r] = std::max(1.0, std::min(tallest + 4, box.h / 3));
@@ -104,12 +104,21 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             if (shareX)
                 for (const Statement* c : cells) drawCell(layout, *c, box, &share);
             share.measure = false;
+            // The headers of columns of axis tables beside the plot of a one-row lattice stand
+            // beyond their headings: every cell of the row leaves them that room.
+            TableStrips::HeaderRoom heads;
+            if (rows == 1 && layout.layoutKind == LayoutKind::Lattice)
+                for (std::size_t i = 1; i < cells.size(); ++i) {
+                    const TableStrips::HeaderRoom r = strips_.tableHeaderRoom(*cells[i]);
+                    heads.top = std::max(heads.top, r.top);
+                    heads.foot = std::max(heads.foot, r.foot);
+                }
             double y = box.y;
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const std::size_t r = i / columns;
                 double x = box.x;
                 for (std::size_t c = 0; c < i % columns; ++c) x += widths[c];
-                const Box cell{x, y, widths[i % columns], heights[r]};
+                const Box cell{x, y + heads.top, widths[i % columns], heights[r] - heads.top - heads.foot};
                 if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && TableStrips::tableOnly(*cells[i]) && i > 0) {
                     OverlayShare column;
                     column.vertical = true;

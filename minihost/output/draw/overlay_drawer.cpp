@@ -68,7 +68,7 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     OverlayScales scales = overlayScales(layout, statements, shapes, axes, page);
     // After the scales are kept for a panel page's other cells: what follows is this cell's own.
     const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
-    const InnerMargins margins = strips_.innerMargins(statements, mask, scales.sx);
+    const InnerMargins margins = strips_.innerMargins(statements, mask, scales.sx, axes.ay.reverse);
     if (share && share->measure) share->x.merge(scales.sx);
     if (share && !share->measure) scales.sx.merge(share->x);
     prepareScale(scales.sx, axes.ax);
@@ -95,6 +95,11 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
         return;
     }
     plot = overlayPlotArea(plot, around, box, table, share, cell);
+    if (table && !share->vertical) {  // the headers of a row of tables above it
+        const double head = strips_.tableHeaderRoom(layout).top;
+        plot.y += head;
+        plot.h -= head;
+    }
     if (plot.w < 10 || plot.h < 10) return;
     const DataSpan data = fitOverlayScales(scales, axes, domain, margins, room, plot);
 
@@ -524,8 +529,8 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
     const double dataLeft = plot.x + std::min(margins.leftStrip, plot.w / 3),
                  dataRight = plot.x + plot.w - std::min(margins.rightStrip, plot.w / 3);
     const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
-    const double dataTop = plot.y + std::min(margins.topStrip, plot.h / 3),
-                 dataBottom = plot.y + plot.h - std::min(margins.bottomStrip, plot.h / 3);
+    const double dataTop = plot.y + std::min(margins.topStrip + margins.headTop, plot.h / 3),
+                 dataBottom = plot.y + plot.h - std::min(margins.bottomStrip + margins.headBottom, plot.h / 3);
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
     sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, sx, ax.type), zeroX);
     sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);

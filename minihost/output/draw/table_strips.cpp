@@ -33,7 +33,7 @@ double alignedIn(double x, double w, double inset, Anchor anchor) {
 // text; the data take the rest of the width. The x values of strips along the top or bottom go
 // into `sx`.
 InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask,
-                                       Scale& sx) const {
+                                       Scale& sx, bool yReversed) const {
     InnerMargins out;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
@@ -63,6 +63,13 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
             // Several values at one place of a row (rows of groups the table does not tell
             // apart) stand one under the other: the row takes as many lines as the most there.
             std::size_t depth = 1;
+            // A column at the side with class= splits into a column for each class value (in
+            // the order met), each headed by its class value.
+            if (m.side && c.keyword == Keyword::AxisTable)
+                for (const Shape& sh : shapes.shapes)
+                    if (sh.kind == Shape::Text && !sh.points.empty() && sh.points[0].first.category &&
+                        std::find(classes.begin(), classes.end(), sh.points[0].first.text) == classes.end())
+                        classes.push_back(sh.points[0].first.text);
             if (!m.side && c.keyword == Keyword::AxisTable) {
                 std::map<std::tuple<std::string, double, std::string>, std::size_t> atPlace;
                 for (const Shape& sh : shapes.shapes) {
@@ -85,11 +92,27 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
                 side = std::max(side, w);
             }
             m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
-            // A column at the side is as wide as its heading too.
-            if (m.side && c.keyword == Keyword::AxisTable)
-                widest = std::max(widest, draw::textWidth(tableRowLabel(c), look.label));
-            m.width += widest + 8;
-            m.widths.push_back(widest + 8);
+            // A row of a table with a header: a line of its own above its rows.
+            if (!m.side && !look.header.empty()) m.height += std::max(13.0, look.headerDepth() + 2);
+            double columnW = widest + 8;
+            if (m.side && c.keyword == Keyword::AxisTable) {
+                // A column at the side is as wide as its heading and its header too; split by
+                // class, each class's column as wide as the widest value or class value.
+                if (classes.size() > 1) {
+                    const int cc = ctx_.roleColumn(c, "class");
+                    double sub = widest;
+                    for (const std::string& k : classes)
+                        sub = std::max(sub, draw::textWidth(displayText(cc >= 0 ? ctx_.keyShown(cc, k) : k), look.label));
+                    columnW = (sub + 8) * static_cast<double>(classes.size());
+                }
+                columnW = std::max({columnW, draw::textWidth(tableRowLabel(c), look.label) + 8,
+                                    look.header.empty() ? 0.0 : draw::textWidth(look.header, look.headerLook) + 8});
+                // The header and the class values take lines beyond the heading, at its end.
+                double& head = look.labelAtMax != yReversed ? out.headTop : out.headBottom;
+                head = std::max(head, look.headerDepth() + (classes.size() > 1 ? 11 : 0));
+            }
+            m.width += columnW;
+            m.widths.push_back(columnW);
             m.classes.push_back(std::move(classes));
             m.depths.push_back(depth);
             m.plots.emplace_back(&c, std::move(shapes));
@@ -119,30 +142,67 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                 const double columnW = m.widths[j] * narrow;
                 const AxisTableLook look =
                     statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
-                // valueHAlign=: the values stand at the middle of their column, or at its
-                // left or right edge (4 px in).
-                const double valueX = alignedIn(columnAt, columnW, 4, look.valueAlign);
+                // class=: a column for each class value, side by side in the table's column.
+                const std::vector<std::string>& classes = m.classes[j];
+                const bool split = classes.size() > 1;
+                const double subW = split ? columnW / static_cast<double>(classes.size()) : columnW;
                 const double columnStart = columnAt;
-                columnAt += columnW;
+                const auto subStart = [&](const std::string& k) {
+                    const auto it = std::find(classes.begin(), classes.end(), k);
+                    return columnStart + (split && it != classes.end() ? subW * static_cast<double>(it - classes.begin()) : 0.0);
+                };
                 fig_.part = "margin " + upperText(statement->info().name);
                 for (const Shape& sh : shapes.shapes) {
                     if (sh.kind != Shape::Text) continue;
                     TextStyle st = axisTableValueStyle(sh);
                     st.anchor = look.valueAlign;
+                    // valueHAlign=: the values stand at the middle of their column, or at its
+                    // left or right edge (4 px in).
+                    const double valueX = alignedIn(subStart(sh.points[0].first.text), subW, 4, look.valueAlign);
                     if (auto y = sy.map(sh.points[0].second)) fig_.text(valueX, *y + 3, displayText(sh.text), st);
                 }
+                columnAt += columnW;
                 // Its heading (its label) at the top of its column, or at its foot where
-                // labelPosition= names the axis's end that lies there.
+                // labelPosition= names the axis's end that lies there; its header beyond the
+                // heading and the class values of its columns on its inner side, a line each.
                 if (statement->keyword != Keyword::AxisTable) continue;
+                const bool atTop = look.labelAtMax != yReversed;
+                double taken = 0;  // the depth of the lines drawn, from the end inwards
+                // The base line of the next line of texts `size` high, and the room it takes.
+                const auto lineY = [&](double size) {
+                    const double y = atTop ? plot.y + taken + size + 2 : plot.y + plot.h - 3 - taken;
+                    taken += size + 3;
+                    return y;
+                };
+                fig_.part = "axis table labels";
+                // headerLabel=, aligned by titleHAlign= in the column.
+                const auto header = [&] {
+                    if (look.header.empty()) return;
+                    TextStyle st = look.headerLook;
+                    st.anchor = look.headerAlign;
+                    fig_.text(alignedIn(columnStart, columnW, 4, look.headerAlign), lineY(st.size), fitText(look.header, st, columnW), st);
+                };
                 // labelHAlign=: at the middle of the column, or at its left or right edge.
-                if (const std::string heading = tableRowLabel(*statement); !heading.empty()) {
-                    fig_.part = "axis table labels";
-                    const bool atTop = look.labelAtMax != yReversed;
+                const auto heading = [&] {
+                    const std::string text = tableRowLabel(*statement);
+                    if (text.empty()) return;
                     TextStyle st = look.label;
                     st.anchor = look.labelAlign;
-                    fig_.text(alignedIn(columnStart, columnW, 4, look.labelAlign), atTop ? plot.y + 10 : plot.y + plot.h - 3,
-                              fitText(heading, st, columnW), st);
-                }
+                    fig_.text(alignedIn(columnStart, columnW, 4, look.labelAlign), lineY(st.size), fitText(text, st, columnW), st);
+                };
+                const auto classValues = [&] {
+                    if (!split) return;
+                    const int cc = ctx_.roleColumn(*statement, "class");
+                    TextStyle st = look.label;
+                    st.anchor = Anchor::Middle;
+                    const double y = lineY(st.size);
+                    for (const std::string& k : classes)
+                        fig_.text(subStart(k) + subW / 2, y, fitText(displayText(cc >= 0 ? ctx_.keyShown(cc, k) : k), st, subW), st);
+                };
+                // From the end inwards: downwards at the top, upwards at the foot.
+                header();
+                heading();
+                classValues();
             }
             continue;
         }
@@ -155,6 +215,17 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
             const std::vector<std::string>& classes = m.classes[j];
             const double depth = static_cast<double>(m.depths[j]);
             const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
+            // headerLabel=: a line of its own above the table's rows, at the end of its row
+            // labels' side.
+            const AxisTableLook look = statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
+            if (!look.header.empty()) {
+                fig_.part = "axis table labels";
+                TextStyle st = look.headerLook;
+                st.anchor = look.labelAtMax ? Anchor::End : Anchor::Start;
+                const double depth = std::max(13.0, look.headerDepth() + 2);
+                fig_.text(look.labelAtMax ? plot.x + plot.w - 2 : plot.x + 2, rowY + depth / 2 + st.size * 0.35, fitText(look.header, st, plot.w - 4), st);
+                rowY += depth;
+            }
             const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
             rowY += strip.h;
             // The line of a value: its class's row, and in it the next line free at its place.
@@ -185,7 +256,6 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
             // have them, in the room kept there: elsewhere they would cover the values of
             // the cell beside.
             if (statement->keyword != Keyword::AxisTable) continue;
-            const AxisTableLook look = axisTableLook(ctx_, *statement);
             const bool atEnd = look.labelAtMax;
             if (!(atEnd ? labels.right : labels.left)) continue;
             if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
@@ -240,15 +310,32 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
         const Value* display = s->option("display");
         if (!s->option("x") && s->option("y")) {
             // A column of values: its label above it, or below it where labelPosition= names
-            // the axis's end that lies there.
+            // the axis's end that lies there; its header (headerLabel=, aligned by
+            // titleHAlign=) a line beyond.
             const int vc = ctx_.roleColumn(*s, "value");
-            if (vc < 0 || (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos)) continue;
-            const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
+            if (vc < 0) continue;
             const bool atTop = look.labelAtMax != yReversed;
-            st.anchor = look.labelAlign;
-            fig_.text(alignedIn(row.x, row.w, 0, look.labelAlign), atTop ? row.y - 4 : row.y + row.h + st.size + 2,
-                      fitText(displayText(c.label.empty() ? c.name : c.label), st, row.w + 8), st);
+            double y = atTop ? row.y - 4 : row.y + row.h + st.size + 2;
+            if (!display || upperText(tmpl::toText(*display)).find("LABEL") != std::string::npos) {
+                const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
+                st.anchor = look.labelAlign;
+                fig_.text(alignedIn(row.x, row.w, 0, look.labelAlign), y,
+                          fitText(displayText(c.label.empty() ? c.name : c.label), st, row.w + 8), st);
+                y += atTop ? -(st.size + 3) : look.headerDepth();
+            }
+            if (!look.header.empty()) {
+                TextStyle hs = look.headerLook;
+                hs.anchor = look.headerAlign;
+                fig_.text(alignedIn(row.x, row.w, 0, look.headerAlign), y, fitText(look.header, hs, row.w + 8), hs);
+            }
             break;
+        }
+        // A row of values: its header on a line of its own above it, at the end of its row
+        // labels' side.
+        if (!look.header.empty()) {
+            TextStyle hs = look.headerLook;
+            hs.anchor = look.labelAtMax ? Anchor::End : Anchor::Start;
+            fig_.text(look.labelAtMax ? row.x + row.w : row.x, row.y - 3, fitText(look.header, hs, row.w), hs);
         }
         const std::string rowLabel = tableRowLabel(*s);
         if (rowLabel.empty()) continue;
@@ -264,6 +351,19 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
         break;  // one set of labels a row
     }
     fig_.part = saved;
+}
+
+TableStrips::HeaderRoom TableStrips::tableHeaderRoom(const Statement& cell) const {
+    HeaderRoom room;
+    if (!tableOnly(cell)) return room;
+    for (const Statement& t : cell.children) {
+        if (t.keyword != Keyword::AxisTable) continue;
+        const AxisTableLook look = axisTableLook(ctx_, t);
+        if (look.header.empty() || (look.dropOnMissing && tableHoldsNoValue(t))) continue;
+        double& end = t.option("x") || !t.option("y") || look.labelAtMax ? room.top : room.foot;
+        end = std::max(end, look.headerDepth() + 3);
+    }
+    return room;
 }
 
 bool TableStrips::tableHoldsNoValue(const Statement& table) const {

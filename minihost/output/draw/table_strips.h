@@ -34,6 +34,9 @@ struct InnerMargins {
     // The widest row labels of the axis tables in strips along the top or bottom, left of
     // their rows or, with labelPosition=max, right of them.
     double rowLabelsLeft = 0, rowLabelsRight = 0;
+    // The lines the columns at the sides take beyond their headings (headers, class values)
+    // at the top or the foot of the plot area: the data keep out of them.
+    double headTop = 0, headBottom = 0;
 };
 
 class TableStrips {
@@ -41,9 +44,10 @@ public:
     TableStrips(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
 
     // The inner margins among an overlay's `statements` over the rows of `mask`, measured; the
-    // x values of strips along the top or bottom go into `sx`.
-    InnerMargins innerMargins(const std::vector<const tmpl::Statement*>& statements, const RowSet& mask,
-                              Scale& sx) const;
+    // x values of strips along the top or bottom go into `sx` (`yReversed`: the overlay's y
+    // axis runs downwards).
+    InnerMargins innerMargins(const std::vector<const tmpl::Statement*>& statements, const RowSet& mask, Scale& sx,
+                              bool yReversed) const;
     // Which sides of a plot area show the row labels of axis tables (a panel cell inside the
     // page shows none: they would cover the values of the cell beside).
     struct LabelSides {
@@ -59,6 +63,13 @@ public:
     void drawTableLabels(const std::vector<const tmpl::Statement*>& plots, const Box& row, const Scale& sy,
                          bool yReversed);
     double tableLabelWidth(const std::vector<const tmpl::Statement*>& plots) const;
+    // The room the headers of a cell's axis tables take: a line above their rows (a row of
+    // tables), or beyond the heading of their column at its top or foot (a column of tables,
+    // its heading where labelPosition= puts it on an upward axis).
+    struct HeaderRoom {
+        double top = 0, foot = 0;
+    };
+    HeaderRoom tableHeaderRoom(const tmpl::Statement& cell) const;
     // The row label of an axis table: label=, else its value's label or name; "" when
     // display= leaves labels out.
     std::string tableRowLabel(const tmpl::Statement& table) const;
