@@ -437,7 +437,7 @@ const Base kPlotBases[] = {
      "proc qvplot data=pairs; scatter x=x y=y; xaxistable m z / {}; run;"},
     {"YAXISTABLE", "proc qvplot data=pairs; scatter x=y y=c; yaxistable z / {}; run;",
      "proc qvplot data=pairs; scatter x=y y=c / group=g; yaxistable z / class=g {}; run;",
-     "proc qvplot data=pairs; scatter x=y y=c; yaxistable m z / {}; run;"},
+     "proc qvplot data=pairs; scatter x=y y=c; yaxistable m z / title='Head' {}; run;"},
     {"DISCRETELEGEND", "proc qvplot data=pairs; scatter x=x y=y / group=g name='s'; discretelegend 's' / {}; run;",
      "proc qvplot data=pairs; vbar g / response=y group=c name='s'; discretelegend 's' / {}; run;",
      "proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's' / {}; run;"},
@@ -465,7 +465,7 @@ const Base kPanelBases[] = {
      "proc qvpanel data=pairs; panelby g; scatter x=c y=y; colaxistable m z / {}; run;"},
     {"ROWAXISTABLE", "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable z / {}; run;",
      "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable z / class=t {}; run;",
-     "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable m z / {}; run;"},
+     "proc qvpanel data=pairs; panelby g; scatter x=y y=c; rowaxistable m z / title='Head' {}; run;"},
     {"KEYLEGEND", "proc qvpanel data=pairs; panelby g; scatter x=x y=y / group=c name='s'; keylegend 's' / {}; run;",
      "proc qvpanel data=pairs; panelby g; vbar c / response=y group=c name='s'; keylegend 's' / {}; run;",
      "proc qvpanel data=pairs; panelby g; vbar c / response=y group=c nooutline name='s'; keylegend 's' / {}; run;"},
@@ -779,8 +779,6 @@ struct KnownGap {
     const char* why;
 };
 const KnownGap kKnownGaps[] = {
-    {"ROWAXISTABLE CLASS=", "read, yet nothing drawn changes in the steps standing in"},
-    {"ROWAXISTABLE TITLEHALIGN=", "read, yet nothing drawn changes in the steps standing in"},
     {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
 };
 
