@@ -151,12 +151,14 @@ struct ClassCase {
     const char* program;
     std::size_t columns;  // the tables split (one a panel cell)
     std::vector<const char*> plan, done;  // values of each class
+    const char* valuePart = "margin AXISTABLE";  // inside the plot area, or in a column beside it
 };
 
 class AxisTableClassColumns : public testing::TestWithParam<ClassCase> {};
 
-// A column of values at the side with class=: each class value heads a column of its own, and
-// each value stands under its class's heading (none over another).
+// A column of values at the side with class= (inside the plot area or beside it): each class
+// value heads a column of its own, and each value stands under its class's heading (none over
+// another).
 TEST_P(AxisTableClassColumns, EachClassInAColumnOfItsOwn) {
     const ClassCase& c = GetParam();
     const std::vector<Picture> steps = drawSteps(c.program);
@@ -170,7 +172,7 @@ TEST_P(AxisTableClassColumns, EachClassInAColumnOfItsOwn) {
     ASSERT_EQ(plan.size(), c.columns);
     ASSERT_EQ(done.size(), c.columns);
     const auto under = [&](const std::vector<const Drawn*>& heads, const std::string& value) {
-        const std::vector<const Drawn*> values = p.all("margin AXISTABLE", value);
+        const std::vector<const Drawn*> values = p.all(c.valuePart, value);
         return !values.empty() && std::all_of(values.begin(), values.end(), [&](const Drawn* v) {
             return std::any_of(heads.begin(), heads.end(), [&](const Drawn* h) { return std::abs(h->x - v->x) < 0.5; });
         });
@@ -179,7 +181,7 @@ TEST_P(AxisTableClassColumns, EachClassInAColumnOfItsOwn) {
     for (const char* value : c.done) EXPECT_TRUE(under(done, value)) << value;
     for (const Drawn& a : p.texts)
         for (const Drawn& b : p.texts)
-            if (&a < &b && a.part == "margin AXISTABLE" && b.part == a.part)
+            if (&a < &b && a.part == c.valuePart && b.part == a.part)
                 EXPECT_FALSE(overlap(boxOf(a), boxOf(b))) << a.text << " over " << b.text;
 }
 
@@ -194,6 +196,10 @@ const ClassCase kClassCases[] = {
      "proc qvplot data=tabclass; scatter x=amount y=month / group=kind; "
      "yaxistable amount / class=kind stat=sum location=inside; run;",
      1, {"195", "225"}, {"182", "209"}},
+    {"PlotColumnBesideThePlotWithHeader",
+     "proc qvplot data=tabclass; scatter x=amount y=month / group=kind; "
+     "yaxistable amount / class=kind stat=sum title='Totals'; run;",
+     1, {"195", "225"}, {"182", "209"}, "plot AXISTABLE"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, AxisTableClassColumns, testing::ValuesIn(kClassCases),

@@ -128,7 +128,7 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     strips_.drawInnerMargins(margins, plot, scales.sx, scales.sy, axes.ay.reverse,
                              {axisTexts(cell, false, false), axisTexts(cell, false, true)});
     if (!table) drawWall(layout, plot, false);
-    if (table) strips_.drawTableLabels(plots, plot, scales.sy, axes.ay.reverse);
+    if (table) strips_.drawTableLabels(plots, plot, scales.sx, scales.sy, axes.ay.reverse);
     std::vector<const Statement*> notes;
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);

@@ -298,8 +298,8 @@ double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) 
 
 // The row labels of a row of axis tables (display=(label)): beside each class's row its class
 // value, else the value's label, at the start (labelPosition=min) or the end of the row.
-void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sy,
-                                  bool yReversed) {
+void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, const Box& row, const Scale& sx,
+                                  const Scale& sy, bool yReversed) {
     const std::string saved = fig_.part;
     fig_.part = "axis table labels";
     for (const Statement* s : plots) {
@@ -310,12 +310,23 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
         const Value* display = s->option("display");
         if (!s->option("x") && s->option("y")) {
             // A column of values: its label above it, or below it where labelPosition= names
-            // the axis's end that lies there; its header (headerLabel=, aligned by
-            // titleHAlign=) a line beyond.
+            // the axis's end that lies there; split by class=, the class values over their
+            // columns on the inner side of the label; its header (headerLabel=, aligned by
+            // titleHAlign=) a line beyond the label.
             const int vc = ctx_.roleColumn(*s, "value");
             if (vc < 0) continue;
             const bool atTop = look.labelAtMax != yReversed;
             double y = atTop ? row.y - 4 : row.y + row.h + st.size + 2;
+            if (const int cc = ctx_.roleColumn(*s, "class");
+                cc >= 0 && sx.type() == AxisType::Discrete && sx.categories().size() > 1) {
+                TextStyle cs = st;
+                cs.anchor = Anchor::Middle;
+                const double each = row.w / static_cast<double>(sx.categories().size());
+                for (const std::string& k : sx.categories())
+                    if (auto x = sx.map(AxisValue::cat(k)))
+                        fig_.text(*x, y, fitText(displayText(ctx_.keyShown(cc, k)), cs, each), cs);
+                y += atTop ? -(st.size + 3) : st.size + 3;
+            }
             if (!display || upperText(tmpl::toText(*display)).find("LABEL") != std::string::npos) {
                 const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
                 st.anchor = look.labelAlign;
@@ -359,9 +370,13 @@ TableStrips::HeaderRoom TableStrips::tableHeaderRoom(const Statement& cell) cons
     for (const Statement& t : cell.children) {
         if (t.keyword != Keyword::AxisTable) continue;
         const AxisTableLook look = axisTableLook(ctx_, t);
-        if (look.header.empty() || (look.dropOnMissing && tableHoldsNoValue(t))) continue;
-        double& end = t.option("x") || !t.option("y") || look.labelAtMax ? room.top : room.foot;
-        end = std::max(end, look.headerDepth() + 3);
+        if (look.dropOnMissing && tableHoldsNoValue(t)) continue;
+        const bool row = t.option("x") || !t.option("y");
+        // A column split by class: a line of class values too.
+        const double classLine = !row && ctx_.roleColumn(t, "class") >= 0 && tableLines(cell) > 1 ? 11 : 0;
+        if (look.header.empty() && classLine == 0) continue;
+        double& end = row || look.labelAtMax ? room.top : room.foot;
+        end = std::max(end, (look.header.empty() ? 0 : look.headerDepth()) + classLine + 3);
     }
     return room;
 }

@@ -60,12 +60,13 @@ public:
 
     // A cell holding axis tables only: the row labels of its tables beside `row`, and the
     // widest of them (the room they need).
-    void drawTableLabels(const std::vector<const tmpl::Statement*>& plots, const Box& row, const Scale& sy,
+    void drawTableLabels(const std::vector<const tmpl::Statement*>& plots, const Box& row, const Scale& sx, const Scale& sy,
                          bool yReversed);
     double tableLabelWidth(const std::vector<const tmpl::Statement*>& plots) const;
     // The room the headers of a cell's axis tables take: a line above their rows (a row of
     // tables), or beyond the heading of their column at its top or foot (a column of tables,
-    // its heading where labelPosition= puts it on an upward axis).
+    // its heading where labelPosition= puts it on an upward axis), with a line of class values
+    // for a column split by class.
     struct HeaderRoom {
         double top = 0, foot = 0;
     };
