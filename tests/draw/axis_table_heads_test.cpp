@@ -124,6 +124,9 @@ const HeaderCase kHeaderCases[] = {
     {"PlotColumnBesideThePlotAtTheLeftOfItsColumn",
      "proc qvplot data=msales; scatter x=amount y=region; yaxistable amount / stat=sum title='Totals' titlehalign=left; run;",
      1, draw::Anchor::Start, "Amount", false},
+    {"PlotColumnBesideADownwardAxis",
+     "proc qvplot data=msales; scatter x=amount y=month; yaxis reverse; yaxistable amount / stat=sum title='Totals'; run;", 1,
+     draw::Anchor::Middle, "Amount", false},
     {"PlotColumnInsideInItsLook",
      "proc qvplot data=msales; scatter x=amount y=region; yaxistable amount / stat=sum location=inside title='Totals' "
      "titleattrs=(color=red size=12pt); run;",

@@ -8,6 +8,7 @@
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/shape_drawer.h"
 #include "minihost/output/draw/text_fit.h"
+#include "minihost/output/draw/text_look.h"
 #include "minihost/output/draw/text_measure.h"
 
 namespace minihost::output::draw::drawer {
@@ -367,6 +368,9 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
 TableStrips::HeaderRoom TableStrips::tableHeaderRoom(const Statement& cell) const {
     HeaderRoom room;
     if (!tableOnly(cell)) return room;
+    // The y axis of the cell (a column's heading stands at its top where labelPosition= names
+    // the end that lies there).
+    const bool yReversed = upperText(ctx_.word(optionWithin(cell.option("yaxisopts"), "reverse"))) == "TRUE";
     for (const Statement& t : cell.children) {
         if (t.keyword != Keyword::AxisTable) continue;
         const AxisTableLook look = axisTableLook(ctx_, t);
@@ -375,7 +379,7 @@ TableStrips::HeaderRoom TableStrips::tableHeaderRoom(const Statement& cell) cons
         // A column split by class: a line of class values too.
         const double classLine = !row && ctx_.roleColumn(t, "class") >= 0 && tableLines(cell) > 1 ? 11 : 0;
         if (look.header.empty() && classLine == 0) continue;
-        double& end = row || look.labelAtMax ? room.top : room.foot;
+        double& end = row || look.labelAtMax != yReversed ? room.top : room.foot;
         end = std::max(end, (look.header.empty() ? 0 : look.headerDepth()) + classLine + 3);
     }
     return room;

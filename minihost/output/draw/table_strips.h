@@ -65,7 +65,7 @@ public:
     double tableLabelWidth(const std::vector<const tmpl::Statement*>& plots) const;
     // The room the headers of a cell's axis tables take: a line above their rows (a row of
     // tables), or beyond the heading of their column at its top or foot (a column of tables,
-    // its heading where labelPosition= puts it on an upward axis), with a line of class values
+    // its heading where labelPosition= puts it), with a line of class values
     // for a column split by class.
     struct HeaderRoom {
         double top = 0, foot = 0;
