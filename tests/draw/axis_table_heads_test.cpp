@@ -64,6 +64,20 @@ std::vector<Picture> drawSteps(const std::string& program) {
     return out;
 }
 
+// The one step of `program`, its template holding `written`, drawn with every option and every
+// text whole (no note names an option as not drawn or a text left out or overlapping).
+Picture drawnWhole(const std::string& program, const std::string& written) {
+    std::vector<Picture> steps = drawSteps(program);
+    EXPECT_EQ(steps.size(), 1u) << program;
+    if (steps.empty()) return {};
+    const Picture& p = steps[0];
+    EXPECT_EQ(p.returnCode, 0);
+    EXPECT_NE(p.templateText.find(written), std::string::npos) << p.templateText;
+    EXPECT_FALSE(p.noted(60)) << "an option named as not drawn";
+    EXPECT_FALSE(p.noted(73)) << "a text left out or overlapping";
+    return std::move(steps[0]);
+}
+
 // The box a text covers (unturned texts), by its anchor.
 struct TextBox {
     double x0, y0, x1, y1;
@@ -92,13 +106,7 @@ class AxisTableHeader : public testing::TestWithParam<HeaderCase> {};
 // or below it at a column's foot), and no other text covers it.
 TEST_P(AxisTableHeader, StandsBeyondTheHeadingInRoomOfItsOwn) {
     const HeaderCase& c = GetParam();
-    const std::vector<Picture> steps = drawSteps(c.program);
-    ASSERT_EQ(steps.size(), 1u);
-    const Picture& p = steps[0];
-    EXPECT_EQ(p.returnCode, 0);
-    EXPECT_NE(p.templateText.find("HeaderLabel=\"Totals\""), std::string::npos) << p.templateText;
-    EXPECT_FALSE(p.noted(60)) << "an option named as not drawn";
-    EXPECT_FALSE(p.noted(73)) << "a text left out or overlapping";
+    const Picture p = drawnWhole(c.program, "HeaderLabel=\"Totals\"");
     const std::vector<const Drawn*> headers = p.all("axis table labels", "Totals");
     ASSERT_EQ(headers.size(), c.count);
     const std::vector<const Drawn*> headings = p.all("axis table labels", c.heading);
@@ -164,13 +172,7 @@ class AxisTableClassColumns : public testing::TestWithParam<ClassCase> {};
 // another).
 TEST_P(AxisTableClassColumns, EachClassInAColumnOfItsOwn) {
     const ClassCase& c = GetParam();
-    const std::vector<Picture> steps = drawSteps(c.program);
-    ASSERT_EQ(steps.size(), 1u);
-    const Picture& p = steps[0];
-    EXPECT_EQ(p.returnCode, 0);
-    EXPECT_NE(p.templateText.find("Class=Kind"), std::string::npos) << p.templateText;
-    EXPECT_FALSE(p.noted(60));
-    EXPECT_FALSE(p.noted(73));
+    const Picture p = drawnWhole(c.program, "Class=Kind");
     const std::vector<const Drawn*> plan = p.all("axis table labels", "Plan"), done = p.all("axis table labels", "Done");
     ASSERT_EQ(plan.size(), c.columns);
     ASSERT_EQ(done.size(), c.columns);
