@@ -210,4 +210,24 @@ const ClassCase kClassCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tables, AxisTableClassColumns, testing::ValuesIn(kClassCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A column of values beside the plot (its rows' range the plot's) stands at the heights of the
+// plot's own values: each day's value level with its tick value on the Y axis, at the ends of
+// the axis too, where the column's texts would otherwise keep room of their own.
+TEST(AxisTableColumnBesideThePlot, ValuesLevelWithThePlotsTicks) {
+    for (const char* program :
+         {"proc qvplot data=levels; scatter x=score y=day; yaxistable day; run;",
+          "proc qvplot data=levels; scatter x=score y=day; yaxistable day / title='Days'; run;"}) {
+        const Picture p = drawnWhole(program, "AxisTable Value=Day Y=Day");
+        std::size_t level = 0;
+        for (const Drawn& tick : p.texts) {
+            if (tick.part != "axis y") continue;
+            for (const Drawn* v : p.all("plot AXISTABLE", tick.text)) {
+                EXPECT_NEAR(v->y, tick.y, 1.0) << program << ": day " << tick.text;
+                ++level;
+            }
+        }
+        EXPECT_GE(level, 3u) << program;
+    }
+}
+
 }  // namespace

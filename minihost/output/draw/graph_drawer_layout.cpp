@@ -124,6 +124,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                     column.vertical = true;
                     column.top = overlay_.lastPlot().y;
                     column.height = overlay_.lastPlot().h;
+                    column.plotY = &overlay_.lastPlotY();
                     drawCell(layout, *cells[i], cell, &column);
                 } else {
                     drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);

@@ -102,8 +102,12 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     }
     if (plot.w < 10 || plot.h < 10) return;
     const DataSpan data = fitOverlayScales(scales, axes, domain, margins, room, plot);
+    // A column beside a plot shares its rows' range (rowDataRange=union): its values are placed
+    // by the plot's scale, which keeps room at its ends that the column's texts would not.
+    if (table && share->vertical && share->plotY && share->plotY->type() == scales.sy.type()) scales.sy = *share->plotY;
 
     lastPlot_ = plot;
+    lastPlotY_ = scales.sy;
     if (page && !header.empty()) page->drawHeader(header, {plot.x, box.y + 1, plot.w, headerDepth - 1});
     if (!table) drawWall(layout, plot, true);
     if (!table) {

@@ -30,6 +30,8 @@ struct OverlayShare {
     // heights of that plot's area (top, height).
     bool vertical = false;
     double top = 0, height = 0;
+    // That plot's Y scale: the column's values stand at the heights of the plot's own values.
+    const Scale* plotY = nullptr;
 };
 
 // Whether a plot takes a place among its overlay's data plots (their rank picks a plot's look
@@ -76,6 +78,7 @@ public:
 
     // The plot area of the overlay drawn last.
     const Box& lastPlot() const { return lastPlot_; }
+    const Scale& lastPlotY() const { return lastPlotY_; }
 
 private:
     // Draws the overlay; with `measured`, only works out the room its axes take into it.
@@ -90,6 +93,7 @@ private:
     AnnotationDrawer& annotations_;
     Parts parts_;
     Box lastPlot_;
+    Scale lastPlotY_;
 
     // The steps of drawing an overlay, each taking what it needs and returning what it made.
     // The plots an overlay draws (a panel leaves out those over columns computed on every row).

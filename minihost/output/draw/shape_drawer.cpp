@@ -326,7 +326,10 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     // A label beyond a bar's end (above or below its point) steps further away from the bar.
     if (st.label && s.cssClass == "datalabel") st.labelStep = s.markerSize < 0 ? -1 : s.markerSize > 0 ? 1 : 0;
     if (s.place) return draw::placedAt(p.x, p.y, st, *s.place, s.placeGap);
-    const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = s.anchor == Anchor::Start ? st.size * 0.35 : 0;
+    // Texts starting at their point, and the values of axis tables (level with the ticks and
+    // markers of their row or column), stand with their middle at the point's height.
+    const bool upright = s.anchor == Anchor::Start || s.cssClass == "axistable";
+    const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = upright ? st.size * 0.35 : 0;
     return {p.x + dx, p.y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0)};
 }
 
