@@ -706,6 +706,59 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     return p;
 }
 
+// ---- grids ----
+
+// The grids of the gridded and lattice layouts the page places (at its top, or as cells of
+// another such layout): each one's cells (its layouts, plots and legends) and their places in
+// its columns=, at least 1 and at most its cells (one when not given or not a number).
+void describeGrids(const Statement& layout, const Dynamics& dyn, std::vector<draw::LayoutGrid>& grids) {
+    if (layout.keyword != Keyword::Layout ||
+        (layout.layoutKind != tmpl::LayoutKind::Gridded && layout.layoutKind != tmpl::LayoutKind::Lattice))
+        return;
+    draw::LayoutGrid grid;
+    grid.layout = &layout;
+    for (const Statement& c : layout.children)
+        if (c.keyword == Keyword::Layout || c.info().cls == tmpl::StatementClass::Plot) grid.cells.push_back({&c});
+    grid.columnsOption = tmpl::peekOption(layout.items, "columns");
+    const auto n = static_cast<double>(grid.cells.size());
+    if (const auto given = dyn.number(layout, "columns"); given && *given >= 1 && !grid.cells.empty())
+        grid.columns = static_cast<int64_t>(std::min(*given, n));
+    grid.place();
+    grids.push_back(std::move(grid));
+    for (const Statement& c : layout.children) describeGrids(c, dyn, grids);
+}
+
+std::vector<draw::LayoutGrid> layoutGrids(const Statement& graph, const Dynamics& dyn) {
+    std::vector<draw::LayoutGrid> grids;
+    for (const Statement& c : graph.children) describeGrids(c, dyn, grids);
+    return grids;
+}
+
+// The grids as the record's "grids": each layout's kind, columns and rows, and its cells'
+// statements and places (from 1).
+json gridsJson(const std::vector<draw::LayoutGrid>& grids) {
+    json out = json::array();
+    for (const draw::LayoutGrid& g : grids) {
+        json grid;
+        grid["layout"] = std::string(tmpl::layoutKindName(g.layout->layoutKind));
+        grid["columns"] = g.columns;
+        grid["rows"] = g.rows;
+        json cells = json::array();
+        for (const draw::LayoutGrid::Cell& c : g.cells) {
+            json cell;
+            cell["statement"] = std::string(c.statement->info().name);
+            if (c.statement->keyword == Keyword::Layout)
+                cell["layout"] = std::string(tmpl::layoutKindName(c.statement->layoutKind));
+            cell["row"] = c.row + 1;
+            cell["column"] = c.column + 1;
+            cells.push_back(std::move(cell));
+        }
+        grid["cells"] = std::move(cells);
+        out.push_back(std::move(grid));
+    }
+    return out;
+}
+
 // ---- roles ----
 
 struct RoleSpec {
@@ -1302,7 +1355,8 @@ json recordDataJson(const OutputTable& table, const OutputTable& data, int64_t r
 
 // The graph record of a final render, without its rows, computed values and panel cells.
 json graphRecord(const RenderRequest& request, const Statement& graph, const Dynamics& dyn, json dynamics, json data,
-                 Headings headings, json panelRecord, const Panels& panels, GraphParts parts) {
+                 Headings headings, json panelRecord, const Panels& panels, const std::vector<draw::LayoutGrid>& grids,
+                 GraphParts parts) {
     const CompiledTemplate* compiled = request.compiled;
     json rec;
     rec["step"] = currentStep();
@@ -1326,6 +1380,8 @@ json graphRecord(const RenderRequest& request, const Statement& graph, const Dyn
     rec["page"] = panels.page;
     rec["panelPageCount"] = panels.pageCount;
     rec["panels"] = std::move(panelRecord);
+    // Only a graph with gridded or lattice layouts has its grids written.
+    if (!grids.empty()) rec["grids"] = gridsJson(grids);
     rec["plots"] = std::move(parts.plots);
     rec["legends"] = std::move(parts.legends);
     rec["axes"] = std::move(parts.axes);
@@ -1363,6 +1419,7 @@ RenderResult render(const RenderRequest& request) {
     checkGraphStyles(*graph, step);
     Headings headings = headingsJson(*graph, dyn);
     Panels panels = resolvePanels(*graph, dyn, data);
+    const std::vector<draw::LayoutGrid> grids = layoutGrids(*graph, dyn);
     result.pageCount = panels.pageCount;
     step.settings.panelPageCount = panels.pageCount;
     const AttributeVariables attributeVars = attributeVariables(*graph, dyn);
@@ -1384,7 +1441,7 @@ RenderResult render(const RenderRequest& request) {
     const std::vector<const Statement*> skippedPlots = std::move(parts.skipped);
     json rec = graphRecord(request, *graph, dyn, dynamicsJson(request, dyn), recordDataJson(*table, data, rowsHeld),
                            std::move(headings), panels.layout ? panelPageJson(*panels.layout) : json(nullptr), panels,
-                           std::move(parts));
+                           grids, std::move(parts));
     std::vector<JsonHole> holes = {
         {&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
         {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}};
@@ -1393,7 +1450,7 @@ RenderResult render(const RenderRequest& request) {
     result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec, panels.layout ? &*panels.layout : nullptr, &skippedPlots},
+    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec, panels.layout ? &*panels.layout : nullptr, &grids, &skippedPlots},
                        compiled->origins());
     return result;
 }

@@ -58,6 +58,8 @@ struct GraphInput {
     const nlohmann::json* record = nullptr;
     // The page of the graph's panel layout as the renderer worked it out; null: none.
     const PanelPage* panels = nullptr;
+    // The grids of the page's gridded and lattice layouts as the renderer worked them out.
+    const std::vector<LayoutGrid>* grids = nullptr;
     // The plots the renderer skipped (a role's column missing or of the wrong type); null: none.
     const std::vector<const tmpl::Statement*>* skippedPlots = nullptr;
 };
