@@ -829,14 +829,21 @@ std::string pieceText(const Dynamics& dyn, const Value& v) {
     return r.text;
 }
 
-json titleJson(const Statement& s, const Dynamics& dyn) {
-    std::string text;
+// A title or footnote: its pieces before the slash (dynamics put in) and its halign= as written.
+draw::PageHeading heading(const Statement& s, const Dynamics& dyn) {
+    draw::PageHeading h;
+    h.statement = &s;
     const std::size_t end = s.hasSlash() ? s.slashAt : s.items.size();
     for (std::size_t k = 0; k < end; ++k)
-        if (!s.items[k].isOption()) text += pieceText(dyn, s.items[k].value);
+        if (!s.items[k].isOption()) h.text += pieceText(dyn, s.items[k].value);
+    if (const tmpl::Item* halign = tmpl::peekOption(s.items, "halign")) h.halign = tmpl::toText(halign->value);
+    return h;
+}
+
+json headingJson(const draw::PageHeading& h) {
     json t;
-    t["text"] = text;
-    t["options"] = optionsJson(s);
+    t["text"] = h.text;
+    t["options"] = optionsJson(*h.statement);
     return t;
 }
 
@@ -1065,16 +1072,11 @@ void checkGraphStyles(const Statement& graph, OutputStep& step) {
     });
 }
 
-struct Headings {
-    json titles = json::array();
-    json footnotes = json::array();
-};
-
-Headings headingsJson(const Statement& graph, const Dynamics& dyn) {
-    Headings out;
+draw::PageHeadings pageHeadings(const Statement& graph, const Dynamics& dyn) {
+    draw::PageHeadings out;
     tmpl::forEachStatement(graph, [&](const Statement& s) {
-        if (s.keyword == Keyword::EntryTitle) out.titles.push_back(titleJson(s, dyn));
-        if (s.keyword == Keyword::EntryFootnote) out.footnotes.push_back(titleJson(s, dyn));
+        if (s.keyword == Keyword::EntryTitle) out.titles.push_back(heading(s, dyn));
+        if (s.keyword == Keyword::EntryFootnote) out.footnotes.push_back(heading(s, dyn));
     });
     return out;
 }
@@ -1355,7 +1357,7 @@ json recordDataJson(const OutputTable& table, const OutputTable& data, int64_t r
 
 // The graph record of a final render, without its rows, computed values and panel cells.
 json graphRecord(const RenderRequest& request, const Statement& graph, const Dynamics& dyn, json dynamics, json data,
-                 Headings headings, json panelRecord, const Panels& panels, const std::vector<draw::LayoutGrid>& grids,
+                 const draw::PageHeadings& headings, json panelRecord, const Panels& panels, const std::vector<draw::LayoutGrid>& grids,
                  GraphParts parts) {
     const CompiledTemplate* compiled = request.compiled;
     json rec;
@@ -1375,8 +1377,11 @@ json graphRecord(const RenderRequest& request, const Statement& graph, const Dyn
     rec["flags"] = flagsJson(request.flags, compiled);
     rec["dynamics"] = std::move(dynamics);
     rec["data"] = std::move(data);
-    rec["titles"] = std::move(headings.titles);
-    rec["footnotes"] = std::move(headings.footnotes);
+    json titles = json::array(), footnotes = json::array();
+    for (const draw::PageHeading& h : headings.titles) titles.push_back(headingJson(h));
+    for (const draw::PageHeading& h : headings.footnotes) footnotes.push_back(headingJson(h));
+    rec["titles"] = std::move(titles);
+    rec["footnotes"] = std::move(footnotes);
     rec["page"] = panels.page;
     rec["panelPageCount"] = panels.pageCount;
     rec["panels"] = std::move(panelRecord);
@@ -1417,7 +1422,7 @@ RenderResult render(const RenderRequest& request) {
     ComputedTable computed(*table);
 
     checkGraphStyles(*graph, step);
-    Headings headings = headingsJson(*graph, dyn);
+    const draw::PageHeadings headings = pageHeadings(*graph, dyn);
     Panels panels = resolvePanels(*graph, dyn, data);
     const std::vector<draw::LayoutGrid> grids = layoutGrids(*graph, dyn);
     result.pageCount = panels.pageCount;
@@ -1440,7 +1445,7 @@ RenderResult render(const RenderRequest& request) {
     const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows());
     const std::vector<const Statement*> skippedPlots = std::move(parts.skipped);
     json rec = graphRecord(request, *graph, dyn, dynamicsJson(request, dyn), recordDataJson(*table, data, rowsHeld),
-                           std::move(headings), panels.layout ? panelPageJson(*panels.layout) : json(nullptr), panels,
+                           headings, panels.layout ? panelPageJson(*panels.layout) : json(nullptr), panels,
                            grids, std::move(parts));
     std::vector<JsonHole> holes = {
         {&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
@@ -1450,7 +1455,7 @@ RenderResult render(const RenderRequest& request) {
     result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec, panels.layout ? &*panels.layout : nullptr, &grids, &skippedPlots},
+    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &headings, panels.layout ? &*panels.layout : nullptr, &grids, &skippedPlots},
                        compiled->origins());
     return result;
 }

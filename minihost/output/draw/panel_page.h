@@ -1,7 +1,8 @@
 // The page of a panel layout, worked out once by the renderer: the class variables and their
 // orders, the grid of a page, the cells drawn on this page with their class values, and how a
-// lattice is paged in blocks. The same for the grids of gridded and lattice layouts: their
-// columns and rows and the cells in their places. The record writer writes them into the graph
+// lattice is paged in blocks. The same for the titles and footnotes (their texts resolved), and
+// for the grids of gridded and lattice layouts: their columns and rows and the cells in their
+// places. The record writer writes them into the graph
 // record; the drawer draws the page from them as they are.
 #pragma once
 #include <algorithm>
@@ -45,6 +46,17 @@ struct PanelPage {
     // The cells of this page in the order drawn: their places among every cell, and their values.
     std::vector<int64_t> drawn;
     std::vector<PanelTuple> drawnCells;
+};
+
+// A title or footnote of the page as the renderer resolved it: its text (its pieces, dynamics
+// put in), its halign= as written (empty: none) and its statement (its look: its textattrs=).
+struct PageHeading {
+    const tmpl::Statement* statement = nullptr;
+    std::string text, halign;
+};
+
+struct PageHeadings {
+    std::vector<PageHeading> titles, footnotes;
 };
 
 // The grid of a gridded or lattice layout of the page: its cells (the layouts, plots and legends
