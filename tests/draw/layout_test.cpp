@@ -262,12 +262,27 @@ TEST(PageLayout, GridCellsStandWhereTheRecordPlacesThem) {
             if (t.text == text) out.push_back(t);
         return out;
     };
-    // The values of the axis tables, in the order drawn (cell by cell).
-    const auto tableValues = [](const Page& p) {
-        std::vector<Page::Text> out;
+    // The titles of two legends "One" and "Two", the second under the first.
+    const auto oneOverTwo = [&](const Page& p) {
+        const auto one = textsOf(p, "One"), two = textsOf(p, "Two");
+        EXPECT_EQ(one.size(), 1u);
+        EXPECT_EQ(two.size(), 1u);
+        const Page::Text first = one.empty() ? Page::Text{} : one[0], second = two.empty() ? Page::Text{} : two[0];
+        EXPECT_GT(second.y, first.y);
+        return std::pair{first, second};
+    };
+    // The values of two axis tables of two categories each, in the order drawn (cell by cell):
+    // all beyond the plot, the second table's beyond the first's (`across`: to the right, else
+    // below).
+    const auto tablesAfterPlot = [](const Page& p, bool across) {
+        std::vector<Page::Text> values;
         for (const Page::Text& t : p.texts)
-            if (t.part == "plot AXISTABLE") out.push_back(t);
-        return out;
+            if (t.part == "plot AXISTABLE") values.push_back(t);
+        ASSERT_FALSE(p.plots.empty());
+        ASSERT_EQ(values.size(), 4u);
+        const Box& plot = p.plots[0];
+        for (const auto& v : values) EXPECT_GT(across ? v.left() : v.y, across ? plot.x + plot.w : plot.y + plot.h) << v.text;
+        EXPECT_GT(across ? values.back().left() : values.back().y, across ? values.front().right() : values.front().y);
     };
     struct Case {
         std::string program, grids;
@@ -294,42 +309,26 @@ TEST(PageLayout, GridCellsStandWhereTheRecordPlacesThem) {
          "gridded 1x3: overlay@1,1 DiscreteLegend@2,1 DiscreteLegend@3,1; ",
          [&](const Page& p) {
              ASSERT_EQ(p.plots.size(), 1u);
-             ASSERT_EQ(textsOf(p, "One").size(), 1u);
-             ASSERT_EQ(textsOf(p, "Two").size(), 1u);
-             EXPECT_GT(textsOf(p, "One")[0].y, p.plots[0].y + p.plots[0].h);
-             EXPECT_GT(textsOf(p, "Two")[0].y, textsOf(p, "One")[0].y);
+             const auto [one, two] = oneOverTwo(p);
+             EXPECT_GT(one.y, p.plots[0].y + p.plots[0].h);
          }},
         // A grid in a cell of another: the legends' column left of the plot, one legend over the other.
         {scatter + "keylegend 's' / position=left title='One'; keylegend 's' / position=left title='Two'; run;",
          "gridded 2x1: gridded@1,1 overlay@1,2; gridded 1x2: DiscreteLegend@1,1 DiscreteLegend@2,1; ",
          [&](const Page& p) {
              ASSERT_EQ(p.plots.size(), 1u);
-             ASSERT_EQ(textsOf(p, "One").size(), 1u);
-             ASSERT_EQ(textsOf(p, "Two").size(), 1u);
-             EXPECT_LT(textsOf(p, "One")[0].right(), p.plots[0].x);
-             EXPECT_LT(textsOf(p, "Two")[0].right(), p.plots[0].x);
-             EXPECT_GT(textsOf(p, "Two")[0].y, textsOf(p, "One")[0].y);
+             const auto [one, two] = oneOverTwo(p);
+             EXPECT_LT(one.right(), p.plots[0].x);
+             EXPECT_LT(two.right(), p.plots[0].x);
          }},
         // A lattice of one row: the tables' columns right of the plot, in their order.
         {"proc qvplot data=people; dot Sex / response=Height stat=mean; yaxistable Height Weight / stat=mean position=right; run;",
          "lattice 3x1: overlay@1,1 overlay@1,2 overlay@1,3; ",
-         [&](const Page& p) {
-             ASSERT_FALSE(p.plots.empty());
-             const auto values = tableValues(p);
-             ASSERT_EQ(values.size(), 4u);  // two categories in each table
-             for (const auto& v : values) EXPECT_GT(v.left(), p.plots[0].x + p.plots[0].w) << v.text;
-             EXPECT_GT(values.back().left(), values.front().right());
-         }},
+         [&](const Page& p) { tablesAfterPlot(p, true); }},
         // A lattice of one column: the tables' rows under the plot, in their order.
         {"proc qvplot data=people; vbar Sex / response=Height; xaxistable Height Weight / stat=mean; run;",
          "lattice 1x3: overlay@1,1 overlay@2,1 overlay@3,1; ",
-         [&](const Page& p) {
-             ASSERT_FALSE(p.plots.empty());
-             const auto values = tableValues(p);
-             ASSERT_EQ(values.size(), 4u);  // two categories in each table
-             for (const auto& v : values) EXPECT_GT(v.y, p.plots[0].y + p.plots[0].h) << v.text;
-             EXPECT_GT(values.back().y, values.front().y);
-         }},
+         [&](const Page& p) { tablesAfterPlot(p, false); }},
         // A graph without such layouts has no grids in its record.
         {scatter + "run;", "none", [](const Page&) {}},
     };
