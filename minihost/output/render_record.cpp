@@ -706,6 +706,59 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     return p;
 }
 
+// ---- grids ----
+
+// The grids of the gridded and lattice layouts the page places (at its top, or as cells of
+// another such layout): each one's cells (its layouts, plots and legends) and their places in
+// its columns=, at least 1 and at most its cells (one when not given or not a number).
+void describeGrids(const Statement& layout, const Dynamics& dyn, std::vector<draw::LayoutGrid>& grids) {
+    if (layout.keyword != Keyword::Layout ||
+        (layout.layoutKind != tmpl::LayoutKind::Gridded && layout.layoutKind != tmpl::LayoutKind::Lattice))
+        return;
+    draw::LayoutGrid grid;
+    grid.layout = &layout;
+    for (const Statement& c : layout.children)
+        if (c.keyword == Keyword::Layout || c.info().cls == tmpl::StatementClass::Plot) grid.cells.push_back({&c});
+    grid.columnsOption = tmpl::peekOption(layout.items, "columns");
+    const auto n = static_cast<double>(grid.cells.size());
+    if (const auto given = dyn.number(layout, "columns"); given && *given >= 1 && !grid.cells.empty())
+        grid.columns = static_cast<int64_t>(std::min(*given, n));
+    grid.place();
+    grids.push_back(std::move(grid));
+    for (const Statement& c : layout.children) describeGrids(c, dyn, grids);
+}
+
+std::vector<draw::LayoutGrid> layoutGrids(const Statement& graph, const Dynamics& dyn) {
+    std::vector<draw::LayoutGrid> grids;
+    for (const Statement& c : graph.children) describeGrids(c, dyn, grids);
+    return grids;
+}
+
+// The grids as the record's "grids": each layout's kind, columns and rows, and its cells'
+// statements and places (from 1).
+json gridsJson(const std::vector<draw::LayoutGrid>& grids) {
+    json out = json::array();
+    for (const draw::LayoutGrid& g : grids) {
+        json grid;
+        grid["layout"] = std::string(tmpl::layoutKindName(g.layout->layoutKind));
+        grid["columns"] = g.columns;
+        grid["rows"] = g.rows;
+        json cells = json::array();
+        for (const draw::LayoutGrid::Cell& c : g.cells) {
+            json cell;
+            cell["statement"] = std::string(c.statement->info().name);
+            if (c.statement->keyword == Keyword::Layout)
+                cell["layout"] = std::string(tmpl::layoutKindName(c.statement->layoutKind));
+            cell["row"] = c.row + 1;
+            cell["column"] = c.column + 1;
+            cells.push_back(std::move(cell));
+        }
+        grid["cells"] = std::move(cells);
+        out.push_back(std::move(grid));
+    }
+    return out;
+}
+
 // ---- roles ----
 
 struct RoleSpec {
@@ -776,14 +829,21 @@ std::string pieceText(const Dynamics& dyn, const Value& v) {
     return r.text;
 }
 
-json titleJson(const Statement& s, const Dynamics& dyn) {
-    std::string text;
+// A title or footnote: its pieces before the slash (dynamics put in) and its halign= as written.
+draw::PageHeading heading(const Statement& s, const Dynamics& dyn) {
+    draw::PageHeading h;
+    h.statement = &s;
     const std::size_t end = s.hasSlash() ? s.slashAt : s.items.size();
     for (std::size_t k = 0; k < end; ++k)
-        if (!s.items[k].isOption()) text += pieceText(dyn, s.items[k].value);
+        if (!s.items[k].isOption()) h.text += pieceText(dyn, s.items[k].value);
+    if (const tmpl::Item* halign = tmpl::peekOption(s.items, "halign")) h.halign = tmpl::toText(halign->value);
+    return h;
+}
+
+json headingJson(const draw::PageHeading& h) {
     json t;
-    t["text"] = text;
-    t["options"] = optionsJson(s);
+    t["text"] = h.text;
+    t["options"] = optionsJson(*h.statement);
     return t;
 }
 
@@ -1012,16 +1072,11 @@ void checkGraphStyles(const Statement& graph, OutputStep& step) {
     });
 }
 
-struct Headings {
-    json titles = json::array();
-    json footnotes = json::array();
-};
-
-Headings headingsJson(const Statement& graph, const Dynamics& dyn) {
-    Headings out;
+draw::PageHeadings pageHeadings(const Statement& graph, const Dynamics& dyn) {
+    draw::PageHeadings out;
     tmpl::forEachStatement(graph, [&](const Statement& s) {
-        if (s.keyword == Keyword::EntryTitle) out.titles.push_back(titleJson(s, dyn));
-        if (s.keyword == Keyword::EntryFootnote) out.footnotes.push_back(titleJson(s, dyn));
+        if (s.keyword == Keyword::EntryTitle) out.titles.push_back(heading(s, dyn));
+        if (s.keyword == Keyword::EntryFootnote) out.footnotes.push_back(heading(s, dyn));
     });
     return out;
 }
@@ -1302,7 +1357,8 @@ json recordDataJson(const OutputTable& table, const OutputTable& data, int64_t r
 
 // The graph record of a final render, without its rows, computed values and panel cells.
 json graphRecord(const RenderRequest& request, const Statement& graph, const Dynamics& dyn, json dynamics, json data,
-                 Headings headings, json panelRecord, const Panels& panels, GraphParts parts) {
+                 const draw::PageHeadings& headings, json panelRecord, const Panels& panels, const std::vector<draw::LayoutGrid>& grids,
+                 GraphParts parts) {
     const CompiledTemplate* compiled = request.compiled;
     json rec;
     rec["step"] = currentStep();
@@ -1321,11 +1377,16 @@ json graphRecord(const RenderRequest& request, const Statement& graph, const Dyn
     rec["flags"] = flagsJson(request.flags, compiled);
     rec["dynamics"] = std::move(dynamics);
     rec["data"] = std::move(data);
-    rec["titles"] = std::move(headings.titles);
-    rec["footnotes"] = std::move(headings.footnotes);
+    json titles = json::array(), footnotes = json::array();
+    for (const draw::PageHeading& h : headings.titles) titles.push_back(headingJson(h));
+    for (const draw::PageHeading& h : headings.footnotes) footnotes.push_back(headingJson(h));
+    rec["titles"] = std::move(titles);
+    rec["footnotes"] = std::move(footnotes);
     rec["page"] = panels.page;
     rec["panelPageCount"] = panels.pageCount;
     rec["panels"] = std::move(panelRecord);
+    // Only a graph with gridded or lattice layouts has its grids written.
+    if (!grids.empty()) rec["grids"] = gridsJson(grids);
     rec["plots"] = std::move(parts.plots);
     rec["legends"] = std::move(parts.legends);
     rec["axes"] = std::move(parts.axes);
@@ -1361,8 +1422,9 @@ RenderResult render(const RenderRequest& request) {
     ComputedTable computed(*table);
 
     checkGraphStyles(*graph, step);
-    Headings headings = headingsJson(*graph, dyn);
+    const draw::PageHeadings headings = pageHeadings(*graph, dyn);
     Panels panels = resolvePanels(*graph, dyn, data);
+    const std::vector<draw::LayoutGrid> grids = layoutGrids(*graph, dyn);
     result.pageCount = panels.pageCount;
     step.settings.panelPageCount = panels.pageCount;
     const AttributeVariables attributeVars = attributeVariables(*graph, dyn);
@@ -1383,8 +1445,8 @@ RenderResult render(const RenderRequest& request) {
     const int64_t rowsHeld = std::clamp<int64_t>(step.recordRows, 0, data.rows());
     const std::vector<const Statement*> skippedPlots = std::move(parts.skipped);
     json rec = graphRecord(request, *graph, dyn, dynamicsJson(request, dyn), recordDataJson(*table, data, rowsHeld),
-                           std::move(headings), panels.layout ? panelPageJson(*panels.layout) : json(nullptr), panels,
-                           std::move(parts));
+                           headings, panels.layout ? panelPageJson(*panels.layout) : json(nullptr), panels,
+                           grids, std::move(parts));
     std::vector<JsonHole> holes = {
         {&rec["data"]["rows"], [&table, dataColumns, rowsHeld](std::string& out) { writeRows(*table, dataColumns, rowsHeld, out); }},
         {&rec["data"]["computed"], [&table, dataColumns](std::string& out) { writeComputed(*table, dataColumns, out); }}};
@@ -1393,7 +1455,7 @@ RenderResult render(const RenderRequest& request) {
     result.record = stableJson(rec, holes);
     const int k = ++step.finalGraphCount;
     writeStepFile("graph" + std::to_string(k) + ".json", result.record);
-    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &rec, panels.layout ? &*panels.layout : nullptr, &skippedPlots},
+    writeGraphPictures(k, {&tree, table, &resolvedDynamics, &headings, panels.layout ? &*panels.layout : nullptr, &grids, &skippedPlots},
                        compiled->origins());
     return result;
 }

@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, AxisTableClassColumns, testing::ValuesIn(kClass
 TEST(AxisTableColumnBesideThePlot, ValuesLevelWithThePlotsTicks) {
     for (const char* program :
          {"proc qvplot data=levels; scatter x=score y=day; yaxistable day; run;",
-          "proc qvplot data=levels; scatter x=score y=day; yaxistable day / title='Days'; run;"}) {
+          "proc qvplot data=levels; scatter x=score y=day; yaxistable day / title='Days'; run;",
+          "proc qvplot data=levels; series x=score y=day; yaxis reverse; yaxistable day / position=left; run;"}) {
         const Picture p = drawnWhole(program, "AxisTable Value=Day Y=Day");
         std::size_t level = 0;
         for (const Drawn& tick : p.texts) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -78,6 +79,7 @@ struct Page {
     std::vector<Box> plots;
     int returnCode = -1;
     std::string log;
+    std::string record;  // the step's graph1.json
 
     std::vector<Text> textsOf(const std::string& part) const {
         std::vector<Text> out;
@@ -144,6 +146,10 @@ std::vector<Page> runPages(const std::string& program, const std::string& format
         for (std::size_t i = 0; i < result.steps.size() && i < pages.size(); ++i) {
             pages[i].returnCode = result.steps[i].returnCode;
             pages[i].log = result.steps[i].log;
+            std::ifstream in(fs::path(result.steps[i].folder) / "graph1.json");
+            std::stringstream text;
+            text << in.rdbuf();
+            pages[i].record = text.str();
         }
         if (format == "svg" && !result.steps.empty()) {
             std::ifstream in(fs::path(result.steps[0].folder) / "graph1.svg");
@@ -225,6 +231,145 @@ TEST(PageLayout, PanelLegendAtTheRightTakesItsOwnWidth) {
     ASSERT_EQ(legend.size(), 2u);
     for (const auto& t : legend) EXPECT_GT(t.left(), last.x + last.w) << t.text;
     EXPECT_LT(legend[0].y, legend[1].y);  // one entry under the other
+}
+
+// ---------------------------------------------------------------- grids
+
+// The grids of a record's gridded and lattice layouts as text: each one's kind, columns x rows,
+// then each cell's statement (a layout: its kind) at its row,column.
+std::string gridsText(const std::string& record) {
+    const auto rec = nlohmann::json::parse(record);
+    if (!rec.contains("grids")) return "none";
+    std::string out;
+    for (const auto& g : rec["grids"]) {
+        out += g["layout"].get<std::string>() + " " + std::to_string(g["columns"].get<int>()) + "x" +
+               std::to_string(g["rows"].get<int>()) + ":";
+        for (const auto& c : g["cells"])
+            out += " " + (c.contains("layout") ? c["layout"].get<std::string>() : c["statement"].get<std::string>()) + "@" +
+                   std::to_string(c["row"].get<int>()) + "," + std::to_string(c["column"].get<int>());
+        out += "; ";
+    }
+    return out;
+}
+
+// The renderer describes the grid of each gridded or lattice layout once in the record (its
+// columns, as many rows as its cells need, the cells row by row), and the drawer puts each cell
+// where the description places it.
+TEST(PageLayout, GridCellsStandWhereTheRecordPlacesThem) {
+    const auto textsOf = [](const Page& p, const std::string& text) {
+        std::vector<Page::Text> out;
+        for (const Page::Text& t : p.texts)
+            if (t.text == text) out.push_back(t);
+        return out;
+    };
+    // The titles of two legends "One" and "Two", the second under the first.
+    const auto oneOverTwo = [&](const Page& p) {
+        const auto one = textsOf(p, "One"), two = textsOf(p, "Two");
+        EXPECT_EQ(one.size(), 1u);
+        EXPECT_EQ(two.size(), 1u);
+        const Page::Text first = one.empty() ? Page::Text{} : one[0], second = two.empty() ? Page::Text{} : two[0];
+        EXPECT_GT(second.y, first.y);
+        return std::pair{first, second};
+    };
+    // The values of two axis tables of two categories each, in the order drawn (cell by cell):
+    // all beyond the plot, the second table's beyond the first's (`across`: to the right, else
+    // below).
+    const auto tablesAfterPlot = [](const Page& p, bool across) {
+        std::vector<Page::Text> values;
+        for (const Page::Text& t : p.texts)
+            if (t.part == "plot AXISTABLE") values.push_back(t);
+        ASSERT_FALSE(p.plots.empty());
+        ASSERT_EQ(values.size(), 4u);
+        const Box& plot = p.plots[0];
+        for (const auto& v : values) EXPECT_GT(across ? v.left() : v.y, across ? plot.x + plot.w : plot.y + plot.h) << v.text;
+        EXPECT_GT(across ? values.back().left() : values.back().y, across ? values.front().right() : values.front().y);
+    };
+    struct Case {
+        std::string program, grids;
+        std::function<void(const Page&)> placed;
+    };
+    const std::string scatter = "proc qvplot data=people; scatter x=Weight y=Height / group=Sex name='s'; ";
+    const Case cases[] = {
+        // columns=3 over six cells: two rows; the panel between the legends of the second row.
+        {"proc qvpanel data=cells; panelby Region / columns=3; scatter x=X y=Y / group=Kind name='k'; "
+         "keylegend 'k' / position=left title='L'; keylegend 'k' / position=right title='R'; run;",
+         "gridded 3x2: DiscreteLegend@1,1 DiscreteLegend@1,2 DiscreteLegend@1,3 DiscreteLegend@2,1 datapanel@2,2 "
+         "DiscreteLegend@2,3; ",
+         [&](const Page& p) {
+             ASSERT_EQ(p.plots.size(), 3u);
+             ASSERT_EQ(textsOf(p, "L").size(), 1u);
+             ASSERT_EQ(textsOf(p, "R").size(), 1u);
+             for (const Box& plot : p.plots) {
+                 EXPECT_LT(textsOf(p, "L")[0].right(), plot.x);
+                 EXPECT_GT(textsOf(p, "R")[0].left(), plot.x + plot.w);
+             }
+         }},
+        // No columns=: one column, a row for each cell, top to bottom.
+        {scatter + "keylegend 's' / position=bottom title='One'; keylegend 's' / position=bottom title='Two'; run;",
+         "gridded 1x3: overlay@1,1 DiscreteLegend@2,1 DiscreteLegend@3,1; ",
+         [&](const Page& p) {
+             ASSERT_EQ(p.plots.size(), 1u);
+             const auto [one, two] = oneOverTwo(p);
+             EXPECT_GT(one.y, p.plots[0].y + p.plots[0].h);
+         }},
+        // A grid in a cell of another: the legends' column left of the plot, one legend over the other.
+        {scatter + "keylegend 's' / position=left title='One'; keylegend 's' / position=left title='Two'; run;",
+         "gridded 2x1: gridded@1,1 overlay@1,2; gridded 1x2: DiscreteLegend@1,1 DiscreteLegend@2,1; ",
+         [&](const Page& p) {
+             ASSERT_EQ(p.plots.size(), 1u);
+             const auto [one, two] = oneOverTwo(p);
+             EXPECT_LT(one.right(), p.plots[0].x);
+             EXPECT_LT(two.right(), p.plots[0].x);
+         }},
+        // A lattice of one row: the tables' columns right of the plot, in their order.
+        {"proc qvplot data=people; dot Sex / response=Height stat=mean; yaxistable Height Weight / stat=mean position=right; run;",
+         "lattice 3x1: overlay@1,1 overlay@1,2 overlay@1,3; ",
+         [&](const Page& p) { tablesAfterPlot(p, true); }},
+        // A lattice of one column: the tables' rows under the plot, in their order.
+        {"proc qvplot data=people; vbar Sex / response=Height; xaxistable Height Weight / stat=mean; run;",
+         "lattice 1x3: overlay@1,1 overlay@2,1 overlay@3,1; ",
+         [&](const Page& p) { tablesAfterPlot(p, false); }},
+        // A graph without such layouts has no grids in its record.
+        {scatter + "run;", "none", [](const Page&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Page p = runPage(c.program);
+        EXPECT_EQ(gridsText(p.record), c.grids);
+        c.placed(p);
+    }
+}
+
+// Cells that take no room close up in a grid of one row or one column only; the others keep
+// their places.
+TEST(LayoutGrid, CellsWithoutRoomCloseUpInASingleRowOrColumn) {
+    std::vector<minihost::tmpl::Statement> statements(4);
+    struct Case {
+        int64_t columns;
+        std::vector<std::size_t> gone;  // cells taking no room
+        std::string places;             // what stays: cell@row,column, from 0
+    };
+    const Case cases[] = {
+        {1, {1}, "0@0,0 2@1,0 3@2,0 rows 3"},
+        {4, {0, 2}, "1@0,0 3@0,1 rows 1"},
+        {2, {1}, "0@0,0 1@0,1 2@1,0 3@1,1 rows 2"},
+        {3, {}, "0@0,0 1@0,1 2@0,2 3@1,0 rows 2"},
+        {4, {0, 1, 2, 3}, "rows 0"},
+    };
+    for (const Case& c : cases) {
+        draw::LayoutGrid grid;
+        for (const auto& s : statements) grid.cells.push_back({&s});
+        grid.columns = c.columns;
+        grid.place();
+        const draw::LayoutGrid drawn = grid.closedUp([&](const minihost::tmpl::Statement& s) {
+            return std::find(c.gone.begin(), c.gone.end(), static_cast<std::size_t>(&s - statements.data())) != c.gone.end();
+        });
+        std::string places;
+        for (const auto& cell : drawn.cells)
+            places += std::to_string(cell.statement - statements.data()) + "@" + std::to_string(cell.row) + "," +
+                      std::to_string(cell.column) + " ";
+        EXPECT_EQ(places + "rows " + std::to_string(drawn.rows), c.places) << c.columns;
+    }
 }
 
 // ---------------------------------------------------------------- axes

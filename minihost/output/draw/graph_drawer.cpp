@@ -41,8 +41,8 @@ void GraphDrawer::draw(const Statement& graph, double width, double height) {
         if (c.info().cls != tmpl::StatementClass::Draw) continue;
         (annotations_.inDataValues(c) ? dataNotes_ : notes).push_back(&c);
     }
-    texts_.drawTitles(graph, in_.record, area);
-    texts_.drawFootnotes(graph, in_.record, area);
+    texts_.drawTitles(in_.headings, area);
+    texts_.drawFootnotes(in_.headings, area);
     drawLegends(area);
     std::vector<const Statement*> layouts;
     for (const Statement& c : graph.children)

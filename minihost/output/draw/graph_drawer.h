@@ -19,8 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "minihost/output/draw/annotation_drawer.h"
 #include "minihost/output/draw/axis_drawer.h"
 #include "minihost/output/draw/display_text.h"
@@ -53,11 +51,12 @@ struct GraphInput {
     std::shared_ptr<const OutputTable> table;
     // The declared dynamics that have a value (any order; names case-blind).
     const std::vector<DynamicValue>* dynamics = nullptr;
-    // The graph record of the same render: its resolved titles and footnotes (without them,
-    // they are worked out from the template).
-    const nlohmann::json* record = nullptr;
+    // The titles and footnotes as the renderer resolved them; null: none.
+    const PageHeadings* headings = nullptr;
     // The page of the graph's panel layout as the renderer worked it out; null: none.
     const PanelPage* panels = nullptr;
+    // The grids of the page's gridded and lattice layouts as the renderer worked them out.
+    const std::vector<LayoutGrid>* grids = nullptr;
     // The plots the renderer skipped (a role's column missing or of the wrong type); null: none.
     const std::vector<const tmpl::Statement*>* skippedPlots = nullptr;
 };

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "minihost/output/draw/axis_table_look.h"
 #include "minihost/output/draw/graph_drawer.h"
@@ -15,30 +17,33 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             return;
         case LayoutKind::Lattice:
         case LayoutKind::Gridded: {
-            std::vector<const Statement*> cells;
-            std::vector<const Statement*> loose;
-            for (const Statement& c : layout.children)
-                if (c.keyword == Keyword::Layout || c.info().cls == tmpl::StatementClass::Plot) cells.push_back(&c);
-            if (cells.empty()) return;
-            const auto columnsOf = [&] {
-                return static_cast<std::size_t>(
-                    std::clamp(ctx_.number(layout, "columns").value_or(1), 1.0, static_cast<double>(cells.size())));
-            };
+            // The grid as the renderer described it.
+            const LayoutGrid* described = nullptr;
+            if (in_.grids)
+                for (const LayoutGrid& g : *in_.grids)
+                    if (g.layout == &layout) described = &g;
+            if (!described) throw std::logic_error("the grid of a " + std::string(tmpl::layoutKindName(layout.layoutKind)) + " layout is not described");
+            if (described->cells.empty()) return;
+            // The grid honours the layout's columns=: looked at, as the layout's other options are.
+            tmpl::noteItemsAsked(layout.items);
+            if (described->columnsOption) tmpl::noteOptionRead(*described->columnsOption);
             // A cell of axis tables that all drop on missing values and hold none takes no room:
             // in a single column or a single row the other cells share its place.
-            const auto dropped = [&](const Statement* c) {
-                if (!TableStrips::tableOnly(*c)) return false;
-                for (const Statement& t : c->children)
+            const auto dropped = [&](const Statement& c) {
+                if (!TableStrips::tableOnly(c)) return false;
+                for (const Statement& t : c.children)
                     if (t.keyword == Keyword::AxisTable && (!axisTableLook(ctx_, t).dropOnMissing || !strips_.tableHoldsNoValue(t)))
                         return false;
                 return true;
             };
-            if (columnsOf() == 1 || columnsOf() == cells.size()) {
-                std::erase_if(cells, dropped);
-                if (cells.empty()) return;
-            }
-            const std::size_t columns = columnsOf();
-            const std::size_t rows = (cells.size() + columns - 1) / columns;
+            const LayoutGrid grid = described->closedUp(dropped);
+            if (grid.cells.empty()) return;
+            const auto columns = static_cast<std::size_t>(grid.columns);
+            const auto rows = static_cast<std::size_t>(grid.rows);
+            // The cells by their places, row by row (none after the last cell of the last row).
+            std::vector<const Statement*> at(columns * rows, nullptr);
+            for (const LayoutGrid::Cell& c : grid.cells)
+                at[static_cast<std::size_t>(c.row) * columns + static_cast<std::size_t>(c.column)] = c.statement;
             // A column of legends only is as wide as its legends; the other columns share the rest.
             const auto legend = [](const Statement* c) {
                 return c->keyword == Keyword::DiscreteLegend || c->keyword == Keyword::ContinuousLegend;
@@ -50,13 +55,15 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             for (std::size_t c = 0; c < columns; ++c) {
                 bool legendsOnly = true;
                 double widest = 0;
-                for (std::size_t i = c; i < cells.size(); i += columns) {
-                    legendsOnly = legendsOnly && legend(cells[i]);
-                    if (legend(cells[i])) widest = std::max(widest, legendCellSize(*cells[i], box.w / 3).first);
+                for (std::size_t r = 0; r < rows; ++r) {
+                    const Statement* cell = at[r * columns + c];
+                    if (!cell) continue;
+                    legendsOnly = legendsOnly && legend(cell);
+                    if (legend(cell)) widest = std::max(widest, legendCellSize(*cell, box.w / 3).first);
                 }
                 // A column of axis tables beside the plot of a one-row lattice: as wide as a
                 // column of numbers.
-                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && TableStrips::tableOnly(*cells[c]);
+                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && at[c] && TableStrips::tableOnly(*at[c]);
                 if (legendsOnly && columns > 1) {
                     widths[c] = std::min(widest, box.w / 3);
                     fixedWidth += widths[c];
@@ -82,12 +89,14 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 // A row of legends only is as high as its legends.
                 bool legendsOnly = rows > 1;
                 double tallest = 0;
-                for (std::size_t i = r * columns; i < std::min(cells.size(), (r + 1) * columns); ++i) {
-                    legendsOnly = legendsOnly && legend(cells[i]);
-                    if (legend(cells[i])) tallest = std::max(tallest, legendCellSize(*cells[i], widths[i % columns]).second);
+                for (std::size_t c = 0; c < columns; ++c) {
+                    const Statement* cell = at[r * columns + c];
+                    if (!cell) continue;
+                    legendsOnly = legendsOnly && legend(cell);
+                    if (legend(cell)) tallest = std::max(tallest, legendCellSize(*cell, widths[c]).second);
                 }
-                if (shareX && TableStrips::tableOnly(*cells[r])) {
-                    heights[r] = 4 + 14 * static_cast<double>(strips_.tableLines(*cells[r])) + strips_.tableHeaderRoom(*cells[r]).top;
+                if (shareX && TableStrips::tableOnly(*at[r])) {
+                    heights[r] = 4 + 14 * static_cast<double>(strips_.tableLines(*at[r])) + strips_.tableHeaderRoom(*at[r]).top;
                     fixed += heights[r];
                 } else if (legendsOnly) {
                     heights[r] = std::max(1.0, std::min(tallest + 4, box.h / 3));
@@ -102,34 +111,47 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             OverlayShare share;
             share.measure = true;
             if (shareX)
-                for (const Statement* c : cells) drawCell(layout, *c, box, &share);
+                for (const LayoutGrid::Cell& c : grid.cells) drawCell(layout, *c.statement, box, &share);
             share.measure = false;
             // The headers of columns of axis tables beside the plot of a one-row lattice stand
             // beyond their headings: every cell of the row leaves them that room.
+            const bool besidePlot = rows == 1 && layout.layoutKind == LayoutKind::Lattice && !shareX;
             TableStrips::HeaderRoom heads;
-            if (rows == 1 && layout.layoutKind == LayoutKind::Lattice)
-                for (std::size_t i = 1; i < cells.size(); ++i) {
-                    const TableStrips::HeaderRoom r = strips_.tableHeaderRoom(*cells[i]);
+            if (besidePlot)
+                for (const LayoutGrid::Cell& place : grid.cells) {
+                    if (!TableStrips::tableOnly(*place.statement)) continue;
+                    const TableStrips::HeaderRoom r = strips_.tableHeaderRoom(*place.statement);
                     heads.top = std::max(heads.top, r.top);
                     heads.foot = std::max(heads.foot, r.foot);
                 }
-            double y = box.y;
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                const std::size_t r = i / columns;
-                double x = box.x;
-                for (std::size_t c = 0; c < i % columns; ++c) x += widths[c];
-                const Box cell{x, y + heads.top, widths[i % columns], heights[r] - heads.top - heads.foot};
-                if (!shareX && rows == 1 && layout.layoutKind == LayoutKind::Lattice && TableStrips::tableOnly(*cells[i]) && i > 0) {
-                    OverlayShare column;
-                    column.vertical = true;
-                    column.top = overlay_.lastPlot().y;
-                    column.height = overlay_.lastPlot().h;
-                    column.plotY = &overlay_.lastPlotY();
-                    drawCell(layout, *cells[i], cell, &column);
-                } else {
-                    drawCell(layout, *cells[i], cell, shareX ? &share : nullptr);
-                }
-                if (i % columns == columns - 1) y += heights[r];
+            // Each cell in its place: right of the columns and below the rows before it.
+            const auto placed = [&](const LayoutGrid::Cell& place) {
+                const auto r = static_cast<std::size_t>(place.row), across = static_cast<std::size_t>(place.column);
+                double x = box.x, y = box.y;
+                for (std::size_t c = 0; c < across; ++c) x += widths[c];
+                for (std::size_t k = 0; k < r; ++k) y += heights[k];
+                return besidePlot ? Box{x, y + heads.top, widths[across], heights[r] - heads.top - heads.foot}
+                                  : Box{x, y, widths[across], heights[r]};
+            };
+            // Columns of axis tables beside the plot of a one-row lattice, on either side, are
+            // drawn after it: their values stand at the heights of the plot's area and scale.
+            const bool plotInRow = std::any_of(grid.cells.begin(), grid.cells.end(),
+                                               [](const LayoutGrid::Cell& c) { return !TableStrips::tableOnly(*c.statement); });
+            const auto column = [&](const LayoutGrid::Cell& place) {
+                return besidePlot && plotInRow && TableStrips::tableOnly(*place.statement);
+            };
+            for (const LayoutGrid::Cell& place : grid.cells) {
+                if (column(place)) continue;
+                drawCell(layout, *place.statement, placed(place), shareX ? &share : nullptr);
+            }
+            for (const LayoutGrid::Cell& place : grid.cells) {
+                if (!column(place)) continue;
+                OverlayShare beside;
+                beside.vertical = true;
+                beside.top = overlay_.lastPlot().y;
+                beside.height = overlay_.lastPlot().h;
+                beside.plotY = &overlay_.lastPlotY();
+                drawCell(layout, *place.statement, placed(place), &beside);
             }
             return;
         }

@@ -9,39 +9,19 @@
 
 namespace minihost::output::draw::drawer {
 
-using nlohmann::json;
 using tmpl::Keyword;
 using tmpl::Statement;
 using tmpl::Value;
 
-std::vector<TextLine> PageTexts::recordTexts(const Statement& graph, const json* record, const char* key,
-                                             Keyword keyword) const {
+std::vector<TextLine> PageTexts::headingLines(const std::vector<PageHeading>& headings) const {
     std::vector<TextLine> lines;
-    if (record && record->contains(key) && (*record)[key].is_array()) {
-        for (const json& t : (*record)[key]) {
-            TextLine l;
-            if (t.contains("text") && t["text"].is_string()) l.text = t["text"].get<std::string>();
-            if (t.contains("options") && t["options"].contains("halign") && t["options"]["halign"].is_string())
-                l.halign = upperText(t["options"]["halign"].get<std::string>());
-            lines.push_back(std::move(l));
-        }
-        // The look comes from the statements (the record keeps one textattrs= of each).
-        std::size_t k = 0;
-        tmpl::forEachStatement(graph, [&](const Statement& s) {
-            if (s.keyword == keyword && k < lines.size()) lineAttrs(ctx_, lines[k++], s);
-        });
-        return lines;
-    }
-    tmpl::forEachStatement(graph, [&](const Statement& s) {
-        if (s.keyword != keyword) return;
+    for (const PageHeading& h : headings) {
         TextLine l;
-        const std::size_t end = s.hasSlash() ? s.slashAt : s.items.size();
-        for (std::size_t k = 0; k < end; ++k)
-            if (!s.items[k].isOption()) l.text += ctx_.word(&s.items[k].value);
-        l.halign = upperText(ctx_.word(s.option("halign")));
-        lineAttrs(ctx_, l, s);
+        l.text = h.text;
+        l.halign = upperText(h.halign);
+        if (h.statement) lineAttrs(ctx_, l, *h.statement);
         lines.push_back(std::move(l));
-    });
+    }
     return lines;
 }
 
@@ -90,9 +70,9 @@ void PageTexts::placeText(const TextLine& l, const Box& area, double y, const Te
     fig_.text(x, y, l.text, st);  // shown as given (escape groups decoded by the caller)
 }
 
-void PageTexts::drawTitles(const Statement& graph, const json* record, Box& area) {
+void PageTexts::drawTitles(const PageHeadings* headings, Box& area) {
     fig_.part = "titles";
-    const auto lines = recordTexts(graph, record, "titles", Keyword::EntryTitle);
+    const auto lines = headings ? headingLines(headings->titles) : std::vector<TextLine>{};
     if (lines.empty()) return;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         TextStyle st;
@@ -116,9 +96,9 @@ void PageTexts::drawTitles(const Statement& graph, const json* record, Box& area
     area.h -= 4;
 }
 
-void PageTexts::drawFootnotes(const Statement& graph, const json* record, Box& area) {
+void PageTexts::drawFootnotes(const PageHeadings* headings, Box& area) {
     fig_.part = "footnotes";
-    const auto lines = recordTexts(graph, record, "footnotes", Keyword::EntryFootnote);
+    const auto lines = headings ? headingLines(headings->footnotes) : std::vector<TextLine>{};
     if (lines.empty()) return;
     TextStyle base;
     base.size = 9;

@@ -1,17 +1,15 @@
-// The texts of a page: titles along the top and footnotes along the bottom, from the graph
-// record (the resolved texts) or else from the title and footnote statements, each line in the
-// look its textattrs= gives. Also the line type and its look that insets share.
+// The texts of a page: titles along the top and footnotes along the bottom, as the renderer
+// resolved them, each line in the look its statement's textattrs= gives. Also the line type and its look that insets share.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/panel_page.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -38,18 +36,16 @@ class PageTexts {
 public:
     PageTexts(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
 
-    // The titles of `graph` along the top of `area` (wrapped between words where wider), and
-    // its footnotes along the bottom; `area` loses the room they take. `record`: the graph
-    // record holding the resolved texts (null: they are read from the statements).
-    void drawTitles(const tmpl::Statement& graph, const nlohmann::json* record, Box& area);
-    void drawFootnotes(const tmpl::Statement& graph, const nlohmann::json* record, Box& area);
+    // The titles along the top of `area` (wrapped between words where wider), and the
+    // footnotes along the bottom; `area` loses the room they take. `headings` null: none.
+    void drawTitles(const PageHeadings* headings, Box& area);
+    void drawFootnotes(const PageHeadings* headings, Box& area);
 
 private:
     const DrawContext& ctx_;
     Figure& fig_;
 
-    std::vector<TextLine> recordTexts(const tmpl::Statement& graph, const nlohmann::json* record, const char* key,
-                                      tmpl::Keyword keyword) const;
+    std::vector<TextLine> headingLines(const std::vector<PageHeading>& headings) const;
     void placeText(const TextLine& l, const Box& area, double y, const TextStyle& base);
 };
 

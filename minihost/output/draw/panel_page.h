@@ -1,11 +1,20 @@
 // The page of a panel layout, worked out once by the renderer: the class variables and their
 // orders, the grid of a page, the cells drawn on this page with their class values, and how a
-// lattice is paged in blocks. The record writer writes it into the graph record; the drawer
-// draws the page from it as it is.
+// lattice is paged in blocks. The same for the titles and footnotes (their texts resolved), and
+// for the grids of gridded and lattice layouts: their columns and rows and the cells in their
+// places. The record writer writes them into the graph
+// record; the drawer draws the page from them as they are.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace minihost::tmpl {
+struct Item;
+struct Statement;
+}  // namespace minihost::tmpl
 
 namespace minihost::output::draw {
 
@@ -37,6 +46,56 @@ struct PanelPage {
     // The cells of this page in the order drawn: their places among every cell, and their values.
     std::vector<int64_t> drawn;
     std::vector<PanelTuple> drawnCells;
+};
+
+// A title or footnote of the page as the renderer resolved it: its text (its pieces, dynamics
+// put in), its halign= as written (empty: none) and its statement (its look: its textattrs=).
+struct PageHeading {
+    const tmpl::Statement* statement = nullptr;
+    std::string text, halign;
+};
+
+struct PageHeadings {
+    std::vector<PageHeading> titles, footnotes;
+};
+
+// The grid of a gridded or lattice layout of the page: its cells (the layouts, plots and legends
+// among its statements) fill its rows one after the other, `columns` cells to a row (the
+// layout's columns=, at least 1 and at most its cells; one when not given).
+struct LayoutGrid {
+    struct Cell {
+        const tmpl::Statement* statement = nullptr;
+        int64_t row = 0, column = 0;  // from 0
+    };
+    const tmpl::Statement* layout = nullptr;
+    // The layout's columns= the grid was made from; null: not given.
+    const tmpl::Item* columnsOption = nullptr;
+    int64_t columns = 1, rows = 0;
+    std::vector<Cell> cells;  // in the layout's order
+
+    // The cells' places, and the rows they fill, from their order and the columns.
+    void place() {
+        columns = std::max<int64_t>(1, columns);
+        const auto n = static_cast<int64_t>(cells.size());
+        rows = (n + columns - 1) / columns;
+        for (int64_t i = 0; i < n; ++i) {
+            cells[static_cast<std::size_t>(i)].row = i / columns;
+            cells[static_cast<std::size_t>(i)].column = i % columns;
+        }
+    }
+
+    // The grid as drawn when the cells `takesNoRoom` picks take no room: in a single row or a
+    // single column the other cells close up into their places; a grid of several rows and
+    // columns keeps every cell.
+    template <class Pick>
+    LayoutGrid closedUp(Pick takesNoRoom) const {
+        LayoutGrid grid = *this;
+        if (columns != 1 && rows != 1) return grid;
+        std::erase_if(grid.cells, [&](const Cell& c) { return takesNoRoom(*c.statement); });
+        if (columns != 1) grid.columns = std::max<int64_t>(1, static_cast<int64_t>(grid.cells.size()));
+        grid.place();
+        return grid;
+    }
 };
 
 }  // namespace minihost::output::draw
