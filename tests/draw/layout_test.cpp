@@ -457,6 +457,27 @@ TEST(PageLayout, CrowdedTickTextsNeverOverprintOrRunOff) {
     }
 }
 
+// An upright tick text moved in at the end of a cell's axis (to stay clear of the cell beside)
+// is left out where it would now overprint its neighbour: every page of a lattice whose
+// currency ticks only just fit their spacing.
+TEST(PageLayout, TickTextsMovedInAtAnAxisEndNeverOverprintTheirNeighbour) {
+    const std::string program =
+        "proc qvpanel data=loanrates; panelby rate term / layout=lattice; scatter x=loan y=yield; "
+        "colaxis valuesformat=dollar10.; run;";
+    const std::vector<Page> pages = runPages(program);
+    ASSERT_FALSE(pages.empty());
+    for (const Page& p : pages) {
+        std::vector<Page::Text> ticks;
+        for (const auto& t : p.textsOf("axis x"))
+            if (t.text.starts_with("$")) ticks.push_back(t);
+        ASSERT_FALSE(ticks.empty()) << program;
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            for (std::size_t j = i + 1; j < ticks.size(); ++j)
+                if (std::fabs(ticks[i].y - ticks[j].y) < 0.5 && overprint(ticks[i], ticks[j]))
+                    ADD_FAILURE() << ticks[i].text << " at " << ticks[i].x << " / " << ticks[j].text << " at " << ticks[j].x;
+    }
+}
+
 TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
     const Page p = runPage("proc qvpanel data=units; panelby Unit / columns=16 rows=8; scatter x=X y=Y; run;");
     ASSERT_EQ(p.plots.size(), 128u);
