@@ -602,6 +602,27 @@ TEST(PageLayout, CrowdedTickTextsNeverOverprintOrRunOff) {
     }
 }
 
+// An upright tick text moved in at the end of a cell's axis (to stay clear of the cell beside)
+// is left out where it would now overprint its neighbour: every page of a lattice whose
+// currency ticks only just fit their spacing.
+TEST(PageLayout, TickTextsMovedInAtAnAxisEndNeverOverprintTheirNeighbour) {
+    const std::string program =
+        "proc qvpanel data=loanrates; panelby rate term / layout=lattice; scatter x=loan y=yield; "
+        "colaxis valuesformat=dollar10.; run;";
+    const std::vector<Page> pages = runPages(program);
+    ASSERT_FALSE(pages.empty());
+    for (const Page& p : pages) {
+        std::vector<Page::Text> ticks;
+        for (const auto& t : p.textsOf("axis x"))
+            if (t.text.starts_with("$")) ticks.push_back(t);
+        ASSERT_FALSE(ticks.empty()) << program;
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            for (std::size_t j = i + 1; j < ticks.size(); ++j)
+                if (std::fabs(ticks[i].y - ticks[j].y) < 0.5 && overprint(ticks[i], ticks[j]))
+                    ADD_FAILURE() << ticks[i].text << " at " << ticks[i].x << " / " << ticks[j].text << " at " << ticks[j].x;
+    }
+}
+
 TEST(PageLayout, PageTooSmallForItsCellsIsDrawnLarger) {
     const Page p = runPage("proc qvpanel data=units; panelby Unit / columns=16 rows=8; scatter x=X y=Y; run;");
     ASSERT_EQ(p.plots.size(), 128u);
@@ -780,6 +801,42 @@ TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
 
 // A table of its own lattice cell below the plot that drops on missing values and holds none
 // takes no room: the plot is as high as without the table.
+// Insets and legends inside the plot area stand where the data do: never over the rows of an
+// axis table along the top or bottom of the plot area, in either procedure.
+TEST(PageLayout, InsetsAndInsideLegendsKeepClearOfAxisTables) {
+    struct Case {
+        std::string program;
+        std::string part;  // the texts that must keep clear of the table's
+    };
+    const Case cases[] = {
+        {"proc qvplot data=people; scatter x=Height y=Weight; xaxistable Age / location=inside; "
+         "inset 'Class of 19' 'Weights in pounds' / position=bottomright border; run;",
+         "inset"},
+        {"proc qvplot data=people; scatter x=Height y=Weight; xaxistable Age / location=inside position=top; "
+         "inset 'Class of 19' / position=topleft; run;",
+         "inset"},
+        {"proc qvplot data=people; scatter x=Height y=Weight / group=Sex name='s'; xaxistable Age / location=inside; "
+         "keylegend 's' / location=inside position=bottomleft; run;",
+         "legend"},
+        {"proc qvpanel data=people; panelby Sex; scatter x=Height y=Weight; colaxistable Age Weight; "
+         "inset Sex / position=bottomright border; run;",
+         "inset"},
+    };
+    for (const Case& c : cases) {
+        const Page p = runPage(c.program);
+        const auto values = p.textsOf("margin AXISTABLE");
+        const auto boxed = p.textsOf(c.part);
+        ASSERT_FALSE(values.empty()) << c.program;
+        ASSERT_FALSE(boxed.empty()) << c.program;
+        for (const auto& t : boxed)
+            for (const auto& v : values) {
+                const bool sameRow = std::fabs(t.y - v.y) < std::max(t.size, v.size);
+                const bool across = t.left() < v.right() && v.left() < t.right();
+                EXPECT_FALSE(sameRow && across) << c.program << ": \"" << t.text << "\" over \"" << v.text << "\"";
+            }
+    }
+}
+
 TEST(PageLayout, AxisTableCellWithoutValuesTakesNoRoom) {
     // tabgap: Gap is missing on every row.
     const std::string series = "proc qvplot data=tabgap; series x=Month y=Amount; ";

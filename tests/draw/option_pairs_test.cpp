@@ -455,7 +455,8 @@ const Base kPlotBases[] = {
 const Base kPanelBases[] = {
     {"PROC", "proc qvpanel data=pairs {}; panelby g; scatter x=x y=y; series x=x y=z; run;"},
     {"PANELBY", "proc qvpanel data=pairs; panelby g / {}; scatter x=x y=y; run;",
-     "proc qvpanel data=pairs; panelby g c / {}; vbar c / response=y; run;"},
+     "proc qvpanel data=pairs; panelby g c / {}; vbar c / response=y; run;",
+     "proc qvpanel data=pairs; panelby g c / sparse {}; scatter x=x y=y; run;"},
     {"COLAXIS", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; colaxis {}; run;",
      "proc qvpanel data=pairs; panelby g; vbar c / response=y; colaxis {}; run;"},
     {"ROWAXIS", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; rowaxis {}; run;",

@@ -506,6 +506,44 @@ TEST(PanelPictures, SkipEmptyCellsLeavesOutCellsWithoutData) {
     }
 }
 
+// Options of PANELBY that the page honours (which cells, how many on a page, missing classes)
+// are never named as not drawn: the renderer reads them when it works out the page, not the
+// drawer. Each case also changes the cells drawn, so the option is seen to be drawn.
+TEST(PanelPictures, PageOptionsAreNotNamedAsNotDrawn) {
+    struct Case {
+        const char* panelby;
+        long missingHeaders;  // cells headed with B missing
+    };
+    const Case cases[] = {{"panelby A B;", 0},
+                          {"panelby A B / missing;", 1},
+                          {"panelby A B / sparse;", 0},
+                          {"panelby A B / sparse skipemptycells;", 0},
+                          {"panelby A B / sparse missing skipemptycells;", 1},
+                          {"panelby A B / layout=lattice missing;", 1},
+                          {"panelby A B / onepanel columns=2 rows=2;", 0}};
+    for (const Case& c : cases) {
+        namespace draw = minihost::output::draw;
+        std::vector<std::string> texts;
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            for (const draw::FigureOp& op : f.ops)
+                if (op.kind == draw::FigureOp::Text) texts.push_back(op.text);
+        });
+        const std::filesystem::path out =
+            std::filesystem::temp_directory_path() / ("qvpanel_page_notes_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(out);
+        RunResult result = runProgram(std::string("proc qvpanel data=grid; ") + c.panelby + " scatter x=X y=Y; run;", out);
+        draw::setFigureObserver({});
+        std::filesystem::remove_all(out);
+        ASSERT_EQ(result.steps.size(), 1u) << result.log;
+        EXPECT_EQ(result.steps[0].returnCode, 0);
+        EXPECT_EQ(result.log.find("990/60"), std::string::npos) << c.panelby << "\n" << result.log;
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t == "A = q, B = ." || t == "B = ."; }),
+                  c.missingHeaders)
+            << c.panelby;
+    }
+}
+
 // The graph record keeps how the panels share their data ranges and whether empty cells are
 // skipped.
 TEST(PanelRecords, DataRangesAndSkipEmptyCells) {

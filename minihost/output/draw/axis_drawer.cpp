@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 #include "minihost/output/draw/axis_drawer.h"
@@ -431,6 +432,9 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         // thousands of shared categories): they are thinned with their texts.
         const bool thinMarks = spacing < 1;
         std::size_t shown = 0;
+        // The right edge of the last upright text drawn on the line: a text moved in at an end
+        // of the axis that would now overprint its neighbour is left out (its tick stays).
+        double lastRight = -std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
@@ -455,6 +459,10 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
                 at = lo <= hi ? std::clamp(at, lo, hi)
                               : std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
+                if (!stagger) {
+                    if (at - half < lastRight + 2) continue;
+                    lastRight = at + half;
+                }
             }
             const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
             fig.text(at, plot.y + plot.h + 6 + valueSize + lower, text, xt);

@@ -40,6 +40,13 @@ bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& v
     return false;
 }
 
+bool pageOption(const tmpl::Statement& s, const std::string& upper) {
+    if (s.layoutKind != tmpl::LayoutKind::DataPanel && s.layoutKind != tmpl::LayoutKind::DataLattice) return false;
+    static const char* const kNames[] = {"CLASSVARS", "COLUMNVAR", "ROWVAR", "SORTORDER", "SPARSE",
+                                         "INCLUDEMISSINGCLASS", "SKIPEMPTYCELLS", "COLUMNS", "ROWS", "PANELNUMBER"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return upper == n; });
+}
+
 bool withoutPicture(const std::string& upper) {
     static const char* const kNames[] = {"PRIMARY", "NAME", "LEGENDLABEL", "TIP", "TIPFORMAT", "TIPLABEL", "URL",
                                          "ROLENAME", "SUBPIXEL"};
@@ -108,6 +115,7 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
                 const bool leftOut = whole < path.size() ||
                                      (!read.count(&item) && !withoutPicture(upper) &&
                                       !(path.size() == 1 && computed && computedBy(s->keyword, upper)) &&
+                                      !(path.size() == 1 && pageOption(*s, upper)) &&
                                       !(path.size() == 1 && drawnAnyway(s->keyword, upper, upperText(ctx.word(&item.value)))));
                 if (holdsOptions(item.value) && (asked.count(&item.value.items) || leftOut)) {
                     walk(item.value.items, asked.count(&item.value.items) || whole < path.size() ? whole : path.size() - 1);

@@ -9,6 +9,10 @@
 
 namespace minihost::output::draw::drawer {
 
+// Options of a data panel or lattice that the renderer honours when it works out the page
+// (which cells there are, in which order, how many a page holds, which page is drawn): the page
+// description carries them, so the drawer never reads them from the statement.
+bool pageOption(const tmpl::Statement& s, const std::string& upper);
 // Options with no part in a still picture (upper case): names, legend texts of plots, and what
 // only an interactive view shows. Never named as left out.
 bool withoutPicture(const std::string& upper);

@@ -139,16 +139,18 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     annotations_.draw(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
     if (!table && parts_.graphDataNotes)
         annotations_.draw(parts_.graphDataNotes(), {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy, true});
-    parts_.drawInsideLegends(statements, plot);
+    // Legends and insets inside stand where the data do, clear of the axis tables' strips.
+    const Box dataArea = table ? plot : Box{data.left, data.top, data.right - data.left, data.bottom - data.top};
+    parts_.drawInsideLegends(statements, dataArea);
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::Layout) continue;
         bool plotsInside = false;
         const InsetBox inset = insets_.fromLayout(*st, plotsInside);
         if (plotsInside) parts_.placeholder("Inset layout", plot.x + plot.w - 4, plot.y + plot.h - 18, true);
-        insets_.draw(inset, plot);
+        insets_.draw(inset, dataArea);
     }
     if (page && !page->inset().lines.empty())
-        insets_.draw(page->inset(), plot);
+        insets_.draw(page->inset(), dataArea);
     double py = plot.y + 4;
     for (std::size_t i = 0; i < plots.size(); ++i)
         if (shapes.drawn()[i].placeholder) {
@@ -584,7 +586,7 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
         const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
         scales.sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
     }
-    return {dataTop, dataBottom};
+    return {dataTop, dataBottom, dataLeft, dataRight};
 }
 
 // Texts standing beyond the data (bar labels, stack totals, box statistics, the texts of a text

@@ -142,8 +142,10 @@ private:
     Box overlayPlotArea(Box plot, const AxesRoom& around, const Box& box, bool table, const OverlayShare* share,
                         const PanelAxes& cell) const;
     // The top and bottom of the data inside the plot area.
+    // The part of the plot area the data take: inside the strips of inner margins (axis tables)
+    // along its sides.
     struct DataSpan {
-        double top = 0, bottom = 0;
+        double top = 0, bottom = 0, left = 0, right = 0;
     };
     struct ScaleEnds {
         double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
