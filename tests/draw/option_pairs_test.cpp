@@ -455,7 +455,10 @@ const Base kPlotBases[] = {
 const Base kPanelBases[] = {
     {"PROC", "proc qvpanel data=pairs {}; panelby g; scatter x=x y=y; series x=x y=z; run;"},
     {"PANELBY", "proc qvpanel data=pairs; panelby g / {}; scatter x=x y=y; run;",
-     "proc qvpanel data=pairs; panelby g c / {}; vbar c / response=y; run;"},
+     "proc qvpanel data=pairs; panelby g c / {}; vbar c / response=y; run;",
+     // A numeric class whose month format sorts otherwise than its values (FEB1970 before
+     // JAN1970), so that the orders by the values and by their texts differ.
+     "proc qvpanel data=pairs; panelby k / {}; scatter x=x y=y; run;"},
     {"COLAXIS", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; colaxis {}; run;",
      "proc qvpanel data=pairs; panelby g; vbar c / response=y; colaxis {}; run;"},
     {"ROWAXIS", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; rowaxis {}; run;",
@@ -781,7 +784,6 @@ struct KnownGap {
 const KnownGap kKnownGaps[] = {
     {"ROWAXISTABLE CLASS=", "read, yet nothing drawn changes in the steps standing in"},
     {"ROWAXISTABLE TITLEHALIGN=", "read, yet nothing drawn changes in the steps standing in"},
-    {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
 };
 
 // The known gap a fault ("QVPLOT VBOX EXTREME: ...") is, or null.
