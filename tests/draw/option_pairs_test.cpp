@@ -378,7 +378,9 @@ const Base kPlotBases[] = {
     {"STEP", "proc qvplot data=pairs; step x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; step x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;"},
     {"BAND", "proc qvplot data=pairs; band x=x upper=hi lower=lo / group=g {}; run;",
-     "proc qvplot data=pairs; band x=x upper=hi lower=lo / outline curvelabelupper='Upper limit' {}; run;"},
+     "proc qvplot data=pairs; band x=x upper=hi lower=lo / outline curvelabelupper='Upper limit' {}; run;",
+     // A fit of the name MODELNAME= is written with.
+     "proc qvplot data=pairs; reg x=x y=y / name='Text A'; band x=x upper=hi lower=lo / {}; run;"},
     {"DENSITY", "proc qvplot data=pairs; density y / {}; run;"},
     {"BUBBLE", "proc qvplot data=pairs; bubble x=x y=y size=z / group=g {}; run;",
      "proc qvplot data=pairs; bubble x=x y=y size=z / datalabel=t colorresponse=z {}; run;"},

@@ -2,9 +2,13 @@
 // bands with their outline and fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/manager.h"
+#include "tests/draw/draw_runner.h"
 #include "tests/draw/step_texts.h"
 
 namespace {
@@ -49,6 +53,109 @@ TEST(PanelSortOrder, LatticeTakesAnOrderForEachClass) {
     for (const std::string& t : step.textsOf("header")) (t.rfind("k = ", 0) == 0 ? columns : rows).push_back(t);
     EXPECT_EQ(columns, (Texts{"k = FEB1970", "k = JAN1970", "k = MAR1970"}));
     EXPECT_EQ(rows, (Texts{"g = Q", "g = P"}));
+}
+
+// What a band draws: its fill areas and limit lines (by colour), its legend swatch and the
+// notes of its step.
+struct BandPicture {
+    std::vector<uint32_t> fills, lines;
+    std::vector<double> lineWidths;
+    std::vector<minihost::output::draw::FigureOp> swatches;  // the legend's rectangles
+    std::vector<std::string> notes;                         // 990/60 and 990/61, as logged
+};
+
+std::vector<BandPicture> bandPictures(const std::string& program) {
+    namespace draw = minihost::output::draw;
+    minihost::output::registerOutputClasses();
+    std::vector<BandPicture> out;
+    std::vector<draw::Figure> figures;
+    draw::setFigureObserver([&](const draw::Figure& f) { figures.push_back(f); });
+    draw_tests::runWithPictures("band_parts", program, [&](const auto& step) {
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        // The steps are handed over once all have run: the figures come in their order, one each.
+        BandPicture p;
+        ASSERT_LT(out.size(), figures.size());
+        for (const draw::FigureOp& op : figures[out.size()].ops) {
+            if (op.part == "plot BANDPLOT" && op.kind == draw::FigureOp::Polygon && op.paint.fill)
+                p.fills.push_back(op.paint.fillColour);
+            if (op.part == "plot BANDPLOT" && (op.kind == draw::FigureOp::Path || op.kind == draw::FigureOp::Line)) {
+                p.lines.push_back(op.paint.strokeColour);
+                p.lineWidths.push_back(op.paint.strokeWidth);
+            }
+            if (op.part == "legend" && op.kind == draw::FigureOp::Rect && op.paint.fill) p.swatches.push_back(op);
+        }
+        for (const auto& m : step.messages)
+            if (m.set == 990 && (m.number == 60 || m.number == 61)) p.notes.push_back(m.text);
+        out.push_back(std::move(p));
+    });
+    draw::setFigureObserver({});
+    return out;
+}
+
+// A band with its outline and fill draws both, in the attributes given for each, and its legend
+// swatch is filled and outlined as the band is; the attributes of a part not shown are named.
+struct BandCase {
+    const char* options;
+    bool fill, outline;
+    std::vector<std::string> notes;
+};
+
+TEST(BandParts, OutlineAndFillDrawnAsAsked) {
+    const BandCase cases[] = {
+        {"outline fill lineattrs=(color=red thickness=3) fillattrs=(color=cx00ff00)", true, true, {}},
+        {"fill outline lineattrs=(color=red thickness=3) fillattrs=(color=cx00ff00)", true, true, {}},
+        {"outline lineattrs=(color=red thickness=3)", false, true, {}},
+        {"fillattrs=(color=cx00ff00)", true, false, {}},
+        {"fill lineattrs=(color=red thickness=3) fillattrs=(color=cx00ff00)", true, false,
+         {"Drawing: option LINEATTRS= of statement BAND is not drawn."}},
+        {"outline nofill lineattrs=(color=red thickness=3) fillattrs=(color=cx00ff00)", false, true,
+         {"Drawing: option FILLATTRS= of statement BAND is not drawn."}},
+    };
+    for (const char* head : {"proc qvplot data=pairs;", "proc qvpanel data=pairs; panelby g;"}) {
+        std::string program;
+        for (const BandCase& c : cases)
+            program += std::string(head) + " band x=x upper=hi lower=lo / " + c.options + " name='b'; keylegend 'b'; run;\n";
+        const std::vector<BandPicture> pictures = bandPictures(program);
+        ASSERT_EQ(pictures.size(), std::size(cases));
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const BandCase& c = cases[i];
+            const BandPicture& p = pictures[i];
+            SCOPED_TRACE(std::string(head) + " " + c.options);
+            EXPECT_EQ(!p.fills.empty(), c.fill);
+            if (c.fill) {
+                EXPECT_TRUE(std::all_of(p.fills.begin(), p.fills.end(), [](uint32_t k) { return k == 0x00FF00; }));
+            }
+            EXPECT_EQ(!p.lines.empty(), c.outline);
+            EXPECT_TRUE(std::all_of(p.lines.begin(), p.lines.end(), [](uint32_t k) { return k == 0xFF0000; }));
+            EXPECT_TRUE(std::all_of(p.lineWidths.begin(), p.lineWidths.end(), [](double w) { return w == 3; }));
+            // The swatch: a filled rectangle where the band fills, outlined red where it has its
+            // limit lines too; a line where it has those alone.
+            if (c.fill) {
+                ASSERT_EQ(p.swatches.size(), 1u);
+                if (c.outline) {
+                    EXPECT_EQ(p.swatches[0].paint.fillColour, 0x00FF00u);
+                    EXPECT_TRUE(p.swatches[0].paint.stroke);
+                    EXPECT_EQ(p.swatches[0].paint.strokeColour, 0xFF0000u);
+                }
+            } else {
+                EXPECT_TRUE(p.swatches.empty());
+            }
+            EXPECT_EQ(p.notes, c.notes);
+        }
+    }
+}
+
+// MODELNAME= naming a fit of the step is written into the template; the drawing does not tie the
+// band to the fit, and says so at the BAND statement.
+TEST(BandParts, ModelNameOfAFitIsNoted) {
+    const std::vector<BandPicture> pictures = bandPictures(
+        "proc qvplot data=pairs; reg x=x y=y / name='fit'; band x=x upper=hi lower=lo / modelname='fit'; run;\n"
+        "proc qvpanel data=pairs; panelby g; reg x=x y=y / name='fit'; band x=x upper=hi lower=lo / modelname='fit'; run;\n");
+    ASSERT_EQ(pictures.size(), 2u);
+    for (const BandPicture& p : pictures) {
+        EXPECT_FALSE(p.fills.empty());
+        EXPECT_EQ(p.notes, std::vector<std::string>{"Drawing: option MODELNAME= of statement BAND is not drawn."});
+    }
 }
 
 }  // namespace
