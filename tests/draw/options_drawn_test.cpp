@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,44 @@ TEST(BandParts, ModelNameOfAFitIsNoted) {
     for (const BandPicture& p : pictures) {
         EXPECT_FALSE(p.fills.empty());
         EXPECT_EQ(p.notes, std::vector<std::string>{"Drawing: option MODELNAME= of statement BAND is not drawn."});
+    }
+}
+
+// FRINGE HEIGHT= draws its ticks that tall: in pixels, in a length unit or as a percentage of
+// the plot area's height; without it, 10 pixels.
+TEST(FringeHeight, TicksAsTallAsAsked) {
+    namespace draw = minihost::output::draw;
+    const char* const heights[] = {"", "height=30", "height=0.5in", "height=25pct", "height=50pct"};
+    for (const char* head : {"proc qvplot data=pairs;", "proc qvpanel data=pairs; panelby g;"}) {
+        SCOPED_TRACE(head);
+        std::string program;
+        for (const char* h : heights) program += std::string(head) + " scatter x=x y=y; fringe x / " + h + "; run;\n";
+        std::vector<std::vector<double>> tall;  // per step, the heights of its ticks
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            std::vector<double>& t = tall.emplace_back();
+            for (const draw::FigureOp& op : f.ops)
+                if (op.part == "plot FRINGEPLOT" && op.kind == draw::FigureOp::Line)
+                    t.push_back(std::abs(op.points[1].y - op.points[0].y));
+        });
+        std::vector<std::vector<std::string>> notes;
+        draw_tests::runWithPictures("fringe_height", program, [&](const auto& step) {
+            EXPECT_EQ(step.returnCode, 0) << step.log;
+            std::vector<std::string>& n = notes.emplace_back();
+            for (const auto& m : step.messages)
+                if (m.set == 990 && m.number == 60) n.push_back(m.text);
+        });
+        draw::setFigureObserver({});
+        ASSERT_EQ(tall.size(), std::size(heights));
+        for (std::size_t i = 0; i < tall.size(); ++i) {
+            ASSERT_FALSE(tall[i].empty()) << heights[i];
+            EXPECT_TRUE(notes[i].empty()) << heights[i] << ": " << notes[i].front();
+            for (double h : tall[i]) EXPECT_DOUBLE_EQ(h, tall[i].front()) << heights[i];
+        }
+        EXPECT_DOUBLE_EQ(tall[0].front(), 10);
+        EXPECT_DOUBLE_EQ(tall[1].front(), 30);
+        EXPECT_DOUBLE_EQ(tall[2].front(), 48);
+        EXPECT_GT(tall[3].front(), 30);
+        EXPECT_NEAR(tall[4].front(), 2 * tall[3].front(), 1e-9);
     }
 }
 
