@@ -82,7 +82,7 @@ struct Writer {
         // Options of a fraction (a transparency, a width of a category, an offset within one)
         // take a whole number of 0 or 1 at most: a fraction stands for them.
         if (cls == "INT" && (o.find("TRANSPARENCY") != std::string::npos || o == "ALPHA" || o == "DISCRETEOFFSET" ||
-                             o == "CLUSTERWIDTH" || o == "BARWIDTH" || o == "BOXWIDTH"))
+                             o == "CLUSTERWIDTH" || o == "BARWIDTH" || o == "BOXWIDTH" || o == "DISCRETETHICKNESS"))
             return "0.4";
         if (cls == "INT") return o == "DEGREE" ? "2" : "3";
         if (cls == "NBR") return "0.4";
