@@ -172,6 +172,14 @@ SourcePosition userStatementAt(const objects::TextOrigins& origins, std::size_t 
     return user ? user->at : SourcePosition{};
 }
 
+std::string userKeyword(const objects::TextOrigins& origins, std::size_t at, const std::string& written) {
+    const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, at));
+    // What the procedure writes on its own (an automatic legend) it ascribes to the PROC
+    // statement, which did not write that statement: it keeps the template's name.
+    if (!user || user->keyword.rfind("PROC ", 0) == 0) return written;
+    return user->keyword;
+}
+
 void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported) {
     auto once = [&](const std::string& key) { return reported.insert(key).second; };
     const auto key = [](const parser::UserStatement& user, const std::string& shown) {
@@ -216,13 +224,18 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         if (taken.count(key(*user, shown)) || (whole && taken.count(key(*user, "(whole) " + asked->name)))) continue;
         if (once(key(*user, shown))) logMessageAt(user->at, msg::m990_60, {shown, user->keyword});
     }
-    for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut)
-        if (once(s.statement + ": " + s.why)) logMessageAt(userStatementAt(origins, s.at), msg::m990_61, {s.statement, s.why});
-    // Bars at or below zero on a log axis: named once per plot, as the user's statement.
-    for (const draw::Figure::StatementLeftOut& b : figure.barsOffLogAxis) {
-        const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, b.at));
-        if (once("990/145 " + std::to_string(b.at))) logMessageAt(userStatementAt(origins, b.at), msg::m990_145, {user ? user->keyword : b.statement});
+    // A statement is named as the user wrote it; drawing statements of an annotation data set,
+    // which no statement wrote, as the template names them.
+    for (const draw::Figure::StatementLeftOut& s : figure.statementsLeftOut) {
+        const tmpl::KeywordInfo* info = tmpl::findKeyword(s.statement);
+        const bool drawing = info && info->cls == tmpl::StatementClass::Draw;
+        const std::string shown = drawing ? s.statement : userKeyword(origins, s.at, s.statement);
+        if (once(shown + ": " + s.why)) logMessageAt(userStatementAt(origins, s.at), msg::m990_61, {shown, s.why});
     }
+    // Bars at or below zero on a log axis: named once per plot, as the user's statement.
+    for (const draw::Figure::StatementLeftOut& b : figure.barsOffLogAxis)
+        if (once("990/145 " + std::to_string(b.at)))
+            logMessageAt(userStatementAt(origins, b.at), msg::m990_145, {userKeyword(origins, b.at, b.statement)});
 }
 
 }  // namespace minihost::output

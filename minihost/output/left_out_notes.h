@@ -23,6 +23,11 @@ const parser::UserOption* askedBy(const parser::UserStatement& user, const std::
 // (the step's own position) when the procedure wrote that text outside any statement.
 SourcePosition userStatementAt(const objects::TextOrigins& origins, std::size_t at);
 
+// The keyword of the user's statement that wrote the template text at `at` (LOESS for the
+// LoessPlot it wrote), the words every note about a statement names it in; `written` (the
+// template's keyword) when the procedure wrote that text outside any statement.
+std::string userKeyword(const objects::TextOrigins& origins, std::size_t at, const std::string& written);
+
 // Logs, once per step (`reported` holds what was named), what the figure leaves out. Without
 // `origins` (a template not written by a procedure) the template's own names are given.
 void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported);

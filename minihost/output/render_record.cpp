@@ -988,8 +988,9 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
     for (const std::string& element : picture->placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(msg::m990_31, {element});
     noteLeftOut(picture->figure(), origins, step.reportedPlaceholders);
-    for (const auto& [keyword, ordinal] : picture->figure().clustersOverlaid)
-        if (step.reportedPlaceholders.insert("990/72 " + keyword + " " + std::to_string(ordinal)).second) logMessage(msg::m990_72, {keyword});
+    for (const auto& [keyword, at] : picture->figure().clustersOverlaid)
+        if (step.reportedPlaceholders.insert("990/72 " + std::to_string(at)).second)
+            logMessageAt(userStatementAt(origins, at), msg::m990_72, {userKeyword(origins, at, keyword)});
     if (const draw::Figure& f = picture->figure(); f.enlarged && step.reportedPlaceholders.insert("990/48").second)
         logMessage(msg::m990_48, {static_cast<int32_t>(std::lround(f.width)), static_cast<int32_t>(std::lround(f.height))});
     // A PNG drawn at less than the resolution asked for (the page is too large for it) says so.
@@ -1179,12 +1180,13 @@ void evalRole(const Value& v, const RoleSpec& role, const OutputTable& data, Plo
 // attribute variable). A column missing, or not numeric for a numeric role, skips the plot: the
 // first such role says why, and the step's log names the plot and column once.
 PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTable& data,
-                       const AttributeVariables& attributeVars, OutputStep& step, SourcePosition at) {
+                       const AttributeVariables& attributeVars, OutputStep& step, SourcePosition at,
+                       const std::string& keyword) {
     PlotRoles out;
     auto skipFor = [&](const std::string& column, const char* why) {
         if (!out.skip.empty()) return;
         out.skip = "column " + column + why;
-        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessageAt(at, msg::m990_11, {s.keywordText, column});
+        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessageAt(at, msg::m990_11, {keyword, column});
     };
     for (const RoleSpec& role : kRoles) {
         const Value* v = roleValue(s, role);
@@ -1245,11 +1247,12 @@ json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, 
     PlotContext ctx;
     ctx.statement = &s;
     ctx.at = userStatementAt(origins, s.offset);
+    ctx.keyword = userKeyword(origins, s.offset, s.keywordText);
     ctx.id = plotId(s);
     ctx.computed = computedColumns(s);
     ctx.dynamics = &resolvedDynamics;
     ctx.missingCategories = missingCategories;
-    PlotRoles roles = resolveRoles(s, dyn, data, attributeVars, step, ctx.at);
+    PlotRoles roles = resolveRoles(s, dyn, data, attributeVars, step, ctx.at, ctx.keyword);
     ctx.roleColumns = std::move(roles.roleColumns);
     const bool drawn = roles.skip.empty();
     p["roles"] = std::move(roles.roles);

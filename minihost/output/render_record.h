@@ -39,6 +39,7 @@ std::vector<ComputedColumn> computedColumns(const tmpl::TemplateTree& tree);
 struct PlotContext {
     const tmpl::Statement* statement = nullptr;
     SourcePosition at;  // the user's statement that asked for the plot (line 0: none)
+    std::string keyword;  // that statement's keyword, as notes name it (empty: the template's)
     std::string id;
     std::map<std::string, int> roleColumns;       // role -> column index in the data
     std::vector<ComputedColumn> computed;         // the columns the plot produces

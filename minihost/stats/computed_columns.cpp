@@ -111,6 +111,11 @@ std::string numberText(double v) {
     return buffer;
 }
 
+// The statement as notes name it: as the user wrote it, else as the template does.
+const std::string& statementName(const PlotContext& plot) {
+    return plot.keyword.empty() ? plot.statement->keywordText : plot.keyword;
+}
+
 // Whether a note about a statement (`what`: the message, and its text where that differs) is
 // given for the first time in the step: a plot is rendered once for each panel of a page.
 bool noteOnce(const std::string& what, const Statement& s) {
@@ -482,7 +487,7 @@ BinLayout histogramBins(const PlotContext& plot, double n, double lo, double hi)
     }
     bins.count = boundedCount(asked, 1, limit);
     if (asked > limit)
-        logMessageAt(plot.at, msg::m990_56, {plot.statement->keywordText, numberText(asked), int32_t{limit}});
+        logMessageAt(plot.at, msg::m990_56, {statementName(plot), numberText(asked), int32_t{limit}});
     return bins;
 }
 
@@ -551,7 +556,7 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
         if (const int64_t k = findBin(v); k >= 0) counts[g][static_cast<std::size_t>(k)] += fw;
         else ++outside;
     });
-    if (outside > 0) logMessageAt(plot.at, msg::m990_57, {outside, xr.column->name, plot.statement->keywordText});
+    if (outside > 0) logMessageAt(plot.at, msg::m990_57, {outside, xr.column->name, statementName(plot)});
 
     // The bins' midpoints read as the variable's values: in its format.
     NewColumn x = copyColumn("X", xr), y;
@@ -577,7 +582,7 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
                                    (weight.column ? weight.column->name : std::string("weight")) +
                                    ") are beyond what a double holds";
         // All of them: the plot computes no values (said with the others); some: said here.
-        if (shown > 0) logMessageAt(plot.at, msg::m990_99, {overflowed, plot.statement->keywordText, beyond});
+        if (shown > 0) logMessageAt(plot.at, msg::m990_99, {overflowed, statementName(plot), beyond});
         else why = "the bins' " + beyond.substr(6);
     }
     built["X"] = std::move(x);
@@ -698,14 +703,14 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if (auto p = optionNumber(plot, "maxpoints"); p && *p >= 2 && !isMissing(*p)) {
         options.points = boundedCount(*p, 2, kMaxCurvePoints);
         if (*p > kMaxCurvePoints)
-            logMessageAt(plot.at, msg::m990_42, {numberText(*p), s.keywordText, int32_t{kMaxCurvePoints}, int32_t{kMaxCurvePoints}});
+            logMessageAt(plot.at, msg::m990_42, {numberText(*p), statementName(plot), int32_t{kMaxCurvePoints}, int32_t{kMaxCurvePoints}});
     }
     const bool spline = s.keyword == Keyword::PBSplinePlot;
     const double degreeAsked = optionNumber(plot, "degree").value_or(spline ? 3 : 1);
     const int lowestDegree = spline ? 0 : 1;
     const int highestDegree = spline ? kMaxSplineDegree : kMaxPolynomialDegree;
     if ((s.keyword == Keyword::RegressionPlot || spline) && !(degreeAsked >= lowestDegree && degreeAsked <= highestDegree)) {
-        logMessageAt(plot.at, msg::m990_41, {s.keywordText, "DEGREE=" + numberText(degreeAsked) + " is outside " +
+        logMessageAt(plot.at, msg::m990_41, {statementName(plot), "DEGREE=" + numberText(degreeAsked) + " is outside " +
                                                 std::to_string(lowestDegree) + " to " + std::to_string(highestDegree)});
         why = kNoted;
         return;
@@ -715,7 +720,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     if (spline)
         if (auto v = optionNumber(plot, "smooth"); v && !isMissing(*v)) {
             if (!(*v >= 0 && std::isfinite(*v))) {
-                logMessageAt(plot.at, msg::m990_41, {s.keywordText, "SMOOTH=" + numberText(*v) + " is negative"});
+                logMessageAt(plot.at, msg::m990_41, {statementName(plot), "SMOOTH=" + numberText(*v) + " is negative"});
                 why = kNoted;
                 return;
             }
@@ -726,7 +731,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     bool refused = false;
     if (s.keyword == Keyword::LoessPlot)
         if (auto v = optionNumber(plot, "smooth"); v && !(*v > 0)) {
-            logMessageAt(plot.at, msg::m990_41, {s.keywordText, "SMOOTH=" + numberText(*v) + " takes no observations into a local fit: it must be above 0"});
+            logMessageAt(plot.at, msg::m990_41, {statementName(plot), "SMOOTH=" + numberText(*v) + " takes no observations into a local fit: it must be above 0"});
             why = kNoted;
             refused = true;
         }
@@ -755,7 +760,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             if (!tooFewReported) {
                 tooFewReported = true;
                 why = kNoted;
-                logMessageAt(plot.at, msg::m990_41, {s.keywordText, std::string(spline ? "a spline" : "a local fit") +
+                logMessageAt(plot.at, msg::m990_41, {statementName(plot), std::string(spline ? "a spline" : "a local fit") +
                                                         " needs 2 distinct X values and the data" +
                                                         (group.column ? " of a group" : std::string()) + " have 1"});
             }
@@ -767,7 +772,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             if (c.tooFewDistinct && !tooFewReported) {  // once per plot, not once per group
                 tooFewReported = true;
                 why = kNoted;
-                logMessageAt(plot.at, msg::m990_41, {s.keywordText, "a polynomial of degree " + std::to_string(degree) + " needs " +
+                logMessageAt(plot.at, msg::m990_41, {statementName(plot), "a polynomial of degree " + std::to_string(degree) + " needs " +
                                                         std::to_string(degree + 1) + " distinct X values and the data" +
                                                         (group.column ? " of a group" : std::string()) + " have " +
                                                         std::to_string(c.distinctX)});
@@ -784,7 +789,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
                 loessReported = true;
                 const std::string of = group.column ? " of a group" : std::string();
                 if (c.singular) {
-                    logMessageAt(plot.at, msg::m990_71, {s.keywordText, "at the data" + of + "; that curve is not drawn"});
+                    logMessageAt(plot.at, msg::m990_71, {statementName(plot), "at the data" + of + "; that curve is not drawn"});
                     why = kNoted;
                 } else {
                     std::string what = "at " + std::to_string(c.lowered + c.unfitted) + " of the " +
@@ -793,7 +798,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
                     if (c.lowered > 0 && c.unfitted > 0) what += ", or ";
                     if (c.unfitted > 0) what += c.lowered > 0 ? "the curve is missing" : "; there the curve is missing";
                     if (c.noLimits) what += "; the fit leaves no residual degrees of freedom: no limits are drawn";
-                    logMessageAt(plot.at, msg::m990_71, {s.keywordText, what});
+                    logMessageAt(plot.at, msg::m990_71, {statementName(plot), what});
                 }
             }
         } else {
@@ -803,7 +808,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             if (c.singular && !singularReported) {  // once per plot
                 singularReported = true;
                 why = kNoted;
-                logMessageAt(plot.at, msg::m990_41, {s.keywordText, "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
+                logMessageAt(plot.at, msg::m990_41, {statementName(plot), "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
                                                         (group.column ? " in a group" : std::string())});
             }
         }
@@ -816,7 +821,7 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
                 double n = 0;
                 for (const FitPoint& p : points) n += p.f;
                 const int parameters = boundedCount(degreeAsked, 1, kMaxPolynomialDegree) + 1;
-                logMessageAt(plot.at, msg::m990_98, {s.keywordText, "the fit of " + std::to_string(parameters) + " parameters to " +
+                logMessageAt(plot.at, msg::m990_98, {statementName(plot), "the fit of " + std::to_string(parameters) + " parameters to " +
                                                         numberText(n) + " observations" +
                                                         (group.column ? " of a group" : std::string()) +
                                                         " leaves no residual degrees of freedom"});
@@ -970,7 +975,7 @@ void heatMap(const PlotContext& plot, const OutputTable& data, std::map<std::str
     auto held = [&](double asked, const Bin2DAxis& a, const char* bins, const char* size) {
         if (asked == 0) return;
         const std::string option = a.size ? std::string(size) + "=" + numberText(*a.size) : std::string(bins) + "=" + std::to_string(a.count);
-        logMessageAt(plot.at, msg::m990_117, {option, plot.statement->keywordText,
+        logMessageAt(plot.at, msg::m990_117, {option, statementName(plot),
                               std::isfinite(asked) ? numberText(asked) : std::string("more than 1e308"), int32_t{static_cast<int32_t>(a.limit)}});
     };
     held(b.xAsked, xAxis, "NXBINS", "XBINSIZE");
@@ -1043,7 +1048,7 @@ std::vector<std::string> computeColumns(const PlotContext& plot, const OutputTab
     }
     if (why != kNoted && !anyValue(built, "Y")) {
         if (const std::string dropped = droppedByWeights(plot, data); !dropped.empty()) why = dropped;
-        if (!why.empty() && noteOnce("990/70 " + why, *plot.statement)) logMessageAt(plot.at, msg::m990_70, {plot.statement->keywordText, why});
+        if (!why.empty() && noteOnce("990/70 " + why, *plot.statement)) logMessageAt(plot.at, msg::m990_70, {statementName(plot), why});
     }
     return emit(plot, built, out);
 }

@@ -184,3 +184,63 @@ TEST(LegendSwatches, AutoOutlineFollowsTheBars) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every note about a statement names it as the user wrote it (LOESS, not the LoessPlot the
+// procedure wrote for it), at that statement, in both procedures; a statement the procedure
+// wrote on its own (an automatic legend) keeps its own name. The notes of a step, each once, in
+// the order first logged.
+struct UserWordsCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> notes;  // "990/N line:column text"
+};
+
+class NotesNameTheUsersStatement : public testing::TestWithParam<UserWordsCase> {};
+
+TEST_P(NotesNameTheUsersStatement, AsWritten) {
+    const UserWordsCase& c = GetParam();
+    std::vector<std::string> notes;
+    for (const auto& m : messagesOf(c.program)) {
+        if (m.set != 990 || m.number == 1) continue;
+        const std::string line = "990/" + std::to_string(m.number) + " " + std::to_string(m.line) + ":" +
+                                 std::to_string(m.column) + " " + m.text;
+        if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+    }
+    EXPECT_EQ(notes, c.notes);
+}
+
+const UserWordsCase kUserWordsCases[] = {
+    {"LoessOverOneValue", "proc qvplot data=single;\n  loess x=x y=y;\nrun;",
+     {"990/41 2:3 Render: the fit of statement LOESS is not drawn: a local fit needs 2 distinct X values and the data have 1."}},
+    {"PanelLoessWithItsLegend", "proc qvpanel data=single;\n  panelby x;\n  loess x=x y=y / name='f';\n  keylegend 'f';\nrun;",
+     {"990/41 3:3 Render: the fit of statement LOESS is not drawn: a local fit needs 2 distinct X values and the data have 1.",
+      "990/61 4:3 Drawing: statement KEYLEGEND is not drawn: the plots it names draw nothing."}},
+    {"PanelLoessWithTheAutomaticLegend", "proc qvpanel data=single;\n  panelby x;\n  loess x=x y=y;\nrun;",
+     {"990/41 3:3 Render: the fit of statement LOESS is not drawn: a local fit needs 2 distinct X values and the data have 1.",
+      "990/61 1:1 Drawing: statement DiscreteLegend is not drawn: the plots it names draw nothing."}},
+    {"RegressionOverOneValue", "proc qvplot data=single;\n  reg x=x y=y / clm;\nrun;",
+     {"990/41 2:3 Render: the fit of statement REG is not drawn: a polynomial of degree 1 needs 2 distinct X values and the data have 1."}},
+    {"PanelSplineSmoothNegative", "proc qvpanel data=pairs;\n  panelby g;\n  pbspline x=x y=y / smooth=-1 nolegfit;\nrun;",
+     {"990/41 3:3 Render: the fit of statement PBSPLINE is not drawn: SMOOTH=-1 is negative.",
+      "990/61 3:3 Drawing: statement PBSPLINE is not drawn: its computed values are missing."}},
+    {"EllipseOverOneObservation", "proc qvplot data=single;\n  ellipse x=x y=y;\nrun;",
+     {"990/70 2:3 Render: statement ELLIPSE computes no values: an ellipse needs 3 observations and the data have 1."}},
+    {"PanelEllipseOverOneObservation", "proc qvpanel data=single;\n  panelby x;\n  scatter x=x y=y;\n  ellipse x=x y=y;\nrun;",
+     {"990/70 4:3 Render: statement ELLIPSE computes no values: an ellipse needs 3 observations and the data have 1."}},
+    {"ClusterOverNumbers", "proc qvplot data=pairs;\n  scatter x=x y=y / group=g groupdisplay=cluster;\nrun;",
+     {"990/72 2:3 Drawing: GROUPDISPLAY=CLUSTER of statement SCATTER sets groups side by side along categories only; over "
+      "numeric X and Y values its groups are overlaid."}},
+    {"PanelClusterOverNumbers", "proc qvpanel data=pairs;\n  panelby g;\n  series x=x y=y / group=c groupdisplay=cluster;\nrun;",
+     {"990/72 3:3 Drawing: GROUPDISPLAY=CLUSTER of statement SERIES sets groups side by side along categories only; over "
+      "numeric X and Y values its groups are overlaid."}},
+    {"HistogramPastTheBinLimit", "options binlimit=5;\nproc qvplot data=pairs;\n  histogram y / nbins=50;\nrun;",
+     {"990/56 3:3 Render: statement HISTOGRAM asks for 50 histogram bins; the output's bin limit (OPTIONS BINLIMIT=) gives it 5.",
+      "990/57 3:3 Render: 14 values of y lie outside the bins of statement HISTOGRAM and are not counted."}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drawing, NotesNameTheUsersStatement, testing::ValuesIn(kUserWordsCases),
+                         [](const testing::TestParamInfo<UserWordsCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -344,7 +344,7 @@ TEST(LegendEntries, BlockPlotsNameTheirValuesOrTheLegendIsNotedAsNotDrawn) {
         if (c.entries.empty()) {
             EXPECT_TRUE(texts.empty());
             EXPECT_NE(d.log.find("990/61"), std::string::npos) << d.log;
-            EXPECT_NE(d.log.find("DiscreteLegend"), std::string::npos) << d.log;
+            EXPECT_NE(d.log.find("statement KEYLEGEND is not drawn"), std::string::npos) << d.log;
             continue;
         }
         std::vector<std::string> expected{"Phase"};

@@ -82,7 +82,7 @@ struct Writer {
         // Options of a fraction (a transparency, a width of a category, an offset within one)
         // take a whole number of 0 or 1 at most: a fraction stands for them.
         if (cls == "INT" && (o.find("TRANSPARENCY") != std::string::npos || o == "ALPHA" || o == "DISCRETEOFFSET" ||
-                             o == "CLUSTERWIDTH" || o == "BARWIDTH" || o == "BOXWIDTH"))
+                             o == "CLUSTERWIDTH" || o == "BARWIDTH" || o == "BOXWIDTH" || o == "DISCRETETHICKNESS"))
             return "0.4";
         if (cls == "INT") return o == "DEGREE" ? "2" : "3";
         if (cls == "NBR") return "0.4";
@@ -362,6 +362,7 @@ struct Base {
     const char* step;
     const char* other = nullptr;
     const char* third = nullptr;
+    const char* fourth = nullptr;
 };
 
 const Base kPlotBases[] = {
@@ -378,7 +379,9 @@ const Base kPlotBases[] = {
     {"STEP", "proc qvplot data=pairs; step x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; step x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;"},
     {"BAND", "proc qvplot data=pairs; band x=x upper=hi lower=lo / group=g {}; run;",
-     "proc qvplot data=pairs; band x=x upper=hi lower=lo / outline curvelabelupper='Upper limit' {}; run;"},
+     "proc qvplot data=pairs; band x=x upper=hi lower=lo / outline curvelabelupper='Upper limit' {}; run;",
+     // A fit of the name MODELNAME= is written with.
+     "proc qvplot data=pairs; reg x=x y=y / name='Text A'; band x=x upper=hi lower=lo / {}; run;"},
     {"DENSITY", "proc qvplot data=pairs; density y / {}; run;"},
     {"BUBBLE", "proc qvplot data=pairs; bubble x=x y=y size=z / group=g {}; run;",
      "proc qvplot data=pairs; bubble x=x y=y size=z / datalabel=t colorresponse=z {}; run;"},
@@ -456,7 +459,10 @@ const Base kPanelBases[] = {
     {"PROC", "proc qvpanel data=pairs {}; panelby g; scatter x=x y=y; series x=x y=z; run;"},
     {"PANELBY", "proc qvpanel data=pairs; panelby g / {}; scatter x=x y=y; run;",
      "proc qvpanel data=pairs; panelby g c / {}; vbar c / response=y; run;",
-     "proc qvpanel data=pairs; panelby g c / sparse {}; scatter x=x y=y; run;"},
+     "proc qvpanel data=pairs; panelby g c / sparse {}; scatter x=x y=y; run;",
+     // A numeric class whose month format sorts otherwise than its values (FEB1970 before
+     // JAN1970), so that the orders by the values and by their texts differ.
+     "proc qvpanel data=pairs; panelby k / {}; scatter x=x y=y; run;"},
     {"COLAXIS", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; colaxis {}; run;",
      "proc qvpanel data=pairs; panelby g; vbar c / response=y; colaxis {}; run;"},
     {"ROWAXIS", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; rowaxis {}; run;",
@@ -493,6 +499,7 @@ std::vector<std::string> stepsOf(const Base& b) {
     std::vector<std::string> out{b.step};
     if (b.other) out.emplace_back(b.other);
     if (b.third) out.emplace_back(b.third);
+    if (b.fourth) out.emplace_back(b.fourth);
     return out;
 }
 
@@ -779,9 +786,7 @@ struct KnownGap {
     const char* option;
     const char* why;
 };
-const KnownGap kKnownGaps[] = {
-    {"PANELBY SORT=", "read, yet nothing drawn changes in the steps standing in"},
-};
+const std::vector<KnownGap> kKnownGaps = {};
 
 // The known gap a fault ("QVPLOT VBOX EXTREME: ...") is, or null.
 const KnownGap* knownGap(const std::string& fault) {

@@ -276,7 +276,8 @@ struct Shape {
     bool filled = true;       // Rect/Area: fill; Marker: filled symbol
     bool outlined = true;     // Rect/Area: outline
     double opacity = 1;
-    double markerSize = 0;    // Marker: 0 = the style's size; Text: minus the height to rise by
+    double markerSize = 0;    // Marker: 0 = the style's size; Text: minus the height to rise by;
+                              // Fringe: its height in pixels, minus a fraction of the plot area's (0: as by default)
     std::string text;         // Text
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
     std::string cssClass;     // group class in the picture

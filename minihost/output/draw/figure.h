@@ -192,9 +192,9 @@ struct Figure {
     std::vector<std::pair<std::string, std::string>> optionsNotDrawn;
     std::vector<std::pair<std::string, std::string>> statementsNotDrawn;
     // Plots asking for their groups side by side (GroupDisplay=Cluster) drawn over two numeric
-    // axes, where the groups overlay: (keyword as written, its rank among its keyword's
-    // statements), each once.
-    std::vector<std::pair<std::string, uint32_t>> clustersOverlaid;
+    // axes, where the groups overlay: (keyword as written, the statement's first byte in the
+    // template), each once.
+    std::vector<std::pair<std::string, std::size_t>> clustersOverlaid;
     // Each option left out where it stands in the template, and each statement left out with
     // its reason and its first byte: the log names them in the words of the user's statements
     // that asked for them.

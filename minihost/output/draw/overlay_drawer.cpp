@@ -318,7 +318,7 @@ void OverlayDrawer::noteClustersOverlaid(const std::vector<const Statement*>& pl
         const AxisSetup& x = axes.onX2[i] ? axes.ax2 : axes.ax;
         const AxisSetup& y = axes.onY2[i] ? axes.ay2 : axes.ay;
         if (x.type == AxisType::Discrete || y.type == AxisType::Discrete) continue;
-        const std::pair<std::string, uint32_t> entry{s.keywordText, s.ordinal};
+        const std::pair<std::string, std::size_t> entry{s.keywordText, s.offset};
         if (std::find(fig_.clustersOverlaid.begin(), fig_.clustersOverlaid.end(), entry) == fig_.clustersOverlaid.end())
             fig_.clustersOverlaid.push_back(entry);
     }

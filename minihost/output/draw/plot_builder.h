@@ -188,7 +188,12 @@ public:
     void lineParm();
 
 private:
-    void band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
+    // The parts of a band Display= asks for: its fill (alone by default), its limit lines, or both.
+    struct BandParts {
+        bool fill = true, outline = false;
+    };
+    BandParts bandParts() const;
+    void band(int xc, int lc, int uc, int gc, BandParts parts, const Value* fillAttrs, const Value* lineAttrs,
               std::optional<double> lowConst, std::optional<double> highConst, bool horiz);
 };
 

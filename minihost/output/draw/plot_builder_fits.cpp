@@ -154,7 +154,16 @@ void FitPlots::ellipse() {
     out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
 }
 
-void FitPlots::band(int xc, int lc, int uc, int gc, bool outline, const Value* fillAttrs, const Value* lineAttrs,
+FitPlots::BandParts FitPlots::bandParts() const {
+    const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
+    auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    BandParts parts;
+    parts.outline = shows("OUTLINE") || shows("ALL");
+    parts.fill = !parts.outline || shows("FILL") || shows("ALL");
+    return parts;
+}
+
+void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value* fillAttrs, const Value* lineAttrs,
                    std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
     if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
     const GroupKeys keys = groupKeys(gc);
@@ -187,17 +196,8 @@ void FitPlots::band(int xc, int lc, int uc, int gc, bool outline, const Value* f
         auto pt = [&](const AxisValue& x, double v) {
             return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));
         };
-        if (outline) {
-            StyleElement st = applyAttrs(base, lineAttrs);
-            for (int side = 0; side < 2; ++side) {
-                Shape l;
-                l.kind = Shape::Line;
-                for (const auto& [x, lo, hi] : rows) l.points.push_back(pt(x, side == 0 ? lo : hi));
-                l.style = st;
-                l.cssClass = "band-limit";
-                out.shapes.push_back(std::move(l));
-            }
-        } else {
+        // The fill first, the limit lines over it.
+        if (parts.fill) {
             Shape a;
             a.kind = Shape::Area;
             for (const auto& [x, lo, hi] : rows) a.points.push_back(pt(x, hi));
@@ -208,9 +208,31 @@ void FitPlots::band(int xc, int lc, int uc, int gc, bool outline, const Value* f
             a.cssClass = "band";
             out.shapes.push_back(std::move(a));
         }
+        if (parts.outline) {
+            StyleElement st = applyAttrs(base, lineAttrs);
+            for (int side = 0; side < 2; ++side) {
+                Shape l;
+                l.kind = Shape::Line;
+                for (const auto& [x, lo, hi] : rows) l.points.push_back(pt(x, side == 0 ? lo : hi));
+                l.style = st;
+                l.cssClass = "band-limit";
+                out.shapes.push_back(std::move(l));
+            }
+        }
     }
-    StyleElement legendStyle = outline ? applyAttrs(base, lineAttrs) : applyAttrs(base, fillAttrs, true);
-    out.legend.push_back({outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, legendLabel(), legendStyle});
+    if (!parts.fill) {
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, lineAttrs)});
+        return;
+    }
+    // A filled swatch; with the limit lines, outlined in their colour.
+    StyleElement legendStyle = applyAttrs(base, fillAttrs, true);
+    if (parts.outline) {
+        const StyleElement line = applyAttrs(base, lineAttrs);
+        legendStyle.color = line.color;
+        legendStyle.thickness = line.thickness;
+        legendStyle.dash = line.dash;
+    }
+    out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), legendStyle});
 }
 
 void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
@@ -224,11 +246,10 @@ void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
             if (c.role == kind + "LU") uc = k;
             if (c.role == "GP") gc = k;
         }
-        // A band shows its outline or its fill: the attributes of the other are left unread, so
-        // that a note names them.
-        const bool outline = displayOutlineOnly(s);
-        band(xc, lc, uc, gc, outline, outline ? nullptr : s.option("fillattrs"), outline ? s.option("outlineattrs") : nullptr,
-             std::nullopt, std::nullopt, false);
+        // The attributes of a part not shown are left unread, so that a note names them.
+        const BandParts parts = bandParts();
+        band(xc, lc, uc, gc, parts, parts.fill ? s.option("fillattrs") : nullptr,
+             parts.outline ? s.option("outlineattrs") : nullptr, std::nullopt, std::nullopt, false);
     }
 }
 
@@ -236,8 +257,9 @@ void FitPlots::bandPlot() {
     const bool horiz = !s.option("x") && s.option("y");
     const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
     const int lc = ctx.roleColumn(s, "limitlower"), uc = ctx.roleColumn(s, "limitupper");
-    band(xc, lc, uc, ctx.roleColumn(s, "group"), displayOutlineOnly(s), s.option("fillattrs"),
-         s.option("outlineattrs"), lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
+    const BandParts parts = bandParts();
+    band(xc, lc, uc, ctx.roleColumn(s, "group"), parts, parts.fill ? s.option("fillattrs") : nullptr,
+         parts.outline ? s.option("outlineattrs") : nullptr, lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
          uc < 0 ? ctx.number(s, "limitupper") : std::nullopt, horiz);
     out.xLabel = columnTitle(xc);
 }

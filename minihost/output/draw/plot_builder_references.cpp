@@ -100,10 +100,15 @@ void ReferencePlots::fringe() {
     out.xLabel = columnTitle(xc);
     out.categoryX = !ctx.numericColumn(xc);
     const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+    // FringeHeight=: pixels (or inches, centimetres ...), or a percentage of the plot area's height.
+    double height = 0;
+    if (const Value* h = s.option("fringeheight"); h && h->kind == tmpl::ValueKind::Number && std::isfinite(h->number) && h->number > 0)
+        height = h->unit == tmpl::Unit::Pct || h->unit == tmpl::Unit::Percent ? -std::min(h->number, 100.0) / 100 : pixels(*h, 0);
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r)) continue;
         Shape l;
         l.kind = Shape::Fringe;
+        l.markerSize = height;
         l.points = {{ctx.cellAxis(xc, r), AxisValue::num(0)}};
         l.style = st;
         out.shapes.push_back(std::move(l));

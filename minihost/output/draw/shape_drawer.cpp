@@ -164,7 +164,11 @@ void drawDrop(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, con
     auto x = sx.map(s.points[0].first);
     if (!x) return;
     if (s.kind == Shape::Fringe) {
-        fig.line(*x, plot.y + plot.h, *x, plot.y + plot.h - std::min(10.0, plot.h / 20), p);
+        // As tall as asked, up to the plot area's height; by default 10 pixels, or a twentieth of
+        // a smaller plot area.
+        const double asked = s.markerSize > 0 ? s.markerSize : -s.markerSize * plot.h;
+        const double height = asked > 0 ? std::min(asked, plot.h) : std::min(10.0, plot.h / 20);
+        fig.line(*x, plot.y + plot.h, *x, plot.y + plot.h - height, p);
         return;
     }
     auto y = sy.map(s.points[0].second);

@@ -294,7 +294,7 @@ TEST_F(HostileInput, ComputedPlotsThatYieldNothingSayWhy) {
         // Weights whose sum overflows: the shares of the bins are still computed; counts that a
         // double cannot hold are missing and said.
         {"proc qvplot data=heavy; histogram x / weight=w; run;", {}, "", "BIN_HISTOGRAM1__Y", 3},
-        {"proc qvplot data=heavy; histogram x / weight=w scale=count; run;", {"990/99"}, "1 of the bins of statement Histogram",
+        {"proc qvplot data=heavy; histogram x / weight=w scale=count; run;", {"990/99"}, "1 of the bins of statement HISTOGRAM",
          "BIN_HISTOGRAM1__Y", 2},
         {"proc qvplot data=heavier; histogram x / weight=w scale=count; run;", {"990/70"}, "beyond what a double holds",
          "BIN_HISTOGRAM1__Y", 0},
