@@ -231,4 +231,25 @@ TEST(AxisTableColumnBesideThePlot, ValuesLevelWithThePlotsTicks) {
     }
 }
 
+// Axis tables beside and below the plot together (a lattice of two columns and two rows, the
+// fourth cell a place kept by a legend naming nothing): the column stands level with the Y ticks
+// beside the plot, the row level with the X ticks below it, and nothing is named as not drawn.
+TEST(AxisTablesBesideAndBelowThePlot, EachLevelWithItsAxis) {
+    const Picture p = drawnWhole("proc qvplot data=levels; scatter x=day y=day; yaxistable day / title='Days'; xaxistable day; run;",
+                                 "discretelegend");
+    EXPECT_FALSE(p.noted(61)) << "a legend keeping a place in the grid named as not drawn";
+    EXPECT_EQ(p.all("axis table labels", "Days").size(), 1u);
+    std::size_t columnLevel = 0, rowLevel = 0;
+    for (const Drawn& tick : p.texts) {
+        if (tick.part == "axis x")
+            for (const Drawn& v : p.texts)
+                if (v.part == "plot AXISTABLE" && std::abs(v.x - tick.x) < 1.0) ++rowLevel;
+        if (tick.part == "axis y")
+            for (const Drawn& v : p.texts)
+                if (v.part == "plot AXISTABLE" && std::abs(v.y - tick.y) < 1.0) ++columnLevel;
+    }
+    EXPECT_GE(rowLevel, 3u) << "row values level with the X ticks";
+    EXPECT_GE(columnLevel, 3u) << "column values level with the Y ticks";
+}
+
 }  // namespace

@@ -48,6 +48,22 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             const auto legend = [](const Statement* c) {
                 return c->keyword == Keyword::DiscreteLegend || c->keyword == Keyword::ContinuousLegend;
             };
+            // Axis tables in a lattice: a column (or row) of its grid holding tables and no plot
+            // stands beside (or below) the plots of the lattice.
+            const bool lattice = layout.layoutKind == LayoutKind::Lattice;
+            const auto tableCell = [](const Statement* c) { return c && TableStrips::tableOnly(*c); };
+            const auto plotCell = [&](const Statement* c) { return c && !legend(c) && !TableStrips::tableOnly(*c); };
+            const auto cellAt = [&](bool inColumn, std::size_t k, std::size_t i) {
+                return inColumn ? at[i * columns + k] : at[k * columns + i];
+            };
+            const auto holds = [&](bool inColumn, std::size_t k, auto&& kind) {
+                for (std::size_t i = 0; i < (inColumn ? rows : columns); ++i)
+                    if (kind(cellAt(inColumn, k, i))) return true;
+                return false;
+            };
+            const auto tablesOnly = [&](bool inColumn, std::size_t k) {
+                return lattice && holds(inColumn, k, tableCell) && !holds(inColumn, k, plotCell);
+            };
             std::vector<double> widths(columns, 0);
             std::vector<char> fixedColumn(columns, 0);  // a width of its own (a legend with no entries: 0)
             std::size_t flexibleColumns = 0;
@@ -61,14 +77,12 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                     legendsOnly = legendsOnly && legend(cell);
                     if (legend(cell)) widest = std::max(widest, legendCellSize(*cell, box.w / 3).first);
                 }
-                // A column of axis tables beside the plot of a one-row lattice: as wide as a
-                // column of numbers.
-                const bool tables = rows == 1 && layout.layoutKind == LayoutKind::Lattice && at[c] && TableStrips::tableOnly(*at[c]);
+                // A column of axis tables beside the plots: as wide as a column of numbers.
                 if (legendsOnly && columns > 1) {
                     widths[c] = std::min(widest, box.w / 3);
                     fixedWidth += widths[c];
                     fixedColumn[c] = 1;
-                } else if (tables && columns > 1) {
+                } else if (tablesOnly(true, c) && columns > 1) {
                     widths[c] = std::min(80.0, box.w / 4);
                     fixedWidth += widths[c];
                     fixedColumn[c] = 1;
@@ -79,24 +93,30 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             for (std::size_t c = 0; c < columns; ++c)
                 if (!fixedColumn[c])
                     widths[c] = std::max(0.0, box.w - fixedWidth) / static_cast<double>(std::max<std::size_t>(flexibleColumns, 1));
-            // One column of overlays shares its x axis (range and left edge); rows holding
-            // only axis tables take the height of a line of text.
-            const bool shareX = columns == 1 && layout.layoutKind == LayoutKind::Lattice;
+            // The overlays of a column share their x axis (range and left edge) in a lattice of
+            // one column, and where rows of axis tables stand below a column's plot; rows holding
+            // only axis tables take the height of their lines of text.
+            std::vector<char> shareX(columns, 0);
+            for (std::size_t c = 0; c < columns; ++c)
+                shareX[c] = lattice && (columns == 1 || (holds(true, c, plotCell) && holds(true, c, tableCell)));
             std::vector<double> heights(rows, 0);
             std::size_t flexible = 0;
             double fixed = 0;
             for (std::size_t r = 0; r < rows; ++r) {
                 // A row of legends only is as high as its legends.
                 bool legendsOnly = rows > 1;
-                double tallest = 0;
+                double tallest = 0, tableDepth = 0;
                 for (std::size_t c = 0; c < columns; ++c) {
                     const Statement* cell = at[r * columns + c];
                     if (!cell) continue;
                     legendsOnly = legendsOnly && legend(cell);
                     if (legend(cell)) tallest = std::max(tallest, legendCellSize(*cell, widths[c]).second);
+                    if (tableCell(cell))
+                        tableDepth = std::max(tableDepth, 4 + 14 * static_cast<double>(strips_.tableLines(*cell)) +
+                                                              strips_.tableHeaderRoom(*cell).top);
                 }
-                if (shareX && TableStrips::tableOnly(*at[r])) {
-                    heights[r] = 4 + 14 * static_cast<double>(strips_.tableLines(*at[r])) + strips_.tableHeaderRoom(*at[r]).top;
+                if (tablesOnly(false, r) && (rows > 1 || columns == 1)) {
+                    heights[r] = tableDepth;
                     fixed += heights[r];
                 } else if (legendsOnly) {
                     heights[r] = std::max(1.0, std::min(tallest + 4, box.h / 3));
@@ -108,50 +128,57 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             const double each = flexible ? std::max(0.0, box.h - fixed) / static_cast<double>(flexible) : 0;
             for (double& h : heights)
                 if (h == 0) h = flexible ? each : box.h / static_cast<double>(rows);
-            OverlayShare share;
-            share.measure = true;
-            if (shareX)
-                for (const LayoutGrid::Cell& c : grid.cells) drawCell(layout, *c.statement, box, &share);
-            share.measure = false;
-            // The headers of columns of axis tables beside the plot of a one-row lattice stand
-            // beyond their headings: every cell of the row leaves them that room.
-            const bool besidePlot = rows == 1 && layout.layoutKind == LayoutKind::Lattice && !shareX;
-            TableStrips::HeaderRoom heads;
-            if (besidePlot)
-                for (const LayoutGrid::Cell& place : grid.cells) {
-                    if (!TableStrips::tableOnly(*place.statement)) continue;
-                    const TableStrips::HeaderRoom r = strips_.tableHeaderRoom(*place.statement);
-                    heads.top = std::max(heads.top, r.top);
-                    heads.foot = std::max(heads.foot, r.foot);
-                }
+            std::vector<OverlayShare> shares(columns);
+            for (OverlayShare& share : shares) share.measure = true;
+            for (const LayoutGrid::Cell& c : grid.cells)
+                if (shareX[static_cast<std::size_t>(c.column)])
+                    drawCell(layout, *c.statement, box, &shares[static_cast<std::size_t>(c.column)]);
+            for (OverlayShare& share : shares) share.measure = false;
+            // Columns of axis tables beside the plot of a row of a lattice, on either side, are
+            // drawn after it: their values stand at the heights of the plot's area and scale.
+            // Their headers stand beyond their headings: every cell of the row leaves them room.
+            std::vector<char> beside(rows, 0);
+            std::vector<TableStrips::HeaderRoom> heads(rows);
+            for (std::size_t r = 0; r < rows; ++r) {
+                beside[r] = lattice && columns > 1 && holds(false, r, plotCell) && holds(false, r, tableCell);
+                for (std::size_t c = 0; beside[r] && c < columns; ++c)
+                    if (tableCell(at[r * columns + c])) {
+                        const TableStrips::HeaderRoom room = strips_.tableHeaderRoom(*at[r * columns + c]);
+                        heads[r].top = std::max(heads[r].top, room.top);
+                        heads[r].foot = std::max(heads[r].foot, room.foot);
+                    }
+            }
             // Each cell in its place: right of the columns and below the rows before it.
             const auto placed = [&](const LayoutGrid::Cell& place) {
                 const auto r = static_cast<std::size_t>(place.row), across = static_cast<std::size_t>(place.column);
                 double x = box.x, y = box.y;
                 for (std::size_t c = 0; c < across; ++c) x += widths[c];
                 for (std::size_t k = 0; k < r; ++k) y += heights[k];
-                return besidePlot ? Box{x, y + heads.top, widths[across], heights[r] - heads.top - heads.foot}
-                                  : Box{x, y, widths[across], heights[r]};
+                return Box{x, y + heads[r].top, widths[across], heights[r] - heads[r].top - heads[r].foot};
             };
-            // Columns of axis tables beside the plot of a one-row lattice, on either side, are
-            // drawn after it: their values stand at the heights of the plot's area and scale.
-            const bool plotInRow = std::any_of(grid.cells.begin(), grid.cells.end(),
-                                               [](const LayoutGrid::Cell& c) { return !TableStrips::tableOnly(*c.statement); });
             const auto column = [&](const LayoutGrid::Cell& place) {
-                return besidePlot && plotInRow && TableStrips::tableOnly(*place.statement);
+                return beside[static_cast<std::size_t>(place.row)] && tableCell(place.statement);
             };
+            std::vector<Box> rowPlot(rows);
+            std::vector<Scale> rowY(rows);
             for (const LayoutGrid::Cell& place : grid.cells) {
                 if (column(place)) continue;
-                drawCell(layout, *place.statement, placed(place), shareX ? &share : nullptr);
+                const auto c = static_cast<std::size_t>(place.column), r = static_cast<std::size_t>(place.row);
+                drawCell(layout, *place.statement, placed(place), shareX[c] ? &shares[c] : nullptr);
+                if (beside[r] && plotCell(place.statement)) {
+                    rowPlot[r] = overlay_.lastPlot();
+                    rowY[r] = overlay_.lastPlotY();
+                }
             }
             for (const LayoutGrid::Cell& place : grid.cells) {
                 if (!column(place)) continue;
-                OverlayShare beside;
-                beside.vertical = true;
-                beside.top = overlay_.lastPlot().y;
-                beside.height = overlay_.lastPlot().h;
-                beside.plotY = &overlay_.lastPlotY();
-                drawCell(layout, *place.statement, placed(place), &beside);
+                const auto r = static_cast<std::size_t>(place.row);
+                OverlayShare share;
+                share.vertical = true;
+                share.top = rowPlot[r].y;
+                share.height = rowPlot[r].h;
+                share.plotY = &rowY[r];
+                drawCell(layout, *place.statement, placed(place), &share);
             }
             return;
         }

@@ -5,6 +5,7 @@
 #include "minihost/output/draw/not_drawn.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/drawer_names.h"
+#include "minihost/support/text_util.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -61,6 +62,17 @@ bool holdsOptions(const tmpl::Value& v) {
            std::any_of(v.items.begin(), v.items.end(), [](const tmpl::Item& i) { return i.isOption(); });
 }
 
+// Whether one of the names a legend lists is the NAME= of a statement of the graph.
+bool namesAStatement(const DrawContext& ctx, const Statement& legend, const std::vector<const Statement*>& all) {
+    for (std::size_t i = 0; i < legend.positionalCount(); ++i) {
+        const std::string named = ctx.word(legend.positional(i));
+        for (const Statement* s : all)
+            if (const tmpl::Item* n = tmpl::peekOption(s->items, "name"); n && data::equalsCaseBlind(ctx.word(&n->value), named))
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, const tmpl::OptionReadLog& reads,
@@ -99,6 +111,8 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
             const bool placeheld = std::find(fig.placeholders.begin(), fig.placeholders.end(), statement) !=
                                    fig.placeholders.end();
             const bool legend = s->keyword == Keyword::DiscreteLegend || s->keyword == Keyword::ContinuousLegend;
+            // A legend naming no statement of the graph (a place kept in a grid) leaves nothing out.
+            if (legend && !namesAStatement(ctx, *s, all)) continue;
             if (!placeheld) statementLeftOut(*s, legend ? "the plots it names draw nothing" : "the drawer does not draw it");
             continue;
         }
