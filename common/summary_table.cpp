@@ -425,6 +425,13 @@ struct SummaryTable::Impl {
                                 : std::string(nameOf(info));
         if (listInt(st->catLabelFlags, k) != 0)
             label += " (" + catalogueText(captions().set, statisticLabel(captions(), code), 20) + ")";
+        // A count of the response's values is a whole number, not a value of the response: it
+        // is shown without the response's format (a frequency of blood pressures in 5.1 would
+        // read 18.0).
+        if (code % 10 == 3) {
+            addDoubleColumn(column, textHandle(label), offset);
+            return;
+        }
         if (addVariableColumn(info, textHandle(column), textHandle(label), offset) && isPercent(code)) percentFormat();
     }
 

@@ -179,6 +179,24 @@ TEST(ValueFormats, LimitsReadInTheFormatOfTheirStatistic) {
     }
 }
 
+// A frequency of a response is a count of its values, not one of them: its labels, axis and
+// axis-table values are whole numbers, never in the response's format (Amount in DOLLAR10.2
+// would read $3.00), in both procedures.
+TEST(ValueFormats, CountsOfAResponseAreWholeNumbers) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fledger; vbar Region / response=Amount stat=freq datalabel; run;"
+        "proc qvpanel data=fledger; panelby Region; vbar Region / response=Amount stat=freq datalabel; run;"
+        "proc qvplot data=fledger; vbar Region / response=Amount stat=mean; xaxistable Amount / stat=freq; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    for (const Step& s : steps) {
+        EXPECT_TRUE(s.svgHas("3"));
+        EXPECT_FALSE(s.svgHas("$3.00"));
+        EXPECT_FALSE(s.svgHas("$1.00"));
+    }
+    EXPECT_TRUE(steps[0].svgHas("1"));  // the response axis counts
+    EXPECT_TRUE(steps[2].svgHas("$100.00"));  // the means keep the format
+}
+
 // SEGLABELFORMAT= and DATALABELFORMAT= write the labels of segments and bars in their format; a
 // format the host does not know is noted as not drawn, the labels in the response's format.
 TEST(ValueFormats, LabelFormatsOfBarCharts) {
