@@ -403,6 +403,28 @@ TEST(LegendPlacement, InsetsKeepClearOfInsideLegends) {
     }
 }
 
+// An inset of label = value pairs shows each pair on one row, the label left and the value
+// right in columns of their own, under the title; the box holds every text whole.
+TEST(LegendPlacement, InsetPairsStandSideBySide) {
+    const Drawn d = draw1("corners3", " scatter x=X y=Y; inset ('Stations' = '5' 'Months of the year' = '12') / "
+                                      "border title='Summary' position=topleft;");
+    const auto frames = d.of("inset", Op::Rect);
+    ASSERT_EQ(frames.size(), 1u);
+    const Op& box = frames[0];
+    const auto title = d.text("inset", "Summary"), a = d.text("inset", "Stations"), av = d.text("inset", "5"),
+               b = d.text("inset", "Months of the year"), bv = d.text("inset", "12");
+    ASSERT_TRUE(title && a && av && b && bv);
+    EXPECT_EQ(a->y, av->y);
+    EXPECT_EQ(b->y, bv->y);
+    EXPECT_LT(title->y, a->y);
+    EXPECT_LT(a->y, b->y);
+    // The values in a column right of the longest label, ending at one edge.
+    EXPECT_GT(av->x, a->x + draw::textWidth("Months of the year", 8.5));
+    EXPECT_EQ(av->x, bv->x);
+    EXPECT_LE(av->x, box.points[0].x + box.points[1].x);
+    EXPECT_EQ(d.log.find("990/73"), std::string::npos) << d.log;
+}
+
 // ---------------------------------------------------------------- plots that draw nothing
 
 // A legend leaves out the plots that draw nothing (their computed values all missing): limits
