@@ -197,6 +197,22 @@ TEST(ValueFormats, CountsOfAResponseAreWholeNumbers) {
     EXPECT_TRUE(steps[2].svgHas("$100.00"));  // the means keep the format
 }
 
+// A mean that happens to be exact in three decimals (54, 55, 55, 54.5: 54.625) reads to four
+// significant digits on the markers of lines and dots, as on bars and in axis tables.
+TEST(ValueFormats, MeansOnMarkersReadToFourDigits) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fmeans; vline Cat / response=Y stat=mean datalabel; run;"
+        "proc qvplot data=fmeans; hline Cat / response=Y stat=mean datalabel; run;"
+        "proc qvplot data=fmeans; dot Cat / response=Y stat=mean datalabel; run;"
+        "proc qvplot data=fmeans; vbar Cat / response=Y stat=mean datalabel; run;");
+    ASSERT_EQ(steps.size(), 4u);
+    for (const Step& s : steps) {
+        EXPECT_TRUE(s.svgHas("54.62"));
+        EXPECT_FALSE(s.svgHas("54.625"));
+        EXPECT_TRUE(s.svgHas("10.5"));
+    }
+}
+
 // SEGLABELFORMAT= and DATALABELFORMAT= write the labels of segments and bars in their format; a
 // format the host does not know is noted as not drawn, the labels in the response's format.
 TEST(ValueFormats, LabelFormatsOfBarCharts) {
