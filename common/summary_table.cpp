@@ -156,6 +156,25 @@ struct SummaryTable::Impl {
                              argInt(A_formatWidth, st->pctDecimals + 6), argInt(A_formatDecimals, st->pctDecimals)};
         kxCall(data, M_setColumn, cells);
     }
+    // The last column added shows its values as the statistic of entry k does: in percent for a
+    // percentage, else in the format of the response variable (none without one).
+    void statisticFormat(int32_t k) {
+        const int32_t code = listInt(st->catStatCodes, k);
+        if (isPercent(code)) {
+            percentFormat();
+            return;
+        }
+        const int32_t response = listInt(st->catResponseVars, k);
+        if (response == 0) return;
+        VariableInfo* info = nullptr;
+        xvname(dataSet, translate(response), &info);
+        if (info == nullptr || info->formatNameLength <= 0 || info->formatName == nullptr) return;
+        MethodArg cells[] = {
+            argInt(A_columnNumber, columnCount()),
+            argHandle(A_formatName, textHandle(std::string_view(info->formatName, static_cast<size_t>(info->formatNameLength)))),
+            argInt(A_formatWidth, info->formatWidth), argInt(A_formatDecimals, info->formatDecimals)};
+        kxCall(data, M_setColumn, cells);
+    }
     TextHandle caption(int32_t number, int32_t field) {
         return textHandle(catalogueText(captions().set, number, field));
     }
@@ -406,6 +425,13 @@ struct SummaryTable::Impl {
                                 : std::string(nameOf(info));
         if (listInt(st->catLabelFlags, k) != 0)
             label += " (" + catalogueText(captions().set, statisticLabel(captions(), code), 20) + ")";
+        // A count of the response's values is a whole number, not a value of the response: it
+        // is shown without the response's format (a frequency of blood pressures in 5.1 would
+        // read 18.0).
+        if (code % 10 == 3) {
+            addDoubleColumn(column, textHandle(label), offset);
+            return;
+        }
         if (addVariableColumn(info, textHandle(column), textHandle(label), offset) && isPercent(code)) percentFormat();
     }
 
@@ -424,15 +450,18 @@ struct SummaryTable::Impl {
         }
         limitsSpec->meanOffset = meanSlot;
         char name[16];
+        // The limits are values of the statistic: they are shown in its format.
         if (limitsSpec->side != kLimitsLower) {
             const int32_t n = xpsstr(name, 15, "_ERRORUPPER%d_", k);
-            addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
-                            caption(captions().upperLabel, 15), -1, &limitsSpec->upperValue);
+            if (addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
+                                caption(captions().upperLabel, 15), -1, &limitsSpec->upperValue))
+                statisticFormat(k);
         }
         if (limitsSpec->side != kLimitsUpper) {
             const int32_t n = xpsstr(name, 15, "_ERRORLOWER%d_", k);
-            addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
-                            caption(captions().lowerLabel, 15), -1, &limitsSpec->lowerValue);
+            if (addDoubleColumn(std::string_view(name, static_cast<size_t>(n < 0 ? 0 : n > 15 ? 15 : n)),
+                                caption(captions().lowerLabel, 15), -1, &limitsSpec->lowerValue))
+                statisticFormat(k);
         }
         auto request = [&](int32_t engineCode) {
             const int64_t slot = offset;

@@ -1519,11 +1519,32 @@ private:
         if (close == std::string::npos) return;  // the missing ")" is a syntax error
         std::string raw = s.substr(i, close - i);
         pos_ = close;
-        // Split into NAME = values.
+        // Split into NAME = values; a value in parentheses (with its quotes) is one word, so an
+        // option this host does not know, where=(x='a'), is named once and its value not read
+        // as names of its own.
         std::vector<std::string> words;
         std::string w;
+        int nested = 0;
+        char quote = 0;
         for (char ch : raw) {
-            if (std::isspace(static_cast<unsigned char>(ch)) || ch == '=') {
+            if (quote != 0 || nested > 0) {
+                w += ch;
+                if (quote != 0) {
+                    if (ch == quote) quote = 0;
+                } else if (ch == '\'' || ch == '"') {
+                    quote = ch;
+                } else if (ch == '(') {
+                    ++nested;
+                } else if (ch == ')') {
+                    --nested;
+                }
+                continue;
+            }
+            if (ch == '(' || ch == '\'' || ch == '"') {
+                if (ch == '(') ++nested;
+                else quote = ch;
+                w += ch;
+            } else if (std::isspace(static_cast<unsigned char>(ch)) || ch == '=') {
                 if (!w.empty()) words.push_back(w), w.clear();
                 if (ch == '=') words.push_back("=");
             } else {

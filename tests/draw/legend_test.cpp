@@ -18,6 +18,7 @@
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/text_measure.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"
@@ -126,6 +127,23 @@ TEST(LegendEntries, ColourResponseOfVectorsAndPolygonsGivesTheirRampAndColoursTh
         EXPECT_EQ(colours.size(), 3u) << c.statements;
         EXPECT_EQ(d.log.find("COLORRESPONSE="), std::string::npos) << d.log;
     }
+}
+
+// A lying ramp's values in a long format (DOLLAR12.2) stand apart: no two overprint, so fewer
+// of them are shown than short values would allow.
+TEST(LegendEntries, RampValuesInALongFormatStandApart) {
+    const Drawn d = draw1("bridge", "hbarparm category=Step response=Change / colorresponse=Change;");
+    std::vector<Op> values;
+    for (const Op& op : d.of("legend", Op::Text))
+        if (op.text.rfind("$", 0) == 0 || op.text.rfind("-$", 0) == 0) values.push_back(op);
+    ASSERT_GE(values.size(), 2u);
+    std::sort(values.begin(), values.end(), [](const Op& a, const Op& b) { return a.points[0].x < b.points[0].x; });
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const double half = (draw::textWidth(values[i - 1].text, values[i - 1].textStyle.size) +
+                             draw::textWidth(values[i].text, values[i].textStyle.size)) / 2;
+        EXPECT_GE(values[i].points[0].x - values[i - 1].points[0].x, half) << values[i - 1].text << " / " << values[i].text;
+    }
+    EXPECT_EQ(d.log.find("990/73"), std::string::npos) << d.log;
 }
 
 TEST(LegendEntries, SwatchesShowMarkersLinesAndFillsAsThePlotDrawsThem) {
@@ -383,6 +401,28 @@ TEST(LegendPlacement, InsetsKeepClearOfInsideLegends) {
         EXPECT_TRUE(d.text("legend", "Group").has_value());
         EXPECT_TRUE(d.text("inset", "empty corner?").has_value());
     }
+}
+
+// An inset of label = value pairs shows each pair on one row, the label left and the value
+// right in columns of their own, under the title; the box holds every text whole.
+TEST(LegendPlacement, InsetPairsStandSideBySide) {
+    const Drawn d = draw1("corners3", " scatter x=X y=Y; inset ('Stations' = '5' 'Months of the year' = '12') / "
+                                      "border title='Summary' position=topleft;");
+    const auto frames = d.of("inset", Op::Rect);
+    ASSERT_EQ(frames.size(), 1u);
+    const Op& box = frames[0];
+    const auto title = d.text("inset", "Summary"), a = d.text("inset", "Stations"), av = d.text("inset", "5"),
+               b = d.text("inset", "Months of the year"), bv = d.text("inset", "12");
+    ASSERT_TRUE(title && a && av && b && bv);
+    EXPECT_EQ(a->y, av->y);
+    EXPECT_EQ(b->y, bv->y);
+    EXPECT_LT(title->y, a->y);
+    EXPECT_LT(a->y, b->y);
+    // The values in a column right of the longest label, ending at one edge.
+    EXPECT_GT(av->x, a->x + draw::textWidth("Months of the year", 8.5));
+    EXPECT_EQ(av->x, bv->x);
+    EXPECT_LE(av->x, box.points[0].x + box.points[1].x);
+    EXPECT_EQ(d.log.find("990/73"), std::string::npos) << d.log;
 }
 
 // ---------------------------------------------------------------- plots that draw nothing

@@ -293,12 +293,15 @@ TEST_P(MissingGroups, LegendExplainsEveryLookDrawn) {
     // Every look the plot draws its markers and bars in is a look of a legend entry (boxes draw
     // lighter fills than their swatches).
     if (c.statement.find("box") != std::string::npos) return;
+    // Arrows are lines: their colours count (a vector plot draws neither markers nor bars).
+    const bool lines = c.statement.rfind("vector", 0) == 0;
     std::set<uint32_t> legendColours, drawn;
     for (const Op& op : g.ops) {
         const bool legend = op.part == "legend";
         if (op.part.rfind("plot ", 0) != 0 && !legend) continue;
         if (op.kind == Op::Marker) (legend ? legendColours : drawn).insert(op.marker.color);
         else if (op.kind == Op::Rect && op.paint.fill) (legend ? legendColours : drawn).insert(op.paint.fillColour);
+        else if (lines && op.kind == Op::Line) (legend ? legendColours : drawn).insert(op.paint.strokeColour);
     }
     EXPECT_EQ(drawn.size(), c.legend.size() - 1) << program;
     for (uint32_t colour : drawn) EXPECT_TRUE(legendColours.count(colour)) << program << " colour " << std::hex << colour;
@@ -316,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupCase{true, "vbar Cat / response=V group=G name='p'", {"G", "x", "y"}},
                     GroupCase{false, "vbar Cat / response=V group=G missing name='p'", {"G", "x", "y", "."}},
                     GroupCase{true, "vbar Cat / response=V group=G missing name='p'", {"G", "x", "y", "."}},
+                    GroupCase{false, "vector x=N y=V / group=G name='p'", {"G", "x", "y", "."}},
+                    GroupCase{true, "vector x=N y=V / group=G nomissinggroup name='p'", {"G", "x", "y"}},
                     GroupCase{false, "vbox V / category=Cat group=G name='p'", {"G", "x", "y", "."}},
                     GroupCase{true, "hbox V / category=Cat group=G name='p'", {"G", "x", "y", "."}}),
     [](const testing::TestParamInfo<GroupCase>& info) {

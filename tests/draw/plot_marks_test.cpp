@@ -904,3 +904,35 @@ TEST(PlotMarks, TransparenciesFadeWhatTheyName) {
         EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
     }
 }
+
+// The texts of a plot are drawn over all of its bars: the label beyond a short bar is never
+// covered by the taller bar of the next group or bin, whatever order the bars come in.
+TEST(PlotMarks, DataLabelsStandOverEveryBarOfTheirPlot) {
+    const char* const statements[] = {
+        "vbar Fruit / response=Tons group=Year groupdisplay=cluster datalabel",
+        "hbarparm category=Fruit response=Tons / group=Year groupdisplay=cluster datalabel",
+        "vbar Fruit / response=Tons group=Year seglabel",
+        "histogram Tons / nbins=6 datalabel",
+        "waterfall category=Year response=Change / datalabel",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const Drawn d = runOne(std::string("proc qvplot data=fruit; ") + statement + "; run;", "svg");
+        std::map<std::string, std::pair<std::size_t, std::size_t>> lastRectFirstText;  // by plot part
+        for (std::size_t i = 0; i < d.ops.size(); ++i) {
+            const draw::FigureOp& op = d.ops[i];
+            if (op.part.rfind("plot ", 0) != 0) continue;
+            auto& [lastRect, firstText] = lastRectFirstText.try_emplace(op.part, 0, SIZE_MAX).first->second;
+            if (op.kind == draw::FigureOp::Rect) lastRect = i;
+            else if (op.kind == draw::FigureOp::Text) firstText = std::min(firstText, i);
+        }
+        ASSERT_FALSE(lastRectFirstText.empty());
+        bool labelled = false;
+        for (const auto& [part, at] : lastRectFirstText) {
+            if (at.second == SIZE_MAX) continue;
+            labelled = true;
+            EXPECT_LT(at.first, at.second) << part;
+        }
+        EXPECT_TRUE(labelled);
+    }
+}

@@ -162,6 +162,57 @@ TEST(ValueFormats, LegendsInsetsAndAxisTablesReadInTheFormat) {
     EXPECT_EQ(steps[2].svg.find(">19723<"), std::string::npos);
 }
 
+// Confidence limits are values of the statistic: the table of a bar chart with limits and data
+// labels reads them in the response's format, as it reads the means (Amount in DOLLAR10.2), and
+// the summary columns of both procedures carry that format.
+TEST(ValueFormats, LimitsReadInTheFormatOfTheirStatistic) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fledger; hbar Region / response=Amount stat=mean limits=both datalabel; run;"
+        "proc qvplot data=fledger; vbar Region / response=Amount stat=mean limits=both datalabel; run;");
+    ASSERT_EQ(steps.size(), 2u);
+    for (const Step& s : steps) {
+        // North: 100.25, 120.5, 90.75 (mean 103.83, s 15.20, t(0.975, 2) 4.303); South: 200,
+        // 180.5, 230.25 (mean 203.58).
+        for (const char* t : {"$103.83", "$203.58", "$66.09", "$141.58", "$141.31", "$265.86"}) EXPECT_TRUE(s.svgHas(t)) << t;
+        EXPECT_FALSE(s.svgHas("66.09"));
+        EXPECT_FALSE(s.svgHas("141.6"));
+    }
+}
+
+// A frequency of a response is a count of its values, not one of them: its labels, axis and
+// axis-table values are whole numbers, never in the response's format (Amount in DOLLAR10.2
+// would read $3.00), in both procedures.
+TEST(ValueFormats, CountsOfAResponseAreWholeNumbers) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fledger; vbar Region / response=Amount stat=freq datalabel; run;"
+        "proc qvpanel data=fledger; panelby Region; vbar Region / response=Amount stat=freq datalabel; run;"
+        "proc qvplot data=fledger; vbar Region / response=Amount stat=mean; xaxistable Amount / stat=freq; run;");
+    ASSERT_EQ(steps.size(), 3u);
+    for (const Step& s : steps) {
+        EXPECT_TRUE(s.svgHas("3"));
+        EXPECT_FALSE(s.svgHas("$3.00"));
+        EXPECT_FALSE(s.svgHas("$1.00"));
+    }
+    EXPECT_TRUE(steps[0].svgHas("1"));  // the response axis counts
+    EXPECT_TRUE(steps[2].svgHas("$100.00"));  // the means keep the format
+}
+
+// A mean that happens to be exact in three decimals (54, 55, 55, 54.5: 54.625) reads to four
+// significant digits on the markers of lines and dots, as on bars and in axis tables.
+TEST(ValueFormats, MeansOnMarkersReadToFourDigits) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=fmeans; vline Cat / response=Y stat=mean datalabel; run;"
+        "proc qvplot data=fmeans; hline Cat / response=Y stat=mean datalabel; run;"
+        "proc qvplot data=fmeans; dot Cat / response=Y stat=mean datalabel; run;"
+        "proc qvplot data=fmeans; vbar Cat / response=Y stat=mean datalabel; run;");
+    ASSERT_EQ(steps.size(), 4u);
+    for (const Step& s : steps) {
+        EXPECT_TRUE(s.svgHas("54.62"));
+        EXPECT_FALSE(s.svgHas("54.625"));
+        EXPECT_TRUE(s.svgHas("10.5"));
+    }
+}
+
 // SEGLABELFORMAT= and DATALABELFORMAT= write the labels of segments and bars in their format; a
 // format the host does not know is noted as not drawn, the labels in the response's format.
 TEST(ValueFormats, LabelFormatsOfBarCharts) {

@@ -103,6 +103,22 @@ TEST_F(ParserTest, DataSetFailures) {
     EXPECT_EQ(statements()[0]->cells[1].kind, zor::OPTION_NOT_GIVEN);
 }
 
+// An option the host does not know is named once, whole: its value in parentheses or quotes,
+// with names and "=" of its own, is not read as further options; the options known around it
+// still apply.
+TEST_F(ParserTest, UnknownDataSetOptionsAreNamedOnceWithTheirValue) {
+    const char* const texts[] = {
+        "data=cars(where=(make='a b' and x1 = 2) maxrows=2);",
+        "data=cars(maxrows=2 label='sales = all');",
+    };
+    for (const char* text : texts) {
+        EXPECT_EQ(parse(text), 1) << text;
+        EXPECT_EQ(logged(), (std::vector<std::string>{"990/5"})) << text << ::testing::PrintToString(loggedTexts());
+        ASSERT_FALSE(data.opened.empty()) << text;
+        EXPECT_EQ(data.opened.back().second.maxRows, 2) << text;
+    }
+}
+
 // ------------------------------------------------------------------ variable lists
 
 TEST_F(ParserTest, VariableItemsInAllNineForms) {

@@ -307,6 +307,13 @@ std::string DrawContext::shownText(int col, int64_t row) const {
     return cellText(col, row);
 }
 
+std::string DrawContext::labelText(int col, int64_t row) const {
+    if (numericColumn(col) && !cellMissing(col, row) && columnFormat(col).empty() &&
+        workedOutStatistic(table().columns()[static_cast<std::size_t>(col)].name))
+        return computedNumber(cellNumber(col, row));
+    return shownText(col, row);
+}
+
 std::string DrawContext::keyShown(int col, const std::string& key) const {
     if (!numericColumn(col)) return key;
     char* end = nullptr;

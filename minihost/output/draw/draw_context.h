@@ -135,6 +135,9 @@ public:
     // A cell as the user sees it: a number through its column's format, else readable
     // (valueText); a text as cellText; "" for missing.
     std::string shownText(int col, int64_t row) const;
+    // A cell as a data label shows it: a statistic the procedure worked out (a mean) without a
+    // format to four significant digits, as other statistics read; any other as shownText.
+    std::string labelText(int col, int64_t row) const;
     // A key of the column (cellText) as the user sees it: a number through the column's format
     // (the missing character for the empty key of a missing number); a text as it is.
     std::string keyShown(int col, const std::string& key) const;

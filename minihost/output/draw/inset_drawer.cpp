@@ -41,6 +41,11 @@ InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) cons
             box.lines.push_back(std::move(l));
         }
     });
+    // A gridded layout inside the box lays its entries out in rows of its columns= (a label
+    // and its value side by side).
+    for (const Statement& c : inset.children)
+        if (c.layoutKind == tmpl::LayoutKind::Gridded)
+            if (const auto n = ctx_.number(c, "columns"); n && *n >= 1) box.columns = static_cast<int>(std::min(*n, 16.0));
     box.halign = upperText(ctx_.word(inset.option("halign")));
     box.valign = upperText(ctx_.word(inset.option("valign")));
     box.autoAlign = inset.option("autoalign");
@@ -59,21 +64,38 @@ void InsetDrawer::draw(const InsetBox& inset, const Box& plot) {
     if (inset.title) lines.push_back({inset.title->text, inset.title->halign, lineStyle(*inset.title, base)});
     for (const TextLine& l : inset.lines) lines.push_back({l.text, l.halign, lineStyle(l, base)});
     drawInsetLines(ctx_, fig_, lines, inset.title.has_value(),
-                   {inset.halign, inset.valign, inset.autoAlign, inset.border, inset.opaque, inset.background}, plot);
+                   {inset.halign, inset.valign, inset.autoAlign, inset.border, inset.opaque, inset.background, inset.columns}, plot);
 }
 
 void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<InsetLine>& lines, bool titled,
                     const InsetFrame& inset, const Box& plot) {
     const std::string saved = fig.part;
     fig.part = "inset";
-    double w = 0, h = 4;
-    std::vector<double> heights;
-    for (const InsetLine& l : lines) {
-        const TextStyle& st = l.style;
-        w = std::max(w, textWidth(displayText(l.text), st));
-        heights.push_back(std::max(12.0, st.size + 3.5));
-        h += heights.back();
+    // Rows of texts: the title alone, then the lines `columns` to a row; each column as wide
+    // as its widest text (the title spans them all), each row as high as its tallest.
+    const std::size_t first = titled && !lines.empty() ? 1 : 0;
+    const std::size_t across = static_cast<std::size_t>(std::max(1, inset.columns));
+    constexpr double kColumnGap = 12;
+    std::vector<double> widths(across, 0.0);
+    std::vector<double> heights;  // per row
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // per line: its row and column
+    double titleWidth = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextStyle& st = lines[i].style;
+        const double tw = textWidth(displayText(lines[i].text), st);
+        const double lh = std::max(12.0, st.size + 3.5);
+        const std::size_t column = i < first ? 0 : (i - first) % across;
+        if (i < first) titleWidth = tw;
+        else widths[column] = std::max(widths[column], tw);
+        if (i < first || column == 0) heights.push_back(lh);
+        else heights.back() = std::max(heights.back(), lh);
+        at.push_back({heights.size() - 1, column});
     }
+    double w = 0, h = 4;
+    for (double cw : widths) w += cw;
+    w += kColumnGap * static_cast<double>(across - 1);
+    w = std::max(w, titleWidth);
+    for (double rh : heights) h += rh;
     w += 8;
     double x = inset.halign == "LEFT"     ? plot.x + 4
                : inset.halign == "CENTER" ? plot.x + (plot.w - w) / 2
@@ -101,15 +123,22 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
         p.strokeColour = styleElement("GraphOutlines")->color;
         fig.rect(x, y, w, h, p);
     }
-    double ty = y + 2;
+    // The bottom of each row, and the left edge and width of each column (one column, or the
+    // title: the whole box).
+    std::vector<double> bottoms;
+    for (double ty = y + 2; const double rh : heights) bottoms.push_back(ty += rh);
+    std::vector<double> lefts(across, x + 4);
+    for (std::size_t c = 1; c < across; ++c) lefts[c] = lefts[c - 1] + widths[c - 1] + kColumnGap;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         TextStyle st = lines[i].style;
         // The title is centred over the lines unless it says otherwise.
         const std::string ha = lines[i].halign.empty() && i == 0 && titled ? std::string("CENTER") : lines[i].halign;
         st.anchor = ha == "LEFT" ? Anchor::Start : ha == "RIGHT" ? Anchor::End : Anchor::Middle;
-        const double tx = st.anchor == Anchor::Start ? x + 4 : st.anchor == Anchor::End ? x + w - 4 : x + w / 2;
-        ty += heights[i];
-        fig.text(tx, ty - 3, displayText(lines[i].text), st);
+        const bool whole = i < first || across == 1;
+        const double left = whole ? x + 4 : lefts[at[i].second];
+        const double width = whole ? w - 8 : widths[at[i].second];
+        const double tx = st.anchor == Anchor::Start ? left : st.anchor == Anchor::End ? left + width : left + width / 2;
+        fig.text(tx, bottoms[at[i].first] - 3, displayText(lines[i].text), st);
     }
     fig.part = saved;
 }

@@ -28,6 +28,9 @@ struct InsetFrame {
     const tmpl::Value* autoAlign = nullptr;
     bool border = false, opaque = false;
     std::optional<uint32_t> background;
+    // The lines after the title stand in rows of this many (a label beside its value), each
+    // column as wide as its widest text.
+    int columns = 1;
 };
 
 // Draws the lines (a title first when `titled`: centred unless it says otherwise) in a box
@@ -46,6 +49,7 @@ struct InsetBox {
     const tmpl::Value* autoAlign = nullptr;
     bool border = false, opaque = false;
     std::optional<uint32_t> background;
+    int columns = 1;  // the lines stand in rows of this many (columns= of the layout holding them)
 };
 
 // Insets of a graph: a layout inside an overlay read into a box of lines, and a box drawn in

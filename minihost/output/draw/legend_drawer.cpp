@@ -420,8 +420,19 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     std::vector<Tick> ticks = scale.ticks();
     if (e.integerTicks)
         std::erase_if(ticks, [](const Tick& t) { return t.value != std::floor(t.value); });
-    // At most five values, so that their texts never run into each other.
-    while (ticks.size() > 5) {
+    // At most five values, and along a lying ramp no more than stand side by side with a gap
+    // between their texts (long formatted values take every other one, and so on), so that the
+    // texts never run into each other.
+    const auto crowded = [&] {
+        if (ticks.size() > 5) return true;
+        if (up) return false;
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double half = (textWidth(ticks[i - 1].text, st.size) + textWidth(ticks[i].text, st.size)) / 2;
+            if (std::abs(ticks[i].position - ticks[i - 1].position) < half + 4) return true;
+        }
+        return false;
+    };
+    while (ticks.size() > 1 && crowded()) {
         std::vector<Tick> every2;
         for (std::size_t i = 0; i < ticks.size(); i += 2) every2.push_back(ticks[i]);
         ticks = std::move(every2);

@@ -26,7 +26,7 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, 
     op.textStyle.labelStep = !layer.labelPlace || above(*layer.labelPlace) ? -1 : below(*layer.labelPlace) ? 1 : 0;
     if (layer.labelPlace) op.points = {placedAt(x, y, op.textStyle, *layer.labelPlace, layer.styles[0].markerSize / 2 + 2)};
     if (x < area.x || x > area.x + area.w || y < area.y || y > area.y + area.h) return op;
-    op.text = layer.ctx->shownText(layer.labelColumn, row);
+    op.text = layer.ctx->labelText(layer.labelColumn, row);
     const TextBox box = textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle);
     if (box.w > area.w || box.h > area.h) {
         op.text.clear();

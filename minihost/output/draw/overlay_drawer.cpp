@@ -659,16 +659,20 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         const Anchor align =
             column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
         bool offLog = false;
-        for (const Shape& s : shown[i].shapes) {
-            if (align == Anchor::Middle || s.kind != Shape::Text) {
-                drawShape(fig_, s, px, py, plot);
-                offLog = offLog || offLogAxis(s, px, py);
-            } else if (const auto y = py.map(s.points[0].second)) {
-                TextStyle st = axisTableValueStyle(s);
-                st.anchor = align;
-                fig_.text(align == Anchor::Start ? plot.x + 4 : plot.x + plot.w - 4, *y, displayText(s.text), st);
+        // A plot's texts (data labels, statistics, values) over all of its other shapes: a label
+        // beyond a short bar is never hidden by the taller bar of the next group or bin.
+        for (const bool texts : {false, true})
+            for (const Shape& s : shown[i].shapes) {
+                if ((s.kind == Shape::Text) != texts) continue;
+                if (align == Anchor::Middle || s.kind != Shape::Text) {
+                    drawShape(fig_, s, px, py, plot);
+                    offLog = offLog || offLogAxis(s, px, py);
+                } else if (const auto y = py.map(s.points[0].second)) {
+                    TextStyle st = axisTableValueStyle(s);
+                    st.anchor = align;
+                    fig_.text(align == Anchor::Start ? plot.x + 4 : plot.x + plot.w - 4, *y, displayText(s.text), st);
+                }
             }
-        }
         const auto named = [&](const Figure::StatementLeftOut& b) { return b.at == plots[i]->offset; };
         if (offLog && std::none_of(fig_.barsOffLogAxis.begin(), fig_.barsOffLogAxis.end(), named))
             fig_.barsOffLogAxis.push_back({std::string(plots[i]->info().name), "", plots[i]->offset});

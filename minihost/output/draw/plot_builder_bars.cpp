@@ -95,6 +95,10 @@ void BarPlots::bars(bool parm) {
         return ctx.columnFormat(yc2);
     };
     const ValueFormat segmentFormat = labelFormat("segmentlabelformat"), barFormat = labelFormat("barlabelformat");
+    // A mean worked out here or by the procedure, without a format, reads as other statistics do.
+    const bool workedOut = barFormat.empty() && yc2 >= 0 && ctx.numericColumn(yc2) &&
+                           (mean || workedOutStatistic(ctx.table().columns()[static_cast<std::size_t>(yc2)].name));
+    const auto barText = [&](double v) { return workedOut ? computedNumber(v) : valueText(barFormat, v); };
     std::map<std::pair<std::string, std::string>, std::string> labelTexts;
     if (labelCol >= 0)
         for (const int64_t r : taken())
@@ -148,7 +152,7 @@ void BarPlots::bars(bool parm) {
             anyInStack = true;
             if (labels && !stacked) {
                 auto text = labelTexts.find(it->first);
-                barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : valueText(barFormat, it->second), false);
+                barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : barText(it->second), false);
             }
         }
         // A stack's label: its total at its top.

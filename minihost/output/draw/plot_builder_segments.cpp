@@ -75,7 +75,7 @@ void SegmentPlots::highLow() {
     colourShapesByResponse(ctx, s, out);
 }
 
-// Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y).
+// Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y), a look per group.
 void SegmentPlots::vectors() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
     if (xc < 0 || yc < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc)) return;
@@ -84,20 +84,25 @@ void SegmentPlots::vectors() {
     const int oxc = ctx.roleColumn(s, "xorigin"), oyc = ctx.roleColumn(s, "yorigin");
     const double ox0 = oxc < 0 ? ctx.number(s, "xorigin").value_or(0) : 0;
     const double oy0 = oyc < 0 ? ctx.number(s, "yorigin").value_or(0) : 0;
-    const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+    // Each group of GROUP= in its own look, as the high-low plot's segments are.
+    const int gc = ctx.roleColumn(s, "group");
+    const GroupKeys keys = groupKeys(gc);
+    const Value* attrs = s.option("lineattrs");
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double ox = oxc >= 0 ? ctx.cellNumber(oxc, r) : ox0, oy = oyc >= 0 ? ctx.cellNumber(oyc, r) : oy0;
         if (isMissing(ox) || isMissing(oy)) continue;
+        const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
+        if (gc >= 0 && keys.indexOf(key) == keys.size()) continue;  // a group left out
         Shape l;
         l.kind = Shape::Arrow;
         l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
-        l.style = st;
+        l.style = styleFor(keys, key, attrs);
         l.row = r;
         out.shapes.push_back(std::move(l));
     }
     TextPlots(input(), out).pointLabels(xc, yc);
-    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
 }  // namespace minihost::output::draw::plots

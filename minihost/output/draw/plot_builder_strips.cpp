@@ -32,20 +32,6 @@ void takeWeightAndStyle(const DrawContext& ctx, const tmpl::Value* attrs, Shape&
     }
 }
 
-// Whether a column holds a statistic the procedure worked out per category rather than values
-// as written: a mean, median or percent ("_Mean1_Sales_", "_PERCENT_").
-bool workedOutStatistic(const std::string& name) {
-    const std::string u = upperText(name);
-    if (u == "_PERCENT_") return true;
-    for (const std::string word : {"_MEAN", "_MEDIAN", "_PERCENT"}) {
-        if (u.rfind(word, 0) != 0) continue;
-        std::size_t at = word.size();
-        const std::size_t digits = at;
-        while (at < u.size() && std::isdigit(static_cast<unsigned char>(u[at]))) ++at;
-        return at > digits && at + 1 < u.size() && u[at] == '_' && u.back() == '_';
-    }
-    return false;
-}
 
 }  // namespace
 

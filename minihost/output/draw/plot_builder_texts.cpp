@@ -84,7 +84,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
         Shape t;
         t.kind = Shape::Text;
         t.points = {std::move(point)};
-        t.text = ctx.shownText(lc, r);
+        t.text = ctx.labelText(lc, r);
         t.style = st;
         t.place = place;
         if (!given && base && !t.points[0].second.category && t.points[0].second.number < *base) t.place = TextPlace::Bottom;

@@ -1,5 +1,6 @@
 #include "minihost/output/draw/value_text.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "minihost/data/formats.h"
+#include "minihost/support/text_util.h"
 
 namespace minihost::output::draw {
 
@@ -84,6 +86,19 @@ std::string numberText(double v, int asWritten) {
 std::string readableNumber(double v) { return numberText(v, kDigitsAsWritten); }
 
 std::string computedNumber(double v) { return numberText(v, kDigitsRounded); }
+
+bool workedOutStatistic(const std::string& name) {
+    const std::string u = data::upperCase(name);
+    if (u == "_PERCENT_") return true;
+    for (const std::string word : {"_MEAN", "_MEDIAN", "_PERCENT"}) {
+        if (u.rfind(word, 0) != 0) continue;
+        std::size_t at = word.size();
+        const std::size_t digits = at;
+        while (at < u.size() && std::isdigit(static_cast<unsigned char>(u[at]))) ++at;
+        return at > digits && at + 1 < u.size() && u[at] == '_' && u.back() == '_';
+    }
+    return false;
+}
 
 std::string keyText(double v) {
     if (isMissing(v)) return {};
