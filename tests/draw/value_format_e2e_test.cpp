@@ -198,7 +198,8 @@ TEST(ValueFormats, CountsOfAResponseAreWholeNumbers) {
 }
 
 // A mean that happens to be exact in three decimals (54, 55, 55, 54.5: 54.625) reads to four
-// significant digits on the markers of lines and dots, as on bars and in axis tables.
+// significant digits, its half rounded away from zero (54.63), on the markers of lines and dots,
+// as on bars and in axis tables.
 TEST(ValueFormats, MeansOnMarkersReadToFourDigits) {
     const std::vector<Step> steps = runSteps(
         "proc qvplot data=fmeans; vline Cat / response=Y stat=mean datalabel; run;"
@@ -207,7 +208,7 @@ TEST(ValueFormats, MeansOnMarkersReadToFourDigits) {
         "proc qvplot data=fmeans; vbar Cat / response=Y stat=mean datalabel; run;");
     ASSERT_EQ(steps.size(), 4u);
     for (const Step& s : steps) {
-        EXPECT_TRUE(s.svgHas("54.62"));
+        EXPECT_TRUE(s.svgHas("54.63"));
         EXPECT_FALSE(s.svgHas("54.625"));
         EXPECT_TRUE(s.svgHas("10.5"));
     }

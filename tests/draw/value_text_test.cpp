@@ -57,6 +57,10 @@ TEST(ValueText, ComputedStatisticsRoundBeyondFourDigits) {
     const std::pair<double, const char*> cases[] = {
         {12.8475, "12.85"}, {26.1475, "26.15"}, {21.5, "21.5"},     {6.7543, "6.754"},
         {16, "16"},         {0.00123, "0.00123"}, {4449802.083333333, "4449802"}, {-3.50333, "-3.503"},
+        // Halves round away from zero from their decimal digits, not from their binary neighbour
+        // (216.85 is stored a little below, 208.85 a little above).
+        {650.55 / 3, "216.9"}, {216.85, "216.9"}, {208.85, "208.9"}, {-216.85, "-216.9"}, {99.995, "100.00"},
+        {9.99951, "10.000"},    {0.0123456, "0.01235"},
     };
     for (const auto& [v, text] : cases) EXPECT_EQ(draw::computedNumber(v), text) << v;
     EXPECT_EQ(draw::readableNumber(12.8475), "12.8475");  // data as typed keeps its digits

@@ -39,6 +39,32 @@ uint64_t bitsOf(double v) {
     return bits;
 }
 
+// `v` rounded to `places` decimals from the shortest decimal text that reads back as it, half
+// away from zero: a mean of 216.85 reads 216.9 and one of 208.85 reads 208.9, whichever binary
+// neighbour of the decimal value each is.
+std::string roundedDecimal(double v, int places) {
+    std::string text = shortest(std::fabs(v), std::chars_format::fixed);
+    const std::size_t dot = text.find('.');
+    std::string digits = dot == std::string::npos ? text : text.substr(0, dot) + text.substr(dot + 1);
+    std::size_t whole = dot == std::string::npos ? text.size() : dot;
+    const std::size_t keep = whole + static_cast<std::size_t>(places);
+    const bool up = digits.size() > keep && digits[keep] >= '5';
+    digits.resize(keep, '0');
+    if (up) {
+        std::size_t i = keep;
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            ++whole;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    std::string out = digits.substr(0, whole);
+    if (places > 0) out += '.' + digits.substr(whole);
+    return (v < 0 ? "-" : "") + out;
+}
+
 struct FormattedLevelsKind {
     using Key = int;
     using Value = FormattedLevels;
@@ -77,7 +103,7 @@ std::string numberText(double v, int asWritten) {
         const std::string s = written(digits);
         if (std::fabs(std::strtod(s.c_str(), nullptr) - v) <= kNoise * a) return tidy(s);
     }
-    const std::string rounded = written(kDigitsRounded);
+    const std::string rounded = roundedDecimal(v, decimals(kDigitsRounded));
     return rounded.find_first_not_of("-0.") == std::string::npos ? std::string("0") : rounded;
 }
 
