@@ -139,7 +139,9 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
             double columnAt = m.left ? leftAt : rightAt - w;
             (m.left ? leftAt : rightAt) += m.left ? w : -w;
             for (std::size_t j = 0; j < m.plots.size(); ++j) {
-                const auto& [statement, shapes] = m.plots[j];
+                // Named references, not a structured binding: the lambdas below take them.
+                const Statement* const statement = m.plots[j].first;
+                const PlotShapes& shapes = m.plots[j].second;
                 const double columnW = m.widths[j] * narrow;
                 const AxisTableLook look =
                     statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
