@@ -191,6 +191,9 @@ private:
     void drawLayout(const Statement& layout, const Box& box);
 
     void drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share);
+    // What a cell of a lattice column shares with the others, merged into `into` (legends and
+    // nested layouts share nothing).
+    void measureShared(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare& into);
 
     // The axis tables and blocks in strips (inner margins, cells of axis tables only), measured
     // and drawn by their own part.

@@ -129,11 +129,9 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             for (double& h : heights)
                 if (h == 0) h = flexible ? each : box.h / static_cast<double>(rows);
             std::vector<OverlayShare> shares(columns);
-            for (OverlayShare& share : shares) share.measure = true;
             for (const LayoutGrid::Cell& c : grid.cells)
                 if (shareX[static_cast<std::size_t>(c.column)])
-                    drawCell(layout, *c.statement, box, &shares[static_cast<std::size_t>(c.column)]);
-            for (OverlayShare& share : shares) share.measure = false;
+                    measureShared(layout, *c.statement, box, shares[static_cast<std::size_t>(c.column)]);
             // Columns of axis tables beside the plot of a row of a lattice, on either side, are
             // drawn after it: their values stand at the heights of the plot's area and scale.
             // Their headers stand beyond their headings: every cell of the row leaves them room.
@@ -190,15 +188,26 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
     }
 }
 
+void GraphDrawer::measureShared(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare& into) {
+    if (cell.keyword == Keyword::DiscreteLegend || cell.keyword == Keyword::ContinuousLegend) return;
+    if (cell.keyword == Keyword::Layout && cell.layoutKind == LayoutKind::Overlay) {
+        std::vector<const Statement*> plots;
+        for (const Statement& c : cell.children) plots.push_back(&c);
+        overlay_.measureShared(cell, plots, box, into);
+    } else if (cell.keyword != Keyword::Layout) {
+        overlay_.measureShared(lattice, {&cell}, box, into);
+    }
+}
+
 void GraphDrawer::drawCell(const Statement& lattice, const Statement& cell, const Box& box, OverlayShare* share) {
     if (cell.keyword == Keyword::DiscreteLegend || cell.keyword == Keyword::ContinuousLegend) {
-        if (!share || !share->measure) drawLegendCell(cell, box);
+        drawLegendCell(cell, box);
     } else if (cell.keyword == Keyword::Layout && cell.layoutKind == LayoutKind::Overlay) {
         std::vector<const Statement*> plots;
         for (const Statement& c : cell.children) plots.push_back(&c);
         overlay_.draw(cell, plots, box, nullptr, "", share);
     } else if (cell.keyword == Keyword::Layout) {
-        if (!share || !share->measure) drawLayout(cell, box);
+        drawLayout(cell, box);
     } else {
         overlay_.draw(lattice, {&cell}, box, nullptr, "", share);
     }

@@ -53,9 +53,14 @@ PanelRoom OverlayDrawer::measure(const Statement& layout, const std::vector<cons
     return room;
 }
 
+void OverlayDrawer::measureShared(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
+                                  OverlayShare& into) {
+    drawOrMeasure(layout, statements, box, nullptr, "", &into, nullptr, nullptr, true);
+}
+
 void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<const Statement*>& statements,
                                   const Box& box, const Mask& maskPtr, const std::string& header, OverlayShare* share,
-                                  OverlayPage* page, PanelRoom* measured) {
+                                  OverlayPage* page, PanelRoom* measured, bool sharing) {
     static const PanelAxes kNoPage;
     const PanelAxes& cell = page ? page->axes() : kNoPage;
     const bool table = share && TableStrips::tableOnly(layout);
@@ -69,8 +74,8 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     // After the scales are kept for a panel page's other cells: what follows is this cell's own.
     const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
     const InnerMargins margins = strips_.innerMargins(statements, mask, scales.sx, axes.ay.reverse);
-    if (share && share->measure) share->x.merge(scales.sx);
-    if (share && !share->measure) scales.sx.merge(share->x);
+    if (sharing) share->x.merge(scales.sx);
+    else if (share) scales.sx.merge(share->x);
     prepareScale(scales.sx, axes.ax);
     prepareScale(scales.sy, axes.ay);
     prepareScale(scales.sx2, axes.ax2);
@@ -89,7 +94,7 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
         *measured = {around.left, around.bottom, around.right, around.top};
         return;
     }
-    if (share && share->measure) {
+    if (sharing) {
         share->left = std::max(share->left, table ? strips_.tableLabelWidth(plots) + 12 : around.left);
         share->right = std::max(share->right, around.right);
         return;

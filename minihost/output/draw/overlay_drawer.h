@@ -23,7 +23,6 @@ namespace minihost::output::draw::drawer {
 
 // What the cells of a lattice column share: the x range and the room on either side.
 struct OverlayShare {
-    bool measure = false;
     double left = 0, right = 0;
     Scale x;
     // A column of axis tables beside the plot of a one-row lattice: its values at the
@@ -67,23 +66,28 @@ public:
           parts_(std::move(parts)) {}
 
     // Draws the `statements` of `layout` in `box` over the rows of `maskPtr` (null: every row),
-    // `header` above them. `share`: what the cells of a lattice column share (a measuring pass
-    // only takes their room); `page`: the panel page of a cell's overlay (null: none).
+    // `header` above them. `share`: what the cells of a lattice column share; `page`: the panel
+    // page of a cell's overlay (null: none).
     void draw(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
               const std::string& header, OverlayShare* share = nullptr, OverlayPage* page = nullptr);
     // The room the axes of a panel cell's overlay take on each side of its plot area in `box`,
     // the overlay not drawn.
     PanelRoom measure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
                       const std::string& header, OverlayPage& page);
+    // Merges into `into` what a cell of a lattice column shares with the others (its x range,
+    // the room its axes take on either side), the overlay not drawn.
+    void measureShared(const Statement& layout, const Statements& statements, const Box& box, OverlayShare& into);
 
     // The plot area of the overlay drawn last.
     const Box& lastPlot() const { return lastPlot_; }
     const Scale& lastPlotY() const { return lastPlotY_; }
 
 private:
-    // Draws the overlay; with `measured`, only works out the room its axes take into it.
+    // Draws the overlay; with `measured`, only works out the room its axes take into it; with
+    // `sharing`, only merges what it shares into `share`.
     void drawOrMeasure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
-                       const std::string& header, OverlayShare* share, OverlayPage* page, PanelRoom* measured);
+                       const std::string& header, OverlayShare* share, OverlayPage* page, PanelRoom* measured,
+                       bool sharing = false);
 
     const DrawContext& ctx_;
     Figure& fig_;
