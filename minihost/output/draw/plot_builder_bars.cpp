@@ -234,8 +234,12 @@ void BarPlots::histogram() {
     // Labels show the bins' heights: on the scale the bins are drawn in (auto), or the one the
     // label type names when it is that scale.
     const std::string scale = upperText(ctx.word(s.option("scale")));
-    const std::string labelType = upperText(ctx.word(s.option("datalabeltype")));
+    // A label type of another scale is not drawn: the option stays unread, so the step's notes
+    // name it as not drawn.
+    const tmpl::Item* typeItem = tmpl::peekOption(s.items, "datalabeltype");
+    const std::string labelType = typeItem ? upperText(ctx.word(&typeItem->value)) : std::string();
     const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
+    if (labels) s.option("datalabeltype");
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
