@@ -707,7 +707,10 @@ Outcome checkProcedure(const std::string& grammarFile, const std::vector<Base>& 
     statements.emplace_back("PROC", "proc_statement");
     for (const grammargen::StatementInfo& s : d.statements)
         for (const std::string& k : s.keywords) statements.emplace_back(k, s.bodyRule);
-    for (const auto& [keyword, bodyRule] : statements) {
+    for (const auto& statement : statements) {
+        // Named references, not a structured binding: the lambdas below take them.
+        const std::string& keyword = statement.first;
+        const std::string& bodyRule = statement.second;
         if (!take(keyword)) continue;
         auto base = std::find_if(bases.begin(), bases.end(), [&](const Base& b) { return keyword == b.keyword; });
         Writer writer{d, "z", {}, {}};

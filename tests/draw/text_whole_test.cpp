@@ -371,7 +371,8 @@ TEST(TextsWhole, TheTextCheckHoldsOverEveryProgram) {
         fs::remove_all(out, ec);
         ASSERT_EQ(graphs.size(), faults.size()) << name;
         for (std::size_t i = 0; i < graphs.size(); ++i) {
-            const auto [step, graph, log] = graphs[i];
+            const int step = std::get<0>(graphs[i]), graph = std::get<1>(graphs[i]);
+            const std::string* const log = std::get<2>(graphs[i]);
             const auto listed = std::find_if(std::begin(kCrowdedByDesign), std::end(kCrowdedByDesign), [&](const CrowdedByDesign& c) {
                 return name == c.program && step == c.step && graph == c.graph;
             });
