@@ -272,6 +272,11 @@ const DrawContext::AttrLook* DrawContext::attrLook(const Statement& s, std::stri
     return &a->looks->looks[it->second];
 }
 
+const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Statement& s, std::string_view option) const {
+    const AttrVar* a = attrVar(s.option(option));
+    return a && a->looks ? &a->looks->looks : nullptr;
+}
+
 std::size_t DrawContext::cyclingEntries(const Statement& s, std::string_view option) const {
     const AttrVar* a = attrVar(s.option(option));
     return a && a->looks && a->looks->cycles ? a->looks->looks.size() : 0;

@@ -15,6 +15,7 @@
 
 #include "minihost/support/large_buffer.h"
 #include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/figure_audit.h"
 #include "minihost/output/draw/row_set.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/draw/text_measure.h"
@@ -222,6 +223,8 @@ struct Figure {
     std::vector<std::string> textsLeftOut;
     // The labels of the data drawn so far (TextStyle::label).
     LabelRoom labelsPlaced;
+    // What the drawer resolved (plot areas, axes, plots, legends), for the picture check; not painted.
+    FigureAudit audit;
 
     void rect(double x, double y, double w, double h, const Paint& p);
     void line(double x1, double y1, double x2, double y2, const Paint& p);

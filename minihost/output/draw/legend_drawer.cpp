@@ -90,6 +90,11 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
             pass(index.plots, plotsPassed, plot->second + 1);
             std::optional<std::vector<LegendEntry>> plotted = sources_.plotEntries(*index.plots[plot->second], all);
             if (plotted) {
+                FigureAudit::Legend& audited = audited_[&legend];
+                audited.plots.push_back(index.plots[plot->second]->offset);
+                if (plotted->empty())
+                    audited.emptyNames.emplace_back(index.plots[plot->second]->offset,
+                                                    upperText(index.plots[plot->second]->info().name));
                 anyDrawn = true;
                 if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
                 if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(legend.option("fillitemoutline"))) == "AUTO";
@@ -162,7 +167,9 @@ void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
         const auto entries = legendBlockEntries(graph, s);
         if (entries.empty()) return;
         const bool column = place.side == "LEFT" || place.side == "RIGHT";
+        const std::size_t from = fig_.ops.size();
         drawLegendBlock(layoutFor(s, entries, column ? area.w / 3 : area.w, column), area, place.side, place);
+        audit(s, entries, from);
     });
 }
 
@@ -209,8 +216,10 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         frame.stroke = true;
         frame.strokeColour = styleElement("GraphOutlines")->color;
         frame.strokeWidth = 0.5;
+        const std::size_t from = fig_.ops.size();
         fig_.rect(x, y, w, h, frame);
         drawLegendLayout(lay, {x + 4, y, w - 8, h}, false);
+        audit(*s, entries, from);
     }
     fig_.part = saved;
 }
@@ -365,11 +374,20 @@ void LegendDrawer::drawCell(const Statement& graph, const Statement& legend, con
     if (!entries.empty()) {
         const bool column = cell.w < cell.h;
         const LegendLayout lay = layoutFor(legend, entries, cell.w, column);
+        const std::size_t from = fig_.ops.size();
         drawLegendLayout(lay, {cell.x + (column ? std::max(0.0, (cell.w - lay.width) / 2) : 0),
                                cell.y + std::max(0.0, (cell.h - lay.height) / 2), column ? lay.width : cell.w, lay.height},
                          !column);
+        audit(legend, entries, from);
     }
     fig_.part = saved;
+}
+
+void LegendDrawer::audit(const Statement& legend, const std::vector<LegendEntry>& entries, std::size_t from) {
+    FigureAudit::Legend a = audited_[&legend];
+    a.ops = {from, fig_.ops.size()};
+    for (const LegendEntry& e : entries) a.entries.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker});
+    fig_.audit.legends.push_back(std::move(a));
 }
 
 // The room a legend cell needs: its width as a column and its height as rows across `width`.

@@ -99,6 +99,9 @@ private:
     void drawLegendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
     void drawRamp(const LegendEntry& e, double x, double y);
+    // Records a legend drawn from ops `from` on in the figure's audit, with the plots it names.
+    void audit(const tmpl::Statement& legend, const std::vector<LegendEntry>& entries, std::size_t from);
+    std::unordered_map<const tmpl::Statement*, FigureAudit::Legend> audited_;
 };
 
 }  // namespace minihost::output::draw::drawer

@@ -121,14 +121,18 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     }
     if (axes.useX2) axes_.drawGrid(fig_, plot, scales.sx2, axes.ax2, true);
     if (axes.useY2) axes_.drawGrid(fig_, plot, scales.sy2, axes.ay2, false);
+    const std::size_t overlayFrom = fig_.ops.size();
     axes_.drawGridAndAxes(fig_, plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize,
                           box, {axisTexts(cell, true, false), axisTexts(cell, false, false)});
+    const std::size_t axesTo = fig_.ops.size();
     if (axes.useX2 && !axes.ax2.hidden)
         axes_.drawSecondaryAxis(fig_, plot, scales.sx2, axes.ax2, true, axes.x2Label, kTickSize, kLabelSize,
                                 axisTexts(cell, true, true));
+    const std::size_t x2To = fig_.ops.size();
     if (axes.useY2 && !axes.ay2.hidden)
         axes_.drawSecondaryAxis(fig_, plot, scales.sy2, axes.ay2, false, axes.y2Label, kTickSize, kLabelSize,
                                 axisTexts(cell, false, true));
+    auditOverlay(plot, data, axes, scales, cell, {overlayFrom, axesTo, x2To, fig_.ops.size()}, table);
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
@@ -162,6 +166,41 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
             parts_.placeholder(std::string(plots[i]->info().name), plot.x + 4, py, false);
             py += 16;
         }
+    fig_.audit.areas.back().ops.to = fig_.ops.size();
+}
+
+// Records in the figure's audit the plot area, and each axis as fitted and drawn (`spans`: the
+// ops before the primary axes, after them, after X2, after Y2).
+void OverlayDrawer::auditOverlay(const Box& plot, const DataSpan& data, const OverlayAxes& axes, const OverlayScales& scales,
+                                 const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table) {
+    FigureAudit& audit = fig_.audit;
+    audit.areas.push_back({plot.x, plot.y, plot.w, plot.h, data.left, data.top, data.right, data.bottom, {spans[0], spans[0]}});
+    const auto add = [&](const char* name, const AxisSetup& a, const Scale& scale, bool used, bool isX, bool second,
+                         FigureAudit::Span ops) {
+        FigureAudit::Axis axis;
+        axis.name = name;
+        axis.area = audit.areas.size() - 1;
+        axis.kind = scale.type() == AxisType::Discrete ? FigureAudit::AxisKind::Discrete
+                    : scale.type() == AxisType::Log    ? FigureAudit::AxisKind::Log
+                    : valueUnit(scale.format()) != ValueUnit::None ? FigureAudit::AxisKind::Time
+                                                                    : FigureAudit::AxisKind::Linear;
+        axis.reversed = a.reverse;
+        axis.hidden = a.hidden || table;
+        axis.valuesShown = axisTexts(cell, isX, second) && a.showValues;
+        axis.viewGiven = a.viewMin.has_value() || a.viewMax.has_value();
+        axis.ticksGiven = !a.order.empty();
+        axis.used = used;
+        axis.scale = scale;
+        axis.ops = ops;
+        audit.axes.push_back(std::move(axis));
+        return static_cast<int>(audit.axes.size() - 1);
+    };
+    const bool anyX1 = std::find(axes.onX2.begin(), axes.onX2.end(), false) != axes.onX2.end();
+    const bool anyY1 = std::find(axes.onY2.begin(), axes.onY2.end(), false) != axes.onY2.end();
+    auditAxes_[0] = add("x", axes.ax, scales.sx, anyX1, true, false, {spans[0], spans[1]});
+    auditAxes_[1] = add("y", axes.ay, scales.sy, anyY1, false, false, {spans[0], spans[1]});
+    auditAxes_[2] = axes.useX2 ? add("x2", axes.ax2, scales.sx2, true, true, true, {spans[1], spans[2]}) : -1;
+    auditAxes_[3] = axes.useY2 ? add("y2", axes.ay2, scales.sy2, true, false, true, {spans[2], spans[3]}) : -1;
 }
 
 std::vector<const Statement*> OverlayDrawer::overlayPlots(const std::vector<const Statement*>& statements,
@@ -664,14 +703,19 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         const Anchor align =
             column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
         bool offLog = false;
+        FigureAudit::Plot& audited = auditPlot(*plots[i], shown[i], axes.onX2[i], axes.onY2[i], maskPtr);
+        const std::size_t every = shown[i].shapes.size() / FigureAudit::kMarksKept + 1;
         // A plot's texts (data labels, statistics, values) over all of its other shapes: a label
         // beyond a short bar is never hidden by the taller bar of the next group or bin.
         for (const bool texts : {false, true})
             for (const Shape& s : shown[i].shapes) {
                 if ((s.kind == Shape::Text) != texts) continue;
+                const std::size_t shapeFrom = fig_.ops.size();
                 if (align == Anchor::Middle || s.kind != Shape::Text) {
                     drawShape(fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
+                    if (static_cast<std::size_t>(&s - shown[i].shapes.data()) % every == 0)
+                        auditMark(audited, s, {shapeFrom, fig_.ops.size()});
                 } else if (const auto y = py.map(s.points[0].second)) {
                     TextStyle st = axisTableValueStyle(s);
                     st.anchor = align;
@@ -690,7 +734,105 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         };
         for (const LineLayer& layer : shown[i].lineLayers) fig_.lines(placed(layer));
         for (const MarkerLayer& layer : shown[i].markerLayers) fig_.markers(placed(layer));
+        fig_.audit.plots.back().ops.to = fig_.ops.size();
     }
+}
+
+FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes& shapes, bool onX2, bool onY2,
+                                            const Mask& maskPtr) {
+    FigureAudit& audit = fig_.audit;
+    FigureAudit::Plot p;
+    p.statement = upperText(s.info().name);
+    p.offset = s.offset;
+    p.area = audit.areas.empty() ? 0 : audit.areas.size() - 1;
+    p.xAxis = auditAxes_[onX2 ? 2 : 0];
+    p.yAxis = auditAxes_[onY2 ? 3 : 1];
+    p.ops = {fig_.ops.size(), fig_.ops.size()};
+    p.shapes = shapes.shapes.size();
+    for (const LegendEntry& e : shapes.legend) p.legend.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker});
+    // A fit is computed from the data of its X= and Y= columns: their range over the rows drawn.
+    if (s.keyword == Keyword::RegressionPlot || s.keyword == Keyword::LoessPlot || s.keyword == Keyword::PBSplinePlot) {
+        p.curve = true;
+        const RowSet& rows = RowSet::orAll(maskPtr.get());
+        const auto range = [&](int col) -> std::optional<std::pair<double, double>> {
+            if (col < 0 || !ctx_.numericColumn(col)) return std::nullopt;
+            const NumberColumn values(ctx_.table(), col);
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (const int64_t r : rows.within(0, ctx_.rowsOf(col))) {
+                const double v = values(r);
+                if (!std::isfinite(v)) continue;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            if (lo > hi) return std::nullopt;
+            return std::make_pair(lo, hi);
+        };
+        p.dataX = range(ctx_.roleColumn(s, "x"));
+        p.dataY = range(ctx_.roleColumn(s, "y"));
+    }
+    // Group values of a role reading a discrete attribute map: the colour the map's entry for
+    // each value gives (an entry spelt as the value with its special characters escaped, or
+    // with blanks around it, is taken as meant for it), and the colour drawn.
+    const char* role = s.option("group") || !s.option("colorgroup") ? "group" : "colorgroup";
+    if (const std::vector<DrawContext::AttrLook>* entries = ctx_.attrLooks(s, role)) {
+        const auto plain = [](std::string t) {
+            static const std::pair<const char*, const char*> kEscapes[] = {
+                {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}};
+            for (const auto& [from, to] : kEscapes)
+                for (std::size_t at = t.find(from); at != std::string::npos; at = t.find(from, at + 1)) t.replace(at, std::string(from).size(), to);
+            const std::size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+            return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+        };
+        const auto lookFor = [&](const std::string& key) -> const DrawContext::AttrLook* {
+            if (const DrawContext::AttrLook* look = ctx_.attrLook(s, role, key)) return look;
+            const std::string want = plain(key);
+            for (const DrawContext::AttrLook& e : *entries)
+                for (const std::string& v : e.values)
+                    if (!want.empty() && plain(v) == want) return &e;
+            return nullptr;
+        };
+        // The colour an attribute list sets (none: it sets none).
+        const auto colourSet = [](const Value* attrs) -> std::optional<uint32_t> {
+            if (!attrs) return std::nullopt;
+            StyleElement a, b;
+            a.color = 0x010203;
+            b.color = 0x040506;
+            const uint32_t ca = applyAttrs(a, attrs).color, cb = applyAttrs(b, attrs).color;
+            if (ca != cb) return std::nullopt;
+            return ca;
+        };
+        const auto add = [&](const std::vector<std::string>& keys, const std::vector<StyleElement>& styles, bool line) {
+            for (std::size_t g = 0; g < keys.size() && g < styles.size(); ++g) {
+                const DrawContext::AttrLook* look = lookFor(keys[g]);
+                if (!look) continue;
+                std::optional<uint32_t> want = colourSet(line ? look->line : look->marker);
+                if (!want && !line) want = colourSet(look->line);
+                if (!want) continue;
+                audit.plots.back().mapped.push_back({keys[g], true, *want, styles[g].color, line ? "line" : "marker"});
+            }
+        };
+        audit.plots.push_back(std::move(p));
+        for (const MarkerLayer& l : shapes.markerLayers)
+            if (l.groupColumn >= 0) add(l.groupKeys, l.styles, false);
+        for (const LineLayer& l : shapes.lineLayers)
+            if (l.groupColumn >= 0 && !l.needleBase) add(l.groupKeys, l.styles, true);
+        return audit.plots.back();
+    }
+    audit.plots.push_back(std::move(p));
+    return audit.plots.back();
+}
+
+void OverlayDrawer::auditMark(FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops) {
+    FigureAudit::Mark m;
+    m.kind = static_cast<int>(s.kind);
+    m.cls = s.cssClass;
+    for (std::size_t k = 0; k < std::min<std::size_t>(2, s.points.size()); ++k) m.points.push_back(s.points[k]);
+    m.colour = s.style.color;
+    m.fill = s.style.fill;
+    m.standsOnBase = s.standsOnBase;
+    m.scaled = s.scaled;
+    m.ops = ops;
+    plot.marks.push_back(std::move(m));
 }
 
 // The wall: its fill under the plots, its outline over them (walldisplay= none, (fill),

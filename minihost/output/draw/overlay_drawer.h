@@ -4,6 +4,7 @@
 // strips, the drawing statements, inside legends and insets, each by its own part.
 // A panel cell's overlay reads its page through OverlayPage.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -161,6 +162,13 @@ private:
     void drawOverlayPlots(const Statements& plots, const std::vector<PlotShapes>& shown, const OverlayAxes& axes,
                           const OverlayScales& scales, const Box& plot, bool column, const Mask& maskPtr);
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
+    // What the picture check reads of the overlay (Figure::audit): the plot area and its axes,
+    // each plot with a sample of its marks.
+    void auditOverlay(const Box& plot, const DataSpan& data, const OverlayAxes& axes, const OverlayScales& scales,
+                      const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table);
+    FigureAudit::Plot& auditPlot(const Statement& s, const PlotShapes& shapes, bool onX2, bool onY2, const Mask& maskPtr);
+    static void auditMark(FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops);
+    std::array<int, 4> auditAxes_{-1, -1, -1, -1};  // the overlay's x, y, x2, y2 in the audit
 };
 
 }  // namespace minihost::output::draw::drawer

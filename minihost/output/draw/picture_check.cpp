@@ -1,6 +1,18 @@
 #include "minihost/output/draw/picture_check.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_set>
+
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/text_check.h"
+#include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw {
 
@@ -11,9 +23,598 @@ std::string PictureFault::text() const {
     return s;
 }
 
+namespace {
+
+using Audit = FigureAudit;
+
+std::string num(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string at(double x, double y) { return "(" + num(x) + ", " + num(y) + ")"; }
+
+// Faults found so far, at most `most`.
+struct Faults {
+    std::vector<PictureFault>& out;
+    std::size_t most;
+    bool full() const { return out.size() >= most; }
+    void add(std::string invariant, std::string plot, std::string value, std::string place) {
+        if (!full()) out.push_back({std::move(invariant), std::move(plot), std::move(value), std::move(place)});
+    }
+};
+
+std::string plotName(const Audit::Plot& p, std::size_t index) { return "plot " + p.statement + " #" + std::to_string(index); }
+
+std::string axisName(const Audit::Axis& a) { return "axis " + a.name + " of area " + std::to_string(a.area); }
+
+const Audit::Axis* axisOf(const Figure& f, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < f.audit.axes.size() ? &f.audit.axes[static_cast<std::size_t>(i)] : nullptr;
+}
+
+// Every point an op draws at (a rect's four corners).
+template <class Fn>
+void opPoints(const FigureOp& op, Fn&& fn) {
+    switch (op.kind) {
+        case FigureOp::Rect:
+            if (op.points.size() >= 2) {
+                const Point a = op.points[0], s = op.points[1];
+                fn(Point{a.x, a.y});
+                fn(Point{a.x + s.x, a.y + s.y});
+            }
+            break;
+        case FigureOp::Line:
+        case FigureOp::Path:
+        case FigureOp::Polygon:
+        case FigureOp::Marker:
+        case FigureOp::Text:
+            for (const Point& p : op.points) fn(p);
+            break;
+        default: break;
+    }
+}
+
+// Plots whose marks are tied to the plot area's edges or drawn across it by their own rule
+// (reference lines, lines given by a slope, fringes along the bottom, drop lines to the axes,
+// blocks and axis tables filling their band): not data marks held to the area.
+bool edgePlot(const std::string& statement) {
+    static const char* const kEdge[] = {"REFERENCELINE", "LINEPARM", "FRINGEPLOT", "DROPLINE", "BLOCKPLOT", "AXISTABLE"};
+    return std::any_of(std::begin(kEdge), std::end(kEdge), [&](const char* k) { return statement == k; });
+}
+
+}  // namespace
+
+// Every data mark of a plot lies in its plot area, unless the axis across which it leaves the
+// area shows a range the template fixes (it is clipped there by that rule); nothing of the
+// figure stands at a non-finite place.
+static void checkMarksInArea(const Figure& f, Faults& faults) {
+    for (std::size_t i = 0; i < f.ops.size() && !faults.full(); ++i) {
+        const FigureOp& op = f.ops[i];
+        bool bad = false;
+        opPoints(op, [&](const Point& p) { bad = bad || !std::isfinite(p.x) || !std::isfinite(p.y); });
+        if (bad) faults.add("non-finite", op.part, op.text, "op " + std::to_string(i));
+    }
+    for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
+        const Audit::Plot& p = f.audit.plots[pi];
+        if (p.area >= f.audit.areas.size() || edgePlot(p.statement)) continue;
+        const Audit::Area& a = f.audit.areas[p.area];
+        const Audit::Axis* ax = axisOf(f, p.xAxis);
+        const Audit::Axis* ay = axisOf(f, p.yAxis);
+        const bool xFree = ax && ax->viewGiven, yFree = ay && ay->viewGiven;
+        // Ops of marks drawn beyond the area by their own rule: curve labels outside it, shapes
+        // that do not widen the axes (drawn within what the others set).
+        std::set<std::size_t> exempt;
+        for (const Audit::Mark& m : p.marks)
+            if (!m.scaled || m.kind == static_cast<int>(Shape::Label) || m.kind == static_cast<int>(Shape::Slope) ||
+                m.kind == static_cast<int>(Shape::RefX) || m.kind == static_cast<int>(Shape::RefY) ||
+                m.kind == static_cast<int>(Shape::XBand) || m.kind == static_cast<int>(Shape::Fringe))
+                for (std::size_t k = m.ops.from; k < m.ops.to; ++k) exempt.insert(k);
+        constexpr double kSlack = 1.5;
+        const double left = a.x - kSlack, right = a.x + a.w + kSlack, top = a.dataTop - kSlack, bottom = a.dataBottom + kSlack;
+        const auto outside = [&](const Point& q) {
+            return (!xFree && (q.x < left || q.x > right)) || (!yFree && (q.y < top || q.y > bottom));
+        };
+        const std::string name = plotName(p, pi);
+        std::size_t said = 0;
+        for (std::size_t k = p.ops.from; k < p.ops.to && k < f.ops.size() && !faults.full() && said < 5; ++k) {
+            const FigureOp& op = f.ops[k];
+            if (op.kind == FigureOp::Text || exempt.count(k)) continue;
+            if (op.kind == FigureOp::Markers) {
+                const MarkerLayer& layer = f.layers[op.layer];
+                forEachMarker(f, layer, 1, [&](const PlacedMarker& m) {
+                    if (said >= 5) return;
+                    if (!std::isfinite(m.x) || !std::isfinite(m.y)) {
+                        faults.add("non-finite", name, "row " + std::to_string(m.row), at(m.x, m.y));
+                        ++said;
+                    } else if (outside({m.x, m.y})) {
+                        faults.add("mark-outside", name, "marker of row " + std::to_string(m.row), at(m.x, m.y));
+                        ++said;
+                    }
+                });
+                continue;
+            }
+            if (op.kind == FigureOp::Lines) {
+                forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<Point>& pts) {
+                    for (const Point& q : pts) {
+                        if (said >= 5) return;
+                        if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+                            faults.add("non-finite", name, "line vertex", at(q.x, q.y));
+                            ++said;
+                        } else if (outside(q)) {
+                            faults.add("mark-outside", name, "line vertex", at(q.x, q.y));
+                            ++said;
+                        }
+                    }
+                });
+                continue;
+            }
+            bool out = false;
+            Point where;
+            opPoints(op, [&](const Point& q) {
+                if (!out && std::isfinite(q.x) && std::isfinite(q.y) && outside(q)) {
+                    out = true;
+                    where = q;
+                }
+            });
+            if (out) {
+                static const char* const kKinds[] = {"rect", "line", "path", "polygon", "marker", "text", "", "", "", ""};
+                faults.add("mark-outside", name, kKinds[op.kind], at(where.x, where.y) + " outside " + at(a.x, a.dataTop) + "-" +
+                                                                    at(a.x + a.w, a.dataBottom));
+                ++said;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The number a tick text reads as (commas, a currency sign and a percent sign aside), and the
+// half of its last shown digit; nullopt for a text that is not a number.
+std::optional<std::pair<double, double>> readNumber(std::string text, bool percent) {
+    std::string clean;
+    for (char c : text)
+        if (c != ',' && c != '$' && c != ' ' && c != '%') clean += c;
+    // A minus sign written as U+2212.
+    if (clean.rfind("\xE2\x88\x92", 0) == 0) clean = "-" + clean.substr(3);
+    if (clean.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(clean.c_str(), &end);
+    if (end != clean.c_str() + clean.size() || !std::isfinite(v)) return std::nullopt;
+    double half;
+    const std::size_t e = clean.find_first_of("eE");
+    if (e != std::string::npos) {
+        half = std::fabs(v) * 5e-6;
+    } else {
+        const std::size_t dot = clean.find('.');
+        const int decimals = dot == std::string::npos ? 0 : static_cast<int>(clean.size() - dot - 1);
+        half = 0.5 * std::pow(10.0, -decimals);
+    }
+    if (percent) return std::make_pair(v / 100, half / 100);
+    return std::make_pair(v, half);
+}
+
+// Whether a text holds a shown number cut short (its end replaced by an ellipsis).
+bool cutNumber(const std::string& text) {
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    std::string t = text;
+    if (t.size() >= kEllipsis.size() && t.compare(t.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) == 0)
+        t.resize(t.size() - kEllipsis.size());
+    else if (t.size() > 3 && t.compare(t.size() - 3, 3, "...") == 0)
+        t.resize(t.size() - 3);
+    else
+        return false;
+    if (t.empty()) return false;
+    return std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ',' || c == '-' || c == '$' || c == '%'; }) &&
+           std::any_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+// Every visible axis with data shows at least two labelled ticks (one when its data hold one
+// value), its tick values and positions run strictly one way (reversed axes the other way),
+// and each tick text reads as its value (no overflow stars).
+static void checkAxisTicks(const Figure& f, Faults& faults) {
+    for (const Audit::Axis& a : f.audit.axes) {
+        if (faults.full()) return;
+        if (!a.used || a.hidden || a.scale.empty() || a.area >= f.audit.areas.size()) continue;
+        const Audit::Area& area = f.audit.areas[a.area];
+        const bool isX = a.name[0] == 'x';
+        const double lo = isX ? area.x : area.y, hi = isX ? area.x + area.w : area.y + area.h;
+        std::vector<const Tick*> inside;
+        for (const Tick& t : a.scale.ticks())
+            if (t.position >= lo - 0.5 && t.position <= hi + 0.5) inside.push_back(&t);
+        const std::string part = "axis " + a.name;
+        // The tick texts drawn along the axis.
+        std::multiset<std::string> drawn;
+        for (std::size_t k = a.ops.from; k < a.ops.to && k < f.ops.size(); ++k)
+            if (f.ops[k].kind == FigureOp::Text && f.ops[k].part == part) drawn.insert(f.ops[k].text);
+        std::size_t labelled = 0;
+        for (const Tick* t : inside) {
+            const std::string shown = drawer::displayText(t->text);
+            if (!shown.empty() && (drawn.count(shown) ||
+                                   std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) {
+                                       return d.size() > 3 && d.size() < shown.size() + 3 && shown.rfind(d.substr(0, d.size() - 3), 0) == 0;
+                                   })))
+                ++labelled;
+        }
+        bool oneValue = false;
+        if (a.kind == Audit::AxisKind::Discrete) oneValue = a.scale.categories().size() <= 1;
+        else if (const auto r = a.scale.numberRange()) oneValue = r->first == r->second;
+        const std::size_t wanted = oneValue ? 1 : 2;
+        if (a.valuesShown && labelled < wanted)
+            faults.add("axis-ticks", axisName(a), std::to_string(labelled) + " labelled ticks",
+                       "wants " + std::to_string(wanted) + " of " + std::to_string(inside.size()) + " ticks");
+        // Positions run one way: along X rightwards, along Y upwards, turned for reversed axes.
+        const double sign = (isX ? 1 : -1) * (a.reversed ? -1 : 1);
+        for (std::size_t i = 1; i < inside.size(); ++i) {
+            const Tick &p = *inside[i - 1], &q = *inside[i];
+            if ((q.position - p.position) * sign <= 0) {
+                faults.add("axis-order", axisName(a), "\"" + p.text + "\" then \"" + q.text + "\"",
+                           "positions " + num(p.position) + ", " + num(q.position));
+                break;
+            }
+            if (a.kind != Audit::AxisKind::Discrete && !(q.value > p.value)) {
+                faults.add("axis-order", axisName(a), num(p.value) + " then " + num(q.value), "positions " + num(p.position) + ", " + num(q.position));
+                break;
+            }
+        }
+        // Each text reads as its value.
+        const ValueFormat& format = a.scale.format();
+        const bool plain = format.empty() || format.name == "BEST" || format.name == "COMMA" || format.name == "DOLLAR" ||
+                           format.name == "F" || format.name == "PERCENT" || format.name == "COMMAX";
+        std::map<std::string, double> seen;
+        for (const Tick* t : inside) {
+            if (t->text.find("**") != std::string::npos) {
+                faults.add("axis-label", axisName(a), "\"" + t->text + "\"", "tick at " + num(t->position));
+                continue;
+            }
+            if (a.kind == Audit::AxisKind::Discrete) continue;
+            if (auto [it, fresh] = seen.try_emplace(t->text, t->value); !fresh && it->second != t->value)
+                faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(it->second) + " and " + num(t->value),
+                           "tick at " + num(t->position));
+            if (!plain || a.kind == Audit::AxisKind::Time) continue;
+            const auto read = readNumber(drawer::displayText(t->text), format.name == "PERCENT");
+            if (!read) continue;
+            const double v = t->value;
+            const auto near = [&](double want) { return std::fabs(read->first - want) <= read->second * 1.000001 + 1e-12 * std::fabs(want); };
+            // A log axis may mark its powers by their exponents.
+            if (!near(v) && !(a.kind == Audit::AxisKind::Log && v > 0 && near(std::log10(v))))
+                faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(v), "tick at " + num(t->position));
+        }
+    }
+}
+
+// A category axis shows each category once as formatted, and only categories of its data
+// (unless its categories are given as a list); each mark of a category stands in that
+// category's slot.
+static void checkCategorySlots(const Figure& f, Faults& faults) {
+    std::vector<std::set<std::string>> used(f.audit.axes.size());
+    std::vector<bool> known(f.audit.axes.size(), true);
+    for (std::size_t ai = 0; ai < f.audit.axes.size() && !faults.full(); ++ai) {
+        const Audit::Axis& a = f.audit.axes[ai];
+        if (a.kind != Audit::AxisKind::Discrete || !a.used) continue;
+        std::map<std::string, std::string> byText;
+        for (const Tick& t : a.scale.ticks()) {
+            if (t.text.empty()) continue;
+            auto [it, fresh] = byText.try_emplace(t.text, t.text);
+            if (!fresh) faults.add("category-axis", axisName(a), "\"" + t.text + "\" shown twice", "tick at " + num(t.position));
+        }
+    }
+    for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
+        const Audit::Plot& p = f.audit.plots[pi];
+        const Audit::Axis* axes[2] = {axisOf(f, p.xAxis), axisOf(f, p.yAxis)};
+        if (p.marks.size() < p.shapes)
+            for (int k : {p.xAxis, p.yAxis})
+                if (k >= 0) known[static_cast<std::size_t>(k)] = false;
+        // Marker and line layers: their columns' categories.
+        for (std::size_t k = p.ops.from; k < p.ops.to && k < f.ops.size(); ++k) {
+            const FigureOp& op = f.ops[k];
+            if (op.kind != FigureOp::Markers && op.kind != FigureOp::Lines) continue;
+            const DrawContext* ctx = op.kind == FigureOp::Markers ? f.layers[op.layer].ctx : f.lineLayers[op.layer].ctx;
+            const RowSet* mask = op.kind == FigureOp::Markers ? f.layers[op.layer].mask.get() : f.lineLayers[op.layer].mask.get();
+            const int cols[2] = {op.kind == FigureOp::Markers ? f.layers[op.layer].xColumn : f.lineLayers[op.layer].xColumn,
+                                 op.kind == FigureOp::Markers ? f.layers[op.layer].yColumn : f.lineLayers[op.layer].yColumn};
+            for (int d = 0; d < 2; ++d) {
+                const int axisIndex = d == 0 ? p.xAxis : p.yAxis;
+                if (!axes[d] || axes[d]->kind != Audit::AxisKind::Discrete || axisIndex < 0) continue;
+                const std::size_t ai = static_cast<std::size_t>(axisIndex);
+                const int64_t rows = ctx ? ctx->rowsOf(cols[d]) : 0;
+                if (!ctx || rows > 1000000) {
+                    known[ai] = false;
+                    continue;
+                }
+                for (const int64_t r : RowSet::orAll(mask).within(0, rows))
+                    if (const std::optional<AxisValue> v = ctx->axisPlace(cols[d], r))
+                        used[ai].insert(v->category ? v->text : keyText(v->number));
+            }
+        }
+        for (const Audit::Mark& m : p.marks) {
+            for (int d = 0; d < 2; ++d) {
+                const Audit::Axis* a = axes[d];
+                if (!a || a->kind != Audit::AxisKind::Discrete) continue;
+                const std::size_t ai = static_cast<std::size_t>(d == 0 ? p.xAxis : p.yAxis);
+                for (const auto& point : m.points) {
+                    const AxisValue& v = d == 0 ? point.first : point.second;
+                    const std::string key = v.category ? v.text : keyText(v.number);
+                    const double offset = v.category ? v.number : v.offset;
+                    used[ai].insert(key);
+                    const std::optional<double> middle = a->scale.map(AxisValue::cat(key));
+                    if (!middle) {
+                        if (m.scaled && (m.kind == static_cast<int>(Shape::Rect) || m.kind == static_cast<int>(Shape::Marker)))
+                            faults.add("category-slot", plotName(p, pi), "\"" + key + "\"", "not a category of " + axisName(*a));
+                        continue;
+                    }
+                    if (std::fabs(offset) > 0.5 + 1e-9)
+                        faults.add("category-slot", plotName(p, pi), "\"" + key + "\" offset " + num(offset), axisName(*a));
+                }
+                // The ops of a bar, a box, a marker or an error bar stand within their category's band.
+                const bool held = m.kind == static_cast<int>(Shape::Rect) || m.kind == static_cast<int>(Shape::Marker) ||
+                                  m.kind == static_cast<int>(Shape::ErrorBar);
+                if (!held || m.points.empty()) continue;
+                const AxisValue& v = d == 0 ? m.points[0].first : m.points[0].second;
+                const std::string key = v.category ? v.text : keyText(v.number);
+                const auto lo = a->scale.map(AxisValue::cat(key, -0.5)), hi = a->scale.map(AxisValue::cat(key, 0.5));
+                if (!lo || !hi) continue;
+                const double from = std::min(*lo, *hi) - 1, to = std::max(*lo, *hi) + 1;
+                for (std::size_t k = m.ops.from; k < m.ops.to && k < f.ops.size(); ++k) {
+                    const FigureOp& op = f.ops[k];
+                    if (op.kind == FigureOp::Text) continue;
+                    bool out = false;
+                    double where = 0;
+                    opPoints(op, [&](const Point& q) {
+                        const double c = d == 0 ? q.x : q.y;
+                        if (!out && (c < from || c > to)) {
+                            out = true;
+                            where = c;
+                        }
+                    });
+                    if (out) {
+                        faults.add("category-slot", plotName(p, pi), "\"" + key + "\" drawn at " + num(where),
+                                   "slot " + num(from) + ".." + num(to) + " of " + axisName(*a));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (std::size_t ai = 0; ai < f.audit.axes.size() && !faults.full(); ++ai) {
+        const Audit::Axis& a = f.audit.axes[ai];
+        if (a.kind != Audit::AxisKind::Discrete || !a.used || a.ticksGiven || !known[ai] || used[ai].empty()) continue;
+        for (const std::string& c : a.scale.categories())
+            if (!used[ai].count(c)) faults.add("category-axis", axisName(a), "\"" + c + "\"", "a category without data");
+    }
+}
+
+// Stacked segments of one bar never overlap: positive values stack up from the base, negative
+// ones down from it.
+static void checkStacks(const Figure& f, Faults& faults) {
+    for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
+        const Audit::Plot& p = f.audit.plots[pi];
+        // Segments by their bar: category and slot, and which axis holds the values.
+        std::map<std::tuple<std::string, double, double, bool>, std::vector<std::pair<double, double>>> bars;
+        for (const Audit::Mark& m : p.marks) {
+            if (m.cls != "bar" || m.points.size() < 2) continue;
+            const auto& [a, b] = std::pair{m.points[0], m.points[1]};
+            const bool horiz = !a.first.category && a.second.category;
+            const AxisValue& c0 = horiz ? a.second : a.first;
+            const AxisValue& c1 = horiz ? b.second : b.first;
+            const double lo = horiz ? a.first.number : a.second.number, hi = horiz ? b.first.number : b.second.number;
+            // A bar's place along the category axis: its category and its slot in it, or its ends.
+            bars[{c0.category ? c0.text : keyText(c0.number) + ".." + keyText(c1.number), c0.category ? c0.number : 0,
+                  c1.category ? c1.number : 0, horiz}]
+                .push_back({lo, hi});
+        }
+        for (const auto& [key, segments] : bars) {
+            if (segments.size() < 2) continue;
+            const double base = segments.front().first;
+            for (std::size_t i = 0; i < segments.size() && !faults.full(); ++i) {
+                const auto [lo, hi] = segments[i];
+                const double a = std::min(lo, hi), b = std::max(lo, hi);
+                const double eps = 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+                if ((hi > lo && lo < base - eps) || (hi < lo && lo > base + eps))
+                    faults.add("stack-overlap", plotName(p, pi), num(hi - lo) + " from " + num(lo),
+                               "bar \"" + std::get<0>(key) + "\" on base " + num(base));
+                for (std::size_t j = 0; j < i; ++j) {
+                    const double c = std::min(segments[j].first, segments[j].second), d = std::max(segments[j].first, segments[j].second);
+                    if (std::min(b, d) - std::max(a, c) > eps) {
+                        faults.add("stack-overlap", plotName(p, pi), num(a) + ".." + num(b) + " over " + num(c) + ".." + num(d),
+                                   "bar \"" + std::get<0>(key) + "\"");
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The colours a legend entry shows its look by.
+std::vector<uint32_t> entryColours(const Audit::Look& e) {
+    switch (static_cast<LegendEntry::Kind>(e.kind)) {
+        case LegendEntry::MarkerSwatch: return {e.style.color};
+        case LegendEntry::LineSwatch: {
+            std::vector<uint32_t> c{e.style.color};
+            if (e.marker) c.push_back(e.marker->color);
+            return c;
+        }
+        case LegendEntry::FillSwatch: return {e.style.fill, e.style.color};
+        default: return {};
+    }
+}
+
+// The colours of the data a plot draws: its markers, lines and filled areas.
+void drawnColours(const Figure& f, const Audit::Plot& p, std::set<uint32_t>& out) {
+    for (std::size_t k = p.ops.from; k < p.ops.to && k < f.ops.size(); ++k) {
+        const FigureOp& op = f.ops[k];
+        switch (op.kind) {
+            case FigureOp::Marker: out.insert(op.marker.color); break;
+            case FigureOp::Rect:
+            case FigureOp::Polygon:
+                if (op.paint.fill) out.insert(op.paint.fillColour);
+                if (op.paint.stroke) out.insert(op.paint.strokeColour);
+                break;
+            case FigureOp::Line:
+            case FigureOp::Path:
+                if (op.paint.stroke) out.insert(op.paint.strokeColour);
+                break;
+            case FigureOp::Markers:
+                for (const StyleElement& s : f.layers[op.layer].styles) out.insert(s.color);
+                break;
+            case FigureOp::Lines:
+                for (const StyleElement& s : f.lineLayers[op.layer].styles) out.insert(s.color);
+                break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace
+
+// Each group look a plot draws appears in the legend naming the plot, and each legend entry
+// has a drawn mark of its look; a legend naming a drawn statement gets that statement's entry.
+static void checkLegends(const Figure& f, Faults& faults) {
+    for (std::size_t li = 0; li < f.audit.legends.size() && !faults.full(); ++li) {
+        const Audit::Legend& L = f.audit.legends[li];
+        const std::string name = "legend #" + std::to_string(li);
+        std::set<uint32_t> drawn, shown;
+        bool anyDrawn = false, ramp = false;
+        std::vector<const Audit::Plot*> named;
+        for (const Audit::Plot& p : f.audit.plots)
+            if (std::find(L.plots.begin(), L.plots.end(), p.offset) != L.plots.end()) named.push_back(&p);
+        for (const Audit::Plot* p : named) {
+            if (p->ops.to > p->ops.from) anyDrawn = true;
+            drawnColours(f, *p, drawn);
+            for (const Audit::Look& e : p->legend) ramp = ramp || e.kind == LegendEntry::Ramp;
+        }
+        for (const auto& [offset, statement] : L.emptyNames) {
+            const bool hasOps = std::any_of(named.begin(), named.end(), [&](const Audit::Plot* p) {
+                return p->offset == offset && p->ops.to > p->ops.from;
+            });
+            if (hasOps) faults.add("legend-entry", name, statement, "names the statement, which gets no entry");
+        }
+        if (!anyDrawn || ramp) continue;
+        for (const Audit::Look& e : L.entries) {
+            const std::vector<uint32_t> colours = entryColours(e);
+            shown.insert(colours.begin(), colours.end());
+        }
+        // Entries of the plots the legend names that show no colour drawn.
+        for (const Audit::Look& e : L.entries) {
+            const std::vector<uint32_t> colours = entryColours(e);
+            if (colours.empty()) continue;
+            // Entries of legend items stand for no plot.
+            const bool ofPlot = std::any_of(named.begin(), named.end(), [&](const Audit::Plot* p) {
+                return std::any_of(p->legend.begin(), p->legend.end(), [&](const Audit::Look& own) {
+                    return own.label == e.label && own.kind == e.kind;
+                });
+            });
+            if (!ofPlot) continue;
+            if (std::none_of(colours.begin(), colours.end(), [&](uint32_t c) { return drawn.count(c); }))
+                faults.add("legend-look", name, "entry \"" + e.label + "\" " + svgColour(colours[0]), "no mark drawn in its look");
+        }
+        // Group looks drawn that the legend does not show.
+        for (const Audit::Plot* p : named)
+            for (std::size_t k = p->ops.from; k < p->ops.to && k < f.ops.size(); ++k) {
+                const FigureOp& op = f.ops[k];
+                if (op.kind == FigureOp::Markers) {
+                    const MarkerLayer& layer = f.layers[op.layer];
+                    if (layer.groupColumn < 0) continue;
+                    for (std::size_t g = 0; g < layer.styles.size() && g < layer.groupKeys.size(); ++g)
+                        if (!shown.count(layer.styles[g].color))
+                            faults.add("legend-look", name, "group \"" + layer.groupKeys[g] + "\" " + svgColour(layer.styles[g].color),
+                                       "drawn by " + p->statement + ", not in the legend");
+                } else if (op.kind == FigureOp::Lines) {
+                    const LineLayer& layer = f.lineLayers[op.layer];
+                    if (layer.groupColumn < 0) continue;
+                    for (std::size_t g = 0; g < layer.styles.size() && g < layer.groupKeys.size(); ++g)
+                        if (!shown.count(layer.styles[g].color))
+                            faults.add("legend-look", name, "group \"" + layer.groupKeys[g] + "\" " + svgColour(layer.styles[g].color),
+                                       "drawn by " + p->statement + ", not in the legend");
+                }
+            }
+        for (const Audit::Plot* p : named)
+            for (const Audit::Mark& m : p->marks)
+                if ((m.cls == "bar" || m.cls == "bin") && !shown.count(m.fill) && !shown.count(m.colour)) {
+                    faults.add("legend-look", name, svgColour(m.fill), "bar drawn by " + p->statement + ", not in the legend");
+                    break;
+                }
+    }
+}
+
+// No text overprints another or is cut by the image's edge or its region; a number is never
+// shown cut short.
+static void checkTexts(const Figure& f, Faults& faults) {
+    for (std::string& t : textFaults(f, faults.most)) {
+        const bool overprint = t.rfind("overprint", 0) == 0;
+        faults.add(overprint ? "text-overlap" : "text-cut", "", std::move(t), "");
+    }
+    for (const FigureOp& op : f.ops)
+        if (op.kind == FigureOp::Text && cutNumber(op.text))
+            faults.add("number-cut", op.part, "\"" + op.text + "\"", at(op.points[0].x, op.points[0].y));
+}
+
+// A computed curve stays within its data's range widened by that range's span on either side.
+static void checkCurves(const Figure& f, Faults& faults) {
+    for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
+        const Audit::Plot& p = f.audit.plots[pi];
+        if (!p.curve) continue;
+        const auto band = [&](const std::optional<std::pair<double, double>>& data, int axis, bool isX)
+            -> std::optional<std::pair<double, double>> {
+            const Audit::Axis* a = axisOf(f, axis);
+            if (!data || !a || a->kind == Audit::AxisKind::Discrete) return std::nullopt;
+            const double span = std::max(data->second - data->first, 1e-9 * std::max(1.0, std::fabs(data->first)));
+            double lo = data->first - span, hi = data->second + span;
+            if (a->kind == Audit::AxisKind::Log) lo = data->first / 10;
+            const auto from = a->scale.mapNumber(lo), to = a->scale.mapNumber(hi);
+            if (!from || !to) return std::nullopt;
+            (void)isX;
+            return std::make_pair(std::min(*from, *to) - 1, std::max(*from, *to) + 1);
+        };
+        const auto bx = band(p.dataX, p.xAxis, true), by = band(p.dataY, p.yAxis, false);
+        for (std::size_t k = p.ops.from; k < p.ops.to && k < f.ops.size(); ++k) {
+            const FigureOp& op = f.ops[k];
+            if (op.kind != FigureOp::Path && op.kind != FigureOp::Line && op.kind != FigureOp::Polygon) continue;
+            bool out = false;
+            Point where;
+            for (const Point& q : op.points)
+                if ((bx && (q.x < bx->first || q.x > bx->second)) || (by && (q.y < by->first || q.y > by->second))) {
+                    out = true;
+                    where = q;
+                    break;
+                }
+            if (out) {
+                faults.add("curve-envelope", plotName(p, pi), "vertex " + at(where.x, where.y),
+                           "data y " + (p.dataY ? num(p.dataY->first) + ".." + num(p.dataY->second) : std::string("?")));
+                break;
+            }
+        }
+    }
+}
+
+// A value of a discrete attribute map draws its map's look; one the map does not hold draws
+// the default look.
+static void checkAttributeMaps(const Figure& f, Faults& faults) {
+    for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
+        const Audit::Plot& p = f.audit.plots[pi];
+        for (const Audit::MappedGroup& g : p.mapped)
+            if (g.expected != g.drawn)
+                faults.add("attr-map", plotName(p, pi), "\"" + g.value + "\" " + g.what + " " + svgColour(g.drawn),
+                           std::string(g.inMap ? "its map gives " : "the default look is ") + svgColour(g.expected));
+    }
+}
+
 std::vector<PictureFault> pictureFaults(const Figure& f, std::size_t most) {
     std::vector<PictureFault> out;
-    for (std::string& t : textFaults(f, most)) out.push_back({"text", "", std::move(t), ""});
+    Faults faults{out, most};
+    checkMarksInArea(f, faults);
+    checkAxisTicks(f, faults);
+    checkCategorySlots(f, faults);
+    checkStacks(f, faults);
+    checkLegends(f, faults);
+    checkTexts(f, faults);
+    checkCurves(f, faults);
+    checkAttributeMaps(f, faults);
     return out;
 }
 

@@ -1,0 +1,326 @@
+// The picture check (minihost/output/draw/picture_check.h): for each invariant, a right figure
+// passes it and a figure made wrong on purpose fails it by that invariant's name; programs drawn
+// end to end pass every invariant.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/manager.h"
+#include "tests/draw/draw_runner.h"
+
+namespace {
+
+namespace draw = minihost::output::draw;
+using Audit = draw::FigureAudit;
+
+// A right figure built by hand: a plot area at (100, 50) 400 x 300, a numeric X axis (0 .. 10)
+// and a Y axis (0 .. 100, or categories A, B, C) with their tick texts, one plot of a bar and a
+// marker of each of two groups (red, blue) and a legend naming it with both groups.
+struct Built {
+    draw::Figure f;
+    Audit::Plot& plot() { return f.audit.plots[0]; }
+};
+
+draw::Scale fitted(draw::AxisType type, const std::vector<double>& values, const std::vector<std::string>& categories,
+                   double from, double to) {
+    draw::Scale s;
+    for (double v : values) s.addNumber(v);
+    for (const std::string& c : categories) s.addCategory(c);
+    s.fit(type, from, to, std::nullopt, std::nullopt);
+    return s;
+}
+
+void drawAxis(draw::Figure& f, Audit::Axis& a) {
+    a.ops.from = f.ops.size();
+    f.part = "axis " + a.name;
+    for (const draw::Tick& t : a.scale.ticks()) {
+        draw::TextStyle st;
+        st.size = 8;
+        if (a.name == "x") f.text(t.position, 370, t.text, st);
+        else f.text(80, t.position, t.text, st);
+    }
+    a.ops.to = f.ops.size();
+}
+
+Built rightFigure(bool categoriesOnX = false) {
+    Built b;
+    draw::Figure& f = b.f;
+    f.width = 640;
+    f.height = 480;
+    f.audit.areas.push_back({100, 50, 400, 300, 100, 50, 500, 350, {0, 0}});
+    Audit::Axis x;
+    x.name = "x";
+    x.used = true;
+    if (categoriesOnX) {
+        x.kind = Audit::AxisKind::Discrete;
+        x.scale = fitted(draw::AxisType::Discrete, {}, {"A", "B", "C"}, 100, 500);
+    } else {
+        x.scale = fitted(draw::AxisType::Linear, {0, 10}, {}, 100, 500);
+    }
+    Audit::Axis y;
+    y.name = "y";
+    y.used = true;
+    y.scale = fitted(draw::AxisType::Linear, {0, 100}, {}, 350, 50);
+    drawAxis(f, x);
+    drawAxis(f, y);
+    f.audit.axes = {x, y};
+    Audit::Plot p;
+    p.statement = "BARCHART";
+    p.offset = 7;
+    p.xAxis = 0;
+    p.yAxis = 1;
+    p.ops.from = f.ops.size();
+    f.part = "plot BARCHART";
+    const draw::StyleElement red = [] {
+        draw::StyleElement s;
+        s.color = 0xAA0000;
+        s.fill = 0xFF0000;
+        return s;
+    }();
+    const draw::StyleElement blue = [] {
+        draw::StyleElement s;
+        s.color = 0x0000AA;
+        s.fill = 0x0000FF;
+        return s;
+    }();
+    // Two stacked segments of one bar (0..40, 40..70) at X = 2 (or category A), and a marker.
+    const auto bar = [&](double lo, double hi, const draw::StyleElement& st) {
+        const draw::AxisValue c0 = categoriesOnX ? draw::AxisValue::cat("A", -0.4) : draw::AxisValue::num(1.6);
+        const draw::AxisValue c1 = categoriesOnX ? draw::AxisValue::cat("A", 0.4) : draw::AxisValue::num(2.4);
+        const double left = *f.audit.axes[0].scale.map(c0), right = *f.audit.axes[0].scale.map(c1);
+        const double top = *f.audit.axes[1].scale.mapNumber(hi), bottom = *f.audit.axes[1].scale.mapNumber(lo);
+        Audit::Mark m;
+        m.kind = static_cast<int>(draw::Shape::Rect);
+        m.cls = "bar";
+        m.points = {{c0, draw::AxisValue::num(lo)}, {c1, draw::AxisValue::num(hi)}};
+        m.colour = st.color;
+        m.fill = st.fill;
+        m.standsOnBase = true;
+        m.ops.from = f.ops.size();
+        f.rect(left, top, right - left, bottom - top, draw::Paint::filled(st.fill));
+        m.ops.to = f.ops.size();
+        p.marks.push_back(m);
+    };
+    bar(0, 40, red);
+    bar(40, 70, blue);
+    Audit::Mark dot;
+    dot.kind = static_cast<int>(draw::Shape::Marker);
+    const draw::AxisValue mx = categoriesOnX ? draw::AxisValue::cat("B") : draw::AxisValue::num(6);
+    dot.points = {{mx, draw::AxisValue::num(50)}};
+    dot.colour = blue.color;
+    dot.ops.from = f.ops.size();
+    f.marker(*f.audit.axes[0].scale.map(mx), *f.audit.axes[1].scale.mapNumber(50), blue, 0, true, 1);
+    dot.ops.to = f.ops.size();
+    p.marks.push_back(dot);
+    if (categoriesOnX) {  // category C holds data too
+        Audit::Mark c = dot;
+        c.points = {{draw::AxisValue::cat("C"), draw::AxisValue::num(20)}};
+        c.ops.from = f.ops.size();
+        f.marker(*f.audit.axes[0].scale.map(draw::AxisValue::cat("C")), *f.audit.axes[1].scale.mapNumber(20), blue, 0, true, 1);
+        c.ops.to = f.ops.size();
+        p.marks.push_back(c);
+    }
+    p.ops.to = f.ops.size();
+    p.shapes = p.marks.size();
+    p.legend = {{static_cast<int>(draw::LegendEntry::FillSwatch), "red", red, std::nullopt},
+                {static_cast<int>(draw::LegendEntry::FillSwatch), "blue", blue, std::nullopt}};
+    f.audit.plots.push_back(p);
+    Audit::Legend L;
+    L.ops.from = f.ops.size();
+    f.part = "legend";
+    draw::TextStyle st;
+    st.size = 9;
+    f.rect(110, 440, 10, 10, draw::Paint::filled(red.fill));
+    f.text(130, 448, "red", st);
+    f.rect(210, 440, 10, 10, draw::Paint::filled(blue.fill));
+    f.text(230, 448, "blue", st);
+    L.ops.to = f.ops.size();
+    L.entries = p.legend;
+    L.plots = {p.offset};
+    f.audit.legends.push_back(L);
+    f.audit.areas[0].ops = {0, f.ops.size()};
+    return b;
+}
+
+// A fit drawn through `points` over data whose X run 1 .. 9 and Y over `dataY`.
+void addCurve(Built& b, const std::vector<draw::Point>& points, std::pair<double, double> dataY) {
+    Audit::Plot fit;
+    fit.statement = "REGRESSIONPLOT";
+    fit.offset = 9;
+    fit.xAxis = 0;
+    fit.yAxis = 1;
+    fit.curve = true;
+    fit.dataX = {{1, 9}};
+    fit.dataY = dataY;
+    b.f.part = "plot REGRESSIONPLOT";
+    fit.ops.from = b.f.ops.size();
+    b.f.path(points, draw::Paint::stroked(0));
+    fit.ops.to = b.f.ops.size();
+    b.f.audit.plots.push_back(fit);
+}
+
+std::vector<std::string> invariantsFailed(const draw::Figure& f) {
+    std::vector<std::string> names;
+    for (const draw::PictureFault& p : draw::pictureFaults(f)) names.push_back(p.invariant);
+    return names;
+}
+
+std::string describe(const draw::Figure& f) {
+    std::string s;
+    for (const draw::PictureFault& p : draw::pictureFaults(f)) s += p.text() + "\n";
+    return s;
+}
+
+TEST(PictureCheck, RightFiguresPass) {
+    for (const bool categories : {false, true}) {
+        Built b = rightFigure(categories);
+        EXPECT_TRUE(draw::pictureFaults(b.f).empty()) << describe(b.f);
+    }
+}
+
+// Each invariant against a figure made wrong on purpose in one way.
+TEST(PictureCheck, EachInvariantCatchesItsFault) {
+    struct Case {
+        const char* invariant;
+        const char* wrong;
+        bool categories;
+        std::function<void(Built&)> spoil;
+    };
+    const Case cases[] = {
+        {"non-finite", "a marker at NaN", false,
+         [](Built& b) { b.f.ops[b.plot().marks[2].ops.from].points[0].x = std::nan(""); }},
+        {"mark-outside", "a marker below the plot area", false,
+         [](Built& b) { b.f.ops[b.plot().marks[2].ops.from].points[0].y = 420; }},
+        {"mark-outside", "a bar reaching past the right edge", false,
+         [](Built& b) { b.f.ops[b.plot().marks[0].ops.from].points[1].x = 500; }},
+        {"axis-ticks", "an X axis with one tick text drawn", false,
+         [](Built& b) {
+             for (std::size_t k = b.f.audit.axes[0].ops.from + 1; k < b.f.audit.axes[0].ops.to; ++k) b.f.ops[k].text = "";
+         }},
+        {"axis-order", "a reversed axis drawn the usual way", false, [](Built& b) { b.f.audit.axes[0].reversed = true; }},
+        {"axis-label", "a tick text that reads as another number", false,
+         [](Built& b) {
+             std::vector<draw::Tick> ticks = b.f.audit.axes[1].scale.ticks();
+             draw::Scale& s = b.f.audit.axes[1].scale;
+             std::vector<std::string> keys, texts;
+             for (const draw::Tick& t : ticks) keys.push_back(draw::keyText(t.value)), texts.push_back(t.text);
+             texts[1] = texts[1] + "0";
+             s.setTickDisplay(keys, texts);
+             s.fit(draw::AxisType::Linear, 350, 50, std::nullopt, std::nullopt);
+             for (std::size_t k = b.f.audit.axes[1].ops.from; k < b.f.audit.axes[1].ops.to; ++k)
+                 if (b.f.ops[k].text == ticks[1].text) b.f.ops[k].text = texts[1];
+         }},
+        {"axis-label", "overflow stars", false,
+         [](Built& b) {
+             draw::Scale& s = b.f.audit.axes[1].scale;
+             s.setTickDisplay({"0"}, {"****"});
+             s.fit(draw::AxisType::Linear, 350, 50, std::nullopt, std::nullopt);
+         }},
+        {"category-axis", "a category without data", true,
+         [](Built& b) { b.plot().marks.pop_back(); b.plot().shapes = b.plot().marks.size(); }},
+        {"category-slot", "a marker of B drawn in C's slot", true,
+         [](Built& b) { b.f.ops[b.plot().marks[2].ops.from].points[0].x = *b.f.audit.axes[0].scale.map(draw::AxisValue::cat("C")); }},
+        {"category-slot", "a bar of a category the axis does not show", true,
+         [](Built& b) {
+             for (auto& pt : b.plot().marks[0].points) pt.first.text = "Z";
+         }},
+        {"stack-overlap", "a negative segment stacked on the positive one", false,
+         [](Built& b) { b.plot().marks[1].points[1].second.number = 20; }},
+        {"stack-overlap", "two segments over one another", false,
+         [](Built& b) { b.plot().marks[1].points[0].second.number = 30; }},
+        {"legend-look", "a legend entry no mark is drawn in", false,
+         [](Built& b) { b.f.audit.legends[0].entries[0].style.fill = 0x00FF00; b.plot().legend[0].style.fill = 0x00FF00; }},
+        {"legend-look", "bars of a look the legend does not show", false,
+         [](Built& b) { b.plot().marks[0].fill = 0x00FF00; b.plot().marks[0].colour = 0x00AA00; }},
+        {"legend-entry", "a legend naming a drawn statement that gives no entry", false,
+         [](Built& b) { b.f.audit.legends[0].emptyNames.push_back({7, "REFERENCELINE"}); }},
+        {"text-overlap", "two legend texts over one another", false,
+         [](Built& b) {
+             for (draw::FigureOp& op : b.f.ops)
+                 if (op.text == "blue") op.points[0].x = 132;
+         }},
+        {"text-cut", "a legend text past the image's edge", false,
+         [](Built& b) {
+             for (draw::FigureOp& op : b.f.ops)
+                 if (op.text == "blue") op.points[0].x = 636;
+         }},
+        {"number-cut", "a tick value cut short", false,
+         [](Built& b) { b.f.ops[b.f.audit.axes[1].ops.from + 1].text = "2\xE2\x80\xA6"; }},
+        {"curve-envelope", "a fit rising far above its data", false,
+         [](Built& b) {
+             addCurve(b, {{150, 200}, {300, -400}}, {40, 45});
+         }},
+        {"attr-map", "a value of the map drawn in the default look", false,
+         [](Built& b) { b.plot().mapped.push_back({"A & B", true, 0xFF0000, 0x445694, "marker"}); }},
+    };
+    for (const Case& c : cases) {
+        Built b = rightFigure(c.categories);
+        c.spoil(b);
+        const std::vector<std::string> failed = invariantsFailed(b.f);
+        EXPECT_NE(std::find(failed.begin(), failed.end(), c.invariant), failed.end())
+            << c.wrong << ": expected " << c.invariant << ", got:\n" << describe(b.f);
+    }
+}
+
+// Where the right look passes: a curve within its data's envelope, a map's value in its look.
+TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
+    struct Case {
+        const char* right;
+        std::function<void(Built&)> set;
+    };
+    const Case cases[] = {
+        {"a fit within its data's range", [](Built& b) {
+             addCurve(b, {{150, 300}, {450, 100}}, {10, 90});
+         }},
+        {"a map's value in its look", [](Built& b) { b.plot().mapped.push_back({"A & B", true, 0xFF0000, 0xFF0000, "marker"}); }},
+        {"a bar past the edge of an axis showing a fixed range", [](Built& b) {
+             b.f.audit.axes[0].viewGiven = true;
+             b.f.ops[b.plot().marks[0].ops.from].points[1].x = 500;
+         }},
+        {"negative and positive segments stacked from the base", [](Built& b) {
+             b.plot().marks[1].points[0].second.number = 0;
+             b.plot().marks[1].points[1].second.number = -30;
+         }},
+    };
+    for (const Case& c : cases) {
+        Built b = rightFigure();
+        c.set(b);
+        EXPECT_TRUE(draw::pictureFaults(b.f).empty()) << c.right << ":\n" << describe(b.f);
+    }
+}
+
+// Programs drawn end to end: their figures pass every invariant.
+TEST(PictureCheck, DrawnProgramsPass) {
+    const char* const programs[] = {
+        "proc qvplot data=marks; scatter x=x y=y / group=level; run;",
+        "proc qvplot data=marks; vbar level / response=val; run;",
+        "proc qvplot data=fruit; vbar fruit / response=tons group=year; run;",
+        "proc qvplot data=fruit; hbar fruit / response=tons group=year groupdisplay=cluster; run;",
+        "proc qvplot data=marks; vbox val / category=level; run;",
+        "proc qvplot data=marks; series x=x y=y / group=level; run;",
+        "proc qvplot data=fits; scatter x=x y=y; reg x=x y=y; run;",
+        "proc qvplot data=marks; scatter x=x y=y / group=level name='s'; keylegend 's'; run;",
+    };
+    minihost::output::registerOutputClasses();
+    for (const char* program : programs) {
+        std::vector<std::string> faults;
+        std::size_t figures = 0;
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            ++figures;
+            for (const draw::PictureFault& p : draw::pictureFaults(f)) faults.push_back(p.text());
+        });
+        draw_tests::runWithPictures("picture_check", program, [](const auto&) {});
+        draw::setFigureObserver({});
+        EXPECT_EQ(figures, 1u) << program;
+        std::string all;
+        for (const std::string& s : faults) all += s + "\n";
+        EXPECT_TRUE(faults.empty()) << program << "\n" << all;
+    }
+}
+
+}  // namespace
