@@ -1,6 +1,7 @@
 #include "tests/sweep/sweep_generator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -53,9 +54,9 @@ struct DataShape {
 };
 
 const DataShape kShapes[] = {
-    {"plain", Shape::Plain}, {"mixed", Shape::Mixed}, {"missing", Shape::Missing}, {"blank", Shape::Blank},
-    {"onerow", Shape::OneRow}, {"ties", Shape::Ties},     {"markup", Shape::Markup},   {"intl", Shape::Intl},
-    {"tiny", Shape::Tiny},   {"huge", Shape::Huge},
+    {"plain", Shape::Plain},   {"mixed", Shape::Mixed}, {"missing", Shape::Missing}, {"blank", Shape::Blank},
+    {"onerow", Shape::OneRow}, {"ties", Shape::Ties},   {"markup", Shape::Markup},   {"intl", Shape::Intl},
+    {"tiny", Shape::Tiny},     {"huge", Shape::Huge},
 };
 
 // The variables of every data set: numeric ones, then character ones.
@@ -116,7 +117,8 @@ std::string numberText(double v) {
 }
 
 std::string csvText(const std::string& v) {
-    const bool quote = v.find_first_of(",\"\n\r") != std::string::npos || (!v.empty() && (v.front() == ' ' || v.back() == ' '));
+    const bool quote =
+        v.find_first_of(",\"\n\r") != std::string::npos || (!v.empty() && (v.front() == ' ' || v.back() == ' '));
     if (!quote) return v;
     std::string out = "\"";
     for (char ch : v) {
@@ -172,9 +174,9 @@ std::vector<Row> rowsOf(const AxisKind& kind, Shape shape) {
                 if (i == 4) lo = -std::fabs(hi);
                 break;
             case Scale::Time:
-                x = kind.unit == TimeUnit::Days        ? 19500 + at * 41
-                    : kind.unit == TimeUnit::Seconds   ? 1.7e9 + at * (7 * 3600 + 123)
-                                                       : 6 * 3600 + at * 2400;
+                x = kind.unit == TimeUnit::Days      ? 19500 + at * 41
+                    : kind.unit == TimeUnit::Seconds ? 1.7e9 + at * (7 * 3600 + 123)
+                                                     : 6 * 3600 + at * 2400;
                 break;
             default: break;
         }
@@ -235,7 +237,8 @@ DataSet dataSetOf(const AxisKind& kind, const DataShape& shape) {
                   (format.empty() ? std::string() : ", \"format\": " + jsonText(format)) + "}";
         first = false;
     }
-    for (const char* v : kCharacter) d.json += std::string(", {\"name\": \"") + v + "\", \"type\": \"char\", \"length\": 40}";
+    for (const char* v : kCharacter)
+        d.json += std::string(", {\"name\": \"") + v + "\", \"type\": \"char\", \"length\": 40}";
     d.json += "]}\n";
     return d;
 }
@@ -281,18 +284,42 @@ struct Look {
 };
 
 const Look kLooks[] = {
-    {"SCATTER", Family::AnyX},          {"TEXT", Family::AnyX},         {"SERIES", Family::AnyX},
-    {"SPLINE", Family::Points},         {"NEEDLE", Family::AnyX},       {"STEP", Family::AnyX},
-    {"BAND", Family::Points},           {"DENSITY", Family::Distribution}, {"BUBBLE", Family::Points},
-    {"BLOCK", Family::Points},          {"HISTOGRAM", Family::Distribution}, {"HIGHLOW", Family::AnyX},
-    {"HEATMAPPARM", Family::AnyX},      {"HEATMAP", Family::Points},    {"REFLINE", Family::Reference},
-    {"ELLIPSEPARM", Family::Reference}, {"ELLIPSE", Family::Reference}, {"LOESS", Family::Points},
-    {"REG", Family::Points},            {"PBSPLINE", Family::Points},   {"VECTOR", Family::Points},
-    {"VBOX", Family::Box},              {"HBOX", Family::Box, true},    {"DOT", Family::Category, true},
-    {"VBAR", Family::Category},         {"HBAR", Family::Category, true}, {"VBARBASIC", Family::Category},
-    {"HBARBASIC", Family::Category, true}, {"VBARPARM", Family::Category}, {"HBARPARM", Family::Category, true},
-    {"VLINE", Family::Category},        {"HLINE", Family::Category, true}, {"WATERFALL", Family::Category},
-    {"LINEPARM", Family::Reference},    {"DROPLINE", Family::Reference}, {"FRINGE", Family::Distribution},
+    {"SCATTER", Family::AnyX},
+    {"TEXT", Family::AnyX},
+    {"SERIES", Family::AnyX},
+    {"SPLINE", Family::Points},
+    {"NEEDLE", Family::AnyX},
+    {"STEP", Family::AnyX},
+    {"BAND", Family::Points},
+    {"DENSITY", Family::Distribution},
+    {"BUBBLE", Family::Points},
+    {"BLOCK", Family::Points},
+    {"HISTOGRAM", Family::Distribution},
+    {"HIGHLOW", Family::AnyX},
+    {"HEATMAPPARM", Family::AnyX},
+    {"HEATMAP", Family::Points},
+    {"REFLINE", Family::Reference},
+    {"ELLIPSEPARM", Family::Reference},
+    {"ELLIPSE", Family::Reference},
+    {"LOESS", Family::Points},
+    {"REG", Family::Points},
+    {"PBSPLINE", Family::Points},
+    {"VECTOR", Family::Points},
+    {"VBOX", Family::Box},
+    {"HBOX", Family::Box, true},
+    {"DOT", Family::Category, true},
+    {"VBAR", Family::Category},
+    {"HBAR", Family::Category, true},
+    {"VBARBASIC", Family::Category},
+    {"HBARBASIC", Family::Category, true},
+    {"VBARPARM", Family::Category},
+    {"HBARPARM", Family::Category, true},
+    {"VLINE", Family::Category},
+    {"HLINE", Family::Category, true},
+    {"WATERFALL", Family::Category},
+    {"LINEPARM", Family::Reference},
+    {"DROPLINE", Family::Reference},
+    {"FRINGE", Family::Distribution},
     {"POLYGON", Family::Points},
 };
 
@@ -316,7 +343,8 @@ std::string stripped(std::string k) {
 
 // The required values of a statement's body: its first way of writing them, up to the
 // options after the slash.
-void rolesOf(const grammargen::Description& d, const Node& n, std::string& keyword, std::vector<Role>& out, int depth = 0) {
+void rolesOf(const grammargen::Description& d, const Node& n, std::string& keyword, std::vector<Role>& out,
+             int depth = 0) {
     if (depth > 24) return;
     switch (n.kind) {
         case Node::Keyword: keyword = stripped(n.text); return;
@@ -370,7 +398,8 @@ std::string firstKeyword(const grammargen::Description& d, const Node& n, int de
 
 // The keywords of the options a statement takes: the first keyword of each alternative of its
 // lists of options, rules of alternatives opened up.
-void optionKeywords(const grammargen::Description& d, const Node& n, std::set<std::string>& out, int depth = 0) {
+void optionKeywords(const grammargen::Description& d, const Node& n, std::map<std::string, std::string>& out,
+                    int depth = 0) {
     if (depth > 16) return;
     switch (n.kind) {
         case Node::Star:
@@ -382,7 +411,7 @@ void optionKeywords(const grammargen::Description& d, const Node& n, std::set<st
         case Node::Alt:
             for (const Node& c : n.children) {
                 const std::string k = firstKeyword(d, c);
-                if (!k.empty()) out.insert(k);
+                if (!k.empty()) out.emplace(k, std::string());
                 optionKeywords(d, c, out, depth + 1);
             }
             return;
@@ -392,7 +421,10 @@ void optionKeywords(const grammargen::Description& d, const Node& n, std::set<st
             auto it = d.rules.find(n.text);
             if (it == d.rules.end()) return;
             const std::string k = firstKeyword(d, it->second.body);
-            if (!k.empty()) out.insert(k);
+            if (!k.empty() && n.text.rfind("o_", 0) == 0)
+                out[k] = n.text;
+            else if (!k.empty())
+                out.emplace(k, std::string());
             optionKeywords(d, it->second.body, out, depth + 1);
             return;
         }
@@ -410,14 +442,17 @@ std::vector<std::string> enumValues(const grammargen::Description& d, const std:
         const Node* n = stack.back();
         stack.pop_back();
         const bool enumeration =
-            n->kind == Node::Alt && n->children.size() > 1 && std::all_of(n->children.begin(), n->children.end(), [](const Node& s) {
+            n->kind == Node::Alt && n->children.size() > 1 &&
+            std::all_of(n->children.begin(), n->children.end(), [](const Node& s) {
                 return s.kind == Node::Seq && s.children.size() == 2 && s.children[1].kind == Node::Action;
             });
         if (enumeration) {
             for (const Node& s : n->children) {
                 const Node& k = s.children[0];
-                if (k.kind == Node::Keyword) out.push_back(stripped(k.text));
-                else if (k.kind == Node::Alt && !k.children.empty()) out.push_back(firstKeyword(d, k));
+                if (k.kind == Node::Keyword)
+                    out.push_back(stripped(k.text));
+                else if (k.kind == Node::Alt && !k.children.empty())
+                    out.push_back(firstKeyword(d, k));
             }
             return out;
         }
@@ -426,15 +461,68 @@ std::vector<std::string> enumValues(const grammargen::Description& d, const std:
     return out;
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The options whose forms change what a statement draws (its type, how its groups stand, its
+// labels): each as the grammar writes it, one text per value where it takes one of several.
+const char* const kFormOptions[] = {"TYPE", "GROUPDISPLAY", "DATALABEL", "SEGLABEL", "CURVELABEL"};
+
+// The texts an option rule is written as: its keyword alone where nothing must follow it, else
+// with each keyword its value may begin with, a variable or a quoted text.
+std::vector<std::string> formsOfOption(const grammargen::Description& d, const std::string& rule,
+                                       const std::string& keyword) {
+    auto it = d.rules.find(rule);
+    if (it == d.rules.end() || it->second.body.children.empty()) return {};
+    const Node* seq = &it->second.body.children[0];
+    std::vector<const Node*> items;
+    for (const Node& c : seq->children)
+        if (c.kind != Node::Action && c.kind != Node::Wins) items.push_back(&c);
+    if (items.size() < 3 || items[1]->kind != Node::Punct || items[1]->text != "=") return {keyword};
+    const Node* value = items[2];
+    // Through groupings and the storing actions placed before the value.
+    for (bool deeper = true;
+         deeper && (value->kind == Node::Seq || (value->kind == Node::Alt && value->children.size() == 1));) {
+        deeper = false;
+        if (value->kind == Node::Alt) {
+            value = &value->children[0];
+            deeper = true;
+            continue;
+        }
+        for (const Node& c : value->children)
+            if (c.kind != Node::Action && c.kind != Node::Wins) {
+                value = &c;
+                deeper = true;
+                break;
+            }
+    }
+    if (value->kind == Node::Ref && (value->text == "var" || value->text == "varitem")) return {keyword + "=t"};
+    if (value->kind == Node::TokenClass && value->text == "QS") return {keyword + "='Curve'"};
+    std::vector<std::string> out;
+    if (value->kind == Node::Alt)
+        for (const Node& alt : value->children) {
+            const std::string k = firstKeyword(d, alt);
+            if (!k.empty()) out.push_back(keyword + "=" + lower(k));
+        }
+    return out;
+}
+
+std::vector<std::string> formsOf(const grammargen::Description& d, const std::map<std::string, std::string>& options) {
+    std::vector<std::string> out;
+    for (const char* k : kFormOptions) {
+        auto it = options.find(k);
+        if (it == options.end() || it->second.empty()) continue;
+        for (const std::string& f : formsOfOption(d, it->second, lower(k))) out.push_back(f);
+    }
+    return out;
+}
+
 std::uint64_t hashOf(const std::string& s) {
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
     return h;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // A literal number of the data, as the program writes it.
@@ -446,8 +534,8 @@ std::string literal(double v) {
 
 // Where each axis kind puts the statement's variables, and the axis statements it asks for.
 struct Placement {
-    std::string axisVariable;      // X of a point plot, the variable of a distribution
-    std::string categoryVariable;  // the category of a category plot
+    std::string axisVariable;       // X of a point plot, the variable of a distribution
+    std::string categoryVariable;   // the category of a category plot
     std::vector<std::string> axes;  // axis statements, as QVPLOT writes them
 };
 
@@ -525,11 +613,12 @@ struct Variant {
     Grouping grouping = Grouping::None;
     bool legend = false;
     std::string layout;  // QVPLOT: "one", "by"; QVPANEL: "one", "two", "lattice", "by", "sort"
+    std::string form;    // an option of the statement's own (formsOf), "" none
 };
 
 struct Procedure {
-    std::string name;     // QVPLOT, QVPANEL
-    std::string short_;   // plot, panel
+    std::string name;    // QVPLOT, QVPANEL
+    std::string short_;  // plot, panel
     grammargen::Description grammar;
     std::vector<std::string> layouts;
     std::vector<std::string> sortValues;  // PANELBY SORT=
@@ -544,7 +633,7 @@ std::string axisStatement(const Procedure& proc, const std::string& axis) {
 
 // The program of a statement over an axis kind and a data shape, in one variant.
 std::string programText(const Procedure& proc, const Look& look, const AxisKind& kind, const std::vector<Role>& roles,
-                        const std::set<std::string>& options, const Placement& p, const DataSet& data,
+                        const std::map<std::string, std::string>& options, const Placement& p, const DataSet& data,
                         const std::vector<Row>& rows, const Variant& v, const std::string& map, std::size_t sortIndex,
                         std::string& problem) {
     std::string s = "proc " + lower(proc.name) + " data=" + data.name;
@@ -558,7 +647,8 @@ std::string programText(const Procedure& proc, const Look& look, const AxisKind&
         if (v.layout == "two") s += "panelby p1 p2;\n";
         if (v.layout == "lattice") s += "panelby p1 p2 / layout=lattice;\n";
         if (v.layout == "sort") {
-            const std::string value = proc.sortValues.empty() ? "DESCFORMAT" : proc.sortValues[sortIndex % proc.sortValues.size()];
+            const std::string value =
+                proc.sortValues.empty() ? "DESCFORMAT" : proc.sortValues[sortIndex % proc.sortValues.size()];
             s += "panelby p1 p2 / sort=" + lower(value) + ";\n";
         }
     }
@@ -596,6 +686,7 @@ std::string programText(const Procedure& proc, const Look& look, const AxisKind&
     }
     for (const Needed& n : kNeeded)
         if (look.keyword == std::string(n.keyword) && kind.scale == n.scale) opts += std::string(" ") + n.options;
+    if (!v.form.empty()) opts += " " + v.form;
     if (v.grouping != Grouping::None) opts += " group=g";
     if (v.grouping == Grouping::Mapped) opts += " attrid=grp";
     if (v.legend) opts += " name='s1'";
@@ -613,8 +704,11 @@ Sweep generateSweep(const std::string& root) {
     Sweep out;
     std::vector<Procedure> procs;
     procs.push_back({"QVPLOT", "plot", grammargen::readDescription(root + "/plot/qvplot.grammar"), {"one", "by"}, {}});
-    procs.push_back({"QVPANEL", "panel", grammargen::readDescription(root + "/panel/qvpanel.grammar"),
-                     {"one", "two", "lattice", "by", "sort"}, {}});
+    procs.push_back({"QVPANEL",
+                     "panel",
+                     grammargen::readDescription(root + "/panel/qvpanel.grammar"),
+                     {"one", "two", "lattice", "by", "sort"},
+                     {}});
     procs[1].sortValues = enumValues(procs[1].grammar, "panelby_sort");
     if (procs[1].sortValues.empty()) out.problems.push_back("QVPANEL: no SORT= values found in rule panelby_sort");
 
@@ -645,8 +739,9 @@ Sweep generateSweep(const std::string& root) {
                 std::vector<Role> roles;
                 std::string pending;
                 rolesOf(proc.grammar, body, pending, roles);
-                std::set<std::string> options;
+                std::map<std::string, std::string> options;  // keyword, its option rule
                 optionKeywords(proc.grammar, body, options);
+                const std::vector<std::string> forms = formsOf(proc.grammar, options);
                 // Without GROUP=, with it, and with an attribute map for its values, as far as the
                 // statement takes them; each named by a legend and not; in each layout.
                 std::vector<Grouping> groupings{Grouping::None};
@@ -657,26 +752,54 @@ Sweep generateSweep(const std::string& root) {
                     if (!placementOf(*look, kind, placement)) continue;
                     for (const DataShape& shape : kShapes) {
                         const DataSet& data = out.data.at(std::string("d_") + kind.name + "_" + shape.name);
-                        const std::string base = proc.short_ + "-" + lower(keyword) + "-" + kind.name + "-" + shape.name;
+                        const std::string base =
+                            proc.short_ + "-" + lower(keyword) + "-" + kind.name + "-" + shape.name;
                         const std::uint64_t h = hashOf(base);
+                        std::vector<Variant> variants;
                         for (Grouping grouping : groupings)
                             for (bool legend : {false, true})
-                                for (const std::string& layout : proc.layouts) {
-                                    const Variant v{grouping, legend, layout};
-                                    std::string problem;
-                                    Program p;
-                                    p.procedure = proc.name;
-                                    p.statement = keyword;
-                                    p.data = data.name;
-                                    if (grouping == Grouping::Mapped) p.map = std::string("m_") + shape.name;
-                                    p.id = base + "-" + (grouping == Grouping::None ? "n" : grouping == Grouping::Group ? "g" : "m") +
-                                           (legend ? "k" : "n") + "-" + layout;
-                                    p.text = programText(proc, *look, kind, roles, options, placement, data, rowsByData.at(data.name),
-                                                         v, p.map, static_cast<std::size_t>(h >> 16) + static_cast<std::size_t>(grouping) * 2 + (legend ? 1 : 0),
-                                                         problem);
-                                    if (!problem.empty()) out.problems.push_back(proc.name + " " + problem);
-                                    out.programs.push_back(std::move(p));
-                                }
+                                for (const std::string& layout : proc.layouts)
+                                    variants.push_back({grouping, legend, layout, ""});
+                        // Each form of the statement's own options, grouped where it takes
+                        // GROUP=, named by a legend, in two layouts.
+                        for (const std::string& form : forms)
+                            for (std::size_t l : {std::size_t{0}, std::size_t{1}})
+                                variants.push_back({groupings.size() > 1 ? Grouping::Group : Grouping::None, true,
+                                                    proc.layouts[(l + h) % proc.layouts.size()], form});
+                        for (const Variant& v : variants) {
+                            const Grouping grouping = v.grouping;
+                            const bool legend = v.legend;
+                            const std::string& layout = v.layout;
+                            std::string problem;
+                            Program p;
+                            p.procedure = proc.name;
+                            p.statement = keyword;
+                            p.data = data.name;
+                            if (grouping == Grouping::Mapped) p.map = std::string("m_") + shape.name;
+                            p.id = base + "-" +
+                                   (grouping == Grouping::None    ? "n"
+                                    : grouping == Grouping::Group ? "g"
+                                                                  : "m") +
+                                   (legend ? "k" : "n") + "-" + layout;
+                            if (!v.form.empty()) {
+                                // Letters and digits, '_' between words.
+                                std::string f;
+                                for (char c : lower(v.form))
+                                    if (std::isalnum(static_cast<unsigned char>(c)))
+                                        f += c;
+                                    else if (!f.empty() && f.back() != '_')
+                                        f += '_';
+                                while (!f.empty() && f.back() == '_') f.pop_back();
+                                p.id += "-" + f;
+                            }
+                            p.text = programText(proc, *look, kind, roles, options, placement, data,
+                                                 rowsByData.at(data.name), v, p.map,
+                                                 static_cast<std::size_t>(h >> 16) +
+                                                     static_cast<std::size_t>(grouping) * 2 + (legend ? 1 : 0),
+                                                 problem);
+                            if (!problem.empty()) out.problems.push_back(proc.name + " " + problem);
+                            out.programs.push_back(std::move(p));
+                        }
                     }
                 }
             }

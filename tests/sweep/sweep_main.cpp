@@ -173,10 +173,14 @@ void readRecord(const fs::path& file, std::vector<Outcome>& outcomes, std::size_
         if (parts.size() < 2) continue;
         const std::size_t i = std::stoul(parts[1]);
         if (i >= outcomes.size()) continue;
-        if (parts[0] == "B") open = true, current = i;
-        else if (parts[0] == "F" && parts.size() >= 3) outcomes[i].figures = std::stoul(parts[2]);
-        else if (parts[0] == "V" && parts.size() >= 4) outcomes[i].faults.emplace_back(parts[2], parts[3]);
-        else if (parts[0] == "E") open = false, outcomes[i].ended = true;
+        if (parts[0] == "B")
+            open = true, current = i;
+        else if (parts[0] == "F" && parts.size() >= 3)
+            outcomes[i].figures = std::stoul(parts[2]);
+        else if (parts[0] == "V" && parts.size() >= 4)
+            outcomes[i].faults.emplace_back(parts[2], parts[3]);
+        else if (parts[0] == "E")
+            open = false, outcomes[i].ended = true;
     }
     if (unfinished) *unfinished = open ? current : static_cast<std::size_t>(-1);
 }
@@ -221,28 +225,42 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--sample") s.sample = true;
-        else if (a == "--seed") s.seed = std::stoull(next());
-        else if (a == "--per-statement") s.perStatement = std::stoul(next());
-        else if (a == "--jobs") s.jobs = static_cast<unsigned>(std::stoul(next()));
-        else if (a == "--out") s.out = next();
-        else if (a == "--known") s.known = next();
-        else if (a == "--timeout") s.timeout = static_cast<unsigned>(std::stoul(next()));
-        else if (a == "--filter") s.filter = next();
-        else if (a == "--limit") s.limit = std::stoul(next());
-        else if (a == "--list") s.list = true;
-        else if (a == "--root") s.root = next();
-        else return usage();
+        if (a == "--sample")
+            s.sample = true;
+        else if (a == "--seed")
+            s.seed = std::stoull(next());
+        else if (a == "--per-statement")
+            s.perStatement = std::stoul(next());
+        else if (a == "--jobs")
+            s.jobs = static_cast<unsigned>(std::stoul(next()));
+        else if (a == "--out")
+            s.out = next();
+        else if (a == "--known")
+            s.known = next();
+        else if (a == "--timeout")
+            s.timeout = static_cast<unsigned>(std::stoul(next()));
+        else if (a == "--filter")
+            s.filter = next();
+        else if (a == "--limit")
+            s.limit = std::stoul(next());
+        else if (a == "--list")
+            s.list = true;
+        else if (a == "--root")
+            s.root = next();
+        else
+            return usage();
     }
     if (s.jobs == 0) s.jobs = std::max(1u, std::thread::hardware_concurrency());
     if (s.out.empty()) s.out = s.sample ? "out/sweep-sample" : "out/sweep";
 
     const sweep::Sweep whole = sweep::generateSweep(s.root);
-    std::vector<sweep::Program> programs = s.sample ? sweep::sampleOf(whole.programs, s.perStatement, s.seed) : whole.programs;
+    std::vector<sweep::Program> programs =
+        s.sample ? sweep::sampleOf(whole.programs, s.perStatement, s.seed) : whole.programs;
     if (!s.filter.empty())
-        programs.erase(std::remove_if(programs.begin(), programs.end(),
-                                      [&](const sweep::Program& p) { return p.id.find(s.filter) == std::string::npos; }),
-                       programs.end());
+        programs.erase(
+            std::remove_if(programs.begin(), programs.end(),
+                           [&](const sweep::Program& p) { return p.id.find(s.filter) == std::string::npos; }),
+            programs.end());
     if (s.limit > 0 && programs.size() > s.limit) programs.resize(s.limit);
     if (s.list) {
         for (const sweep::Program& p : programs) std::printf("%s\n%s\n", p.id.c_str(), p.text.c_str());
@@ -274,7 +292,8 @@ int main(int argc, char** argv) {
     // died in, which is recorded as a violation.
     setenv("MINIHOST_THREADS", "1", 1);
     const auto started = std::chrono::steady_clock::now();
-    const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(s.jobs, std::max<std::size_t>(1, programs.size())));
+    const unsigned jobs =
+        static_cast<unsigned>(std::min<std::size_t>(s.jobs, std::max<std::size_t>(1, programs.size())));
     std::vector<Outcome> outcomes(programs.size());
     std::map<pid_t, unsigned> running;
     std::vector<std::size_t> position(jobs, 0);  // where each worker starts again
@@ -299,8 +318,10 @@ int main(int argc, char** argv) {
             if (std::chrono::steady_clock::now() - lastNote > std::chrono::seconds(60)) {
                 lastNote = std::chrono::steady_clock::now();
                 std::vector<Outcome> progress(programs.size());
-                for (unsigned w = 0; w < jobs; ++w) readRecord(s.out / "work" / ("w" + std::to_string(w) + ".txt"), progress, nullptr);
-                const auto done = std::count_if(progress.begin(), progress.end(), [](const Outcome& o) { return o.ended; });
+                for (unsigned w = 0; w < jobs; ++w)
+                    readRecord(s.out / "work" / ("w" + std::to_string(w) + ".txt"), progress, nullptr);
+                const auto done =
+                    std::count_if(progress.begin(), progress.end(), [](const Outcome& o) { return o.ended; });
                 std::fprintf(stderr, "sweep: %ld of %zu programs run\n", static_cast<long>(done), programs.size());
             }
             continue;
@@ -322,7 +343,8 @@ int main(int argc, char** argv) {
         position[w] = (unfinished - w) / jobs + 1;
         if (unfinished + jobs < programs.size()) start(w);
     }
-    for (unsigned w = 0; w < jobs; ++w) readRecord(s.out / "work" / ("w" + std::to_string(w) + ".txt"), outcomes, nullptr);
+    for (unsigned w = 0; w < jobs; ++w)
+        readRecord(s.out / "work" / ("w" + std::to_string(w) + ".txt"), outcomes, nullptr);
     for (const auto& [i, how] : died)
         if (i < outcomes.size()) {
             outcomes[i].faults.emplace_back(how.rfind("did not end", 0) == 0 ? "timeout" : "crash", how);
@@ -344,7 +366,8 @@ int main(int argc, char** argv) {
         for (const auto& [invariant, what] : outcomes[i].faults) mine[invariant].push_back(what);
         if (!outcomes[i].ended) mine["not-run"].push_back("the worker never reached the program");
         for (auto& [invariant, what] : mine) {
-            byInvariant[invariant].push_back({invariant + " " + programs[i].statement + " " + programs[i].id, i, std::move(what), {}});
+            byInvariant[invariant].push_back(
+                {invariant + " " + programs[i].statement + " " + programs[i].id, i, std::move(what), {}});
             ++count;
         }
     }
@@ -370,7 +393,8 @@ int main(int argc, char** argv) {
             }
             std::string faults = v.key + "\n";
             for (const std::string& w : v.what) faults += "  " + w + "\n";
-            faults += "run again: build/minihost run " + (v.folder / "program.qv").string() + " --out /tmp/sweep-again\n";
+            faults +=
+                "run again: build/minihost run " + (v.folder / "program.qv").string() + " --out /tmp/sweep-again\n";
             writeFile(v.folder / "faults.txt", faults);
         }
     }
@@ -414,8 +438,8 @@ int main(int argc, char** argv) {
         std::printf("known: %zu listed violations still open:\n", open.size());
         for (const std::string& k : open) std::printf("  %s\n", k.c_str());
         if (!gone.empty()) {
-            std::printf("known: %zu listed violations no longer found (their programs ran): remove them from %s\n", gone.size(),
-                        s.known.c_str());
+            std::printf("known: %zu listed violations no longer found (their programs ran): remove them from %s\n",
+                        gone.size(), s.known.c_str());
             for (const std::string& k : gone) std::printf("  %s\n", k.c_str());
         }
         std::printf("known: %zu violations not in the list%s\n", fresh.size(), fresh.empty() ? "" : ":");
