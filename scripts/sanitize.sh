@@ -25,5 +25,11 @@ printf '%s\n' $programs | xargs -P"$(nproc)" -I{} bash -c \
     'name=$(basename {}); log="$0/$name.log"
      if (cd "$(dirname {})" && "./$name") > "$log" 2>&1; then echo "passed: $name"; exit 0; fi
      echo "FAILED: $name (whole log: $log)"; tail -80 "$log"; exit 1' "$logs" || status=1
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '\.' || status=1
+# The sweep's CI sample (sweep_sample: some thousands of generated programs) would cost tens of
+# minutes sanitized; here a smaller sample of the same draw (two programs per plot statement of
+# each procedure) runs instead, held to the same list of known violations.
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '\.|^sweep_sample$' || status=1
+build-asan/tests/sweep/sweep --sample --per-statement 2 --jobs "$(nproc)" --timeout 600 \
+    --known tests/sweep/known_violations.txt --out build-asan/sweep-sample > "$logs/sweep.log" 2>&1 ||
+    { echo "FAILED: sweep sample (whole log: $logs/sweep.log)"; tail -80 "$logs/sweep.log"; status=1; }
 exit $status

@@ -1,6 +1,7 @@
 // Loading a data set: a CSV file (row 1 the variable names) and an optional JSON sidecar of the
 // same name. The file is read in chunks and every value converted once into its column.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -280,13 +281,26 @@ inline std::optional<double> parsePlainDecimal(const char* p, const char* e) {
     return negative ? -v : v;
 }
 
-// A numeric text: blanks around, empty or "." missing. nullopt when it is not a number.
+// The spellings of a missing number (blanks around taken off): empty, ".", and those other
+// data tools write, NA, N/A, NaN and null, in any case.
+bool missingSpelling(const char* b, const char* e) {
+    const size_t n = static_cast<size_t>(e - b);
+    if (n == 0 || (n == 1 && *b == '.')) return true;
+    if (n > 4 || !(*b == 'N' || *b == 'n')) return false;
+    char low[4];
+    for (size_t k = 0; k < n; ++k) low[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(b[k])));
+    const std::string_view w(low, n);
+    return w == "na" || w == "n/a" || w == "nan" || w == "null";
+}
+
+// A numeric text: blanks around; empty, "." or another missing spelling is missing. nullopt
+// when it is not a number.
 std::optional<double> parseNumber(std::string_view s) {
     const char* b = s.data();
     const char* e = b + s.size();
     while (b < e && isBlank(*b)) ++b;
     while (e > b && isBlank(e[-1])) --e;
-    if (b == e || (e - b == 1 && *b == '.')) return missingValue();
+    if (missingSpelling(b, e)) return missingValue();
     if (auto plain = parsePlainDecimal(b, e)) return plain;
     const char* p = b;
     if (*p == '+') {
@@ -393,6 +407,98 @@ double truncateStored(double v, int32_t length) {
     return v;
 }
 
+// "[+-]digits" with commas between groups of three ("1,234,567", "-12,345.5"): the number,
+// nullopt for any other text. `needComma`: a text without a comma is not taken.
+std::optional<double> groupedNumber(std::string_view s, bool needComma) {
+    std::string plain;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) plain += s[i++];
+    size_t group = 0, groups = 0;
+    for (; i < s.size() && s[i] != '.'; ++i) {
+        if (s[i] == ',') {
+            if (group == 0 || (groups > 0 && group != 3) || (groups == 0 && group > 3)) return std::nullopt;
+            ++groups, group = 0;
+        } else if (s[i] >= '0' && s[i] <= '9') {
+            plain += s[i], ++group;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (group == 0 || (groups > 0 && group != 3) || (needComma && groups == 0)) return std::nullopt;
+    if (i < s.size()) {
+        plain += '.';
+        for (++i; i < s.size(); ++i) {
+            if (s[i] < '0' || s[i] > '9') return std::nullopt;
+            plain += s[i];
+        }
+    }
+    std::optional<double> v = parseNumber(plain);
+    if (v && isMissing(*v)) return std::nullopt;
+    return v;
+}
+
+// A number written as a format of its sidecar writes it: "12.5%" under PERCENTN (0.125),
+// "1,234.5" under COMMA, "$1,234.50" under DOLLAR. nullopt for any other text.
+std::optional<double> writtenNumber(std::string_view raw, FormForm form) {
+    std::string_view s = trimBlanks(raw);
+    if (form == FormForm::PercentN) {
+        if (s.empty() || s.back() != '%') return std::nullopt;
+        s = trimBlanks(s.substr(0, s.size() - 1));
+        std::optional<double> v = parseNumber(s);
+        if (!v) v = groupedNumber(s, true);
+        if (!v || isMissing(*v)) return std::nullopt;
+        return *v / 100.0;
+    }
+    if (form == FormForm::Dollar) {
+        std::string unsigned_(s);
+        const size_t dollar = unsigned_.find('$');
+        if (dollar == std::string::npos || dollar > 1 || (dollar == 1 && unsigned_[0] != '-')) return std::nullopt;
+        unsigned_.erase(dollar, 1);
+        std::optional<double> v = parseNumber(unsigned_);
+        if (!v) v = groupedNumber(unsigned_, true);
+        if (!v || isMissing(*v)) return std::nullopt;
+        return v;
+    }
+    if (form == FormForm::Comma) return groupedNumber(s, true);
+    return std::nullopt;
+}
+
+// What a value of a column read as text would be read as: the kinds a warning tells apart.
+enum TextKind : uint8_t {
+    kNumberText,     // a number as the file gives numbers
+    kMissingText,    // a missing value
+    kPercentText,    // a number followed by "%"
+    kGroupedText,    // a number with commas between groups of three digits
+    kDecimalComma,   // a number with a decimal comma ("1,5", "1.234,5")
+    kIsoDateText,    // an ISO date (2024-03-01)
+    kIsoDateTimeText,  // an ISO date and time (2024-03-01T10:30 or with a blank)
+    kOtherText,      // anything else
+    kTextKinds
+};
+
+// "[+-]d+,d+" that is not groups of three, or "[+-]d{1,3}(.ddd)+,d+": a decimal comma.
+bool decimalCommaText(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    const size_t comma = s.find(',', i);
+    if (comma == std::string_view::npos || comma == i || comma + 1 == s.size()) return false;
+    for (size_t k = comma + 1; k < s.size(); ++k)
+        if (s[k] < '0' || s[k] > '9') return false;
+    // Before the comma: digits, or digits grouped by points.
+    size_t group = 0, groups = 0;
+    for (size_t k = i; k < comma; ++k) {
+        if (s[k] == '.') {
+            if (group == 0 || (groups > 0 && group != 3) || (groups == 0 && group > 3)) return false;
+            ++groups, group = 0;
+        } else if (s[k] >= '0' && s[k] <= '9') {
+            ++group;
+        } else {
+            return false;
+        }
+    }
+    return group > 0 && (groups == 0 || group == 3);
+}
+
 // ---- loading ----
 
 struct ColumnPlan {
@@ -400,6 +506,8 @@ struct ColumnPlan {
     bool typeFixed = false;          // from the sidecar
     const SidecarVariable* sidecar = nullptr;
     FormUnit isoUnit = FormUnit::None;  // date/time format: ISO texts convert
+    // PERCENTN, COMMA or DOLLAR format: numbers written in its form convert (Best: none).
+    FormForm writtenForm = FormForm::Best;
 };
 
 // True for a text parsePlainDecimal takes ("[-]digits[.digits]", at most 15 digits): a number
@@ -418,18 +526,54 @@ bool plainDecimalText(std::string_view v) {
     return digits > 0 && digits <= 15;
 }
 
-// An empty value or ".": a missing number.
+// A missing number: empty, "." or another missing spelling.
 bool isMissingText(std::string_view v) {
     v = trimBlanks(v);
-    return v.empty() || v == ".";
+    return missingSpelling(v.data(), v.data() + v.size());
 }
 
-// A value of a numeric column: a number, or an ISO date/time text under a date/time format.
+// A value of a numeric column: a number, an ISO date/time text under a date/time format, or
+// a number written in the form of its PERCENTN, COMMA or DOLLAR format.
 std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
     std::optional<double> x = parseNumber(v);
     if (!x && plan.isoUnit != FormUnit::None) x = parseIsoValue(v, plan.isoUnit);
+    if (!x && plan.writtenForm != FormForm::Best) x = writtenNumber(v, plan.writtenForm);
     return x;
 }
+
+// The kind of a value of a column read as text.
+TextKind textKind(std::string_view raw, const ColumnPlan& plan) {
+    const std::string_view v = trimBlanks(raw);
+    if (v.empty()) return kMissingText;
+    const char first = v[0];
+    const bool numberLike = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+    if (!numberLike && first != 'N' && first != 'n') return kOtherText;
+    if (std::optional<double> x = numberOf(v, plan)) return isMissing(*x) ? kMissingText : kNumberText;
+    if (!numberLike) return kOtherText;
+    if (v.back() == '%') return writtenNumber(v, FormForm::PercentN) ? kPercentText : kOtherText;
+    if (v.find(',') != std::string_view::npos) {
+        if (groupedNumber(v, true)) return kGroupedText;
+        return decimalCommaText(v) ? kDecimalComma : kOtherText;
+    }
+    if (parseIsoValue(v, FormUnit::Days)) return kIsoDateText;
+    if (parseIsoValue(v, FormUnit::Seconds)) return kIsoDateTimeText;
+    return kOtherText;
+}
+
+// How many values of each kind a column read as text holds, and the first of each kind (its
+// line, or in a piece read apart its row there, and its text).
+struct KindTally {
+    std::array<int64_t, kTextKinds> count{};
+    std::array<int64_t, kTextKinds> at{};
+    std::array<std::string, kTextKinds> value;
+
+    void add(TextKind kind, int64_t where, std::string_view v) {
+        if (count[kind]++ == 0 && kind != kNumberText && kind != kMissingText) {
+            at[kind] = where;
+            value[kind] = std::string(v.substr(0, 80));
+        }
+    }
+};
 
 // The values of a character column as read: side by side without their trailing blanks, with
 // each one's byte count (a value is at most kMaxCharacterLength bytes: two bytes hold it).
@@ -476,7 +620,7 @@ public:
             PassResult result = pass(*table);
             if (result.flipped.empty()) {
                 deferLoading(*table);
-                warnTextColumns(*table);
+                noteTextColumns(*table);
                 return table;
             }
             for (int c : result.flipped) plans_[c].type = VarType::Character, plans_[c].typeFixed = true;
@@ -484,50 +628,79 @@ public:
     }
 
 private:
-    // A column read as text because of values that are not numbers, while it is watched: the
-    // first such value, where it stands, and how many of each kind there are.
+    // A column of a type the file decides, read as text: how many of its values are of each
+    // kind, counted over the whole file, and the first of each kind with its line.
     struct TextReason {
-        int64_t line = 0;
-        std::string value;
-        int64_t texts = 0;    // values that are not numbers
-        int64_t numbers = 0;  // values that are numbers (missing ones not counted)
-        bool watched = true;   // false once too many values are not numbers for "a few"
+        KindTally tally;
         bool complete = false;  // counted over the whole file (a later pass leaves it alone)
     };
-    // At most this many values that are not numbers make "a few".
-    static constexpr int64_t kFewTexts = 10;
 
     // A column of a type the file decides turns character at a value that is not a number:
-    // it is watched from here on (the numbers it held so far counted).
+    // its values are counted from here on (the numbers it held so far counted).
     void startWatching(size_t c, int64_t line, std::string_view value, int64_t numbers) {
         if (textReasons_.count(c)) return;
         TextReason r;
-        r.line = line;
-        r.value = std::string(value.substr(0, 80));
-        r.texts = 1;
-        r.numbers = numbers;
+        r.tally.count[kNumberText] = numbers;
+        r.tally.add(textKind(value, plans_[c]), line, value);
         textReasons_.emplace(c, std::move(r));
     }
 
-    // One more value of a watched column.
-    void watch(size_t c, std::string_view value) {
+    // One more value of a column read as text.
+    void watch(size_t c, int64_t line, std::string_view value) {
         auto it = textReasons_.find(c);
-        if (it == textReasons_.end() || !it->second.watched || it->second.complete) return;
-        TextReason& r = it->second;
-        const std::optional<double> x = numberOf(value, plans_[c]);
-        if (!x) {
-            if (++r.texts > kFewTexts) r.watched = false;
-        } else if (!isMissing(*x)) {
-            ++r.numbers;
-        }
+        if (it == textReasons_.end() || it->second.complete) return;
+        it->second.tally.add(textKind(value, plans_[c]), line, value);
     }
 
-    // A column read as text only because of a few values (the others numbers, and more of them)
-    // gets a warning: a scatter of it would draw a category per value.
-    void warnTextColumns(const Table& table) const {
+    // A column read as text while most of its values would read as numbers, dates or date-times
+    // gets a note, logged by each step that names it: which values spoil it, how many, the
+    // first with its line, and how to read them.
+    void noteTextColumns(Table& table) const {
+        const std::string sidecar = sidecarFile();
         for (const auto& [c, r] : textReasons_) {
-            if (!r.watched || r.numbers <= r.texts || c >= table.columns.size()) continue;
-            logMessage(msg::m990_105, {table.columns[c].name, csv_.string(), r.texts, r.line, r.value, r.numbers});
+            if (c >= table.columns.size()) continue;
+            const auto& n = r.tally.count;
+            const int64_t valued = n[kNumberText] + n[kPercentText] + n[kGroupedText] + n[kDecimalComma] +
+                                   n[kIsoDateText] + n[kIsoDateTimeText];
+            if (valued <= n[kOtherText]) continue;
+            // What spoils it: the kind of most values that are not plain numbers.
+            TextKind worst = kOtherText;
+            for (TextKind k : {kPercentText, kGroupedText, kDecimalComma, kIsoDateText, kIsoDateTimeText})
+                if (n[k] > n[worst]) worst = k;
+            if (n[worst] == 0) continue;
+            const std::string& name = table.columns[c].name;
+            // The sidecar the entry goes in; one that is not there yet is shown whole.
+            auto inSidecar = [&](const std::string& format) {
+                if (sidecar_) return sidecar;
+                return sidecar + " (a new file: {\"variables\": [{\"name\": \"" + name + "\", \"format\": \"" + format + "\"}]})";
+            };
+            auto note = [&](msg::Id id, std::vector<Insert> inserts) {
+                table.notes.push_back(Table::ColumnNote{c, id, std::move(inserts)});
+            };
+            const int64_t count = n[worst], line = r.tally.at[worst];
+            const std::string& value = r.tally.value[worst];
+            switch (worst) {
+                case kPercentText:
+                    note(msg::m990_171, {name, csv_.string(), count, line, value, n[kNumberText], name, inSidecar("PERCENTN8.1")});
+                    break;
+                case kGroupedText:
+                    note(msg::m990_172, {name, csv_.string(), count, line, value, n[kNumberText], name, inSidecar("COMMA12.")});
+                    break;
+                case kDecimalComma:
+                    note(msg::m990_173, {name, csv_.string(), count, line, value, n[kNumberText]});
+                    break;
+                case kIsoDateText:
+                case kIsoDateTimeText: {
+                    const bool dates = worst == kIsoDateText;
+                    const std::string format = dates ? "YYMMDD10." : "DATETIME18.";
+                    note(msg::m990_174, {name, csv_.string(), std::string(dates ? "dates" : "dates with times"), count, line,
+                                         value, name, format, inSidecar(format)});
+                    break;
+                }
+                default:
+                    note(msg::m990_105, {name, csv_.string(), count, line, value, n[kNumberText]});
+                    break;
+            }
         }
     }
 
@@ -586,6 +759,9 @@ private:
             plan.sidecar = &sv;
             if (sv.type) plan.type = *sv.type, plan.typeFixed = true;
             if (sv.formatDef && sv.formatDef->unit != FormUnit::None) plan.isoUnit = sv.formatDef->unit;
+            if (sv.formatDef && (sv.formatDef->form == FormForm::PercentN || sv.formatDef->form == FormForm::Comma ||
+                                 sv.formatDef->form == FormForm::Dollar))
+                plan.writtenForm = sv.formatDef->form;
         }
         for (const auto& key : sidecar_->sortedBy) {
             std::string_view n = key;
@@ -614,6 +790,19 @@ private:
             fail(line, "the header row has more than the " + std::to_string(kMaxHeaderBytes) + " bytes a header row may have");
         if (reader.overlong() != CsvReader::Overlong::None)
             fail(line, "a variable name in the header row is longer than " + std::to_string(kMaxCharacterLength) + " bytes");
+        // A file of one column whose header holds semicolons or tabs between names is a file of
+        // another separator (an export where the comma is the decimal separator).
+        if (fields.size() == 1) {
+            for (const char separator : {';', '\t'}) {
+                const std::string_view header = trimBlanks(fields[0]);
+                const size_t at = header.find(separator);
+                if (at == std::string_view::npos || at == 0 || at + 1 == header.size()) continue;
+                fail(line, std::string("its values are separated by ") + (separator == ';' ? "semicolons (;)" : "tabs") +
+                               ", not commas: the header row reads as one variable named '" +
+                               std::string(header.substr(0, 60)) + (header.size() > 60 ? "..." : "") +
+                               "'. Save the file with commas between values (and a point as the decimal separator)");
+            }
+        }
         std::vector<std::string> names;
         std::unordered_set<std::string> seen;  // upper-case names so far
         for (auto f : fields) {
@@ -669,7 +858,7 @@ private:
                     } else if (col.type == VarType::Numeric) {
                         if (!isMissingText(v)) ++numbersSeen[c];
                     } else {
-                        watch(c, v);
+                        watch(c, valueLine, v);
                     }
                     if (col.type == VarType::Character && v.size() > kMaxCharacterLength)
                         fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
@@ -694,7 +883,7 @@ private:
                         continue;
                     }
                 } else {
-                    watch(c, v);
+                    watch(c, valueLine, v);
                 }
                 if (discard[c]) continue;
                 CharBuilder& cb = chars[c];
@@ -718,13 +907,7 @@ private:
                 // read by several threads at once (this record included), which makes room in
                 // the columns itself; else the rows go on one by one into room for the rows
                 // the file's size promises.
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows)) {
-                    // The rest was read without looking at each value: the columns read as text from
-                    // their first value are not counted to the end, so none of them is warned of.
-                    for (auto& [column, reason] : textReasons_)
-                        if (!reason.complete) reason.watched = false;
-                    break;
-                }
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows, line)) break;
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
@@ -772,6 +955,7 @@ private:
     struct alignas(kCacheLine) PlainPiece {
         std::vector<NumberValues> numbers;  // per column (converted numeric ones)
         std::vector<CharBuilder> chars;     // per column
+        std::vector<KindTally> tallies;     // per column counted (rows of the piece for lines)
         size_t rows = 0;
         bool plain = true;
     };
@@ -826,6 +1010,7 @@ private:
             return true;
         }
         if (v.size() > kMaxCharacterLength) return false;
+        if (counted_[c]) out.tallies[c].add(textKind(v, plans_[c]), static_cast<int64_t>(out.rows), v);
         const std::string_view stored = trimTrailingBlanks(v);
         CharBuilder& cb = out.chars[c];
         if (convert_[c]) cb.add(stored);
@@ -841,6 +1026,7 @@ private:
         const size_t ncols = plans_.size();
         out.numbers.assign(ncols, {});
         out.chars.assign(ncols, {});
+        out.tallies.assign(ncols, {});
         for (size_t c = 0; c < ncols; ++c) {
             if (!convert_[c]) continue;
             if (types[c] == VarType::Numeric) {
@@ -894,10 +1080,14 @@ private:
     // columns, `chars` and `rows`; the reader then has nothing more to give. False (nothing
     // changed) when the rest is not plain: it is then read row by row, which also reports any
     // fault with its line.
-    bool readPlain(CsvReader& reader, Table& table, std::vector<CharBuilder>& chars, size_t& rows) {
+    bool readPlain(CsvReader& reader, Table& table, std::vector<CharBuilder>& chars, size_t& rows, int64_t firstLine) {
         const size_t ncols = plans_.size();
         std::vector<VarType> types(ncols);
         for (size_t c = 0; c < ncols; ++c) types[c] = table.columns[c].type;
+        // The columns read as text whose values are still counted are counted by each piece.
+        counted_.assign(ncols, 0);
+        for (const auto& [c, reason] : textReasons_)
+            if (!reason.complete && c < ncols) counted_[c] = 1;
         const int fd = ::open(csv_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         struct Closer {
@@ -985,6 +1175,25 @@ private:
                 from = CharBuilder();
             }
         }
+        // A plain stretch holds one row a line: the first value of a kind is on the line of the
+        // first record read here plus the rows before it.
+        int64_t rowsBefore = 0;
+        for (const PlainPiece& piece : pieces) {
+            for (auto& [c, reason] : textReasons_) {
+                if (c >= ncols || !counted_[c]) continue;
+                const KindTally& from = piece.tallies[c];
+                KindTally& to = reason.tally;
+                for (size_t k = 0; k < kTextKinds; ++k) {
+                    if (from.count[k] == 0) continue;
+                    if (to.count[k] == 0) {
+                        to.at[k] = firstLine + rowsBefore + from.at[k];
+                        to.value[k] = from.value[k];
+                    }
+                    to.count[k] += from.count[k];
+                }
+            }
+            rowsBefore += static_cast<int64_t>(piece.rows);
+        }
         for (const PlainPiece& piece : pieces) rows += piece.rows;
         reader.skipToEnd();
         return true;
@@ -1028,6 +1237,7 @@ private:
     std::optional<Sidecar> sidecar_;
     std::vector<ColumnPlan> plans_;
     std::vector<char> convert_;  // per column: 1 when its values are converted in this pass
+    std::vector<char> counted_;  // per column: 1 when the plain reading counts its kinds of values
 
     // Plain files are read by at most kPlainThreads threads, each a stretch of at least
     // kPlainRunMin bytes read in blocks of kPlainBlock bytes.

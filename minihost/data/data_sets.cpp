@@ -35,6 +35,7 @@ struct Registry {
     std::map<std::string, std::shared_ptr<const Table>> loaded;  // file -> contents
     std::vector<std::unique_ptr<OpenDataSet>> open;
     std::optional<std::string> last;
+    std::map<const Table*, int> notedInStep;  // loaded table -> the step that last logged its notes
 };
 
 void forgetFound() {
@@ -117,6 +118,7 @@ void resetProgramRun() {
     forgetFound();
     r.open.clear();
     r.loaded.clear();
+    r.notedInStep.clear();
     r.libraries.clear();
     r.last.reset();
     setMissingCharacter('.');
@@ -210,6 +212,33 @@ std::shared_ptr<const Table> loadMember(std::string_view name) {
     return table;
 }
 
+// The notes on how a loaded file's columns were read, for the columns the step names (all of
+// them outside a step's text): once a step for each table.
+void logColumnNotes(const Table& table) {
+    if (table.notes.empty()) return;
+    Registry& r = registry();
+    const int step = currentStep();
+    auto [it, first] = r.notedInStep.emplace(&table, step);
+    if (!first && it->second == step) return;
+    it->second = step;
+    // A column the step names as a value: the name as a whole word, not an option's name
+    // (followed by "=").
+    const std::string text = upperCase(stepText());
+    auto named = [&text](std::string_view name) {
+        if (text.empty()) return true;
+        const std::string wanted = upperCase(name);
+        for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+            size_t end = at + wanted.size();
+            if ((at > 0 && isNameChar(text[at - 1])) || (end < text.size() && isNameChar(text[end]))) continue;
+            while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+            if (end == text.size() || text[end] != '=') return true;
+        }
+        return false;
+    };
+    for (const Table::ColumnNote& note : table.notes)
+        if (named(table.columns[note.column].name)) logMessage(note.id, note.inserts);
+}
+
 OpenDataSet* adopt(OpenDataSet* ds) {
     registry().open.emplace_back(ds);
     return ds;
@@ -230,6 +259,7 @@ OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name
 
 OpenDataSet* openDataSet(std::string_view name, const DataSetOptions& options) {
     std::shared_ptr<const Table> table = loadMember(name);
+    logColumnNotes(*table);
     std::unique_ptr<OpenDataSet> ds(DataSetAccess::create());
     ds->name_ = canonicalName(name);
     ds->table_ = table;

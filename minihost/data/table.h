@@ -111,6 +111,14 @@ struct Table {
     std::vector<int32_t> sortedBy;  // signed 1-based column numbers, negative descending
     bool sideDataAllowed = true;
     bool validateVariables = false;
+    // A warning about how a column was read (a column read as text although most of its values
+    // are numbers or dates): logged by each step that names the column.
+    struct ColumnNote {
+        size_t column = 0;
+        msg::Id id{0, 0};
+        std::vector<Insert> inserts;
+    };
+    std::vector<ColumnNote> notes;
 
     // Index of a column by name, case-blind; -1 when absent.
     int findColumn(std::string_view name) const;

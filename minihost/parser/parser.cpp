@@ -396,8 +396,9 @@ private:
         // The repair of a mistake already reported (up to the end of what it named) is silent.
         if (quietUntil_ != std::string::npos && at.begin < quietUntil_ && !stopped_) return;
         auto [l, c] = tok_.lineCol(at.begin);
+        const int line = l + stepFirstLine() - 1;
         logAt(at.begin, msg::m990_2,
-              {static_cast<int32_t>(l + stepFirstLine() - 1), static_cast<int32_t>(c), shownText(at), repairText});
+              {static_cast<int32_t>(line), static_cast<int32_t>(characterColumn(line, c)), shownText(at), repairText});
     }
 
     // A token as the user wrote it; the end of the step in words.

@@ -9,33 +9,98 @@ namespace minihost {
 namespace runner {
 namespace {
 
-// The blanks that put a caret under byte `column` (1-based) of `line`: a tab stays a tab, so
-// the caret lines up however the terminal sets its tabs, and the continuation bytes of a UTF-8
-// character take no room.
-std::string caretPadding(const std::string& line, int column) {
-    std::string pad;
-    const size_t upTo = std::min(line.size(), static_cast<size_t>(std::max(column - 1, 0)));
-    for (size_t k = 0; k < upTo; ++k) {
-        const auto c = static_cast<unsigned char>(line[k]);
-        if (c == '\t') pad += '\t';
-        else if ((c & 0xC0) != 0x80) pad += ' ';
+// A line shown longer than this many cells is shown as a window of kWindowCells around the
+// caret: the echo of many messages on one long line stays about as large as the log.
+constexpr size_t kWholeLineCells = 160;
+constexpr size_t kWindowCells = 120;
+
+// The character at s[k] (advancing k): its code point, or U+FFFD for a byte that starts no
+// UTF-8 character.
+char32_t nextCharacter(std::string_view s, size_t& k) {
+    const auto c = static_cast<unsigned char>(s[k]);
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || k + n > s.size()) {
+        ++k;
+        return 0xFFFD;
     }
-    return pad;
+    char32_t code = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t j = 1; j < n; ++j) {
+        const auto d = static_cast<unsigned char>(s[k + j]);
+        if ((d & 0xC0) != 0x80) {
+            ++k;
+            return 0xFFFD;
+        }
+        code = (code << 6) | (d & 0x3F);
+    }
+    k += n;
+    return code;
+}
+
+// The controls that reorder the text a terminal shows (embeddings, overrides, isolates, marks).
+bool bidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 }  // namespace
 
 MessageEcho::MessageEcho(std::ostream& out, std::string programName, std::string_view programText)
-    : out_(out), programName_(std::move(programName)) {
-    size_t start = 0;
-    while (start < programText.size()) {
-        size_t end = programText.find('\n', start);
-        if (end == std::string_view::npos) end = programText.size();
-        std::string line(programText.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines_.push_back(validUtf8(line));
-        start = end + 1;
+    : out_(out), programName_(visibleText(programName, false)), lines_(programText) {}
+
+const MessageEcho::ShownLine& MessageEcho::shownLine(int number) const {
+    if (last_.number == number) return last_;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    ShownLine shown;
+    shown.number = number;
+    const std::string_view source = lines_.line(number);
+    size_t cells = 0;
+    for (size_t k = 0; k < source.size();) {
+        shown.at.push_back(shown.text.size());
+        shown.cells.push_back(cells);
+        const char32_t c = nextCharacter(source, k);
+        shown.tab.push_back(c == '\t');
+        const size_t before = shown.text.size();
+        if (c == '\t') {
+            shown.text += '\t';
+            cells += 1;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            shown.text += "\\x";
+            shown.text += kHex[c >> 4];
+            shown.text += kHex[c & 0xF];
+        } else if ((c >= 0x80 && c < 0xA0) || bidiControl(c)) {
+            shown.text += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) shown.text += kHex[(c >> shift) & 0xF];
+        } else {
+            appendUtf8(shown.text, c);
+            cells += static_cast<size_t>(terminalCells(c));
+            continue;
+        }
+        cells += shown.text.size() - before;  // an escape: one cell a byte
     }
+    shown.at.push_back(shown.text.size());
+    shown.cells.push_back(cells);
+    shown.tab.push_back(0);
+    last_ = std::move(shown);
+    return last_;
 }
 
 std::string MessageEcho::shown(const LoggedMessage& m) const {
@@ -48,13 +113,40 @@ std::string MessageEcho::shown(const LoggedMessage& m) const {
         text = "minihost:";
     }
     text += std::string(m.level == 'E' ? " error " : " warning ") + std::to_string(m.set) + "/" +
-            std::to_string(m.number) + ": " + m.text + "\n";
-    if (m.line > 0 && static_cast<size_t>(m.line) <= lines_.size()) {
-        const std::string& source = lines_[static_cast<size_t>(m.line) - 1];
+            std::to_string(m.number) + ": " + visibleText(m.text, false) + "\n";
+    if (m.line > 0 && static_cast<size_t>(m.line) <= lines_.count()) {
+        const ShownLine& line = shownLine(m.line);
+        const size_t characters = line.at.size() - 1;
+        // The character the column names (the end of the line for a column past it).
+        const size_t caret = std::min(static_cast<size_t>(std::max(m.column, 1) - 1), characters);
+        // The characters shown: the whole line, or a window around the caret.
+        size_t from = 0, to = characters;
+        const size_t total = line.cells[characters];
+        if (total > kWholeLineCells) {
+            const size_t caretCell = line.cells[caret];
+            const size_t startCell = caretCell > kWindowCells / 2 ? caretCell - kWindowCells / 2 : 0;
+            const size_t endCell = std::min(total, startCell + kWindowCells);
+            from = static_cast<size_t>(std::lower_bound(line.cells.begin(), line.cells.begin() + static_cast<std::ptrdiff_t>(characters),
+                                                        startCell) - line.cells.begin());
+            to = static_cast<size_t>(std::upper_bound(line.cells.begin(), line.cells.begin() + static_cast<std::ptrdiff_t>(characters) + 1,
+                                                      endCell) - line.cells.begin()) - 1;
+            to = std::max(to, std::min(caret + 1, characters));
+            from = std::min(from, caret);
+        }
+        const std::string before = from > 0 ? "..." : "";
+        const std::string after = to < characters ? "..." : "";
         const std::string number = std::to_string(m.line);
         const std::string margin(std::max<size_t>(number.size(), 4), ' ');
-        text += margin.substr(number.size()) + number + " | " + source + "\n";
-        if (m.column > 0) text += margin + " | " + caretPadding(source, m.column) + "^\n";
+        text += margin.substr(number.size()) + number + " | " + before +
+                line.text.substr(line.at[from], line.at[to] - line.at[from]) + after + "\n";
+        if (m.column > 0) {
+            std::string pad(before.size(), ' ');
+            for (size_t k = from; k < caret; ++k) {
+                if (line.tab[k]) pad += '\t';
+                else pad.append(line.cells[k + 1] - line.cells[k], ' ');
+            }
+            text += margin + " | " + pad + "^\n";
+        }
     }
     return text;
 }
@@ -74,7 +166,7 @@ void MessageEcho::summary(const RunResult& result) {
         out_ << programName_ << ":" << step.line << ": step " << step.number << " (PROC " << step.procedure
              << ") ended with return code " << step.returnCode << "\n";
     }
-    const std::string log = (result.out / "log.txt").string();
+    const std::string log = visibleText((result.out / "log.txt").string(), false);
     if (result.exitStatus == 2) {
         out_ << "minihost: the program was not run";
         if (result.logWritten) out_ << "; the log is " << log;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "minihost/runner/source_lines.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost {
@@ -31,9 +32,22 @@ public:
     std::string shown(const LoggedMessage& m) const;
 
 private:
+    // A source line as shown: each character as the terminal is given it (a control character,
+    // a bidi control or a byte that is not UTF-8 written as an escape, as the log writes it),
+    // and where each begins in the text shown and in the terminal's cells.
+    struct ShownLine {
+        int number = 0;
+        std::string text;
+        std::vector<size_t> at;     // per character, then the end: offset in `text`
+        std::vector<size_t> cells;  // per character, then the end: cells before it
+        std::vector<char> tab;      // per character: a tab (kept, so that the caret lines up)
+    };
+    const ShownLine& shownLine(int number) const;
+
     std::ostream& out_;
-    std::string programName_;
-    std::vector<std::string> lines_;  // the program's lines, without their line ends
+    std::string programName_;  // as shown: control characters written as escapes
+    SourceLines lines_;
+    mutable ShownLine last_;  // the line shown last (errors come by line)
     int shownCount_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "minihost/output/settings.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/runner/echo.h"
+#include "minihost/runner/source_lines.h"
 #include "minihost/runner/host_classes.h"
 #include "minihost/runner/options.h"
 #include "minihost/runner/program.h"
@@ -537,8 +538,14 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
         echo.emplace(*echo_, programName, text ? files::withoutByteOrderMarks(*text) : std::string_view());
         setMessageEcho([&echo](const LoggedMessage& m) { echo->message(m); });
     }
+    // Columns are logged in characters of the program's lines, as the echo shows them.
+    auto lines = std::make_shared<runner::SourceLines>(text ? files::withoutByteOrderMarks(*text) : std::string_view());
+    setColumnCounter([lines](int line, int byteColumn) { return lines->characterColumn(line, byteColumn); });
     struct EchoEnd {
-        ~EchoEnd() { setMessageEcho({}); }
+        ~EchoEnd() {
+            setMessageEcho({});
+            setColumnCounter({});
+        }
     } echoEnd;
     // The checks before any step: everything wrong is logged, then the run ends with status 2.
     std::vector<std::pair<std::string, std::string>> problems;  // 990/66 inserts

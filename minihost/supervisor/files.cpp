@@ -359,8 +359,6 @@ std::optional<std::string> replaceProblemAt(int dirFd, const std::filesystem::pa
     return "it is " + *kind + ", not a regular file; it is left as it is";
 }
 
-void removeOwnFile(const std::filesystem::path& path) { removeOwnFileAt(AT_FDCWD, path); }
-
 void removeOwnFileAt(int dirFd, const std::filesystem::path& name) {
     struct stat st {};
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))

@@ -151,9 +151,8 @@ std::optional<std::string> foreignKindAt(int dirFd, const std::filesystem::path&
 std::optional<std::string> replaceProblem(const std::filesystem::path& path);
 std::optional<std::string> replaceProblemAt(int dirFd, const std::filesystem::path& name);
 
-// Removes `path` when it is a regular file or a symbolic link (the link itself); anything else
-// is left as it is.
-void removeOwnFile(const std::filesystem::path& path);
+// Removes `name` in the folder `dirFd` when it is a regular file or a symbolic link (the link
+// itself); anything else is left as it is.
 void removeOwnFileAt(int dirFd, const std::filesystem::path& name);
 
 // The path with '.', '..' and symbolic links of its existing part resolved, so that two

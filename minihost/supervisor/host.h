@@ -148,6 +148,12 @@ std::string logNumberedMessage(int set, int number, const std::vector<Insert>& i
 // Called with every message as it is logged (the command shows errors and warnings on the
 // terminal as they come); an empty function removes it. It outlives runs until replaced.
 void setMessageEcho(std::function<void(const LoggedMessage&)> echo);
+// Turns the byte column of a position in the program into its character column, as positions
+// are logged (none set: columns are logged as given).
+void setColumnCounter(std::function<int(int line, int byteColumn)> counter);
+// The character column of byte column `byteColumn` of program line `line`, as the counter set
+// gives it (the column itself when none is set).
+int characterColumn(int line, int byteColumn);
 // The position of the step's PROC statement; beginStep clears it.
 void setStepPosition(SourcePosition position);
 // Gives the position of the statement being read or translated, nullopt when there is none
@@ -164,8 +170,9 @@ std::string logTextFrom(std::size_t offset);  // the log from byte `offset` on
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string validUtf8(std::string_view text);
 // The text as the log shows it: valid UTF-8 (validUtf8), with each control character written
-// as an escape, \xHH for U+0000..U+001F and U+007F, \u00HH for U+0080..U+009F, so that none
-// reaches the log or a terminal raw. Tabs stand, and line feeds with `keepLineEnds`.
+// as an escape, \xHH for U+0000..U+001F and U+007F, \u00HH for U+0080..U+009F, and a bidi
+// control as \uHHHH (U+202E), so that none reaches the log or a terminal raw. Tabs stand, and
+// line feeds with `keepLineEnds`.
 std::string visibleText(std::string_view text, bool keepLineEnds);
 std::optional<std::string> catalogueText(int set, int number);
 // Level letter of a catalogue entry ('E', 'W', 'N', 'T'); nullopt when absent.

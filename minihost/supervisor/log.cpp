@@ -33,6 +33,7 @@ struct LogState {
     SourcePosition stepPosition;
     std::function<std::optional<SourcePosition>()> statementPosition;
     std::function<void(const LoggedMessage&)> echo;
+    std::function<int(int, int)> columnCounter;  // (line, byte column) -> character column
 };
 
 LogState& state() {
@@ -173,6 +174,7 @@ std::string logMessageWhere(std::optional<SourcePosition> at, int set, int numbe
     if (at) {
         m.line = at->line;
         m.column = at->line > 0 ? at->column : 0;
+        if (m.column > 0 && s.columnCounter) m.column = s.columnCounter(m.line, m.column);
     }
     // A syntax error's text names its own line and column, and so does a program statement's.
     const bool ownPosition = msg::Id(set, number) == msg::m990_2 || msg::Id(set, number) == msg::m990_24;
@@ -204,6 +206,15 @@ std::string logNumberedMessage(int set, int number, const std::vector<Insert>& i
 
 void setMessageEcho(std::function<void(const LoggedMessage&)> echo) { state().echo = std::move(echo); }
 
+void setColumnCounter(std::function<int(int line, int byteColumn)> counter) {
+    state().columnCounter = std::move(counter);
+}
+
+int characterColumn(int line, int byteColumn) {
+    const LogState& s = state();
+    return s.columnCounter && line > 0 && byteColumn > 0 ? s.columnCounter(line, byteColumn) : byteColumn;
+}
+
 void setStepPosition(SourcePosition position) { state().stepPosition = position; }
 
 void setStatementPositionSource(std::function<std::optional<SourcePosition>()> source) {
@@ -229,10 +240,22 @@ std::string visibleText(std::string_view text, bool keepLineEnds) {
     auto control = [keepLineEnds](unsigned char c) {
         return (c < 0x20 && !(c == '\t' || (keepLineEnds && c == '\n'))) || c == 0x7F;
     };
+    // The bidi controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069): the number of
+    // bytes of one at valid[i], 0 when none stands there.
+    auto bidi = [&valid](size_t i) -> size_t {
+        const auto at = [&](size_t k) { return k < valid.size() ? static_cast<unsigned char>(valid[k]) : 0u; };
+        if (at(i) == 0xD8 && at(i + 1) == 0x9C) return 2;
+        if (at(i) != 0xE2) return 0;
+        const unsigned b = at(i + 1), c = at(i + 2);
+        if (b == 0x80 && (c == 0x8E || c == 0x8F || (c >= 0xAA && c <= 0xAE))) return 3;
+        if (b == 0x81 && c >= 0xA6 && c <= 0xA9) return 3;
+        return 0;
+    };
     bool clean = true;
     for (size_t i = 0; i < valid.size() && clean; ++i) {
         const auto c = static_cast<unsigned char>(valid[i]);
-        clean = !control(c) && !(c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0);
+        clean = !control(c) && !(c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0) &&
+                bidi(i) == 0;
     }
     if (clean) return valid;
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -250,6 +273,13 @@ std::string visibleText(std::string_view text, bool keepLineEnds) {
             out += "\\u00";
             out += kHex[d >> 4];
             out += kHex[d & 0xF];
+        } else if (const size_t n = bidi(i)) {
+            const unsigned code = n == 2 ? 0x061C
+                                         : ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(valid[i + 1]) & 0x3Fu) << 6) |
+                                               (static_cast<unsigned char>(valid[i + 2]) & 0x3Fu);
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+            i += n - 1;
         } else {
             out += static_cast<char>(c);
         }

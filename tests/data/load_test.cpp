@@ -46,9 +46,12 @@ TEST_F(DataTest, InfersNumericAndCharacterColumns) {
 }
 
 TEST_F(DataTest, TextsThatAreNotNumbersMakeCharacterColumns) {
-    // Each text makes its column character; "+5" and " 7 " are numbers.
-    write("t.csv", "a,b,c,d,e\nnan,inf,1x,+5, 7 \n");
+    // Each text makes its column character; "+5" and " 7 " are numbers, and "nan" (a missing
+    // spelling of exported data) a missing one, never a NaN.
+    write("t.csv", "a,b,c,d,e,f\n-nan,inf,1x,+5, 7 ,nan\n");
     OpenDataSet* ds = open("t");
+    EXPECT_EQ(ds->column(6).type, VarType::Numeric);
+    EXPECT_TRUE(isMissingPattern(ds->column(6).number(0)));
     EXPECT_EQ(ds->column(1).type, VarType::Character);
     EXPECT_EQ(ds->column(2).type, VarType::Character);
     EXPECT_EQ(ds->column(3).type, VarType::Character);
@@ -241,7 +244,7 @@ TEST_F(DataTest, UnknownLibraryOrMemberIs990_4) {
 TEST_F(DataTest, AFewTextsInANumberColumnAreWarnedOf) {
     std::string big = "id,score,name\n";
     for (int i = 0; i < 3000; ++i)
-        big += std::to_string(i) + "," + (i == 2500 ? "12.3.4" : i == 2600 ? "n/a" : std::to_string(i % 97)) + ",n" +
+        big += std::to_string(i) + "," + (i == 2500 ? "12.3.4" : i == 2600 ? "n.a." : std::to_string(i % 97)) + ",n" +
                std::to_string(i) + "\n";
     write("big.csv", big);
     write("first.csv", "a,b\nx,1\n2,2\n,3\n4,4\n");

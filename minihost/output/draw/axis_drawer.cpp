@@ -290,25 +290,6 @@ std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, A
     return order;
 }
 
-// Grid lines across the plot area at an axis's ticks (minor ones halfway between), under
-// the plots; whether the axis itself is shown or not.
-void AxisDrawer::drawGrid(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) const {
-    if (!a.grid && !a.minorGrid) return;
-    fig.part = isX ? "grid x" : "grid y";
-    auto line = [&](double at, const StyleElement& st) {
-        const double from = isX ? plot.x : plot.y, to = isX ? plot.x + plot.w : plot.y + plot.h;
-        if (!std::isfinite(at) || at < from - 0.5 || at > to + 0.5) return;
-        const Paint p = Paint::stroked(st.color, st.thickness, st.dash);
-        if (isX) fig.line(at, plot.y, at, plot.y + plot.h, p);
-        else fig.line(plot.x, at, plot.x + plot.w, at, p);
-    };
-    const std::vector<Tick>& ticks = scale.ticks();
-    if (a.minorGrid)
-        for (std::size_t i = 1; i < ticks.size(); ++i) line((ticks[i - 1].position + ticks[i].position) / 2, *a.minorGrid);
-    if (a.grid)
-        for (const Tick& t : ticks) line(t.position, *a.grid);
-}
-
 namespace {
 // Tick values and axis labels: their size, in their style element's colour.
 TextStyle axisText(double size, const char* element) {
@@ -342,6 +323,30 @@ std::pair<Anchor, double> labelPlace(const std::string& position, double from, d
     return {Anchor::Middle, (from + to) / 2};
 }
 }  // namespace
+
+// Grid lines across the plot area at an axis's ticks (minor ones at the minor ticks), under
+// the plots; whether the axis itself is shown or not.
+void AxisDrawer::drawGrid(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) const {
+    if (!a.grid && !a.minorGrid) return;
+    fig.part = isX ? "grid x" : "grid y";
+    auto line = [&](double at, const StyleElement& st) {
+        const double from = isX ? plot.x : plot.y, to = isX ? plot.x + plot.w : plot.y + plot.h;
+        if (!std::isfinite(at) || at < from - 0.5 || at > to + 0.5) return;
+        const Paint p = Paint::stroked(st.color, st.thickness, st.dash);
+        if (isX) fig.line(at, plot.y, at, plot.y + plot.h, p);
+        else fig.line(plot.x, at, plot.x + plot.w, at, p);
+    };
+    const std::vector<Tick>& ticks = scale.ticks();
+    // Minor grid lines stand at the minor ticks (as many as minorTickCount= asks), else halfway
+    // between ticks.
+    if (a.minorGrid && a.minorCount > 0 && scale.type() != AxisType::Discrete)
+        minorTicks(scale, a.minorCount, isX ? plot.x : plot.y, isX ? plot.x + plot.w : plot.y + plot.h,
+                   [&](double at) { line(at, *a.minorGrid); });
+    else if (a.minorGrid)
+        for (std::size_t i = 1; i < ticks.size(); ++i) line((ticks[i - 1].position + ticks[i].position) / 2, *a.minorGrid);
+    if (a.grid)
+        for (const Tick& t : ticks) line(t.position, *a.grid);
+}
 
 void AxisDrawer::drawColorBands(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX) const {
     if (a.colorBands != "ODD" && a.colorBands != "EVEN") return;
@@ -432,9 +437,10 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         // thousands of shared categories): they are thinned with their texts.
         const bool thinMarks = spacing < 1;
         std::size_t shown = 0;
-        // The right edge of the last upright text drawn on the line: a text moved in at an end
-        // of the axis that would now overprint its neighbour is left out (its tick stays).
-        double lastRight = -std::numeric_limits<double>::infinity();
+        // The extent of the last upright text drawn on the line: a text moved in at an end of
+        // the axis that would now overprint its neighbour is left out (its tick stays). Ticks
+        // run from either end (a reversed axis draws its last value first).
+        double lastLeft = std::numeric_limits<double>::infinity(), lastRight = -std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
             const Tick& t = sx.ticks()[i];
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
@@ -460,7 +466,8 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 at = lo <= hi ? std::clamp(at, lo, hi)
                               : std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
                 if (!stagger) {
-                    if (at - half < lastRight + 2) continue;
+                    if (at - half < lastRight + 2 && at + half > lastLeft - 2) continue;
+                    lastLeft = at - half;
                     lastRight = at + half;
                 }
             }

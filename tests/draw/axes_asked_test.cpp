@@ -1,0 +1,215 @@
+// Axes drawn as their options ask, in both procedures and on every axis: reversed axes keep
+// their tick values, minor grid lines stand at the minor ticks, formats on time axes write
+// their own form, broken axes, plots on log axes, tick value fit policies, values and ticks on
+// the opposite edge, exponents of log axes, and the backgrounds of titles and footnotes; held as
+// properties of the drawn figure and the notes of the log.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/manager.h"
+#include "tests/draw/draw_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace draw = minihost::output::draw;
+using Texts = std::vector<std::string>;
+
+const fs::path kData = fs::path(DRAW_TEST_DATA) / "axes_asked";
+
+// One graph as drawn: its ops, and the log of its step.
+struct Graph {
+    std::vector<draw::FigureOp> ops;
+    std::string log;
+    std::string templateText;
+
+    std::vector<const draw::FigureOp*> of(const std::string& part, draw::FigureOp::Kind kind) const {
+        std::vector<const draw::FigureOp*> out;
+        for (const draw::FigureOp& op : ops)
+            if (op.part == part && op.kind == kind) out.push_back(&op);
+        return out;
+    }
+    // The texts of a part in drawing order.
+    Texts texts(const std::string& part) const {
+        Texts out;
+        for (const draw::FigureOp* op : of(part, draw::FigureOp::Text)) out.push_back(op->text);
+        return out;
+    }
+    bool shows(const std::string& part, const std::string& text) const {
+        const Texts all = texts(part);
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    bool logHas(const std::string& text) const { return log.find(text) != std::string::npos; }
+};
+
+// Runs a program on the reproducers' data; one graph per step (the first of a step's graphs),
+// every step ending with return code 0.
+std::vector<Graph> run(const std::string& program) {
+    std::vector<std::vector<draw::FigureOp>> figures;
+    draw::setFigureObserver([&](const draw::Figure& f) { figures.push_back(f.ops); });
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_axes_asked_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    std::vector<Graph> graphs;
+    {
+        minihost::Runner runner;
+        draw_tests::prepareRunner(runner, out);
+        runner.setData(kData);
+        EXPECT_TRUE(runner.setPictures("svg", 96));
+        const auto result = runner.run(program);
+        EXPECT_EQ(figures.size(), result.steps.size()) << program;
+        for (std::size_t i = 0; i < result.steps.size() && i < figures.size(); ++i) {
+            Graph g;
+            g.ops = figures[i];
+            g.log = result.steps[i].log;
+            if (!result.steps[i].templates.empty()) g.templateText = result.steps[i].templates[0];
+            EXPECT_EQ(result.steps[i].returnCode, 0) << g.log;
+            graphs.push_back(std::move(g));
+        }
+    }
+    draw::setFigureObserver({});
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    return graphs;
+}
+
+Graph runOne(const std::string& program) {
+    std::vector<Graph> graphs = run(program);
+    EXPECT_EQ(graphs.size(), 1u) << program;
+    return graphs.empty() ? Graph{} : graphs[0];
+}
+
+// The tick value texts of an axis part (its label left out) from the left (X axes) or the top
+// (Y axes) on.
+Texts tickTexts(const Graph& g, const std::string& part, const std::string& label) {
+    std::vector<std::pair<double, std::string>> placed;
+    const bool alongX = part.rfind("axis x", 0) == 0;
+    for (const draw::FigureOp* op : g.of(part, draw::FigureOp::Text))
+        if (op->text != label) placed.emplace_back(alongX ? op->points[0].x : op->points[0].y, op->text);
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Texts out;
+    for (const auto& [at, text] : placed) out.push_back(text);
+    return out;
+}
+
+// ---------------------------------------------------------------- reversed axes
+
+// A reversed linear or log axis shows the values of the same axis unreversed, in the other
+// order: on each axis of both procedures.
+TEST(AxesAsked, ReversedAxesKeepTheirTickValues) {
+    struct Case {
+        const char* data;
+        const char* plot;   // the plot statement(s)
+        const char* axis;   // the axis statement, with REVERSE added
+        const char* part;   // the axis part of the figure
+        const char* label;  // the axis label
+        const char* panel;  // a PANELBY statement (QVPANEL), else none (QVPLOT)
+    };
+    const Case cases[] = {
+        {"yields", "series x=year y=yield / markers;", "colaxis", "axis x", "year", "panelby crop / columns=2;"},
+        {"yields", "series x=year y=yield / markers;", "xaxis", "axis x", "year", nullptr},
+        {"yields", "series x=year y=yield / markers;", "yaxis", "axis y", "yield", nullptr},
+        {"yields", "series x=year y=yield / markers;", "rowaxis", "axis y", "yield", "panelby crop / columns=2;"},
+        {"yields", "series x=year y=yield / markers x2axis;", "x2axis", "axis x2", "year", nullptr},
+        {"yields", "series x=year y=yield / markers y2axis;", "y2axis", "axis y2", "yield", nullptr},
+        {"logr", "scatter x=x y=y;", "colaxis type=log", "axis x", "x", "panelby g / columns=2;"},
+        {"logr", "scatter x=x y=y;", "xaxis type=log", "axis x", "x", nullptr},
+        {"logr", "scatter x=x y=y;", "rowaxis type=log", "axis y", "y", "panelby g / columns=2;"},
+        {"logr", "scatter x=x y=y / x2axis;", "x2axis type=log", "axis x2", "x", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string head = std::string(c.panel ? "proc qvpanel" : "proc qvplot") + " data=" + c.data + "; " +
+                                 (c.panel ? c.panel : "") + c.plot + " ";
+        const std::string plain = head + c.axis + "; run;", reversed = head + c.axis + " reverse; run;";
+        SCOPED_TRACE(reversed);
+        const std::vector<Graph> g = run(plain + "\n" + reversed);
+        ASSERT_EQ(g.size(), 2u);
+        Texts forward = tickTexts(g[0], c.part, c.label), backward = tickTexts(g[1], c.part, c.label);
+        ASSERT_GE(forward.size(), 3u) << ::testing::PrintToString(forward);
+        // A panel page draws each cell's axis: the values as a set, once each cell.
+        EXPECT_EQ(std::multiset<std::string>(forward.begin(), forward.end()),
+                  std::multiset<std::string>(backward.begin(), backward.end()))
+            << ::testing::PrintToString(forward) << " reversed: " << ::testing::PrintToString(backward);
+        // Along the axis (of the first cell), the values in the other order.
+        const std::size_t values = std::set<std::string>(forward.begin(), forward.end()).size();
+        ASSERT_LE(values, backward.size());
+        EXPECT_EQ(Texts(backward.begin(), backward.begin() + values), Texts(forward.rbegin() + (forward.size() - values), forward.rend()));
+    }
+}
+
+// The reproducers: one value only was shown under a reversed linear column axis, and only "1"
+// under a reversed log axis.
+TEST(AxesAsked, ReversedAxesOfTheReproducers) {
+    const std::vector<Graph> g = run(
+        "proc qvpanel data=yields; panelby crop / columns=2; series x=year y=yield / markers; colaxis reverse; run;"
+        "proc qvplot data=yields; series x=year y=yield / group=crop markers; xaxis reverse; run;"
+        "proc qvpanel data=logr; panelby g / columns=2; scatter x=x y=y; colaxis type=log reverse; run;"
+        "proc qvplot data=logr; scatter x=x y=y; xaxis type=log reverse; run;");
+    ASSERT_EQ(g.size(), 4u);
+    for (std::size_t i = 0; i < 2; ++i)
+        for (const char* year : {"2014", "2016", "2018", "2020", "2022", "2024"}) EXPECT_TRUE(g[i].shows("axis x", year)) << i << year;
+    for (std::size_t i = 2; i < 4; ++i)
+        for (const char* power : {"1", "10", "100", "1,000", "10,000"}) EXPECT_TRUE(g[i].shows("axis x", power)) << i << power;
+}
+
+// ---------------------------------------------------------------- minor grid
+
+// MINORGRID draws a grid line at each minor tick: MINORCOUNT= of them between two ticks, on the
+// row axis of a panel and the Y axis of a plot; without MINORCOUNT= one halfway.
+TEST(AxesAsked, MinorGridLinesStandAtTheMinorTicks) {
+    struct Case {
+        const char* program;
+        const char* gridPart;
+        const char* axisPart;
+        std::size_t perCell;  // minor grid lines between the ticks 0 .. 40 of one cell
+    };
+    const Case cases[] = {
+        {"proc qvpanel data=minor; panelby g / columns=2; vbar c / response=v;"
+         " rowaxis grid minor minorgrid minorcount=4 values=(0 to 40 by 10); run;",
+         "grid y", "axis y", 16},
+        {"proc qvplot data=minor; vbar c / response=v; yaxis grid minor minorgrid minorcount=4 values=(0 to 40 by 10); run;",
+         "grid y", "axis y", 16},
+        {"proc qvplot data=minor; vbar c / response=v; yaxis grid minor minorgrid minorcount=2 values=(0 to 40 by 10); run;",
+         "grid y", "axis y", 8},
+        {"proc qvplot data=minor; vbar c / response=v; yaxis grid minor minorgrid values=(0 to 40 by 10); run;",
+         "grid y", "axis y", 4},
+        {"proc qvplot data=minor; vbar c / response=v; yaxis grid minorgrid values=(0 to 40 by 10); run;",
+         "grid y", "axis y", 4},
+        {"proc qvplot data=yields; scatter x=year y=yield; xaxis minor minorgrid minorcount=3 values=(2014 to 2024 by 2); run;",
+         "grid x", "axis x", 15},
+        {"proc qvpanel data=yields; panelby crop / columns=2; scatter x=year y=yield;"
+         " colaxis minor minorgrid minorcount=3 values=(2014 to 2024 by 2); run;",
+         "grid x", "axis x", 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        const std::size_t grid = g.of(c.gridPart, draw::FigureOp::Line).size();
+        const bool panel = std::string(c.program).find("qvpanel") != std::string::npos;
+        const std::size_t cells = panel ? 2 : 1;
+        // Major grid lines (GRID) are lines of the same part: 5 a cell where asked.
+        const std::size_t majors = std::string(c.program).find(" grid ") != std::string::npos ? 5 * cells : 0;
+        EXPECT_EQ(grid, c.perCell * cells + majors);
+        // As many minor tick marks, where minor ticks are asked for.
+        if (std::string(c.program).find(" minor ") != std::string::npos) {
+            std::size_t shortMarks = 0;
+            for (const draw::FigureOp* op : g.of(c.axisPart, draw::FigureOp::Line)) {
+                const double length = std::hypot(op->points[1].x - op->points[0].x, op->points[1].y - op->points[0].y);
+                if (length > 1 && length < 3) ++shortMarks;
+            }
+            EXPECT_EQ(shortMarks, c.perCell * cells);  // every cell draws its ticks
+        }
+    }
+}
+
+}  // namespace
