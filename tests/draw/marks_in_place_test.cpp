@@ -348,6 +348,27 @@ TEST(MarksInPlace, BoxPlotsLeaveOutBlankGroupsAsBarsDo) {
     EXPECT_EQ(bodies, 4u);
 }
 
+// A blank BLOCK= text is a missing value: its block is labelled with the missing mark, as a
+// missing number's is; NOMISSINGCLASS leaves its rows out.
+TEST(MarksInPlace, BlankBlockTextsAreMissingValues) {
+    struct Case {
+        const char* options;
+        std::multiset<std::string> labels;
+    };
+    const Case cases[] = {
+        {"", {"Girl", "Boy", ".", "Girl", "Boy", ".", "Girl"}},
+        {" / nomissingclass", {"Girl", "Boy", "Girl", "Boy", "Girl"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Drawn d = runOne(std::string("proc qvplot data=blankgroups; block x=X block=Gender") + c.options +
+                               "; scatter x=X y=Score; run;");
+        std::multiset<std::string> labels;
+        for (const std::string& t : d.texts("plot BLOCKPLOT")) labels.insert(t);
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 // A character X or Y of a text plot puts its texts on a discrete axis, each in its category.
 TEST(MarksInPlace, TextsOverCharacterValuesStandInTheirCategories) {
     const Drawn d = runOne("proc qvplot data=blankgroups; text x=Term y=Score text=Gender; run;");

@@ -139,8 +139,11 @@ void StripPlots::blocks() {
         double reach = 0;  // numbers: where the band ends along a numeric axis
     };
     std::vector<Run> runs;
+    // A missing block value (a blank text, or a missing number) makes a block of its own, shown
+    // as the missing mark, unless includeMissingClass=false leaves its rows out.
+    const bool withMissing = upperText(ctx.word(s.option("includemissingclass"))) != "FALSE";
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(xc, r)) continue;
+        if (ctx.cellMissing(xc, r) || (!withMissing && ctx.cellMissing(bc, r))) continue;
         const std::string v = ctx.cellText(bc, r);
         const AxisValue x = ctx.cellAxis(xc, r);
         if (runs.empty() || runs.back().value != v) {
@@ -200,7 +203,7 @@ void StripPlots::blocks() {
         band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[shade];
         band.style.color = styleElement("GraphValueText")->color;
         shadeOf[v] = shadeOf[v] == -2 || shadeOf[v] == shade ? shade : -1;
-        if (labels) band.text = ctx.keyShown(bc, runs[i].value);
+        if (labels) band.text = groupLabel(ctx.keyShown(bc, runs[i].value));
         out.shapes.push_back(std::move(band));
     }
     // Legend entries: one per block value with its fill; alternating shades name the values only
@@ -210,7 +213,8 @@ void StripPlots::blocks() {
         return;
     }
     if (std::any_of(shadeOf.begin(), shadeOf.end(), [](int k) { return k < 0; })) return;
-    for (std::size_t v = 0; v < values.size(); ++v) out.legend.push_back({LegendEntry::FillSwatch, ctx.keyShown(bc, values[v]), shades[shadeOf[v]]});
+    for (std::size_t v = 0; v < values.size(); ++v)
+        out.legend.push_back({LegendEntry::FillSwatch, groupLabel(ctx.keyShown(bc, values[v])), shades[shadeOf[v]]});
 }
 
 }  // namespace minihost::output::draw::plots
