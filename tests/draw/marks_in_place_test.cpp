@@ -124,7 +124,8 @@ TEST(MarksInPlace, StackedSegmentsOfEitherSignGrowAwayFromTheBase) {
         {panel + "hbarbasic Question / response=Signed group=Answer seglabel;", true, true},
         // The reproducer: a diverging chart of agree and disagree shares.
         {"proc qvplot data=diverge; hbarparm category=Question response=Signed / group=Answer seglabel; refline 0 / "
-         "axis=x; run; proc qvplot data=diverge; vbar Question / response=Signed group=Answer; refline 0;",
+         "axis=x; xaxis values=(-0.6 to 0.6 by 0.2); run; proc qvplot data=diverge; vbar Question / response=Signed "
+         "group=Answer; refline 0;",
          true, true},
     };
     for (const Case& c : cases) {
