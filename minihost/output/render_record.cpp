@@ -63,7 +63,10 @@ std::string formatG(double v) {
     return buffer;
 }
 
-bool hasOption(const Statement& s, std::string_view name) { return s.findOption(name) != nullptr; }
+// Whether the statement gives the option, looked up without counting it as read: which computed
+// columns a plot has is asked wherever a plot is looked at (a legend naming it too), and says
+// nothing of whether the drawing shows what the option asks.
+bool hasOption(const Statement& s, std::string_view name) { return tmpl::peekOption(s.items, name) != nullptr; }
 
 bool isDensityKernel(const Statement& s) {
     for (const tmpl::Item& item : s.items)

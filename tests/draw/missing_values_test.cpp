@@ -321,8 +321,11 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupCase{true, "vbar Cat / response=V group=G missing name='p'", {"G", "x", "y", "."}},
                     GroupCase{false, "vector x=N y=V / group=G name='p'", {"G", "x", "y", "."}},
                     GroupCase{true, "vector x=N y=V / group=G nomissinggroup name='p'", {"G", "x", "y"}},
-                    GroupCase{false, "vbox V / category=Cat group=G name='p'", {"G", "x", "y", "."}},
-                    GroupCase{true, "hbox V / category=Cat group=G name='p'", {"G", "x", "y", "."}}),
+                    // Box plots are summarised charts too.
+                    GroupCase{false, "vbox V / category=Cat group=G name='p'", {"G", "x", "y"}},
+                    GroupCase{true, "hbox V / category=Cat group=G name='p'", {"G", "x", "y"}},
+                    GroupCase{false, "vbox V / category=Cat group=G missing name='p'", {"G", "x", "y", "."}},
+                    GroupCase{true, "hbox V / category=Cat group=G missing name='p'", {"G", "x", "y", "."}}),
     [](const testing::TestParamInfo<GroupCase>& info) {
         std::string name = (info.param.panel ? "Panel_" : "Plot_") + info.param.statement.substr(0, info.param.statement.find(' '));
         if (info.param.statement.find("nomissinggroup") != std::string::npos) name += "_NoMissingGroup";

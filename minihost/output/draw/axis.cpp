@@ -19,8 +19,19 @@ std::string numberText(double v) {
 }
 
 void Scale::add(const AxisValue& v) {
-    if (v.category) addCategory(v.text);
-    else addNumber(v.number);
+    if (v.category) {
+        addCategory(v.text);
+        return;
+    }
+    addNumber(v.number);
+    if (v.shift != 0 && std::isfinite(v.number)) addReach(v.number + v.shift);
+}
+
+void Scale::addReach(double v) {
+    if (!std::isfinite(v)) return;
+    reachLo_ = anyReach_ ? std::min(reachLo_, v) : v;
+    reachHi_ = anyReach_ ? std::max(reachHi_, v) : v;
+    anyReach_ = true;
 }
 
 void Scale::addNumber(double v) {
@@ -56,7 +67,15 @@ void Scale::addLater(const Scale& later) {
         posLo_ = later.posLo_;
         posHi_ = later.posHi_;
         anyPositive_ = later.anyPositive_;
+        if (later.anyReach_) {
+            addReach(later.reachLo_);
+            addReach(later.reachHi_);
+        }
         return;
+    }
+    if (later.anyReach_) {
+        addReach(later.reachLo_);
+        addReach(later.reachHi_);
     }
     if (values)
         for (const std::string& c : values->seen) addCategory(c);
@@ -84,6 +103,10 @@ void Scale::merge(const Scale& other) {
     const std::shared_ptr<Collected> values = other.collected_;  // kept while this scale adds
     if (values)
         for (const std::string& c : values->seen) addCategory(c);
+    if (other.anyReach_) {
+        addReach(other.reachLo_);
+        addReach(other.reachHi_);
+    }
     if (other.numberCount_ > 0) {
         // The other scale's range ends and distinct values stand for all its numbers.
         const std::size_t before = numberCount_;
@@ -186,10 +209,17 @@ std::pair<double, double> Scale::dataView(AxisType type, std::optional<double> v
         if (anyPositive_) {
             lo = std::log(posLo_) / std::log(logBase_);
             hi = std::log(posHi_) / std::log(logBase_);
+            if (anyReach_ && reachLo_ > 0) lo = std::min(lo, std::log(reachLo_) / std::log(logBase_));
+            if (anyReach_ && reachHi_ > 0) hi = std::max(hi, std::log(reachHi_) / std::log(logBase_));
         }
     } else if (numberCount_ > 0) {
         lo = numLo_;
         hi = numHi_;
+        // The ends of marks spanning the space around their values (bars, ticks, cells).
+        if (anyReach_) {
+            lo = std::min(lo, reachLo_);
+            hi = std::max(hi, reachHi_);
+        }
     }
     if (includeZero && type == AxisType::Linear) {
         lo = std::min(lo, 0.0);
@@ -466,7 +496,7 @@ std::optional<double> Scale::map(const AxisValue& v) const {
         return position(it->second, v.category ? v.number : v.offset);
     }
     if (v.category) return std::nullopt;
-    return mapNumber(v.number);
+    return mapNumber(v.number + v.shift);
 }
 
 double Scale::bandWidth() const {

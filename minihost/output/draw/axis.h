@@ -18,15 +18,24 @@ namespace minihost::output::draw {
 // A position along an axis: a number, or a category plus an offset in category widths
 // (-0.5 .. 0.5 spans the category's band). A number shown as a category on a discrete axis
 // stands `offset` category widths from its category's middle (a clustered group's slot); a
-// numeric axis draws it at the number itself.
+// numeric axis draws it `shift` data units beyond the number (0 by default: at the number).
+// The number itself is what the axis collects as a category, so a mark spanning a share of
+// the space around a value (a bar, a tick, a cell) keeps that value's category.
 struct AxisValue {
     bool category = false;
     std::string text;
     double number = 0;  // the number, or the offset within the category
     double offset = 0;  // numbers on a discrete axis: the offset within their category
+    double shift = 0;   // numbers on a numeric axis: data units on from the number
 
     static AxisValue num(double v) { return {false, {}, v}; }
     static AxisValue cat(std::string t, double offset = 0) { return {true, std::move(t), offset}; }
+    // The number v, `share` of a category's width on from it on a discrete axis, or `share`
+    // times `unit` data units on from it on a numeric axis.
+    static AxisValue numAt(double v, double share, double unit) { return numOn(v, share, share * unit); }
+    // The number v, `offset` of a category's width on from it on a discrete axis, `shift` data
+    // units on from it on a numeric axis.
+    static AxisValue numOn(double v, double offset, double shift) { return {false, {}, v, offset, shift}; }
 };
 
 struct Tick {
@@ -112,9 +121,10 @@ public:
     std::shared_ptr<const void> tickTextsSource() const {
         return type_ == AxisType::Discrete ? std::shared_ptr<const void>(categories_) : nullptr;
     }
-    // The range of the numbers added (none: nullopt).
+    // The range of the numbers added and of the ends of their marks (none: nullopt).
     std::optional<std::pair<double, double>> numberRange() const {
         if (numberCount_ == 0) return std::nullopt;
+        if (anyReach_) return std::make_pair(std::min(numLo_, reachLo_), std::max(numHi_, reachHi_));
         return std::make_pair(numLo_, numHi_);
     }
     // The view range (log units on a log axis) once fitted.
@@ -127,6 +137,11 @@ public:
 
 private:
     void addDistinct(double v);
+    // Widens the range the numbers reach without adding a value (a mark's end beyond its value).
+    void addReach(double v);
+    // The range the ends of marks reach beyond their values (numeric axes), when any does.
+    double reachLo_ = 0, reachHi_ = 0;
+    bool anyReach_ = false;
     // What fit() needs of the numbers added, kept without holding them: their range, the range
     // of the positive ones (log axes) and, for numbers shown as categories, the distinct values
     // in order of first appearance (up to kMaxDistinct).

@@ -110,7 +110,9 @@ void BarPlots::bars(bool parm) {
     double base = ctx.number(s, "baselineintercept").value_or(0);
     if (!std::isfinite(base)) base = 0;
     for (const std::string& c : cats) {
-        double stack = base;
+        // A stack grows away from the base on each side: values at or above zero upwards from
+        // the base, negative values downwards from it, so no segment covers another.
+        double stackUp = base, stackDown = base;
         const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1;
         bool anyInStack = false;
         for (std::size_t g = 0; g < gl.size(); ++g) {
@@ -124,6 +126,7 @@ void BarPlots::bars(bool parm) {
                 left = slot.first;
                 right = slot.second;
             } else if (gl.size() > 1) {
+                double& stack = it->second < 0 ? stackDown : stackUp;
                 lo = stack;
                 hi = stack + it->second;
                 stack = hi;
@@ -155,9 +158,11 @@ void BarPlots::bars(bool parm) {
                 barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : barText(it->second), false);
             }
         }
-        // A stack's label: its total at its top.
-        if (labels && stacked && anyInStack)
-            barLabel(AxisValue::cat(c, 0), base, stack, horiz, valueText(barFormat, stack - base), false);
+        // A stack's label: its total beyond the end of the side the total lies on.
+        if (labels && stacked && anyInStack) {
+            const double total = (stackUp - base) + (stackDown - base);
+            barLabel(AxisValue::cat(c, 0), base, total < 0 ? stackDown : stackUp, horiz, valueText(barFormat, total), false);
+        }
     }
     placeBarLabels(firstShape, horiz);
     (horiz ? out.zeroOnX : out.zeroOnY) = base == 0;

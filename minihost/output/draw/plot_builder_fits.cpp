@@ -167,6 +167,9 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
                    std::optional<double> lowConst, std::optional<double> highConst, bool horiz) {
     if (xc < 0 || (lc < 0 && !lowConst) || (uc < 0 && !highConst)) return;
     const GroupKeys keys = groupKeys(gc);
+    // A band plot's groups each in their look, a legend entry each; a fit's limits per group
+    // share the one look and entry of the fit's band.
+    const bool lookPerGroup = s.keyword == Keyword::BandPlot && !keys.empty();
     const int64_t rowCount = ctx.rowsOf(xc);
     // A numeric x: the rows holding x and the limit columns are found once (a band's few
     // points lie among every observation of a panel table) and read straight from the rows.
@@ -209,7 +212,7 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             out.shapes.push_back(std::move(a));
         }
         if (parts.outline) {
-            StyleElement st = applyAttrs(base, lineAttrs);
+            StyleElement st = lookPerGroup ? styleFor(keys, key, lineAttrs) : applyAttrs(base, lineAttrs);
             for (int side = 0; side < 2; ++side) {
                 Shape l;
                 l.kind = Shape::Line;
@@ -219,6 +222,11 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
                 out.shapes.push_back(std::move(l));
             }
         }
+    }
+    if (lookPerGroup) {
+        legendForGroups(keys, parts.fill ? LegendEntry::FillSwatch : LegendEntry::LineSwatch,
+                        parts.fill ? fillAttrs : lineAttrs, parts.fill);
+        return;
     }
     if (!parts.fill) {
         out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, lineAttrs)});
@@ -282,7 +290,11 @@ void FitPlots::ellipseParm() {
         if (!p.constant && p.column < 0) p.constant = p.fallback;
         perRow = perRow || p.column >= 0;
     }
-    const StyleElement st = applyAttrs(base, s.option("outlineattrs"));
+    const Value* attrs = s.option("outlineattrs");
+    // Ellipses given by columns: each group of GROUP= in its own look.
+    const int gc = perRow ? ctx.roleColumn(s, "group") : -1;
+    const GroupKeys keys = groupKeys(gc);
+    StyleElement st = applyAttrs(base, attrs);
     auto one = [&](int64_t row) {
         double v[5];
         for (std::size_t i = 0; i < 5; ++i) {
@@ -302,9 +314,15 @@ void FitPlots::ellipseParm() {
     };
     if (!perRow) one(0);
     else
-        for (const int64_t r : taken())
+        for (const int64_t r : taken()) {
+            if (gc >= 0) {
+                const std::string group = ctx.cellText(gc, r);
+                if (keys.indexOf(group) == keys.size()) continue;  // a group left out
+                st = styleFor(keys, group, attrs);
+            }
             one(r);
-    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+        }
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
 // A line through (x, y) with slope=, across the plot area.

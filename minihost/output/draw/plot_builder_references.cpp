@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/data/table.h"
@@ -9,6 +10,7 @@
 namespace minihost::output::draw::plots {
 
 void ReferencePlots::referenceLines() {
+    std::optional<StyleElement> entryLook;  // the look of the first lines, for a legend naming them
     for (const char* axis : {"x", "y"}) {
         const Value* v = s.option(axis);
         if (!v) continue;
@@ -50,7 +52,10 @@ void ReferencePlots::referenceLines() {
             l.cssClass = "refline";
             out.shapes.push_back(std::move(l));
         }
+        if (!entryLook) entryLook = st;
     }
+    // A legend naming the lines shows their look with the legend label.
+    if (entryLook) out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), *entryLook});
 }
 
 // Lines from each (x, y) to the x axis (dropto=x, the default), the y axis (dropto=y) or both,
@@ -65,6 +70,8 @@ void ReferencePlots::droplines() {
     const std::string to = upperText(ctx.word(s.option("dropto")));
     const bool toX = to != "Y", toY = to == "Y" || to == "BOTH";
     const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+    // A legend naming the lines shows their look with the legend label.
+    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
     // Clip=true: the lines are drawn where the other plots' axes reach; their ends do not widen them.
     const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
     const Value* label = s.option("label");
@@ -99,22 +106,27 @@ void ReferencePlots::fringe() {
     if (xc < 0) return;
     out.xLabel = columnTitle(xc);
     out.categoryX = !ctx.numericColumn(xc);
-    const StyleElement st = applyAttrs(base, s.option("lineattrs"));
+    const Value* attrs = s.option("lineattrs");
+    // Each group of GROUP= in its own look.
+    const int gc = ctx.roleColumn(s, "group");
+    const GroupKeys keys = groupKeys(gc);
     // FringeHeight=: pixels (or inches, centimetres ...), or a percentage of the plot area's height.
     double height = 0;
     if (const Value* h = s.option("fringeheight"); h && h->kind == tmpl::ValueKind::Number && std::isfinite(h->number) && h->number > 0)
         height = h->unit == tmpl::Unit::Pct || h->unit == tmpl::Unit::Percent ? -std::min(h->number, 100.0) / 100 : pixels(*h, 0);
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r)) continue;
+        const std::string key = gc >= 0 ? ctx.cellText(gc, r) : std::string();
+        if (gc >= 0 && keys.indexOf(key) == keys.size()) continue;  // a group left out
         Shape l;
         l.kind = Shape::Fringe;
         l.markerSize = height;
         l.points = {{ctx.cellAxis(xc, r), AxisValue::num(0)}};
-        l.style = st;
+        l.style = styleFor(keys, key, attrs);
         out.shapes.push_back(std::move(l));
     }
-    // Its legend entry: a line in the look of its ticks.
-    out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
+    // Its legend entries: a line in the look of its ticks (a group's each).
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
 }
 
 }  // namespace minihost::output::draw::plots

@@ -22,11 +22,13 @@ void SegmentPlots::highLow() {
     const int oc = ctx.roleColumn(s, "open"), cc = ctx.roleColumn(s, "close");
     const int highText = ctx.roleColumn(s, "highlabel"), lowText = ctx.roleColumn(s, "lowlabel");
     const bool bar = upperText(ctx.word(s.option("type"))) == "BAR";
-    // Bars and ticks span a share of a category, or of the closest two positions.
+    // Bars and ticks span a share of a category, or of the closest two positions (a number
+    // keeps its own category where its axis shows categories).
     const bool numeric = ctx.numericColumn(xc);
-    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.6), 0.05, 1.0) * (numeric ? smallestGap(xc) : 1);
-    auto along = [&](const AxisValue& x, double offset) {
-        return numeric ? AxisValue::num(x.number + offset) : AxisValue::cat(x.text, offset);
+    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.6), 0.05, 1.0);
+    const double gap = numeric ? smallestGap(xc) : 1;
+    auto along = [&](const AxisValue& x, double share) {
+        return numeric ? AxisValue::numAt(x.number, share, gap) : AxisValue::cat(x.text, share);
     };
     auto point = [&](const AxisValue& x, double v) {
         return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));

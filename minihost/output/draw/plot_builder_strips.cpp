@@ -132,18 +132,23 @@ void StripPlots::blocks() {
     out.xLabel = columnTitle(xc);
     out.categoryX = !ctx.numericColumn(xc);
     const bool numeric = ctx.numericColumn(xc);
+    // A run's band: from its first x to its last; numbers reach on to the next run's start.
     struct Run {
         AxisValue start, end;
         std::string value;
+        double reach = 0;  // numbers: where the band ends along a numeric axis
     };
     std::vector<Run> runs;
+    // A missing block value (a blank text, or a missing number) makes a block of its own, shown
+    // as the missing mark, unless includeMissingClass=false leaves its rows out.
+    const bool withMissing = upperText(ctx.word(s.option("includemissingclass"))) != "FALSE";
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(xc, r)) continue;
+        if (ctx.cellMissing(xc, r) || (!withMissing && ctx.cellMissing(bc, r))) continue;
         const std::string v = ctx.cellText(bc, r);
         const AxisValue x = ctx.cellAxis(xc, r);
         if (runs.empty() || runs.back().value != v) {
-            if (!runs.empty() && numeric) runs.back().end = x;  // a band reaches the next one's start
-            runs.push_back({x, x, v});
+            if (!runs.empty() && numeric) runs.back().reach = x.number;  // a band reaches the next one's start
+            runs.push_back({x, x, v, x.number});
         } else if (!numeric || runs.back().end.number < x.number) {
             runs.back().end = x;
         }
@@ -159,7 +164,7 @@ void StripPlots::blocks() {
             prev = x;
             first = false;
         }
-        runs.back().end.number += step;
+        runs.back().reach = runs.back().end.number + step;
     }
     const bool labels = !s.option("display") || upperText(tmpl::toText(*s.option("display"))).find("VALUES") != std::string::npos;
     // fillType=multicolor: each block value in its own data colour (FillAttrs= over them all);
@@ -187,6 +192,10 @@ void StripPlots::blocks() {
         if (!numeric) {
             a = AxisValue::cat(a.text, -0.5);
             z = AxisValue::cat(z.text, 0.5);
+        } else {
+            // On a discrete axis the band covers its values' categories whole.
+            a = AxisValue::numOn(a.number, -0.5, 0);
+            z = AxisValue::numOn(z.number, 0.5, runs[i].reach - z.number);
         }
         band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
         const std::size_t v = valueKeys.indexOf(runs[i].value);
@@ -194,7 +203,7 @@ void StripPlots::blocks() {
         band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[shade];
         band.style.color = styleElement("GraphValueText")->color;
         shadeOf[v] = shadeOf[v] == -2 || shadeOf[v] == shade ? shade : -1;
-        if (labels) band.text = ctx.keyShown(bc, runs[i].value);
+        if (labels) band.text = groupLabel(ctx.keyShown(bc, runs[i].value));
         out.shapes.push_back(std::move(band));
     }
     // Legend entries: one per block value with its fill; alternating shades name the values only
@@ -204,7 +213,8 @@ void StripPlots::blocks() {
         return;
     }
     if (std::any_of(shadeOf.begin(), shadeOf.end(), [](int k) { return k < 0; })) return;
-    for (std::size_t v = 0; v < values.size(); ++v) out.legend.push_back({LegendEntry::FillSwatch, ctx.keyShown(bc, values[v]), shades[shadeOf[v]]});
+    for (std::size_t v = 0; v < values.size(); ++v)
+        out.legend.push_back({LegendEntry::FillSwatch, groupLabel(ctx.keyShown(bc, values[v])), shades[shadeOf[v]]});
 }
 
 }  // namespace minihost::output::draw::plots

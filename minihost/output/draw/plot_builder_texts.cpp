@@ -24,6 +24,9 @@ void TextPlots::texts() {
     if (xc < 0 || yc < 0 || tc < 0) return;
     out.xLabel = columnTitle(xc);
     out.yLabel = columnTitle(yc);
+    // A character X or Y puts its values on a discrete axis, each text in its category.
+    out.categoryX = !ctx.numericColumn(xc);
+    out.categoryY = !ctx.numericColumn(yc);
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("textattrs");
@@ -35,12 +38,13 @@ void TextPlots::texts() {
     const double turn = ctx.number(s, "rotate").value_or(0);
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        const std::optional<AxisValue> px = ctx.axisPlace(xc, r), py = ctx.axisPlace(yc, r);
+        if (!px || !py) continue;
         const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
         if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;  // a group left out
         Shape t;
         t.kind = Shape::Text;
-        t.points = {{ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)}};
+        t.points = {{*px, *py}};
         t.text = ctx.shownText(tc, r);
         t.style = styleFor(keys, group, attrs);
         t.look = textLook(attrs, t.style.color);

@@ -147,9 +147,21 @@ namespace {
 const char* groupRole(const Statement& s) { return s.option("group") || !s.option("colorgroup") ? "group" : "colorgroup"; }
 }  // namespace
 
+namespace {
+// Charts by category whose bars or boxes stand for the rows of a category and group: a missing
+// group value (a blank text, or a missing number) is left out as a missing category is, unless
+// missing categories are shown (or includeMissingGroup= says otherwise).
+bool groupsFollowCategories(Keyword keyword) {
+    return keyword == Keyword::BoxPlot || keyword == Keyword::BarChart || keyword == Keyword::BarChartParm ||
+           keyword == Keyword::WaterfallChart;
+}
+}  // namespace
+
 GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
     if (col < 0) return {};
-    const bool withMissing = upperText(ctx.word(s.option("includemissinggroup"))) != "FALSE";
+    const Value* given = s.option("includemissinggroup");
+    const bool withMissing = given ? upperText(ctx.word(given)) != "FALSE"
+                                   : !groupsFollowCategories(s.keyword) || ctx.missingCategoriesShown();
     std::vector<std::string> texts = distinctTexts(col, useMask, withMissing, withMissing);
     // An attribute map cycling the data looks over its entries: its values in its order, each
     // in its entry's look; values it does not list follow in their own order.
