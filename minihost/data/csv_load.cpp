@@ -493,7 +493,24 @@ private:
         int64_t numbers = 0;  // values that are numbers (missing ones not counted)
         bool watched = true;   // false once too many values are not numbers for "a few"
         bool complete = false;  // counted over the whole file (a later pass leaves it alone)
+        // Every value that is not a number is a keyword of an open range end (_MIN_, _MAX_
+        // ...): the column is a range attribute map's bound, text by design, not a mistake.
+        bool rangeEndsOnly = true;
     };
+
+    // The words a range attribute map writes for the open ends and the special ranges of its
+    // bounds: a column of numbers and these words holds them as they must be, as text.
+    static bool rangeEndWord(std::string_view value) {
+        static const char* const kWords[] = {"_MIN_", "_MAX_", "_NEGMAX_", "_NEGMAXABS_", "_MAXABS_",
+                                             "_OTHER_", "_UNDER_", "_OVER_", "_MISSING_"};
+        const std::string_view v = trimBlanks(value);
+        return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) {
+            const std::string_view k(w);
+            return v.size() == k.size() && std::equal(v.begin(), v.end(), k.begin(), [](char a, char b) {
+                       return std::toupper(static_cast<unsigned char>(a)) == b;
+                   });
+        });
+    }
     // At most this many values that are not numbers make "a few".
     static constexpr int64_t kFewTexts = 10;
 
@@ -506,6 +523,7 @@ private:
         r.value = std::string(value.substr(0, 80));
         r.texts = 1;
         r.numbers = numbers;
+        r.rangeEndsOnly = rangeEndWord(value);
         textReasons_.emplace(c, std::move(r));
     }
 
@@ -516,6 +534,7 @@ private:
         TextReason& r = it->second;
         const std::optional<double> x = numberOf(value, plans_[c]);
         if (!x) {
+            r.rangeEndsOnly = r.rangeEndsOnly && rangeEndWord(value);
             if (++r.texts > kFewTexts) r.watched = false;
         } else if (!isMissing(*x)) {
             ++r.numbers;
@@ -526,7 +545,7 @@ private:
     // gets a warning: a scatter of it would draw a category per value.
     void warnTextColumns(const Table& table) const {
         for (const auto& [c, r] : textReasons_) {
-            if (!r.watched || r.numbers <= r.texts || c >= table.columns.size()) continue;
+            if (!r.watched || r.rangeEndsOnly || r.numbers <= r.texts || c >= table.columns.size()) continue;
             logMessage(msg::m990_105, {table.columns[c].name, csv_.string(), r.texts, r.line, r.value, r.numbers});
         }
     }
