@@ -560,14 +560,32 @@ TextKind textKind(std::string_view raw, const ColumnPlan& plan) {
     return kOtherText;
 }
 
+// The words a range attribute map writes for the open ends and the special ranges of its
+// bounds: a column of numbers and these words holds them as they must be, as text.
+bool rangeEndWord(std::string_view value) {
+    static const char* const kWords[] = {"_MIN_", "_MAX_", "_NEGMAX_", "_NEGMAXABS_", "_MAXABS_",
+                                         "_OTHER_", "_UNDER_", "_OVER_", "_MISSING_"};
+    const std::string_view v = trimBlanks(value);
+    return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) {
+        const std::string_view k(w);
+        return v.size() == k.size() && std::equal(v.begin(), v.end(), k.begin(), [](char a, char b) {
+                   return std::toupper(static_cast<unsigned char>(a)) == b;
+               });
+    });
+}
+
 // How many values of each kind a column read as text holds, and the first of each kind (its
 // line, or in a piece read apart its row there, and its text).
 struct KindTally {
     std::array<int64_t, kTextKinds> count{};
     std::array<int64_t, kTextKinds> at{};
     std::array<std::string, kTextKinds> value;
+    // Every value that is not a number is a word of a range attribute map's open ends (_MIN_,
+    // _MAX_ ...): the column is such a map's bound, text by design, not a mistake.
+    bool rangeEndsOnly = true;
 
     void add(TextKind kind, int64_t where, std::string_view v) {
+        if (kind != kNumberText && kind != kMissingText) rangeEndsOnly = rangeEndsOnly && rangeEndWord(v);
         if (count[kind]++ == 0 && kind != kNumberText && kind != kMissingText) {
             at[kind] = where;
             value[kind] = std::string(v.substr(0, 80));
@@ -658,7 +676,7 @@ private:
     void noteTextColumns(Table& table) const {
         const std::string sidecar = sidecarFile();
         for (const auto& [c, r] : textReasons_) {
-            if (c >= table.columns.size()) continue;
+            if (c >= table.columns.size() || r.tally.rangeEndsOnly) continue;
             const auto& n = r.tally.count;
             const int64_t valued = n[kNumberText] + n[kPercentText] + n[kGroupedText] + n[kDecimalComma] +
                                    n[kIsoDateText] + n[kIsoDateTimeText];
@@ -1183,6 +1201,7 @@ private:
                 if (c >= ncols || !counted_[c]) continue;
                 const KindTally& from = piece.tallies[c];
                 KindTally& to = reason.tally;
+                to.rangeEndsOnly = to.rangeEndsOnly && from.rangeEndsOnly;
                 for (size_t k = 0; k < kTextKinds; ++k) {
                     if (from.count[k] == 0) continue;
                     if (to.count[k] == 0) {

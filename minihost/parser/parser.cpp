@@ -223,7 +223,7 @@ private:
         while (!la_) {
             Token t = tok_.read(pos_, mode_, signAllowed_);
             if (t.cls == 0) {
-                syntaxError(t, t.error + "; it is ignored");
+                syntaxError(t, t.error + "; the step is not run");
                 pos_ = t.end;
                 continue;
             }
@@ -819,7 +819,7 @@ private:
         if (bestDelete > 0) {
             std::string what;
             for (int k = 0; k < bestDelete; ++k) what += (k ? " " : "") + ahead[static_cast<size_t>(k)].text;
-            syntaxError(la, "'" + what + "' is not expected here; it is ignored");
+            syntaxError(la, "'" + what + "' is not expected here; the step is not run");
             pos_ = ahead[static_cast<size_t>(bestDelete - 1)].end;
             signAllowed_ = signAfter(ahead[static_cast<size_t>(bestDelete - 1)]);
             la_.reset();

@@ -132,7 +132,11 @@ const FaultCase kCases[] = {
     {"MinAboveMax", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis min=100 max=10;\nrun;",
      "990/69 N: MIN=100 is greater than MAX=10; the axis is drawn from 10 to 100.", 3, 3, 0},
     {"NumberMinusNumber", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline 60-5 / axis=y;\nrun;",
-     "990/2 E: Syntax error at line 3, column 13 near \"-\": '-' is not expected here; it is ignored.", 3, 13, 112},
+     "990/2 E: Syntax error at line 3, column 13 near \"-\": '-' is not expected here; the step is not run.", 3, 13, 112},
+    // A word the statement cannot take refuses the step: the message never says it is ignored.
+    {"SecondReferenceVariable", "proc qvplot data=people;\n  series x=Height y=Weight;\n  refline Height Weight / axis=y;\nrun;",
+     "990/2 E: Syntax error at line 3, column 18 near \"Weight\": 'Weight' is not expected here; the step is not run.", 3, 18,
+     112},
     {"TemplateOverTheLog", "proc qvplot data=people tmplout='log.txt';\n  scatter x=Height y=Weight;\nrun;",
      "990/29 E: File ", 1, 1, 112},
     // Lines that end with a CR alone are lines as those ending with LF or CRLF are.
@@ -265,7 +269,7 @@ TEST_F(FaultyPrograms, ControlBytesAreNamedNeverWrittenRaw) {
     fs::remove_all(escaped);
     ASSERT_FALSE(stepMessages(first).empty()) << first.log;
     EXPECT_EQ(shown(stepMessages(first)[0]),
-              "990/2 E: Syntax error at line 2, column 1 near \"\\x00\": unexpected character 0x00; it is ignored.");
+              "990/2 E: Syntax error at line 2, column 1 near \"\\x00\": unexpected character 0x00; the step is not run.");
     ASSERT_FALSE(stepMessages(second).empty()) << second.log;
     EXPECT_NE(shown(stepMessages(second)[0]).find("minihost-messages-\\x1B[31m-"), std::string::npos) << second.log;
     for (const RunResult* r : {&first, &second}) {

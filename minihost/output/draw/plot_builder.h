@@ -193,6 +193,11 @@ private:
         bool fill = true, outline = false;
     };
     BandParts bandParts() const;
+    // The parts of an ellipse Display= asks for: its outline (alone by default), fill, pattern.
+    struct EllipseParts {
+        bool fill = false, pattern = false, outline = true;
+    };
+    EllipseParts ellipseParts() const;
     void band(int xc, int lc, int uc, int gc, BandParts parts, const Value* fillAttrs, const Value* lineAttrs,
               std::optional<double> lowConst, std::optional<double> highConst, bool horiz);
 };

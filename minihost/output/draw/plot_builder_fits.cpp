@@ -90,16 +90,19 @@ void FitPlots::computedLine(const char* cls, bool closed) {
     if (dy >= 0) out.yLabel = columnTitle(dy);
 }
 
+FitPlots::EllipseParts FitPlots::ellipseParts() const {
+    const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
+    auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    const bool all = shows("ALL");
+    return {all || shows("FILL"), all || shows("FILLPATTERN"), words.empty() || all || shows("OUTLINE") || shows("LINE")};
+}
+
 // Ellipses as areas: a closed outline (OutLineAttrs=) and a fill (FillAttrs=) as Display= asks
 // (the outline alone by default), each group in its colours, DataTransparency= on both.
 void FitPlots::ellipse() {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
-    const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
-    auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
-    const bool all = shows("ALL");
-    const bool fill = all || shows("FILL"), pattern = all || shows("FILLPATTERN");
-    const bool outline = words.empty() || all || shows("OUTLINE") || shows("LINE");
+    const auto [fill, pattern, outline] = ellipseParts();
     // The pattern: FillPatternAttrs=(... pattern=name); the group's own by default.
     const Value* patternAttrs = s.option("fillpatternattrs");
     const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
@@ -290,11 +293,20 @@ void FitPlots::ellipseParm() {
         if (!p.constant && p.column < 0) p.constant = p.fallback;
         perRow = perRow || p.column >= 0;
     }
-    const Value* attrs = s.option("outlineattrs");
+    // The parts Display= asks for (the outline alone by default), each in its own look:
+    // OutLineAttrs= (LineAttrs=) for the outline and the pattern's lines, FillAttrs= for the fill.
+    const EllipseParts parts = ellipseParts();
+    const bool fill = parts.fill, pattern = parts.pattern, outline = parts.outline;
+    // The looks of the parts drawn only (the look of a part left out is named as not drawn).
+    const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
+    const Value* fillAttrs = fill || !outline ? s.option("fillattrs") : nullptr;
+    const Value* patternAttrs = pattern ? s.option("fillpatternattrs") : nullptr;
     // Ellipses given by columns: each group of GROUP= in its own look.
     const int gc = perRow ? ctx.roleColumn(s, "group") : -1;
     const GroupKeys keys = groupKeys(gc);
-    StyleElement st = applyAttrs(base, attrs);
+    StyleElement lineStyle = applyAttrs(base, lineAttrs);
+    StyleElement fillStyle = applyAttrs(base, fillAttrs, true);
+    FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
     auto one = [&](int64_t row) {
         double v[5];
         for (std::size_t i = 0; i < 5; ++i) {
@@ -309,7 +321,24 @@ void FitPlots::ellipseParm() {
             l.points.push_back({AxisValue::num(x0 + a * std::cos(t) * std::cos(angle) - b * std::sin(t) * std::sin(angle)),
                                 AxisValue::num(y0 + a * std::cos(t) * std::sin(angle) + b * std::sin(t) * std::cos(angle))});
         }
-        l.style = st;
+        auto area = [&](const StyleElement& style, bool hatched, const char* cls) {
+            Shape f;
+            f.kind = Shape::Area;
+            f.points = l.points;
+            f.style = style;
+            f.outlined = false;
+            if (hatched) {
+                f.filled = false;
+                f.pattern = hatch.pattern;
+                f.patternColour = hatch.colour;
+            }
+            f.cssClass = cls;
+            out.shapes.push_back(std::move(f));
+        };
+        if (fill) area(fillStyle, false, "ellipse-fill");
+        if (pattern) area(lineStyle, true, "ellipse-pattern");
+        if (!outline) return;
+        l.style = lineStyle;
         out.shapes.push_back(std::move(l));
     };
     if (!perRow) one(0);
@@ -318,11 +347,13 @@ void FitPlots::ellipseParm() {
             if (gc >= 0) {
                 const std::string group = ctx.cellText(gc, r);
                 if (keys.indexOf(group) == keys.size()) continue;  // a group left out
-                st = styleFor(keys, group, attrs);
+                lineStyle = styleFor(keys, group, lineAttrs);
+                fillStyle = styleFor(keys, group, fillAttrs, true);
+                hatch = fillPatternLook(patternAttrs, lineStyle);
             }
             one(r);
         }
-    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
 }
 
 // A line through (x, y) with slope=, across the plot area.

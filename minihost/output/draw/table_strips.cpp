@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "minihost/output/draw/axis_drawer.h"
 #include "minihost/output/draw/axis_table_look.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/shape_drawer.h"
@@ -371,8 +372,9 @@ TableStrips::HeaderRoom TableStrips::tableHeaderRoom(const Statement& cell) cons
     HeaderRoom room;
     if (!tableOnly(cell)) return room;
     // The y axis of the cell (a column's heading stands at its top where labelPosition= names
-    // the end that lies there).
-    const bool yReversed = upperText(ctx_.word(optionWithin(cell.option("yaxisopts"), "reverse"))) == "TRUE";
+    // the end that lies there): the axis the table shares with its plots, whose options the cell
+    // repeats, read as that axis reads them.
+    const bool yReversed = axisSetup(ctx_, cell, "y", false, nullptr).reverse;
     for (const Statement& t : cell.children) {
         if (t.keyword != Keyword::AxisTable) continue;
         const AxisTableLook look = axisTableLook(ctx_, t);
