@@ -1,6 +1,7 @@
 #include "minihost/runner/echo.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "minihost/runner/runner.h"
@@ -103,8 +104,36 @@ const MessageEcho::ShownLine& MessageEcho::shownLine(int number) const {
     return last_;
 }
 
+namespace {
+
+// The notes that say something asked for is not drawn (a step without observations or with
+// nothing to draw, a plot statement not drawn or without values): shown like warnings, so that
+// nothing is left out of a picture without a word on the terminal. A legend left without
+// entries follows from its plots and is not shown.
+bool nothingDrawnNote(const LoggedMessage& m) {
+    if (m.set == 860 && m.number == 31) return true;
+    if (m.set != 990) return false;
+    if (m.number == 50 || m.number == 70) return true;
+    if (m.number != 61) return false;
+    const auto* statement = m.inserts.empty() ? nullptr : std::get_if<std::string>(&m.inserts[0]);
+    return statement == nullptr || statement->find("Legend") == std::string::npos;
+}
+
+// Whether a step's folder holds a picture (graph<K>.png or .svg).
+bool drewPicture(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (name.rfind("graph", 0) == 0 && (extension == ".png" || extension == ".svg")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string MessageEcho::shown(const LoggedMessage& m) const {
-    if (m.level != 'E' && m.level != 'W') return {};
+    if (m.level != 'E' && m.level != 'W' && !(m.level == 'N' && nothingDrawnNote(m))) return {};
     std::string text;
     if (m.line > 0) {
         text = programName_ + ":" + std::to_string(m.line) + ":";
@@ -112,7 +141,7 @@ std::string MessageEcho::shown(const LoggedMessage& m) const {
     } else {
         text = "minihost:";
     }
-    text += std::string(m.level == 'E' ? " error " : " warning ") + std::to_string(m.set) + "/" +
+    text += std::string(m.level == 'E' ? " error " : m.level == 'W' ? " warning " : " note ") + std::to_string(m.set) + "/" +
             std::to_string(m.number) + ": " + visibleText(m.text, false) + "\n";
     if (m.line > 0 && static_cast<size_t>(m.line) <= lines_.count()) {
         const ShownLine& line = shownLine(m.line);
@@ -161,7 +190,15 @@ void MessageEcho::message(const LoggedMessage& m) {
 void MessageEcho::summary(const RunResult& result) {
     int failed = 0;
     for (const auto& step : result.steps) {
-        if (step.returnCode == 0) continue;
+        if (step.returnCode == 0) {
+            // A step that ended well without a picture says so: the notes shown above say why.
+            if (!drewPicture(step.folder)) {
+                out_ << programName_ << ":" << step.line << ": step " << step.number << " (PROC " << step.procedure
+                     << ") drew no picture\n";
+                ++shownCount_;
+            }
+            continue;
+        }
         ++failed;
         out_ << programName_ << ":" << step.line << ": step " << step.number << " (PROC " << step.procedure
              << ") ended with return code " << step.returnCode << "\n";
