@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "minihost/data/data_sets.h"
 #include "minihost/support/text_util.h"
 #include "minihost/parser/data_access.h"
 #include "minihost/parser/procedure_words.h"
@@ -1589,7 +1590,7 @@ private:
                 option = data::upperCase(words[k]);
                 ++k;
                 if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
-                    logMessage(msg::m990_5, {option});
+                    logMessage(msg::m990_5, {option, data::dataSetOptionHint(option)});
                     pc_->parseError = 1;
                 }
                 continue;
@@ -1601,7 +1602,7 @@ private:
                 errno = 0;
                 long long n = std::strtoll(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0) {
-                    logMessage(msg::m990_5, {option + "=" + v});
+                    logMessage(msg::m990_5, {option + "=" + v, std::string()});
                     pc_->parseError = 1;
                     continue;
                 }
@@ -1617,7 +1618,7 @@ private:
             } else if (option == "DROP") {
                 pendingOptions_.drop.push_back(v);
             } else if (option.empty()) {
-                logMessage(msg::m990_5, {v});
+                logMessage(msg::m990_5, {v, std::string()});
                 pc_->parseError = 1;
             }
         }

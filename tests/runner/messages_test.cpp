@@ -109,6 +109,12 @@ const FaultCase kCases[] = {
      2, 13, 112},
     {"PanelNameWithABlank", "proc qvpanel data=spaced;\n  panelby Name;\n  scatter x=Height y=Body Weight;\nrun;",
      "990/176 E: Variable Body not found in data set WORK.SPACED; it has a variable Body Weight", 3, 22, 112},
+    {"MisspelledDataSetOption", "proc qvplot data=people(kep=Height Weight);\n  scatter x=Height y=Weight;\nrun;",
+     "990/5 E: The data-set option KEP is not supported. Did you mean KEEP=?", 1, 42, 112},
+    {"PanelUnknownDataSetOption", "proc qvpanel data=people(limit=3);\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/5 E: The data-set option LIMIT is not supported. The data-set options supported are KEEP=, DROP=, MAXROWS= and "
+     "SKIPROWS=.",
+     1, 33, 112},
     {"IsoDateConstant", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline '2024-03-01'd;\nrun;",
      "990/2 E: Syntax error at line 3, column 11 near \"'2024-03-01'd\": invalid date constant: a date is written "
      "'01MAR2024'd (here '01MAR2024'd).",
