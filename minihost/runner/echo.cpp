@@ -183,11 +183,85 @@ std::string MessageEcho::shown(const LoggedMessage& m) const {
 void MessageEcho::message(const LoggedMessage& m) {
     const std::string text = shown(m);
     if (text.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    eraseProgress();
     out_ << text << std::flush;
     ++shownCount_;
 }
 
+MessageEcho::~MessageEcho() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        eraseProgress();
+    }
+    wake_.notify_all();
+    if (clock_.joinable()) clock_.join();
+}
+
+void MessageEcho::setTerminal(bool terminal, std::chrono::milliseconds tick) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    terminal_ = terminal;
+    tick_ = tick;
+}
+
+void MessageEcho::stepStarted(int number, const std::string& procedure, const std::filesystem::path& folder) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        eraseProgress();
+        inStep_ = true;
+        stepNumber_ = number;
+        stepProcedure_ = procedure;
+        stepFolder_ = folder;
+        stepStart_ = std::chrono::steady_clock::now();
+        if (!terminal_ || tick_.count() <= 0 || clock_.joinable()) return;
+    }
+    clock_ = std::thread([this] { clock(); });
+}
+
+void MessageEcho::stepEnded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    eraseProgress();
+    inStep_ = false;
+}
+
+void MessageEcho::eraseProgress() {
+    if (!progressShown_) return;
+    out_ << "\r\x1B[K" << std::flush;
+    progressShown_ = false;
+}
+
+void MessageEcho::showProgress(long seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!terminal_ || !inStep_ || seconds < kProgressAfter) return;
+    // The graphs the step has written so far: one a page or BY group.
+    size_t graphs = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(stepFolder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("graph", 0) == 0 && entry.path().extension() == ".json") ++graphs;
+    }
+    out_ << "\rminihost: step " << stepNumber_ << " (PROC " << stepProcedure_ << ") running for " << seconds << " s, "
+         << graphs << (graphs == 1 ? " graph" : " graphs") << " written\x1B[K" << std::flush;
+    progressShown_ = true;
+}
+
+void MessageEcho::clock() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, tick_);
+        if (stopping_) break;
+        if (!inStep_) continue;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - stepStart_).count();
+        lock.unlock();
+        showProgress(static_cast<long>(seconds));
+        lock.lock();
+    }
+}
+
 void MessageEcho::summary(const RunResult& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    eraseProgress();
     int failed = 0;
     for (const auto& step : result.steps) {
         if (step.returnCode == 0) {

@@ -559,16 +559,20 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     if (echo_) {
         echo.emplace(*echo_, programName, text && !utf16 ? files::withoutByteOrderMarks(*text) : std::string_view());
         setMessageEcho([&echo](const LoggedMessage& m) { echo->message(m); });
+        echo->setTerminal(echoTerminal_);
+        currentEcho_ = &*echo;
     }
     // Columns are logged in characters of the program's lines, as the echo shows them.
     auto lines = std::make_shared<runner::SourceLines>(text && !utf16 ? files::withoutByteOrderMarks(*text) : std::string_view());
     setColumnCounter([lines](int line, int byteColumn) { return lines->characterColumn(line, byteColumn); });
     struct EchoEnd {
+        Runner* runner;
         ~EchoEnd() {
             setMessageEcho({});
             setColumnCounter({});
+            runner->currentEcho_ = nullptr;
         }
-    } echoEnd;
+    } echoEnd{this};
     // The checks before any step: everything wrong is logged, then the run ends with status 2.
     std::vector<std::pair<std::string, std::string>> problems;  // 990/66 inserts
     RunOptions options = checkedOptions(problems);
@@ -673,6 +677,13 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         output::makeStepFolder(number);  // a step that cannot write its folder fails when it writes
         const size_t logStart = logSize(), firstMessage = messages().size();
 
+        if (currentEcho_) currentEcho_->stepStarted(number, step.procedure, sr.folder);
+        struct ProgressEnd {
+            runner::MessageEcho* echo;
+            ~ProgressEnd() {
+                if (echo) echo->stepEnded();
+            }
+        } progressEnd{currentEcho_};
         runner::StepScope scope(number, step.procedure);
         scope.setTitles(titles);
         scope.setText(step.text, step.firstLine);

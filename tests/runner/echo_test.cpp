@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/runner/echo.h"
 #include "minihost/runner/runner.h"
 
 #if HAVE_PROCEDURE_MODULES
@@ -253,6 +254,47 @@ TEST_F(Echo, NothingDrawnIsSaidOnTheTerminal) {
         }
         ASSERT_EQ(r.steps.size(), 1u);
         EXPECT_EQ(r.steps[0].returnCode, 0);
+    }
+}
+
+// On a terminal a long step shows a progress line (the step, how long, the graphs written),
+// erased before a message and when the step ends; off a terminal, or before two seconds, none.
+TEST_F(Echo, ALongStepShowsProgressOnATerminalOnly) {
+    fs::create_directories(out / "step2");
+    std::ofstream(out / "step2" / "graph1.json") << "{}";
+    minihost::LoggedMessage warning;
+    warning.level = 'W';
+    warning.set = 990;
+    warning.number = 12;
+    warning.text = "Style element X is not known.";
+    struct Case {
+        const char* name;
+        bool terminal;
+        std::string shown;
+    };
+    const std::string progress = "\rminihost: step 2 (PROC QVPLOT) running for 3 s, 1 graph written\x1B[K";
+    const std::string erase = "\r\x1B[K";
+    const Case cases[] = {
+        {"Terminal", true,
+         progress + erase + "minihost: warning 990/12: Style element X is not known.\n" + progress + erase},
+        {"NotATerminal", false, "minihost: warning 990/12: Style element X is not known.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream shown;
+        {
+            minihost::runner::MessageEcho echo(shown, "p.qv", "");
+            echo.setTerminal(c.terminal, std::chrono::milliseconds(0));
+            echo.showProgress(5);  // outside a step: nothing
+            echo.stepStarted(2, "QVPLOT", out / "step2");
+            echo.showProgress(1);  // too early: nothing
+            echo.showProgress(3);
+            echo.message(warning);
+            echo.showProgress(3);
+            echo.stepEnded();
+            echo.showProgress(9);  // after the step: nothing
+        }
+        EXPECT_EQ(shown.str(), c.shown);
     }
 }
 
