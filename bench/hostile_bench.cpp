@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "minihost/data/data_sets.h"
@@ -196,6 +197,32 @@ void BM_LoessMillionRows(benchmark::State& state) {
 void BM_ManySteps(benchmark::State& state) {
     runProgram(state, repeated("proc qvplot data=people; scatter x=Height y=Weight; run;\n", state.range(0)), "svg");
 }
+// N errors on one long line, shown on the terminal: the echo (counter echo_per_log, stderr bytes
+// over log bytes) stays about the size of the log, so stderr and time grow with N, not with N
+// times the line's length. Target: echo_per_log under 4 at any N.
+void BM_ManyErrorsOnOneLine(benchmark::State& state) {
+    const fs::path data = runFolder();
+    minihost::output::registerOutputClasses();
+    endProgramRun();
+    const std::string program =
+        "proc qvplot data=people;\n  scatter x=Height y=Weight /" + repeated(" nope=1", state.range(0)) + ";\nrun;\n";
+    size_t shownBytes = 0, logBytes = 0;
+    for (auto _ : state) {
+        fs::remove_all(data / "out");
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.setData(data);
+        runner.setOut(data / "out");
+        std::ostringstream shown;
+        runner.setEcho(&shown);
+        const minihost::RunResult r = runner.run(program);
+        shownBytes = shown.str().size();
+        logBytes = r.log.size();
+    }
+    beginProgramRun({}, RunOptions{});
+    state.counters["echo_MB"] = static_cast<double>(shownBytes) / 1e6;
+    state.counters["echo_per_log"] = static_cast<double>(shownBytes) / static_cast<double>(std::max<size_t>(logBytes, 1));
+}
 // Target: refused (990/116) within a few hundred MB.
 void BM_ManyStatements(benchmark::State& state) {
     runProgram(state, "proc qvplot data=people; scatter x=Height y=Weight;\n" + repeated("refline 50;\n", state.range(0)) + "run;\n");
@@ -226,6 +253,7 @@ void BM_CsvValueOfTwoGigabytes(benchmark::State& state) {
 
 BENCHMARK(BM_LoessMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManySteps)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyErrorsOnOneLine)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyStatements)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFits)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFitsInPanels)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);

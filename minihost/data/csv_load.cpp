@@ -44,6 +44,7 @@ struct SidecarVariable {
     const FormatDef* formatDef = nullptr;
     bool unusable = false;
     bool used = false;
+    int64_t line = 0;  // of its name in the sidecar
 };
 
 struct Sidecar {
@@ -139,7 +140,16 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
     try {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        fail(lineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0), "not valid JSON");
+        // The line and column of the byte the reader stopped at, and what it found there.
+        const size_t at = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        const size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
+        const size_t column = at - (lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1) + 1;
+        const std::string what = e.what();
+        const size_t syntax = what.find("syntax error while parsing ");
+        std::string why = syntax == std::string::npos ? std::string() : what.substr(syntax + 27);
+        if (why.size() > 160) why = why.substr(0, 160) + "...";
+        failDataSet(dataSetName, path.string() + ", line " + std::to_string(lineOfOffset(text, at)) + ", column " +
+                                     std::to_string(column) + ": not valid JSON" + (why.empty() ? "" : " (" + why + ")"));
     } catch (const nlohmann::json::exception& e) {
         // A number beyond the range of a double: the reader names the number.
         const std::string what = e.what();
@@ -182,6 +192,7 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                 SidecarVariable sv;
                 sv.name = var["name"].get<std::string>();
                 const int64_t vline = lineOfString(sv.name);
+                sv.line = vline;
                 const std::string who = "variable " + sv.name + ": ";
                 for (auto f = var.begin(); f != var.end(); ++f) {
                     const std::string& field = f.key();
@@ -759,6 +770,29 @@ private:
         }
     }
 
+    // Why a value of a variable its sidecar makes numeric is refused: the entry that makes it so,
+    // and the form its date or time format reads.
+    std::string notANumber(size_t c, const std::string& name, std::string_view v) const {
+        std::string reason = "value '" + std::string(v.substr(0, 200)) + "' of numeric variable " + name + " is not a number";
+        const ColumnPlan& plan = plans_[c];
+        if (!plan.sidecar) return reason;
+        const SidecarVariable& sv = *plan.sidecar;
+        const bool byFormat = !sv.type || plan.isoUnit != FormUnit::None || plan.writtenForm != FormForm::Best;
+        reason += "; the entry of " + sv.name + " in " + sidecarFile() + " (line " + std::to_string(sv.line) + ") makes it numeric";
+        if (byFormat && sv.formatDef) {
+            reason += " by its format " + std::string(sv.formatDef->name);
+            if (plan.isoUnit == FormUnit::Days) reason += ", which reads numbers and dates written as 2024-03-01";
+            else if (plan.isoUnit == FormUnit::Seconds) reason += ", which reads numbers and dates with times written as 2024-03-01T10:30:00";
+            else if (plan.isoUnit == FormUnit::SecondsOfDay) reason += ", which reads numbers and times written as 10:30:00";
+            else if (plan.writtenForm == FormForm::PercentN) reason += ", which reads numbers such as 12.5 and 12.5%";
+            else if (plan.writtenForm == FormForm::Comma) reason += ", which reads numbers such as 1234.5 and 1,234.5";
+            else if (plan.writtenForm == FormForm::Dollar) reason += ", which reads numbers such as 1234.5 and $1,234.50";
+        } else {
+            reason += " (\"type\": \"num\")";
+        }
+        return reason;
+    }
+
     [[noreturn]] void fail(int64_t line, const std::string& reason) {
         failDataSet(name_, csv_.string() + ", line " + std::to_string(line) + ": " + reason);
     }
@@ -868,9 +902,7 @@ private:
                 if (!convert_[c]) {
                     // Checked as a converted column is (type, errors, longest value), not kept.
                     if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
-                        if (plans_[c].typeFixed)
-                            fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
-                                                " is not a number");
+                        if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
                         col.type = VarType::Character;
                         startWatching(c, valueLine, v, numbersSeen[c]);
                     } else if (col.type == VarType::Numeric) {
@@ -888,9 +920,7 @@ private:
                         col.numbers.push_back(*x);
                         continue;
                     }
-                    if (plans_[c].typeFixed)
-                        fail(valueLine, "value '" + std::string(v) + "' of numeric variable " + col.name +
-                                            " is not a number");
+                    if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
                     col.type = VarType::Character;
                     startWatching(c, valueLine, v,
                                   std::count_if(col.numbers.begin(), col.numbers.end(), [](double x) { return !isMissing(x); }));

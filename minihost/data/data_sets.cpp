@@ -188,6 +188,13 @@ std::shared_ptr<const Table> loadMember(std::string_view name) {
     if (!folder) {
         std::vector<std::string> defined;
         for (const auto& [name, where] : registry().libraries) defined.push_back(name);
+        // "data=people.csv": the file's name where the data set's is wanted.
+        if (member == "CSV" || member == "JSON") {
+            const std::string named(trimBlanks(name).substr(0, trimBlanks(name).find('.')));
+            failDataSet(std::string(trimBlanks(name)), "a data set is named without its file's extension: data=" + named +
+                                                           " reads " + named + ".csv (data=" + std::string(trimBlanks(name)) +
+                                                           " names library " + lib + ", which is not defined)");
+        }
         failDataSet(canonical, "library " + lib + " is not defined" + withHint(zor::spelling::didYouMean(lib, defined)));
     }
     std::string memberAsWritten(trimBlanks(name).substr(trimBlanks(name).find('.') == std::string_view::npos

@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "minihost/data/data_sets.h"
+#include "zor/spelling.h"
 
 namespace minihost::data {
 namespace {
@@ -177,14 +178,14 @@ DataSetOptions parseDataSetOptions(std::string_view text) {
         while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
         size_t start = end;
         while (start > 0 && isNameChar(text[start - 1])) --start;
-        if (start == end) throw DataError(msg::m990_5, {std::string(trimBlanks(text))});
+        if (start == end) throw DataError(msg::m990_5, {std::string(trimBlanks(text)), std::string()});
         found.push_back({start, e});
     }
     std::string_view leading = trimBlanks(found.empty() ? text : text.substr(0, found[0].nameStart));
     if (!leading.empty()) {
         Scanner sc{leading};
         std::string word = sc.name();
-        throw DataError(msg::m990_5, {word.empty() ? std::string(leading) : word});
+        throw DataError(msg::m990_5, {word.empty() ? std::string(leading) : word, std::string()});
     }
     for (size_t k = 0; k < found.size(); ++k) {
         std::string name = upperCase(text.substr(found[k].nameStart, found[k].equals - found[k].nameStart));
@@ -197,19 +198,26 @@ DataSetOptions parseDataSetOptions(std::string_view text) {
             bool ok = !value.empty() && value.size() <= 18;
             for (char c : value) ok = ok && std::isdigit(static_cast<unsigned char>(c));
             if (ok) n = std::stoll(std::string(value));
-            if (!ok) throw DataError(msg::m990_5, {asWritten});
+            if (!ok) throw DataError(msg::m990_5, {asWritten, std::string()});
             (name == "MAXROWS" ? options.maxRows.emplace() : options.skipRows) = n;
         } else if (name == "KEEP" || name == "DROP") {
             auto items = parseVariableList(value);
-            if (!items || items->empty()) throw DataError(msg::m990_5, {asWritten});
+            if (!items || items->empty()) throw DataError(msg::m990_5, {asWritten, std::string()});
             auto& list = name == "KEEP" ? options.keep : options.drop;
             list.insert(list.end(), items->begin(), items->end());
             if (name == "KEEP") options.hasKeep = true;
         } else {
-            throw DataError(msg::m990_5, {name});
+            throw DataError(msg::m990_5, {name, dataSetOptionHint(name)});
         }
     }
     return options;
+}
+
+std::string dataSetOptionHint(std::string_view name) {
+    static const std::vector<std::string> kSupported{"KEEP", "DROP", "MAXROWS", "SKIPROWS"};
+    const std::string close = zor::spelling::closestWord(name, kSupported);
+    if (!close.empty()) return " Did you mean " + close + "=?";
+    return " The data-set options supported are KEEP=, DROP=, MAXROWS= and SKIPROWS=.";
 }
 
 }  // namespace minihost::data

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "minihost/data/data_sets.h"
 #include "minihost/support/text_util.h"
 #include "minihost/parser/data_access.h"
 #include "minihost/parser/procedure_words.h"
@@ -222,7 +223,12 @@ private:
     const Token& lookahead() {
         while (!la_) {
             Token t = tok_.read(pos_, mode_, signAllowed_);
-            if (t.cls == 0) {
+            if (t.cls == 0 && t.recoverAs != 0) {
+                // A constant of a form not read (a date written 2024-03-01): reported, then read
+                // as a missing one, so that the statement goes on without a second message.
+                syntaxError(t, t.error);
+                t.cls = t.recoverAs;
+            } else if (t.cls == 0) {
                 syntaxError(t, t.error + "; the step is not run");
                 pos_ = t.end;
                 continue;
@@ -1264,6 +1270,30 @@ private:
             const std::string name = what.empty() ? shown : what;
             std::string dataSet = access && ds ? access->dataSetName(ds) : std::string();
             if (dataSet.empty()) dataSet = "(none)";
+            const size_t at = from < consumed_.size() ? consumed_[from].begin : pos_;
+            // What follows the item: "x=Height" where a statement takes its variable bare, or
+            // the second word of a name with a blank ("Body Weight").
+            if (!consumed_.empty() && from < consumed_.size() && names.size() == 1) {
+                const Token next = tok_.read(consumed_.back().end, LexMode{}, Sign::Blocked);
+                if (next.cls == zor::term::EQUALS) {
+                    const Token value = tok_.read(next.end, LexMode{}, Sign::Allowed);
+                    const bool named = value.word || value.cls == zor::term::VLITERAL;
+                    logAt(at, msg::m990_175,
+                          {statementName(), data::upperCase(name), statementName(), named ? value.text : std::string("variable")});
+                    quietUntil_ = named ? value.end : next.end;
+                    pc_->parseError = 1;
+                    return false;
+                }
+                if (next.word && access && ds) {
+                    const std::string spaced = name + " " + next.text;
+                    if (access->findVariable(ds, spaced) > 0) {
+                        logAt(at, msg::m990_176, {name, dataSet, spaced, spaced});
+                        quietUntil_ = next.end;
+                        pc_->parseError = 1;
+                        return false;
+                    }
+                }
+            }
             const std::string close = access && ds ? closeSpelling(*access, ds, name) : std::string();
             logAt(from < consumed_.size() ? consumed_[from].begin : pos_, msg::m990_3,
                   {name, dataSet, close.empty() ? std::string() : " Did you mean " + close + "?"});
@@ -1560,7 +1590,7 @@ private:
                 option = data::upperCase(words[k]);
                 ++k;
                 if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
-                    logMessage(msg::m990_5, {option});
+                    logMessage(msg::m990_5, {option, data::dataSetOptionHint(option)});
                     pc_->parseError = 1;
                 }
                 continue;
@@ -1572,7 +1602,7 @@ private:
                 errno = 0;
                 long long n = std::strtoll(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0) {
-                    logMessage(msg::m990_5, {option + "=" + v});
+                    logMessage(msg::m990_5, {option + "=" + v, std::string()});
                     pc_->parseError = 1;
                     continue;
                 }
@@ -1588,7 +1618,7 @@ private:
             } else if (option == "DROP") {
                 pendingOptions_.drop.push_back(v);
             } else if (option.empty()) {
-                logMessage(msg::m990_5, {v});
+                logMessage(msg::m990_5, {v, std::string()});
                 pc_->parseError = 1;
             }
         }

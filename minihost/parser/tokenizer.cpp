@@ -63,6 +63,25 @@ bool parseTime(const std::string& s, double& out) {
     return true;
 }
 
+// For a constant written in the ISO form ("2024-03-01", "2024-03-01T10:30"): " (here
+// '01MAR2024'd)", the same date in the form read; "" for anything else.
+std::string isoDateHint(const std::string& content, bool withTime) {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    if (content.size() < 10 || content[4] != '-' || content[7] != '-') return {};
+    for (size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (!isDigit(content[k])) return {};
+    const int month = std::atoi(content.substr(5, 2).c_str()), day = std::atoi(content.substr(8, 2).c_str());
+    if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+    std::string shown = content.substr(8, 2) + months[month - 1] + content.substr(0, 4);
+    if (withTime) {
+        if (content.size() < 16 || (content[10] != 'T' && content[10] != ' ' && content[10] != ':')) return {};
+        shown += ":" + content.substr(11);
+        return " (here '" + shown + "'dt)";
+    }
+    if (content.size() != 10) return {};
+    return " (here '" + shown + "'d)";
+}
+
 }  // namespace
 
 double missingValue() {
@@ -169,21 +188,32 @@ Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
             if (i + len > n || !data::equalsCaseBlind(std::string_view(s).substr(i, len), sfx)) return false;
             return i + len >= n || !isWordChar(s[i + len]);
         };
+        // A constant not read: named, with the form that is, and read as missing.
+        auto badConstant = [&](size_t end, std::string why, int16_t cls) {
+            Token b = bad(end, std::move(why));
+            b.recoverAs = cls;
+            b.number = missingValue();
+            return b;
+        };
         if (suffix("dt")) {
             size_t colon = content.find(':');
             double d = 0, tm = 0;
             if (colon == std::string::npos || !parseDate(content.substr(0, colon), d) ||
                 !parseTime(content.substr(colon + 1), tm))
-                return bad(i + 2, "invalid date-time constant");
+                return badConstant(i + 2, "invalid date-time constant: a date-time is written '01MAR2024:10:30:00'dt" +
+                                              isoDateHint(content, true), zor::term::DATETIME);
             t.number = d * 86400.0 + tm;
             return finish(i + 2, zor::term::DATETIME);
         }
         if (suffix("d")) {
-            if (!parseDate(content, t.number)) return bad(i + 1, "invalid date constant");
+            if (!parseDate(content, t.number))
+                return badConstant(i + 1, "invalid date constant: a date is written '01MAR2024'd" + isoDateHint(content, false),
+                                   zor::term::DATE);
             return finish(i + 1, zor::term::DATE);
         }
         if (suffix("t")) {
-            if (!parseTime(content, t.number)) return bad(i + 1, "invalid time constant");
+            if (!parseTime(content, t.number))
+                return badConstant(i + 1, "invalid time constant: a time is written '10:30't or '10:30:00't", zor::term::TIME);
             return finish(i + 1, zor::term::TIME);
         }
         if (suffix("n")) return finish(i + 1, zor::term::VLITERAL);

@@ -17,6 +17,7 @@ struct Token {
     double number = 0;        // INT, NBR, DATE, TIME, DATETIME, MISSING
     size_t begin = 0, end = 0;
     std::string error;        // cls 0: why the text is not a token
+    int16_t recoverAs = 0;    // cls 0: the class read in its place once the error is reported (0: none)
 };
 
 // Whether a "-" before a digit may begin a number, by the token before it.

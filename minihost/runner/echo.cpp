@@ -1,6 +1,7 @@
 #include "minihost/runner/echo.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "minihost/runner/runner.h"
@@ -103,8 +104,36 @@ const MessageEcho::ShownLine& MessageEcho::shownLine(int number) const {
     return last_;
 }
 
+namespace {
+
+// The notes that say something asked for is not drawn (a step without observations or with
+// nothing to draw, a plot statement not drawn or without values): shown like warnings, so that
+// nothing is left out of a picture without a word on the terminal. A legend left without
+// entries follows from its plots and is not shown.
+bool nothingDrawnNote(const LoggedMessage& m) {
+    if (m.set == 860 && m.number == 31) return true;
+    if (m.set != 990) return false;
+    if (m.number == 50 || m.number == 70) return true;
+    if (m.number != 61) return false;
+    const auto* statement = m.inserts.empty() ? nullptr : std::get_if<std::string>(&m.inserts[0]);
+    return statement == nullptr || statement->find("Legend") == std::string::npos;
+}
+
+// Whether a step's folder holds a picture (graph<K>.png or .svg).
+bool drewPicture(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (name.rfind("graph", 0) == 0 && (extension == ".png" || extension == ".svg")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string MessageEcho::shown(const LoggedMessage& m) const {
-    if (m.level != 'E' && m.level != 'W') return {};
+    if (m.level != 'E' && m.level != 'W' && !(m.level == 'N' && nothingDrawnNote(m))) return {};
     std::string text;
     if (m.line > 0) {
         text = programName_ + ":" + std::to_string(m.line) + ":";
@@ -112,7 +141,7 @@ std::string MessageEcho::shown(const LoggedMessage& m) const {
     } else {
         text = "minihost:";
     }
-    text += std::string(m.level == 'E' ? " error " : " warning ") + std::to_string(m.set) + "/" +
+    text += std::string(m.level == 'E' ? " error " : m.level == 'W' ? " warning " : " note ") + std::to_string(m.set) + "/" +
             std::to_string(m.number) + ": " + visibleText(m.text, false) + "\n";
     if (m.line > 0 && static_cast<size_t>(m.line) <= lines_.count()) {
         const ShownLine& line = shownLine(m.line);
@@ -154,14 +183,96 @@ std::string MessageEcho::shown(const LoggedMessage& m) const {
 void MessageEcho::message(const LoggedMessage& m) {
     const std::string text = shown(m);
     if (text.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    eraseProgress();
     out_ << text << std::flush;
     ++shownCount_;
 }
 
+MessageEcho::~MessageEcho() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        eraseProgress();
+    }
+    wake_.notify_all();
+    if (clock_.joinable()) clock_.join();
+}
+
+void MessageEcho::setTerminal(bool terminal, std::chrono::milliseconds tick) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    terminal_ = terminal;
+    tick_ = tick;
+}
+
+void MessageEcho::stepStarted(int number, const std::string& procedure, const std::filesystem::path& folder) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        eraseProgress();
+        inStep_ = true;
+        stepNumber_ = number;
+        stepProcedure_ = procedure;
+        stepFolder_ = folder;
+        stepStart_ = std::chrono::steady_clock::now();
+        if (!terminal_ || tick_.count() <= 0 || clock_.joinable()) return;
+    }
+    clock_ = std::thread([this] { clock(); });
+}
+
+void MessageEcho::stepEnded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    eraseProgress();
+    inStep_ = false;
+}
+
+void MessageEcho::eraseProgress() {
+    if (!progressShown_) return;
+    out_ << "\r\x1B[K" << std::flush;
+    progressShown_ = false;
+}
+
+void MessageEcho::showProgress(long seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!terminal_ || !inStep_ || seconds < kProgressAfter) return;
+    // The graphs the step has written so far: one a page or BY group.
+    size_t graphs = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(stepFolder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("graph", 0) == 0 && entry.path().extension() == ".json") ++graphs;
+    }
+    out_ << "\rminihost: step " << stepNumber_ << " (PROC " << stepProcedure_ << ") running for " << seconds << " s, "
+         << graphs << (graphs == 1 ? " graph" : " graphs") << " written\x1B[K" << std::flush;
+    progressShown_ = true;
+}
+
+void MessageEcho::clock() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, tick_);
+        if (stopping_) break;
+        if (!inStep_) continue;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - stepStart_).count();
+        lock.unlock();
+        showProgress(static_cast<long>(seconds));
+        lock.lock();
+    }
+}
+
 void MessageEcho::summary(const RunResult& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    eraseProgress();
     int failed = 0;
     for (const auto& step : result.steps) {
-        if (step.returnCode == 0) continue;
+        if (step.returnCode == 0) {
+            // A step that ended well without a picture says so: the notes shown above say why.
+            if (!drewPicture(step.folder)) {
+                out_ << programName_ << ":" << step.line << ": step " << step.number << " (PROC " << step.procedure
+                     << ") drew no picture\n";
+                ++shownCount_;
+            }
+            continue;
+        }
         ++failed;
         out_ << programName_ << ":" << step.line << ": step " << step.number << " (PROC " << step.procedure
              << ") ended with return code " << step.returnCode << "\n";

@@ -2,7 +2,12 @@
 // shows them (`program.qv:2:13: error 990/3: ...`, then the source line with a caret under the
 // column), and at the end one line per failed step and where the log is.
 #pragma once
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <ostream>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +26,21 @@ public:
     // `programName`: as the user named the program; `programText`: its text, for the source
     // lines shown under a message (none: no source line is shown).
     MessageEcho(std::ostream& out, std::string programName, std::string_view programText);
+    ~MessageEcho();
+    MessageEcho(const MessageEcho&) = delete;
+    MessageEcho& operator=(const MessageEcho&) = delete;
+
+    // The stream is a terminal: a step that runs longer than kProgressAfter shows a progress
+    // line (the step, how long it has run, the graphs written so far), rewritten every `tick`
+    // and erased before anything else is shown and when the step ends. A tick of 0 starts no
+    // clock (showProgress is then called by hand).
+    void setTerminal(bool terminal, std::chrono::milliseconds tick = std::chrono::milliseconds(1000));
+    void stepStarted(int number, const std::string& procedure, const std::filesystem::path& folder);
+    void stepEnded();
+    // Shows the progress line of the step running for `seconds` (nothing before kProgressAfter,
+    // outside a step or off a terminal).
+    void showProgress(long seconds);
+    static constexpr long kProgressAfter = 2;
 
     // Shows one message: errors and warnings only.
     void message(const LoggedMessage& m);
@@ -44,7 +64,22 @@ private:
     };
     const ShownLine& shownLine(int number) const;
 
+    void eraseProgress();  // with mutex_ held
+    void clock();          // the progress thread
+
     std::ostream& out_;
+    std::mutex mutex_;  // the stream: messages and the progress line
+    bool terminal_ = false;
+    std::chrono::milliseconds tick_{0};
+    bool progressShown_ = false;
+    bool inStep_ = false;
+    bool stopping_ = false;
+    int stepNumber_ = 0;
+    std::string stepProcedure_;
+    std::filesystem::path stepFolder_;
+    std::chrono::steady_clock::time_point stepStart_;
+    std::condition_variable wake_;
+    std::thread clock_;
     std::string programName_;  // as shown: control characters written as escapes
     SourceLines lines_;
     mutable ShownLine last_;  // the line shown last (errors come by line)

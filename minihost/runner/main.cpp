@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "minihost/support/executor.h"
 #include "minihost/runner/echo.h"
 #include "minihost/runner/modules.h"
@@ -105,6 +107,7 @@ int commandRun(const RunArguments& a, const std::optional<CommandLineMistake>& m
     minihost::Runner runner;
     runner.setCollectStepFiles(false);  // the files are the command's output; nothing is read back
     runner.setEcho(&std::cerr);
+    runner.setEchoTerminal(::isatty(STDERR_FILENO) == 1);
     if (mistake) runner.addCommandLineProblem(mistake->option, mistake->reason);
     for (const auto& item : a.options) {
         const auto eq = item.find('=');

@@ -117,7 +117,8 @@ private:
                 advanceTo(i_ + 1);
             } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') {
                 const size_t close = s_.find("*/", i_ + 2);
-                if (close == std::string_view::npos) fail(line_, "comment '/*' not closed by '*/'");
+                if (close == std::string_view::npos)
+                    throw Failure{line_, "comment '/*' not closed by '*/': it runs to the end of the program", column(i_)};
                 advanceTo(close + 2);
             } else {
                 break;
@@ -129,7 +130,9 @@ private:
         Token t{Token::Quoted, {}, line_, i_, 0, column(i_)};
         size_t j = i_ + 1;
         for (;;) {
-            if (j >= s_.size()) fail(t.line, std::string("string not closed by ") + quote);
+            if (j >= s_.size())
+                throw Failure{t.line, std::string("string not closed by ") + quote + ": it runs to the end of the program",
+                              t.column};
             if (s_[j] == quote) {
                 if (j + 1 < s_.size() && s_[j + 1] == quote) {
                     t.text += quote;

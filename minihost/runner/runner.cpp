@@ -499,7 +499,14 @@ bool Runner::defineLibraries(const RunOptions& options) {
     std::error_code ec;
     const fs::path work = data_.value_or(fs::current_path(ec));
     if (!fs::is_directory(work, ec)) {
-        commandLineProblem("--data", "folder '" + work.string() + "' not found");
+        // A data file named where its folder is wanted: the folder and the data set's name.
+        if (fs::is_regular_file(work, ec)) {
+            const fs::path folder = work.has_parent_path() ? work.parent_path() : fs::path(".");
+            commandLineProblem("--data", "'" + work.string() + "' is a file; --data names the folder of the data sets: --data " +
+                                             folder.string() + " reads it as data=" + work.stem().string());
+        } else {
+            commandLineProblem("--data", "folder '" + work.string() + "' not found");
+        }
         ok = false;
     }
     data::resetProgramRun();
@@ -530,23 +537,42 @@ std::vector<fs::path> Runner::libraryFolders(const Program& program) const {
     return folders;
 }
 
+namespace {
+
+// Whether a program's text is UTF-16 (a byte-order mark of UTF-16, or a zero byte beside each
+// of its first ASCII characters): it is named as such, never read or shown as UTF-8.
+bool utf16Text(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;
+    if (text.size() < 8) return false;
+    int zeroes = 0;
+    for (size_t k = 0; k < 8; ++k) zeroes += text[k] == '\0';
+    return zeroes == 4 && (text[0] == '\0' || text[1] == '\0');
+}
+
+}  // namespace
+
 RunResult Runner::runProgram(const std::optional<std::string>& text, const std::string& programName,
                              const fs::path& programFolder, const std::optional<fs::path>& programFile) {
     RunResult result;
     std::optional<runner::MessageEcho> echo;
+    const bool utf16 = text && utf16Text(*text);
     if (echo_) {
-        echo.emplace(*echo_, programName, text ? files::withoutByteOrderMarks(*text) : std::string_view());
+        echo.emplace(*echo_, programName, text && !utf16 ? files::withoutByteOrderMarks(*text) : std::string_view());
         setMessageEcho([&echo](const LoggedMessage& m) { echo->message(m); });
+        echo->setTerminal(echoTerminal_);
+        currentEcho_ = &*echo;
     }
     // Columns are logged in characters of the program's lines, as the echo shows them.
-    auto lines = std::make_shared<runner::SourceLines>(text ? files::withoutByteOrderMarks(*text) : std::string_view());
+    auto lines = std::make_shared<runner::SourceLines>(text && !utf16 ? files::withoutByteOrderMarks(*text) : std::string_view());
     setColumnCounter([lines](int line, int byteColumn) { return lines->characterColumn(line, byteColumn); });
     struct EchoEnd {
+        Runner* runner;
         ~EchoEnd() {
             setMessageEcho({});
             setColumnCounter({});
+            runner->currentEcho_ = nullptr;
         }
-    } echoEnd;
+    } echoEnd{this};
     // The checks before any step: everything wrong is logged, then the run ends with status 2.
     std::vector<std::pair<std::string, std::string>> problems;  // 990/66 inserts
     RunOptions options = checkedOptions(problems);
@@ -560,6 +586,9 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     const bool tooLarge = text ? text->size() > kMaxProgramBytes : programFile && beyondProgramSize(*programFile);
     if (!text || tooLarge) {
         programError = runner::ProgramError{0, "the file cannot be read"};
+    } else if (utf16) {
+        programError = runner::ProgramError{1, "the program is saved as UTF-16; minihost reads programs saved as UTF-8 "
+                                               "(or ASCII): save it again as UTF-8", 0};
     } else {
         auto read = runner::readProgram(*text, programFolder);
         if (read.error)
@@ -648,6 +677,13 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         output::makeStepFolder(number);  // a step that cannot write its folder fails when it writes
         const size_t logStart = logSize(), firstMessage = messages().size();
 
+        if (currentEcho_) currentEcho_->stepStarted(number, step.procedure, sr.folder);
+        struct ProgressEnd {
+            runner::MessageEcho* echo;
+            ~ProgressEnd() {
+                if (echo) echo->stepEnded();
+            }
+        } progressEnd{currentEcho_};
         runner::StepScope scope(number, step.procedure);
         scope.setTitles(titles);
         scope.setText(step.text, step.firstLine);

@@ -19,6 +19,10 @@
 
 namespace minihost {
 
+namespace runner {
+class MessageEcho;
+}
+
 struct StepResult {
     int number = 0;                        // 1-based
     std::string procedure;                 // upper case
@@ -87,6 +91,8 @@ public:
     // Where each error and warning is shown as it is logged, with the program's source line,
     // and the run's outcome at its end (the command's stderr); none (the default): nowhere.
     void setEcho(std::ostream* stream) { echo_ = stream; }
+    // The echo's stream is a terminal: a long step shows a progress line there.
+    void setEchoTerminal(bool terminal) { echoTerminal_ = terminal; }
 
     // A mistake the command line's parser found: logged (990/66) as the run begins, and the
     // run is refused (exit status 2).
@@ -130,6 +136,8 @@ private:
     std::vector<std::pair<std::string, std::string>> refusals_;  // what, why
     bool collectStepFiles_ = true;
     std::ostream* echo_ = nullptr;
+    bool echoTerminal_ = false;
+    runner::MessageEcho* currentEcho_ = nullptr;  // the run's echo while it runs
     bool png_ = true, svg_ = true;
     double resolution_ = 96;
     std::vector<std::filesystem::path> temporaryFolders_;

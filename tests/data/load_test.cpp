@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"no header", "", nullptr, "line 1: no header row"},
         MalformedCase{"text in a numeric variable", "a\n1\nx\n", R"({"variables":[{"name":"a","type":"num"}]})",
                       "line 3: value 'x' of numeric variable a", "bad.csv"},
-        MalformedCase{"invalid JSON", "a\n1\n", "{\n  \"label\": \"x\",\n  oops\n}", "line 3: not valid JSON"},
+        MalformedCase{"invalid JSON", "a\n1\n", "{\n  \"label\": \"x\",\n  oops\n}", "line 3, column 3: not valid JSON (object key - invalid literal"},
         MalformedCase{"unknown format", "a\n1\n", "{\"variables\": [\n  {\"name\": \"a\", \"format\": \"NOSUCH8.\"}\n]}",
                       "line 2: variable a: unknown format NOSUCH; the formats known are $, BEST, F, PERCENTN, COMMA, DOLLAR, DATE,"},
         MalformedCase{"misspelt format", "a\n1\n", R"({"variables":[{"name":"a","format":"DOLAR12."}]})",

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,80 @@ TEST_F(ExportedData, AnotherSeparatorIsNamed) {
             << first;
         EXPECT_NE(r.steps[0].returnCode, 0);
     }
+}
+
+// Mistakes about the data files name their cause and what to write instead.
+TEST_F(ExportedData, DataFileMistakesNameTheCause) {
+    std::string visits = "x,Visit\n";
+    for (int r = 0; r < 1100; ++r) visits += std::to_string(r) + "," + (r == 1050 ? "03/01/2024" : "2024-03-01") + "\n";
+    std::string shares = "x,Share\n";
+    for (int r = 0; r < 1100; ++r) shares += std::to_string(r) + "," + (r == 7 ? "\"12,5%\"" : "12.5%") + "\n";
+    std::string utf16;
+    for (char ch : std::string("proc qvplot data=b;\n  histogram y;\nrun;\n")) utf16 += std::string(1, ch) + '\0';
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // in the data folder
+        std::string program;
+        const char* dataFile;  // --data names this file of the data folder ("" for the folder)
+        std::vector<std::string> parts;  // in the first message's text, in order
+        int line, column, exitStatus;
+    };
+    const Case cases[] = {
+        {"FileNameForDataSetName", {{"b.csv", "x,y\n1,2\n"}}, "proc qvplot data=b.csv;\n  histogram y;\nrun;\n", "",
+         {"990/4 E: Data set b.csv cannot be used: a data set is named without its file's extension: data=b reads b.csv"},
+         1, 18, 1},
+        {"DataOptionNamesAFile", {{"b.csv", "x,y\n1,2\n"}}, "proc qvplot data=b;\n  histogram y;\nrun;\n", "b.csv",
+         {"990/66 E: Command line: --data: '", "b.csv' is a file; --data names the folder of the data sets: --data ",
+          " reads it as data=b."},
+         0, 0, 2},
+        {"DateNotInTheIsoForm",
+         {{"b.csv", visits}, {"b.json", "{\"variables\": [\n  {\"name\": \"Visit\", \"format\": \"DATE9.\"}\n]}"}},
+         "proc qvplot data=b;\n  scatter x=Visit y=x;\nrun;\n", "",
+         {"b.csv, line 1052: value '03/01/2024' of numeric variable Visit is not a number; the entry of Visit in ",
+          "b.json (line 2) makes it numeric by its format DATE, which reads numbers and dates written as 2024-03-01"},
+         1, 18, 1},
+        {"PercentFormatOnAnotherForm", {{"b.csv", shares}, {"b.json", R"({"variables": [{"name": "Share", "format": "PERCENTN8.1"}]})"}},
+         "proc qvplot data=b;\n  histogram Share;\nrun;\n", "",
+         {"b.csv, line 9: value '12,5%' of numeric variable Share is not a number; the entry of Share in ",
+          "makes it numeric by its format PERCENTN, which reads numbers such as 12.5 and 12.5%"},
+         1, 18, 1},
+        {"TypeNumOnAText", {{"b.csv", "x,y\n1,2\n2,abc\n"}, {"b.json", R"({"variables": [{"name": "y", "type": "num"}]})"}},
+         "proc qvplot data=b;\n  histogram y;\nrun;\n", "",
+         {"b.csv, line 3: value 'abc' of numeric variable y is not a number; the entry of y in ", "(line 1) makes it numeric (\"type\": \"num\")"},
+         1, 18, 1},
+        {"InvalidJson", {{"b.csv", "x,y\n1,2\n"}, {"b.json", "{\"variables\": [{\"name\": \"y\",\n \"format\": \"5.1\"]}"}},
+         "proc qvplot data=b;\n  histogram y;\nrun;\n", "",
+         {"b.json, line 2, column 17: not valid JSON (object - unexpected ']'; expected '}')"}, 1, 18, 1},
+        {"Utf16Program", {{"b.csv", "x,y\n1,2\n"}}, "\xFF\xFE" + utf16, "",
+         {"990/24 E: Program (program text), line 1: the program is saved as UTF-16; minihost reads programs saved as "
+          "UTF-8"},
+         1, 0, 2},
+        {"Utf16ProgramWithoutAMark", {{"b.csv", "x,y\n1,2\n"}}, utf16, "", {"the program is saved as UTF-16"}, 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        for (const auto& [file, text] : c.files) std::ofstream(dir / "data" / file, std::ios::binary) << text;
+        runner.setData(*c.dataFile ? dir / "data" / c.dataFile : dir / "data");
+        std::ostringstream echoed;
+        runner.setEcho(&echoed);
+        const RunResult r = runner.run(c.program);
+        runner.setEcho(nullptr);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.log;
+        ASSERT_FALSE(r.messages.empty()) << r.log;
+        const std::string first = shown(r.messages[0]);
+        size_t at = 0;
+        for (const std::string& part : c.parts) {
+            at = first.find(part, at);
+            EXPECT_NE(at, std::string::npos) << first << "\nlacks: " << part;
+        }
+        EXPECT_EQ(r.messages[0].line, c.line);
+        EXPECT_EQ(r.messages[0].column, c.column);
+        // Nothing of a UTF-16 program reaches the terminal raw: no zero byte.
+        EXPECT_EQ(echoed.str().find('\0'), std::string::npos);
+    }
+    runner.setData(dir / "data");
 }
 
 }  // namespace

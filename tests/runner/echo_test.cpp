@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/runner/echo.h"
 #include "minihost/runner/runner.h"
 
 #if HAVE_PROCEDURE_MODULES
@@ -207,6 +208,93 @@ TEST_F(Echo, ALongLineIsShownAsAWindowAroundTheCaret) {
         EXPECT_EQ(source.substr(source.size() - 7), "nope=1;") << source;
         EXPECT_EQ(caret.size(), source.size() - 6) << source << "\n" << caret;
         EXPECT_EQ(caret.back(), '^');
+    }
+}
+
+// A step that draws nothing, or leaves a plot out, says why on the terminal: the note or warning
+// with its line, then a line for each step without a picture; a step that draws says nothing.
+TEST_F(Echo, NothingDrawnIsSaidOnTheTerminal) {
+    const fs::path data = out / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "empty.csv") << "x,y,t\n";
+    std::ofstream(data / "small.csv") << "x,y,t\n1,2,a\n2,3,b\n3,5,c\n";
+    runner.setData(data);
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> shown;  // in the echo, in order; none: the echo is empty
+    };
+    const Case cases[] = {
+        {"EmptyDataSet", "proc qvplot data=empty;\n  scatter x=x y=y;\nrun;\n",
+         {":1:1: note 860/31: The DATA= data set has no observations.\n", ":1: step 1 (PROC QVPLOT) drew no picture\n"}},
+        {"EmptyDataSetInPanels", "proc qvpanel data=empty;\n  panelby t;\n  scatter x=x y=y;\nrun;\n",
+         {":1:1: note 860/31: The DATA= data set has no observations.\n", ":1: step 1 (PROC QVPANEL) drew no picture\n"}},
+        {"OverTheObservationLimit", "options obslimit=2;\nproc qvplot data=small;\n  scatter x=x y=y;\nrun;\n",
+         {":2:1: warning 580/1301: The output limit of 2 observations (OPTIONS OBSLIMIT=) is exceeded (3 observations)",
+          "OPTIONS OBSLIMIT=N; in the program, or --option OBSLIMIT=N on the command line",
+          ":2: step 1 (PROC QVPLOT) drew no picture\n"}},
+        {"OverTheObservationLimitInPanels", "options obslimit=2;\nproc qvpanel data=small;\n  panelby t;\n  scatter x=x y=y;\nrun;\n",
+         {":2:1: warning 580/1301: The output limit of 2 observations (OPTIONS OBSLIMIT=)", ":2: step 1 (PROC QVPANEL) drew no picture\n"}},
+        {"FitOnATextX", "proc qvplot data=small;\n  reg x=t y=y;\nrun;\n",
+         {":2:3: note 990/61: Drawing: statement REG is not drawn: ", "   2 |   reg x=t y=y;\n"}},
+        {"Drawn", "proc qvplot data=small;\n  reg x=x y=y;\nrun;\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r;
+        const std::string shown = echoOf(c.program, &r);
+        if (c.shown.empty()) {
+            EXPECT_EQ(shown, "") << r.log;
+            continue;
+        }
+        size_t at = 0;
+        for (const std::string& part : c.shown) {
+            at = shown.find(part, at);
+            EXPECT_NE(at, std::string::npos) << shown << "\nlacks: " << part;
+        }
+        ASSERT_EQ(r.steps.size(), 1u);
+        EXPECT_EQ(r.steps[0].returnCode, 0);
+    }
+}
+
+// On a terminal a long step shows a progress line (the step, how long, the graphs written),
+// erased before a message and when the step ends; off a terminal, or before two seconds, none.
+TEST_F(Echo, ALongStepShowsProgressOnATerminalOnly) {
+    fs::create_directories(out / "step2");
+    std::ofstream(out / "step2" / "graph1.json") << "{}";
+    minihost::LoggedMessage warning;
+    warning.level = 'W';
+    warning.set = 990;
+    warning.number = 12;
+    warning.text = "Style element X is not known.";
+    struct Case {
+        const char* name;
+        bool terminal;
+        std::string shown;
+    };
+    const std::string progress = "\rminihost: step 2 (PROC QVPLOT) running for 3 s, 1 graph written\x1B[K";
+    const std::string erase = "\r\x1B[K";
+    const Case cases[] = {
+        {"Terminal", true,
+         progress + erase + "minihost: warning 990/12: Style element X is not known.\n" + progress + erase},
+        {"NotATerminal", false, "minihost: warning 990/12: Style element X is not known.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream shown;
+        {
+            minihost::runner::MessageEcho echo(shown, "p.qv", "");
+            echo.setTerminal(c.terminal, std::chrono::milliseconds(0));
+            echo.showProgress(5);  // outside a step: nothing
+            echo.stepStarted(2, "QVPLOT", out / "step2");
+            echo.showProgress(1);  // too early: nothing
+            echo.showProgress(3);
+            echo.message(warning);
+            echo.showProgress(3);
+            echo.stepEnded();
+            echo.showProgress(9);  // after the step: nothing
+        }
+        EXPECT_EQ(shown.str(), c.shown);
     }
 }
 

@@ -98,6 +98,31 @@ TEST_P(FaultyPrograms, NoErrorComesWithReturnCodeZero) {
 }
 
 const FaultCase kCases[] = {
+    // One message for a mistake a new user makes, never a cascade or a false hint.
+    {"VariableWrittenAsAnOption", "proc qvplot data=people;\n  histogram x=Height;\nrun;",
+     "990/175 E: HISTOGRAM takes its variable without X=: write HISTOGRAM Height.", 2, 13, 112},
+    {"PanelVariableWrittenAsAnOption", "proc qvpanel data=people;\n  panelby Sex;\n  vbox y=Height;\nrun;",
+     "990/175 E: VBOX takes its variable without Y=: write VBOX Height.", 3, 8, 112},
+    {"NameWithABlank", "proc qvplot data=spaced;\n  scatter x=Body Weight y=Height;\nrun;",
+     "990/176 E: Variable Body not found in data set WORK.SPACED; it has a variable Body Weight, a name with a blank: "
+     "write it as 'Body Weight'n, with OPTIONS NAMERULE=ANY; before the step.",
+     2, 13, 112},
+    {"PanelNameWithABlank", "proc qvpanel data=spaced;\n  panelby Name;\n  scatter x=Height y=Body Weight;\nrun;",
+     "990/176 E: Variable Body not found in data set WORK.SPACED; it has a variable Body Weight", 3, 22, 112},
+    {"MisspelledDataSetOption", "proc qvplot data=people(kep=Height Weight);\n  scatter x=Height y=Weight;\nrun;",
+     "990/5 E: The data-set option KEP is not supported. Did you mean KEEP=?", 1, 42, 112},
+    {"PanelUnknownDataSetOption", "proc qvpanel data=people(limit=3);\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/5 E: The data-set option LIMIT is not supported. The data-set options supported are KEEP=, DROP=, MAXROWS= and "
+     "SKIPROWS=.",
+     1, 33, 112},
+    {"IsoDateConstant", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline '2024-03-01'd;\nrun;",
+     "990/2 E: Syntax error at line 3, column 11 near \"'2024-03-01'd\": invalid date constant: a date is written "
+     "'01MAR2024'd (here '01MAR2024'd).",
+     3, 11, 112},
+    {"IsoDateTimeConstant", "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  refline '2024-03-01T10:30'dt / axis=x;\nrun;",
+     "990/2 E: Syntax error at line 4, column 11 near \"'2024-03-01T10:30'dt\": invalid date-time constant: a date-time "
+     "is written '01MAR2024:10:30:00'dt (here '01MAR2024:10:30'dt).",
+     4, 11, 112},
     {"MisspelledVariable", "proc qvplot data=people;\n  scatter x=Heigth y=Weight;\nrun;",
      "990/3 E: Variable Heigth not found in data set WORK.PEOPLE. Did you mean Height?", 2, 13, 112},
     {"MissingDataSet", "proc qvplot data=peple;\n  scatter x=Height y=Weight;\nrun;",

@@ -118,6 +118,29 @@ struct BadProgram {
     const char* reason;  // part of the reason
 };
 
+// A string or comment never closed is named where it opens, its line and column.
+TEST(ProgramReaderPositions, AnUnclosedStringOrCommentPointsAtWhereItOpens) {
+    struct Case {
+        const char* text;
+        int line, column;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"proc fake;\n  scatter x=a / legendlabel='abc;\nrun;\n", 2, 29, "string not closed by ': it runs to the end"},
+        {"proc fake;\n  title \"abc;\nrun;\n", 2, 9, "string not closed by \": it runs to the end"},
+        {"proc fake;\n  scatter x=a; /* note\nrun;\n", 2, 16, "comment '/*' not closed by '*/': it runs to the end"},
+        {"/* note\nproc fake;\nrun;\n", 1, 1, "comment '/*' not closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto read = readProgram(c.text, RUNNER_TEST_DATA);
+        ASSERT_TRUE(read.error);
+        EXPECT_EQ(read.error->line, c.line);
+        EXPECT_EQ(read.error->column, c.column);
+        EXPECT_NE(read.error->reason.find(c.reason), std::string::npos) << read.error->reason;
+    }
+}
+
 class ProgramReaderRejects : public testing::TestWithParam<BadProgram> {};
 
 TEST_P(ProgramReaderRejects, WithLineAndReason) {
