@@ -203,7 +203,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             case Keyword::BeginPolyline: drawPoly(*s, sp); break;
             default: break;
         }
-        if (fig_.ops.size() > before && !drewAnything(*s)) drawn_.push_back(s);
+        if (fig_.ops.size() > before) drawn_.insert(s);
     }
     fig_.part = saved;
 }

@@ -57,7 +57,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
             return {AxisValue::cat(c, -0.5), AxisValue::cat(c, 0.5)};
         }
         const double v = ctx.cellNumber(col, r);
-        return {AxisValue::num(v - d / 2), AxisValue::num(v + d / 2)};
+        return {AxisValue::num(binEdge(v, -d / 2)), AxisValue::num(binEdge(v, d / 2))};
     };
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;

@@ -207,6 +207,9 @@ private:
         std::size_t slashOffset = 0;
         parseItems(st, offsets, slashOffset, start);
         checkShape(st, *info, offsets, slashOffset, start);
+        // A statement keeps the items it holds and no room for more: a template may hold a
+        // statement for each of a million annotation rows.
+        st.items.shrink_to_fit();
         place(std::move(st), *info, start);
     }
 
