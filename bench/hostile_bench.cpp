@@ -10,7 +10,8 @@
 // without CLM, in seconds; 20,000 steps in about ten times what 2,000 take; a step of 200,000
 // statements refused within a few hundred MB (the peak counter); 2,000 overlaid REG
 // statements (alone and in panels: about four times what 500 take) and a text continued by
-// 100,000 TEXTCONT rows in seconds; panels of every
+// 100,000 TEXTCONT rows in seconds; 100,000 and 400,000 LINE or TEXT annotation rows in time
+// and memory linear in the rows, beside a 1,000,000-point scatter; panels of every
 // combination of six ID-like variables and a CSV value of 2 GiB refused at once.
 //
 //   bench_hostile [benchmark options]
@@ -160,10 +161,32 @@ fs::path runFolder() {
     return f;
 }
 
+// A scratch folder holding people.csv and an.csv of `rows` annotation rows, LINE or TEXT, as a
+// user's generator would write them (a few numbers and words each), made once per size.
+fs::path annotationFolder(int64_t rows, bool lines) {
+    const fs::path p = fs::temp_directory_path() /
+                       ("bench_hostile_annotations_" + std::string(lines ? "line_" : "text_") + std::to_string(rows));
+    if (fs::exists(p / "an.csv")) return p;
+    fs::create_directories(p);
+    fs::copy_file(runFolder() / "people.csv", p / "people.csv", fs::copy_options::overwrite_existing);
+    std::ofstream an(p / "an.csv");
+    if (lines) {
+        an << "function,x1,y1,x2,y2,x1space,y1space,x2space,y2space\n";
+        for (int64_t i = 0; i < rows; ++i)
+            an << "LINE," << i % 100 << ',' << i * 7 % 100 << ',' << i * 3 % 100 << ',' << i * 11 % 100
+               << ",wallpercent,wallpercent,wallpercent,wallpercent\n";
+    } else {
+        an << "function,label,x1,y1,x1space,y1space\n";
+        for (int64_t i = 0; i < rows; ++i) an << "TEXT,t" << i << ',' << i % 100 << ',' << i * 7 % 100 << ",wallpercent,wallpercent\n";
+    }
+    return p;
+}
+
 // Runs `program` once per iteration; the peak resident memory of the process so far is the
 // counter peak_MB.
-void runProgram(benchmark::State& state, const std::string& program, const char* format = "png") {
-    const fs::path data = runFolder();
+void runProgram(benchmark::State& state, const std::string& program, const char* format = "png",
+                fs::path data = fs::path()) {
+    if (data.empty()) data = runFolder();
     minihost::output::registerOutputClasses();
     endProgramRun();  // each run below is a program run of its own
     for (auto _ : state) {
@@ -240,6 +263,17 @@ void BM_ManyFitsInPanels(benchmark::State& state) {
 void BM_TextContinuedRows(benchmark::State& state) {
     runProgram(state, "proc qvplot data=people qvanno=an; scatter x=Height y=Weight; run;", "svg");
 }
+// Annotation rows of the user's data set (range(0) of them, LINE rows when range(1) is 1, else
+// TEXT), drawn as SVG over a scatter of 20 points. Target: time and peak memory linear in the
+// rows, each row costing about what a data row of a scatter costs (BM_ScatterMillionRows); run
+// each size alone (--benchmark_filter) for its own peak.
+void BM_AnnotationRows(benchmark::State& state) {
+    runProgram(state, "proc qvplot data=people qvanno=an; scatter x=Height y=Weight; run;", "svg",
+               annotationFolder(state.range(0), state.range(1) == 1));
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
+// The measure annotation rows are held to: a scatter of 1,000,000 points drawn as SVG.
+void BM_ScatterMillionRows(benchmark::State& state) { runProgram(state, "proc qvplot data=lo; scatter x=x y=y; run;", "svg"); }
 // Target: refused (860/109) at once.
 void BM_EveryCombinationOfIds(benchmark::State& state) {
     runProgram(state, "proc qvpanel data=ids; panelby a b c d e h / sparse; scatter x=x y=y; run;", "svg");
@@ -258,6 +292,14 @@ BENCHMARK(BM_ManyStatements)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_ManyFits)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFitsInPanels)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TextContinuedRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AnnotationRows)
+    ->Args({100000, 1})
+    ->Args({400000, 1})
+    ->Args({100000, 0})
+    ->Args({400000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ScatterMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EveryCombinationOfIds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CsvValueOfTwoGigabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WideCsv)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -21,6 +21,24 @@ constexpr int32_t kInfoSideDataRefused = kInfoNoSideData;
 
 // The output system's observation limit was exceeded.
 constexpr HostMessageId kObservationLimit{580, 1301};
+// The annotation data set holds more rows than that limit: its annotations are not drawn.
+constexpr HostMessageId kAnnotationLimit{854, 78};
+
+// The observations of a data set: its count where the host knows it, else the count of a pass.
+int64_t observationCount(DataSet* data, int32_t& variableCount) {
+    int32_t sequential = 0;
+    int32_t countKnown = 0;
+    xoinfo(data, kInfoSequential, &sequential);
+    xoinfo(data, kInfoCountKnown, &countKnown);
+    int64_t count = 0;
+    if (sequential == 0 && countKnown != 0) {
+        xoinfo(data, kInfoObservationCount, &count);
+    } else {
+        xvallvr(data, &variableCount);
+        xoinfo(data, kInfoObservationCount2, &count);
+    }
+    return count;
+}
 
 DataSet* dataSetOf(const StatementNode* statement, int k) {
     return k == 0 ? nullptr : statementCell(statement, k)->value.dataSet;
@@ -76,14 +94,8 @@ ProcInputVerdict checkProcInput(const StatementNode* proc, const ProcInputTable&
     int32_t countKnown = 0;
     xoinfo(data, kInfoSequential, &sequential);
     xoinfo(data, kInfoCountKnown, &countKnown);
-    int64_t count = 0;
-    if (sequential == 0 && countKnown != 0) {
-        xoinfo(data, kInfoObservationCount, &count);
-        if (count == 0) xpmlog(table.noObservations.set, table.noObservations.number);
-    } else {
-        xvallvr(data, &variableCount);
-        xoinfo(data, kInfoObservationCount2, &count);
-    }
+    int64_t count = observationCount(data, variableCount);
+    if (sequential == 0 && countKnown != 0 && count == 0) xpmlog(table.noObservations.set, table.noObservations.number);
     int64_t limit = -1;
     xoinfo(data, kInfoMaxRows, &limit);
     if (limit >= 0 && limit < count) count = limit;
@@ -98,7 +110,13 @@ ProcInputVerdict checkProcInput(const StatementNode* proc, const ProcInputTable&
     }
 
     if (DataSet* anno = dataSetOf(proc, table.annotationCell); anno != nullptr) {
-        if (usableSideData(table, anno, table.annotationOption)) found.annotationDataSet = anno;
+        // Each annotation row is drawn as a data row is: the rows one graph may show bound them.
+        int32_t annoVariables = 0;
+        const int64_t rows = observationCount(anno, annoVariables);
+        if (found.outputSettings != nullptr && rows > found.outputSettings->observationLimit)
+            xpmlog(kAnnotationLimit.set, kAnnotationLimit.number, rows, found.outputSettings->observationLimit);
+        else if (usableSideData(table, anno, table.annotationOption))
+            found.annotationDataSet = anno;
     }
     checkAttrMap(table, dataSetOf(proc, table.discreteMapCell), "DATTRMAP", "VALUE", table.discreteMapColumns,
                  state->hasDiscreteAttrMap);

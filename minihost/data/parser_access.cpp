@@ -8,6 +8,7 @@
 #include "minihost/data/data_sets.h"
 #include "minihost/parser/data_access.h"
 #include "minihost/supervisor/files.h"
+#include "minihost/supervisor/host.h"
 
 namespace minihost::data {
 namespace {
@@ -46,6 +47,7 @@ public:
         } catch (const DataError& e) {
             error = reasonOf(e);
         } catch (const std::bad_alloc&) {
+            markStepOutOfMemory();
             error = files::reasonText(ENOMEM);  // in words, never the library's name of the failure
         } catch (const std::system_error& e) {
             error = files::reasonText(e.code().value());

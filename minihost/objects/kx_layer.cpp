@@ -36,7 +36,7 @@ int32_t trampoline(zor::KxObject* object, void*, int32_t, int32_t argCount, zor:
     try {
         return (*fn)(object, cells);
     } catch (const std::bad_alloc&) {
-        return zor::HOST_OUT_OF_MEMORY;
+        return outOfMemoryStatus();
     }
 }
 
@@ -182,6 +182,11 @@ void ensureBuiltins() {
 struct PlainObject : HostObject {};
 
 }  // namespace
+
+int32_t outOfMemoryStatus() {
+    markStepOutOfMemory();
+    return zor::HOST_OUT_OF_MEMORY;
+}
 
 // ---------------------------------------------------------------- ClassBuilder
 

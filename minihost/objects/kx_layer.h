@@ -61,6 +61,9 @@ struct MethodBody {
 // other address.
 HostObject* hostObject(const zor::KxObject* object);
 
+// The status of a method that ran out of memory; the step is marked out of memory with it.
+int32_t outOfMemoryStatus();
+
 namespace detail {
 // Records recently looked up in the step's index, by address: a procedure calls the same few
 // objects over and over (one per observation in a row loop). A record and its object stay
@@ -150,7 +153,7 @@ private:
         try {
             return (self->*fn)(cells);
         } catch (const std::bad_alloc&) {
-            return zor::HOST_OUT_OF_MEMORY;
+            return outOfMemoryStatus();
         }
     }
     // The descriptor's entry for a member function, which its word names.

@@ -53,6 +53,12 @@ bool MemoryStream::appendBytes(std::string_view bytes) {
     return true;
 }
 
+void MemoryStream::onRelease() {
+    std::string().swap(text_);
+    TextOrigins().swap(origins_);
+    readPosition_ = 0;
+}
+
 int32_t MemoryStream::open(Cells& cells) {
     auto mode = readChar(cells.positional(0));
     if (!mode) return zor::HOST_BAD_ARGUMENT;

@@ -48,6 +48,9 @@ public:
     int32_t open(Cells& cells);          // 708 ['O' | 'I']
     int32_t read(Cells& cells);          // 136: 504 buffer, 937 max, 939 read out
     int32_t appendStream(Cells& cells);  // 168 [destination], 943
+    // A released stream can no more be read: its text goes at once, not at the end of the step
+    // (a module may use one stream for each of a million annotation rows).
+    void onRelease() override;
 
 private:
     std::string text_;

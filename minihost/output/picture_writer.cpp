@@ -33,6 +33,7 @@ std::string reasonOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
+        markStepOutOfMemory();
         return files::reasonText(ENOMEM);
     } catch (const std::exception& e) {
         return e.what();

@@ -42,7 +42,7 @@ int callEntry(EntryFn entry) {
         return exit.code;
     } catch (const std::bad_alloc&) {
         // The host ran out of memory under the step: its memory message and return code.
-        logMessage(msg::m990_22, {int64_t(0)});
+        logOutOfMemory(0);
         return 1016;
     } catch (const data::DataError& e) {
         // A data set that changed or broke while it was read: its own message.
@@ -75,6 +75,12 @@ int StepScope::call(EntryFn entry) {
     // does one whose work beside it failed with nothing waiting for it (990/135).
     const bool written = output::finishStepFiles();
     const bool unclaimed = logUnclaimedErrors();
+    // Memory refused anywhere under the step (reading, summarising, drawing, or the module's own
+    // allocations) ends it with the memory message and its return code, whatever it returned.
+    if (stepOutOfMemory()) {
+        logOutOfMemory(0);
+        return 1016;
+    }
     return code == 0 && (!written || stepIncomplete() || unclaimed) ? 112 : code;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -109,6 +110,18 @@ std::string numberText(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.15g", v);
     return buffer;
+}
+
+// A number the user wrote: as numberText, but a value below the smallest normal double (held to
+// fewer digits than 15) with as few digits as read back the same, as it was written.
+std::string writtenNumber(double v) {
+    if (v == 0 || std::fabs(v) >= std::numeric_limits<double>::min() || !std::isfinite(v)) return numberText(v);
+    char buffer[32];
+    for (int digits = 1; digits <= 15; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (std::strtod(buffer, nullptr) == v) return buffer;
+    }
+    return numberText(v);
 }
 
 // The statement as notes name it: as the user wrote it, else as the template does.
@@ -456,38 +469,60 @@ int histogramBinLimit() {
 }
 
 // The bins of a histogram from NBINS=, BINSTART= and BINWIDTH=, or by the bin rule over n
-// values in [lo, hi]; at most the output's bin limit of them (a note says when it cuts).
+// values in [lo, hi]. Bins asked for that would pass the output's bin limit (a count above it, a
+// width so small or a start so far from the data that the bins from the start to the largest
+// value pass it, or a width too small to place a bin at the data at all) are held to the
+// limit's bins over the range of the data, with a note naming the option; every value is then
+// counted.
 BinLayout histogramBins(const PlotContext& plot, double n, double lo, double hi) {
     const auto nbins = optionNumber(plot, "nbins");
     const auto start = optionNumber(plot, "binstart");
     const auto width = optionNumber(plot, "binwidth");
     const int limit = histogramBinLimit();
     BinLayout bins;
-    double asked = 0;  // the count before the limit
+    double asked = 0;  // the count the options give the data, before the limit
     if (!nbins && !start && !width) {
         bins = binRule(n, lo, hi);
         asked = bins.count;
     } else {
         const bool countGiven = nbins && *nbins >= 1 && !isMissing(*nbins);
-        const BinLayout counted = countGiven ? binsOfCount(*nbins, lo, hi) : BinLayout{};
-        if (width && *width > 0) bins.width = *width;
+        const bool widthGiven = width && *width > 0 && std::isfinite(*width);
+        const bool startGiven = start && !isMissing(*start) && std::isfinite(*start);
+        const BinLayout counted = countGiven ? binsOfCount(std::min(*nbins, 1e15), lo, hi) : BinLayout{};
+        if (widthGiven) bins.width = *width;
         else if (countGiven) bins.width = counted.width;
         else bins.width = binRule(n, lo, hi).width;
-        if (start && !isMissing(*start)) bins.firstMidpoint = *start;
-        else if (countGiven && !(width && *width > 0)) bins.firstMidpoint = counted.firstMidpoint;
+        if (startGiven) bins.firstMidpoint = *start;
+        else if (countGiven && !widthGiven) bins.firstMidpoint = counted.firstMidpoint;
         else bins.firstMidpoint = std::floor(lo / bins.width + 0.5) * bins.width;
+        // A width so small that the smallest value divided by it overflows: no multiple of the
+        // width can be told from the value itself, which is then the first midpoint.
+        if (!std::isfinite(bins.firstMidpoint)) bins.firstMidpoint = lo;
         if (countGiven) {
             asked = std::floor(*nbins);
         } else {
             const double lower = bins.firstMidpoint - bins.width / 2;
             asked = std::ceil((hi - lower) / bins.width);
-            if (!(asked >= 1)) asked = 1;
+            if (asked != asked) asked = std::numeric_limits<double>::infinity();
+            else if (!(asked >= 1)) asked = 1;
             else if (asked < 1e15 && lower + asked * bins.width < hi) ++asked;
+        }
+        if (asked > limit) {
+            std::string option;
+            if (countGiven) option = "NBINS=" + writtenNumber(std::floor(*nbins));
+            if (!countGiven && startGiven) option = "BINSTART=" + writtenNumber(*start);
+            if (!countGiven && widthGiven) option += (option.empty() ? "" : " and ") + ("BINWIDTH=" + writtenNumber(*width));
+            const double count = hi > lo ? limit : 1;
+            bins = binsOfCount(count, lo, hi);
+            bins.count = static_cast<int>(count);
+            if (noteOnce("990/117 " + option, *plot.statement))
+                logMessageAt(plot.at, msg::m990_117, {option, statementName(plot),
+                                                      std::isfinite(asked) ? numberText(asked) : std::string("more than 1e308"),
+                                                      int32_t{limit}});
+            return bins;
         }
     }
     bins.count = boundedCount(asked, 1, limit);
-    if (asked > limit)
-        logMessageAt(plot.at, msg::m990_56, {statementName(plot), numberText(asked), int32_t{limit}});
     return bins;
 }
 
@@ -813,6 +848,21 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             }
         }
         if (!c.ok) continue;
+        // Limits whose spread a double cannot hold (data near the ends of the doubles) have no
+        // place on an axis: missing, and said once.
+        bool beyond = false;
+        for (std::vector<double>* limits : {&c.clmLower, &c.clmUpper, &c.cliLower, &c.cliUpper})
+            for (double& v : *limits)
+                if (!isMissing(v) && !std::isfinite(v)) {
+                    v = missing();
+                    beyond = true;
+                }
+        if (beyond && !limitsReported && noteOnce("990/98", s)) {
+            limitsReported = true;
+            logMessageAt(plot.at, msg::m990_98, {statementName(plot), std::string("the spread of the data") +
+                                                                          (group.column ? " of a group" : "") +
+                                                                          " about the fit is beyond what a double holds"});
+        }
         // Limits asked for where the fit leaves no residual degrees of freedom: all missing.
         if (s.keyword == Keyword::RegressionPlot && (options.clm || options.cli) && !limitsReported) {
             const std::vector<double>& lower = options.clm ? c.clmLower : c.cliLower;

@@ -1183,6 +1183,12 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
         bool lastClosed = false;  // a count over the range: the maximum belongs to the last bin
         int64_t bins = 0;
     };
+    // Differences and sums that pass what a double holds (data at both ends of the doubles) are
+    // worked out on halves.
+    auto spanStep = [](double lo, double hi, int64_t bins) {
+        const double d = hi - lo;
+        return std::isfinite(d) ? d / static_cast<double>(bins) : (hi / 2 - lo / 2) / static_cast<double>(bins) * 2;
+    };
     auto layout = [&](const std::vector<double>& values, const Bin2DAxis& axis, double& asked) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (std::size_t i = 0; i < count; ++i)
@@ -1191,7 +1197,7 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
         int64_t bins = std::max(axis.count, 1);
         const bool sized = axis.size && *axis.size > 0;
         if (sized) g.step = *axis.size;
-        else g.step = hi > lo ? (hi - lo) / static_cast<double>(bins) : 1;
+        else g.step = hi > lo ? spanStep(lo, hi, bins) : 1;
         g.origin = axis.start ? *axis.start : 0;
         // The bins the data span: those from the lowest value's to the highest's.
         double spanned = sized ? std::floor((hi - g.origin) / g.step) - std::floor((lo - g.origin) / g.step) + 1
@@ -1201,7 +1207,7 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
             // Beyond the limit (or beyond counting): the limit's bins over the data range.
             asked = spanned;
             bins = axis.limit;
-            g.step = hi > lo ? (hi - lo) / static_cast<double>(bins) : 1;
+            g.step = hi > lo ? spanStep(lo, hi, bins) : 1;
             g.origin = lo;
             g.lastClosed = true;
             g.bins = bins;
@@ -1215,8 +1221,9 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
     const Grid gx = layout(x, xAxis, out.xAsked), gy = layout(y, yAxis, out.yAsked);
     out.xSize = gx.step;
     out.ySize = gy.step;
-    auto index = [](double value, const Grid& g) {
-        double k = std::floor((value - g.origin) / g.step);
+    auto index = [&](double value, const Grid& g) {
+        const double d = value - g.origin;
+        double k = std::floor(std::isfinite(d) ? d / g.step : (value / 2 - g.origin / 2) / (g.step / 2));
         if (!(k == k)) k = 0;
         k = std::clamp(k, -kMaxIndex, kMaxIndex);
         if (g.lastClosed) k = std::clamp(k, 0.0, static_cast<double>(g.bins - 1));
@@ -1239,8 +1246,11 @@ Bin2DResult bins2D(const std::vector<double>& x, const std::vector<double>& y, c
         if (stat == Bin2DStat::Percent) value = total > 0 ? 100 * s.weight / total : missing();
         else if (withResponse && stat == Bin2DStat::Sum) value = s.response;
         else if (withResponse) value = s.weight > 0 ? s.response / s.weight : missing();
-        out.bins.push_back({gx.origin + (static_cast<double>(key.first) + 0.5) * gx.step,
-                            gy.origin + (static_cast<double>(key.second) + 0.5) * gy.step, value});
+        auto centre = [](const Grid& g, int64_t k) {
+            const double c = g.origin + (static_cast<double>(k) + 0.5) * g.step;
+            return std::isfinite(c) ? c : 2 * (g.origin / 2 + (static_cast<double>(k) + 0.5) * (g.step / 2));
+        };
+        out.bins.push_back({centre(gx, key.first), centre(gy, key.second), value});
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // The control block of the host, its character tables, and the program-run and step
 // lifecycle: task context, pools, slot contexts, title store, KX system and step root.
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -16,6 +17,10 @@
 
 namespace minihost {
 namespace {
+
+// Memory refused under the step: set from any thread that runs work of the step (pictures are
+// drawn beside it), cleared when a step begins.
+std::atomic<bool> memoryRefused{false};
 
 struct CharacterTables {
     std::array<uint8_t, 256> upper{}, lower{}, classes{}, identity{};
@@ -176,10 +181,23 @@ void beginStep(int stepNumber, std::string_view procedureName) {
     if (!run().open) beginProgramRun(std::filesystem::path(), run().options);
     if (step().open) endStep();
     openStepState(stepNumber, procedureName);
+    memoryRefused.store(false, std::memory_order_relaxed);
     setStepPosition({});
 }
 
 void endStep() { closeStepState(); }
+
+void markStepOutOfMemory() { memoryRefused.store(true, std::memory_order_relaxed); }
+bool stepOutOfMemory() { return step().open && memoryRefused.load(std::memory_order_relaxed); }
+
+void logOutOfMemory(int64_t bytes) {
+    markStepOutOfMemory();
+    const int number = step().open ? step().number : 0;
+    const auto& all = messages();
+    for (auto m = all.rbegin(); m != all.rend() && m->step == number; ++m)
+        if (m->set == msg::m990_22.set && m->number == msg::m990_22.number) return;
+    logMessage(msg::m990_22, {int64_t(bytes > 0 ? bytes : 0)});
+}
 
 void markStepIncomplete() {
     if (step().open) step().incomplete = true;

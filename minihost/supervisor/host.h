@@ -80,6 +80,14 @@ void endStep();        // frees step pools, step memory, the scratch stack and t
 // logged): the step's return code is then nonzero even when the module ends with 0.
 void markStepIncomplete();
 bool stepIncomplete();
+// Memory was refused under the step (an allocation of the host, of a pool the modules use, or
+// of the drawing, on any thread): the step then ends with the memory message 990/22 and return
+// code 1016, whatever part of it ran out and whatever it returned.
+void markStepOutOfMemory();
+bool stepOutOfMemory();
+// Marks the step out of memory and logs 990/22 (`bytes` asked for, 0 when not known) unless
+// the step logged it already.
+void logOutOfMemory(int64_t bytes);
 bool programRunOpen();
 bool stepOpen();
 RunOptions& runOptions();

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "minihost/supervisor/host.h"
+
 namespace minihost::pools {
 namespace {
 
@@ -48,15 +50,22 @@ PoolState* stateOf(zor::HostPool* pool) {
     return it == r.byHead.end() ? nullptr : it->second;
 }
 
+// A block refused: the step has run out of memory, whatever its module does without the block.
+void* refused() {
+    markStepOutOfMemory();
+    return nullptr;
+}
+
 int64_t roundUp8(int64_t n) { return (std::max<int64_t>(n, 0) + 7) & ~int64_t{7}; }
 
 void* heapAlloc(zor::HostPool* pool, int64_t size, int32_t flags) {
     PoolState* s = stateOf(pool);
-    if (!s || !allocationAllowed()) return nullptr;
+    if (!s) return nullptr;
+    if (!allocationAllowed()) return refused();
     ++s->flagsSeen[flags];
     int64_t bytes = std::max<int64_t>(size, 1);
     void* block = std::calloc(1, static_cast<size_t>(bytes));
-    if (!block) return nullptr;
+    if (!block) return refused();
     s->blocks.emplace(block, bytes);
     s->held += bytes;
     return block;
@@ -76,7 +85,8 @@ void heapFree(zor::HostPool* pool, void* block, int64_t, int32_t) {
 
 void* temporaryAlloc(zor::HostPool* pool, int64_t size, int32_t flags) {
     PoolState* s = stateOf(pool);
-    if (!s || !s->scratch || !allocationAllowed()) return nullptr;
+    if (!s || !s->scratch) return nullptr;
+    if (!allocationAllowed()) return refused();
     ++s->flagsSeen[flags];
     return scratchTake(s->scratch, size);
 }

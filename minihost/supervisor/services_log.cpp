@@ -6,6 +6,7 @@
 #include "minihost/supervisor/host.h"
 #include "minihost/supervisor/log_state.h"
 #include "minihost/supervisor/services_decl.h"
+#include "zor/status.h"
 #include "zor/step_exit.h"
 
 namespace minihost::svc {
@@ -35,9 +36,13 @@ int32_t xpmstr(char* buf, int32_t size, int32_t set, int32_t number) {
     return static_cast<int32_t>(n);
 }
 
-void xprrlog(int32_t, int32_t status) { logMessage(msg::m990_23, {statusMeaning(status), status}); }
+// A status of memory refused is the host's memory message (once in a step), never a number.
+void xprrlog(int32_t, int32_t status) {
+    if (status == zor::HOST_OUT_OF_MEMORY) return logOutOfMemory(0);
+    logMessage(msg::m990_23, {statusMeaning(status), status});
+}
 
-void xmemmsg(int64_t bytes) { logMessage(msg::m990_22, {int64_t(bytes > 0 ? bytes : 0)}); }
+void xmemmsg(int64_t bytes) { logOutOfMemory(bytes); }
 
 void xebug(const char* format, ...) {
     va_list args;

@@ -67,7 +67,10 @@ TEST(DrawerFailure, TheFrameIsKeptTheGraphNamedAndTheStepFails) {
         EXPECT_EQ(errors, std::vector<std::string>{"Drawing: graph1 cannot be drawn (" + std::string(c.reason) +
                                                    "); its picture shows only the empty frame and the step fails."});
         EXPECT_NE(result.steps[0].log.find("ERROR 990/130"), std::string::npos) << result.steps[0].log;
-        EXPECT_EQ(result.steps[0].returnCode, 112);
+        // A drawing that ran out of memory ends its step with the memory message and code.
+        const bool memory = std::string(c.name) == "bad_alloc";
+        EXPECT_EQ(result.steps[0].returnCode, memory ? 1016 : 112);
+        EXPECT_EQ(result.steps[0].log.find("ERROR 990/22") != std::string::npos, memory) << result.steps[0].log;
         EXPECT_EQ(result.steps[1].returnCode, 0) << result.steps[1].log;
         EXPECT_EQ(result.exitStatus, 1);
         std::error_code ec;

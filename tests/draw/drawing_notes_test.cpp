@@ -242,8 +242,8 @@ const UserWordsCase kUserWordsCases[] = {
      {"990/72 3:3 Drawing: GROUPDISPLAY=CLUSTER of statement SERIES sets groups side by side along categories only; over "
       "numeric X and Y values its groups are overlaid."}},
     {"HistogramPastTheBinLimit", "options binlimit=5;\nproc qvplot data=pairs;\n  histogram y / nbins=50;\nrun;",
-     {"990/56 3:3 Render: statement HISTOGRAM asks for 50 histogram bins; the output's bin limit (OPTIONS BINLIMIT=) gives it 5.",
-      "990/57 3:3 Render: 14 values of y lie outside the bins of statement HISTOGRAM and are not counted."}},
+     {"990/117 3:3 Render: NBINS=50 of statement HISTOGRAM puts the data in 50 bins; the output's bin limit (OPTIONS "
+      "BINLIMIT=) gives them 5 bins over the range of the data."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawing, NotesNameTheUsersStatement, testing::ValuesIn(kUserWordsCases),

@@ -571,11 +571,11 @@ const StepEnd kStepEnds[] = {
      {{860, 109}}},
     {"TooManyBins", "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height; run;", 112,
      {{860, 107}}},
-    // A given count does not fail the step; each panel's render brings it to the limit with a
-    // note, and notes the heights its two bins leave out.
+    // A given count does not fail the step; each panel's render holds it to the limit's bins
+    // over the range of the data, every value counted, with one note for the statement.
     {"GivenCountIsNotChecked",
      "options binlimit=2; proc qvpanel data=people; panelby Sex; histogram Height / nbins=3; run;", 0,
-     {{990, 56}, {990, 57}, {990, 56}, {990, 57}}, true},
+     {{990, 117}}, true},
     {"WithinTheLimit", "options binlimit=4; proc qvpanel data=people; panelby Sex; histogram Height; run;", 0, {}, true},
     {"FailureOnTheLastSplitTable",
      "options nooutputstore; proc qvpanel data=onegroup; by G; panelby P; histogram X; run;", 112, {{860, 43}}},

@@ -142,8 +142,13 @@ TEST_F(ThreadsTest, WhatWritingAPictureThrowsFailsThatPicture) {
         SCOPED_TRACE(threads);
         const RunResult r = run(program, threads);
         ASSERT_EQ(r.steps.size(), 2u) << r.log;
-        EXPECT_EQ(r.steps[0].returnCode, 112) << r.log;
-        EXPECT_EQ(r.steps[1].returnCode, 112) << r.log;
+        // Each step has a picture that ran out of memory: the step ends with the memory message
+        // and its return code, after the failures of its files.
+        for (const auto& step : r.steps) {
+            EXPECT_EQ(step.returnCode, 1016) << r.log;
+            ASSERT_GE(step.messages.size(), 2u) << r.log;
+            EXPECT_EQ(step.messages[step.messages.size() - 2].number, 22) << r.log;
+        }
         EXPECT_EQ(r.exitStatus, 1);
         // The failures of each step in the order of its pictures, each naming its file and why.
         std::vector<std::string> failed;

@@ -176,6 +176,10 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
     if (notes.empty()) return;
     const std::string saved = fig_.part;
     fig_.part = "annotation";
+    // Room for an op of each statement at once (a data set may give a million of them): the ops
+    // are not moved, and room for twice as many not taken, while they are drawn.
+    if (const std::size_t wanted = fig_.ops.size() + notes.size(); fig_.ops.capacity() < wanted)
+        fig_.ops.reserve(std::max(wanted + wanted / 16 + 256, fig_.ops.capacity() * 2));
     // A shape placed in data values where the layout has no axes to place it by is named as
     // left out, the statement rather than its options.
     const auto inData = [&](const Statement& s) {
@@ -203,7 +207,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             case Keyword::BeginPolyline: drawPoly(*s, sp); break;
             default: break;
         }
-        if (fig_.ops.size() > before && !drewAnything(*s)) drawn_.push_back(s);
+        if (fig_.ops.size() > before) drawn_.insert(s);
     }
     fig_.part = saved;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "minihost/output/draw/draw_box.h"
@@ -30,14 +31,12 @@ public:
     // Draws the drawing statements `notes` in their spaces.
     void draw(const std::vector<const tmpl::Statement*>& notes, const Spaces& sp);
     // Whether a statement drew anything so far.
-    bool drewAnything(const tmpl::Statement& s) const {
-        return std::find(drawn_.begin(), drawn_.end(), &s) != drawn_.end();
-    }
+    bool drewAnything(const tmpl::Statement& s) const { return drawn_.count(&s) != 0; }
 
 private:
     const DrawContext& ctx_;
     Figure& fig_;
-    std::vector<const tmpl::Statement*> drawn_;
+    std::unordered_set<const tmpl::Statement*> drawn_;
 
     std::optional<double> coordinate(const tmpl::Statement& s, const char* option, const char* spaceOption, bool isX,
                                      const Spaces& sp) const;

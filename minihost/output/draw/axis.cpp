@@ -18,13 +18,22 @@ std::string numberText(double v) {
     return buffer;
 }
 
+namespace {
+// A number moved `shift` data units on, held to the finite doubles: an edge half a bin past
+// the largest double stands at the axis end.
+double shiftedNumber(const AxisValue& v) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    return v.shift == 0 ? v.number : std::clamp(v.number + v.shift, -largest, largest);
+}
+}  // namespace
+
 void Scale::add(const AxisValue& v) {
     if (v.category) {
         addCategory(v.text);
         return;
     }
     addNumber(v.number);
-    if (v.shift != 0 && std::isfinite(v.number)) addReach(v.number + v.shift);
+    if (v.shift != 0 && std::isfinite(v.number)) addReach(shiftedNumber(v));
 }
 
 void Scale::addReach(double v) {
@@ -496,7 +505,7 @@ std::optional<double> Scale::map(const AxisValue& v) const {
         return position(it->second, v.category ? v.number : v.offset);
     }
     if (v.category) return std::nullopt;
-    return mapNumber(v.number + v.shift);
+    return mapNumber(shiftedNumber(v));
 }
 
 double Scale::bandWidth() const {

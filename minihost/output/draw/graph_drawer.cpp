@@ -13,6 +13,7 @@
 #include "minihost/output/draw/fill_pattern.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/supervisor/host.h"
 
 namespace minihost::output::draw {
 namespace drawer {
@@ -195,6 +196,7 @@ std::string failureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
+        markStepOutOfMemory();
         return "not enough memory";
     } catch (const std::exception& e) {
         if (*e.what()) return e.what();

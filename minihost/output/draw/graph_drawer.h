@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -135,9 +136,9 @@ public:
         });
         for (const Statement* s : dataNotes_)
             if (!annotations_.drewAnything(*s)) note(*s, "its data values lie in no plot area");
-        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [this](const Statement& s) {
-            return skipped(s) || legends_.withoutEntries(s) ||
-                   (std::find(dataNotes_.begin(), dataNotes_.end(), &s) != dataNotes_.end() && !annotations_.drewAnything(s));
+        const std::unordered_set<const Statement*> inData(dataNotes_.begin(), dataNotes_.end());
+        draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [&](const Statement& s) {
+            return skipped(s) || legends_.withoutEntries(s) || (inData.count(&s) && !annotations_.drewAnything(s));
         });
     }
 

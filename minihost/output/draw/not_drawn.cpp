@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <unordered_set>
 
 #include "minihost/output/draw/not_drawn.h"
@@ -90,13 +91,15 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
         fig.statementsLeftOut.push_back({statement, why, s.offset});
         note(fig.statementsNotDrawn, statement, std::move(why));
     };
+    // The statements named as left out whole already (by the part of the drawing that left them
+    // out), found by their first byte: a graph may hold a drawing statement for each of a million
+    // annotation rows.
+    std::set<std::pair<std::size_t, std::string>> leftOutWhole;
+    for (const Figure::StatementLeftOut& l : fig.statementsLeftOut) leftOutWhole.emplace(l.at, l.statement);
     for (const Statement* s : all) {
         const auto cls = s->info().cls;
         if (cls == tmpl::StatementClass::Declaration || skipped(*s)) continue;
-        // Named as left out whole already (by the part of the drawing that left it out).
-        if (std::any_of(fig.statementsLeftOut.begin(), fig.statementsLeftOut.end(),
-                        [&](const Figure::StatementLeftOut& l) { return l.at == s->offset && l.statement == s->info().name; }))
-            continue;
+        if (!leftOutWhole.empty() && leftOutWhole.count({s->offset, std::string(s->info().name)})) continue;
         const bool plotOrDraw = cls == tmpl::StatementClass::Plot || cls == tmpl::StatementClass::Draw;
         const std::string statement(s->info().name);
         if (cls == tmpl::StatementClass::Plot && usesComputedColumns(*s) && !computedColumnsInTable(ctx, *s, all)) {
@@ -136,7 +139,9 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
                 } else if (leftOut) {
                     note(fig.optionsNotDrawn, optionPathText(whole < path.size() ? std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(whole) + 1) : path), statement);
                     fig.optionsLeftOut.push_back({path, tmpl::toText(item.value), statement, item.offset, std::min(whole, path.size())});
-                } else {
+                } else if (cls != tmpl::StatementClass::Draw) {
+                    // Drawing statements come from annotation rows, never from an option of the
+                    // user's: what they take stands for no option of a statement.
                     fig.optionsTaken.push_back({path, tmpl::toText(item.value), statement, item.offset, path.size()});
                 }
                 path.pop_back();

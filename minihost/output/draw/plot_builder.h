@@ -36,6 +36,9 @@ struct PlotInput {
 // The ticks of a bin axis: the bins' centres (ascending, distinct), or with `edges` the edges
 // of bins `width` wide around them.
 std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges);
+// The edge of a bin `offset` away from its centre, held to the range of doubles: the outer
+// bins of data at the ends of that range reach past it, and are drawn to the axis's end.
+double binEdge(double centre, double offset);
 
 // The groups of a plot in their order: each one's text (a missing value's is the empty text),
 // found again by its text without a search, and the place each takes in the cycle of data

@@ -227,13 +227,13 @@ void BarPlots::histogram() {
     std::vector<double> sorted = mids;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // The bins' width: BINWIDTH=, unless the bins are further apart than it (a width that would
+    // pass the bin limit gives the limit's bins over the data); else the closest two midpoints.
+    double gap = 0;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (const double d = sorted[i] - sorted[i - 1]; std::isfinite(d) && (gap == 0 || d < gap)) gap = d;
     double width = ctx.number(s, "binwidth").value_or(0);
-    if (!(width > 0)) {
-        width = 0;
-        for (std::size_t i = 1; i < sorted.size(); ++i)
-            if (width == 0 || sorted[i] - sorted[i - 1] < width) width = sorted[i] - sorted[i - 1];
-        if (!(width > 0)) width = 1;
-    }
+    if (!(width > 0) || !std::isfinite(width) || gap > width * 1.001) width = gap > 0 ? gap : 1;
     const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("fillattrs");
     // Labels show the bins' heights: on the scale the bins are drawn in (auto), or the one the
@@ -251,7 +251,7 @@ void BarPlots::histogram() {
         if (gc >= 0 && keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;
         Shape bar;
         bar.kind = Shape::Rect;
-        bar.points = {{AxisValue::num(m - width / 2), AxisValue::num(0)}, {AxisValue::num(m + width / 2), AxisValue::num(h)}};
+        bar.points = {{AxisValue::num(binEdge(m, -width / 2)), AxisValue::num(0)}, {AxisValue::num(binEdge(m, width / 2)), AxisValue::num(h)}};
         bar.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs, true);
         if (!keys.empty()) bar.opacity = 0.6;
         bar.cssClass = "bin";

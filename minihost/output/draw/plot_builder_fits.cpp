@@ -186,6 +186,7 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
     }
     const std::vector<std::vector<int64_t>> groupRows =
         rowsByGroup(keys, gc, present ? present->within(0, rowCount) : taken(rowCount));
+    bool drawn = false;  // a band of some group has points
     for (std::size_t g = 0; g < groupRows.size(); ++g) {
         const std::string key = keys.empty() ? std::string() : keys[g];
         std::vector<std::tuple<AxisValue, double, double>> rows;
@@ -193,12 +194,14 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             if (!present && ctx.cellMissing(xc, r)) continue;
             const double lo = lc >= 0 ? lows(r) : *lowConst;
             const double hi = uc >= 0 ? highs(r) : *highConst;
-            if (isMissing(lo) || isMissing(hi)) continue;
+            // Limits beyond what a double holds have no place on an axis.
+            if (isMissing(lo) || isMissing(hi) || !std::isfinite(lo) || !std::isfinite(hi)) continue;
             rows.emplace_back(present ? AxisValue::num(xs(r)) : ctx.cellAxis(xc, r), lo, hi);
         }
         if (ctx.numericColumn(xc))
             std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a).number < std::get<0>(b).number; });
         if (rows.empty()) continue;
+        drawn = true;
         auto pt = [&](const AxisValue& x, double v) {
             return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));
         };
@@ -226,6 +229,8 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             }
         }
     }
+    // A band with no limits to draw has no entry in the legend (the statistics say why).
+    if (!drawn) return;
     if (lookPerGroup) {
         legendForGroups(keys, parts.fill ? LegendEntry::FillSwatch : LegendEntry::LineSwatch,
                         parts.fill ? fillAttrs : lineAttrs, parts.fill);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/parallel.h"
@@ -315,10 +316,15 @@ std::vector<double> binTicks(const std::vector<double>& centres, double width, b
     std::vector<double> out;
     for (double m : centres) {
         // An edge shared by two bins is one tick.
-        if (out.empty() || out.back() < m - width / 2 - width * 1e-6) out.push_back(m - width / 2);
-        out.push_back(m + width / 2);
+        if (out.empty() || out.back() < binEdge(m, -width / 2) - width * 1e-6) out.push_back(binEdge(m, -width / 2));
+        out.push_back(binEdge(m, width / 2));
     }
     return out;
+}
+
+double binEdge(double centre, double offset) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    return std::clamp(centre + offset, -largest, largest);
 }
 
 }  // namespace minihost::output::draw::plots

@@ -205,8 +205,12 @@ private:
         st.offset = start;
         std::vector<std::size_t> offsets;
         std::size_t slashOffset = 0;
+        st.items.reserve(8);  // most statements hold no more: one block, not one per doubling
         parseItems(st, offsets, slashOffset, start);
         checkShape(st, *info, offsets, slashOffset, start);
+        // A statement keeps the items it holds and no room for more: a template may hold a
+        // statement for each of a million annotation rows.
+        st.items.shrink_to_fit();
         place(std::move(st), *info, start);
     }
 

@@ -189,8 +189,9 @@ TEST_F(HostileInput, RegressionOfAHigherDegreeThanThePointsAllowIsNamed) {
 }
 
 // Histogram bins: a range up to 1e308 still bins every value; bins asked by BINSTART=, BINWIDTH=
-// or NBINS= get at most the output's bin limit (a note), and values outside the bins are named
-// in a note with their count. Heights are percents of all the values the histogram uses.
+// or NBINS= past the output's bin limit are held to the limit's bins over the range of the data
+// (a note), every value counted; values outside bins asked within the limit are named in a note
+// with their count. Heights are percents of all the values the histogram uses.
 TEST_F(HostileInput, HistogramBinsAreBoundedAndValuesLeftOutAreNoted) {
     struct Case {
         std::string program;
@@ -201,14 +202,14 @@ TEST_F(HostileInput, HistogramBinsAreBoundedAndValuesLeftOutAreNoted) {
     } cases[] = {
         // 1 and 2 in the first bin, 1e308 in the last: 2/3 and 1/3.
         {"proc qvplot data=huge; histogram v; run;", {}, 3, {200.0 / 3, 0, 100.0 / 3}, ""},
-        // 10^9 / (width 5) bins from -1e9: 5000 of them, far below every weight.
-        {"proc qvplot data=people; histogram Weight / binstart=-1e9; run;", {"990/56", "990/57"}, 5000, {0, 0},
-         "4 values of Weight lie outside the bins"},
-        // Width 1 from 84: 83.5-84.5, 84.5-85.5, 85.5-86.5 hold 84 only.
-        {"options binlimit=3; proc qvplot data=people; histogram Weight / binwidth=1; run;", {"990/56", "990/57"}, 3,
-         {25, 0, 0}, "3 values of Weight"},
-        {"options binlimit=3; proc qvplot data=people; histogram Weight / nbins=5; run;", {"990/56", "990/57"}, 3,
-         {25, 0, 25}, "asks for 5 histogram bins; the output's bin limit (OPTIONS BINLIMIT=) gives it 3"},
+        // 10^9 / (width 12) bins from -1e9 would pass the limit: 5000 over 84 .. 112.5 instead.
+        {"proc qvplot data=people; histogram Weight / binstart=-1e9; run;", {"990/117"}, 5000, {25, 0},
+         "BINSTART=-1000000000 of statement HISTOGRAM puts the data in 83333344 bins"},
+        // Width 1 from 84 would give 29 bins: 3 of 9.5 instead, 84 | 98 102.5 | 112.5.
+        {"options binlimit=3; proc qvplot data=people; histogram Weight / binwidth=1; run;", {"990/117"}, 3,
+         {25, 50, 25}, "BINWIDTH=1 of statement HISTOGRAM puts the data in 29 bins"},
+        {"options binlimit=3; proc qvplot data=people; histogram Weight / nbins=5; run;", {"990/117"}, 3,
+         {25, 50, 25}, "NBINS=5 of statement HISTOGRAM puts the data in 5 bins; the output's bin limit (OPTIONS BINLIMIT=) gives them 3 bins over the range of the data"},
         // 85-95, 95-105, 105-115: 98 and 102.5, then 112.5; 84 is left out.
         {"proc qvplot data=people; histogram Weight / binstart=90 binwidth=10; run;", {"990/57"}, 3, {0, 50, 25},
          "1 values of Weight"},
