@@ -47,6 +47,8 @@ struct FigureAudit {
         bool ticksGiven = false;
         // A plot of the overlay stands on it.
         bool used = false;
+        // A cell of a panel page: the axis is shared with the page's other cells.
+        bool shared = false;
         Scale scale;  // as fitted: ticks (positions, texts, values), categories, view
         Span ops;     // its line, tick marks and texts
     };

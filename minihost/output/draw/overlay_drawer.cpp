@@ -132,7 +132,7 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     if (axes.useY2 && !axes.ay2.hidden)
         axes_.drawSecondaryAxis(fig_, plot, scales.sy2, axes.ay2, false, axes.y2Label, kTickSize, kLabelSize,
                                 axisTexts(cell, false, true));
-    auditOverlay(plot, data, axes, scales, cell, {overlayFrom, axesTo, x2To, fig_.ops.size()}, table);
+    auditOverlay(plot, data, axes, scales, cell, {overlayFrom, axesTo, x2To, fig_.ops.size()}, table, cell.active || share);
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
@@ -172,7 +172,7 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
 // Records in the figure's audit the plot area, and each axis as fitted and drawn (`spans`: the
 // ops before the primary axes, after them, after X2, after Y2).
 void OverlayDrawer::auditOverlay(const Box& plot, const DataSpan& data, const OverlayAxes& axes, const OverlayScales& scales,
-                                 const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table) {
+                                 const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table, bool shared) {
     FigureAudit& audit = fig_.audit;
     audit.areas.push_back({plot.x, plot.y, plot.w, plot.h, data.left, data.top, data.right, data.bottom, {spans[0], spans[0]}});
     const auto add = [&](const char* name, const AxisSetup& a, const Scale& scale, bool used, bool isX, bool second,
@@ -190,6 +190,7 @@ void OverlayDrawer::auditOverlay(const Box& plot, const DataSpan& data, const Ov
         axis.viewGiven = a.viewMin.has_value() || a.viewMax.has_value();
         axis.ticksGiven = !a.order.empty();
         axis.used = used;
+        axis.shared = shared;
         axis.scale = scale;
         axis.ops = ops;
         audit.axes.push_back(std::move(axis));

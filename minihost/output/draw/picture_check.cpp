@@ -378,11 +378,23 @@ static void checkCategorySlots(const Figure& f, Faults& faults) {
             }
         }
     }
+    // The cells of a panel page share their axes: a category holds data when any cell's marks
+    // along the axis of that name hold it.
+    std::map<std::string, std::set<std::string>> sharedUse;
+    std::map<std::string, bool> sharedKnown;
+    for (std::size_t ai = 0; ai < f.audit.axes.size(); ++ai) {
+        const Audit::Axis& a = f.audit.axes[ai];
+        if (!a.shared) continue;
+        sharedUse[a.name].insert(used[ai].begin(), used[ai].end());
+        sharedKnown.try_emplace(a.name, true).first->second &= known[ai];
+    }
     for (std::size_t ai = 0; ai < f.audit.axes.size() && !faults.full(); ++ai) {
         const Audit::Axis& a = f.audit.axes[ai];
-        if (a.kind != Audit::AxisKind::Discrete || !a.used || a.ticksGiven || !known[ai] || used[ai].empty()) continue;
+        const std::set<std::string>& inData = a.shared ? sharedUse[a.name] : used[ai];
+        if (a.kind != Audit::AxisKind::Discrete || !a.used || a.ticksGiven || inData.empty()) continue;
+        if (!(a.shared ? sharedKnown[a.name] : known[ai])) continue;
         for (const std::string& c : a.scale.categories())
-            if (!used[ai].count(c)) faults.add("category-axis", axisName(a), "\"" + c + "\"", "a category without data");
+            if (!inData.count(c)) faults.add("category-axis", axisName(a), "\"" + c + "\"", "a category without data");
     }
 }
 
@@ -459,6 +471,7 @@ void drawnColours(const Figure& f, const Audit::Plot& p, std::set<uint32_t>& out
             case FigureOp::Path:
                 if (op.paint.stroke) out.insert(op.paint.strokeColour);
                 break;
+            case FigureOp::Text: out.insert(op.textStyle.colour); break;
             case FigureOp::Markers:
                 for (const StyleElement& s : f.layers[op.layer].styles) out.insert(s.color);
                 break;
@@ -489,8 +502,10 @@ static void checkLegends(const Figure& f, Faults& faults) {
             for (const Audit::Look& e : p->legend) ramp = ramp || e.kind == LegendEntry::Ramp;
         }
         for (const auto& [offset, statement] : L.emptyNames) {
+            // A text plot without groups draws texts in one look, which no swatch repeats: the
+            // legend naming it is not asked to show it.
             const bool hasOps = std::any_of(named.begin(), named.end(), [&](const Audit::Plot* p) {
-                return p->offset == offset && p->ops.to > p->ops.from;
+                return p->offset == offset && p->ops.to > p->ops.from && !(p->statement == "TEXTPLOT" && p->legend.empty());
             });
             if (hasOps) faults.add("legend-entry", name, statement, "names the statement, which gets no entry");
         }
