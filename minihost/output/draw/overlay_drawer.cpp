@@ -739,6 +739,14 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
     }
 }
 
+// The column a role option names, looked up without counting the option as read by the
+// drawing (the log names options the drawing never read); -1 when none.
+int OverlayDrawer::peekColumn(const Statement& s, const char* role) const {
+    const tmpl::Item* it = tmpl::peekOption(s.items, role);
+    if (!it || it->value.kind == tmpl::ValueKind::Eval) return -1;
+    return ctx_.columnNamed(ctx_.word(&it->value));
+}
+
 FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes& shapes, bool onX2, bool onY2,
                                             const Mask& maskPtr) {
     FigureAudit& audit = fig_.audit;
@@ -768,14 +776,15 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             if (lo > hi) return std::nullopt;
             return std::make_pair(lo, hi);
         };
-        p.dataX = range(ctx_.roleColumn(s, "x"));
-        p.dataY = range(ctx_.roleColumn(s, "y"));
+        p.dataX = range(peekColumn(s, "x"));
+        p.dataY = range(peekColumn(s, "y"));
     }
     // Group values of a role reading a discrete attribute map: the colour the map's entry for
     // each value gives (an entry spelt as the value with its special characters escaped, or
     // with blanks around it, is taken as meant for it), and the colour drawn.
-    const char* role = s.option("group") || !s.option("colorgroup") ? "group" : "colorgroup";
-    if (const std::vector<DrawContext::AttrLook>* entries = ctx_.attrLooks(s, role)) {
+    const tmpl::Item* role = tmpl::peekOption(s.items, "group");
+    if (!role) role = tmpl::peekOption(s.items, "colorgroup");
+    if (const std::vector<DrawContext::AttrLook>* entries = role ? ctx_.attrLooks(&role->value) : nullptr) {
         const auto plain = [](std::string t) {
             static const std::pair<const char*, const char*> kEscapes[] = {
                 {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}};
@@ -785,7 +794,8 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
         };
         const auto lookFor = [&](const std::string& key) -> const DrawContext::AttrLook* {
-            if (const DrawContext::AttrLook* look = ctx_.attrLook(s, role, key)) return look;
+            for (const DrawContext::AttrLook& e : *entries)
+                if (std::find(e.values.begin(), e.values.end(), key) != e.values.end()) return &e;
             const std::string want = plain(key);
             for (const DrawContext::AttrLook& e : *entries)
                 for (const std::string& v : e.values)
@@ -795,12 +805,8 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
         // The colour an attribute list sets (none: it sets none).
         const auto colourSet = [](const Value* attrs) -> std::optional<uint32_t> {
             if (!attrs) return std::nullopt;
-            StyleElement a, b;
-            a.color = 0x010203;
-            b.color = 0x040506;
-            const uint32_t ca = applyAttrs(a, attrs).color, cb = applyAttrs(b, attrs).color;
-            if (ca != cb) return std::nullopt;
-            return ca;
+            const tmpl::Item* colour = tmpl::peekOption(attrs->items, "color");
+            return colour ? colourOf(colour->value) : std::nullopt;
         };
         const auto add = [&](const std::vector<std::string>& keys, const std::vector<StyleElement>& styles, bool line) {
             for (std::size_t g = 0; g < keys.size() && g < styles.size(); ++g) {
