@@ -760,7 +760,9 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
     p.shapes = shapes.shapes.size();
     for (const LegendEntry& e : shapes.legend) p.legend.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker});
     // A fit is computed from the data of its X= and Y= columns: their range over the rows drawn.
-    if (s.keyword == Keyword::RegressionPlot || s.keyword == Keyword::LoessPlot || s.keyword == Keyword::PBSplinePlot) {
+    // A density is computed from its variable (X=, or its first value): its range along X.
+    const bool density = s.keyword == Keyword::DensityPlot;
+    if (density || s.keyword == Keyword::RegressionPlot || s.keyword == Keyword::LoessPlot || s.keyword == Keyword::PBSplinePlot) {
         p.curve = true;
         const RowSet& rows = RowSet::orAll(maskPtr.get());
         const auto range = [&](int col) -> std::optional<std::pair<double, double>> {
@@ -776,8 +778,11 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             if (lo > hi) return std::nullopt;
             return std::make_pair(lo, hi);
         };
-        p.dataX = range(peekColumn(s, "x"));
-        p.dataY = range(peekColumn(s, "y"));
+        int xc = peekColumn(s, "x");
+        if (const Value* v = s.positional(0); density && xc < 0 && v && v->kind == tmpl::ValueKind::Identifier)
+            xc = ctx_.columnNamed(ctx_.word(v));
+        p.dataX = range(xc);
+        if (!density) p.dataY = range(peekColumn(s, "y"));
     }
     // Group values of a role reading a discrete attribute map: the colour the map's entry for
     // each value gives (an entry spelt as the value with its special characters escaped, or

@@ -577,8 +577,9 @@ static void checkCurves(const Figure& f, Faults& faults) {
         const auto band = [&](const std::optional<std::pair<double, double>>& data, int axis, bool isX)
             -> std::optional<std::pair<double, double>> {
             const Audit::Axis* a = axisOf(f, axis);
-            if (!data || !a || a->kind == Audit::AxisKind::Discrete) return std::nullopt;
-            const double span = std::max(data->second - data->first, 1e-9 * std::max(1.0, std::fabs(data->first)));
+            // Data of one value give no span to measure a curve by.
+            if (!data || !a || a->kind == Audit::AxisKind::Discrete || !(data->second > data->first)) return std::nullopt;
+            const double span = data->second - data->first;
             double lo = data->first - span, hi = data->second + span;
             if (a->kind == Audit::AxisKind::Log) lo = data->first / 10;
             const auto from = a->scale.mapNumber(lo), to = a->scale.mapNumber(hi);
