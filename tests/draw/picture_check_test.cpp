@@ -274,6 +274,40 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
         std::function<void(Built&)> set;
     };
     const Case cases[] = {
+        {"a category without data in this cell that another cell sharing the axis holds", [](Built& b) {
+             b = rightFigure(true);
+             Audit::Mark c = b.plot().marks.back();
+             b.plot().marks.pop_back();
+             b.plot().shapes = b.plot().marks.size();
+             b.f.audit.axes[0].shared = true;
+             Audit::Axis other = b.f.audit.axes[0];
+             other.ops = {0, 0};
+             other.valuesShown = false;  // the page shows its texts along the first cell only
+             b.f.audit.axes.push_back(other);
+             Audit::Plot cell;
+             cell.statement = "SCATTERPLOT";
+             cell.offset = 11;
+             cell.xAxis = 2;
+             cell.yAxis = 1;
+             c.ops = {0, 0};
+             cell.marks = {c};
+             cell.shapes = 1;
+             b.f.audit.plots.push_back(cell);
+         }},
+        {"a legend naming a text plot without groups, which gives no entry", [](Built& b) {
+             Audit::Plot text;
+             text.statement = "TEXTPLOT";
+             text.offset = 12;
+             text.xAxis = 0;
+             text.yAxis = 1;
+             b.f.part = "plot TEXTPLOT";
+             text.ops.from = b.f.ops.size();
+             b.f.text(300, 200, "note", draw::TextStyle{});
+             text.ops.to = b.f.ops.size();
+             b.f.audit.plots.push_back(text);
+             b.f.audit.legends[0].plots.push_back(12);
+             b.f.audit.legends[0].emptyNames.push_back({12, "TEXTPLOT"});
+         }},
         {"a fit within its data's range", [](Built& b) {
              addCurve(b, {{150, 300}, {450, 100}}, {10, 90});
          }},
