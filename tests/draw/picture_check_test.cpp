@@ -357,4 +357,27 @@ TEST(PictureCheck, DrawnProgramsPass) {
     }
 }
 
+// A group role reading a discrete attribute map: each value the map holds is recorded with the
+// colour its entry gives, values written with special characters (escaped in the template) too;
+// a value the map does not hold is not.
+TEST(PictureCheck, AttributeMapLooksAreRecorded) {
+    minihost::output::registerOutputClasses();
+    for (const char* plot : {"scatter", "series"}) {
+        std::vector<std::pair<std::string, uint32_t>> mapped;
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            for (const Audit::Plot& p : f.audit.plots)
+                for (const Audit::MappedGroup& g : p.mapped) mapped.push_back({g.value, g.expected});
+        });
+        draw_tests::runWithPictures("picture_check_map",
+                                    std::string("proc qvplot data=depts dattrmap=ampmap; ") + plot +
+                                        " x=x y=y / group=dept attrid=sx; run;",
+                                    [](const auto&) {});
+        draw::setFigureObserver({});
+        std::sort(mapped.begin(), mapped.end());
+        const std::vector<std::pair<std::string, uint32_t>> expected = {
+            {"Ops", 0x0000FF}, {"R & D", 0xFF0000}, {"Sales <EU>", 0x00FF00}};
+        EXPECT_EQ(mapped, expected) << plot;
+    }
+}
+
 }  // namespace

@@ -785,12 +785,14 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
         if (!density) p.dataY = range(peekColumn(s, "y"));
     }
     // Group values of a role reading a discrete attribute map: the colour the map's entry for
-    // each value gives (an entry spelt as the value with its special characters escaped, or
-    // with blanks around it, is taken as meant for it), and the colour drawn.
+    // each value gives (an entry spelt as the value with its special characters escaped, as an
+    // escape group or a character entity, or with blanks around it, is taken as meant for it),
+    // and the colour drawn.
     const tmpl::Item* role = tmpl::peekOption(s.items, "group");
     if (!role) role = tmpl::peekOption(s.items, "colorgroup");
     if (const std::vector<DrawContext::AttrLook>* entries = role ? ctx_.attrLooks(&role->value) : nullptr) {
         const auto plain = [](std::string t) {
+            t = displayText(t);
             static const std::pair<const char*, const char*> kEscapes[] = {
                 {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}};
             for (const auto& [from, to] : kEscapes)
