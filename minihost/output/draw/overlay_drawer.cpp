@@ -189,9 +189,12 @@ void OverlayDrawer::auditOverlay(const Box& plot, const DataSpan& data, const Ov
         axis.valuesShown = axisTexts(cell, isX, second) && a.showValues;
         axis.viewGiven = a.viewMin.has_value() || a.viewMax.has_value();
         axis.ticksGiven = !a.order.empty();
-        axis.used = used;
+        // Past the first few hundred plot areas of a page the axes are recorded unchecked: a
+        // page of thousands of cells over thousands of categories would copy their ticks each.
+        const bool kept = audit.areas.size() <= FigureAudit::kAreasWithScales;
+        axis.used = used && kept;
         axis.shared = shared;
-        axis.scale = scale;
+        if (kept) axis.scale = scale;
         axis.ops = ops;
         audit.axes.push_back(std::move(axis));
         return static_cast<int>(audit.axes.size() - 1);
@@ -716,7 +719,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                     drawShape(fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
                     if (static_cast<std::size_t>(&s - shown[i].shapes.data()) % every == 0)
-                        auditMark(audited, s, {shapeFrom, fig_.ops.size()});
+                        auditMark(fig_.audit, audited, s, {shapeFrom, fig_.ops.size()});
                 } else if (const auto y = py.map(s.points[0].second)) {
                     TextStyle st = axisTableValueStyle(s);
                     st.anchor = align;
@@ -836,7 +839,9 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
     return audit.plots.back();
 }
 
-void OverlayDrawer::auditMark(FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops) {
+void OverlayDrawer::auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops) {
+    if (audit.marksKept >= FigureAudit::kFigureMarksKept) return;
+    ++audit.marksKept;
     FigureAudit::Mark m;
     m.kind = static_cast<int>(s.kind);
     m.cls = s.cssClass;

@@ -403,6 +403,8 @@ static void checkCategorySlots(const Figure& f, Faults& faults) {
 static void checkStacks(const Figure& f, Faults& faults) {
     for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
         const Audit::Plot& p = f.audit.plots[pi];
+        // A plot of more shapes than are kept has only some segments of each bar recorded.
+        if (p.marks.size() < p.shapes) continue;
         // Segments by their bar: category and slot, and which axis holds the values.
         std::map<std::tuple<std::string, double, double, bool>, std::vector<std::pair<double, double>>> bars;
         for (const Audit::Mark& m : p.marks) {
