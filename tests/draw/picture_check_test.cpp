@@ -202,6 +202,17 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          [](Built& b) {
              for (std::size_t k = b.f.audit.axes[0].ops.from + 1; k < b.f.audit.axes[0].ops.to; ++k) b.f.ops[k].text = "";
          }},
+        {"axis-ticks", "a Y axis whose texts all start alike with one of them drawn", false,
+         [](Built& b) {
+             const draw::Tick first = b.f.audit.axes[1].scale.ticks().front();
+             draw::Scale& s = b.f.audit.axes[1].scale;
+             std::vector<std::string> keys, texts;
+             for (const draw::Tick& t : s.ticks()) keys.push_back(draw::keyText(t.value)), texts.push_back("20" + t.text);
+             s.setTickDisplay(keys, texts);
+             s.fit(draw::AxisType::Linear, 350, 50, std::nullopt, std::nullopt);
+             for (std::size_t k = b.f.audit.axes[1].ops.from; k < b.f.audit.axes[1].ops.to; ++k)
+                 b.f.ops[k].text = b.f.ops[k].text == first.text ? "20" + first.text : "";
+         }},
         {"axis-order", "a reversed axis drawn the usual way", false, [](Built& b) { b.f.audit.axes[0].reversed = true; }},
         {"axis-label", "a tick text that reads as another number", false,
          [](Built& b) {

@@ -229,12 +229,18 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
         std::multiset<std::string> drawn;
         for (std::size_t k = a.ops.from; k < a.ops.to && k < f.ops.size(); ++k)
             if (f.ops[k].kind == FigureOp::Text && f.ops[k].part == part) drawn.insert(f.ops[k].text);
+        // A tick is labelled by its text, or by the text shortened with an ellipsis to fit.
+        static const std::string kEllipsis = "\xE2\x80\xA6";
+        const auto shortened = [](const std::string& d, const std::string& shown) {
+            if (d.size() <= kEllipsis.size() || d.compare(d.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) != 0) return false;
+            const std::string kept = d.substr(0, d.size() - kEllipsis.size());
+            return kept.size() < shown.size() && shown.compare(0, kept.size(), kept) == 0;
+        };
         std::size_t labelled = 0;
         for (const Tick* t : inside) {
             const std::string shown = drawer::displayText(t->text);
-            if (!shown.empty() && (drawn.count(shown) ||
-                                   std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) {
-                                       return d.size() > 3 && d.size() < shown.size() + 3 && shown.rfind(d.substr(0, d.size() - 3), 0) == 0;
+            if (!shown.empty() && (drawn.count(shown) || std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) {
+                                       return shortened(d, shown);
                                    })))
                 ++labelled;
         }
