@@ -202,6 +202,17 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          [](Built& b) {
              for (std::size_t k = b.f.audit.axes[0].ops.from + 1; k < b.f.audit.axes[0].ops.to; ++k) b.f.ops[k].text = "";
          }},
+        {"axis-ticks", "a Y axis whose texts all start alike with one of them drawn", false,
+         [](Built& b) {
+             const draw::Tick first = b.f.audit.axes[1].scale.ticks().front();
+             draw::Scale& s = b.f.audit.axes[1].scale;
+             std::vector<std::string> keys, texts;
+             for (const draw::Tick& t : s.ticks()) keys.push_back(draw::keyText(t.value)), texts.push_back("20" + t.text);
+             s.setTickDisplay(keys, texts);
+             s.fit(draw::AxisType::Linear, 350, 50, std::nullopt, std::nullopt);
+             for (std::size_t k = b.f.audit.axes[1].ops.from; k < b.f.audit.axes[1].ops.to; ++k)
+                 b.f.ops[k].text = b.f.ops[k].text == first.text ? "20" + first.text : "";
+         }},
         {"axis-order", "a reversed axis drawn the usual way", false, [](Built& b) { b.f.audit.axes[0].reversed = true; }},
         {"axis-label", "a tick text that reads as another number", false,
          [](Built& b) {
@@ -274,6 +285,40 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
         std::function<void(Built&)> set;
     };
     const Case cases[] = {
+        {"a category without data in this cell that another cell sharing the axis holds", [](Built& b) {
+             b = rightFigure(true);
+             Audit::Mark c = b.plot().marks.back();
+             b.plot().marks.pop_back();
+             b.plot().shapes = b.plot().marks.size();
+             b.f.audit.axes[0].shared = true;
+             Audit::Axis other = b.f.audit.axes[0];
+             other.ops = {0, 0};
+             other.valuesShown = false;  // the page shows its texts along the first cell only
+             b.f.audit.axes.push_back(other);
+             Audit::Plot cell;
+             cell.statement = "SCATTERPLOT";
+             cell.offset = 11;
+             cell.xAxis = 2;
+             cell.yAxis = 1;
+             c.ops = {0, 0};
+             cell.marks = {c};
+             cell.shapes = 1;
+             b.f.audit.plots.push_back(cell);
+         }},
+        {"a legend naming a text plot without groups, which gives no entry", [](Built& b) {
+             Audit::Plot text;
+             text.statement = "TEXTPLOT";
+             text.offset = 12;
+             text.xAxis = 0;
+             text.yAxis = 1;
+             b.f.part = "plot TEXTPLOT";
+             text.ops.from = b.f.ops.size();
+             b.f.text(300, 200, "note", draw::TextStyle{});
+             text.ops.to = b.f.ops.size();
+             b.f.audit.plots.push_back(text);
+             b.f.audit.legends[0].plots.push_back(12);
+             b.f.audit.legends[0].emptyNames.push_back({12, "TEXTPLOT"});
+         }},
         {"a fit within its data's range", [](Built& b) {
              addCurve(b, {{150, 300}, {450, 100}}, {10, 90});
          }},
@@ -320,6 +365,29 @@ TEST(PictureCheck, DrawnProgramsPass) {
         std::string all;
         for (const std::string& s : faults) all += s + "\n";
         EXPECT_TRUE(faults.empty()) << program << "\n" << all;
+    }
+}
+
+// A group role reading a discrete attribute map: each value the map holds is recorded with the
+// colour its entry gives, values written with special characters (escaped in the template) too;
+// a value the map does not hold is not.
+TEST(PictureCheck, AttributeMapLooksAreRecorded) {
+    minihost::output::registerOutputClasses();
+    for (const char* plot : {"scatter", "series"}) {
+        std::vector<std::pair<std::string, uint32_t>> mapped;
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            for (const Audit::Plot& p : f.audit.plots)
+                for (const Audit::MappedGroup& g : p.mapped) mapped.push_back({g.value, g.expected});
+        });
+        draw_tests::runWithPictures("picture_check_map",
+                                    std::string("proc qvplot data=depts dattrmap=ampmap; ") + plot +
+                                        " x=x y=y / group=dept attrid=sx; run;",
+                                    [](const auto&) {});
+        draw::setFigureObserver({});
+        std::sort(mapped.begin(), mapped.end());
+        const std::vector<std::pair<std::string, uint32_t>> expected = {
+            {"Ops", 0x0000FF}, {"R & D", 0xFF0000}, {"Sales <EU>", 0x00FF00}};
+        EXPECT_EQ(mapped, expected) << plot;
     }
 }
 

@@ -272,8 +272,8 @@ const DrawContext::AttrLook* DrawContext::attrLook(const Statement& s, std::stri
     return &a->looks->looks[it->second];
 }
 
-const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Statement& s, std::string_view option) const {
-    const AttrVar* a = attrVar(s.option(option));
+const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Value* role) const {
+    const AttrVar* a = attrVar(role);
     return a && a->looks ? &a->looks->looks : nullptr;
 }
 

@@ -195,8 +195,8 @@ public:
     // there is none.
     const AttrLook* attrLook(const tmpl::Statement& s, std::string_view option, std::string_view value,
                              std::size_t* entry = nullptr) const;
-    // Every entry of the discrete map of the attribute variable a role option names (null: none).
-    const std::vector<AttrLook>* attrLooks(const tmpl::Statement& s, std::string_view option) const;
+    // Every entry of the discrete map of the attribute variable a role's value names (null: none).
+    const std::vector<AttrLook>* attrLooks(const tmpl::Value* role) const;
     // How many entries the map has when they cycle the data looks in their order
     // (autocycleattrs=): a value then takes the look of its entry's place, whatever order a
     // graph meets the values in. 0 for any other map, or none.

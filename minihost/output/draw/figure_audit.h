@@ -47,6 +47,8 @@ struct FigureAudit {
         bool ticksGiven = false;
         // A plot of the overlay stands on it.
         bool used = false;
+        // A cell of a panel page: the axis is shared with the page's other cells.
+        bool shared = false;
         Scale scale;  // as fitted: ticks (positions, texts, values), categories, view
         Span ops;     // its line, tick marks and texts
     };
@@ -107,8 +109,10 @@ struct FigureAudit {
     std::vector<Plot> plots;
     std::vector<Legend> legends;
 
-    // The most marks kept of one plot.
-    static constexpr std::size_t kMarksKept = 20000;
+    // The most marks kept of one plot, and of the whole figure (a page of thousands of panel
+    // cells keeps those of its first cells); the most plot areas whose axes keep their scales.
+    static constexpr std::size_t kMarksKept = 20000, kFigureMarksKept = 200000, kAreasWithScales = 400;
+    std::size_t marksKept = 0;
 };
 
 }  // namespace minihost::output::draw

@@ -165,7 +165,7 @@ void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
         const LegendPlace place = legendPlace(s);
         if (place.cell || place.inside) return;
         const auto entries = legendBlockEntries(graph, s);
-        if (entries.empty()) return;
+        if (entries.empty()) return audit(s, entries, fig_.ops.size());
         const bool column = place.side == "LEFT" || place.side == "RIGHT";
         const std::size_t from = fig_.ops.size();
         drawLegendBlock(layoutFor(s, entries, column ? area.w / 3 : area.w, column), area, place.side, place);
@@ -189,7 +189,10 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         const LegendPlace place = legendPlace(*s);
         if (!place.inside) continue;
         const auto entries = legendBlockEntries(graph, *s);
-        if (entries.empty()) continue;
+        if (entries.empty()) {
+            audit(*s, entries, fig_.ops.size());
+            continue;
+        }
         const LegendLayout lay = layoutFor(*s, entries, plot.w * 0.6, false);
         const double w = lay.width + 8, h = lay.height;
         // Top right unless placed; a legend placed only up or down stands in the middle.
@@ -371,6 +374,7 @@ void LegendDrawer::drawCell(const Statement& graph, const Statement& legend, con
     const std::string saved = fig_.part;
     fig_.part = "legend";
     const auto entries = legendBlockEntries(graph, legend);
+    if (entries.empty()) audit(legend, entries, fig_.ops.size());
     if (!entries.empty()) {
         const bool column = cell.w < cell.h;
         const LegendLayout lay = layoutFor(legend, entries, cell.w, column);
@@ -384,7 +388,10 @@ void LegendDrawer::drawCell(const Statement& graph, const Statement& legend, con
 }
 
 void LegendDrawer::audit(const Statement& legend, const std::vector<LegendEntry>& entries, std::size_t from) {
-    FigureAudit::Legend a = audited_[&legend];
+    // A legend without entries naming no drawn plot is none.
+    const auto known = audited_.find(&legend);
+    if (entries.empty() && known == audited_.end()) return;
+    FigureAudit::Legend a = known == audited_.end() ? FigureAudit::Legend{} : known->second;
     a.ops = {from, fig_.ops.size()};
     for (const LegendEntry& e : entries) a.entries.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker});
     fig_.audit.legends.push_back(std::move(a));

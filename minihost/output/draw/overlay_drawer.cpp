@@ -132,7 +132,7 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     if (axes.useY2 && !axes.ay2.hidden)
         axes_.drawSecondaryAxis(fig_, plot, scales.sy2, axes.ay2, false, axes.y2Label, kTickSize, kLabelSize,
                                 axisTexts(cell, false, true));
-    auditOverlay(plot, data, axes, scales, cell, {overlayFrom, axesTo, x2To, fig_.ops.size()}, table);
+    auditOverlay(plot, data, axes, scales, cell, {overlayFrom, axesTo, x2To, fig_.ops.size()}, table, cell.active || share);
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
     if (!table) fig_.clip(plot.x, data.top, plot.w, data.bottom - data.top);
@@ -172,7 +172,7 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
 // Records in the figure's audit the plot area, and each axis as fitted and drawn (`spans`: the
 // ops before the primary axes, after them, after X2, after Y2).
 void OverlayDrawer::auditOverlay(const Box& plot, const DataSpan& data, const OverlayAxes& axes, const OverlayScales& scales,
-                                 const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table) {
+                                 const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table, bool shared) {
     FigureAudit& audit = fig_.audit;
     audit.areas.push_back({plot.x, plot.y, plot.w, plot.h, data.left, data.top, data.right, data.bottom, {spans[0], spans[0]}});
     const auto add = [&](const char* name, const AxisSetup& a, const Scale& scale, bool used, bool isX, bool second,
@@ -189,8 +189,12 @@ void OverlayDrawer::auditOverlay(const Box& plot, const DataSpan& data, const Ov
         axis.valuesShown = axisTexts(cell, isX, second) && a.showValues;
         axis.viewGiven = a.viewMin.has_value() || a.viewMax.has_value();
         axis.ticksGiven = !a.order.empty();
-        axis.used = used;
-        axis.scale = scale;
+        // Past the first few hundred plot areas of a page the axes are recorded unchecked: a
+        // page of thousands of cells over thousands of categories would copy their ticks each.
+        const bool kept = audit.areas.size() <= FigureAudit::kAreasWithScales;
+        axis.used = used && kept;
+        axis.shared = shared;
+        if (kept) axis.scale = scale;
         axis.ops = ops;
         audit.axes.push_back(std::move(axis));
         return static_cast<int>(audit.axes.size() - 1);
@@ -715,7 +719,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                     drawShape(fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
                     if (static_cast<std::size_t>(&s - shown[i].shapes.data()) % every == 0)
-                        auditMark(audited, s, {shapeFrom, fig_.ops.size()});
+                        auditMark(fig_.audit, audited, s, {shapeFrom, fig_.ops.size()});
                 } else if (const auto y = py.map(s.points[0].second)) {
                     TextStyle st = axisTableValueStyle(s);
                     st.anchor = align;
@@ -738,6 +742,14 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
     }
 }
 
+// The column a role option names, looked up without counting the option as read by the
+// drawing (the log names options the drawing never read); -1 when none.
+int OverlayDrawer::peekColumn(const Statement& s, const char* role) const {
+    const tmpl::Item* it = tmpl::peekOption(s.items, role);
+    if (!it || it->value.kind == tmpl::ValueKind::Eval) return -1;
+    return ctx_.columnNamed(ctx_.word(&it->value));
+}
+
 FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes& shapes, bool onX2, bool onY2,
                                             const Mask& maskPtr) {
     FigureAudit& audit = fig_.audit;
@@ -751,7 +763,9 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
     p.shapes = shapes.shapes.size();
     for (const LegendEntry& e : shapes.legend) p.legend.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker});
     // A fit is computed from the data of its X= and Y= columns: their range over the rows drawn.
-    if (s.keyword == Keyword::RegressionPlot || s.keyword == Keyword::LoessPlot || s.keyword == Keyword::PBSplinePlot) {
+    // A density is computed from its variable (X=, or its first value): its range along X.
+    const bool density = s.keyword == Keyword::DensityPlot;
+    if (density || s.keyword == Keyword::RegressionPlot || s.keyword == Keyword::LoessPlot || s.keyword == Keyword::PBSplinePlot) {
         p.curve = true;
         const RowSet& rows = RowSet::orAll(maskPtr.get());
         const auto range = [&](int col) -> std::optional<std::pair<double, double>> {
@@ -767,15 +781,21 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             if (lo > hi) return std::nullopt;
             return std::make_pair(lo, hi);
         };
-        p.dataX = range(ctx_.roleColumn(s, "x"));
-        p.dataY = range(ctx_.roleColumn(s, "y"));
+        int xc = peekColumn(s, "x");
+        if (const Value* v = s.positional(0); density && xc < 0 && v && v->kind == tmpl::ValueKind::Identifier)
+            xc = ctx_.columnNamed(ctx_.word(v));
+        p.dataX = range(xc);
+        if (!density) p.dataY = range(peekColumn(s, "y"));
     }
     // Group values of a role reading a discrete attribute map: the colour the map's entry for
-    // each value gives (an entry spelt as the value with its special characters escaped, or
-    // with blanks around it, is taken as meant for it), and the colour drawn.
-    const char* role = s.option("group") || !s.option("colorgroup") ? "group" : "colorgroup";
-    if (const std::vector<DrawContext::AttrLook>* entries = ctx_.attrLooks(s, role)) {
+    // each value gives (an entry spelt as the value with its special characters escaped, as an
+    // escape group or a character entity, or with blanks around it, is taken as meant for it),
+    // and the colour drawn.
+    const tmpl::Item* role = tmpl::peekOption(s.items, "group");
+    if (!role) role = tmpl::peekOption(s.items, "colorgroup");
+    if (const std::vector<DrawContext::AttrLook>* entries = role ? ctx_.attrLooks(&role->value) : nullptr) {
         const auto plain = [](std::string t) {
+            t = displayText(t);
             static const std::pair<const char*, const char*> kEscapes[] = {
                 {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}};
             for (const auto& [from, to] : kEscapes)
@@ -784,7 +804,8 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
         };
         const auto lookFor = [&](const std::string& key) -> const DrawContext::AttrLook* {
-            if (const DrawContext::AttrLook* look = ctx_.attrLook(s, role, key)) return look;
+            for (const DrawContext::AttrLook& e : *entries)
+                if (std::find(e.values.begin(), e.values.end(), key) != e.values.end()) return &e;
             const std::string want = plain(key);
             for (const DrawContext::AttrLook& e : *entries)
                 for (const std::string& v : e.values)
@@ -794,12 +815,8 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
         // The colour an attribute list sets (none: it sets none).
         const auto colourSet = [](const Value* attrs) -> std::optional<uint32_t> {
             if (!attrs) return std::nullopt;
-            StyleElement a, b;
-            a.color = 0x010203;
-            b.color = 0x040506;
-            const uint32_t ca = applyAttrs(a, attrs).color, cb = applyAttrs(b, attrs).color;
-            if (ca != cb) return std::nullopt;
-            return ca;
+            const tmpl::Item* colour = tmpl::peekOption(attrs->items, "color");
+            return colour ? colourOf(colour->value) : std::nullopt;
         };
         const auto add = [&](const std::vector<std::string>& keys, const std::vector<StyleElement>& styles, bool line) {
             for (std::size_t g = 0; g < keys.size() && g < styles.size(); ++g) {
@@ -822,7 +839,9 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
     return audit.plots.back();
 }
 
-void OverlayDrawer::auditMark(FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops) {
+void OverlayDrawer::auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops) {
+    if (audit.marksKept >= FigureAudit::kFigureMarksKept) return;
+    ++audit.marksKept;
     FigureAudit::Mark m;
     m.kind = static_cast<int>(s.kind);
     m.cls = s.cssClass;

@@ -165,9 +165,10 @@ private:
     // What the picture check reads of the overlay (Figure::audit): the plot area and its axes,
     // each plot with a sample of its marks.
     void auditOverlay(const Box& plot, const DataSpan& data, const OverlayAxes& axes, const OverlayScales& scales,
-                      const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table);
+                      const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table, bool shared);
     FigureAudit::Plot& auditPlot(const Statement& s, const PlotShapes& shapes, bool onX2, bool onY2, const Mask& maskPtr);
-    static void auditMark(FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops);
+    static void auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops);
+    int peekColumn(const Statement& s, const char* role) const;
     std::array<int, 4> auditAxes_{-1, -1, -1, -1};  // the overlay's x, y, x2, y2 in the audit
 };
 

@@ -229,12 +229,18 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
         std::multiset<std::string> drawn;
         for (std::size_t k = a.ops.from; k < a.ops.to && k < f.ops.size(); ++k)
             if (f.ops[k].kind == FigureOp::Text && f.ops[k].part == part) drawn.insert(f.ops[k].text);
+        // A tick is labelled by its text, or by the text shortened with an ellipsis to fit.
+        static const std::string kEllipsis = "\xE2\x80\xA6";
+        const auto shortened = [](const std::string& d, const std::string& shown) {
+            if (d.size() <= kEllipsis.size() || d.compare(d.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) != 0) return false;
+            const std::string kept = d.substr(0, d.size() - kEllipsis.size());
+            return kept.size() < shown.size() && shown.compare(0, kept.size(), kept) == 0;
+        };
         std::size_t labelled = 0;
         for (const Tick* t : inside) {
             const std::string shown = drawer::displayText(t->text);
-            if (!shown.empty() && (drawn.count(shown) ||
-                                   std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) {
-                                       return d.size() > 3 && d.size() < shown.size() + 3 && shown.rfind(d.substr(0, d.size() - 3), 0) == 0;
+            if (!shown.empty() && (drawn.count(shown) || std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) {
+                                       return shortened(d, shown);
                                    })))
                 ++labelled;
         }
@@ -378,11 +384,23 @@ static void checkCategorySlots(const Figure& f, Faults& faults) {
             }
         }
     }
+    // The cells of a panel page share their axes: a category holds data when any cell's marks
+    // along the axis of that name hold it.
+    std::map<std::string, std::set<std::string>> sharedUse;
+    std::map<std::string, bool> sharedKnown;
+    for (std::size_t ai = 0; ai < f.audit.axes.size(); ++ai) {
+        const Audit::Axis& a = f.audit.axes[ai];
+        if (!a.shared) continue;
+        sharedUse[a.name].insert(used[ai].begin(), used[ai].end());
+        sharedKnown.try_emplace(a.name, true).first->second &= known[ai];
+    }
     for (std::size_t ai = 0; ai < f.audit.axes.size() && !faults.full(); ++ai) {
         const Audit::Axis& a = f.audit.axes[ai];
-        if (a.kind != Audit::AxisKind::Discrete || !a.used || a.ticksGiven || !known[ai] || used[ai].empty()) continue;
+        const std::set<std::string>& inData = a.shared ? sharedUse[a.name] : used[ai];
+        if (a.kind != Audit::AxisKind::Discrete || !a.used || a.ticksGiven || inData.empty()) continue;
+        if (!(a.shared ? sharedKnown[a.name] : known[ai])) continue;
         for (const std::string& c : a.scale.categories())
-            if (!used[ai].count(c)) faults.add("category-axis", axisName(a), "\"" + c + "\"", "a category without data");
+            if (!inData.count(c)) faults.add("category-axis", axisName(a), "\"" + c + "\"", "a category without data");
     }
 }
 
@@ -391,6 +409,8 @@ static void checkCategorySlots(const Figure& f, Faults& faults) {
 static void checkStacks(const Figure& f, Faults& faults) {
     for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
         const Audit::Plot& p = f.audit.plots[pi];
+        // A plot of more shapes than are kept has only some segments of each bar recorded.
+        if (p.marks.size() < p.shapes) continue;
         // Segments by their bar: category and slot, and which axis holds the values.
         std::map<std::tuple<std::string, double, double, bool>, std::vector<std::pair<double, double>>> bars;
         for (const Audit::Mark& m : p.marks) {
@@ -459,6 +479,7 @@ void drawnColours(const Figure& f, const Audit::Plot& p, std::set<uint32_t>& out
             case FigureOp::Path:
                 if (op.paint.stroke) out.insert(op.paint.strokeColour);
                 break;
+            case FigureOp::Text: out.insert(op.textStyle.colour); break;
             case FigureOp::Markers:
                 for (const StyleElement& s : f.layers[op.layer].styles) out.insert(s.color);
                 break;
@@ -489,8 +510,10 @@ static void checkLegends(const Figure& f, Faults& faults) {
             for (const Audit::Look& e : p->legend) ramp = ramp || e.kind == LegendEntry::Ramp;
         }
         for (const auto& [offset, statement] : L.emptyNames) {
+            // A text plot without groups draws texts in one look, which no swatch repeats: the
+            // legend naming it is not asked to show it.
             const bool hasOps = std::any_of(named.begin(), named.end(), [&](const Audit::Plot* p) {
-                return p->offset == offset && p->ops.to > p->ops.from;
+                return p->offset == offset && p->ops.to > p->ops.from && !(p->statement == "TEXTPLOT" && p->legend.empty());
             });
             if (hasOps) faults.add("legend-entry", name, statement, "names the statement, which gets no entry");
         }
@@ -562,8 +585,9 @@ static void checkCurves(const Figure& f, Faults& faults) {
         const auto band = [&](const std::optional<std::pair<double, double>>& data, int axis, bool isX)
             -> std::optional<std::pair<double, double>> {
             const Audit::Axis* a = axisOf(f, axis);
-            if (!data || !a || a->kind == Audit::AxisKind::Discrete) return std::nullopt;
-            const double span = std::max(data->second - data->first, 1e-9 * std::max(1.0, std::fabs(data->first)));
+            // Data of one value give no span to measure a curve by.
+            if (!data || !a || a->kind == Audit::AxisKind::Discrete || !(data->second > data->first)) return std::nullopt;
+            const double span = data->second - data->first;
             double lo = data->first - span, hi = data->second + span;
             if (a->kind == Audit::AxisKind::Log) lo = data->first / 10;
             const auto from = a->scale.mapNumber(lo), to = a->scale.mapNumber(hi);
