@@ -1101,9 +1101,10 @@ FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const Fit
         // observation's own value for its fit there (kInterpolatedLeverage of it or more) is no
         // candidate; when every lambda does so, they all are.
         auto interpolates = [&](const Fit& f) {
+            std::vector<double> z(static_cast<std::size_t>(m));
             for (const FitPoint& d : data) {
-                SplineBasis::Window w = basis.at(d.x);
-                std::vector<double> z(static_cast<std::size_t>(m), 0.0);
+                const SplineBasis::Window w = basis.at(d.x);
+                std::fill(z.begin(), z.end(), 0.0);
                 for (std::size_t i = 0; i < w.values.size(); ++i) z[static_cast<std::size_t>(w.first) + i] = w.values[i];
                 f.factor.solveLower(z);
                 if (d.w / std::max(d.f, 1.0) * sumOfSquares(z) >= kInterpolatedLeverage) return true;
