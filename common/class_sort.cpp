@@ -67,7 +67,7 @@ DataSet* sortData(DataSet* dataSet, int32_t key1, int32_t key2, int32_t descendi
     return sortInto(dataSet, work, entries, count) ? work : nullptr;
 }
 
-DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCount, int32_t type) {
+DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCount, int32_t type, bool keysAsRuns) {
     if (keyCount < 0 || (keyCount > 0 && keys == nullptr)) return nullptr;
     KxObject* classList = type == kClassSortByTags ? state->classFmtIndexVars : state->classVars;
     const int32_t nClass = kx::elementCount(classList);
@@ -99,7 +99,15 @@ DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCo
         }
         entries[count++] = variable;
     };
-    for (int32_t i = 0; i < keyCount; ++i) add(std::abs(keys[i]), keys[i] < 0);
+    for (int32_t i = 0; i < keyCount; ++i) {
+        if (keysAsRuns) {
+            entries[count++] = kSortRunsMarker;
+            entries[count++] = std::abs(keys[i]);
+            marked = true;
+        } else {
+            add(std::abs(keys[i]), keys[i] < 0);
+        }
+    }
     const bool byTags = type > 0 && state->classFmtIndexVars != nullptr;
     for (int32_t k = 1; k <= nClass; ++k) {
         if (byTags) {

@@ -35,7 +35,11 @@ DataSet* sortData(DataSet* dataSet, int32_t key1, int32_t key2, int32_t descendi
 // The input sorted by the keys (variable numbers, negative for descending) and then the class
 // variables, as the type says (the kClassSort kinds above; any type above 2 sorts like 1 without
 // adding the columns). Except for kClassSortOnly, BY groups over the keys are set up on the
-// result and state->sortInfo records its order. Returns the work data set, or NULL on failure.
-DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCount, int32_t type);
+// result and state->sortInfo records its order. With keysAsRuns (BY ... NOTSORTED) the rows are
+// ordered by the runs of equal key values as they come, not by the key values, so that each run
+// stays a group of its own and the groups keep their data order. Returns the work data set, or
+// NULL on failure.
+DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCount, int32_t type,
+                       bool keysAsRuns = false);
 
 }  // namespace zor

@@ -137,18 +137,20 @@ bool orderInput(Run& run, bool& counted) {
     const bool formatted = zor::isClassFormatted(&st) != 0;
     st.sortInfo = zor::SortInfo{};
     zor::xoinfo(st.inputDataSet, zor::kInfoSortInfo, &st.sortInfo);
+    // BY ... NOTSORTED: each run of equal BY values is a group of its own, in data order.
+    auto sortBy = [&](int32_t type) { return zor::sortClassData(&st, byVariables, byCount, type, byFlag != 0); };
     const bool ordered = inputInPanelOrder(run, byCount, byVariables, byFlag, message) && st.panelSortMode <= 0;
 
     if (ordered) {
-        if (formatted) return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByTags), message);
+        if (formatted) return replaceInput(run, sortBy(kSortByTags), message);
         return true;
     }
-    if (st.panelSortMode == 2) return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByTags), message);
+    if (st.panelSortMode == 2) return replaceInput(run, sortBy(kSortByTags), message);
     if (st.panelSortMode >= 3) {
-        zor::DataSet* tagged = zor::sortClassData(&st, byVariables, byCount, kSortByTags);
+        zor::DataSet* tagged = sortBy(kSortByTags);
         if (tagged == nullptr) return replaceInput(run, nullptr, message);
         if (!replaceInput(run, calcSortStatistics(run.manager, tagged, &st), message)) return false;
-        return replaceInput(run, zor::sortClassData(&st, byVariables, byCount, kSortByStatistic), message);
+        return replaceInput(run, sortBy(kSortByStatistic), message);
     }
     // Without BY groups and formats the cell counts do not depend on the order of the rows:
     // they are counted first, and a step over more cells than the limit ends without sorting.
@@ -156,10 +158,10 @@ bool orderInput(Run& run, bool& counted) {
         counted = true;
         if (!countCells(run) || !cellsWithinLimit(run)) return false;
     }
-    zor::DataSet* sorted = zor::sortClassData(&st, byVariables, byCount, formatted ? kSortByClassesNoBy : kSortByClasses);
+    zor::DataSet* sorted = sortBy(formatted ? kSortByClassesNoBy : kSortByClasses);
     if (!replaceInput(run, sorted, message)) return false;
     if (formatted) {
-        zor::DataSet* tagged = zor::sortClassData(&st, byVariables, byCount, kSortByTags);
+        zor::DataSet* tagged = sortBy(kSortByTags);
         zor::xoclose(sorted, zor::kCloseDataSet);
         return replaceInput(run, tagged, message);
     }

@@ -86,7 +86,9 @@ ZOR_CHECK_OFFSET(WorkOpenBlock, word152, 152);
 inline constexpr int32_t kWorkOpenMode = 2;
 
 // Sort request of zsortxo (the module zeroes bytes 32..1047). Key entries are int32 variable
-// numbers in sort order; an entry of kSortDescendingMarker makes the next one descending.
+// numbers in sort order; an entry of kSortDescendingMarker makes the next one descending, an
+// entry of kSortRunsMarker orders the next one by the runs of its equal values in the input's
+// row order (first run first), which keeps groups of unsorted data apart and in data order.
 struct SortRequest {
     uint8_t pad0[32];
     DataSet* input;         // +32
@@ -106,6 +108,7 @@ ZOR_CHECK_OFFSET(SortRequest, entryCount, 56);
 ZOR_CHECK_OFFSET(SortRequest, entries, 64);
 ZOR_CHECK_OFFSET(SortRequest, flag130, 130);
 inline constexpr int32_t kSortDescendingMarker = -1;
+inline constexpr int32_t kSortRunsMarker = -2;
 
 // Codes of xbyrwnd, xoreopn, xoclose, xfrname and xffile.
 inline constexpr int32_t kRewindFirstGroup = 70;

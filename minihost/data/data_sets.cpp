@@ -683,6 +683,21 @@ RowRanks keyRanks(const ColumnView& col, size_t first, size_t count, bool descen
     return codes;
 }
 
+// Each row's rank as the number of the run of equal values it belongs to, runs counted in row
+// order from 0; `distinct` receives the number of runs.
+RowRanks runRanks(const ColumnView& col, size_t first, size_t count, size_t& distinct) {
+    RowRanks codes = makeLargeArray<uint32_t>(count);
+    uint32_t run = 0;
+    for (size_t r = 0; r < count; ++r) {
+        if (r > 0 && (col.numeric() ? compareViewRows(col, first + r - 1, first + r) != 0
+                                    : !col.sameText(first + r - 1, first + r)))
+            ++run;
+        codes[r] = run;
+    }
+    distinct = count == 0 ? 0 : size_t{run} + 1;
+    return codes;
+}
+
 // Row numbers (relative to the first readable row) in the order of the ranked keys, stable: one
 // counting sort a key, the last key first.
 template <class Index>
@@ -736,26 +751,33 @@ void gatherColumn(const Table& input, int source, size_t first, const UnclearedV
 bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> entries) {
     if (!isWork()) return false;
     std::vector<int32_t> keys;
-    bool descending = false;
+    std::vector<bool> byRuns;
+    bool descending = false, runs = false;
     for (int32_t e : entries) {
-        if (e == zor::kSortDescendingMarker) {
-            descending = true;
+        if (e == zor::kSortDescendingMarker || e == zor::kSortRunsMarker) {
+            (e == zor::kSortRunsMarker ? runs : descending) = true;
             continue;
         }
         if (e < 1 || e > input.variableCount()) return false;
         keys.push_back(descending ? -e : e);
-        descending = false;
+        byRuns.push_back(runs);
+        descending = runs = false;
     }
-    if (descending) return false;  // a marker with no variable after it
+    if (descending || runs) return false;  // a marker with no variable after it
 
     const auto count = static_cast<size_t>(input.count_);
     std::vector<RowRanks> ranks;
     std::vector<size_t> distinct;
-    for (int32_t key : keys) {
+    for (size_t k = 0; k < keys.size(); ++k) {
         size_t n = 0;
-        ranks.push_back(keyRanks(input.columnView(std::abs(key)), input.first_, count, key < 0, n));
+        const ColumnView view = input.columnView(std::abs(keys[k]));
+        ranks.push_back(byRuns[k] ? runRanks(view, input.first_, count, n)
+                                  : keyRanks(view, input.first_, count, keys[k] < 0, n));
         distinct.push_back(n);
     }
+    // The data are sorted by the keys before the first one ordered by its runs.
+    const auto sortedKeys = std::find(byRuns.begin(), byRuns.end(), true) - byRuns.begin();
+    keys.resize(static_cast<size_t>(sortedKeys));
 
     auto out = std::make_shared<Table>();
     out->label = input.table_->label;

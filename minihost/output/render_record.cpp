@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <regex>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -434,6 +435,48 @@ int64_t presentRows(const OutputTable& data, const std::vector<int32_t>& offsets
     return *count;
 }
 
+// The data order of a class variable's values over the whole table: the procedure sorts the
+// rows by the class variables in turn, so within each value of the variables before it a
+// variable's values come in the order asked, but a value that the first groups lack first
+// appears late. The values (in order of first appearance) are put in an order that keeps every
+// "follows" seen within a group; where the groups disagree, the value seen first goes first.
+std::vector<Level> mergedDataOrder(std::vector<Level> levels,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& follows) {
+    if (follows.empty()) return levels;
+    const std::size_t n = levels.size();
+    std::vector<std::vector<std::size_t>> after(n);
+    std::vector<std::size_t> before(n, 0);
+    for (const auto& [a, b] : follows) {
+        after[a].push_back(b);
+        ++before[b];
+    }
+    std::vector<bool> placed(n, false);
+    std::vector<Level> out;
+    out.reserve(n);
+    // The first value (in order of appearance) nothing unplaced comes before, or on a cycle of
+    // disagreeing groups the first unplaced value.
+    std::set<std::size_t> ready;
+    for (std::size_t k = 0; k < n; ++k)
+        if (before[k] == 0) ready.insert(k);
+    std::size_t next = 0;
+    while (out.size() < n) {
+        std::size_t k;
+        if (!ready.empty()) {
+            k = *ready.begin();
+            ready.erase(ready.begin());
+        } else {
+            while (placed[next]) ++next;
+            k = next;
+        }
+        if (placed[k]) continue;
+        placed[k] = true;
+        out.push_back(std::move(levels[k]));
+        for (std::size_t b : after[k])
+            if (!placed[b] && --before[b] == 0) ready.insert(b);
+    }
+    return out;
+}
+
 std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const PanelCellsKey& key,
                                             const ClassRuns& runs) {
     const std::vector<int>& cols = key.cols;
@@ -448,7 +491,12 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
     // tuple and looks it and its levels up.
     std::vector<std::vector<Level>> present;
     std::unordered_set<std::vector<Level>, LevelsHash> presentIndex;
-    std::vector<std::unordered_set<Level, LevelHash>> levelIndex(cols.size());
+    std::vector<std::unordered_map<Level, std::size_t, LevelHash>> levelIndex(cols.size());
+    // For the data order of a later class variable: which of its values follows which within
+    // one value of the variables before it (by their positions in levels[v]), and the value last
+    // seen after each such prefix.
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> follows(cols.size());
+    std::vector<std::unordered_map<std::vector<Level>, std::size_t, LevelsHash>> lastAfter(cols.size());
     std::vector<Level> tuple, last;
     std::vector<std::shared_ptr<const draw::FormattedLevels>> formatted;
     for (int c : cols) formatted.push_back(draw::formattedLevels(data, c));
@@ -463,12 +511,22 @@ std::shared_ptr<const PanelCells> findCells(const OutputTable& data, const Panel
         if (i > 0 && tuple == last) continue;
         last = tuple;
         if (key.dropMissing && missing) continue;
-        for (std::size_t v = 0; v < cols.size(); ++v)
-            if (levelIndex[v].insert(tuple[v]).second) levels[v].push_back(tuple[v]);
+        for (std::size_t v = 0; v < cols.size(); ++v) {
+            const auto [at, added] = levelIndex[v].try_emplace(tuple[v], levels[v].size());
+            if (added) levels[v].push_back(tuple[v]);
+            if (v == 0 || orders[v] != "data") continue;
+            std::vector<Level> prefix(tuple.begin(), tuple.begin() + static_cast<std::ptrdiff_t>(v));
+            const auto [seen, first] = lastAfter[v].try_emplace(std::move(prefix), at->second);
+            if (!first && seen->second != at->second) follows[v].emplace_back(seen->second, at->second);
+            seen->second = at->second;
+        }
         if (presentIndex.insert(tuple).second) present.push_back(tuple);
     }
     for (std::size_t v = 0; v < levels.size(); ++v) {
-        if (orders[v] == "data") continue;
+        if (orders[v] == "data") {
+            levels[v] = mergedDataOrder(std::move(levels[v]), follows[v]);
+            continue;
+        }
         if (orders[v].ends_with("formatted")) {
             // By the values as shown (left-trimmed text; missing values first).
             const draw::ValueFormat format = draw::tableColumnFormat(data.columns()[static_cast<std::size_t>(cols[v])]);

@@ -1079,7 +1079,6 @@ FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const Fit
         };
         std::vector<Scored> scored;
         std::optional<Fit> smoothest;
-        double lowest = std::numeric_limits<double>::infinity();
         for (int k2 = -16; k2 <= 16; ++k2) {
             std::optional<Fit> f = fitAt(std::pow(10.0, k2 / 2.0));
             if (!f) continue;
@@ -1088,15 +1087,48 @@ FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const Fit
             if (denominator > kResidualDfTolerance) {
                 const double gcv = n * f->rss / (denominator * denominator);
                 const double error = gcv * (1e-9 + 1e-13 * n / denominator);
-                lowest = std::min(lowest, gcv + error);
                 scored.push_back({*f, gcv, error});
             }
             // The largest lambda that fits is kept for data that leave no residual degrees of
             // freedom at any lambda (two points: every lambda interpolates).
             smoothest = std::move(f);
         }
-        for (Scored& candidate : scored)  // ascending lambda: the last tie is the smoothest
-            if (candidate.gcv - candidate.error <= lowest) best = std::move(candidate.fit);
+        // GCV scores every observation by the mean of 1 - h_ii, the part of its own value a fit
+        // leaves out. An observation alone in its stretch of the x range keeps a leverage h_ii
+        // near 1 as lambda falls, while the mean stays well below: the fit passes through it, its
+        // residual says nothing of the fit's error, and GCV cannot see it, so that a curve that
+        // swings far outside the data can score best. A lambda at which the fit takes an
+        // observation's own value for its fit there (kInterpolatedLeverage of it or more) is no
+        // candidate; when every lambda does so, they all are.
+        auto interpolates = [&](const Fit& f) {
+            std::vector<double> z(static_cast<std::size_t>(m));
+            for (const FitPoint& d : data) {
+                const SplineBasis::Window w = basis.at(d.x);
+                std::fill(z.begin(), z.end(), 0.0);
+                for (std::size_t i = 0; i < w.values.size(); ++i) z[static_cast<std::size_t>(w.first) + i] = w.values[i];
+                f.factor.solveLower(z);
+                if (d.w / std::max(d.f, 1.0) * sumOfSquares(z) >= kInterpolatedLeverage) return true;
+            }
+            return false;
+        };
+        // The least GCV, ties to the smoothest, among the candidates left.
+        auto pick = [&](const std::vector<bool>& left) -> std::ptrdiff_t {
+            double least = std::numeric_limits<double>::infinity();
+            for (std::size_t k = 0; k < scored.size(); ++k)
+                if (left[k]) least = std::min(least, scored[k].gcv + scored[k].error);
+            std::ptrdiff_t chosen = -1;
+            for (std::size_t k = 0; k < scored.size(); ++k)  // ascending lambda: the last tie is the smoothest
+                if (left[k] && scored[k].gcv - scored[k].error <= least) chosen = static_cast<std::ptrdiff_t>(k);
+            return chosen;
+        };
+        std::vector<bool> left(scored.size(), true);
+        std::ptrdiff_t chosen = pick(left);
+        while (chosen >= 0 && interpolates(scored[static_cast<std::size_t>(chosen)].fit)) {
+            left[static_cast<std::size_t>(chosen)] = false;
+            chosen = pick(left);
+        }
+        if (chosen < 0) chosen = pick(std::vector<bool>(scored.size(), true));
+        if (chosen >= 0) best = std::move(scored[static_cast<std::size_t>(chosen)].fit);
         if (!best) best = std::move(smoothest);
         if (!best) return c;
     }

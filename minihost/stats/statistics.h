@@ -198,6 +198,10 @@ struct FitCurve {
 // Residual degrees of freedom at or below this count as none: the limits are missing, and a
 // smoothing value that leaves none is not a candidate of the spline's GCV search.
 inline constexpr double kResidualDfTolerance = 1e-6;
+// A smoothing value at which the spline takes this much or more of an observation's own value
+// for its fit there (its leverage h_ii) passes through that observation: it is not a candidate
+// of the GCV search unless every smoothing value is such.
+inline constexpr double kInterpolatedLeverage = 0.99;
 // Highest polynomial degree the regression fits.
 inline constexpr int kMaxPolynomialDegree = 10;
 // Loess makes its local fits at every x of the data, and at every curve point, while their count
@@ -224,8 +228,9 @@ inline constexpr int kMaxSplineDegree = 10;
 // min(knots, distinct x - 2) equally spaced interior knots with a second-difference penalty.
 // The smoothing value lambda is `smooth` when given (not negative; a singular system gives no
 // fit, `singular`), else the 10^k, k = -8..8 by 0.5, of least GCV n RSS / (n - tr L)^2 among
-// those leaving residual degrees of freedom; when none does (two points), the largest lambda,
-// without limits. The penalised least squares problem is solved by a QR factorisation (Givens
+// those leaving residual degrees of freedom and passing through no observation (leverage below
+// kInterpolatedLeverage; all of them when each passes through one); when none leaves residual
+// degrees of freedom (two points), the largest lambda, without limits. The penalised least squares problem is solved by a QR factorisation (Givens
 // rotations of the weighted basis rows and the penalty rows), never through its normal
 // equations' inverse.
 FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const FitOptions& options, int degree = 3,

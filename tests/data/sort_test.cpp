@@ -195,6 +195,32 @@ TEST_F(DataTest, SortOfASortKeepsEqualKeysInOrder) {
     EXPECT_EQ(column(down, 3), (Strings{"3", "1", "5", "4", "2"}));
 }
 
+// A key ordered by its runs (kSortRunsMarker): the rows keep the order of the runs of equal
+// values as they come, each run apart (g: x, y, x is three runs), and the keys after it order
+// the rows within each run; several run keys end a run where any of them changes.
+TEST_F(DataTest, SortByRunsKeepsEachRunApartInDataOrder) {
+    write("r.csv", "g,c,h,seq\nx,b,1,1\nx,a,1,2\ny,b,1,3\ny,a,1,4\nx,b,2,5\nx,a,2,6\nx,c,1,7\n");
+    zor::DataSet* in = open("r");
+    const struct {
+        std::vector<int32_t> entries;
+        Strings seq;
+    } cases[] = {
+        {{zor::kSortRunsMarker, 1, 2}, {"2", "1", "4", "3", "6", "5", "7"}},
+        {{zor::kSortRunsMarker, 1, zor::kSortDescendingMarker, 2}, {"1", "2", "3", "4", "7", "5", "6"}},
+        {{zor::kSortRunsMarker, 1, zor::kSortRunsMarker, 3, 2}, {"2", "1", "4", "3", "6", "5", "7"}},
+        {{1, 2}, {"2", "6", "1", "5", "7", "4", "3"}},  // by the values: the runs of x merge
+    };
+    for (const auto& c : cases) {
+        zor::DataSet* work = openWork("_QVSORT_");
+        ASSERT_EQ(sort(in, work, c.entries), 0);
+        ASSERT_EQ(svc::xoreopn()(work, zor::kReopenForReading), 0);
+        EXPECT_EQ(column(work, 4), c.seq);
+        ASSERT_EQ(svc::xoclose()(work, 1), 0);
+    }
+    zor::DataSet* work = openWork("_QVSORT_");
+    EXPECT_EQ(sort(in, work, {1, zor::kSortRunsMarker}), zor::HOST_SORT_FAILED);  // marker with no variable
+}
+
 TEST_F(DataTest, SortByManyLongAndShortTextsMatchesAStableSort) {
     // Texts of 1 to 20 characters (shorter ones are blank-padded in the column), many repeated.
     std::string csv = "t,seq\n";

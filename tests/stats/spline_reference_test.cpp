@@ -5,7 +5,9 @@
 // equations' condition number is about 3e8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,3 +182,51 @@ TEST(SplineReference, DegreeAndSmoothChangeTheFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sparse data: points alone in their stretch of the x range. As lambda falls the fit passes
+// through them (their leverage nears 1) while GCV's mean denominator stays well above 0, so
+// GCV scored the near-interpolating fit best: a curve that swung to -465 between two points of
+// yields 3.1 to 10.5 (two harvest years of 15 and 16 points, and a gap in a ramp).
+struct SparseCase {
+    const char* what;
+    std::vector<ms::FitPoint> data;
+};
+
+std::vector<ms::FitPoint> points(std::initializer_list<std::pair<double, double>> xy) {
+    std::vector<ms::FitPoint> d;
+    for (const auto& [x, y] : xy) d.push_back({x, y});
+    return d;
+}
+
+}  // namespace
+
+TEST(SplineReference, GcvNeverPicksAFitThroughSparsePoints) {
+    const SparseCase cases[] = {
+        {"harvest 2019",
+         points({{635.8, 5.28}, {467.0, 4.197}, {529.2, 8.645}, {424.7, 7.392}, {356.0, 5.105}, {649.1, 3.121},
+                 {571.6, 6.25}, {698.3, 6.073}, {663.4, 3.5}, {734.3, 10.508}, {548.0, 6.863}, {583.3, 5.193},
+                 {478.9, 4.099}, {525.5, 10.291}, {683.1, 6.921}})},
+        {"harvest 2020",
+         points({{398.7, 4.966}, {636.4, 4.277}, {440.0, 9.905}, {498.0, 6.748}, {739.2, 6.588}, {697.3, 2.607},
+                 {546.6, 9.662}, {790.1, 8.986}, {670.2, 6.114}, {654.9, 3.983}, {750.7, 10.341}, {675.6, 7.562},
+                 {721.4, 6.948}, {548.6, 2.331}, {759.5, 10.133}, {673.2, 8.531}})},
+        {"a gap in a ramp",
+         points({{0, 1.0}, {1, 2.4}, {2, 2.6}, {3, 4.1}, {4, 4.8}, {5, 6.3}, {30, 30.5}, {31, 31.2}, {32, 32.9},
+                 {33, 33.1}, {34, 35.0}, {35, 35.4}})},
+    };
+    ms::FitOptions o;
+    o.points = 201;
+    for (const SparseCase& c : cases) {
+        const ms::FitCurve fit = ms::penalizedSplineFit(c.data, 10, o);
+        ASSERT_TRUE(fit.ok) << c.what;
+        double lo = c.data[0].y, hi = lo;
+        for (const ms::FitPoint& p : c.data) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+        const double span = hi - lo;
+        for (std::size_t i = 0; i < fit.y.size(); ++i) {
+            EXPECT_GE(fit.y[i], lo - span / 4) << c.what << " at " << fit.x[i];
+            EXPECT_LE(fit.y[i], hi + span / 4) << c.what << " at " << fit.x[i];
+        }
+    }
+}

@@ -22,7 +22,7 @@ std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const cha
         const Scale* scale = isX ? sp.sx : sp.sy;
         if (!scale) return std::nullopt;
         const auto n = ctx_.number(*v);
-        const std::optional<double> at = n ? scale->mapNumber(*n) : scale->map(AxisValue::cat(ctx_.word(v)));
+        const std::optional<double> at = n ? scale->mapNumber(*n) : scale->map(AxisValue::cat(ctx_.dataWord(v)));
         const double from = isX ? sp.wall.x : sp.wall.y, to = from + (isX ? sp.wall.w : sp.wall.h);
         if (at && sp.withinWall && (*at < from - 0.5 || *at > to + 0.5)) return std::nullopt;
         return at;

@@ -62,7 +62,7 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
     std::vector<std::string> out;
     if (!v) return out;
     if (v->kind == ValueKind::List) {
-        for (const tmpl::Item& i : v->items) out.push_back(ctx.word(&i.value));
+        for (const tmpl::Item& i : v->items) out.push_back(ctx.dataWord(&i.value));
         return out;
     }
     const std::string text = ctx.word(v);
@@ -89,7 +89,7 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
                 item += text[i++];
             }
             // A blank text is the missing category.
-            out.push_back(item.find_first_not_of(' ') == std::string::npos ? std::string() : item);
+            out.push_back(item.find_first_not_of(' ') == std::string::npos ? std::string() : dataText(item));
         } else {
             const std::size_t end = text.find(' ', i);
             const std::string token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);

@@ -99,6 +99,15 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
         ry = std::max(0.0, at.y);
         rw = std::min(width, at.x + size.x) - rx;
         rh = std::min(height, at.y + size.y) - ry;
+        // A label of the data keeps clear of the frame drawn along its region's edges: a digit
+        // under the frame's line would read as another number.
+        if (st.label) {
+            constexpr double kFrameClear = 1.5;
+            rx += kFrameClear;
+            ry += kFrameClear;
+            rw = std::max(0.0, rw - 2 * kFrameClear);
+            rh = std::max(0.0, rh - 2 * kFrameClear);
+        }
     }
     const TextBox box = textBox(x, y, content, st);
     constexpr double kSlack = 0.5;

@@ -91,4 +91,35 @@ std::string displayText(std::string_view text) {
     return out;
 }
 
+std::string dataText(std::string_view text) {
+    static constexpr std::string_view kEsc = "(*ESC*){";
+    if (text.find(kEsc) == std::string_view::npos) return std::string(text);
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.substr(i, kEsc.size()) == kEsc) {
+            const std::size_t close = text.find('}', i);
+            if (close != std::string_view::npos) {
+                const std::string_view inner = text.substr(i + kEsc.size(), close - i - kEsc.size());
+                const std::size_t q1 = inner.find('\''), q2 = inner.rfind('\'');
+                const std::string_view word = inner.substr(0, inner.find(' '));
+                if (tmpl::equalsIgnoreCase(word, "UNICODE") && q1 != std::string_view::npos && q2 > q1 && q2 + 2 == inner.size() &&
+                    (inner[q2 + 1] == 'x' || inner[q2 + 1] == 'X')) {
+                    const std::string_view hex = inner.substr(q1 + 1, q2 - q1 - 1);
+                    if (!hex.empty() && hex.size() <= 6 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
+                        const unsigned long cp = std::strtoul(std::string(hex).c_str(), nullptr, 16);
+                        if (cp > 0 && cp <= 0x10FFFF) {
+                            appendUtf8(out, cp);
+                            i = close + 1;
+                            continue;
+                        }
+                    }
+                }
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 }  // namespace minihost::output::draw::drawer

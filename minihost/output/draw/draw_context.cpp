@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/value_text.h"
 #include "minihost/data/table.h"
@@ -65,6 +66,11 @@ std::string DrawContext::word(const Value* v) const {
     if (v->kind == ValueKind::List && !v->items.empty()) return word(&v->items.front().value);
     if (v->kind == ValueKind::Number) return keyText(v->number);
     return v->text;
+}
+
+std::string DrawContext::dataWord(const Value* v) const {
+    if (!v || v->kind != ValueKind::String) return word(v);
+    return drawer::dataText(v->text);
 }
 
 int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
@@ -153,7 +159,7 @@ void DrawContext::readAttrVars(const Statement& graph) {
             const std::size_t entry = map->looks.size();
             for (const tmpl::Item& item : v.items) {
                 if (item.isOption()) continue;
-                const std::string text(data::trimTrailingBlanks(word(&item.value)));
+                const std::string text(data::trimTrailingBlanks(dataWord(&item.value)));
                 look.values.push_back(text);
                 map->entryOf.try_emplace(text, entry);
                 // A blank value, or the missing-value text, is the missing value's entry.

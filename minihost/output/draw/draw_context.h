@@ -117,6 +117,10 @@ public:
     std::optional<double> number(const tmpl::Value& v) const;
     // An option as a word or text (dynamics resolved, upper-cased for words when asked).
     std::string word(const tmpl::Value* v) const;
+    // An option that holds a value of the data (an attribute map's value, a category, a
+    // reference value) as the data hold it: the template's escapes of characters undone
+    // (drawer::dataText), so that it is compared with the data as the user wrote them.
+    std::string dataWord(const tmpl::Value* v) const;
     // The data column a role option names (identifier, name literal, string, dynamic text or
     // eval(sort(column ...))); -1 when none.
     int roleColumn(const tmpl::Statement& s, std::string_view option) const;

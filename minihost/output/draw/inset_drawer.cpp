@@ -97,6 +97,13 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
     w = std::max(w, titleWidth);
     for (double rh : heights) h += rh;
     w += 8;
+    // A box larger than the plot area would run into the next cell or off the page: its texts
+    // are left out, each named (the graph is noted as one whose texts have no room).
+    if (w > plot.w + 0.5 || h > plot.h + 0.5) {
+        for (const InsetLine& l : lines) fig.textsLeftOut.push_back(fig.part + " \"" + displayText(l.text) + "\"");
+        fig.part = saved;
+        return;
+    }
     double x = inset.halign == "LEFT"     ? plot.x + 4
                : inset.halign == "CENTER" ? plot.x + (plot.w - w) / 2
                                           : plot.x + plot.w - w - 4;
@@ -110,15 +117,11 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
             y = at->y;
         }
     }
+    // Transparent unless opaque: a border alone hides none of the marks under the box.
     if (inset.border || inset.opaque) {
         Paint p;
-        if (inset.opaque) {
-            p.fill = true;
-            p.fillColour = inset.background.value_or(styleElement("GraphBackground")->fill);
-        } else {
-            p.fill = true;
-            p.fillColour = styleElement("GraphWalls")->fill;
-        }
+        p.fill = inset.opaque;
+        if (inset.opaque) p.fillColour = inset.background.value_or(styleElement("GraphBackground")->fill);
         p.stroke = inset.border;
         p.strokeColour = styleElement("GraphOutlines")->color;
         fig.rect(x, y, w, h, p);

@@ -265,7 +265,7 @@ LegendDrawer::LegendLayout LegendDrawer::layoutLegend(const std::vector<LegendEn
 
 double LegendDrawer::legendEntryWidth(const LegendEntry& e) {
     // An upright ramp: its bar with ticks and values right of it.
-    if (e.kind == LegendEntry::Ramp && e.high > e.low && e.vertical) return kRampBar + 4 + kRampValues + kLegendGap;
+    if (e.kind == LegendEntry::Ramp && e.high > e.low && e.vertical) return kRampBar + 4 + rampValuesWidth(e) + kLegendGap;
     // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
     if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + kLegendGap + 12;
     const double mark = e.kind == LegendEntry::Title ? 0 : kLegendSwatch + 4;
@@ -416,6 +416,43 @@ double LegendDrawer::rowHeight(const LegendLayout& lay, const std::vector<std::s
     return height;
 }
 
+// The tick marks of a ramp from `from` (its low value) to `to`: round numbers in the ramp's
+// format, at most five, and along a lying ramp no more than stand side by side with a gap
+// between their texts (long formatted values take every other one, and so on), so that the
+// texts never run into each other.
+std::vector<Tick> LegendDrawer::rampTicks(const LegendEntry& e, double from, double to) {
+    Scale scale;
+    scale.setFormat(e.format);
+    scale.addNumber(e.low);
+    scale.addNumber(e.high);
+    scale.fit(AxisType::Linear, from, to, e.low, e.high);
+    std::vector<Tick> ticks = scale.ticks();
+    if (e.integerTicks)
+        std::erase_if(ticks, [](const Tick& t) { return t.value != std::floor(t.value); });
+    const auto crowded = [&] {
+        if (ticks.size() > 5) return true;
+        if (e.vertical) return false;
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double half = (textWidth(ticks[i - 1].text, kRampValueText) + textWidth(ticks[i].text, kRampValueText)) / 2;
+            if (std::abs(ticks[i].position - ticks[i - 1].position) < half + 4) return true;
+        }
+        return false;
+    };
+    while (ticks.size() > 1 && crowded()) {
+        std::vector<Tick> every2;
+        for (std::size_t i = 0; i < ticks.size(); i += 2) every2.push_back(ticks[i]);
+        ticks = std::move(every2);
+    }
+    return ticks;
+}
+
+// The room of an upright ramp's values: its widest value, and at least kRampValues.
+double LegendDrawer::rampValuesWidth(const LegendEntry& e) {
+    double widest = 0;
+    for (const Tick& t : rampTicks(e, kRampWidth, 0)) widest = std::max(widest, textWidth(t.text, kRampValueText));
+    return std::max(kRampValues, widest + 5);
+}
+
 // A continuous legend: the ramp's colours along a bar from its low to its high value, in
 // steps a pixel or two wide, with tick marks and values below it at round numbers.
 void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
@@ -432,43 +469,19 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     const Paint outline = Paint::stroked(styleElement("GraphOutlines")->color, 0.5);
     if (up) fig_.rect(x, y, kRampBar, kRampWidth, outline);
     else fig_.rect(x, y, kRampWidth, kRampBar, outline);
-    Scale scale;
-    scale.setFormat(e.format);
-    scale.addNumber(e.low);
-    scale.addNumber(e.high);
-    if (up) scale.fit(AxisType::Linear, y + kRampWidth, y, e.low, e.high);
-    else scale.fit(AxisType::Linear, x, x + kRampWidth, e.low, e.high);
+    const std::vector<Tick> ticks = rampTicks(e, up ? y + kRampWidth : x, up ? y : x + kRampWidth);
     TextStyle st;
-    st.size = 7.5;
+    st.size = kRampValueText;
     st.colour = styleElement("GraphValueText")->color;
     const Paint tick = Paint::stroked(styleElement("GraphAxisLines")->color, 0.75);
-    std::vector<Tick> ticks = scale.ticks();
-    if (e.integerTicks)
-        std::erase_if(ticks, [](const Tick& t) { return t.value != std::floor(t.value); });
-    // At most five values, and along a lying ramp no more than stand side by side with a gap
-    // between their texts (long formatted values take every other one, and so on), so that the
-    // texts never run into each other.
-    const auto crowded = [&] {
-        if (ticks.size() > 5) return true;
-        if (up) return false;
-        for (std::size_t i = 1; i < ticks.size(); ++i) {
-            const double half = (textWidth(ticks[i - 1].text, st.size) + textWidth(ticks[i].text, st.size)) / 2;
-            if (std::abs(ticks[i].position - ticks[i - 1].position) < half + 4) return true;
-        }
-        return false;
-    };
-    while (ticks.size() > 1 && crowded()) {
-        std::vector<Tick> every2;
-        for (std::size_t i = 0; i < ticks.size(); i += 2) every2.push_back(ticks[i]);
-        ticks = std::move(every2);
-    }
     for (const Tick& t : ticks) {
         if (up) {
             if (t.position < y - 0.5 || t.position > y + kRampWidth + 0.5) continue;
             fig_.line(x + kRampBar, t.position, x + kRampBar + 3, t.position, tick);
             TextStyle left = st;
             left.anchor = Anchor::Start;
-            fig_.text(x + kRampBar + 5, t.position + st.size * 0.35, fitText(t.text, st.size, false, kRampValues - 5), left);
+            // Whole: the entry is as wide as its widest value (rampValuesWidth).
+            fig_.text(x + kRampBar + 5, t.position + st.size * 0.35, t.text, left);
             continue;
         }
         if (t.position < x - 0.5 || t.position > x + kRampWidth + 0.5) continue;

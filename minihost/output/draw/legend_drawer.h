@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/draw_box.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
@@ -48,7 +49,7 @@ public:
     }
 
     // A ramp's length, the thickness of its bar and (upright) the room of its values.
-    static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40;
+    static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40, kRampValueText = 7.5;
     static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
 
     struct LegendLayout {
@@ -99,6 +100,8 @@ private:
     void drawLegendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
     void drawRamp(const LegendEntry& e, double x, double y);
+    static std::vector<Tick> rampTicks(const LegendEntry& e, double from, double to);
+    static double rampValuesWidth(const LegendEntry& e);
     // Records a legend drawn from ops `from` on in the figure's audit, with the plots it names.
     void audit(const tmpl::Statement& legend, const std::vector<LegendEntry>& entries, std::size_t from);
     std::unordered_map<const tmpl::Statement*, FigureAudit::Legend> audited_;

@@ -580,8 +580,8 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
     const bool zeroX = axes.zeroX, zeroY = axes.zeroY;
     const double padL = pad(ax, sx, zeroX, false, plot.w, room.before), padR = pad(ax, sx, zeroX, true, plot.w, room.after);
     const double padB = pad(ay, sy, zeroY, false, plot.h, 0), padT = pad(ay, sy, zeroY, true, plot.h, room.label);
-    const double dataLeft = plot.x + std::min(margins.leftStrip, plot.w / 3),
-                 dataRight = plot.x + plot.w - std::min(margins.rightStrip, plot.w / 3);
+    const double dataLeft = plot.x + InnerMargins::sideRoom(margins.leftStrip, margins.leftNeed, plot.w),
+                 dataRight = plot.x + plot.w - InnerMargins::sideRoom(margins.rightStrip, margins.rightNeed, plot.w);
     const double xFrom = ax.reverse ? dataRight - padL : dataLeft + padL, xTo = ax.reverse ? dataLeft + padR : dataRight - padR;
     const double dataTop = plot.y + std::min(margins.topStrip + margins.headTop, plot.h / 3),
                  dataBottom = plot.y + plot.h - std::min(margins.bottomStrip + margins.headBottom, plot.h / 3);

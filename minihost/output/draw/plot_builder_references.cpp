@@ -22,7 +22,7 @@ void ReferencePlots::referenceLines() {
         } else if (auto n = ctx.number(*v)) {
             values.push_back(AxisValue::num(*n));
         } else if (v->kind == ValueKind::String) {
-            values.push_back(AxisValue::cat(v->text));
+            values.push_back(AxisValue::cat(ctx.dataWord(v)));
         }
         StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
         // CurveLabel=: a text, or a column: each line labelled with its row's value as shown.

@@ -97,6 +97,7 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
             // A row of a table with a header: a line of its own above its rows.
             if (!m.side && !look.header.empty()) m.height += std::max(13.0, look.headerDepth() + 2);
             double columnW = widest + 8;
+            double valueW = columnW;
             if (m.side && c.keyword == Keyword::AxisTable) {
                 // A column at the side is as wide as its heading and its header too; split by
                 // class, each class's column as wide as the widest value or class value.
@@ -106,6 +107,7 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
                     for (const std::string& k : classes)
                         sub = std::max(sub, draw::textWidth(displayText(cc >= 0 ? ctx_.keyShown(cc, k) : k), look.label));
                     columnW = (sub + 8) * static_cast<double>(classes.size());
+                    valueW = columnW;
                 }
                 columnW = std::max({columnW, draw::textWidth(tableRowLabel(c), look.label) + 8,
                                     look.header.empty() ? 0.0 : draw::textWidth(look.header, look.headerLook) + 8});
@@ -115,11 +117,14 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
             }
             m.width += columnW;
             m.widths.push_back(columnW);
+            m.valueWidths.push_back(std::min(valueW, columnW));
             m.classes.push_back(std::move(classes));
             m.depths.push_back(depth);
             m.plots.emplace_back(&c, std::move(shapes));
         }
         if (m.side) (m.left ? out.leftStrip : out.rightStrip) += m.width;
+        if (m.side)
+            for (const double v : m.valueWidths) (m.left ? out.leftNeed : out.rightNeed) += v;
         else (m.top ? out.topStrip : out.bottomStrip) += m.height + m.gap;
         out.margins.push_back(std::move(m));
     }
@@ -135,15 +140,25 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
     for (const InnerMargin& m : margins.margins) {
         if (m.side) {
             // A column of values at their y positions for each plot, side by side in their
-            // strip (narrowed alike when the strip is).
-            const double w = std::min(m.width, plot.w / 3), narrow = m.width > 0 ? w / m.width : 1;
+            // strip. A strip narrowed to its room (InnerMargins::sideRoom) takes it from what its
+            // columns have beyond their values (headings, headers); with less room than the
+            // values need, they are left out (each named), never drawn over the axis's ticks.
+            double need = 0;
+            for (const double v : m.valueWidths) need += v;
+            const double w = InnerMargins::sideRoom(m.width, need, plot.w);
+            const bool valuesFit = need <= w + 0.5;
+            const auto columnWidth = [&](std::size_t j) {
+                if (w >= m.width || !valuesFit) return m.width > 0 ? m.widths[j] * w / m.width : m.widths[j];
+                const double spare = m.width - need;
+                return m.valueWidths[j] + (spare > 0 ? (w - need) * (m.widths[j] - m.valueWidths[j]) / spare : 0.0);
+            };
             double columnAt = m.left ? leftAt : rightAt - w;
             (m.left ? leftAt : rightAt) += m.left ? w : -w;
             for (std::size_t j = 0; j < m.plots.size(); ++j) {
                 // Named references, not a structured binding: the lambdas below take them.
                 const Statement* const statement = m.plots[j].first;
                 const PlotShapes& shapes = m.plots[j].second;
-                const double columnW = m.widths[j] * narrow;
+                const double columnW = columnWidth(j);
                 const AxisTableLook look =
                     statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
                 // class=: a column for each class value, side by side in the table's column.
@@ -163,7 +178,9 @@ void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot,
                     // valueHAlign=: the values stand at the middle of their column, or at its
                     // left or right edge (4 px in).
                     const double valueX = alignedIn(subStart(sh.points[0].first.text), subW, 4, look.valueAlign);
-                    if (auto y = sy.map(sh.points[0].second)) fig_.text(valueX, *y + 3, displayText(sh.text), st);
+                    const auto y = sy.map(sh.points[0].second);
+                    if (y && !valuesFit) fig_.textsLeftOut.push_back(fig_.part + " \"" + displayText(sh.text) + "\"");
+                    else if (y) fig_.text(valueX, *y + 3, displayText(sh.text), st);
                 }
                 columnAt += columnW;
                 // Its heading (its label) at the top of its column, or at its foot where

@@ -3,6 +3,7 @@
 // values at their y positions) and the rows of a cell holding axis tables only, with their row
 // labels and headings. Measured first (the room each strip takes), then drawn in that room.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -23,6 +24,9 @@ struct InnerMargin {
     // Each plot's column (strips at the side: the plots stand side by side) and its rows
     // (strips along the top or bottom: one row, or one a class value of an axis table).
     std::vector<double> widths;
+    // Strips at the side: the least width of each column, where its values (and class values)
+    // stand whole; narrower, they would run out of it over the axis's ticks.
+    std::vector<double> valueWidths;
     std::vector<std::vector<std::string>> classes;
     std::vector<std::size_t> depths;  // the lines of each class row
     double height = 0, width = 0;
@@ -31,6 +35,13 @@ struct InnerMargin {
 struct InnerMargins {
     std::vector<InnerMargin> margins;
     double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
+    // The least widths of the columns at the left and right, where their values stand whole.
+    double leftNeed = 0, rightNeed = 0;
+    // The room a strip at a side takes of a plot area `plotWidth` wide: what it asks, at most a
+    // third of the plot area, or the room its values need up to half of it.
+    static double sideRoom(double width, double need, double plotWidth) {
+        return std::min(width, std::max(plotWidth / 3, std::min(need, plotWidth / 2)));
+    }
     // The widest row labels of the axis tables in strips along the top or bottom, left of
     // their rows or, with labelPosition=max, right of them.
     double rowLabelsLeft = 0, rowLabelsRight = 0;
