@@ -5,13 +5,14 @@
 // count as violations of their own kinds.
 //
 //   sweep [--sample] [--seed N] [--per-statement K] [--jobs N] [--out DIR] [--known FILE]
-//         [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]
+//         [--write-known FILE] [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]
 //
 // The programs run in worker processes (--jobs), one program after another in each, so that a
 // crash or a program that hangs loses only itself: the worker is started again after it. The
 // last line is `sweep: N programs, M figures, K violations`; the exit status is 0 only when K
 // is 0, or, with --known, when every violation is one the file lists (one key a line:
-// invariant, statement, program id; `#` starts a comment).
+// invariant, statement, program id; `#` starts a comment). --write-known writes the keys found
+// into such a file (its comment lines kept).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@ struct Settings {
     unsigned jobs = 0;
     fs::path out;
     fs::path known;
+    fs::path writeKnown;
     unsigned timeout = 120;
     std::string filter;
     std::size_t limit = 0;
@@ -208,7 +210,7 @@ void writeFile(const fs::path& p, const std::string& text) {
 int usage() {
     std::fprintf(stderr,
                  "usage: sweep [--sample] [--seed N] [--per-statement K] [--jobs N] [--out DIR] [--known FILE]\n"
-                 "             [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]\n");
+                 "             [--write-known FILE] [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]\n");
     return 2;
 }
 
@@ -237,6 +239,8 @@ int main(int argc, char** argv) {
             s.out = next();
         else if (a == "--known")
             s.known = next();
+        else if (a == "--write-known")
+            s.writeKnown = next();
         else if (a == "--timeout")
             s.timeout = static_cast<unsigned>(std::stoul(next()));
         else if (a == "--filter")
@@ -445,6 +449,21 @@ int main(int argc, char** argv) {
         std::printf("known: %zu violations not in the list%s\n", fresh.size(), fresh.empty() ? "" : ":");
         for (const std::string& k : fresh) std::printf("  %s\n", k.c_str());
         status = fresh.empty() ? 0 : 1;
+    }
+    if (!s.writeKnown.empty()) {
+        // The list of known violations made anew: its comment lines kept, then every key found.
+        std::string text;
+        {
+            std::ifstream in(s.writeKnown);
+            std::string line;
+            while (std::getline(in, line))
+                if (!line.empty() && line[0] == '#') text += line + "\n";
+        }
+        std::vector<std::string> keys = all;
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& k : keys) text += k + "\n";
+        writeFile(s.writeKnown, text);
+        std::printf("known: %zu violations written to %s\n", keys.size(), s.writeKnown.c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("elapsed: %.0f s on %u workers; programs and their data in %s\n", seconds, jobs, s.out.c_str());
