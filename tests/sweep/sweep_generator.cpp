@@ -467,8 +467,9 @@ std::string lower(std::string s) {
 }
 
 // The options whose forms change what a statement draws (its type, how its groups stand, its
-// labels): each as the grammar writes it, one text per value where it takes one of several.
-const char* const kFormOptions[] = {"TYPE", "GROUPDISPLAY", "DATALABEL", "SEGLABEL", "CURVELABEL"};
+// labels, the class of missing categories): each as the grammar writes it, one text per value
+// where it takes one of several.
+const char* const kFormOptions[] = {"TYPE", "GROUPDISPLAY", "DATALABEL", "SEGLABEL", "CURVELABEL", "MISSING"};
 
 // The texts an option rule is written as: its keyword alone where nothing must follow it, else
 // with each keyword its value may begin with, a variable or a quoted text.

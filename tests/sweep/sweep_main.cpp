@@ -37,6 +37,7 @@
 #include "minihost/output/draw/picture_check.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
+#include "minihost/support/executor.h"
 #include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
 #include "tests/sweep/sweep_generator.h"
@@ -136,6 +137,8 @@ void runProgram(const sweep::Program& program, const fs::path& data, const fs::p
     std::FILE* record = std::fopen((out / "work" / ("w" + std::to_string(w) + ".txt")).c_str(), "a");
     if (!record) std::_Exit(3);
     minihost::output::registerOutputClasses();
+    // One thread: each figure is drawn, and checked, on the worker's own thread.
+    minihost::data::setThreadBudget(1);
     std::size_t k = 0;
     for (std::size_t i = w; i < programs.size(); i += jobs, ++k) {
         if (k < from) continue;
@@ -294,7 +297,6 @@ int main(int argc, char** argv) {
 
     // The workers: each runs its share; one that dies is started again after the program it
     // died in, which is recorded as a violation.
-    setenv("MINIHOST_THREADS", "1", 1);
     const auto started = std::chrono::steady_clock::now();
     const unsigned jobs =
         static_cast<unsigned>(std::min<std::size_t>(s.jobs, std::max<std::size_t>(1, programs.size())));
