@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <set>
 
 #include "description.h"
@@ -467,8 +466,9 @@ std::string lower(std::string s) {
 }
 
 // The options whose forms change what a statement draws (its type, how its groups stand, its
-// labels): each as the grammar writes it, one text per value where it takes one of several.
-const char* const kFormOptions[] = {"TYPE", "GROUPDISPLAY", "DATALABEL", "SEGLABEL", "CURVELABEL"};
+// labels, the class of missing categories): each as the grammar writes it, one text per value
+// where it takes one of several.
+const char* const kFormOptions[] = {"TYPE", "GROUPDISPLAY", "DATALABEL", "SEGLABEL", "CURVELABEL", "MISSING"};
 
 // The texts an option rule is written as: its keyword alone where nothing must follow it, else
 // with each keyword its value may begin with, a variable or a quoted text.
@@ -811,15 +811,17 @@ Sweep generateSweep(const std::string& root) {
 }
 
 std::vector<Program> sampleOf(const std::vector<Program>& programs, std::size_t perStatement, std::uint64_t seed) {
-    std::map<std::string, std::vector<std::size_t>> byStatement;
+    // Each statement's programs ranked by a hash of the seed and their id, the first ones taken:
+    // a program stays in the sample whatever programs the sweep gains or loses beside it (unless
+    // a new one ranks before it), so the list of known violations outlives changes of the sweep.
+    std::map<std::string, std::vector<std::pair<std::uint64_t, std::size_t>>> byStatement;
+    const std::string salt = std::to_string(seed) + ":";
     for (std::size_t i = 0; i < programs.size(); ++i)
-        byStatement[programs[i].procedure + " " + programs[i].statement].push_back(i);
-    std::mt19937_64 random(seed);
+        byStatement[programs[i].procedure + " " + programs[i].statement].emplace_back(hashOf(salt + programs[i].id), i);
     std::vector<std::size_t> chosen;
-    for (auto& [statement, indices] : byStatement) {
-        // A shuffle of its own (the same on every library), then the first ones.
-        for (std::size_t i = indices.size(); i > 1; --i) std::swap(indices[i - 1], indices[random() % i]);
-        for (std::size_t i = 0; i < indices.size() && i < perStatement; ++i) chosen.push_back(indices[i]);
+    for (auto& [statement, ranked] : byStatement) {
+        std::sort(ranked.begin(), ranked.end());
+        for (std::size_t i = 0; i < ranked.size() && i < perStatement; ++i) chosen.push_back(ranked[i].second);
     }
     std::sort(chosen.begin(), chosen.end());
     std::vector<Program> out;

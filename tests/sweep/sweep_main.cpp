@@ -5,13 +5,14 @@
 // count as violations of their own kinds.
 //
 //   sweep [--sample] [--seed N] [--per-statement K] [--jobs N] [--out DIR] [--known FILE]
-//         [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]
+//         [--write-known FILE] [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]
 //
 // The programs run in worker processes (--jobs), one program after another in each, so that a
 // crash or a program that hangs loses only itself: the worker is started again after it. The
 // last line is `sweep: N programs, M figures, K violations`; the exit status is 0 only when K
 // is 0, or, with --known, when every violation is one the file lists (one key a line:
-// invariant, statement, program id; `#` starts a comment).
+// invariant, statement, program id; `#` starts a comment). --write-known writes the keys found
+// into such a file (its comment lines kept).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@
 #include "minihost/output/draw/picture_check.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
+#include "minihost/support/executor.h"
 #include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
 #include "tests/sweep/sweep_generator.h"
@@ -52,6 +54,7 @@ struct Settings {
     unsigned jobs = 0;
     fs::path out;
     fs::path known;
+    fs::path writeKnown;
     unsigned timeout = 120;
     std::string filter;
     std::size_t limit = 0;
@@ -134,6 +137,8 @@ void runProgram(const sweep::Program& program, const fs::path& data, const fs::p
     std::FILE* record = std::fopen((out / "work" / ("w" + std::to_string(w) + ".txt")).c_str(), "a");
     if (!record) std::_Exit(3);
     minihost::output::registerOutputClasses();
+    // One thread: each figure is drawn, and checked, on the worker's own thread.
+    minihost::data::setThreadBudget(1);
     std::size_t k = 0;
     for (std::size_t i = w; i < programs.size(); i += jobs, ++k) {
         if (k < from) continue;
@@ -208,7 +213,7 @@ void writeFile(const fs::path& p, const std::string& text) {
 int usage() {
     std::fprintf(stderr,
                  "usage: sweep [--sample] [--seed N] [--per-statement K] [--jobs N] [--out DIR] [--known FILE]\n"
-                 "             [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]\n");
+                 "             [--write-known FILE] [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]\n");
     return 2;
 }
 
@@ -237,6 +242,8 @@ int main(int argc, char** argv) {
             s.out = next();
         else if (a == "--known")
             s.known = next();
+        else if (a == "--write-known")
+            s.writeKnown = next();
         else if (a == "--timeout")
             s.timeout = static_cast<unsigned>(std::stoul(next()));
         else if (a == "--filter")
@@ -290,7 +297,6 @@ int main(int argc, char** argv) {
 
     // The workers: each runs its share; one that dies is started again after the program it
     // died in, which is recorded as a violation.
-    setenv("MINIHOST_THREADS", "1", 1);
     const auto started = std::chrono::steady_clock::now();
     const unsigned jobs =
         static_cast<unsigned>(std::min<std::size_t>(s.jobs, std::max<std::size_t>(1, programs.size())));
@@ -445,6 +451,21 @@ int main(int argc, char** argv) {
         std::printf("known: %zu violations not in the list%s\n", fresh.size(), fresh.empty() ? "" : ":");
         for (const std::string& k : fresh) std::printf("  %s\n", k.c_str());
         status = fresh.empty() ? 0 : 1;
+    }
+    if (!s.writeKnown.empty()) {
+        // The list of known violations made anew: its comment lines kept, then every key found.
+        std::string text;
+        {
+            std::ifstream in(s.writeKnown);
+            std::string line;
+            while (std::getline(in, line))
+                if (!line.empty() && line[0] == '#') text += line + "\n";
+        }
+        std::vector<std::string> keys = all;
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& k : keys) text += k + "\n";
+        writeFile(s.writeKnown, text);
+        std::printf("known: %zu violations written to %s\n", keys.size(), s.writeKnown.c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("elapsed: %.0f s on %u workers; programs and their data in %s\n", seconds, jobs, s.out.c_str());
