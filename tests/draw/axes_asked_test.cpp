@@ -213,3 +213,48 @@ TEST(AxesAsked, MinorGridLinesStandAtTheMinorTicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- title backgrounds
+
+// TITLE and FOOTNOTE BCOLOR= fill a band behind their line, in both procedures; a line without
+// it has none.
+TEST(AxesAsked, TitleAndFootnoteBackgroundsAreDrawnBehindTheirLines) {
+    const char* steps[] = {"proc qvplot data=pts; scatter x=X y=Y; run;",
+                           "proc qvpanel data=yields; panelby crop; scatter x=year y=yield; run;"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        const Graph g = runOne(std::string("title1 'Quarterly review'; title2 bcolor=yellow color=black 'Draft - figures not final';"
+                                           "footnote bcolor=lightgray 'Source: test data';") +
+                               step);
+        struct Line {
+            const char* part;
+            const char* text;
+            uint32_t colour;
+        };
+        for (const Line& line : {Line{"titles", "Draft - figures not final", 0xFFFF00}, Line{"footnotes", "Source: test data", 0xABABAB}}) {
+            SCOPED_TRACE(line.text);
+            const draw::FigureOp* text = nullptr;
+            std::size_t textAt = 0;
+            for (std::size_t i = 0; i < g.ops.size(); ++i)
+                if (g.ops[i].kind == draw::FigureOp::Text && g.ops[i].text == line.text) text = &g.ops[i], textAt = i;
+            ASSERT_NE(text, nullptr);
+            // A band of the colour drawn before the text, under its baseline point.
+            bool behind = false;
+            for (std::size_t i = 0; i < textAt; ++i) {
+                const draw::FigureOp& op = g.ops[i];
+                if (op.kind != draw::FigureOp::Rect || op.part != line.part || !op.paint.fill) continue;
+                const double y = text->points[0].y;
+                if (y > op.points[0].y && y < op.points[0].y + op.points[1].y && op.points[1].x > 300)
+                    behind = op.paint.fillColour == line.colour;
+            }
+            EXPECT_TRUE(behind);
+        }
+        // The first title has no background.
+        EXPECT_EQ(g.of("titles", draw::FigureOp::Rect).size(), 1u);
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
+    }
+}
+
+}  // namespace
