@@ -258,3 +258,32 @@ TEST(AxesAsked, TitleAndFootnoteBackgroundsAreDrawnBehindTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- broken axes
+
+// RANGES= (a broken axis) is not drawn: NOTE 990/60 names it on each axis that takes it, the
+// axis otherwise drawn whole.
+TEST(AxesAsked, BrokenAxisIsNamedAsNotDrawn) {
+    struct Case {
+        const char* program;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=rooms; series x=Hour y=Temp / group=Room markers; yaxis ranges=(min-6 20-max); run;", "YAXIS"},
+        {"proc qvplot data=rooms; series x=Temp y=Hour / group=Room markers; xaxis ranges=(min-6 20-max); run;", "XAXIS"},
+        {"proc qvplot data=rooms; series x=Hour y=Temp / group=Room markers y2axis; y2axis ranges=(min-6 20-max); run;", "Y2AXIS"},
+        {"proc qvplot data=rooms; series x=Temp y=Hour / group=Room markers x2axis; x2axis ranges=(min-6 20-max); run;", "X2AXIS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        EXPECT_TRUE(g.logHas(std::string("990/60 at line 1, column ")) && g.logHas(std::string("option RANGES= of statement ") + c.named + " is not drawn"))
+            << g.log;
+    }
+    // Without RANGES= no such note.
+    EXPECT_FALSE(runOne("proc qvplot data=rooms; series x=Hour y=Temp / group=Room markers; run;").logHas("990/60"));
+}
+
+}  // namespace

@@ -22,28 +22,43 @@ namespace {
 // Axis options of a layout: every `<axis>axisopts=` it gives, read as one list in their order
 // (an option given again counts where it is given last), so that a sort order given apart from
 // the tick list keeps holding. The overlays of a panel's prototype take the panel layout's row
-// and column axis options.
-std::optional<Value> axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
-    const auto merged = [](const Statement& s, const std::string& name) -> std::optional<Value> {
-        std::optional<Value> all;
+// and column axis options. A single list is read where it stands, so that the options the
+// drawing does not look at are named as left out; several are read as a merged copy.
+struct AxisOpts {
+    std::optional<Value> merged;
+    const Value* single = nullptr;
+    const Value* get() const { return single ? single : merged ? &*merged : nullptr; }
+};
+
+AxisOpts axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
+    const auto merged = [](const Statement& s, const std::string& name) -> AxisOpts {
+        AxisOpts out;
+        std::optional<Value>& all = out.merged;
+        std::size_t lists = 0;
         for (const tmpl::Item& item : s.items) {
             if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, name)) continue;
+            ++lists;
             if (!all) {
                 all = item.value;
+                out.single = &item.value;
                 continue;
             }
             if (all->kind != ValueKind::List || item.value.kind != ValueKind::List) {
                 all = item.value;
+                out.single = &item.value;
+                lists = 1;
                 continue;
             }
             all->items.insert(all->items.end(), item.value.items.begin(), item.value.items.end());
         }
+        if (lists > 1) out.single = nullptr;
         // The statement's own look-up, so that the option counts as read.
         if (all) (void)s.option(name);
-        return all;
+        return out;
     };
-    if (std::optional<Value> own = merged(layout, std::string(axis) + "axisopts")) return own;
-    if (!panel || layout.layoutKind != LayoutKind::Prototype) return std::nullopt;
+    AxisOpts own = merged(layout, std::string(axis) + "axisopts");
+    if (own.get()) return own;
+    if (!panel || layout.layoutKind != LayoutKind::Prototype) return {};
     const std::string a(axis);
     const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
     return merged(*panel, std::string(panelAxis) + "axisopts");
@@ -109,8 +124,8 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
 AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char* axis, bool categoryWanted,
                     const Statement* panel) {
     AxisSetup a;
-    const std::optional<Value> given = axisOpts(layout, axis, panel);
-    const Value* opts = given ? &*given : nullptr;
+    const AxisOpts given = axisOpts(layout, axis, panel);
+    const Value* opts = given.get();
     const std::string type = upperText(ctx.word(optionWithin(opts, "type")));
     if (type == "DISCRETE") a.type = AxisType::Discrete;
     else if (type == "LOG") a.type = AxisType::Log;
