@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
@@ -30,6 +31,7 @@ const fs::path kData = fs::path(DRAW_TEST_DATA) / "axes_asked";
 // One graph as drawn: its ops, and the log of its step.
 struct Graph {
     std::vector<draw::FigureOp> ops;
+    std::vector<std::pair<std::string, std::vector<draw::Point>>> linePaths;  // part, path of a line layer
     std::string log;
     std::string templateText;
 
@@ -55,8 +57,17 @@ struct Graph {
 // Runs a program on the reproducers' data; one graph per step (the first of a step's graphs),
 // every step ending with return code 0.
 std::vector<Graph> run(const std::string& program) {
-    std::vector<std::vector<draw::FigureOp>> figures;
-    draw::setFigureObserver([&](const draw::Figure& f) { figures.push_back(f.ops); });
+    std::vector<Graph> figures;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        Graph g;
+        g.ops = f.ops;
+        for (const draw::FigureOp& op : f.ops)
+            if (op.kind == draw::FigureOp::Lines)
+                draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& path) {
+                    g.linePaths.emplace_back(op.part, path);
+                });
+        figures.push_back(std::move(g));
+    });
     minihost::output::registerOutputClasses();
     const fs::path out = fs::temp_directory_path() / ("draw_axes_asked_" + std::to_string(::getpid()));
     fs::remove_all(out);
@@ -69,8 +80,7 @@ std::vector<Graph> run(const std::string& program) {
         const auto result = runner.run(program);
         EXPECT_EQ(figures.size(), result.steps.size()) << program;
         for (std::size_t i = 0; i < result.steps.size() && i < figures.size(); ++i) {
-            Graph g;
-            g.ops = figures[i];
+            Graph g = std::move(figures[i]);
             g.log = result.steps[i].log;
             if (!result.steps[i].templates.empty()) g.templateText = result.steps[i].templates[0];
             EXPECT_EQ(result.steps[i].returnCode, 0) << g.log;
@@ -284,6 +294,87 @@ TEST(AxesAsked, BrokenAxisIsNamedAsNotDrawn) {
     }
     // Without RANGES= no such note.
     EXPECT_FALSE(runOne("proc qvplot data=rooms; series x=Hour y=Temp / group=Room markers; run;").logHas("990/60"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- plots on log axes
+
+// Needles on a log axis drop from their base 0 to the axis's low end (grouped ones too, and in a
+// panel); a parameter line through y = 0 is drawn where its y is above 0, as the curve it takes
+// on a log axis; a box whose statistics hold zeros keeps its body from the axis's low end, with
+// a note for the values drawn there.
+TEST(AxesAsked, EveryPlotKindOnALogAxis) {
+    struct Case {
+        const char* program;
+        const char* part;
+        std::size_t needles;  // line paths of the needles' layer at least
+        std::size_t paths;    // paths of the part at least
+        std::size_t rects;    // rectangles of the part
+        bool noted;           // NOTE 990/151
+    };
+    const Case cases[] = {
+        {"proc qvplot data=parcels; needle x=Weight y=Cost / markers; yaxis type=log; run;", "plot NEEDLEPLOT", 11, 0, 0, false},
+        {"proc qvplot data=parcels; needle x=Weight y=Cost / group=Carrier markers; yaxis type=log; run;", "plot NEEDLEPLOT", 11, 0, 0, false},
+        {"proc qvpanel data=parcels; panelby Carrier; needle x=Weight y=Cost; rowaxis type=log; run;", "plot NEEDLEPLOT", 11, 0, 0, false},
+        {"proc qvplot data=parcels; scatter x=Weight y=Cost; lineparm x=0 y=0 slope=2 / legendlabel='2 per kg'; yaxis type=log; run;",
+         "plot LINEPARM", 0, 1, 0, false},
+        {"proc qvplot data=parcels; scatter x=Weight y=Cost; lineparm x=0 y=5 slope=1; yaxis type=log; run;", "plot LINEPARM", 0, 1, 0, false},
+        {"proc qvpanel data=parcels; panelby Carrier; scatter x=Weight y=Cost; lineparm x=0 y=0 slope=2; rowaxis type=log; run;",
+         "plot LINEPARM", 0, 2, 0, false},
+        {"proc qvplot data=parcels; hbox Days / category=Carrier; xaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, true},
+        {"proc qvplot data=parcels; vbox Days / category=Carrier; yaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, true},
+        {"proc qvpanel data=parcels; panelby Carrier; vbox Days; rowaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, true},
+        {"proc qvplot data=parcels; vbox Cost / category=Carrier; yaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        std::size_t needles = 0;
+        for (const auto& [part, path] : g.linePaths)
+            if (part == c.part && path.size() >= 2) ++needles;
+        EXPECT_GE(needles + g.of(c.part, draw::FigureOp::Line).size(), c.needles);
+        // A parameter line on a log axis is a curve: a path of many points.
+        std::size_t curves = 0;
+        for (const draw::FigureOp* op : g.of(c.part, draw::FigureOp::Path))
+            if (op->points.size() > 10) ++curves;
+        EXPECT_GE(curves, c.paths);
+        EXPECT_EQ(g.of(c.part, draw::FigureOp::Rect).size() + g.of(c.part, draw::FigureOp::Polygon).size(), c.rects);
+        EXPECT_EQ(g.logHas("990/151"), c.noted) << g.log;
+    }
+}
+
+// ---------------------------------------------------------------- exponents
+
+// LOGVTYPE=EXPONENT writes the ticks of a log axis as powers of its base, on the row and column
+// axes of a panel and each axis of a plot; without it the values are written in full.
+TEST(AxesAsked, LogAxisTicksWrittenAsPowers) {
+    struct Case {
+        const char* program;
+        const char* part;
+        Texts shown, notShown;
+    };
+    const Case cases[] = {
+        {"proc qvpanel data=units; panelby region / columns=2; scatter x=units y=sales; rowaxis type=log logbase=2 logvtype=exponent; run;",
+         "axis y", {"2\u00b9\u2078", "2\u00b2\u2070", "2\u00b2\u00b2"}, {"262,144", "1,048,576"}},
+        {"proc qvpanel data=units; panelby region / columns=2; scatter x=sales y=units; colaxis type=log logvtype=exponent; run;",
+         "axis x", {"10\u2076"}, {"1,000,000"}},
+        {"proc qvplot data=units; scatter x=units y=sales; yaxis type=log logbase=2 logvtype=exponent; run;", "axis y",
+         {"2\u00b9\u2078", "2\u00b2\u00b2"}, {"262,144"}},
+        {"proc qvplot data=units; scatter x=sales y=units; xaxis type=log logvtype=exponent; run;", "axis x", {"10\u2076"}, {"1,000,000"}},
+        {"proc qvplot data=units; scatter x=units y=sales / y2axis; y2axis type=log logvtype=exponent; run;", "axis y2", {"10\u2076"},
+         {"1,000,000"}},
+        {"proc qvplot data=units; scatter x=units y=sales; yaxis type=log logbase=2; run;", "axis y", {"262,144", "1,048,576"},
+         {"2\u00b9\u2078"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows(c.part, t)) << t << " in " << ::testing::PrintToString(g.texts(c.part));
+        for (const std::string& t : c.notShown) EXPECT_FALSE(g.shows(c.part, t)) << t;
+    }
 }
 
 }  // namespace

@@ -160,12 +160,43 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     if (type == AxisType::Log) {
         if (!tickValues_.empty()) fitLogTicksGiven(lo, hi, lowGiven, highGiven);
         else fitLogSteps(lo, hi, lowGiven, highGiven);
+        if (powerTexts_) writePowerTexts();
         return;
     }
     const ValueUnit unit = valueUnit(format_);
     if (!tickValues_.empty()) fitTicksGiven(lo, hi, lowGiven, highGiven);
     else if (unit != ValueUnit::None && calendarReaches(lo, hi, unit)) fitCalendarSteps(lo, hi, unit);
     else fitSteps(lo, hi, lowGiven, highGiven);
+}
+
+namespace {
+// The base of a log axis as written before its powers: "10", "2", "e".
+std::string baseText(double base) {
+    if (std::fabs(base - std::exp(1.0)) < 1e-9) return "e";
+    return numberText(base);
+}
+
+// A whole number in superscript digits (with a superscript minus).
+std::string superscript(long long n) {
+    static const char* const kDigits[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                          "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    const std::string plain = std::to_string(n);
+    std::string out;
+    for (char c : plain) out += c == '-' ? "\u207b" : kDigits[c - '0'];
+    return out;
+}
+}  // namespace
+
+// Ticks at whole powers written as the base raised to the power; a text given for a tick, and
+// ticks between powers, keep theirs.
+void Scale::writePowerTexts() {
+    for (Tick& t : ticks_) {
+        if (!(t.value > 0) || displayed(t.value)) continue;
+        const double power = std::log(t.value) / std::log(logBase_);
+        const double whole = std::round(power);
+        if (std::fabs(power - whole) > 1e-9 || std::fabs(whole) > 1e6) continue;
+        t.text = baseText(logBase_) + superscript(static_cast<long long>(whole));
+    }
 }
 
 // A discrete axis: its categories settled, a tick at the middle of each one's band.

@@ -81,6 +81,9 @@ public:
     void setDataOrder(bool on) { dataOrder_ = on; }
     // How a log axis marks its values.
     void setLogStyle(LogStyle style) { logStyle_ = style; }
+    // A log axis writes its ticks at whole powers as the base raised to the power (10³, 2¹⁸)
+    // instead of the values in full.
+    void setPowerTexts(bool on) { powerTexts_ = on; }
 
     AxisType type() const { return type_; }
     bool empty() const;
@@ -99,6 +102,13 @@ public:
         const double at = from_ + (v * viewUnit_ - viewLowScaled_) / viewSpanScaled_ * (to_ - from_);
         const double low = std::min(from_, to_) - kFar, high = std::max(from_, to_) + kFar;
         return at >= low ? (at <= high ? at : high) : low;
+    }
+    // The number at a picture position of a numeric axis (the inverse of mapNumber within the
+    // view).
+    double unmapNumber(double position) const {
+        const double along = to_ == from_ ? 0 : (position - from_) / (to_ - from_);
+        const double v = (viewLowScaled_ + along * viewSpanScaled_) / viewUnit_;
+        return type_ == AxisType::Log ? std::pow(logBase_, v) : v;
     }
     // How far beyond an axis's ends a position may stand (pixels).
     static constexpr double kFar = 1e6;
@@ -199,6 +209,7 @@ private:
     bool integer_ = false;
     bool dataOrder_ = false;
     LogStyle logStyle_ = LogStyle::Expand;
+    bool powerTexts_ = false;
     ValueFormat format_;
     std::vector<double> tickValues_;
     std::vector<std::string> displayKeys_, displayTexts_;
@@ -209,6 +220,7 @@ private:
     const std::string* displayed(double value) const;
     // Sets the tick texts of ticks_ (positions filled in) from their values.
     void writeTickTexts(const std::vector<double>& values);
+    void writePowerTexts();
 };
 
 // Text of a number as axis ticks and legends show it: %g with six significant digits.

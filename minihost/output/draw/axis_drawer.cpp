@@ -140,7 +140,8 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         a.base = upperText(ctx.word(v)) == "E" ? std::exp(1.0) : ctx.number(*v).value_or(10);
     // A log axis's view range is given in data units unless valuesType=exponent gives powers;
     // the scale takes powers. A non-positive end has no power: the data decide that end.
-    if (a.type == AxisType::Log && upperText(ctx.word(optionWithin(opts, "valuestype"))) != "EXPONENT") {
+    a.powerTexts = a.type == AxisType::Log && upperText(ctx.word(optionWithin(opts, "valuestype"))) == "EXPONENT";
+    if (a.type == AxisType::Log && !a.powerTexts) {
         const double base = a.base > 1 ? a.base : 10;
         for (std::optional<double>* end : {&a.viewMin, &a.viewMax}) {
             if (!*end) continue;
@@ -269,6 +270,7 @@ void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setInterval(a.interval);
     scale.setDataOrder(a.internalOrder);
     scale.setLogStyle(a.logStyle);
+    scale.setPowerTexts(a.powerTexts);
 }
 
 // Categories: the tick list first, then as found (sorted when asked). In the rows' own order

@@ -64,6 +64,7 @@ struct AxisSetup {
     std::string colorBands;
     StyleElement bandLook;
     LogStyle logStyle = LogStyle::Expand;  // tickIntervalStyle= of a log axis
+    bool powerTexts = false;               // valuesType=exponent: ticks written as powers
     int minorCount = 0;                    // minorTicks=true: the minor ticks between ticks
 };
 

@@ -663,7 +663,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         const Scale& py = axes.onY2[i] ? scales.sy2 : scales.sy;
         const Anchor align =
             column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
-        bool offLog = false;
+        bool offLog = false, atStart = false;
         // A plot's texts (data labels, statistics, values) over all of its other shapes: a label
         // beyond a short bar is never hidden by the taller bar of the next group or bin.
         for (const bool texts : {false, true})
@@ -672,6 +672,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                 if (align == Anchor::Middle || s.kind != Shape::Text) {
                     drawShape(fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
+                    atStart = atStart || atLogStart(s, px, py);
                 } else if (const auto y = py.map(s.points[0].second)) {
                     TextStyle st = axisTableValueStyle(s);
                     st.anchor = align;
@@ -681,6 +682,8 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         const auto named = [&](const Figure::StatementLeftOut& b) { return b.at == plots[i]->offset; };
         if (offLog && std::none_of(fig_.barsOffLogAxis.begin(), fig_.barsOffLogAxis.end(), named))
             fig_.barsOffLogAxis.push_back({std::string(plots[i]->info().name), "", plots[i]->offset});
+        if (atStart && std::none_of(fig_.valuesAtLogStart.begin(), fig_.valuesAtLogStart.end(), named))
+            fig_.valuesAtLogStart.push_back({std::string(plots[i]->info().name), "", plots[i]->offset});
         // A layer placed on this cell's rows and scales.
         auto placed = [&](auto layer) {
             layer.mask = maskPtr;
