@@ -378,3 +378,51 @@ TEST(AxesAsked, LogAxisTicksWrittenAsPowers) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- fit policies
+
+// FITPOLICY=SPLITALWAYS (and SPLIT where the values do not fit) writes each tick value on lines
+// split at SPLITCHAR= (a blank by default), in a panel and in a plot; STAGGER and STAGGERTHIN put
+// values too wide for their place on two lines by turns.
+TEST(AxesAsked, TickValuesSplitAndStaggerAsTheirFitPolicySays) {
+    struct Case {
+        const char* program;
+        Texts shown;     // texts of "axis x"
+        bool staggered;  // the values stand on two baselines by turns
+    };
+    const Texts words = {"Maternity", "and", "Neonatal", "Care", "Cardiology", "East", "Wing"};
+    const Case cases[] = {
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=splitalways splitchar=' '; run;",
+         words, false},
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=splitalways splitchar=' '; run;", words, false},
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=splitalways; run;", words, false},
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=split splitchar=' '; run;",
+         words, false},
+        // SPLIT where the values fit: written whole.
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=split splitchar=' '; run;",
+         {"Maternity and Neonatal Care", "Cardiology East Wing"}, false},
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=splitalways splitchar='a'; run;",
+         {"M", "ternity ", "nd Neon", "t", "l C", "re"}, false},
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=stagger; run;",
+         {"Orthopaedics"}, true},
+        // Values that fit stay on one line.
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=staggerthin; run;", {"Orthopaedics"}, false},
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=staggerthin; run;",
+         {"Orthopaedics"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows("axis x", t)) << t << " in " << ::testing::PrintToString(g.texts("axis x"));
+        std::set<double> baselines;
+        for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text))
+            if (op->text != "ward") baselines.insert(std::round(op->points[0].y));
+        if (c.shown.size() == 1) EXPECT_EQ(baselines.size(), c.staggered ? 2u : 1u);
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
+        for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text)) EXPECT_EQ(op->textStyle.rotate, 0) << op->text;
+    }
+}
+
+}  // namespace

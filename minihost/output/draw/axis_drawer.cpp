@@ -66,6 +66,22 @@ AxisOpts axisOpts(const Statement& layout, const char* axis, const Statement* pa
 
 }  // namespace
 
+std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide) {
+    if (a.fitPolicy != "SPLITALWAYS" && (a.fitPolicy != "SPLIT" || !tooWide)) return {text};
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (a.splitChars.find(c) == std::string::npos) {
+            line += c;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length) {
     if (label.empty()) return {};
     std::vector<std::string> lines = wrapText(displayText(label), size, false, std::max(length, 1.0));
@@ -200,6 +216,9 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         else if (turn == "DIAGONAL") a.valueRotation = -45;
         else if (turn == "DIAGONAL2") a.valueRotation = 45;
         a.fitPolicy = upperText(ctx.word(optionWithin(opts, "tickvaluefitpolicy")));
+        if (a.fitPolicy == "SPLIT" || a.fitPolicy == "SPLITALWAYS")
+            if (const Value* chars = optionWithin(opts, "tickvaluesplitchar"); chars && !ctx.word(chars).empty())
+                a.splitChars = ctx.word(chars);
     }
     a.colorBands = upperText(ctx.word(optionWithin(opts, "colorbands")));
     if (a.colorBands == "ODD" || a.colorBands == "EVEN") {
@@ -429,11 +448,26 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         std::size_t every = 1;
         bool stagger = false;
         const std::string& policy = ax.fitPolicy;
+        // Values split onto lines (SPLIT, SPLITALWAYS): thinned only where their widest line
+        // still does not fit.
+        const bool split = policy == "SPLITALWAYS" || (policy == "SPLIT" && widest > spacing - 2);
+        std::size_t splitLines = 1;
+        double widestLine = widest;
+        if (split && !ax.valueRotation) {
+            widestLine = 0;
+            for (const Tick& t : sx.ticks()) {
+                const std::vector<std::string> lines = tickValueLines(ax, displayText(t.text), true);
+                splitLines = std::max(splitLines, lines.size());
+                for (const std::string& l : lines) widestLine = std::max(widestLine, draw::textWidth(l, tick));
+            }
+            if (widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((widestLine + 6) / spacing));
+        }
         if (ax.valueRotation) {
             xt.rotate = *ax.valueRotation;
             xt.anchor = xt.rotate < 0 ? Anchor::End : Anchor::Start;
+        } else if (split) {
         } else if (widest > spacing - 2 && policy != "NONE") {
-            if (policy == "STAGGER") {
+            if (policy == "STAGGER" || policy == "STAGGERTHIN") {
                 stagger = true;
                 every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + 6) / (2 * spacing))));
             } else if ((ax.type == AxisType::Discrete && policy != "THIN") || policy.find("ROTATE") != std::string::npos) {
@@ -444,7 +478,9 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 every = static_cast<std::size_t>(std::ceil((widest + 6) / spacing));
             }
         }
-        const double valueRoom = ax.showValues ? valueSize + (stagger ? valueSize + 2 : 0) : 0;
+        const double valueRoom = ax.showValues ? valueSize + (stagger ? valueSize + 2 : 0) +
+                                                     static_cast<double>(splitLines - 1) * valueSize * kTickLineStep
+                                               : 0;
         // A label longer than the axis wraps onto lines under one another.
         const std::vector<std::string> xLines =
             xTexts && ax.showLabel ? axisLabelLines(xLabel, xLabelSize, plot.w) : std::vector<std::string>{};
@@ -478,7 +514,11 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             // box (in a panel, clear of the cell beside): moved in, whole.
             double at = t.position;
             if (xt.rotate == 0) {
-                const double half = draw::textWidth(text, xt) / 2;
+                double half = draw::textWidth(text, xt) / 2;
+                if (split) {
+                    half = 0;
+                    for (const std::string& l : tickValueLines(ax, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
+                }
                 const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
                 at = lo <= hi ? std::clamp(at, lo, hi)
                               : std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
@@ -489,6 +529,12 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 }
             }
             const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
+            if (split && xt.rotate == 0) {
+                const std::vector<std::string> lines = tickValueLines(ax, text, true);
+                for (std::size_t k = 0; k < lines.size(); ++k)
+                    fig.text(at, plot.y + plot.h + 6 + valueSize + static_cast<double>(k) * valueSize * kTickLineStep, lines[k], xt);
+                continue;
+            }
             fig.text(at, plot.y + plot.h + 6 + valueSize + lower, text, xt);
         }
         if (ax.showTicks)

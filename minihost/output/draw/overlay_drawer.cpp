@@ -470,7 +470,12 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
         const double band = ax.type == AxisType::Discrete ? probeX.bandWidth() : spacing;
         if (ax.valueRotation)
             xTurned = std::min(widest * std::fabs(std::sin(*ax.valueRotation * M_PI / 180)), box.h / 4);
-        else if (widest > band - 2 && ax.fitPolicy == "STAGGER")
+        else if (ax.fitPolicy == "SPLITALWAYS" || (ax.fitPolicy == "SPLIT" && widest > band - 2)) {
+            // Values split onto lines: a line more for each.
+            std::size_t lines = 1;
+            for (const Tick& t : probeX.ticks()) lines = std::max(lines, tickValueLines(ax, displayText(t.text), true).size());
+            xTurned = std::min(static_cast<double>(lines - 1) * xValue * kTickLineStep, box.h / 4);
+        } else if (widest > band - 2 && (ax.fitPolicy == "STAGGER" || ax.fitPolicy == "STAGGERTHIN"))
             xTurned = xValue + 2;
         else if (widest > band - 2 && ax.fitPolicy != "NONE" && ax.fitPolicy != "THIN" &&
                  (ax.type == AxisType::Discrete || ax.fitPolicy.find("ROTATE") != std::string::npos))
