@@ -426,3 +426,39 @@ TEST(AxesAsked, TickValuesSplitAndStaggerAsTheirFitPolicySays) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- formats of time axes
+
+// A date format on date-time values writes the day of each tick and a time-of-day format its
+// time of day (every day's again), with their ticks and grid lines, on the X and Y axes; the
+// date-time format itself as before.
+TEST(AxesAsked, DateAndTimeOfDayFormatsOnDateTimeAxes) {
+    struct Case {
+        const char* program;
+        const char* part;
+        Texts shown;
+        std::size_t ticksAtLeast;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=date7. grid; run;", "axis x",
+         {"04MAR24", "05MAR24", "06MAR24"}, 3},
+        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=yymmdd10.; run;", "axis x",
+         {"2024-03-04", "2024-03-05", "2024-03-06"}, 3},
+        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=tod5.; run;", "axis x", {"0:00", "12:00"}, 5},
+        {"proc qvplot data=hourly; series x=Temp y=Time; yaxis valuesformat=date9.; run;", "axis y",
+         {"04MAR2024", "05MAR2024", "06MAR2024"}, 3},
+        {"proc qvplot data=hourly; series x=Time y=Temp; run;", "axis x", {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows(c.part, t)) << t << " in " << ::testing::PrintToString(g.texts(c.part));
+        EXPECT_GE(g.of(c.part, draw::FigureOp::Line).size(), c.ticksAtLeast + 1);  // the axis line and its ticks
+        for (const std::string& t : g.texts(c.part)) EXPECT_EQ(t.find('*'), std::string::npos) << t;
+        if (std::string(c.program).find(" grid") != std::string::npos) EXPECT_GE(g.of("grid x", draw::FigureOp::Line).size(), 3u);
+    }
+}
+
+}  // namespace

@@ -163,7 +163,7 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         if (powerTexts_) writePowerTexts();
         return;
     }
-    const ValueUnit unit = valueUnit(format_);
+    const ValueUnit unit = tickUnit();
     if (!tickValues_.empty()) fitTicksGiven(lo, hi, lowGiven, highGiven);
     else if (unit != ValueUnit::None && calendarReaches(lo, hi, unit)) fitCalendarSteps(lo, hi, unit);
     else fitSteps(lo, hi, lowGiven, highGiven);
@@ -197,6 +197,22 @@ void Scale::writePowerTexts() {
         if (std::fabs(power - whole) > 1e-9 || std::fabs(whole) > 1e6) continue;
         t.text = baseText(logBase_) + superscript(static_cast<long long>(whole));
     }
+}
+
+ValueUnit Scale::tickUnit() const {
+    const ValueUnit shown = valueUnit(format_);
+    // Date-time numbers keep date-time steps whatever part of them the format shows; days
+    // written as date-times step by days.
+    if (shown != ValueUnit::None && dataUnit_ != ValueUnit::None && dataUnit_ != shown) return dataUnit_;
+    return shown;
+}
+
+std::string Scale::shownValue(double v) const {
+    const ValueUnit shown = valueUnit(format_);
+    if (dataUnit_ == ValueUnit::Seconds && shown == ValueUnit::Days) v = std::floor(v / 86400);
+    else if (dataUnit_ == ValueUnit::Seconds && shown == ValueUnit::SecondsOfDay) v = v - std::floor(v / 86400) * 86400;
+    else if (dataUnit_ == ValueUnit::Days && shown == ValueUnit::Seconds) v = v * 86400;
+    return formattedValue(format_, v);
 }
 
 // A discrete axis: its categories settled, a tick at the middle of each one's band.
@@ -321,7 +337,7 @@ void Scale::fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
 // texts leave room for.
 void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
     setView(lo, hi);
-    const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
+    const double textWidth = static_cast<double>(std::max<std::size_t>(shownValue(lo).size(), 4)) * 5.5 + 24;
     const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
     // Ticks no finer than the format shows: a format of months (quarters, years) would write
     // two ticks of one month alike, so fewer ticks are asked for until none read alike (a text
@@ -331,12 +347,14 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
     const auto alike = [&](const std::vector<double>& values) {
         texts.clear();
         for (double v : values)
-            if (!texts.insert(formattedValue(format_, v)).second) return true;
+            if (!texts.insert(shownValue(v)).second) return true;
         return false;
     };
+    // Times of day of date-times come again each day: alike texts are theirs.
+    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && unit == ValueUnit::Seconds;
     for (int w = wanted; w >= 1; w /= 2) {
         ticks = calendarTicks(lo, hi, unit, w, interval_);
-        if (interval_ != CalendarInterval::Auto || !alike(ticks)) break;
+        if (interval_ != CalendarInterval::Auto || repeats || !alike(ticks)) break;
     }
     writeTickTexts(ticks);
 }
@@ -417,7 +435,7 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
     const auto addOnce = [&](const std::string& c, std::optional<double> number) {
         if (made->index.contains(c)) return;
         if (number) {
-            std::string f = format_.empty() ? std::string() : formattedValue(format_, *number);
+            std::string f = format_.empty() ? std::string() : shownValue(*number);
             // Values the format cannot show (its stars) each keep a place of their own.
             if (!f.empty() && f.find_first_not_of('*') == std::string::npos) {
                 shownAs.emplace(c, std::move(f));
@@ -461,12 +479,12 @@ const std::vector<std::string>& Scale::categories() const {
 void Scale::writeTickTexts(const std::vector<double>& values) {
     std::vector<std::string> texts;
     if (!format_.empty()) {
-        for (double v : values) texts.push_back(formattedValue(format_, v));
+        for (double v : values) texts.push_back(shownValue(v));
         if (std::find(texts.begin(), texts.end(), std::string()) != texts.end()) texts.clear();
     }
     // Ticks that the format shows alike (the bins of a month format): the first of them only.
     std::unordered_set<std::string> written;
-    const bool once = !texts.empty();
+    const bool once = !texts.empty() && !(valueUnit(format_) == ValueUnit::SecondsOfDay && dataUnit_ == ValueUnit::Seconds);
     if (texts.empty()) texts = numberTickTexts(values, tickDecimals_);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string* given = displayed(values[i]);

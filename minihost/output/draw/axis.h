@@ -63,6 +63,10 @@ public:
     // Tick texts through this format; a date, time or datetime format puts the ticks on whole
     // calendar steps (numeric axes).
     void setFormat(ValueFormat format) { format_ = std::move(format); }
+    // What the axis's numbers count (the unit of its variable's own format): a format counting
+    // another unit writes each number converted (a date format on date-time values writes the
+    // day, a time-of-day format its time of day), and calendar ticks step in the numbers' unit.
+    void setDataUnit(ValueUnit unit) { dataUnit_ = unit; }
     const ValueFormat& format() const { return format_; }
     // The ticks drawn, instead of steps worked out (numeric axes); without a view range the axis
     // reaches the first and the last.
@@ -210,6 +214,11 @@ private:
     bool dataOrder_ = false;
     LogStyle logStyle_ = LogStyle::Expand;
     bool powerTexts_ = false;
+    ValueUnit dataUnit_ = ValueUnit::None;
+    // A number written through the format, converted to the unit the format counts.
+    std::string shownValue(double v) const;
+    // The unit calendar ticks step in.
+    ValueUnit tickUnit() const;
     ValueFormat format_;
     std::vector<double> tickValues_;
     std::vector<std::string> displayKeys_, displayTexts_;

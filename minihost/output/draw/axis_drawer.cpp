@@ -260,6 +260,7 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
 void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setIntegerTicks(a.integer);
     scale.setFormat(a.format);
+    scale.setDataUnit(valueUnit(a.dataFormat));
     // A tick list of numbers on a numeric axis: the ticks drawn.
     std::vector<double> values;
     if (a.type != AxisType::Discrete)

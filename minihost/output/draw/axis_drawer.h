@@ -43,6 +43,7 @@ struct AxisSetup {
     std::optional<double> offsetMin, offsetMax;
     bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
     ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
+    ValueFormat dataFormat;  // the format of the axis's variable
     std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
     CalendarInterval interval = CalendarInterval::Auto;  // interval=: the step of date ticks
     // display=(...): the parts shown (a list names them; ALL or none given: every part).

@@ -304,7 +304,10 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     };
     for (auto [a, isX, second] :
          {std::tuple{&out.ax, true, false}, {&out.ay, false, false}, {&out.ax2, true, true}, {&out.ay2, false, true}})
-        if (a->format.empty()) a->format = variableFormat(isX, second);
+    {
+        a->dataFormat = variableFormat(isX, second);
+        if (a->format.empty()) a->format = a->dataFormat;
+    }
     return out;
 }
 
