@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
@@ -30,6 +31,7 @@ const fs::path kData = fs::path(DRAW_TEST_DATA) / "axes_asked";
 // One graph as drawn: its ops, and the log of its step.
 struct Graph {
     std::vector<draw::FigureOp> ops;
+    std::vector<std::pair<std::string, std::vector<draw::Point>>> linePaths;  // part, path of a line layer
     std::string log;
     std::string templateText;
 
@@ -55,8 +57,17 @@ struct Graph {
 // Runs a program on the reproducers' data; one graph per step (the first of a step's graphs),
 // every step ending with return code 0.
 std::vector<Graph> run(const std::string& program) {
-    std::vector<std::vector<draw::FigureOp>> figures;
-    draw::setFigureObserver([&](const draw::Figure& f) { figures.push_back(f.ops); });
+    std::vector<Graph> figures;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        Graph g;
+        g.ops = f.ops;
+        for (const draw::FigureOp& op : f.ops)
+            if (op.kind == draw::FigureOp::Lines)
+                draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& path) {
+                    g.linePaths.emplace_back(op.part, path);
+                });
+        figures.push_back(std::move(g));
+    });
     minihost::output::registerOutputClasses();
     const fs::path out = fs::temp_directory_path() / ("draw_axes_asked_" + std::to_string(::getpid()));
     fs::remove_all(out);
@@ -69,8 +80,7 @@ std::vector<Graph> run(const std::string& program) {
         const auto result = runner.run(program);
         EXPECT_EQ(figures.size(), result.steps.size()) << program;
         for (std::size_t i = 0; i < result.steps.size() && i < figures.size(); ++i) {
-            Graph g;
-            g.ops = figures[i];
+            Graph g = std::move(figures[i]);
             g.log = result.steps[i].log;
             if (!result.steps[i].templates.empty()) g.templateText = result.steps[i].templates[0];
             EXPECT_EQ(result.steps[i].returnCode, 0) << g.log;
@@ -209,6 +219,245 @@ TEST(AxesAsked, MinorGridLinesStandAtTheMinorTicks) {
             }
             EXPECT_EQ(shortMarks, c.perCell * cells);  // every cell draws its ticks
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- title backgrounds
+
+// TITLE and FOOTNOTE BCOLOR= fill a band behind their line, in both procedures; a line without
+// it has none.
+TEST(AxesAsked, TitleAndFootnoteBackgroundsAreDrawnBehindTheirLines) {
+    const char* steps[] = {"proc qvplot data=pts; scatter x=X y=Y; run;",
+                           "proc qvpanel data=yields; panelby crop; scatter x=year y=yield; run;"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        const Graph g = runOne(std::string("title1 'Quarterly review'; title2 bcolor=yellow color=black 'Draft - figures not final';"
+                                           "footnote bcolor=lightgray 'Source: test data';") +
+                               step);
+        struct Line {
+            const char* part;
+            const char* text;
+            uint32_t colour;
+        };
+        for (const Line& line : {Line{"titles", "Draft - figures not final", 0xFFFF00}, Line{"footnotes", "Source: test data", 0xABABAB}}) {
+            SCOPED_TRACE(line.text);
+            const draw::FigureOp* text = nullptr;
+            std::size_t textAt = 0;
+            for (std::size_t i = 0; i < g.ops.size(); ++i)
+                if (g.ops[i].kind == draw::FigureOp::Text && g.ops[i].text == line.text) text = &g.ops[i], textAt = i;
+            ASSERT_NE(text, nullptr);
+            // A band of the colour drawn before the text, under its baseline point.
+            bool behind = false;
+            for (std::size_t i = 0; i < textAt; ++i) {
+                const draw::FigureOp& op = g.ops[i];
+                if (op.kind != draw::FigureOp::Rect || op.part != line.part || !op.paint.fill) continue;
+                const double y = text->points[0].y;
+                if (y > op.points[0].y && y < op.points[0].y + op.points[1].y && op.points[1].x > 300)
+                    behind = op.paint.fillColour == line.colour;
+            }
+            EXPECT_TRUE(behind);
+        }
+        // The first title has no background.
+        EXPECT_EQ(g.of("titles", draw::FigureOp::Rect).size(), 1u);
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- broken axes
+
+// RANGES= (a broken axis) is not drawn: NOTE 990/60 names it on each axis that takes it, the
+// axis otherwise drawn whole.
+TEST(AxesAsked, BrokenAxisIsNamedAsNotDrawn) {
+    struct Case {
+        const char* program;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=rooms; series x=Hour y=Temp / group=Room markers; yaxis ranges=(min-6 20-max); run;", "YAXIS"},
+        {"proc qvplot data=rooms; series x=Temp y=Hour / group=Room markers; xaxis ranges=(min-6 20-max); run;", "XAXIS"},
+        {"proc qvplot data=rooms; series x=Hour y=Temp / group=Room markers y2axis; y2axis ranges=(min-6 20-max); run;", "Y2AXIS"},
+        {"proc qvplot data=rooms; series x=Temp y=Hour / group=Room markers x2axis; x2axis ranges=(min-6 20-max); run;", "X2AXIS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        EXPECT_TRUE(g.logHas(std::string("990/60 at line 1, column ")) && g.logHas(std::string("option RANGES= of statement ") + c.named + " is not drawn"))
+            << g.log;
+    }
+    // Without RANGES= no such note.
+    EXPECT_FALSE(runOne("proc qvplot data=rooms; series x=Hour y=Temp / group=Room markers; run;").logHas("990/60"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- plots on log axes
+
+// Needles on a log axis drop from their base 0 to the axis's low end (grouped ones too, and in a
+// panel); a parameter line through y = 0 is drawn where its y is above 0, as the curve it takes
+// on a log axis; a box whose statistics hold zeros keeps its body from the axis's low end, with
+// a note for the values drawn there.
+TEST(AxesAsked, EveryPlotKindOnALogAxis) {
+    struct Case {
+        const char* program;
+        const char* part;
+        std::size_t needles;  // line paths of the needles' layer at least
+        std::size_t paths;    // paths of the part at least
+        std::size_t rects;    // rectangles of the part
+        bool noted;           // NOTE 990/151
+    };
+    const Case cases[] = {
+        {"proc qvplot data=parcels; needle x=Weight y=Cost / markers; yaxis type=log; run;", "plot NEEDLEPLOT", 11, 0, 0, false},
+        {"proc qvplot data=parcels; needle x=Weight y=Cost / group=Carrier markers; yaxis type=log; run;", "plot NEEDLEPLOT", 11, 0, 0, false},
+        {"proc qvpanel data=parcels; panelby Carrier; needle x=Weight y=Cost; rowaxis type=log; run;", "plot NEEDLEPLOT", 11, 0, 0, false},
+        {"proc qvplot data=parcels; scatter x=Weight y=Cost; lineparm x=0 y=0 slope=2 / legendlabel='2 per kg'; yaxis type=log; run;",
+         "plot LINEPARM", 0, 1, 0, false},
+        {"proc qvplot data=parcels; scatter x=Weight y=Cost; lineparm x=0 y=5 slope=1; yaxis type=log; run;", "plot LINEPARM", 0, 1, 0, false},
+        {"proc qvpanel data=parcels; panelby Carrier; scatter x=Weight y=Cost; lineparm x=0 y=0 slope=2; rowaxis type=log; run;",
+         "plot LINEPARM", 0, 2, 0, false},
+        {"proc qvplot data=parcels; hbox Days / category=Carrier; xaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, true},
+        {"proc qvplot data=parcels; vbox Days / category=Carrier; yaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, true},
+        {"proc qvpanel data=parcels; panelby Carrier; vbox Days; rowaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, true},
+        {"proc qvplot data=parcels; vbox Cost / category=Carrier; yaxis type=log; run;", "plot BOXPLOT", 0, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        std::size_t needles = 0;
+        for (const auto& [part, path] : g.linePaths)
+            if (part == c.part && path.size() >= 2) ++needles;
+        EXPECT_GE(needles + g.of(c.part, draw::FigureOp::Line).size(), c.needles);
+        // A parameter line on a log axis is a curve: a path of many points.
+        std::size_t curves = 0;
+        for (const draw::FigureOp* op : g.of(c.part, draw::FigureOp::Path))
+            if (op->points.size() > 10) ++curves;
+        EXPECT_GE(curves, c.paths);
+        EXPECT_EQ(g.of(c.part, draw::FigureOp::Rect).size() + g.of(c.part, draw::FigureOp::Polygon).size(), c.rects);
+        EXPECT_EQ(g.logHas("990/151"), c.noted) << g.log;
+    }
+}
+
+// ---------------------------------------------------------------- exponents
+
+// LOGVTYPE=EXPONENT writes the ticks of a log axis as powers of its base, on the row and column
+// axes of a panel and each axis of a plot; without it the values are written in full.
+TEST(AxesAsked, LogAxisTicksWrittenAsPowers) {
+    struct Case {
+        const char* program;
+        const char* part;
+        Texts shown, notShown;
+    };
+    const Case cases[] = {
+        {"proc qvpanel data=units; panelby region / columns=2; scatter x=units y=sales; rowaxis type=log logbase=2 logvtype=exponent; run;",
+         "axis y", {"2\u00b9\u2078", "2\u00b2\u2070", "2\u00b2\u00b2"}, {"262,144", "1,048,576"}},
+        {"proc qvpanel data=units; panelby region / columns=2; scatter x=sales y=units; colaxis type=log logvtype=exponent; run;",
+         "axis x", {"10\u2076"}, {"1,000,000"}},
+        {"proc qvplot data=units; scatter x=units y=sales; yaxis type=log logbase=2 logvtype=exponent; run;", "axis y",
+         {"2\u00b9\u2078", "2\u00b2\u00b2"}, {"262,144"}},
+        {"proc qvplot data=units; scatter x=sales y=units; xaxis type=log logvtype=exponent; run;", "axis x", {"10\u2076"}, {"1,000,000"}},
+        {"proc qvplot data=units; scatter x=units y=sales / y2axis; y2axis type=log logvtype=exponent; run;", "axis y2", {"10\u2076"},
+         {"1,000,000"}},
+        {"proc qvplot data=units; scatter x=units y=sales; yaxis type=log logbase=2; run;", "axis y", {"262,144", "1,048,576"},
+         {"2\u00b9\u2078"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows(c.part, t)) << t << " in " << ::testing::PrintToString(g.texts(c.part));
+        for (const std::string& t : c.notShown) EXPECT_FALSE(g.shows(c.part, t)) << t;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- fit policies
+
+// FITPOLICY=SPLITALWAYS (and SPLIT where the values do not fit) writes each tick value on lines
+// split at SPLITCHAR= (a blank by default), in a panel and in a plot; STAGGER and STAGGERTHIN put
+// values too wide for their place on two lines by turns.
+TEST(AxesAsked, TickValuesSplitAndStaggerAsTheirFitPolicySays) {
+    struct Case {
+        const char* program;
+        Texts shown;     // texts of "axis x"
+        bool staggered;  // the values stand on two baselines by turns
+    };
+    const Texts words = {"Maternity", "and", "Neonatal", "Care", "Cardiology", "East", "Wing"};
+    const Case cases[] = {
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=splitalways splitchar=' '; run;",
+         words, false},
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=splitalways splitchar=' '; run;", words, false},
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=splitalways; run;", words, false},
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=split splitchar=' '; run;",
+         words, false},
+        // SPLIT where the values fit: written whole.
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=split splitchar=' '; run;",
+         {"Maternity and Neonatal Care", "Cardiology East Wing"}, false},
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=splitalways splitchar='a'; run;",
+         {"M", "ternity ", "nd Neon", "t", "l C", "re"}, false},
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=stagger; run;",
+         {"Orthopaedics"}, true},
+        // Values that fit stay on one line.
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=staggerthin; run;", {"Orthopaedics"}, false},
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=staggerthin; run;",
+         {"Orthopaedics"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows("axis x", t)) << t << " in " << ::testing::PrintToString(g.texts("axis x"));
+        std::set<double> baselines;
+        for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text))
+            if (op->text != "ward") baselines.insert(std::round(op->points[0].y));
+        if (c.shown.size() == 1) EXPECT_EQ(baselines.size(), c.staggered ? 2u : 1u);
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
+        for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text)) EXPECT_EQ(op->textStyle.rotate, 0) << op->text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- formats of time axes
+
+// A date format on date-time values writes the day of each tick and a time-of-day format its
+// time of day (every day's again), with their ticks and grid lines, on the X and Y axes; the
+// date-time format itself as before.
+TEST(AxesAsked, DateAndTimeOfDayFormatsOnDateTimeAxes) {
+    struct Case {
+        const char* program;
+        const char* part;
+        Texts shown;
+        std::size_t ticksAtLeast;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=date7. grid; run;", "axis x",
+         {"04MAR24", "05MAR24", "06MAR24"}, 3},
+        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=yymmdd10.; run;", "axis x",
+         {"2024-03-04", "2024-03-05", "2024-03-06"}, 3},
+        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=tod5.; run;", "axis x", {"0:00", "12:00"}, 5},
+        {"proc qvplot data=hourly; series x=Temp y=Time; yaxis valuesformat=date9.; run;", "axis y",
+         {"04MAR2024", "05MAR2024", "06MAR2024"}, 3},
+        {"proc qvplot data=hourly; series x=Time y=Temp; run;", "axis x", {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows(c.part, t)) << t << " in " << ::testing::PrintToString(g.texts(c.part));
+        EXPECT_GE(g.of(c.part, draw::FigureOp::Line).size(), c.ticksAtLeast + 1);  // the axis line and its ticks
+        for (const std::string& t : g.texts(c.part)) EXPECT_EQ(t.find('*'), std::string::npos) << t;
+        if (std::string(c.program).find(" grid") != std::string::npos) EXPECT_GE(g.of("grid x", draw::FigureOp::Line).size(), 3u);
     }
 }
 

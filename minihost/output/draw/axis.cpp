@@ -192,12 +192,59 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     if (type == AxisType::Log) {
         if (!tickValues_.empty()) fitLogTicksGiven(lo, hi, lowGiven, highGiven);
         else fitLogSteps(lo, hi, lowGiven, highGiven);
+        if (powerTexts_) writePowerTexts();
         return;
     }
-    const ValueUnit unit = valueUnit(format_);
+    const ValueUnit unit = tickUnit();
     if (!tickValues_.empty()) fitTicksGiven(lo, hi, lowGiven, highGiven);
     else if (unit != ValueUnit::None && calendarReaches(lo, hi, unit)) fitCalendarSteps(lo, hi, unit);
     else fitSteps(lo, hi, lowGiven, highGiven);
+}
+
+namespace {
+// The base of a log axis as written before its powers: "10", "2", "e".
+std::string baseText(double base) {
+    if (std::fabs(base - std::exp(1.0)) < 1e-9) return "e";
+    return numberText(base);
+}
+
+// A whole number in superscript digits (with a superscript minus).
+std::string superscript(long long n) {
+    static const char* const kDigits[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                          "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    const std::string plain = std::to_string(n);
+    std::string out;
+    for (char c : plain) out += c == '-' ? "\u207b" : kDigits[c - '0'];
+    return out;
+}
+}  // namespace
+
+// Ticks at whole powers written as the base raised to the power; a text given for a tick, and
+// ticks between powers, keep theirs.
+void Scale::writePowerTexts() {
+    for (Tick& t : ticks_) {
+        if (!(t.value > 0) || displayed(t.value)) continue;
+        const double power = std::log(t.value) / std::log(logBase_);
+        const double whole = std::round(power);
+        if (std::fabs(power - whole) > 1e-9 || std::fabs(whole) > 1e6) continue;
+        t.text = baseText(logBase_) + superscript(static_cast<long long>(whole));
+    }
+}
+
+ValueUnit Scale::tickUnit() const {
+    const ValueUnit shown = valueUnit(format_);
+    // Date-time numbers keep date-time steps whatever part of them the format shows; days
+    // written as date-times step by days.
+    if (shown != ValueUnit::None && dataUnit_ != ValueUnit::None && dataUnit_ != shown) return dataUnit_;
+    return shown;
+}
+
+std::string Scale::shownValue(double v) const {
+    const ValueUnit shown = valueUnit(format_);
+    if (dataUnit_ == ValueUnit::Seconds && shown == ValueUnit::Days) v = std::floor(v / 86400);
+    else if (dataUnit_ == ValueUnit::Seconds && shown == ValueUnit::SecondsOfDay) v = v - std::floor(v / 86400) * 86400;
+    else if (dataUnit_ == ValueUnit::Days && shown == ValueUnit::Seconds) v = v * 86400;
+    return formattedValue(format_, v);
 }
 
 // A discrete axis: its categories settled, a tick at the middle of each one's band.
@@ -329,7 +376,7 @@ void Scale::fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
 // texts leave room for.
 void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
     setView(lo, hi);
-    const double textWidth = static_cast<double>(std::max<std::size_t>(formattedValue(format_, lo).size(), 4)) * 5.5 + 24;
+    const double textWidth = static_cast<double>(std::max<std::size_t>(shownValue(lo).size(), 4)) * 5.5 + 24;
     const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
     // Ticks no finer than the format shows: a format of months (quarters, years) would write
     // two ticks of one month alike, so fewer ticks are asked for until none read alike (a text
@@ -339,12 +386,14 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
     const auto alike = [&](const std::vector<double>& values) {
         texts.clear();
         for (double v : values)
-            if (!texts.insert(formattedValue(format_, v)).second) return true;
+            if (!texts.insert(shownValue(v)).second) return true;
         return false;
     };
+    // Times of day of date-times come again each day: alike texts are theirs.
+    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && unit == ValueUnit::Seconds;
     for (int w = wanted; w >= 1; w /= 2) {
         ticks = calendarTicks(lo, hi, unit, w, interval_);
-        if (interval_ != CalendarInterval::Auto || !alike(ticks)) break;
+        if (interval_ != CalendarInterval::Auto || repeats || !alike(ticks)) break;
     }
     writeTickTexts(ticks);
 }
@@ -425,7 +474,7 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
     const auto addOnce = [&](const std::string& c, std::optional<double> number) {
         if (made->index.contains(c)) return;
         if (number) {
-            std::string f = format_.empty() ? std::string() : formattedValue(format_, *number);
+            std::string f = format_.empty() ? std::string() : shownValue(*number);
             // Values the format cannot show (its stars) each keep a place of their own.
             if (!f.empty() && f.find_first_not_of('*') == std::string::npos) {
                 shownAs.emplace(c, std::move(f));
@@ -469,12 +518,12 @@ const std::vector<std::string>& Scale::categories() const {
 void Scale::writeTickTexts(const std::vector<double>& values) {
     std::vector<std::string> texts;
     if (!format_.empty()) {
-        for (double v : values) texts.push_back(formattedValue(format_, v));
+        for (double v : values) texts.push_back(shownValue(v));
         if (std::find(texts.begin(), texts.end(), std::string()) != texts.end()) texts.clear();
     }
     // Ticks that the format shows alike (the bins of a month format): the first of them only.
     std::unordered_set<std::string> written;
-    const bool once = !texts.empty();
+    const bool once = !texts.empty() && !(valueUnit(format_) == ValueUnit::SecondsOfDay && dataUnit_ == ValueUnit::Seconds);
     if (texts.empty()) texts = numberTickTexts(values, tickDecimals_);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string* given = displayed(values[i]);

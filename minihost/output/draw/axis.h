@@ -72,6 +72,10 @@ public:
     // Tick texts through this format; a date, time or datetime format puts the ticks on whole
     // calendar steps (numeric axes).
     void setFormat(ValueFormat format) { format_ = std::move(format); }
+    // What the axis's numbers count (the unit of its variable's own format): a format counting
+    // another unit writes each number converted (a date format on date-time values writes the
+    // day, a time-of-day format its time of day), and calendar ticks step in the numbers' unit.
+    void setDataUnit(ValueUnit unit) { dataUnit_ = unit; }
     const ValueFormat& format() const { return format_; }
     // The ticks drawn, instead of steps worked out (numeric axes); without a view range the axis
     // reaches the first and the last.
@@ -90,6 +94,9 @@ public:
     void setDataOrder(bool on) { dataOrder_ = on; }
     // How a log axis marks its values.
     void setLogStyle(LogStyle style) { logStyle_ = style; }
+    // A log axis writes its ticks at whole powers as the base raised to the power (10³, 2¹⁸)
+    // instead of the values in full.
+    void setPowerTexts(bool on) { powerTexts_ = on; }
 
     AxisType type() const { return type_; }
     bool empty() const;
@@ -108,6 +115,13 @@ public:
         const double at = from_ + (v * viewUnit_ - viewLowScaled_) / viewSpanScaled_ * (to_ - from_);
         const double low = std::min(from_, to_) - kFar, high = std::max(from_, to_) + kFar;
         return at >= low ? (at <= high ? at : high) : low;
+    }
+    // The number at a picture position of a numeric axis (the inverse of mapNumber within the
+    // view).
+    double unmapNumber(double position) const {
+        const double along = to_ == from_ ? 0 : (position - from_) / (to_ - from_);
+        const double v = (viewLowScaled_ + along * viewSpanScaled_) / viewUnit_;
+        return type_ == AxisType::Log ? std::pow(logBase_, v) : v;
     }
     // How far beyond an axis's ends a position may stand (pixels).
     static constexpr double kFar = 1e6;
@@ -214,6 +228,12 @@ private:
     bool integer_ = false;
     bool dataOrder_ = false;
     LogStyle logStyle_ = LogStyle::Expand;
+    bool powerTexts_ = false;
+    ValueUnit dataUnit_ = ValueUnit::None;
+    // A number written through the format, converted to the unit the format counts.
+    std::string shownValue(double v) const;
+    // The unit calendar ticks step in.
+    ValueUnit tickUnit() const;
     ValueFormat format_;
     std::vector<double> tickValues_;
     std::vector<std::string> displayKeys_, displayTexts_;
@@ -224,6 +244,7 @@ private:
     const std::string* displayed(double value) const;
     // Sets the tick texts of ticks_ (positions filled in) from their values.
     void writeTickTexts(const std::vector<double>& values);
+    void writePowerTexts();
 };
 
 // Text of a number as axis ticks and legends show it: %g with six significant digits.

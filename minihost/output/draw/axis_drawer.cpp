@@ -22,34 +22,65 @@ namespace {
 // Axis options of a layout: every `<axis>axisopts=` it gives, read as one list in their order
 // (an option given again counts where it is given last), so that a sort order given apart from
 // the tick list keeps holding. The overlays of a panel's prototype take the panel layout's row
-// and column axis options.
-std::optional<Value> axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
-    const auto merged = [](const Statement& s, const std::string& name) -> std::optional<Value> {
-        std::optional<Value> all;
+// and column axis options. A single list is read where it stands, so that the options the
+// drawing does not look at are named as left out; several are read as a merged copy.
+struct AxisOpts {
+    std::optional<Value> merged;
+    const Value* single = nullptr;
+    const Value* get() const { return single ? single : merged ? &*merged : nullptr; }
+};
+
+AxisOpts axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
+    const auto merged = [](const Statement& s, const std::string& name) -> AxisOpts {
+        AxisOpts out;
+        std::optional<Value>& all = out.merged;
+        std::size_t lists = 0;
         for (const tmpl::Item& item : s.items) {
             if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, name)) continue;
+            ++lists;
             if (!all) {
                 all = item.value;
+                out.single = &item.value;
                 continue;
             }
             if (all->kind != ValueKind::List || item.value.kind != ValueKind::List) {
                 all = item.value;
+                out.single = &item.value;
+                lists = 1;
                 continue;
             }
             all->items.insert(all->items.end(), item.value.items.begin(), item.value.items.end());
         }
+        if (lists > 1) out.single = nullptr;
         // The statement's own look-up, so that the option counts as read.
         if (all) (void)s.option(name);
-        return all;
+        return out;
     };
-    if (std::optional<Value> own = merged(layout, std::string(axis) + "axisopts")) return own;
-    if (!panel || layout.layoutKind != LayoutKind::Prototype) return std::nullopt;
+    AxisOpts own = merged(layout, std::string(axis) + "axisopts");
+    if (own.get()) return own;
+    if (!panel || layout.layoutKind != LayoutKind::Prototype) return {};
     const std::string a(axis);
     const char* panelAxis = a == "x" ? "column" : a == "y" ? "row" : a == "x2" ? "column2" : a == "y2" ? "row2" : "";
     return merged(*panel, std::string(panelAxis) + "axisopts");
 }
 
 }  // namespace
+
+std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide) {
+    if (a.fitPolicy != "SPLITALWAYS" && (a.fitPolicy != "SPLIT" || !tooWide)) return {text};
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (a.splitChars.find(c) == std::string::npos) {
+            line += c;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    return lines;
+}
 
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length) {
     if (label.empty()) return {};
@@ -109,8 +140,8 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
 AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char* axis, bool categoryWanted,
                     const Statement* panel) {
     AxisSetup a;
-    const std::optional<Value> given = axisOpts(layout, axis, panel);
-    const Value* opts = given ? &*given : nullptr;
+    const AxisOpts given = axisOpts(layout, axis, panel);
+    const Value* opts = given.get();
     const std::string type = upperText(ctx.word(optionWithin(opts, "type")));
     if (type == "DISCRETE") a.type = AxisType::Discrete;
     else if (type == "LOG") a.type = AxisType::Log;
@@ -125,7 +156,8 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         a.base = upperText(ctx.word(v)) == "E" ? std::exp(1.0) : ctx.number(*v).value_or(10);
     // A log axis's view range is given in data units unless valuesType=exponent gives powers;
     // the scale takes powers. A non-positive end has no power: the data decide that end.
-    if (a.type == AxisType::Log && upperText(ctx.word(optionWithin(opts, "valuestype"))) != "EXPONENT") {
+    a.powerTexts = a.type == AxisType::Log && upperText(ctx.word(optionWithin(opts, "valuestype"))) == "EXPONENT";
+    if (a.type == AxisType::Log && !a.powerTexts) {
         const double base = a.base > 1 ? a.base : 10;
         for (std::optional<double>* end : {&a.viewMin, &a.viewMax}) {
             if (!*end) continue;
@@ -184,6 +216,9 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         else if (turn == "DIAGONAL") a.valueRotation = -45;
         else if (turn == "DIAGONAL2") a.valueRotation = 45;
         a.fitPolicy = upperText(ctx.word(optionWithin(opts, "tickvaluefitpolicy")));
+        if (a.fitPolicy == "SPLIT" || a.fitPolicy == "SPLITALWAYS")
+            if (const Value* chars = optionWithin(opts, "tickvaluesplitchar"); chars && !ctx.word(chars).empty())
+                a.splitChars = ctx.word(chars);
     }
     a.colorBands = upperText(ctx.word(optionWithin(opts, "colorbands")));
     if (a.colorBands == "ODD" || a.colorBands == "EVEN") {
@@ -225,6 +260,7 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
 void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setIntegerTicks(a.integer);
     scale.setFormat(a.format);
+    scale.setDataUnit(valueUnit(a.dataFormat));
     // A tick list of numbers on a numeric axis: the ticks drawn.
     std::vector<double> values;
     if (a.type != AxisType::Discrete)
@@ -254,6 +290,7 @@ void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setInterval(a.interval);
     scale.setDataOrder(a.internalOrder);
     scale.setLogStyle(a.logStyle);
+    scale.setPowerTexts(a.powerTexts);
 }
 
 // Categories: the tick list first, then as found (sorted when asked). In the rows' own order
@@ -412,11 +449,26 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         std::size_t every = 1;
         bool stagger = false;
         const std::string& policy = ax.fitPolicy;
+        // Values split onto lines (SPLIT, SPLITALWAYS): thinned only where their widest line
+        // still does not fit.
+        const bool split = policy == "SPLITALWAYS" || (policy == "SPLIT" && widest > spacing - 2);
+        std::size_t splitLines = 1;
+        double widestLine = widest;
+        if (split && !ax.valueRotation) {
+            widestLine = 0;
+            for (const Tick& t : sx.ticks()) {
+                const std::vector<std::string> lines = tickValueLines(ax, displayText(t.text), true);
+                splitLines = std::max(splitLines, lines.size());
+                for (const std::string& l : lines) widestLine = std::max(widestLine, draw::textWidth(l, tick));
+            }
+            if (widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((widestLine + 6) / spacing));
+        }
         if (ax.valueRotation) {
             xt.rotate = *ax.valueRotation;
             xt.anchor = xt.rotate < 0 ? Anchor::End : Anchor::Start;
+        } else if (split) {
         } else if (widest > spacing - 2 && policy != "NONE") {
-            if (policy == "STAGGER") {
+            if (policy == "STAGGER" || policy == "STAGGERTHIN") {
                 stagger = true;
                 every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + 6) / (2 * spacing))));
             } else if ((ax.type == AxisType::Discrete && policy != "THIN") || policy.find("ROTATE") != std::string::npos) {
@@ -427,7 +479,9 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 every = static_cast<std::size_t>(std::ceil((widest + 6) / spacing));
             }
         }
-        const double valueRoom = ax.showValues ? valueSize + (stagger ? valueSize + 2 : 0) : 0;
+        const double valueRoom = ax.showValues ? valueSize + (stagger ? valueSize + 2 : 0) +
+                                                     static_cast<double>(splitLines - 1) * valueSize * kTickLineStep
+                                               : 0;
         // A label longer than the axis wraps onto lines under one another.
         const std::vector<std::string> xLines =
             xTexts && ax.showLabel ? axisLabelLines(xLabel, xLabelSize, plot.w) : std::vector<std::string>{};
@@ -461,7 +515,11 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             // box (in a panel, clear of the cell beside): moved in, whole.
             double at = t.position;
             if (xt.rotate == 0) {
-                const double half = draw::textWidth(text, xt) / 2;
+                double half = draw::textWidth(text, xt) / 2;
+                if (split) {
+                    half = 0;
+                    for (const std::string& l : tickValueLines(ax, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
+                }
                 const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
                 at = lo <= hi ? std::clamp(at, lo, hi)
                               : std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
@@ -472,6 +530,12 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 }
             }
             const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
+            if (split && xt.rotate == 0) {
+                const std::vector<std::string> lines = tickValueLines(ax, text, true);
+                for (std::size_t k = 0; k < lines.size(); ++k)
+                    fig.text(at, plot.y + plot.h + 6 + valueSize + static_cast<double>(k) * valueSize * kTickLineStep, lines[k], xt);
+                continue;
+            }
             fig.text(at, plot.y + plot.h + 6 + valueSize + lower, text, xt);
         }
         if (ax.showTicks)

@@ -43,6 +43,7 @@ struct AxisSetup {
     std::optional<double> offsetMin, offsetMax;
     bool offsetMinAuto = false, offsetMaxAuto = false;  // offsetmin=auto: room even in a given view
     ValueFormat format;  // tickValueFormat= (else the format of the axis's variable)
+    ValueFormat dataFormat;  // the format of the axis's variable
     std::vector<double> binTicks;  // a bin axis's ticks, drawn unless a tick list is given
     CalendarInterval interval = CalendarInterval::Auto;  // interval=: the step of date ticks
     // display=(...): the parts shown (a list names them; ALL or none given: every part).
@@ -60,12 +61,22 @@ struct AxisSetup {
     // tickValueFitPolicy=: what tick values too wide for their place do (STAGGER, THIN,
     // ROTATE..., NONE; "" the axis's own way).
     std::string fitPolicy;
+    // tickValueSplitChar=: the characters SPLIT and SPLITALWAYS split tick values at (dropped).
+    std::string splitChars = " ";
     // colorBands=ODD or EVEN: every other interval between ticks filled, in colorBandsAttrs=.
     std::string colorBands;
     StyleElement bandLook;
     LogStyle logStyle = LogStyle::Expand;  // tickIntervalStyle= of a log axis
+    bool powerTexts = false;               // valuesType=exponent: ticks written as powers
     int minorCount = 0;                    // minorTicks=true: the minor ticks between ticks
 };
+
+// The lines a tick value of an X axis is written on: split at the axis's split characters when
+// its fit policy is SPLITALWAYS, or SPLIT and the widest value (`tooWide`) does not fit its
+// place; else the text alone.
+std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide);
+// The line step of split tick values, in their size.
+constexpr double kTickLineStep = 1.15;
 
 // The size of an axis's tick values and label as drawn (`tickSize`, `labelSize`: the
 // axis's own).

@@ -880,7 +880,9 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
     std::optional<double> base;
     if (L.needleBase) {
+        // A base a log axis cannot show (0 and below): the needles drop to the axis's low end.
         base = L.sy.mapNumber(*L.needleBase);
+        if (!base && L.sy.type() == AxisType::Log && *L.needleBase <= 0) base = L.sy.from();
         if (!base) return;
     }
     struct Span {

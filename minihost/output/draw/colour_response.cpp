@@ -208,6 +208,7 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
             needle.style = layer.styles[std::min(g, layer.styles.size() - 1)];
             needle.style.color = ramp.at(v);
             needle.cssClass = "gradient";
+            needle.standsOnBase = true;  // from the low end of a log axis when the base is 0
             out.shapes.push_back(std::move(needle));
             continue;
         }

@@ -304,9 +304,13 @@ struct Shape {
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
     bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
-    // Rect: a bar standing on its first corner; a base a log axis cannot show (0 or below) is
-    // taken at the axis's lower end, so the bar rises from there.
+    // Rect: a bar standing on its first corner (Line: a needle from its first point); a base a
+    // log axis cannot show (0 or below) is taken at the axis's lower end, so the bar rises from
+    // there.
     bool standsOnBase = false;
+    // Every point a log axis cannot show (0 or below) stands at the axis's lower end (the parts
+    // of a box whose statistics hold zeros).
+    bool toLogStart = false;
     bool labelIsValue = false;  // RefX/RefY: its text is its number, shown as the axis shows its values
     bool extend = true;         // Slope: across the plot area (false: over the x axis's data range only)
 };

@@ -347,7 +347,10 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     };
     for (auto [a, isX, second] :
          {std::tuple{&out.ax, true, false}, {&out.ay, false, false}, {&out.ax2, true, true}, {&out.ay2, false, true}})
-        if (a->format.empty()) a->format = variableFormat(isX, second);
+    {
+        a->dataFormat = variableFormat(isX, second);
+        if (a->format.empty()) a->format = a->dataFormat;
+    }
     return out;
 }
 
@@ -513,7 +516,12 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
         const double band = ax.type == AxisType::Discrete ? probeX.bandWidth() : spacing;
         if (ax.valueRotation)
             xTurned = std::min(widest * std::fabs(std::sin(*ax.valueRotation * M_PI / 180)), box.h / 4);
-        else if (widest > band - 2 && ax.fitPolicy == "STAGGER")
+        else if (ax.fitPolicy == "SPLITALWAYS" || (ax.fitPolicy == "SPLIT" && widest > band - 2)) {
+            // Values split onto lines: a line more for each.
+            std::size_t lines = 1;
+            for (const Tick& t : probeX.ticks()) lines = std::max(lines, tickValueLines(ax, displayText(t.text), true).size());
+            xTurned = std::min(static_cast<double>(lines - 1) * xValue * kTickLineStep, box.h / 4);
+        } else if (widest > band - 2 && (ax.fitPolicy == "STAGGER" || ax.fitPolicy == "STAGGERTHIN"))
             xTurned = xValue + 2;
         else if (widest > band - 2 && ax.fitPolicy != "NONE" && ax.fitPolicy != "THIN" &&
                  (ax.type == AxisType::Discrete || ax.fitPolicy.find("ROTATE") != std::string::npos))
@@ -706,7 +714,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         const Scale& py = axes.onY2[i] ? scales.sy2 : scales.sy;
         const Anchor align =
             column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
-        bool offLog = false;
+        bool offLog = false, atStart = false;
         FigureAudit::Plot& audited = auditPlot(*plots[i], shown[i], axes.onX2[i], axes.onY2[i], maskPtr);
         const std::size_t every = shown[i].shapes.size() / FigureAudit::kMarksKept + 1;
         // A plot's texts (data labels, statistics, values) over all of its other shapes: a label
@@ -718,6 +726,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                 if (align == Anchor::Middle || s.kind != Shape::Text) {
                     drawShape(fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
+                    atStart = atStart || atLogStart(s, px, py);
                     if (static_cast<std::size_t>(&s - shown[i].shapes.data()) % every == 0)
                         auditMark(fig_.audit, audited, s, {shapeFrom, fig_.ops.size()});
                 } else if (const auto y = py.map(s.points[0].second)) {
@@ -729,6 +738,8 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         const auto named = [&](const Figure::StatementLeftOut& b) { return b.at == plots[i]->offset; };
         if (offLog && std::none_of(fig_.barsOffLogAxis.begin(), fig_.barsOffLogAxis.end(), named))
             fig_.barsOffLogAxis.push_back({std::string(plots[i]->info().name), "", plots[i]->offset});
+        if (atStart && std::none_of(fig_.valuesAtLogStart.begin(), fig_.valuesAtLogStart.end(), named))
+            fig_.valuesAtLogStart.push_back({std::string(plots[i]->info().name), "", plots[i]->offset});
         // A layer placed on this cell's rows and scales.
         auto placed = [&](auto layer) {
             layer.mask = maskPtr;

@@ -13,13 +13,37 @@ using tmpl::Keyword;
 using tmpl::Statement;
 using tmpl::Value;
 
+namespace {
+// The background colour of a title or footnote line, drawn behind it unless the line is not
+// opaque.
+void lineBackground(const DrawContext& ctx, TextLine& line, const Statement& s) {
+    const tmpl::Item* background = nullptr;
+    bool opaque = true;
+    for (const tmpl::Item& item : s.items) {
+        if (!item.isOption()) continue;
+        if (tmpl::equalsIgnoreCase(item.name, "backgroundcolor")) {
+            tmpl::noteOptionRead(item);
+            background = &item;
+        } else if (tmpl::equalsIgnoreCase(item.name, "opaque")) {
+            tmpl::noteOptionRead(item);
+            opaque = upperText(ctx.word(&item.value)) != "FALSE";
+        }
+    }
+    if (background && opaque)
+        if (auto rgb = colourOf(background->value)) line.background = *rgb;
+}
+}  // namespace
+
 std::vector<TextLine> PageTexts::headingLines(const std::vector<PageHeading>& headings) const {
     std::vector<TextLine> lines;
     for (const PageHeading& h : headings) {
         TextLine l;
         l.text = h.text;
         l.halign = upperText(h.halign);
-        if (h.statement) lineAttrs(ctx_, l, *h.statement);
+        if (h.statement) {
+            lineAttrs(ctx_, l, *h.statement);
+            lineBackground(ctx_, l, *h.statement);
+        }
         lines.push_back(std::move(l));
     }
     return lines;
@@ -80,14 +104,17 @@ void PageTexts::drawTitles(const PageHeadings* headings, Box& area) {
         st.bold = i == 0;
         st.colour = styleElement("GraphLabelText")->color;
         st = lineStyle(lines[i], st);
-        // A title wider than the graph wraps between words.
+        // A title wider than the graph wraps between words; a background colour fills a band
+        // across the graph behind each of its lines.
         const std::string text = displayText(lines[i].text);
         for (const std::string& piece : wrapText(text, st, area.w)) {
+            if (lines[i].background) fig_.rect(area.x, area.y, area.w, st.size * 1.35, Paint::filled(*lines[i].background));
             area.y += st.size * 1.35;
             area.h -= st.size * 1.35;
             if (!piece.empty()) placeText({piece, lines[i].halign, {}, {}, {}, {}, {}}, area, area.y - st.size * 0.3, st);
         }
         if (text.empty()) {
+            if (lines[i].background) fig_.rect(area.x, area.y, area.w, st.size * 1.35, Paint::filled(*lines[i].background));
             area.y += st.size * 1.35;
             area.h -= st.size * 1.35;
         }
@@ -109,6 +136,7 @@ void PageTexts::drawFootnotes(const PageHeadings* headings, Box& area) {
         const std::string text = displayText(it->text);
         const std::vector<std::string> pieces = text.empty() ? std::vector<std::string>{""} : wrapText(text, st, area.w);
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            if (it->background) fig_.rect(area.x, y - st.size * 1.4 + 1, area.w, st.size * 1.4, Paint::filled(*it->background));
             if (!piece->empty()) placeText({*piece, it->halign, {}, {}, {}, {}, {}}, area, y - 2, st);
             y -= st.size * 1.4;
         }

@@ -22,6 +22,7 @@ struct TextLine {
     std::optional<bool> bold, italic;
     std::optional<double> size;
     std::optional<std::string> family;  // one of our faces (fontFace)
+    std::optional<uint32_t> background;  // a title's or footnote's backgroundcolor=: a band behind it
 };
 
 // Reads every textattrs= of `s` into `line` (the later ones over the earlier): color=,

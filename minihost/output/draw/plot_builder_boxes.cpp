@@ -225,6 +225,8 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
     body.filled = look.fill;
     body.opacity = look.keys.empty() ? 0.8 : 0.7;
     body.cssClass = "box";
+    // Quartiles and whisker ends at 0 or below stand at the low end of a log axis.
+    body.toLogStart = true;
     if (notched) {
         const double reach = 1.58 * (*q3 - *q1) / std::sqrt(*n);
         const double low = std::max(*q1, *med - reach), high = std::min(*q3, *med + reach);
@@ -245,6 +247,7 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
         l.style = style;
         l.style.thickness = 1;
         l.cssClass = cls;
+        l.toLogStart = true;
         out.shapes.push_back(std::move(l));
     };
     if (med && look.showMedian) line(at(-half + inset, *med), at(half - inset, *med), "box-median");

@@ -280,6 +280,7 @@ bool PointPlots::clusterNeedles(const LineLayer& layer, double needleBase) {
         l.style = layer.styles[g];
         l.row = r;
         l.cssClass = "needle";
+        l.standsOnBase = true;  // from the low end of a log axis when the base is 0
         out.shapes.push_back(std::move(l));
     }
     return true;

@@ -120,8 +120,52 @@ void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
         fig.text((from + to) / 2, plot.y + 10, displayText(s.text), st);
 }
 
+// A line by its point and slope over a log axis: the curve y = y0 + slope (x - x0) takes there,
+// followed pixel by pixel across the plot area (or the x range of the data), where its y is one
+// the y axis shows (above 0 on a log axis); labelled at its right end (or left, anchor End).
+void drawSlopeCurve(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    const double x0 = s.points[0].first.number, y0 = s.points[0].second.number;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(s.slope)) return;
+    double left = plot.x, right = plot.x + plot.w;
+    if (!s.extend)
+        if (const auto range = sx.numberRange()) {
+            const auto lo = sx.mapNumber(range->first), hi = sx.mapNumber(range->second);
+            if (lo && hi) {
+                left = std::max(left, std::min(*lo, *hi));
+                right = std::min(right, std::max(*lo, *hi));
+            }
+        }
+    if (!(left < right)) return;
+    Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+    p.strokeAlpha = s.style.alpha;
+    std::vector<std::vector<Point>> runs(1);
+    const int steps = std::clamp(static_cast<int>(right - left), 2, 2000);
+    for (int k = 0; k <= steps; ++k) {
+        const double px = left + (right - left) * k / steps;
+        const double x = sx.unmapNumber(px);
+        const std::optional<double> py = sy.mapNumber(y0 + s.slope * (x - x0));
+        if (!py) {
+            if (!runs.back().empty()) runs.emplace_back();
+            continue;
+        }
+        runs.back().push_back({px, *py});
+    }
+    std::vector<Point> first, last;
+    for (const std::vector<Point>& run : runs) {
+        if (run.size() < 2) continue;
+        fig.path(run, p);
+        if (first.empty()) first = run;
+        last = run;
+    }
+    if (s.text.empty() || last.empty()) return;
+    // The label where the curve is inside the plot area at that end.
+    std::vector<Point> way = s.anchor == Anchor::End ? first : std::vector<Point>(last.rbegin(), last.rend());
+    if (const std::optional<Point> at = visibleEnd(way, plot)) drawLabel(fig, s, *at, plot, true);
+}
+
 // A line by its point and slope from the left edge of the plot area to its right edge.
 void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    if (sx.type() == AxisType::Log || sy.type() == AxisType::Log) return drawSlopeCurve(fig, s, sx, sy, plot);
     auto x0 = sx.map(s.points[0].first), y0 = sy.map(s.points[0].second);
     auto x1 = sx.map(AxisValue::num(s.points[0].first.number + 1));
     auto y1 = sy.map(AxisValue::num(s.points[0].second.number + s.slope));
@@ -206,13 +250,13 @@ Paint areaPaint(const Shape& sh) {
 // does not map (lines, areas and labels leave such points out).
 std::vector<Point> mappedPoints(const Shape& s, const Scale& sx, const Scale& sy) {
     std::vector<Point> pts;
+    const auto base = [](const AxisValue& v, const Scale& scale) -> std::optional<double> {
+        if (v.category || scale.type() != AxisType::Log || v.number > 0 || std::isnan(v.number)) return std::nullopt;
+        return scale.from();
+    };
     for (const auto& [x, y] : s.points) {
         auto px = sx.map(x), py = sy.map(y);
-        if (s.standsOnBase && pts.empty()) {
-            const auto base = [](const AxisValue& v, const Scale& scale) -> std::optional<double> {
-                if (v.category || scale.type() != AxisType::Log || v.number > 0 || std::isnan(v.number)) return std::nullopt;
-                return scale.from();
-            };
+        if ((s.standsOnBase && pts.empty()) || s.toLogStart) {
             if (!px) px = base(x, sx);
             if (!py) py = base(y, sy);
         }
@@ -303,6 +347,14 @@ void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
     }
     std::vector<Point> pts = mappedPoints(s, sx, sy);
     if (!pts.empty()) drawMapped(fig, s, pts, plot);
+}
+
+bool atLogStart(const Shape& s, const Scale& sx, const Scale& sy) {
+    if (!s.toLogStart) return false;
+    for (const auto& [x, y] : s.points)
+        for (const auto& [v, scale] : {std::pair<const AxisValue&, const Scale&>{x, sx}, {y, sy}})
+            if (!v.category && scale.type() == AxisType::Log && v.number <= 0) return true;
+    return false;
 }
 
 bool offLogAxis(const Shape& s, const Scale& sx, const Scale& sy) {

@@ -14,6 +14,8 @@ void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
 // Whether a bar (a shape standing on its base) is left out because its value lies at or below
 // zero on a log axis, which shows values above zero only.
 bool offLogAxis(const Shape& s, const Scale& sx, const Scale& sy);
+// Whether a shape has points at 0 or below on a log axis that it draws at the axis's lower end.
+bool atLogStart(const Shape& s, const Scale& sx, const Scale& sy);
 
 // Where a text shape whose point lies at `p` is drawn, and its look (`st`).
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
