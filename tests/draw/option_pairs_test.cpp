@@ -1415,6 +1415,8 @@ const std::vector<KnownFault> kKnownFaults = {
     // Whole-number ticks and value orders the steps' data give anyway.
     {kAxes, "INTEGER", "the steps' ticks are whole numbers already"},
     {kAxes, "DISCRETEORDER=", "the steps' categories sort alike in every order"},
+    // Rows of a missing block value left out: the steps' block values are never missing.
+    {{"BLOCK"}, "NOMISSINGCLASS", "the steps' block values hold no missing class"},
     // Lines: arrow heads and thickness by response, neither drawn nor named.
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWSHAPE=", "arrow head shapes not drawn"},
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWPOS=", "arrow head places not drawn"},
