@@ -120,12 +120,9 @@ void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
         fig.text((from + to) / 2, plot.y + 10, displayText(s.text), st);
 }
 
-// A line by its point and slope over a log axis: the curve y = y0 + slope (x - x0) takes there,
-// followed pixel by pixel across the plot area (or the x range of the data), where its y is one
-// the y axis shows (above 0 on a log axis); labelled at its right end (or left, anchor End).
-void drawSlopeCurve(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
-    const double x0 = s.points[0].first.number, y0 = s.points[0].second.number;
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(s.slope)) return;
+// Where a line by its point and slope runs across the plot area: from its left edge to its
+// right edge, or, not extended, across the x range of the data only (left, right in pixels).
+std::pair<double, double> slopeSpan(const Shape& s, const Scale& sx, const Box& plot) {
     double left = plot.x, right = plot.x + plot.w;
     if (!s.extend)
         if (const auto range = sx.numberRange()) {
@@ -135,6 +132,16 @@ void drawSlopeCurve(Figure& fig, const Shape& s, const Scale& sx, const Scale& s
                 right = std::min(right, std::max(*lo, *hi));
             }
         }
+    return {left, right};
+}
+
+// A line by its point and slope over a log axis: the curve y = y0 + slope (x - x0) takes there,
+// followed pixel by pixel across the plot area (or the x range of the data), where its y is one
+// the y axis shows (above 0 on a log axis); labelled at its right end (or left, anchor End).
+void drawSlopeCurve(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    const double x0 = s.points[0].first.number, y0 = s.points[0].second.number;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(s.slope)) return;
+    const auto [left, right] = slopeSpan(s, sx, plot);
     if (!(left < right)) return;
     Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
     p.strokeAlpha = s.style.alpha;
@@ -173,15 +180,7 @@ void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
     // Pixels of y per pixel of x; the line runs from the left edge to the right edge, or not
     // extended, across the x range of the data only.
     const double k = (*y1 - *y0) / (*x1 - *x0);
-    double left = plot.x, right = plot.x + plot.w;
-    if (!s.extend)
-        if (const auto range = sx.numberRange()) {
-            const auto lo = sx.mapNumber(range->first), hi = sx.mapNumber(range->second);
-            if (lo && hi) {
-                left = std::max(left, std::min(*lo, *hi));
-                right = std::min(right, std::max(*lo, *hi));
-            }
-        }
+    const auto [left, right] = slopeSpan(s, sx, plot);
     if (left >= right) return;
     Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
     p.strokeAlpha = s.style.alpha;
