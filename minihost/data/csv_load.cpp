@@ -686,7 +686,9 @@ private:
     // first with its line, and how to read them.
     void noteTextColumns(Table& table) const {
         const std::string sidecar = sidecarFile();
-        for (const auto& [c, r] : textReasons_) {
+        for (const auto& reason : textReasons_) {
+            const size_t c = reason.first;
+            const TextReason& r = reason.second;
             if (c >= table.columns.size() || r.tally.rangeEndsOnly) continue;
             const auto& n = r.tally.count;
             const int64_t valued = n[kNumberText] + n[kPercentText] + n[kGroupedText] + n[kDecimalComma] +

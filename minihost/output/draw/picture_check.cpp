@@ -509,7 +509,9 @@ static void checkLegends(const Figure& f, Faults& faults) {
             drawnColours(f, *p, drawn);
             for (const Audit::Look& e : p->legend) ramp = ramp || e.kind == LegendEntry::Ramp;
         }
-        for (const auto& [offset, statement] : L.emptyNames) {
+        for (const auto& empty : L.emptyNames) {
+            const auto& offset = empty.first;
+            const auto& statement = empty.second;
             // A text plot without groups draws texts in one look, which no swatch repeats: the
             // legend naming it is not asked to show it.
             const bool hasOps = std::any_of(named.begin(), named.end(), [&](const Audit::Plot* p) {
