@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
@@ -35,6 +37,30 @@ void runWithPictures(const std::string& name, const std::string& program, EachSt
         EXPECT_TRUE(runner.setPictures("svg", 96));
         for (const auto& s : runner.run(program).steps) each(s);
     }
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+}
+
+// Runs a program with PNG pictures in a scratch folder of its own (named after `name`), handing
+// each figure drawn to `take` and appending each step's log to `log`; every step is expected to
+// end with return code 0.
+template <class Take>
+void runTakingFigures(const std::string& name, const std::string& program, std::string& log, Take&& take) {
+    namespace draw = minihost::output::draw;
+    draw::setFigureObserver([&](const draw::Figure& f) { take(f); });
+    minihost::output::registerOutputClasses();
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(out);
+    {
+        minihost::Runner runner;
+        prepareRunner(runner, out);
+        EXPECT_TRUE(runner.setPictures("png", 96));
+        for (const auto& s : runner.run(program).steps) {
+            log += s.log;
+            EXPECT_EQ(s.returnCode, 0) << s.log;
+        }
+    }
+    draw::setFigureObserver(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(out, ec);
 }

@@ -31,22 +31,9 @@ struct Drawn {
 
 std::vector<Drawn> drawAll(const std::string& program, std::string& log) {
     std::vector<Drawn> figures;
-    draw::setFigureObserver([&](const draw::Figure& f) { figures.push_back({f.ops, draw::textFaults(f, 100), f.textsLeftOut}); });
-    minihost::output::registerOutputClasses();
-    const fs::path out = fs::temp_directory_path() / ("draw_numbers_" + std::to_string(::getpid()));
-    fs::remove_all(out);
-    {
-        minihost::Runner runner;
-        draw_tests::prepareRunner(runner, out);
-        EXPECT_TRUE(runner.setPictures("png", 96));
-        for (const auto& s : runner.run(program).steps) {
-            log += s.log;
-            EXPECT_EQ(s.returnCode, 0) << s.log;
-        }
-    }
-    draw::setFigureObserver(nullptr);
-    std::error_code ec;
-    fs::remove_all(out, ec);
+    draw_tests::runTakingFigures("draw_numbers", program, log, [&](const draw::Figure& f) {
+        figures.push_back({f.ops, draw::textFaults(f, 100), f.textsLeftOut});
+    });
     return figures;
 }
 
