@@ -11,6 +11,7 @@
 #include "common/barparm.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
+#include "host/page_layout.h"
 #include "host/pools.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
@@ -177,11 +178,6 @@ int32_t largestCellCount(const zor::ProcedureState& st) {
 
 }  // namespace
 
-int32_t cellsOfPage(int32_t rows, int32_t columns) {
-    const int64_t cells = int64_t{rows} * columns;
-    return cells > INT32_MAX ? INT32_MAX : static_cast<int32_t>(cells);
-}
-
 void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
     c.designKind = 0;
     if (c.panelLayout == kLayoutLattice) return;
@@ -199,109 +195,11 @@ void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
     }
 }
 
-int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns) {
-    if (*rows != 0 && *columns != 0) return cellsOfPage(*rows, *columns);
-    if (*rows == 0 && *columns == 0) {
-        if (cells <= 0) return 0;
-        if (cells <= 6) {
-            static constexpr int32_t kRows[] = {1, 1, 2, 2, 2, 2};
-            static constexpr int32_t kColumns[] = {1, 2, 2, 2, 3, 3};
-            *rows = kRows[cells - 1];
-            *columns = kColumns[cells - 1];
-            return cells <= 2 ? *rows * *columns : std::min(*rows * *columns, cells);
-        }
-        int32_t page = 0;
-        if (cells % 4 == 0) {
-            page = 4;
-        } else if (cells % 6 == 0) {
-            page = 6;
-        } else if (cells % 2 == 0) {
-            page = 2;
-        } else {
-            const int32_t w4 = 4 - cells % 4;
-            const int32_t w6 = 6 - cells % 6;
-            const int32_t w2 = 1;
-            if (w6 == w4)
-                page = w4 == w2 ? 6 : 2;
-            else if (w4 < w6)
-                page = w4 < w2 ? 4 : 2;
-            else
-                page = w6 < w2 && w6 < w4 ? 6 : 2;
-        }
-        *rows = page == 2 ? 1 : 2;
-        *columns = page == 6 ? 3 : 2;
-        return *rows * *columns;
-    }
-    // In 64 bits: a given count may be as large as an int32 holds.
-    const int64_t g = *rows != 0 ? *rows : *columns;
-    auto leftOver = [cells, g](int64_t k) { return cells < k * g ? int64_t{cells} : cells % (k * g); };
-    const int64_t m1 = leftOver(1), m2 = leftOver(2), m3 = leftOver(3);
-    int32_t k = 1;
-    if (m2 == 0) {
-        k = 2;
-    } else if (m3 == 0) {
-        k = 3;
-    } else if (m1 == 0) {
-        k = 1;
-    } else {
-        const int64_t w1 = g - m1, w2 = 2 * g - m2, w3 = 3 * g - m3;
-        if (w3 == w2)
-            k = w2 == w1 ? 3 : 1;
-        else if (w2 < w1 && w2 < w3)
-            k = 2;
-        else if (w3 < w1 && w3 < w2)
-            k = 3;
-        else
-            k = 1;
-    }
-    (*rows != 0 ? *columns : *rows) = k;
-    return cellsOfPage(*rows, *columns);
-}
-
-int32_t calcLatticeCellsPerGraph(int32_t, int32_t latticeRows, int32_t latticeColumns, int32_t* rows,
-                                 int32_t* columns) {
-    bool warn = false;
-    auto defaultRows = [latticeRows] { return latticeRows % 3 == 0 ? 3 : latticeRows % 2 == 0 ? 2 : 1; };
-    if (*columns != 0) {
-        if (*columns == latticeColumns) {
-            if (*rows == 0) *rows = defaultRows();
-        } else if (*rows == latticeRows) {
-            if (*rows == 0) *rows = defaultRows();
-        } else if (*columns > latticeColumns) {
-            *columns = latticeColumns;
-            warn = true;
-            if (*rows == 0) *rows = defaultRows();
-        } else {
-            if (*rows > latticeRows) {
-                *rows = latticeRows;
-                warn = true;
-            } else if (*rows == 0) {
-                *rows = defaultRows();
-            }
-        }
-    } else {
-        *columns = latticeColumns % 3 == 0 ? 3 : latticeColumns % 2 != 0 ? 1 : 2;
-        if (*rows == 0) {
-            *rows = defaultRows();
-            if (*rows == 1 && *columns == 1) {
-                if (latticeColumns > latticeRows) {
-                    *rows = 2;
-                    *columns = 3;
-                } else if (latticeRows > latticeColumns) {
-                    *rows = 3;
-                    *columns = 2;
-                } else {
-                    *rows = 2;
-                    *columns = 2;
-                }
-            }
-        } else if (*columns != latticeColumns && *rows != latticeRows && *rows > latticeRows) {
-            *rows = latticeRows;
-            warn = true;
-        }
-    }
-    if (warn) zor::xpmlog(kMessageSet, kMsgLatticeCountCut);
-    return cellsOfPage(*rows, *columns);
+int32_t calcLatticeCellsPerGraph(int32_t latticeRows, int32_t latticeColumns, int32_t* rows, int32_t* columns) {
+    bool cut = false;
+    const int32_t cells = zor::latticePageGrid(latticeRows, latticeColumns, rows, columns, &cut);
+    if (cut) zor::xpmlog(kMessageSet, kMsgLatticeCountCut);
+    return cells;
 }
 
 namespace {
@@ -502,9 +400,9 @@ bool orderClassData(Run& run) {
         if (c.panelLayout == kLayoutColumnLattice) c.panelRows = 1;
         if (!c.onePanel) {
             if (c.panelLayout == kLayoutLattice)
-                calcLatticeCellsPerGraph(cells, c.latticeRows, c.latticeColumns, &c.panelRows, &c.panelColumns);
+                calcLatticeCellsPerGraph(c.latticeRows, c.latticeColumns, &c.panelRows, &c.panelColumns);
             else
-                calcPanelCellsPerGraph(cells, &c.panelRows, &c.panelColumns);
+                zor::panelPageGrid(cells, &c.panelRows, &c.panelColumns);
             c.designKind = 0;
         } else {
             settleOnePanelDesign(c, cells);

@@ -164,14 +164,9 @@ bool compileTemplate(Run& run);
 bool buildDynamics(Run& run);         // statistics dispatch and the dynamic values
 bool renderPages(Run& run);
 
-// Panels of a page of rows by columns, computed in 64 bits and capped at the int32 maximum.
-int32_t cellsOfPage(int32_t rows, int32_t columns);
-// Panels per page of a PANEL layout (rows and columns that are 0 are filled) and of a LATTICE
-// layout (filled and capped by the lattice's value counts; 860/21 when a given count is cut).
-// Both return the cells of one page.
-int32_t calcPanelCellsPerGraph(int32_t cells, int32_t* rows, int32_t* columns);
-int32_t calcLatticeCellsPerGraph(int32_t cells, int32_t latticeRows, int32_t latticeColumns, int32_t* rows,
-                                 int32_t* columns);
+// The page of a LATTICE layout (host/page_layout.h), with 860/21 when a given count is cut to
+// the lattice's. Returns the cells of one page.
+int32_t calcLatticeCellsPerGraph(int32_t latticeRows, int32_t latticeColumns, int32_t* rows, int32_t* columns);
 
 // ONEPANEL: the design kind (3 square, 1 portrait, 0 none) of one page holding all `cells`
 // panels; without COLUMNS= and ROWS= it also chooses the columns (the rounded-up square root).

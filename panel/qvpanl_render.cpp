@@ -16,6 +16,7 @@
 #include "host/debug_modules.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
+#include "host/page_layout.h"
 #include "host/pools.h"
 #include "host/services.h"
 #include "panel/qvpanl_driver.h"
@@ -161,15 +162,12 @@ int32_t nextPage(Run& run, int32_t graph, int32_t page, int32_t items) {
             pages = 0;
             if (st.latticeRowValues != nullptr && st.latticeColValues != nullptr) {
                 if (c.panelRows > 0 && c.panelColumns > 0) {
-                    // In 64 bits: a given count may be as large as an int32 holds.
-                    const int64_t columns = kx::listInt(st.latticeColValues, graph);
-                    const int64_t rows = kx::listInt(st.latticeRowValues, graph);
-                    const int64_t all = ((columns + c.panelColumns - 1) / c.panelColumns) *
-                                        ((rows + c.panelRows - 1) / c.panelRows);
+                    const int64_t all = zor::latticePages(kx::listInt(st.latticeColValues, graph),
+                                                          kx::listInt(st.latticeRowValues, graph), c.panelColumns, c.panelRows);
                     pages = static_cast<int32_t>(std::min<int64_t>(all, INT32_MAX));
                 }
-            } else if (const int64_t perPage = cellsOfPage(c.panelRows, c.panelColumns); items != 0 && perPage >= 1) {
-                pages = static_cast<int32_t>((items + perPage - 1) / perPage);
+            } else if (const int64_t perPage = zor::cellsOfPage(c.panelRows, c.panelColumns); items != 0 && perPage >= 1) {
+                pages = static_cast<int32_t>(std::min<int64_t>(zor::panelPages(items, perPage), INT32_MAX));
             }
             if (pages < 2) return 0;
             count = pages;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/page_layout.h"
 #include "minihost/support/resident_memory.h"
 #include "minihost/data/table.h"
 #include "minihost/support/text_util.h"
@@ -710,18 +711,15 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     if (absent.empty() && !vars.empty()) p.cells = panelCells(data, {cols, orders, lattice, sparse, dropMissing});
     const std::vector<std::vector<Level>>& cells = p.cells->cells;
     const int64_t n = static_cast<int64_t>(cells.size());
-    const int64_t side = n > 0 ? static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))) : 1;
-    // Neither given: a square; one given: the other as many as its cells need (no blank row or
-    // column, and the cells all on one page).
-    int64_t columns = side, rows = side;
-    const auto givenColumns = dyn.number(*layout, "columns"), givenRows = dyn.number(*layout, "rows");
-    const bool hasColumns = givenColumns && *givenColumns >= 1, hasRows = givenRows && *givenRows >= 1;
-    if (hasColumns) columns = static_cast<int64_t>(std::min(*givenColumns, 1e6));
-    if (hasRows) rows = static_cast<int64_t>(std::min(*givenRows, 1e6));
-    if (hasColumns && !hasRows) rows = std::max<int64_t>(1, (n + columns - 1) / columns);
-    if (hasRows && !hasColumns) columns = std::max<int64_t>(1, (n + rows - 1) / rows);
+    // The grid the template asks for; the rule the panel module chose its page by (host/page_layout.h).
+    const auto given = [&](const char* option) {
+        const auto v = dyn.number(*layout, option);
+        return v && *v >= 1 ? static_cast<int64_t>(std::min(*v, 1e6)) : int64_t{0};
+    };
+    const zor::PageGrid grid = zor::templatePageGrid(n, given("rows"), given("columns"));
+    const int64_t columns = grid.columns, rows = grid.rows;
     const int64_t perPage = std::max<int64_t>(columns * rows, 1);
-    p.pageCount = static_cast<int32_t>(std::max<int64_t>(1, (n + perPage - 1) / perPage));
+    p.pageCount = static_cast<int32_t>(std::min<int64_t>(zor::panelPages(n, perPage), 1000000));
     // A lattice of a column and a row variable is paged in blocks: each page shows `columns`
     // of its column values by `rows` of its row values, the blocks across first, then down.
     // Its cells run by column value, the row values inside.
@@ -733,8 +731,7 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
         latticeRows = std::max<int64_t>(1, static_cast<int64_t>(rowValues.size()));
         latticeColumns = (n + latticeRows - 1) / latticeRows;
         blocksAcross = (latticeColumns + columns - 1) / columns;
-        const int64_t blocksDown = (latticeRows + rows - 1) / rows;
-        p.pageCount = static_cast<int32_t>(std::clamp<int64_t>(blocksAcross * blocksDown, 1, 1000000));
+        p.pageCount = static_cast<int32_t>(std::min<int64_t>(zor::latticePages(latticeColumns, latticeRows, columns, rows), 1000000));
     }
     if (auto pn = dyn.number(*layout, "panelnumber"); pn && *pn >= 1) p.page = static_cast<int32_t>(*pn);
 

@@ -20,6 +20,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
+#include "host/page_layout.h"
 #include "panel/qvpanl_driver.h"
 #include "panel/qvpanl_entry.h"
 #include "panel_steps.h"
@@ -720,12 +721,12 @@ TEST(PanelsPerPage, DefaultGridsForOneToTwentyFiveCells) {
     for (int cells = 1; cells <= 25; ++cells) {
         int32_t rows = 0;
         int32_t columns = 0;
-        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        zor::panelPageGrid(cells, &rows, &columns);
         EXPECT_EQ(std::to_string(rows) + "x" + std::to_string(columns), expected[cells - 1]) << cells << " cells";
     }
     int32_t rows = 0;
     int32_t columns = 0;
-    EXPECT_EQ(qvpanel::calcPanelCellsPerGraph(0, &rows, &columns), 0);
+    EXPECT_EQ(zor::panelPageGrid(0, &rows, &columns), 0);
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(columns, 0);
 }
@@ -736,11 +737,11 @@ TEST(PanelsPerPage, OneCountGivenChoosesTheOther) {
     for (int cells = 1; cells <= 15; ++cells) {
         int32_t rows = 0;
         int32_t columns = 3;
-        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        zor::panelPageGrid(cells, &rows, &columns);
         EXPECT_EQ(rows, rowsForThreeColumns[cells - 1]) << cells << " cells, COLUMNS=3";
         rows = 2;
         columns = 0;
-        qvpanel::calcPanelCellsPerGraph(cells, &rows, &columns);
+        zor::panelPageGrid(cells, &rows, &columns);
         EXPECT_EQ(columns, columnsForTwoRows[cells - 1]) << cells << " cells, ROWS=2";
     }
 }
@@ -758,13 +759,13 @@ TEST(PanelsPerPage, CountsAtTheInt32LimitDoNotOverflow) {
     for (const Case& c : cases) {
         int32_t rows = c.rows;
         int32_t columns = c.columns;
-        EXPECT_EQ(qvpanel::calcPanelCellsPerGraph(c.cells, &rows, &columns), c.wantCells) << c.rows << "x" << c.columns;
+        EXPECT_EQ(zor::panelPageGrid(c.cells, &rows, &columns), c.wantCells) << c.rows << "x" << c.columns;
         EXPECT_EQ(rows, c.wantRows) << c.rows << "x" << c.columns;
         EXPECT_EQ(columns, c.wantColumns) << c.rows << "x" << c.columns;
     }
     int32_t rows = kMost;
     int32_t columns = 0;
-    EXPECT_EQ(qvpanel::calcLatticeCellsPerGraph(4, 2, 3, &rows, &columns), kMost);
+    EXPECT_EQ(qvpanel::calcLatticeCellsPerGraph(2, 3, &rows, &columns), kMost);
     for (const auto& [columnsGiven, rowsGiven, wantDesign] :
          {std::tuple{kMost, 0, 0}, std::tuple{0, kMost, 1}}) {
         qvpanel::PanelCensus census{};
@@ -784,7 +785,7 @@ TEST(PanelsPerPage, LatticeDefaultsAndCaps) {
     for (const Case& c : cases) {
         int32_t rows = c.rows;
         int32_t columns = c.columns;
-        qvpanel::calcLatticeCellsPerGraph(0, c.latticeRows, c.latticeColumns, &rows, &columns);
+        qvpanel::calcLatticeCellsPerGraph(c.latticeRows, c.latticeColumns, &rows, &columns);
         EXPECT_EQ(rows, c.wantRows) << c.latticeRows << "x" << c.latticeColumns;
         EXPECT_EQ(columns, c.wantColumns) << c.latticeRows << "x" << c.latticeColumns;
     }
