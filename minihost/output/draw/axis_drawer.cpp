@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -18,6 +19,18 @@ using tmpl::Value;
 using tmpl::ValueKind;
 
 namespace {
+
+// Whether a text writes a number (digits with their signs, separators and units): cut short it
+// would read as another number.
+bool numberLike(const std::string& text) {
+    bool digit = false;
+    for (unsigned char c : text) {
+        if (std::isdigit(c)) digit = true;
+        else if (!(c == '.' || c == ',' || c == '-' || c == '+' || c == '$' || c == '%' || c == 'E' || c == 'e' || c == ' '))
+            return false;
+    }
+    return digit;
+}
 
 // Axis options of a layout: every `<axis>axisopts=` it gives, read as one list in their order
 // (an option given again counts where it is given last), so that a sort order given apart from
@@ -509,7 +522,11 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
                 const double side = xt.rotate < 0 ? t.position - 2 : fig.width - 2 - t.position;
                 const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
-                text = fitText(text, valueSize, false, std::max(room, 0.0));
+                const std::string fitted = fitText(text, valueSize, false, std::max(room, 0.0));
+                // A value of a numeric axis, or a number as a category, is never shown cut (it
+                // would read as another value): one without the room is left out, its tick kept.
+                if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;
+                text = fitted;
             }
             // An upright text at an end of the axis stays on the page and within its overlay's
             // box (in a panel, clear of the cell beside): moved in, whole.
