@@ -95,6 +95,21 @@ TEST(AxisReading, ValuesWithinOneStepOfTheFormatShowTwoTicks) {
     }
 }
 
+// Long date-time texts thinned along the axis of a narrow panel cell: the texts kept start at a
+// later tick where the first, moved in at the cell's edge, would leave its neighbour out, so
+// that every cell's axis reads by two values.
+TEST(AxisReading, ThinnedTextsKeepTwoInEveryCell) {
+    const char* const programs[] = {
+        "proc qvpanel data=stamps; panelby p1; heatmap x=x y=y; run;",
+        "proc qvpanel data=stamps; panelby p1; scatter x=x y=y; run;",
+        "proc qvpanel data=stamps; panelby p1; series x=x y=y; run;",
+    };
+    for (const char* program : programs) {
+        const Drawn d = run("axis_reading_thin", program, {"axis-ticks", "text-overlap"});
+        EXPECT_TRUE(d.faults.empty()) << program << "\n" << joined(d.faults);
+    }
+}
+
 // Dates beyond the years a format writes: the ticks read as their numbers, on a numeric axis
 // and as categories, never as stars.
 TEST(AxisReading, ValuesTheFormatCannotShowReadAsNumbers) {
