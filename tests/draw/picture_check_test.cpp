@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +165,24 @@ void addCurve(Built& b, const std::vector<draw::Point>& points, std::pair<double
     b.f.audit.plots.push_back(fit);
 }
 
+// The X axis made one of bins a unit wide about `values` (their edges the reach of the marks),
+// with the tick text of `shown` drawn and no other.
+void binAxis(Built& b, const std::vector<double>& values, double shown) {
+    draw::Scale s;
+    for (double v : values) {
+        s.add(draw::AxisValue::numOn(v, 0, -0.5));
+        s.add(draw::AxisValue::numOn(v, 0, 0.5));
+    }
+    s.fit(draw::AxisType::Linear, 100, 500, std::nullopt, std::nullopt);
+    Audit::Axis& x = b.f.audit.axes[0];
+    x.scale = s;
+    std::string text;
+    for (const draw::Tick& t : s.ticks())
+        if (std::fabs(t.value - shown) < 1e-9) text = t.text;
+    ASSERT_FALSE(text.empty());
+    for (std::size_t k = x.ops.from; k < x.ops.to; ++k) b.f.ops[k].text = k == x.ops.from ? text : "";
+}
+
 std::vector<std::string> invariantsFailed(const draw::Figure& f) {
     std::vector<std::string> names;
     for (const draw::PictureFault& p : draw::pictureFaults(f)) names.push_back(p.invariant);
@@ -213,6 +232,8 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
              for (std::size_t k = b.f.audit.axes[1].ops.from; k < b.f.audit.axes[1].ops.to; ++k)
                  b.f.ops[k].text = b.f.ops[k].text == first.text ? "20" + first.text : "";
          }},
+        {"axis-ticks", "an axis over the bins of two values with one tick text drawn", false,
+         [](Built& b) { binAxis(b, {5, 6}, 5); }},
         {"axis-order", "a reversed axis drawn the usual way", false, [](Built& b) { b.f.audit.axes[0].reversed = true; }},
         {"axis-label", "a tick text that reads as another number", false,
          [](Built& b) {
@@ -327,6 +348,7 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
              b.f.audit.axes[0].viewGiven = true;
              b.f.ops[b.plot().marks[0].ops.from].points[1].x = 500;
          }},
+        {"a single bin about one value, its axis reading by that value's one tick", [](Built& b) { binAxis(b, {5}, 5); }},
         {"negative and positive segments stacked from the base", [](Built& b) {
              b.plot().marks[1].points[0].second.number = 0;
              b.plot().marks[1].points[1].second.number = -30;

@@ -41,6 +41,22 @@ void Scale::addReach(double v) {
     reachLo_ = anyReach_ ? std::min(reachLo_, v) : v;
     reachHi_ = anyReach_ ? std::max(reachHi_, v) : v;
     anyReach_ = true;
+    if (v > 0) {
+        posReachLo_ = anyPositiveReach_ ? std::min(posReachLo_, v) : v;
+        posReachHi_ = anyPositiveReach_ ? std::max(posReachHi_, v) : v;
+        anyPositiveReach_ = true;
+    }
+}
+
+void Scale::addReachOf(const Scale& other) {
+    if (other.anyReach_) {
+        addReach(other.reachLo_);
+        addReach(other.reachHi_);
+    }
+    if (other.anyPositiveReach_) {
+        addReach(other.posReachLo_);
+        addReach(other.posReachHi_);
+    }
 }
 
 void Scale::addNumber(double v) {
@@ -76,16 +92,10 @@ void Scale::addLater(const Scale& later) {
         posLo_ = later.posLo_;
         posHi_ = later.posHi_;
         anyPositive_ = later.anyPositive_;
-        if (later.anyReach_) {
-            addReach(later.reachLo_);
-            addReach(later.reachHi_);
-        }
+        addReachOf(later);
         return;
     }
-    if (later.anyReach_) {
-        addReach(later.reachLo_);
-        addReach(later.reachHi_);
-    }
+    addReachOf(later);
     if (values)
         for (const std::string& c : values->seen) addCategory(c);
     if (later.numberCount_ == 0) return;
@@ -112,10 +122,7 @@ void Scale::merge(const Scale& other) {
     const std::shared_ptr<Collected> values = other.collected_;  // kept while this scale adds
     if (values)
         for (const std::string& c : values->seen) addCategory(c);
-    if (other.anyReach_) {
-        addReach(other.reachLo_);
-        addReach(other.reachHi_);
-    }
+    addReachOf(other);
     if (other.numberCount_ > 0) {
         // The other scale's range ends and distinct values stand for all its numbers.
         const std::size_t before = numberCount_;
@@ -197,7 +204,7 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     }
     const ValueUnit unit = tickUnit();
     if (!tickValues_.empty()) fitTicksGiven(lo, hi, lowGiven, highGiven);
-    else if (unit != ValueUnit::None && calendarReaches(lo, hi, unit)) fitCalendarSteps(lo, hi, unit);
+    else if (unit != ValueUnit::None && calendarReaches(lo, hi, unit)) fitCalendarSteps(lo, hi, unit, lowGiven, highGiven);
     else fitSteps(lo, hi, lowGiven, highGiven);
 }
 
@@ -262,11 +269,16 @@ std::pair<double, double> Scale::dataView(AxisType type, std::optional<double> v
                                           bool includeZero) const {
     double lo = 0, hi = 1;
     if (type == AxisType::Log) {
-        if (anyPositive_) {
-            lo = std::log(posLo_) / std::log(logBase_);
-            hi = std::log(posHi_) / std::log(logBase_);
-            if (anyReach_ && reachLo_ > 0) lo = std::min(lo, std::log(reachLo_) / std::log(logBase_));
-            if (anyReach_ && reachHi_ > 0) hi = std::max(hi, std::log(reachHi_) / std::log(logBase_));
+        // The positive values and the positive ends of their marks (a bin about 0 reaches
+        // above it where its value cannot stand).
+        if (anyPositive_ || anyPositiveReach_) {
+            const double base = std::log(logBase_);
+            lo = std::log(anyPositive_ ? posLo_ : posReachLo_) / base;
+            hi = std::log(anyPositive_ ? posHi_ : posReachHi_) / base;
+            if (anyPositiveReach_) {
+                lo = std::min(lo, std::log(posReachLo_) / base);
+                hi = std::max(hi, std::log(posReachHi_) / base);
+            }
         }
     } else if (numberCount_ > 0) {
         lo = numLo_;
@@ -374,14 +386,14 @@ void Scale::fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
 
 // Dates and times: ticks on whole calendar steps inside the data's range, as many as their
 // texts leave room for.
-void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
-    setView(lo, hi);
+void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit, bool lowGiven, bool highGiven) {
     const double textWidth = static_cast<double>(std::max<std::size_t>(shownValue(lo).size(), 4)) * 5.5 + 24;
     const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
+    // Times of day of date-times come again each day: alike texts are theirs.
+    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && unit == ValueUnit::Seconds;
     // Ticks no finer than the format shows: a format of months (quarters, years) would write
     // two ticks of one month alike, so fewer ticks are asked for until none read alike (a text
     // that still comes twice stays at its first tick only: writeTickTexts).
-    std::vector<double> ticks;
     std::unordered_set<std::string> texts;
     const auto alike = [&](const std::vector<double>& values) {
         texts.clear();
@@ -389,12 +401,73 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
             if (!texts.insert(shownValue(v)).second) return true;
         return false;
     };
-    // Times of day of date-times come again each day: alike texts are theirs.
-    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && unit == ValueUnit::Seconds;
-    for (int w = wanted; w >= 1; w /= 2) {
-        ticks = calendarTicks(lo, hi, unit, w, interval_);
-        if (interval_ != CalendarInterval::Auto || repeats || !alike(ticks)) break;
+    const auto stepsOver = [&](double from, double to) {
+        std::vector<double> ticks;
+        for (int w = wanted; w >= 1; w /= 2) {
+            ticks = calendarTicks(from, to, unit, w, interval_);
+            if (interval_ != CalendarInterval::Auto || repeats || !alike(ticks)) break;
+        }
+        return ticks;
+    };
+    std::vector<double> ticks = stepsOver(lo, hi);
+    // Values over less than two steps of the format (days of one month on a month axis,
+    // seconds of one minute on a time axis) meet fewer than two ticks that read apart, and an
+    // axis is read by two. The view widens, at ends no view range gives, to the steps next to
+    // the values: the first step before them, or after them, then both. A single value keeps
+    // its one tick (a bin or cell drawn about it spans less than a step).
+    const auto readApart = [&](const std::vector<double>& values) {
+        texts.clear();
+        for (double v : values) texts.insert(shownValue(v));
+        return texts.size();
+    };
+    if (numLo_ < numHi_ && !(lowGiven && highGiven) && readApart(ticks) < 2) {
+        double wideLo = lo, wideHi = hi;
+        for (int round = 0; round < 64; ++round) {
+            const double span = std::max(wideHi - wideLo, unit == ValueUnit::Days ? 1.0 : 60.0);
+            if (!lowGiven) wideLo -= span;
+            if (!highGiven) wideHi += span;
+            if (!std::isfinite(wideLo) || !std::isfinite(wideHi) || !calendarReaches(wideLo, wideHi, unit)) break;
+            const std::vector<double> wide = stepsOver(wideLo, wideHi);
+            std::vector<double> inside;
+            std::optional<double> before, after;
+            for (double t : wide) {
+                if (t < lo) before = t;
+                else if (t <= hi) inside.push_back(t);
+                else if (!after) after = t;
+            }
+            double viewLo = lo, viewHi = hi;
+            if (inside.size() == 1 && before && after) {
+                // The nearer of the two steps about the value's tick.
+                if (lo - *before <= *after - hi) viewLo = *before;
+                else viewHi = *after;
+            } else if (inside.size() == 1) {
+                if (before) viewLo = *before;
+                if (after) viewHi = *after;
+            } else if (inside.empty()) {
+                if (before) viewLo = *before;
+                if (after) viewHi = *after;
+            }
+            std::vector<double> shown;
+            for (double t : wide)
+                if (t >= viewLo && t <= viewHi) shown.push_back(t);
+            if (readApart(shown) < 2) continue;
+            lo = viewLo;
+            hi = viewHi;
+            ticks = std::move(shown);
+            break;
+        }
+        // Steps the format writes alike however far the view widens (times of day over many
+        // days: each a midnight): round steps of the numbers, written as numbers, which read
+        // apart and as their values.
+        if (readApart(ticks) < 2) {
+            const ValueFormat kept = std::move(format_);
+            format_ = ValueFormat{};
+            fitSteps(lo, hi, lowGiven, highGiven);
+            format_ = kept;
+            return;
+        }
     }
+    setView(lo, hi);
     writeTickTexts(ticks);
 }
 
@@ -475,9 +548,10 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
         if (made->index.contains(c)) return;
         if (number) {
             std::string f = format_.empty() ? std::string() : shownValue(*number);
-            // Values the format cannot show (its stars) each keep a place of their own.
+            // Values the format cannot show (its stars) each keep a place of their own, shown
+            // as their exact numbers: stars would read as no value, and alike for them all.
             if (!f.empty() && f.find_first_not_of('*') == std::string::npos) {
-                shownAs.emplace(c, std::move(f));
+                shownAs.emplace(c, c);
             } else if (!f.empty()) {
                 if (const auto same = placeOfShown.find(f); same != placeOfShown.end()) {
                     made->index.emplace(c, same->second);
@@ -519,7 +593,11 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
     std::vector<std::string> texts;
     if (!format_.empty()) {
         for (double v : values) texts.push_back(shownValue(v));
-        if (std::find(texts.begin(), texts.end(), std::string()) != texts.end()) texts.clear();
+        // A value the format cannot show (a date beyond the years it writes) would read as
+        // its stars: the axis then writes every tick as its number, as where the format
+        // writes nothing, so that each tick reads as its value and all read alike.
+        const auto unshown = [](const std::string& t) { return t.find_first_not_of('*') == std::string::npos; };
+        if (std::any_of(texts.begin(), texts.end(), unshown)) texts.clear();
     }
     // Ticks that the format shows alike (the bins of a month format): the first of them only.
     std::unordered_set<std::string> written;

@@ -141,6 +141,12 @@ public:
         if (anyReach_) return std::make_pair(std::min(numLo_, reachLo_), std::max(numHi_, reachHi_));
         return std::make_pair(numLo_, numHi_);
     }
+    // The range of the numbers added, without the ends of their marks (none: nullopt): one
+    // value where a bar, bin or cell stands at a single value, however wide it is drawn.
+    std::optional<std::pair<double, double>> valueRange() const {
+        if (numberCount_ == 0) return std::nullopt;
+        return std::make_pair(numLo_, numHi_);
+    }
     // The view range (log units on a log axis) once fitted.
     double viewLow() const { return lo_; }
     double viewHigh() const { return hi_; }
@@ -153,9 +159,15 @@ private:
     void addDistinct(double v);
     // Widens the range the numbers reach without adding a value (a mark's end beyond its value).
     void addReach(double v);
+    // Adds the reach of another scale's marks.
+    void addReachOf(const Scale& other);
     // The range the ends of marks reach beyond their values (numeric axes), when any does.
     double reachLo_ = 0, reachHi_ = 0;
     bool anyReach_ = false;
+    // The same of the positive ends only (log axes: a cell about a value near zero reaching
+    // below it does not take away the reach of the others).
+    double posReachLo_ = 0, posReachHi_ = 0;
+    bool anyPositiveReach_ = false;
     // What fit() needs of the numbers added, kept without holding them: their range, the range
     // of the positive ones (log axes) and, for numbers shown as categories, the distinct values
     // in order of first appearance (up to kMaxDistinct).
@@ -213,7 +225,7 @@ private:
     void fitLogTicksGiven(double lo, double hi, bool lowGiven, bool highGiven);
     void fitLogSteps(double lo, double hi, bool lowGiven, bool highGiven);
     void fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven);
-    void fitCalendarSteps(double lo, double hi, ValueUnit unit);
+    void fitCalendarSteps(double lo, double hi, ValueUnit unit, bool lowGiven, bool highGiven);
     void fitSteps(double lo, double hi, bool lowGiven, bool highGiven);
     std::vector<Tick> ticks_;
     AxisType type_ = AxisType::Linear;

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <cstdlib>
 
 #include "minihost/output/draw/axis_drawer.h"
@@ -18,6 +20,18 @@ using tmpl::Value;
 using tmpl::ValueKind;
 
 namespace {
+
+// Whether a text writes a number (digits with their signs, separators and units): cut short it
+// would read as another number.
+bool numberLike(const std::string& text) {
+    bool digit = false;
+    for (unsigned char c : text) {
+        if (std::isdigit(c)) digit = true;
+        else if (!(c == '.' || c == ',' || c == '-' || c == '+' || c == '$' || c == '%' || c == 'E' || c == 'e' || c == ' '))
+            return false;
+    }
+    return digit;
+}
 
 // Axis options of a layout: every `<axis>axisopts=` it gives, read as one list in their order
 // (an option given again counts where it is given last), so that a sort order given apart from
@@ -495,12 +509,52 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         // the axis that would now overprint its neighbour is left out (its tick stays). Ticks
         // run from either end (a reversed axis draws its last value first).
         double lastLeft = std::numeric_limits<double>::infinity(), lastRight = -std::numeric_limits<double>::infinity();
+        // Where an upright text stands: at its tick, moved in at an end of the axis; none when
+        // it would then overprint the text before it (left, right: the extent of that one).
+        const auto uprightAt = [&](const Tick& t, const std::string& text, double& left, double& right) -> std::optional<double> {
+            double half = draw::textWidth(text, xt) / 2;
+            if (split) {
+                half = 0;
+                for (const std::string& l : tickValueLines(ax, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
+            }
+            const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
+            const double at = lo <= hi ? std::clamp(t.position, lo, hi)
+                                       : std::clamp(t.position, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
+            if (!stagger) {
+                if (at - half < right + 2 && at + half > left - 2) return std::nullopt;
+                left = at - half;
+                right = at + half;
+            }
+            return at;
+        };
+        const auto inside = [&](const Tick& t) { return t.position >= plot.x - 0.5 && t.position <= plot.x + plot.w + 0.5; };
+        // Thinned texts start at the first tick, unless that leaves fewer than two of them (an
+        // end text moved in over its neighbour, in a narrow cell): then at the first later
+        // tick that keeps two, so that the axis reads by two values.
+        std::size_t phase = 0;
+        if (every > 1 && xt.rotate == 0 && !stagger && xTexts && ax.showValues) {
+            const auto kept = [&](std::size_t from) {
+                std::size_t n = 0;
+                double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
+                for (std::size_t i = 0; i < sx.ticks().size(); ++i)
+                    if (inside(sx.ticks()[i]) && i % every == from &&
+                        uprightAt(sx.ticks()[i], displayText(sx.ticks()[i].text), left, right))
+                        ++n;
+                return n;
+            };
+            if (kept(0) < 2)
+                for (std::size_t from = 1; from < every; ++from)
+                    if (kept(from) >= 2) {
+                        phase = from;
+                        break;
+                    }
+        }
         for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
             const Tick& t = sx.ticks()[i];
-            if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
-            if (thinMarks && i % every != 0) continue;
+            if (!inside(t)) continue;
+            if (thinMarks && i % every != phase) continue;
             if (ax.showTicks) fig.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
-            if (i % every != 0 || !xTexts || !ax.showValues) continue;
+            if (i % every != phase || !xTexts || !ax.showValues) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
                 // A turned text runs down and to the side of its tick by the sine of its turn, as
@@ -509,25 +563,19 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
                 const double side = xt.rotate < 0 ? t.position - 2 : fig.width - 2 - t.position;
                 const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
-                text = fitText(text, valueSize, false, std::max(room, 0.0));
+                const std::string fitted = fitText(text, valueSize, false, std::max(room, 0.0));
+                // A value of a numeric axis, or a number as a category, is never shown cut (it
+                // would read as another value): one without the room is left out, its tick kept.
+                if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;
+                text = fitted;
             }
             // An upright text at an end of the axis stays on the page and within its overlay's
             // box (in a panel, clear of the cell beside): moved in, whole.
             double at = t.position;
             if (xt.rotate == 0) {
-                double half = draw::textWidth(text, xt) / 2;
-                if (split) {
-                    half = 0;
-                    for (const std::string& l : tickValueLines(ax, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
-                }
-                const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
-                at = lo <= hi ? std::clamp(at, lo, hi)
-                              : std::clamp(at, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
-                if (!stagger) {
-                    if (at - half < lastRight + 2 && at + half > lastLeft - 2) continue;
-                    lastLeft = at - half;
-                    lastRight = at + half;
-                }
+                const std::optional<double> placed = uprightAt(t, text, lastLeft, lastRight);
+                if (!placed) continue;
+                at = *placed;
             }
             const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
             if (split && xt.rotate == 0) {

@@ -246,7 +246,11 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
         }
         bool oneValue = false;
         if (a.kind == Audit::AxisKind::Discrete) oneValue = a.scale.categories().size() <= 1;
-        else if (const auto r = a.scale.numberRange()) oneValue = r->first == r->second;
+        // One value of the data, not of the marks drawn: a single bin, cell or bar is drawn as
+        // wide as a step of its axis (a day on a date axis, a second on a time axis), and
+        // calendar ticks do not divide a step of the format, so its value's tick is the one
+        // that reads right; an axis over more values than one still wants two.
+        else if (const auto r = a.scale.valueRange()) oneValue = r->first == r->second;
         const std::size_t wanted = oneValue ? 1 : 2;
         if (a.valuesShown && labelled < wanted)
             faults.add("axis-ticks", axisName(a), std::to_string(labelled) + " labelled ticks",

@@ -114,6 +114,7 @@ protected:
     int computed(const std::string& role) const;
     // The smallest gap between distinct values of a numeric column (1 without two values).
     double smallestGap(int col, bool rowsTaken = true) const;
+    double gapOf(int col, const RowSet& rows) const;
     // Whether an option asking for labels is on (a type other than none, or true).
     bool labelsAsked(const char* typeOption, const char* flagOption) const;
 

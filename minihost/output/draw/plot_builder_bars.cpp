@@ -251,7 +251,9 @@ void BarPlots::histogram() {
         if (gc >= 0 && keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;
         Shape bar;
         bar.kind = Shape::Rect;
-        bar.points = {{AxisValue::num(binEdge(m, -width / 2)), AxisValue::num(0)}, {AxisValue::num(binEdge(m, width / 2)), AxisValue::num(h)}};
+        // The bin's edges half its width from its midpoint: the axis collects the midpoint as
+        // the value and the edges as the reach of its mark.
+        bar.points = {{AxisValue::numOn(m, 0, -width / 2), AxisValue::num(0)}, {AxisValue::numOn(m, 0, width / 2), AxisValue::num(h)}};
         bar.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs, true);
         if (!keys.empty()) bar.opacity = 0.6;
         bar.cssClass = "bin";

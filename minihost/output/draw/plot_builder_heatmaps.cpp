@@ -8,14 +8,16 @@
 
 namespace minihost::output::draw::plots {
 
-// Cells of a grid given by the data: one per row at (x, y), as wide as the closest values (a
-// category's band on a discrete axis), coloured by the response along the ramp or by the
-// colour group in the group colours.
+// Cells of a grid given by the data: one per row at (x, y), as wide as the closest values of
+// the whole graph (a category's band on a discrete axis), coloured by the response along the
+// ramp or by the colour group in the group colours. The cells of every panel have the one
+// size: the axes the panels share hold the cells of the rows of them all.
 void HeatMapPlots::heatMapParm() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y"), cr = ctx.roleColumn(s, "colorresponse");
     const int gc = cr < 0 ? ctx.roleColumn(s, "colorgroup") : -1;
     if (xc < 0 || yc < 0 || (cr < 0 && gc < 0) || (cr >= 0 && !ctx.numericColumn(cr))) return;
-    heatCells(xc, yc, cr, ctx.numericColumn(xc) ? smallestGap(xc) : 0, ctx.numericColumn(yc) ? smallestGap(yc) : 0, gc);
+    heatCells(xc, yc, cr, ctx.numericColumn(xc) ? smallestGap(xc, false) : 0,
+              ctx.numericColumn(yc) ? smallestGap(yc, false) : 0, gc);
     out.xLabel = columnTitle(xc);
     out.yLabel = columnTitle(yc);
 }

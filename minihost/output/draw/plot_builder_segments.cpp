@@ -22,11 +22,12 @@ void SegmentPlots::highLow() {
     const int oc = ctx.roleColumn(s, "open"), cc = ctx.roleColumn(s, "close");
     const int highText = ctx.roleColumn(s, "highlabel"), lowText = ctx.roleColumn(s, "lowlabel");
     const bool bar = upperText(ctx.word(s.option("type"))) == "BAR";
-    // Bars and ticks span a share of a category, or of the closest two positions (a number
-    // keeps its own category where its axis shows categories).
+    // Bars and ticks span a share of a category, or of the closest two positions of the whole
+    // graph (a number keeps its own category where its axis shows categories): the cells of a
+    // panel draw them as wide as the axes they share were made to hold.
     const bool numeric = ctx.numericColumn(xc);
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.6), 0.05, 1.0);
-    const double gap = numeric ? smallestGap(xc) : 1;
+    const double gap = numeric ? smallestGap(xc, false) : 1;
     auto along = [&](const AxisValue& x, double share) {
         return numeric ? AxisValue::numAt(x.number, share, gap) : AxisValue::cat(x.text, share);
     };

@@ -30,6 +30,12 @@ struct RowsWithValuesKind {
     using Value = RowSet;
 };
 
+// The smallest gap between distinct values of a column over every row of its table.
+struct SmallestGapKind {
+    using Key = int;
+    using Value = double;
+};
+
 }  // namespace
 
 RowSet::Rows PlotUnit::taken() const { return mask.within(0, ctx.table().rows()); }
@@ -247,8 +253,15 @@ int PlotUnit::computed(const std::string& role) const {
 
 // The smallest gap between distinct values of a numeric column (1 without two values).
 double PlotUnit::smallestGap(int col, bool rowsTaken) const {
+    // Over every row: worked out once per table and column (each cell of a panel page asks).
+    if (!rowsTaken)
+        return *memoised<SmallestGapKind>(ctx.table(), col, [&] { return std::make_shared<const double>(gapOf(col, RowSet::all())); });
+    return gapOf(col, mask);
+}
+
+double PlotUnit::gapOf(int col, const RowSet& rows) const {
     std::vector<double> v;
-    for (const int64_t r : (rowsTaken ? mask : RowSet::all()).within(0, ctx.table().rows()))
+    for (const int64_t r : rows.within(0, ctx.table().rows()))
         if (!ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
     std::sort(v.begin(), v.end());
     double gap = 0;
