@@ -166,6 +166,9 @@ const FaultCase kCases[] = {
      112},
     {"TemplateOverTheLog", "proc qvplot data=people tmplout='log.txt';\n  scatter x=Height y=Weight;\nrun;",
      "990/29 E: File ", 1, 25, 112},
+    {"PanelTemplateOverTheLog",
+     "proc qvpanel data=people\n    __tmplout__='log.txt';\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/29 E: File ", 2, 5, 112},
     // Lines that end with a CR alone are lines as those ending with LF or CRLF are.
     {"CarriageReturnLineEnds", "proc qvplot data=people;\r  scatter x=Height y=Weight;\r  series x=Heigth y=Weight;\rrun;\r",
      "990/3 E: Variable Heigth not found in data set WORK.PEOPLE. Did you mean Height?", 3, 12, 112},
