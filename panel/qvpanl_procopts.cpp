@@ -7,6 +7,8 @@
 #include "panel/qvpanl_driver.h"
 #include "zor/data.h"
 
+#include <string>
+
 namespace qvpanel {
 
 namespace pc = cells::proc;
@@ -31,7 +33,11 @@ bool variablesDescribed(zor::DataSet* data) {
     for (int32_t v = 1; v <= variableCount; ++v) {
         zor::VariableInfo* info = nullptr;
         if (zor::xvname(data, v, &info) == kStatusNoVariable || info == nullptr) {
-            zor::xpmlog(kMessageSet, kMsgBadVariable);
+            // Named when the host gives its descriptor; else by its number.
+            std::string name = "number " + std::to_string(v);
+            if (info != nullptr && info->name != nullptr && info->nameLength > 0)
+                name.assign(info->name, static_cast<size_t>(info->nameLength));
+            zor::xpmlog(kMessageSet, kMsgBadVariable, static_cast<int32_t>(name.size()), name.data());
             return false;
         }
     }

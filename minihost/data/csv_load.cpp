@@ -123,6 +123,9 @@ std::string sidecarText(const fs::path& path, std::string_view dataSetName) {
 constexpr std::string_view kTopKeys[] = {"label", "variables", "sortedBy", "sideDataAllowed", "validateVariables"};
 constexpr std::string_view kFieldKeys[] = {"name", "type", "length", "label", "format", "unusable"};
 
+// "." and a hint that follows a reason (" Did you mean X?"), "" when there is none.
+std::string withHint(const std::string& hint) { return hint.empty() ? hint : "." + hint; }
+
 // ". Did you mean "x"?" for the key spelt closest to `key` ("" when none).
 template <class Keys>
 std::string closeKey(const std::string& key, const Keys& keys) {
@@ -807,8 +810,11 @@ private:
         for (size_t c = 0; c < names.size(); ++c) columnOf.emplace(upperCase(names[c]), c);
         for (auto& sv : sidecar_->variables) {
             auto it = columnOf.find(upperCase(sv.name));
+            // Named with its line in the sidecar and the column spelt closest to it.
             if (it == columnOf.end())
-                failDataSet(name_, sidecarFile() + ": variable " + sv.name + " is not a column of " + csv_.string());
+                failDataSet(name_, sidecarFile() + (sv.line > 0 ? ", line " + std::to_string(sv.line) : std::string()) +
+                                       ": variable " + sv.name + " is not a column of " + csv_.string() +
+                                       withHint(zor::spelling::didYouMean(sv.name, names)));
             ColumnPlan& plan = plans_[it->second];
             plan.sidecar = &sv;
             if (sv.type) plan.type = *sv.type, plan.typeFixed = true;
@@ -822,7 +828,7 @@ private:
             if (!n.empty() && n[0] == '-') n.remove_prefix(1);
             if (!columnOf.count(upperCase(n)))
                 failDataSet(name_, sidecarFile() + ": sortedBy names " + std::string(n) + ", not a column of " +
-                                       csv_.string());
+                                       csv_.string() + withHint(zor::spelling::didYouMean(n, names)));
         }
     }
 

@@ -119,21 +119,26 @@ bool FlatFileStream::fail(const std::string& reason) {
     return false;
 }
 
+// Every message about the file is said where the option that names it is written (the
+// template file of TMPLOUT=), when the user's step names it; else where the step is.
+void FlatFileStream::logAtOption(minihost::msg::Id id, const std::vector<minihost::Insert>& inserts) const {
+    if (auto at = parser::optionWithText(named_.empty() ? path_.string() : named_)) {
+        minihost::logMessageAt(*at, id, inserts);
+    } else {
+        minihost::logMessage(id, inserts);
+    }
+}
+
 void FlatFileStream::reportFailure(const std::string& reason) const {
     // What stands at the name is not a file (a FIFO, a device, a folder): it is left as it is,
     // and the step fails as for one of its own files.
     if (auto problem = folder_ ? files::replaceProblemAt(folder_->fd(), name_) : files::replaceProblem(path_)) {
-        output::stepFileFailed(path_.string(), *problem);
+        output::markStepFileFailed();
+        logAtOption(msg::m990_45, {path_.string(), *problem});
     } else {
-        // Said where the option that names the file is written (the template file of TMPLOUT=),
-        // with the system's reason. The step goes on: the graph is drawn.
+        // With the system's reason. The step goes on: the graph is drawn.
         const std::string why = reason.empty() ? std::string("it cannot be written") : reason;
-        const std::string name = path_.string();
-        if (auto at = parser::optionWithText(named_.empty() ? name : named_)) {
-            minihost::logMessageAt(*at, minihost::msg::m990_106, {name, why});
-        } else {
-            minihost::logMessage(minihost::msg::m990_106, {name, why});
-        }
+        logAtOption(msg::m990_106, {path_.string(), why});
     }
     minihost::markStepIncomplete();
 }
@@ -151,7 +156,7 @@ bool FlatFileStream::refused() {
     if (pending_) pending_->discard();
     pending_.reset();
     mode_ = Mode::Closed;
-    minihost::logMessage(output ? msg::m990_29 : msg::m990_44, {path_.string()});
+    logAtOption(output ? msg::m990_29 : msg::m990_44, {path_.string()});
     minihost::markStepIncomplete();
     return true;
 }

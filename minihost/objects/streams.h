@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "minihost/objects/kx_layer.h"
 #include "minihost/objects/text_origins.h"
 #include "minihost/supervisor/files.h"
+#include "minihost/supervisor/host.h"
 
 namespace minihost::objects {
 
@@ -81,6 +83,7 @@ private:
     bool fail(const std::string& reason = {});
     // 990/45 (the step fails) for what is not a file; else 990/106 with the system's reason.
     void reportFailure(const std::string& reason) const;
+    void logAtOption(minihost::msg::Id id, const std::vector<minihost::Insert>& inserts) const;
     bool refused();
     std::unique_ptr<files::PendingFile> newFile() const;
     std::filesystem::path path_;

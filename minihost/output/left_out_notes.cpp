@@ -172,6 +172,13 @@ SourcePosition userStatementAt(const objects::TextOrigins& origins, std::size_t 
     return user ? user->at : SourcePosition{};
 }
 
+SourcePosition userOptionAt(const objects::TextOrigins& origins, std::size_t at, const std::string& value) {
+    const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, at));
+    if (!user) return SourcePosition{};
+    if (auto given = parser::optionGivingValue(*user, value)) return *given;
+    return user->at;
+}
+
 std::string userKeyword(const objects::TextOrigins& origins, std::size_t at, const std::string& written) {
     const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, at));
     // What the procedure writes on its own (an automatic legend) it ascribes to the PROC

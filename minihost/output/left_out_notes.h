@@ -22,6 +22,9 @@ const parser::UserOption* askedBy(const parser::UserStatement& user, const std::
 // Where the user's statement that wrote the template text at `at` stands in the program; line 0
 // (the step's own position) when the procedure wrote that text outside any statement.
 SourcePosition userStatementAt(const objects::TextOrigins& origins, std::size_t at);
+// Where the option is written that gave `value` in that statement (SYMBOL= of
+// MARKERATTRS=(SYMBOL=STAR) for STAR), else where the statement is.
+SourcePosition userOptionAt(const objects::TextOrigins& origins, std::size_t at, const std::string& value);
 
 // The keyword of the user's statement that wrote the template text at `at` (LOESS for the
 // LoessPlot it wrote), the words every note about a statement names it in; `written` (the

@@ -1070,12 +1070,12 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
     if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
         for (const auto& [name, close, at] : draw::unknownMarkerSymbols(*graph))
             if (step.reportedPlaceholders.insert("symbol " + name).second)
-                logMessageAt(userStatementAt(origins, at), msg::m990_107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
+                logMessageAt(userOptionAt(origins, at, name), msg::m990_107, {name, close.empty() ? std::string() : " Did you mean " + close + "?"});
     // A format no value is shown in is left out, and named once, with the closest known one.
     if (const tmpl::Statement* graph = input.tree ? input.tree->graph() : nullptr)
         for (const auto& [format, close, at] : draw::unknownValueFormats(*graph))
             if (step.reportedPlaceholders.insert("format " + format).second)
-                logMessageAt(userStatementAt(origins, at), msg::m990_108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
+                logMessageAt(userOptionAt(origins, at, format), msg::m990_108, {format, close.empty() ? std::string() : " Did you mean " + close + "?"});
     std::string problem;
     auto handle = stepFolderHandle(problem);
     if (!handle) {

@@ -212,8 +212,10 @@ StepFiles& stepFiles() {
 
 }  // namespace
 
+void markStepFileFailed() { stepFiles().failed = true; }
+
 void stepFileFailed(const std::string& path, const std::string& reason) {
-    stepFiles().failed = true;
+    markStepFileFailed();
     logMessage(msg::m990_45, {path, reason});
 }
 

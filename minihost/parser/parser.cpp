@@ -113,6 +113,11 @@ Store& store() {
     return s;
 }
 
+std::function<void(const std::deque<UserStatement>&)>& stepReadObserver() {
+    static std::function<void(const std::deque<UserStatement>&)> observer;
+    return observer;
+}
+
 struct Grammar {
     const zor::GrammarDescriptor* d = nullptr;
     int T = 0;
@@ -326,9 +331,13 @@ private:
             option.at = SourcePosition{lineOf(t.begin), tok_.lineCol(t.begin).second};
             u.options.push_back(std::move(option));
             userOptionOpen_ = true;
+            userInnerDepth_ = 0;
             return;
         }
-        if (!userOptionOpen_ || u.options.empty()) return;
+        if (!userOptionOpen_ || u.options.empty()) {
+            if (t.word && !keyword && userDepth_ == 0) u.names.push_back(t.text);
+            return;
+        }
         UserOption& option = u.options.back();
         if (t.cls == zor::term::SLASH && userDepth_ == 0) {
             userOptionOpen_ = false;
@@ -336,12 +345,26 @@ private:
         }
         if (t.cls == zor::term::EQUALS) {
             if (userDepth_ == 0) option.assigned = true;
+            // The word before an "=" inside the parentheses is an option word: the values
+            // after it are its own, until its parentheses close.
+            if (userDepth_ > 0 && userLastWordDepth_ == userDepth_) {
+                userInnerAt_ = userLastWordAt_;
+                userInnerDepth_ = userDepth_;
+            }
             return;
         }
+        const SourcePosition at{lineOf(t.begin), tok_.lineCol(t.begin).second};
+        if (t.word && !keyword && userDepth_ == 0) u.names.push_back(t.text);
         if (keyword && userDepth_ > 0 && !afterEquals) option.inner.push_back(t.upper);
+        userLastWordAt_ = at;
+        userLastWordDepth_ = t.word ? userDepth_ : -1;
+        if (userDepth_ < userInnerDepth_) userInnerDepth_ = 0;
+        const SourcePosition givenBy = userDepth_ > 0 && userInnerDepth_ > 0 ? userInnerAt_ : option.at;
+        const size_t before = option.values.size();
         if (t.word) option.values.push_back(t.upper);
         else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(data::upperCase(unquote(t.text)));
         else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(data::upperCase(t.text));
+        if (option.values.size() > before) option.valueOptionAt.push_back(givenBy);
     }
 
     void traceLine(const std::string& s) { logMessage(msg::m990_20, {s}); }
@@ -511,10 +534,42 @@ private:
             pc_->parseError = 1;
             return false;  // the repair goes on, silently for this token
         }
-        logAt(la.begin, msg::m990_63, {la.upper, statementName(), validHint(la.upper, valid)});
+        // Inside an option's parentheses the word is an item of that list (COLR of
+        // MARKERATTRS=(COLR=RED)): named as one, with the items the list takes.
+        const std::string list = enclosingListOption();
+        if (!list.empty())
+            logAt(la.begin, msg::m990_184, {la.upper, list, statementName(), validHint(la.upper, valid)});
+        else
+            logAt(la.begin, msg::m990_63, {la.upper, statementName(), validHint(la.upper, valid)});
         pc_->parseError = 1;
+        const bool firstOfList = !list.empty() && !consumed_.empty() && consumed_.back().cls == zor::term::LPAREN;
         dropOption(la);
+        // The list's only item dropped leaves it empty: what its repair says of the ")" is the
+        // same mistake, already named.
+        if (firstOfList)
+            if (const Token next = tok_.read(pos_, mode_, Sign::Blocked); next.cls == zor::term::RPAREN)
+                quietUntil_ = next.end;
         return true;
+    }
+
+    // The option whose parentheses the parser is in ("MARKERATTRS=" in MARKERATTRS=(SIZE=9 ...);
+    // "" outside any).
+    std::string enclosingListOption() const {
+        int depth = 0;
+        for (size_t k = consumed_.size(); k-- > 0;) {
+            const Token& t = consumed_[k];
+            if (t.cls == zor::term::ENDJB) break;
+            if (t.cls == zor::term::RPAREN) ++depth;
+            if (t.cls != zor::term::LPAREN) continue;
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            if (k >= 2 && consumed_[k - 1].cls == zor::term::EQUALS && consumed_[k - 2].word)
+                return data::upperCase(consumed_[k - 2].text) + "=";
+            return {};
+        }
+        return {};
     }
 
     // RUN (or QUIT) where a statement goes on: the ";" before it is missing. The runner ends a
@@ -1554,10 +1609,18 @@ private:
         // option this host does not know, where=(x='a'), is named once and its value not read
         // as names of its own.
         std::vector<std::string> words;
+        std::vector<size_t> wordAt;  // where each word begins in the step text, for its messages
         std::string w;
+        size_t wStart = i;
         int nested = 0;
         char quote = 0;
-        for (char ch : raw) {
+        const auto push = [&] {
+            words.push_back(w);
+            wordAt.push_back(wStart);
+            w.clear();
+        };
+        for (size_t r = 0; r < raw.size(); ++r) {
+            const char ch = raw[r];
             if (quote != 0 || nested > 0) {
                 w += ch;
                 if (quote != 0) {
@@ -1571,26 +1634,31 @@ private:
                 }
                 continue;
             }
-            if (ch == '(' || ch == '\'' || ch == '"') {
-                if (ch == '(') ++nested;
-                else quote = ch;
-                w += ch;
-            } else if (std::isspace(static_cast<unsigned char>(ch)) || ch == '=') {
-                if (!w.empty()) words.push_back(w), w.clear();
-                if (ch == '=') words.push_back("=");
-            } else {
-                w += ch;
+            if (std::isspace(static_cast<unsigned char>(ch)) || ch == '=') {
+                if (!w.empty()) push();
+                if (ch == '=') {
+                    w = "=";
+                    wStart = i + r;
+                    push();
+                }
+                continue;
             }
+            if (w.empty()) wStart = i + r;
+            if (ch == '(') ++nested;
+            else if (ch == '\'' || ch == '"') quote = ch;
+            w += ch;
         }
-        if (!w.empty()) words.push_back(w);
+        if (!w.empty()) push();
         std::string option;
+        size_t optionAt = i;
         for (size_t k = 0; k < words.size(); ++k) {
             bool isName = k + 1 < words.size() && words[k + 1] == "=";
             if (isName) {
                 option = data::upperCase(words[k]);
+                optionAt = wordAt[k];
                 ++k;
                 if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
-                    logMessage(msg::m990_5, {option, data::dataSetOptionHint(option)});
+                    logAt(optionAt, msg::m990_5, {option, data::dataSetOptionHint(option)});
                     pc_->parseError = 1;
                 }
                 continue;
@@ -1602,12 +1670,12 @@ private:
                 errno = 0;
                 long long n = std::strtoll(v.c_str(), &end, 10);
                 if (*end != '\0' || n < 0) {
-                    logMessage(msg::m990_5, {option + "=" + v, std::string()});
+                    logAt(optionAt, msg::m990_5, {option + "=" + v, std::string()});
                     pc_->parseError = 1;
                     continue;
                 }
                 if (errno == ERANGE) {
-                    logMessage(msg::m990_40, {v, option, std::string("0"),
+                    logAt(wordAt[k], msg::m990_40, {v, option, std::string("0"),
                                          std::to_string(std::numeric_limits<long long>::max())});
                     pc_->parseError = 1;
                     continue;
@@ -1618,7 +1686,7 @@ private:
             } else if (option == "DROP") {
                 pendingOptions_.drop.push_back(v);
             } else if (option.empty()) {
-                logMessage(msg::m990_5, {v, std::string()});
+                logAt(wordAt[k], msg::m990_5, {v, std::string()});
                 pc_->parseError = 1;
             }
         }
@@ -1794,6 +1862,12 @@ private:
     int statementLine_ = 0;
     int statementColumn_ = 0;
     size_t messageAt_ = std::string::npos;  // the token a message being logged names
+    // The last option word inside the parentheses of the option being read, and the depth of
+    // parentheses it stands at (0: none).
+    SourcePosition userInnerAt_;
+    int userInnerDepth_ = 0;
+    SourcePosition userLastWordAt_;  // the last word read in the option, and its depth (-1: not a word)
+    int userLastWordDepth_ = -1;
     size_t quietUntil_ = std::string::npos;  // a reported mistake ends here: its repair is silent
     bool dataSetFailed_ = false;            // the step's data set could not be opened (reported)
     zor::StatementNode* procNode_ = nullptr;
@@ -1867,6 +1941,14 @@ const UserStatement* userStatement(const void* node) {
     return it == users.end() ? nullptr : it->second;
 }
 
+std::optional<SourcePosition> optionGivingValue(const UserStatement& user, std::string_view value) {
+    const std::string wanted = data::upperCase(value);
+    for (const UserOption& option : user.options)
+        for (size_t k = 0; k < option.values.size() && k < option.valueOptionAt.size(); ++k)
+            if (option.values[k] == wanted) return option.valueOptionAt[k];
+    return std::nullopt;
+}
+
 const void* statementBeingTranslated() {
     if (activeParser()) return nullptr;
     zor::HostTaskContext* task = taskContext();
@@ -1878,6 +1960,15 @@ const void* statementBeingTranslated() {
 int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, int32_t trace) {
     if (!control) return 1;
     setStatementPositionSource(statementPosition);
+    // The statement being translated first; a value the module reads while it writes the
+    // graph as a whole (the colours of STYLEATTRS) is found in the statement that gave it.
+    setValuePositionSource([](std::string_view value) -> std::optional<SourcePosition> {
+        if (const UserStatement* user = userStatement(statementBeingTranslated()))
+            if (auto at = optionGivingValue(*user, value)) return at;
+        for (const UserStatement& user : store().users)
+            if (auto at = optionGivingValue(user, value)) return at;
+        return std::nullopt;
+    });
     releaseParsedStatements();
     control->firstStatement = nullptr;
     control->currentStatement = nullptr;
@@ -1888,7 +1979,13 @@ int parseStep(zor::GrammarDescriptor* descriptor, zor::ParseControl* control, in
         return 1;
     }
     Parser p(g, control, trace);
-    return p.run();
+    const int result = p.run();
+    if (result == 0 && stepReadObserver()) stepReadObserver()(store().users);
+    return result;
+}
+
+void setStepReadObserver(std::function<void(const std::deque<UserStatement>&)> observer) {
+    stepReadObserver() = std::move(observer);
 }
 
 std::optional<SourcePosition> optionWithText(std::string_view text) {

@@ -2,7 +2,11 @@
 // and its options with their spelling, place and the words of their values. What the drawing
 // leaves out is named in these words, at the statement that asked for it.
 #pragma once
+#include <deque>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "minihost/supervisor/host.h"
@@ -15,6 +19,9 @@ struct UserOption {
     SourcePosition at;
     // The words, numbers and unquoted texts of its value, upper case, in order.
     std::vector<std::string> values;
+    // For each of those, where the option word that gives it is written: the option word
+    // inside the parentheses before it (SYMBOL of MARKERATTRS=(SYMBOL=STAR)), else this option.
+    std::vector<SourcePosition> valueOptionAt;
     // Option words inside its parentheses (COLOR and SIZE of LABELATTRS=(COLOR=RED SIZE=9PT)).
     std::vector<std::string> inner;
 };
@@ -23,11 +30,23 @@ struct UserStatement {
     std::string keyword;  // upper case; "PROC QVPLOT" for the PROC statement
     SourcePosition at;    // line 0 for the PROC statement: where the step's messages point
     std::vector<UserOption> options;
+    // Its words that are neither keywords nor inside parentheses, as written, in order: the
+    // variables of a BY statement (those after DESCENDING too).
+    std::vector<std::string> names;
 };
 
 // The user's statement a statement node of the last parse stands for (null: none).
 const UserStatement* userStatement(const void* node);
 // The statement node the module is translating now (null when no step is being translated).
 const void* statementBeingTranslated();
+
+// Where the option word that gave `value` (a word of an option's value, compared case-blind)
+// is written in the user's statement; nullopt when no option of it has that word.
+std::optional<SourcePosition> optionGivingValue(const UserStatement& user, std::string_view value);
+
+// Called after a step's statements are read without a mistake, before the module translates
+// them, with every statement as the user wrote it (an empty function removes it): the checks
+// of what the statements and the program around them say together.
+void setStepReadObserver(std::function<void(const std::deque<UserStatement>&)> observer);
 
 }  // namespace minihost::parser

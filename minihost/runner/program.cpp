@@ -274,6 +274,8 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             TitlePart part;
             part.kind = 'T';
             part.text = t[k].text;
+            part.line = t[k].line;
+            part.column = t[k].column;
             out.parts.push_back(std::move(part));
             continue;
         }

@@ -35,6 +35,7 @@ struct TitlePart {
     double number = 0;  // H, S, W
     char letter = 0;    // J: L/C/R; I: T pt, C cm, I in, P pct
     int32_t box = 0;    // B
+    int line = 0, column = 0;  // T: where the quoted text is written
 };
 
 // TITLEn / FOOTNOTEn: removes lines n and above, then (when it has parts) sets line n.

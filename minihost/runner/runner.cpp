@@ -21,6 +21,7 @@
 #include "minihost/runner/options.h"
 #include "minihost/runner/program.h"
 #include "minihost/runner/step_scope.h"
+#include "minihost/runner/by_placeholders.h"
 #include "minihost/runner/titles.h"
 #include "minihost/support/text_util.h"
 #include "zor/spelling.h"
@@ -686,6 +687,10 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         } progressEnd{currentEcho_};
         runner::StepScope scope(number, step.procedure);
         scope.setTitles(titles);
+        // Once the step is read: its BY placeholders that will stand as written.
+        parser::setStepReadObserver([&titles](const std::deque<parser::UserStatement>& statements) {
+            runner::checkByPlaceholders(titles, statements);
+        });
         scope.setText(step.text, step.firstLine);
         setStepPosition({step.line, step.column});
         const int returnCode = scope.call(modules.entry(step.procedure));
@@ -693,6 +698,8 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         if (returnCode == 1016 && !loggedInStep(number, msg::m990_22)) logMessage(msg::m990_22, {int64_t(0)});
         // The step's end note names the step itself, not a statement it was reading.
         setStatementPositionSource({});
+        setValuePositionSource({});
+        parser::setStepReadObserver({});
         setStepPosition({});
         logMessage(msg::m990_1, {number, step.procedure, returnCode});
         logLine("return code " + std::to_string(returnCode));

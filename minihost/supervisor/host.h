@@ -167,6 +167,10 @@ void setStepPosition(SourcePosition position);
 // Gives the position of the statement being read or translated, nullopt when there is none
 // (the parser sets it; an empty function removes it).
 void setStatementPositionSource(std::function<std::optional<SourcePosition>()> source);
+// Gives where the option word is written that gave a value of the statement being translated
+// (the parser sets it): a module's message that names a value the user wrote (a colour) points
+// there rather than at the statement.
+void setValuePositionSource(std::function<std::optional<SourcePosition>(std::string_view value)> source);
 // Message texts, inserts and log lines are kept and written as valid UTF-8: a byte that is
 // not part of a UTF-8 character becomes U+FFFD; control characters are written as escapes
 // (visibleText).

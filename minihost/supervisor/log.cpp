@@ -32,6 +32,7 @@ struct LogState {
     bool failed = false;  // one of them could not be written (990/46)
     SourcePosition stepPosition;
     std::function<std::optional<SourcePosition>()> statementPosition;
+    std::function<std::optional<SourcePosition>(std::string_view)> valuePosition;
     std::function<void(const LoggedMessage&)> echo;
     std::function<int(int, int)> columnCounter;  // (line, byte column) -> character column
 };
@@ -168,7 +169,14 @@ std::string logMessageWhere(std::optional<SourcePosition> at, int set, int numbe
     // statement being read or translated, else at the step.
     if ((!at || at->line <= 0) && m.step > 0) {
         at.reset();
-        if (s.statementPosition) at = s.statementPosition();
+        // The messages whose first insert is a value the user wrote (a colour not known)
+        // point at the option that gave it.
+        static constexpr msg::Id kNameAValue[] = {msg::m854_79, msg::m854_160};
+        const bool namesAValue = std::any_of(std::begin(kNameAValue), std::end(kNameAValue),
+                                             [&](msg::Id id) { return id == msg::Id(set, number); });
+        if (namesAValue && s.valuePosition && !inserts.empty())
+            if (const auto* value = std::get_if<std::string>(&inserts.front())) at = s.valuePosition(*value);
+        if (!at && s.statementPosition) at = s.statementPosition();
         if (!at) at = s.stepPosition;
     }
     if (at) {
@@ -219,6 +227,10 @@ void setStepPosition(SourcePosition position) { state().stepPosition = position;
 
 void setStatementPositionSource(std::function<std::optional<SourcePosition>()> source) {
     state().statementPosition = std::move(source);
+}
+
+void setValuePositionSource(std::function<std::optional<SourcePosition>(std::string_view value)> source) {
+    state().valuePosition = std::move(source);
 }
 
 void logLine(std::string_view text) {

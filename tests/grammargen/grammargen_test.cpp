@@ -8,6 +8,7 @@
 #include "emit.h"
 #include "grammar.h"
 #include "names.h"
+#include "vocabulary.h"
 
 using grammargen::buildTables;
 using grammargen::readDescriptionText;
@@ -298,4 +299,43 @@ TEST(GrammarNames, NamingErrorsNameTheLine) {
         std::string m = namingFailure(head + c.text);
         EXPECT_NE(m.find(c.expected), std::string::npos) << c.text << " -> " << m;
     }
+}
+
+// The option table's two indexes: each statement keyword and each option spelling once, every
+// link leading to a section anchor the page holds, and the statements that take an option
+// under each procedure that has it.
+TEST(OptionTable, IndexesLinkToSectionsThatExist) {
+    const char* const other =
+        "grammar OTHER\n"
+        "rule start : @proc @open(3) proc_statement \";\" @end { @mode(24) statement }\n"
+        "rule proc_statement : { PAD \"=\" <INT>->1:num | DESCRIPTION/DES$ \"=\" <QS>->2:text }\n"
+        "statement NOTE cells 1 : [ \"/\" { DESCRIPTION \"=\" <QS>->1:text } ]\n"
+        "statement PANEL, GRID cells 1 : [ \"/\" { NOBORDER @flag(2) } ]\n";
+    const grammargen::Description small = readDescriptionText(kSmall, "small.grammar", GRAMMAR_DIR);
+    const grammargen::Description second = readDescriptionText(other, "other.grammar", GRAMMAR_DIR);
+    std::vector<std::pair<grammargen::Vocabulary, const grammargen::Description*>> procedures = {
+        {{"SMALL", grammargen::collectVocabulary(small)}, &small},
+        {{"OTHER", grammargen::collectVocabulary(second)}, &second}};
+    std::ostringstream out;
+    grammargen::emitOptionTable(procedures, out);
+    const std::string page = out.str();
+    const auto has = [&](const std::string& text) { return page.find(text) != std::string::npos; };
+    EXPECT_TRUE(has("| statement | PROC SMALL | PROC OTHER |")) << page;
+    EXPECT_TRUE(has("| `NOTE` | [NOTE](#stmt-small-note) | [NOTE](#stmt-other-note) |")) << page;
+    EXPECT_TRUE(has("| `GRID` | - | [PANEL, GRID](#stmt-other-panel) |")) << page;
+    EXPECT_TRUE(has("| `PANEL` | - | [PANEL, GRID](#stmt-other-panel) |")) << page;
+    EXPECT_TRUE(has("| `PROC` | - | [PROC](#stmt-other-proc) |")) << page;
+    EXPECT_TRUE(has("| `DES=` | OTHER: [PROC](#stmt-other-proc) |")) << page;
+    EXPECT_TRUE(has("| `DESCRIPTION=` | OTHER: [PROC](#stmt-other-proc), [NOTE](#stmt-other-note) |")) << page;
+    EXPECT_TRUE(has("| `NOBORDER` | OTHER: [PANEL](#stmt-other-panel) |")) << page;
+    EXPECT_TRUE(has("| `PAD=` | OTHER: [PROC](#stmt-other-proc) |")) << page;
+    // Every link's anchor is on the page, before its section's heading.
+    size_t links = 0;
+    for (size_t at = page.find("](#"); at != std::string::npos; at = page.find("](#", at + 1)) {
+        const size_t end = page.find(')', at);
+        const std::string id = page.substr(at + 3, end - at - 3);
+        EXPECT_TRUE(has("<a id=\"" + id + "\"></a>\n\n### ")) << id;
+        ++links;
+    }
+    EXPECT_EQ(links, 10u);
 }

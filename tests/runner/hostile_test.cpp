@@ -368,7 +368,8 @@ TEST_F(HostileTest, QvplotTemplateFileIsRefusedOverTheLog) {
     ASSERT_EQ(r.steps.size(), 1u) << r.log;
     const std::string log = readFile(out / "log.txt");
     EXPECT_EQ(log, r.log);
-    EXPECT_NE(log.find("ERROR 990/29 at line 1, column 1: File " + (out / "log.txt").string()), std::string::npos) << log;
+    // Said at the option that names the file.
+    EXPECT_NE(log.find("ERROR 990/29 at line 1, column 24: File " + (out / "log.txt").string()), std::string::npos) << log;
     EXPECT_EQ(r.steps[0].returnCode, 112) << "the template file asked for was not written";
     EXPECT_EQ(log.find("proc template;"), std::string::npos) << log;
     EXPECT_EQ(r.steps[0].renders.size(), 1u) << "the graph is still drawn";

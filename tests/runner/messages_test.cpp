@@ -110,11 +110,13 @@ const FaultCase kCases[] = {
     {"PanelNameWithABlank", "proc qvpanel data=spaced;\n  panelby Name;\n  scatter x=Height y=Body Weight;\nrun;",
      "990/176 E: Variable Body not found in data set WORK.SPACED; it has a variable Body Weight", 3, 22, 112},
     {"MisspelledDataSetOption", "proc qvplot data=people(kep=Height Weight);\n  scatter x=Height y=Weight;\nrun;",
-     "990/5 E: The data-set option KEP is not supported. Did you mean KEEP=?", 1, 42, 112},
+     "990/5 E: The data-set option KEP is not supported. Did you mean KEEP=?", 1, 25, 112},
     {"PanelUnknownDataSetOption", "proc qvpanel data=people(limit=3);\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
      "990/5 E: The data-set option LIMIT is not supported. The data-set options supported are KEEP=, DROP=, MAXROWS= and "
      "SKIPROWS=.",
-     1, 33, 112},
+     1, 26, 112},
+    {"DataSetOptionValue", "proc qvplot data=people(keep=Height Weight maxrows=-3);\n  scatter x=Height y=Weight;\nrun;",
+     "990/5 E: The data-set option MAXROWS=-3 is not supported.", 1, 44, 112},
     {"IsoDateConstant", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline '2024-03-01'd;\nrun;",
      "990/2 E: Syntax error at line 3, column 11 near \"'2024-03-01'd\": invalid date constant: a date is written "
      "'01MAR2024'd (here '01MAR2024'd).",
@@ -163,7 +165,10 @@ const FaultCase kCases[] = {
      "990/2 E: Syntax error at line 3, column 18 near \"Weight\": 'Weight' is not expected here; the step is not run.", 3, 18,
      112},
     {"TemplateOverTheLog", "proc qvplot data=people tmplout='log.txt';\n  scatter x=Height y=Weight;\nrun;",
-     "990/29 E: File ", 1, 1, 112},
+     "990/29 E: File ", 1, 25, 112},
+    {"PanelTemplateOverTheLog",
+     "proc qvpanel data=people\n    __tmplout__='log.txt';\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/29 E: File ", 2, 5, 112},
     // Lines that end with a CR alone are lines as those ending with LF or CRLF are.
     {"CarriageReturnLineEnds", "proc qvplot data=people;\r  scatter x=Height y=Weight;\r  series x=Heigth y=Weight;\rrun;\r",
      "990/3 E: Variable Heigth not found in data set WORK.PEOPLE. Did you mean Height?", 3, 12, 112},
@@ -242,23 +247,68 @@ const FaultCase kCases[] = {
     {"MisspelledLibrary", "proc qvplot data=wrk.people;\n  scatter x=Height y=Weight;\nrun;",
      "990/4 E: Data set wrk.people cannot be used: library WRK is not defined. Did you mean WORK?", 1, 18, 112},
     {"MisspelledColour", "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;",
-     "854/160 W: Colour rd is not recognised; gray is used. Did you mean RED?", 2, 3, 0},
+     "854/160 W: Colour rd is not recognised; gray is used. Did you mean RED?", 2, 44, 0},
     {"PanelMisspelledColour", "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight / markerattrs=(color=gren);\nrun;",
-     "854/160 W: Colour gren is not recognised; gray is used. Did you mean GREEN?", 3, 3, 0},
+     "854/160 W: Colour gren is not recognised; gray is used. Did you mean GREEN?", 3, 44, 0},
     {"MisspelledMarkerSymbol",
      "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(symbol=circlefiled);\nrun;",
-     "990/107 W: Drawing: marker symbol circlefiled is not known; a circle is drawn. Did you mean CIRCLEFILLED?", 2, 3,
+     "990/107 W: Drawing: marker symbol circlefiled is not known; a circle is drawn. Did you mean CIRCLEFILLED?", 2, 44,
      0},
     {"PanelMisspelledDataSymbol",
      "proc qvpanel data=people;\n  panelby Sex;\n  styleattrs datasymbols=(trinagle);\n  scatter x=Height y=Weight;\nrun;",
-     "990/107 W: Drawing: marker symbol trinagle is not known; a circle is drawn. Did you mean TRIANGLE?", 3, 3, 0},
+     "990/107 W: Drawing: marker symbol trinagle is not known; a circle is drawn. Did you mean TRIANGLE?", 3, 14, 0},
     {"MisspelledAxisFormat", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis valuesformat=dolar8.;\nrun;",
      "990/108 W: Drawing: format dolar8. is not known; the values it is given for are shown without it. Did you mean "
      "DOLLAR?",
-     3, 3, 0},
+     3, 9, 0},
     {"PanelMisspelledAxisFormat",
      "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  rowaxis valuesformat=comam8.;\nrun;",
-     "990/108 W: Drawing: format comam8. is not known; the values it is given for are shown without it. Did you mean COMMA?", 4, 3, 0},
+     "990/108 W: Drawing: format comam8. is not known; the values it is given for are shown without it. Did you mean COMMA?", 4, 11, 0},
+    // A drawing warning points at the option inside a list that named it, and at the list
+    // when no option inside it does.
+    {"SecondColourOfAList",
+     "proc qvplot data=people;\n  scatter x=Height y=Weight /\n    markerattrs=(size=9 color=bleu symbol=star);\nrun;",
+     "854/160 W: Colour bleu is not recognised; gray is used. Did you mean BLUE?", 3, 25, 0},
+    {"PanelColourOfAStyleList",
+     "proc qvpanel data=people;\n  panelby Sex;\n  styleattrs datacolors=(red grene);\n  scatter x=Height y=Weight / group=Age;\nrun;",
+     "854/160 W: Colour grene is not recognised; gray is used. Did you mean GREEN?", 3, 14, 0},
+    // A misspelt item of an option's list is named as an item of that list.
+    {"MisspeltAttributeItem", "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(colr=red size=9);\nrun;",
+     "990/184 E: COLR is not an item of MARKERATTRS= in the SCATTER statement. Did you mean COLOR?", 2, 44, 112},
+    {"OnlyItemOfAListMisspelt", "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(sise=9);\nrun;",
+     "990/184 E: SISE is not an item of MARKERATTRS= in the SCATTER statement. Did you mean SIZE?", 2, 44, 112},
+    {"PanelMisspeltAttributeItem",
+     "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  rowaxis labelattrs=(wieght=bold);\nrun;",
+     "990/184 E: WIEGHT is not an item of LABELATTRS= in the ROWAXIS statement. Did you mean WEIGHT?", 4, 23, 112},
+    // BY placeholders that will stand as written are named where they are written.
+    {"ByValueWithoutBy", "title 'Site: #VALUE(site)';\nproc qvplot data=people;\n  scatter x=Height y=Weight;\nrun;",
+     "990/182 W: #VALUE(site) in TITLE is shown as written: the step has no BY statement, so there is no BY value or "
+     "name to put in its place.",
+     1, 7, 0},
+    {"PanelByNameWithoutBy",
+     "footnote3 bold 'By #NAME1';\nproc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/182 W: #NAME1 in FOOTNOTE3 is shown as written: the step has no BY statement", 1, 16, 0},
+    {"ByValueOfAnotherVariable",
+     "proc qvplot data=people;\n  title 'Group: #value(Sx)';\n  by Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/183 W: #value(Sx) in TITLE is shown as written: Sx is not a BY variable of the step (its BY variable is "
+     "Sex). Did you mean Sex?",
+     2, 9, 0},
+    {"PanelByValueBeyondTheByVariables",
+     "title2 '#VALUE3';\nproc qvpanel data=people;\n  panelby Age;\n  by Sex Name notsorted;\n  scatter x=Height y=Weight;\nrun;",
+     "990/183 W: #VALUE3 in TITLE2 is shown as written: the step has no BY variable 3 (its BY variables are Sex and "
+     "Name).",
+     1, 8, 0},
+    {"ByValueInAnOption", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis label='Height at #VALUE1';\nrun;",
+     "990/181 W: #VALUE1 in LABEL= of the XAXIS statement is shown as written: BY values and names are put into "
+     "TITLE and FOOTNOTE texts only.",
+     3, 9, 0},
+    {"PanelGroupLineInALegendTitle",
+     "proc qvpanel data=people;\n  panelby Sex;\n  by Sex;\n  scatter x=Height y=Weight / group=Age;\n  keylegend / title='#GROUPLINE';\nrun;",
+     "990/181 W: #GROUPLINE in TITLE= of the KEYLEGEND statement is shown as written", 5, 15, 0},
+    // A variable the data set's description marks unusable is named.
+    {"PanelUnusableVariable", "proc qvpanel data=unusable;\n  panelby x;\n  scatter x=x y=y;\nrun;",
+     "860/90 E: Variable flag of the DATA= data set cannot be used: its sidecar entry marks it \"unusable\": true.", 1,
+     1, 112},
     {"NumbersReadAsText", "proc qvplot data=numtext;\n  scatter x=Height y=Weight;\nrun;",
      "990/105 W: Variable Weight of ", 1, 18, 0},
     {"TemplateFileInAMissingFolder", "proc qvplot data=people tmplout='nofolder/t.txt';\n  scatter x=Height y=Weight;\nrun;",
@@ -463,9 +513,9 @@ TEST_F(FaultyPrograms, ErrorsAreShownWithTheirSourceLine) {
              log + "\n"},
         // Warnings are shown too; a run that ends well says only where its log is.
         {"proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;", 0,
-         "(program text):2:3: warning 854/160: Colour rd is not recognised; gray is used. Did you mean RED?\n"
+         "(program text):2:44: warning 854/160: Colour rd is not recognised; gray is used. Did you mean RED?\n"
          "   2 |   scatter x=Height y=Weight / markerattrs=(color=rd);\n"
-         "     |   ^\n"
+         "     |                                            ^\n"
          "minihost: the log is " +
              log + "\n"},
     };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "minihost/runner/by_placeholders.h"
 #include "minihost/runner/titles.h"
 
 namespace {
@@ -130,6 +131,43 @@ TEST(TitleLines, EmptyStoreHasNoLines) {
     const zor::TitleStore* store = TitleLines().build(std::ref(arena));
     EXPECT_EQ(store->titles, nullptr);
     EXPECT_EQ(store->footnotes, nullptr);
+}
+
+// The BY placeholders of a text as the data layer reads them: case-blind, #VALUE and #NAME
+// with a number or a name in parentheses, #GROUPLINE whole; anything else is no placeholder.
+TEST(ByPlaceholders, ReadAsTheDataLayerReadsThem) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> written;
+        std::vector<std::string> names;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {"Site: #VALUE(site)", {"#VALUE(site)"}, {"site"}, {0}},
+        {"#value( Sx ) and #name2", {"#value( Sx )", "#name2"}, {"Sx", ""}, {0, 2}},
+        {"#GroupLine!", {"#GroupLine"}, {""}, {0}},
+        {"#VALUE12#NAME(a)", {"#VALUE12", "#NAME(a)"}, {"", "a"}, {12, 0}},
+        {"#VALUE0", {"#VALUE0"}, {""}, {0}},
+        // No number and no name, an unclosed name, a word that only begins alike: none.
+        {"#VALUE alone", {}, {}, {}},
+        {"#VALUE(site", {}, {}, {}},
+        {"#VALUES #NAMES # #", {}, {}, {}},
+        {"100% #1", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> written, names;
+        std::vector<int> numbers;
+        for (const ByPlaceholder& p : byPlaceholders(c.text)) {
+            written.push_back(p.written);
+            names.push_back(p.name);
+            numbers.push_back(p.number);
+            EXPECT_EQ(p.groupLine, p.written.size() == 10 && p.written[1] == 'G') << p.written;
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(numbers, c.numbers);
+    }
 }
 
 }  // namespace

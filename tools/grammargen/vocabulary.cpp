@@ -1,7 +1,9 @@
 #include "vocabulary.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -296,6 +298,80 @@ std::string cell(std::string s) {
 
 std::string code(const std::string& s) { return s.empty() ? std::string() : "`" + s + "`"; }
 
+// The anchor of a statement's section: "stmt-qvplot-xaxis" for the XAXIS, X2AXIS statement of
+// QVPLOT (its first keyword, lower case), written before the section's heading.
+std::string anchorOf(const std::string& procedure, const StatementEntry& st) {
+    std::string id = "stmt-" + procedure + "-" + st.keywords[0];
+    for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return id;
+}
+
+std::string linkTo(const std::string& procedure, const StatementEntry& st, const std::string& shown) {
+    return "[" + shown + "](#" + anchorOf(procedure, st) + ")";
+}
+
+// What an option is written as in the index: its spelling, and "=" when it takes a value.
+std::string writtenAs(const OptionEntry& o, const std::string& spelling) {
+    return spelling + (o.valueOptional ? "[=]" : o.takesValue ? "=" : "");
+}
+
+// The two indexes at the head of the page: every statement of each procedure, linked to its
+// section; then every option spelling, alphabetically, with the statements that take it.
+void emitIndexes(const std::vector<std::pair<Vocabulary, const Description*>>& procedures, std::ostream& out) {
+    // Every statement keyword, alphabetically, with its section in each procedure that has it.
+    std::map<std::string, std::vector<std::string>> byStatement;
+    for (size_t k = 0; k < procedures.size(); ++k) {
+        const auto& [procedure, statements] = procedures[k].first;
+        for (const StatementEntry& st : statements)
+            for (const std::string& kw : st.keywords) {
+                auto& row = byStatement[kw];
+                row.resize(procedures.size());
+                std::string section;
+                for (const auto& name : st.keywords) section += (section.empty() ? "" : ", ") + name;
+                row[k] = linkTo(procedure, st, section);
+            }
+    }
+    out << "\n## Index by statement\n\n| statement |";
+    for (const auto& p : procedures) out << " PROC " << p.first.first << " |";
+    out << "\n|---|";
+    for (size_t k = 0; k < procedures.size(); ++k) out << "---|";
+    out << "\n";
+    for (const auto& [keyword, row] : byStatement) {
+        out << "| " << code(keyword) << " |";
+        for (const std::string& link : row) out << " " << (link.empty() ? std::string("-") : cell(link)) << " |";
+        out << "\n";
+    }
+    // option as written -> per procedure, the statements taking it (in the grammar's order)
+    std::map<std::string, std::vector<std::pair<std::string, std::vector<const StatementEntry*>>>> byOption;
+    for (const auto& [vocabulary, description] : procedures) {
+        const auto& [procedure, statements] = vocabulary;
+        for (const StatementEntry& st : statements)
+            for (const OptionEntry& o : st.options)
+                for (const std::string& spelling : o.spellings) {
+                    auto& perProcedure = byOption[writtenAs(o, spelling)];
+                    if (perProcedure.empty() || perProcedure.back().first != procedure)
+                        perProcedure.push_back({procedure, {}});
+                    auto& list = perProcedure.back().second;
+                    if (std::find(list.begin(), list.end(), &st) == list.end()) list.push_back(&st);
+                }
+    }
+    out << "\n## Index by option\n\n"
+           "Every option, alphabetically, with the statements that take it.\n\n"
+           "| option | statements |\n|---|---|\n";
+    for (const auto& [option, perProcedure] : byOption) {
+        std::string where;
+        for (const auto& [procedure, list] : perProcedure) {
+            where += (where.empty() ? "" : "; ") + procedure + ":";
+            const char* sep = " ";
+            for (const StatementEntry* st : list) {
+                where += sep + linkTo(procedure, *st, st->keywords[0]);
+                sep = ", ";
+            }
+        }
+        out << "| " << cell(code(option)) << " | " << cell(where) << " |\n";
+    }
+}
+
 }  // namespace
 
 void emitWords(const std::vector<Vocabulary>& procedures, std::ostream& out) {
@@ -328,16 +404,18 @@ void emitOptionTable(const std::vector<std::pair<Vocabulary, const Description*>
            "     panel/qvpanel.grammar and the files they include); do not edit: change the\n"
            "     grammar's \"doc\" lines, and the build writes this table anew. -->\n\n"
            "# Statements and options\n\n"
-           "Every statement each procedure accepts, with its options. A keyword is written in any case;\n"
+           "Every statement each procedure accepts, with its options, after two indexes: the statements,\n"
+           "and every option with the statements that take it. A keyword is written in any case;\n"
            "`A/B` gives two spellings of one option; in the values, `[x]` is optional, `x ...` may be\n"
            "repeated and `a | b` is one or the other. Options of a plot statement follow a `/`.\n";
+    emitIndexes(procedures, out);
     for (const auto& [vocabulary, description] : procedures) {
         const auto& [procedure, statements] = vocabulary;
         out << "\n## PROC " << procedure << "\n";
         for (const StatementEntry& st : statements) {
             std::string title;
             for (const auto& kw : st.keywords) title += (title.empty() ? "" : ", ") + kw;
-            out << "\n### " << procedure << " " << title << "\n\n";
+            out << "\n<a id=\"" << anchorOf(procedure, st) << "\"></a>\n\n### " << procedure << " " << title << "\n\n";
             if (auto doc = description->statementDocs.find(st.keywords[0]); doc != description->statementDocs.end())
                 out << doc->second << "\n\n";
             if (!st.required.empty()) out << "Written: `" << st.keywords[0] << " " << st.required << "`\n\n";
