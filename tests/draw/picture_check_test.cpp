@@ -164,6 +164,24 @@ void addCurve(Built& b, const std::vector<draw::Point>& points, std::pair<double
     b.f.audit.plots.push_back(fit);
 }
 
+// A series plot (offset 13) named by the legend, giving it no entry, drawn as a line through
+// `points` with a label at its first point.
+void addUnlistedSeries(Built& b, const std::vector<draw::Point>& points) {
+    Audit::Plot series;
+    series.statement = "SERIESPLOT";
+    series.offset = 13;
+    series.xAxis = 0;
+    series.yAxis = 1;
+    b.f.part = "plot SERIESPLOT";
+    series.ops.from = b.f.ops.size();
+    b.f.path(points, draw::Paint::stroked(0x2A5CAA));
+    b.f.text(points.front().x + 4, points.front().y, "G1", draw::TextStyle{});
+    series.ops.to = b.f.ops.size();
+    b.f.audit.plots.push_back(series);
+    b.f.audit.legends[0].plots.push_back(13);
+    b.f.audit.legends[0].emptyNames.push_back({13, "SERIESPLOT"});
+}
+
 std::vector<std::string> invariantsFailed(const draw::Figure& f) {
     std::vector<std::string> names;
     for (const draw::PictureFault& p : draw::pictureFaults(f)) names.push_back(p.invariant);
@@ -268,6 +286,8 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          }},
         {"attr-map", "a value of the map drawn in the default look", false,
          [](Built& b) { b.plot().mapped.push_back({"A & B", true, 0xFF0000, 0x445694, "marker"}); }},
+        {"legend-entry", "a legend naming a plot that draws a line, yet gives it no entry", false,
+         [](Built& b) { addUnlistedSeries(b, {{200, 200}, {300, 150}}); }},
     };
     for (const Case& c : cases) {
         Built b = rightFigure(c.categories);
@@ -319,6 +339,10 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
              b.f.audit.legends[0].plots.push_back(12);
              b.f.audit.legends[0].emptyNames.push_back({12, "TEXTPLOT"});
          }},
+        // A line through one point shows nothing: only its label is drawn, which stands for no
+        // look a legend entry could show.
+        {"a legend naming a plot that draws only a label beside a line of one point, which gives no entry",
+         [](Built& b) { addUnlistedSeries(b, {{200, 200}}); }},
         {"a fit within its data's range", [](Built& b) {
              addCurve(b, {{150, 300}, {450, 100}}, {10, 90});
          }},
