@@ -315,12 +315,15 @@ void FitPlots::ellipseParm() {
     StyleElement lineStyle = applyAttrs(base, lineAttrs);
     StyleElement fillStyle = applyAttrs(base, fillAttrs, true);
     FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
+    std::size_t group = 0;                        // the group of the ellipse being made
+    std::vector<bool> drawn(keys.size(), false);  // the groups an ellipse is drawn for
     auto one = [&](int64_t row) {
         double v[5];
         for (std::size_t i = 0; i < 5; ++i) {
             v[i] = params[i].column >= 0 ? ctx.cellNumber(params[i].column, row) : *params[i].constant;
             if (!std::isfinite(v[i]) || isMissing(v[i])) return;
         }
+        if (group < drawn.size()) drawn[group] = true;
         const double a = v[0], b = v[1], x0 = v[2], y0 = v[3], angle = std::atan(v[4]);
         Shape l;
         l.kind = Shape::Line;
@@ -353,15 +356,17 @@ void FitPlots::ellipseParm() {
     else
         for (const int64_t r : taken()) {
             if (gc >= 0) {
-                const std::string group = ctx.cellText(gc, r);
-                if (keys.indexOf(group) == keys.size()) continue;  // a group left out
-                lineStyle = styleFor(keys, group, lineAttrs);
-                fillStyle = styleFor(keys, group, fillAttrs, true);
+                const std::string text = ctx.cellText(gc, r);
+                group = keys.indexOf(text);
+                if (group == keys.size()) continue;  // a group left out
+                lineStyle = styleFor(keys, text, lineAttrs);
+                fillStyle = styleFor(keys, text, fillAttrs, true);
                 hatch = fillPatternLook(patternAttrs, lineStyle);
             }
             one(r);
         }
-    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline,
+                    &drawn);
 }
 
 // A line through (x, y) with slope=, across the plot area.
