@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/picture_check.h"
+#include "tests/draw/draw_runner.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
@@ -35,6 +37,7 @@ using Op = draw::FigureOp;
 struct Drawn {
     std::vector<Op> ops;
     std::string log;
+    std::vector<std::string> faults;  // what the picture check finds in the figure
 
     std::vector<Op> of(const std::string& part, Op::Kind kind) const {
         std::vector<Op> out;
@@ -68,6 +71,7 @@ Drawn draw1(const std::string& data, const std::string& statements) {
     draw::setFigureObserver([&](const draw::Figure& f) {
         Drawn d;
         d.ops = draw_tests::opsWithMarkers(f);
+        for (const draw::PictureFault& p : draw::pictureFaults(f)) d.faults.push_back(p.text());
         drawn.push_back(std::move(d));
     });
     minihost::output::registerOutputClasses();
@@ -339,18 +343,20 @@ TEST(LegendPlacement, DownLaysEntriesOutInThatManyRowsFilledDownTheColumns) {
 // ---------------------------------------------------------------- block plots in a legend
 
 // A legend naming a block plot shows each block value with its fill; where alternating shades
-// cannot name the values (one value drawn in both), the legend is not drawn and the log says so.
-TEST(LegendEntries, BlockPlotsNameTheirValuesOrTheLegendIsNotedAsNotDrawn) {
+// draw one value in both, the value stands once beside each shade it is drawn in.
+TEST(LegendEntries, BlockPlotsNameTheirValuesWithTheFillsTheyAreDrawnIn) {
     struct Case {
         const char* block;
         const char* options;
-        std::vector<std::string> entries;  // the legend's texts after its title; none: not drawn
+        std::vector<std::string> entries;  // the legend's texts after its title
+        std::size_t fills;                 // the distinct fills of their swatches
     };
     const Case cases[] = {
-        {"Phase", "", {"A", "B"}},
-        {"Phase", "filltype=multicolor", {"A", "B"}},
-        {"Mixed", "filltype=multicolor", {"A", "B", "C"}},
-        {"Mixed", "", {}},
+        {"Phase", "", {"A", "B"}, 2},
+        {"Phase", "filltype=multicolor", {"A", "B"}, 2},
+        {"Mixed", "filltype=multicolor", {"A", "B", "C"}, 3},
+        // Runs A B C A B in alternating shades: A and B are drawn in both.
+        {"Mixed", "", {"A", "B", "C", "A", "B"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.block) + " " + c.options);
@@ -359,21 +365,16 @@ TEST(LegendEntries, BlockPlotsNameTheirValuesOrTheLegendIsNotedAsNotDrawn) {
         std::vector<std::string> texts;
         for (const Op& t : d.of("legend", Op::Text)) texts.push_back(t.text);
         EXPECT_EQ(d.log.find("TITLE="), std::string::npos) << d.log;
-        if (c.entries.empty()) {
-            EXPECT_TRUE(texts.empty());
-            EXPECT_NE(d.log.find("990/61"), std::string::npos) << d.log;
-            EXPECT_NE(d.log.find("statement KEYLEGEND is not drawn"), std::string::npos) << d.log;
-            continue;
-        }
         std::vector<std::string> expected{"Phase"};
         expected.insert(expected.end(), c.entries.begin(), c.entries.end());
         EXPECT_EQ(texts, expected);
         EXPECT_EQ(d.log.find("990/61"), std::string::npos) << d.log;
-        // Each entry's swatch has the fill of its value's blocks: the fills differ.
+        // Each entry's swatch has the fill of its value's blocks.
         std::set<uint32_t> fills;
         for (const Op& r : d.of("legend", Op::Rect))
             if (r.paint.fill) fills.insert(r.paint.fillColour);
-        EXPECT_EQ(fills.size(), c.entries.size());
+        EXPECT_EQ(fills.size(), c.fills);
+        EXPECT_TRUE(d.faults.empty()) << d.faults.front();
     }
 }
 
@@ -448,5 +449,52 @@ TEST(LegendEntries, PlotsThatDrawNothingAreLeftOut) {
         for (const Op& t : d.of("legend", Op::Text)) texts.push_back(t.text);
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(d.log.find("DiscreteLegend"), std::string::npos) << d.log;
+    }
+}
+
+// ---------------------------------------------------------------- entries for what is drawn
+
+// A legend lists a group only where its plot draws a mark in the group's look, and every look
+// drawn has its entry: a group whose texts are all blank, whose rows make no polygon, whose line
+// has one point, or whose rows stand in no panel cell (a missing class value) gets no entry; a
+// waterfall's bars of either sign take the look its entry shows; a block plot named by a legend
+// gives it its values. Each program's figures pass the picture check's legend invariants.
+TEST(LegendEntries, EveryEntryHasAMarkDrawnInItsLook) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> shown, notShown;  // legend texts there and not there
+    };
+    const Case cases[] = {
+        {"proc qvplot data=legendgaps; text x=X y=Y text=T / group=G name='t'; keylegend 't';", {"G1", "G3", "."}, {"G2"}},
+        {"proc qvplot data=legendgaps; polygon x=X y=Y id=G / group=G fill name='p'; keylegend 'p';",
+         {"G1", "G2"}, {"."}},
+        {"proc qvplot data=legendgaps; spline x=X y=Y / group=G name='s'; keylegend 's';", {"G1", "G2"}, {".", "G3"}},
+        {"proc qvplot data=legendgaps; series x=X y=Y / group=G name='s'; keylegend 's';", {"G1", "G2"}, {".", "G3"}},
+        {"proc qvplot data=legendgaps; series x=X y=Y / group=G markers name='s'; keylegend 's';",
+         {"G1", "G2", ".", "G3"}, {}},
+        {"proc qvplot data=legendgaps; lineparm x=X y=Y slope=V / group=G name='l'; keylegend 'l';", {"G1", "G2", "."}, {}},
+        {"proc qvplot data=legendgaps; waterfall category=X response=V / name='w'; keylegend 'w';", {"V"}, {}},
+        {"proc qvpanel data=legendgaps; panelby P; histogram X / group=G;", {"G1", "G2"}, {"G3"}},
+        {"proc qvpanel data=legendgaps; panelby P; vbar X / response=Y group=G;", {"G1", "G2"}, {"G3"}},
+        {"proc qvpanel data=legendgaps; panelby P; scatter x=X y=Y / group=G;", {"G1", "G2"}, {"G3"}},
+        {"proc qvplot data=legendgaps; block x=X block=B / name='b'; keylegend 'b';", {"A", "B"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string log;
+        std::set<std::string> texts;
+        std::vector<std::string> faults;
+        int figures = 0;
+        draw_tests::runTakingFigures("legend_gaps", std::string(c.program) + " run;", log, [&](const draw::Figure& f) {
+            ++figures;
+            for (const Op& t : draw_tests::opsWithMarkers(f))
+                if (t.part == "legend" && t.kind == Op::Text) texts.insert(t.text);
+            for (const draw::PictureFault& p : draw::pictureFaults(f))
+                if (p.invariant.rfind("legend", 0) == 0) faults.push_back(p.text());
+        });
+        EXPECT_EQ(figures, 1);
+        for (const std::string& t : c.shown) EXPECT_TRUE(texts.count(t)) << t << "\n" << log;
+        for (const std::string& t : c.notShown) EXPECT_FALSE(texts.count(t)) << t;
+        EXPECT_TRUE(faults.empty()) << faults.front();
     }
 }

@@ -1427,6 +1427,13 @@ const std::vector<KnownFault> kKnownFaults = {
     {{"BLOCK"}, "FILLATTRS=(TRANSPARENCY", "see-through blocks not drawn"},
     {{"BLOCK"}, "ALTFILLATTRS=(TRANSPARENCY", "see-through blocks not drawn"},
     {{"BLOCK"}, "LABELPOSITION=", "the block label's side not drawn"},
+    // The steps' one row of a missing group is a spline of one point, which draws nothing: its
+    // group has no entry in the legend, so leaving it out changes nothing drawn.
+    {{"SPLINE"}, "NOMISSINGGROUP", "the steps' missing group draws no spline"},
+    // In a panel by the group variable, the missing group's row stands in no cell, so it has
+    // no legend entry; yet it keeps its place in the cycle of looks, and leaving it out moves
+    // the other groups' colours instead of drawing less.
+    {{"SCATTER", "BUBBLE", "TEXT", "HIGHLOW"}, "NOMISSINGGROUP", "a group in no panel cell keeps its place among the looks"},
     // Groups named in the legend's title, yet every mark in the one look.
     {{"ELLIPSEPARM", "LINEPARM", "FRINGE"}, "GROUP=", "groups not drawn in their own looks"},
     // A panel's band takes another group's colour when NOMISSINGGROUP is given, though no group

@@ -183,6 +183,24 @@ void binAxis(Built& b, const std::vector<double>& values, double shown) {
     for (std::size_t k = x.ops.from; k < x.ops.to; ++k) b.f.ops[k].text = k == x.ops.from ? text : "";
 }
 
+// A series plot (offset 13) named by the legend, giving it no entry, drawn as a line through
+// `points` with a label at its first point.
+void addUnlistedSeries(Built& b, const std::vector<draw::Point>& points) {
+    Audit::Plot series;
+    series.statement = "SERIESPLOT";
+    series.offset = 13;
+    series.xAxis = 0;
+    series.yAxis = 1;
+    b.f.part = "plot SERIESPLOT";
+    series.ops.from = b.f.ops.size();
+    b.f.path(points, draw::Paint::stroked(0x2A5CAA));
+    b.f.text(points.front().x + 4, points.front().y, "G1", draw::TextStyle{});
+    series.ops.to = b.f.ops.size();
+    b.f.audit.plots.push_back(series);
+    b.f.audit.legends[0].plots.push_back(13);
+    b.f.audit.legends[0].emptyNames.push_back({13, "SERIESPLOT"});
+}
+
 std::vector<std::string> invariantsFailed(const draw::Figure& f) {
     std::vector<std::string> names;
     for (const draw::PictureFault& p : draw::pictureFaults(f)) names.push_back(p.invariant);
@@ -289,6 +307,8 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          }},
         {"attr-map", "a value of the map drawn in the default look", false,
          [](Built& b) { b.plot().mapped.push_back({"A & B", true, 0xFF0000, 0x445694, "marker"}); }},
+        {"legend-entry", "a legend naming a plot that draws a line, yet gives it no entry", false,
+         [](Built& b) { addUnlistedSeries(b, {{200, 200}, {300, 150}}); }},
     };
     for (const Case& c : cases) {
         Built b = rightFigure(c.categories);
@@ -340,6 +360,10 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
              b.f.audit.legends[0].plots.push_back(12);
              b.f.audit.legends[0].emptyNames.push_back({12, "TEXTPLOT"});
          }},
+        // A line through one point shows nothing: only its label is drawn, which stands for no
+        // look a legend entry could show.
+        {"a legend naming a plot that draws only a label beside a line of one point, which gives no entry",
+         [](Built& b) { addUnlistedSeries(b, {{200, 200}}); }},
         {"a fit within its data's range", [](Built& b) {
              addCurve(b, {{150, 300}, {450, 100}}, {10, 90});
          }},

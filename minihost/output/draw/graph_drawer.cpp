@@ -13,6 +13,7 @@
 #include "minihost/output/draw/fill_pattern.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/panel_cells.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output::draw {
@@ -143,6 +144,33 @@ std::size_t GraphDrawer::plotRank(const Statement& plot) const {
     return known == ranks_.end() ? 0 : known->second;
 }
 
+// The rows a legend reads a plot's entries from: in a data panel or lattice, the rows of the
+// page's cells (a row whose class values have no cell, such as a missing class value left out,
+// shows in none); elsewhere every row (null).
+const RowSet* GraphDrawer::legendRows(const Statement& plot) {
+    if (!in_.panels) return nullptr;
+    bool inPanel = false;
+    for (const Statement* p = parentLayout(plot); p && !inPanel; p = parentLayout(*p))
+        inPanel = p->keyword == Keyword::Layout &&
+                  (p->layoutKind == tmpl::LayoutKind::DataPanel || p->layoutKind == tmpl::LayoutKind::DataLattice);
+    if (!inPanel) return nullptr;
+    if (!panelRows_) {
+        std::vector<int> cols;
+        for (const std::string& name : in_.panels->classVars) cols.push_back(ctx_.columnNamed(name));
+        const PanelCellFinder finder(ctx_, cols, in_.panels->drawnCells);
+        const std::shared_ptr<const ClassRuns> runs = classRuns(ctx_.table(), cols);
+        std::vector<int64_t> cellOfKey(runs->keyFirstRow.size(), -2);  // -2: not looked up yet
+        std::vector<RowSet::Run> taken;
+        for (const ClassRuns::Run& run : runs->runs) {
+            int64_t& cell = cellOfKey[static_cast<std::size_t>(run.key)];
+            if (cell == -2) cell = finder.cellOf(runs->keyFirstRow[static_cast<std::size_t>(run.key)]);
+            if (cell >= 0 && run.past > run.first) taken.push_back({run.first, run.past});
+        }
+        panelRows_ = ctx_.table().rows() == 0 ? RowSet() : RowSet::ofRuns(std::move(taken));
+    }
+    return &*panelRows_;
+}
+
 // What the legends need of the drawer: the entries of a plot as the drawer draws it (none for
 // a plot it skips), and the layout a statement stands in.
 LegendDrawer::Sources GraphDrawer::legendSources() {
@@ -151,7 +179,8 @@ LegendDrawer::Sources GraphDrawer::legendSources() {
                                  const std::vector<const Statement*>& all) -> std::optional<std::vector<LegendEntry>> {
         // A plot that draws nothing (skipped, or its computed values all missing) has no entries.
         if (skipped(plot) || computedValuesAllMissing(ctx_, plot, all)) return std::nullopt;
-        return plotShapes(ctx_, plot, {}, plotRank(plot), cycles(plot), all).legend;
+        const RowSet* rows = legendRows(plot);
+        return plotShapes(ctx_, plot, rows ? *rows : RowSet(), plotRank(plot), cycles(plot), all).legend;
     };
     sources.parentOf = [this](const Statement& s) { return parentLayout(s); };
     return sources;

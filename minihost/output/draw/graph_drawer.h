@@ -148,6 +148,10 @@ private:
     Figure& fig_;
     const Statement* graph_ = nullptr;
     mutable std::unordered_map<const Statement*, std::size_t> ranks_;  // plotRank, by layout
+    // The rows the cells of the panel page take (worked out once, for the legends of the plots
+    // in its cells); null: the plot stands in no panel layout.
+    std::optional<RowSet> panelRows_;
+    const RowSet* legendRows(const Statement& plot);
 
     bool skipped(const Statement& s) const;
 

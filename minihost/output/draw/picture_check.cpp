@@ -468,6 +468,43 @@ std::vector<uint32_t> entryColours(const Audit::Look& e) {
     }
 }
 
+// The styles of a layer that draw a mark: a group whose rows all miss a value, or fall where
+// the axes show nothing, draws nothing (nor does a line through one point), so its look is
+// not drawn though the layer holds it.
+std::vector<bool> layerStylesDrawn(const Figure& f, const MarkerLayer& layer) {
+    // A layer without groups stands for its plot: its one look is the plot's, drawn or not.
+    std::vector<bool> shown(layer.styles.size(), layer.groupColumn < 0);
+    if (layer.groupColumn < 0) return shown;
+    forEachMarker(f, layer, 1, [&](const PlacedMarker& m) {
+        if (m.style < shown.size()) shown[m.style] = true;
+    });
+    return shown;
+}
+std::vector<bool> layerStylesDrawn(const LineLayer& layer) {
+    std::vector<bool> shown(layer.styles.size(), layer.groupColumn < 0);
+    if (layer.groupColumn < 0) return shown;
+    // A line of one point shows nothing (a needle is always two).
+    forEachLinePath(layer, [&](std::size_t g, const std::vector<Point>& path) {
+        if (g < shown.size() && path.size() > 1) shown[g] = true;
+    });
+    return shown;
+}
+
+std::vector<uint32_t> layerColours(const Figure& f, const MarkerLayer& layer) {
+    std::vector<uint32_t> out;
+    const std::vector<bool> shown = layerStylesDrawn(f, layer);
+    for (std::size_t g = 0; g < shown.size(); ++g)
+        if (shown[g]) out.push_back(layer.styles[g].color);
+    return out;
+}
+std::vector<uint32_t> layerColours(const LineLayer& layer) {
+    std::vector<uint32_t> out;
+    const std::vector<bool> shown = layerStylesDrawn(layer);
+    for (std::size_t g = 0; g < shown.size(); ++g)
+        if (shown[g]) out.push_back(layer.styles[g].color);
+    return out;
+}
+
 // The colours of the data a plot draws: its markers, lines and filled areas.
 void drawnColours(const Figure& f, const Audit::Plot& p, std::set<uint32_t>& out) {
     for (std::size_t k = p.ops.from; k < p.ops.to && k < f.ops.size(); ++k) {
@@ -485,10 +522,10 @@ void drawnColours(const Figure& f, const Audit::Plot& p, std::set<uint32_t>& out
                 break;
             case FigureOp::Text: out.insert(op.textStyle.colour); break;
             case FigureOp::Markers:
-                for (const StyleElement& s : f.layers[op.layer].styles) out.insert(s.color);
+                for (const uint32_t c : layerColours(f, f.layers[op.layer])) out.insert(c);
                 break;
             case FigureOp::Lines:
-                for (const StyleElement& s : f.lineLayers[op.layer].styles) out.insert(s.color);
+                for (const uint32_t c : layerColours(f.lineLayers[op.layer])) out.insert(c);
                 break;
             default: break;
         }
@@ -508,9 +545,30 @@ static void checkLegends(const Figure& f, Faults& faults) {
         std::vector<const Audit::Plot*> named;
         for (const Audit::Plot& p : f.audit.plots)
             if (std::find(L.plots.begin(), L.plots.end(), p.offset) != L.plots.end()) named.push_back(&p);
+        // A plot draws where it shows a colour: layers whose rows show no point draw nothing.
+        std::set<std::size_t> showing;  // the offsets of the plots that draw
         for (const Audit::Plot* p : named) {
-            if (p->ops.to > p->ops.from) anyDrawn = true;
-            drawnColours(f, *p, drawn);
+            std::set<uint32_t> own;
+            drawnColours(f, *p, own);
+            // Whether it draws a mark of its data: labels beside points or curves whose marks
+            // show nothing (a line through one point) stand for no look a legend could show.
+            // A text plot's marks are its texts.
+            bool marks = false;
+            for (std::size_t k = p->ops.from; k < p->ops.to && k < f.ops.size() && !marks; ++k) {
+                const FigureOp& op = f.ops[k];
+                if (op.kind == FigureOp::Markers) marks = !layerColours(f, f.layers[op.layer]).empty();
+                else if (op.kind == FigureOp::Lines) marks = !layerColours(f.lineLayers[op.layer]).empty();
+                else if (op.kind == FigureOp::Line || op.kind == FigureOp::Path)
+                    marks = std::any_of(op.points.begin(), op.points.end(), [&](const Point& q) {
+                        return q.x != op.points.front().x || q.y != op.points.front().y;
+                    });
+                else marks = op.kind != FigureOp::Text || p->statement == "TEXTPLOT";
+            }
+            if (marks) {
+                anyDrawn = true;
+                showing.insert(p->offset);
+            }
+            drawn.insert(own.begin(), own.end());
             for (const Audit::Look& e : p->legend) ramp = ramp || e.kind == LegendEntry::Ramp;
         }
         for (const auto& empty : L.emptyNames) {
@@ -519,7 +577,7 @@ static void checkLegends(const Figure& f, Faults& faults) {
             // A text plot without groups draws texts in one look, which no swatch repeats: the
             // legend naming it is not asked to show it.
             const bool hasOps = std::any_of(named.begin(), named.end(), [&](const Audit::Plot* p) {
-                return p->offset == offset && p->ops.to > p->ops.from && !(p->statement == "TEXTPLOT" && p->legend.empty());
+                return p->offset == offset && showing.count(p->offset) && !(p->statement == "TEXTPLOT" && p->legend.empty());
             });
             if (hasOps) faults.add("legend-entry", name, statement, "names the statement, which gets no entry");
         }
@@ -549,15 +607,17 @@ static void checkLegends(const Figure& f, Faults& faults) {
                 if (op.kind == FigureOp::Markers) {
                     const MarkerLayer& layer = f.layers[op.layer];
                     if (layer.groupColumn < 0) continue;
+                    const std::vector<bool> marked = layerStylesDrawn(f, layer);
                     for (std::size_t g = 0; g < layer.styles.size() && g < layer.groupKeys.size(); ++g)
-                        if (!shown.count(layer.styles[g].color))
+                        if (marked[g] && !shown.count(layer.styles[g].color))
                             faults.add("legend-look", name, "group \"" + layer.groupKeys[g] + "\" " + svgColour(layer.styles[g].color),
                                        "drawn by " + p->statement + ", not in the legend");
                 } else if (op.kind == FigureOp::Lines) {
                     const LineLayer& layer = f.lineLayers[op.layer];
                     if (layer.groupColumn < 0) continue;
+                    const std::vector<bool> marked = layerStylesDrawn(layer);
                     for (std::size_t g = 0; g < layer.styles.size() && g < layer.groupKeys.size(); ++g)
-                        if (!shown.count(layer.styles[g].color))
+                        if (marked[g] && !shown.count(layer.styles[g].color))
                             faults.add("legend-look", name, "group \"" + layer.groupKeys[g] + "\" " + svgColour(layer.styles[g].color),
                                        "drawn by " + p->statement + ", not in the legend");
                 }

@@ -134,7 +134,15 @@ protected:
     // The look of a group of `keys` (the base look without groups): its place's data look, the
     // colours `attrs` lists, then the look its attribute map gives it.
     StyleElement styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill = false) const;
-    void legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false);
+    // One legend entry per group of `keys` in its look; with `drawn` (a flag per group), only
+    // the groups the plot drew a mark for: a legend lists no look that nothing shows.
+    void legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false,
+                         const std::vector<bool>* drawn = nullptr);
+    // The groups of `keys` (in column `gc`) with at least `least` rows taken holding a place on
+    // both axes (x in `xc`, y in `yc`): the groups a layer read from the rows draws a mark for
+    // (a marker or needle needs one point, a line two; a bubble its size in `sizeColumn` too).
+    std::vector<bool> groupsWithPoints(const GroupKeys& keys, int gc, int xc, int yc, std::size_t least = 1,
+                                       int sizeColumn = -1) const;
     // GROUPDISPLAY=CLUSTER with more than one group: each group's offset within a category
     // (the middles of the slots of clusterWidth=); empty when the groups overlay each other.
     std::vector<double> clusterOffsets(std::size_t groupCount) const;

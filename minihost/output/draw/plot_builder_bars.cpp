@@ -106,6 +106,7 @@ void BarPlots::bars(bool parm) {
                 labelTexts[{*category, gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.shownText(labelCol, r);
     const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys.texts();
     const std::size_t firstShape = out.shapes.size();
+    std::vector<bool> drawn(keys.size(), false);  // the groups a bar is drawn for
     // Bars stand on BaselineIntercept= (0 by default); stacks start there.
     double base = ctx.number(s, "baselineintercept").value_or(0);
     if (!std::isfinite(base)) base = 0;
@@ -142,6 +143,7 @@ void BarPlots::bars(bool parm) {
             bar.cssClass = "bar";
             bar.standsOnBase = true;
             out.shapes.push_back(std::move(bar));
+            if (g < drawn.size()) drawn[g] = true;
             // The data label stands beyond the bar's end, or beyond its limit on that side.
             double labelEnd = hi;
             if (auto l = limits.find(it->first); l != limits.end()) {
@@ -172,7 +174,7 @@ void BarPlots::bars(bool parm) {
     out.xLabel = horiz ? valueTitle : catTitle;
     out.yLabel = horiz ? catTitle : valueTitle;
     if (colourCol >= 0 && ramp.any) out.legend.push_back(ramp.legend());
-    else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
 }
 
 void BarPlots::placeBarLabels(std::size_t from, bool horiz) {
@@ -245,10 +247,13 @@ void BarPlots::histogram() {
     const std::string labelType = typeItem ? upperText(ctx.word(&typeItem->value)) : std::string();
     const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
     if (labels) s.option("datalabeltype");
+    std::vector<bool> drawn(keys.size(), false);  // the groups a bin is drawn for
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
-        if (gc >= 0 && keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;
+        const std::size_t g = gc >= 0 ? keys.indexOf(ctx.cellText(gc, r)) : 0;
+        if (gc >= 0 && g == keys.size()) continue;
+        if (g < drawn.size()) drawn[g] = true;
         Shape bar;
         bar.kind = Shape::Rect;
         // The bin's edges half its width from its midpoint: the axis collects the midpoint as
@@ -267,7 +272,7 @@ void BarPlots::histogram() {
     out.zeroOnY = true;
     out.xLabel = columnTitle(analysedColumn());
     out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
-    legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
 }
 
 // Each category's response as a bar from the running total to the new total. InitialBarValue=
@@ -334,7 +339,8 @@ void BarPlots::waterfall() {
         previous = c;
     }
     // colorGroup=: each bar in the colour of its category's group (its first row's), the
-    // legend one entry a group; without it increases and decreases differ in colour.
+    // legend one entry a group; without it every step bar takes the plot's one look, the look
+    // of its legend entry.
     const int cg = ctx.roleColumn(s, "colorgroup");
     const GroupKeys keys = groupKeys(cg, true);
     std::vector<std::pair<std::string, std::string>> groupOf;  // category, group
@@ -367,7 +373,7 @@ void BarPlots::waterfall() {
         join(c, total);
         auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
         StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
-                                                   : applyAttrs(groupStyle(v < 0 ? 1 : 0), attrs, true);
+                                                   : applyAttrs(base, attrs, true);
         if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
             look.color = look.fill = ramp.at(coloured->second);
         bar(c, total, total + v, look, "bar");

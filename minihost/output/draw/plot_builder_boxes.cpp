@@ -98,11 +98,13 @@ void BoxPlots::boxes() {
     if (st < 0 || yc < 0) return;
     const std::vector<Box> boxes = readBoxes(st, yc, xc, gc);
     const Look look = lookOf(groupKeys(gc), boxes);
+    std::vector<bool> drawn(look.keys.size(), false);  // the groups a box is drawn for
     for (const Box& b : boxes) {
         if (!b.get("Q1") || !b.get("Q3")) continue;
         const std::size_t g = look.keys.empty() ? 0 : look.keys.indexOf(b.group);
         // A group left out (missing values under includeMissingGroup=false) draws no box.
         if (g >= look.ng) continue;
+        if (g < drawn.size()) drawn[g] = true;
         Slot slot;
         slot.slot = look.width / static_cast<double>(look.ng);
         slot.centre = -look.width / 2 + slot.slot * (static_cast<double>(g) + 0.5);
@@ -130,7 +132,7 @@ void BoxPlots::boxes() {
     const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
     (look.horiz ? out.yLabel : out.xLabel) = columnTitle(cc);
     (look.horiz ? out.xLabel : out.yLabel) = look.only;
-    legendForGroups(look.keys, LegendEntry::FillSwatch, look.attrs, true);
+    legendForGroups(look.keys, LegendEntry::FillSwatch, look.attrs, true, &drawn);
 }
 
 // The boxes of the rows taken, by category and group, in the order they first appear.

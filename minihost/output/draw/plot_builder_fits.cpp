@@ -110,6 +110,7 @@ void FitPlots::ellipse() {
     const Value* fillAttrs = s.option("fillattrs");
     const GroupKeys keys = groupKeys(gc);
     const std::vector<std::vector<int64_t>> groupRows = rowsByGroup(keys, gc, taken());
+    std::vector<bool> drawn(keys.size(), false);  // the groups an ellipse is drawn for
     for (std::size_t g = 0; g < groupRows.size(); ++g) {
         const std::string key = keys.empty() ? std::string() : keys[g];
         std::vector<std::pair<AxisValue, AxisValue>> pts;
@@ -118,6 +119,7 @@ void FitPlots::ellipse() {
             pts.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
         }
         if (pts.size() < 2) continue;
+        if (g < drawn.size()) drawn[g] = true;
         pts.push_back(pts.front());
         auto area = [&](StyleElement style, const FillPatternLook* hatch, const char* cls) {
             Shape a;
@@ -151,7 +153,8 @@ void FitPlots::ellipse() {
         }
     }
     const std::size_t firstEntry = out.legend.size();
-    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline,
+                    &drawn);
     for (std::size_t i = firstEntry; i < out.legend.size(); ++i) out.legend[i].opacity = opacity;
     out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
     out.yLabel = columnTitle(ctx.roleColumn(s, "y"));
@@ -312,12 +315,15 @@ void FitPlots::ellipseParm() {
     StyleElement lineStyle = applyAttrs(base, lineAttrs);
     StyleElement fillStyle = applyAttrs(base, fillAttrs, true);
     FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
+    std::size_t group = 0;                        // the group of the ellipse being made
+    std::vector<bool> drawn(keys.size(), false);  // the groups an ellipse is drawn for
     auto one = [&](int64_t row) {
         double v[5];
         for (std::size_t i = 0; i < 5; ++i) {
             v[i] = params[i].column >= 0 ? ctx.cellNumber(params[i].column, row) : *params[i].constant;
             if (!std::isfinite(v[i]) || isMissing(v[i])) return;
         }
+        if (group < drawn.size()) drawn[group] = true;
         const double a = v[0], b = v[1], x0 = v[2], y0 = v[3], angle = std::atan(v[4]);
         Shape l;
         l.kind = Shape::Line;
@@ -350,15 +356,17 @@ void FitPlots::ellipseParm() {
     else
         for (const int64_t r : taken()) {
             if (gc >= 0) {
-                const std::string group = ctx.cellText(gc, r);
-                if (keys.indexOf(group) == keys.size()) continue;  // a group left out
-                lineStyle = styleFor(keys, group, lineAttrs);
-                fillStyle = styleFor(keys, group, fillAttrs, true);
+                const std::string text = ctx.cellText(gc, r);
+                group = keys.indexOf(text);
+                if (group == keys.size()) continue;  // a group left out
+                lineStyle = styleFor(keys, text, lineAttrs);
+                fillStyle = styleFor(keys, text, fillAttrs, true);
                 hatch = fillPatternLook(patternAttrs, lineStyle);
             }
             one(r);
         }
-    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline);
+    legendForGroups(keys, outline ? LegendEntry::LineSwatch : LegendEntry::FillSwatch, outline ? lineAttrs : fillAttrs, !outline,
+                    &drawn);
 }
 
 // A line through (x, y) with slope=, across the plot area.
@@ -386,6 +394,8 @@ void FitPlots::lineParm() {
     // along x reach.
     const bool extend = upperText(ctx.word(s.option("extend"))) == "TRUE";
     int64_t row = -1;
+    std::size_t group = 0;                        // the group of the line being made
+    std::vector<bool> drawn(keys.size(), false);  // the groups a line is drawn for
     // A missing slope (SLOPE=. or a missing value of the slope variable) is a vertical line
     // through x, whatever y is.
     auto one = [&](double x, double y, double slope) {
@@ -402,6 +412,7 @@ void FitPlots::lineParm() {
         l.scaled = !clipped;
         l.extend = extend;
         out.shapes.push_back(std::move(l));
+        if (group < drawn.size()) drawn[group] = true;
     };
     // The constant slope: none given is 0; a missing one is kept as missing.
     const Value* slopeValue = s.option("slope");
@@ -410,21 +421,25 @@ void FitPlots::lineParm() {
                                      ? missingDouble()
                                      : ctx.number(s, "slope").value_or(0);
     if (xc < 0 && yc < 0 && sc < 0) {
+        // One line given by numbers, in the plot's look whatever the groups: one entry.
         one(*ctx.number(*xv), *ctx.number(*yv), constantSlope);
+        legendForGroups(GroupKeys(), LegendEntry::LineSwatch, attrs);
+        return;
     } else {
         for (const int64_t r : taken()) {
             row = r;
             if (gc >= 0) {
-                const std::string group = ctx.cellText(gc, r);
+                const std::string text = ctx.cellText(gc, r);
+                group = keys.indexOf(text);
                 // A group left out (missing values under includeMissingGroup=false) draws no line.
-                if (keys.indexOf(group) == keys.size()) continue;
-                st = styleFor(keys, group, attrs);
+                if (group == keys.size()) continue;
+                st = styleFor(keys, text, attrs);
             }
             one(xc >= 0 ? ctx.cellNumber(xc, r) : *ctx.number(*xv), yc >= 0 ? ctx.cellNumber(yc, r) : *ctx.number(*yv),
                 sc >= 0 ? ctx.cellNumber(sc, r) : constantSlope);
         }
     }
-    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs, false, &drawn);
 }
 
 }  // namespace minihost::output::draw::plots

@@ -61,9 +61,12 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
         const double v = ctx.cellNumber(col, r);
         return {AxisValue::numAt(v, -0.5, d), AxisValue::numAt(v, 0.5, d)};
     };
+    std::vector<bool> drawn(keys.size(), false);  // the groups a cell is drawn for
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-        if (cr >= 0 ? ctx.cellMissing(cr, r) : keys.indexOf(ctx.cellText(gc, r)) == keys.size()) continue;
+        const std::size_t g = cr >= 0 ? 0 : keys.indexOf(ctx.cellText(gc, r));
+        if (cr >= 0 ? ctx.cellMissing(cr, r) : g == keys.size()) continue;
+        if (g < drawn.size()) drawn[g] = true;
         const auto [x0, x1] = ends(xc, numX, dx, r);
         const auto [y0, y1] = ends(yc, numY, dy, r);
         Shape cell;
@@ -91,7 +94,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
     };
     binAxis("x", xc, numX, dx, out.binTicksX);
     binAxis("y", yc, numY, dy, out.binTicksY);
-    if (cr < 0) legendForGroups(keys, LegendEntry::FillSwatch, nullptr, true);
+    if (cr < 0) legendForGroups(keys, LegendEntry::FillSwatch, nullptr, true, &drawn);
     else if (ramp.any) out.legend.push_back(ramp.legend());
 }
 

@@ -56,7 +56,8 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     if (layer.labelColumn >= 0) layer.labelLook = dataLabelLook(ctx, s);
     // The legend shows the markers as drawn: filled or not, as opaque, bubbles as circles.
     const std::size_t firstEntry = out.legend.size();
-    legendForGroups(keys, LegendEntry::MarkerSwatch, attrs);
+    const std::vector<bool> drawn = groupsWithPoints(keys, layer.groupColumn, xc, yc, 1, layer.sizeColumn);
+    legendForGroups(keys, LegendEntry::MarkerSwatch, attrs, false, keys.empty() ? nullptr : &drawn);
     for (std::size_t i = firstEntry; i < out.legend.size(); ++i) {
         out.legend[i].filled = layer.filled;
         out.legend[i].opacity = layer.opacity;
@@ -77,6 +78,7 @@ void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bo
         xs.numeric() && ys.numeric() ? rowsWithValues({xc, yc}, rows) : nullptr;
     const std::vector<std::vector<int64_t>> groupRows =
         rowsByGroup(keys, gc, present ? present->within(0, rows) : taken(rows));
+    std::vector<bool> drawn(keys.size(), false);  // the groups a line is drawn for
     for (std::size_t g = 0; g < groupRows.size(); ++g) {
         const std::string key = keys.empty() ? std::string() : keys[g];
         std::vector<std::pair<AxisValue, AxisValue>> pts;
@@ -99,6 +101,7 @@ void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bo
             pts = std::move(stepped);
         }
         if (pts.empty()) continue;
+        if (g < drawn.size()) drawn[g] = true;
         Shape line;
         line.kind = Shape::Line;
         line.points = std::move(pts);
@@ -106,7 +109,7 @@ void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bo
         line.cssClass = cls;
         out.shapes.push_back(std::move(line));
     }
-    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs, false, &drawn);
 }
 
 // The lines of a clustered line layer as shapes, each group's line through its slot of every
@@ -156,8 +159,12 @@ void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step
     for (const std::string& k : keys) layer.styles.push_back(styleFor(keys, k, attrs));
     // GroupDisplay=Cluster (a line chart's groups side by side within each category): each
     // group's line joins its own slots. Needles cluster on their own.
+    // A line needs two points to show; a needle, or a line with a marker on each point, one.
+    const Value* display = s.option("display");
+    const bool marked = display && upperText(tmpl::toText(*display)).find("MARKERS") != std::string::npos;
+    const std::vector<bool> drawn = groupsWithPoints(keys, gc, xc, yc, s.keyword == Keyword::NeedlePlot || marked ? 1 : 2);
     if (s.keyword == Keyword::NeedlePlot || !clusterLines(layer)) out.lineLayers.push_back(std::move(layer));
-    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs, false, keys.empty() ? nullptr : &drawn);
 }
 
 void PointPlots::series() {

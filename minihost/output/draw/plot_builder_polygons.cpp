@@ -28,6 +28,7 @@ void PolygonPlots::polygons() {
     std::string position = upperText(ctx.word(s.option("labelposition")));
     if (outside && position != "XMIN" && position != "XMAX" && position != "YMIN" && position != "YMAX") position = "YMAX";
     std::vector<Shape> labels;
+    std::vector<bool> drawn(keys.size(), false);  // the groups a polygon is drawn for
     for (const std::string& id : ids) {
         Shape a;
         a.kind = Shape::Area;
@@ -42,6 +43,7 @@ void PolygonPlots::polygons() {
         if (a.points.size() < 2) continue;
         // A group left out (missing values under includeMissingGroup=false) draws no polygon.
         if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
+        if (gc >= 0) drawn[keys.indexOf(group)] = true;
         a.style = styleFor(keys, group, s.option("fillattrs"), true);
         a.filled = fill;
         a.opacity = fill ? 1 : 0;
@@ -79,7 +81,7 @@ void PolygonPlots::polygons() {
     }
     // Labels over every polygon.
     for (Shape& t : labels) out.shapes.push_back(std::move(t));
-    legendForGroups(keys, LegendEntry::FillSwatch, s.option("fillattrs"), true);
+    legendForGroups(keys, LegendEntry::FillSwatch, s.option("fillattrs"), true, &drawn);
 }
 
 }  // namespace minihost::output::draw::plots

@@ -114,10 +114,13 @@ void ReferencePlots::fringe() {
     double height = 0;
     if (const Value* h = s.option("fringeheight"); h && h->kind == tmpl::ValueKind::Number && std::isfinite(h->number) && h->number > 0)
         height = h->unit == tmpl::Unit::Pct || h->unit == tmpl::Unit::Percent ? -std::min(h->number, 100.0) / 100 : pixels(*h, 0);
+    std::vector<bool> drawn(keys.size(), false);  // the groups a tick is drawn for
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r)) continue;
         const std::string key = gc >= 0 ? ctx.cellText(gc, r) : std::string();
-        if (gc >= 0 && keys.indexOf(key) == keys.size()) continue;  // a group left out
+        const std::size_t g = gc >= 0 ? keys.indexOf(key) : 0;
+        if (gc >= 0 && g == keys.size()) continue;  // a group left out
+        if (g < drawn.size()) drawn[g] = true;
         Shape l;
         l.kind = Shape::Fringe;
         l.markerSize = height;
@@ -126,7 +129,7 @@ void ReferencePlots::fringe() {
         out.shapes.push_back(std::move(l));
     }
     // Its legend entries: a line in the look of its ticks (a group's each).
-    legendForGroups(keys, LegendEntry::LineSwatch, attrs);
+    legendForGroups(keys, LegendEntry::LineSwatch, attrs, false, &drawn);
 }
 
 }  // namespace minihost::output::draw::plots

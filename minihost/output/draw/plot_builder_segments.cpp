@@ -38,10 +38,13 @@ void SegmentPlots::highLow() {
     const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("lineattrs");
     const Value* fillAttrs = s.option("fillattrs");
+    std::vector<bool> drawn(keys.size(), false);  // the groups a line or bar is drawn for
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
         const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
-        if (gc >= 0 && keys.indexOf(key) == keys.size()) continue;  // a group left out
+        const std::size_t g = gc >= 0 ? keys.indexOf(key) : 0;
+        if (gc >= 0 && g == keys.size()) continue;  // a group left out
+        if (g < drawn.size()) drawn[g] = true;
         StyleElement st = styleFor(keys, key, attrs);
         if (bar) {
             const StyleElement fill = styleFor(keys, key, fillAttrs, true);
@@ -74,7 +77,7 @@ void SegmentPlots::highLow() {
         if (highText >= 0 && !ctx.cellMissing(highText, r)) barLabel(x, low, high, horiz, shownText(highText, r), false);
         if (lowText >= 0 && !ctx.cellMissing(lowText, r)) barLabel(x, high, low, horiz, shownText(lowText, r), false);
     }
-    legendForGroups(keys, bar ? LegendEntry::FillSwatch : LegendEntry::LineSwatch, bar ? fillAttrs : attrs, bar);
+    legendForGroups(keys, bar ? LegendEntry::FillSwatch : LegendEntry::LineSwatch, bar ? fillAttrs : attrs, bar, &drawn);
     colourShapesByResponse(ctx, s, out);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -183,8 +184,6 @@ void StripPlots::blocks() {
         shades[0] = applyAttrs(shades[0], attrs, true);
         shades[1] = applyAttrs(shades[1], s.option("altfillattrs"), true);
     }
-    // The shade each value is drawn in; a value drawn in both has none (-1).
-    std::vector<int> shadeOf(values.size(), -2);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         Shape band;
         band.kind = Shape::XBand;
@@ -198,23 +197,25 @@ void StripPlots::blocks() {
             z = AxisValue::numOn(z.number, 0.5, runs[i].reach - z.number);
         }
         band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
-        const std::size_t v = valueKeys.indexOf(runs[i].value);
-        const int shade = static_cast<int>(i % 2);
-        band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[shade];
+        band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[i % 2];
         band.style.color = styleElement("GraphValueText")->color;
-        shadeOf[v] = shadeOf[v] == -2 || shadeOf[v] == shade ? shade : -1;
         if (labels) band.text = groupLabel(ctx.keyShown(bc, runs[i].value));
         out.shapes.push_back(std::move(band));
     }
-    // Legend entries: one per block value with its fill; alternating shades name the values only
-    // where each value keeps one shade (else the plot gives a legend no entries).
+    // Legend entries: the block values with the fills their bands are drawn in, in order of
+    // first appearance. With multicolor fills each value has its own colour; with alternating
+    // shades a value drawn in both shades is listed once per shade, so that every band's fill
+    // stands in the legend beside its value.
     if (multicolor) {
         legendForGroups(valueKeys, LegendEntry::FillSwatch, attrs, true);
         return;
     }
-    if (std::any_of(shadeOf.begin(), shadeOf.end(), [](int k) { return k < 0; })) return;
-    for (std::size_t v = 0; v < values.size(); ++v)
-        out.legend.push_back({LegendEntry::FillSwatch, groupLabel(ctx.keyShown(bc, values[v])), shades[shadeOf[v]]});
+    std::set<std::pair<std::size_t, std::size_t>> listed;  // value, shade
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::pair<std::size_t, std::size_t> entry{valueKeys.indexOf(runs[i].value), i % 2};
+        if (!listed.insert(entry).second) continue;
+        out.legend.push_back({LegendEntry::FillSwatch, groupLabel(ctx.keyShown(bc, values[entry.first])), shades[entry.second]});
+    }
 }
 
 }  // namespace minihost::output::draw::plots

@@ -35,17 +35,21 @@ void TextPlots::texts() {
     // anticlockwise by Rotate= degrees, in the colour of its group (a colour response recolours
     // it by its row).
     const TextPlace place = textPlaceOf(ctx.word(s.option("position"))).value_or(TextPlace::Center);
+    std::vector<bool> drawn(keys.size(), false);  // the groups a text shows
     const double turn = ctx.number(s, "rotate").value_or(0);
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
     for (const int64_t r : taken()) {
         const std::optional<AxisValue> px = ctx.axisPlace(xc, r), py = ctx.axisPlace(yc, r);
         if (!px || !py) continue;
         const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
-        if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;  // a group left out
+        const std::size_t g = gc >= 0 ? keys.indexOf(group) : 0;
+        if (gc >= 0 && g == keys.size()) continue;  // a group left out
         Shape t;
         t.kind = Shape::Text;
         t.points = {{*px, *py}};
         t.text = ctx.shownText(tc, r);
+        // A blank text shows nothing of its group.
+        if (gc >= 0 && t.text.find_first_not_of(' ') != std::string::npos) drawn[g] = true;
         t.style = styleFor(keys, group, attrs);
         t.look = textLook(attrs, t.style.color);
         t.look->rotate = rotate;
@@ -55,7 +59,7 @@ void TextPlots::texts() {
         out.shapes.push_back(std::move(t));
     }
     // Groups in a legend by their colours.
-    if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    if (!keys.empty()) legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
 }
 
 void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {

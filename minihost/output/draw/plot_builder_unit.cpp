@@ -222,7 +222,8 @@ StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, con
     return st;
 }
 
-void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill) {
+void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill,
+                               const std::vector<bool>* drawn) {
     if (keys.empty()) {
         out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
         return;
@@ -232,8 +233,29 @@ void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, co
     int col = ctx.roleColumn(s, "group");
     if (col < 0) col = ctx.roleColumn(s, "colorgroup");
     out.legend.reserve(out.legend.size() + keys.size());
-    for (const std::string& k : keys)
+    for (std::size_t g = 0; g < keys.size(); ++g) {
+        if (drawn && (g >= drawn->size() || !(*drawn)[g])) continue;
+        const std::string& k = keys[g];
         out.legend.push_back({kind, groupLabel(col >= 0 ? ctx.keyShown(col, k) : k), styleFor(keys, k, attrs, fill)});
+    }
+}
+
+std::vector<bool> PlotUnit::groupsWithPoints(const GroupKeys& keys, int gc, int xc, int yc, std::size_t least,
+                                             int sizeColumn) const {
+    std::vector<bool> drawn(keys.size(), false);
+    std::vector<std::size_t> points(keys.size(), 0);
+    std::size_t groupsDrawn = 0;
+    if (gc < 0) return drawn;
+    for (const int64_t r : taken()) {
+        if (groupsDrawn == keys.size()) break;
+        const std::size_t g = keys.indexOf(ctx.cellText(gc, r));
+        if (g >= drawn.size() || drawn[g] || !ctx.axisPlace(xc, r) || !ctx.axisPlace(yc, r)) continue;
+        if (sizeColumn >= 0 && ctx.cellMissing(sizeColumn, r)) continue;
+        if (++points[g] < least) continue;
+        drawn[g] = true;
+        ++groupsDrawn;
+    }
+    return drawn;
 }
 
 // The analysed data column: X=, or the first positional value of histograms and density plots.
