@@ -243,6 +243,10 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
     for (const draw::Figure::StatementLeftOut& b : figure.barsOffLogAxis)
         if (once("990/145 " + std::to_string(b.at)))
             logMessageAt(userStatementAt(origins, b.at), msg::m990_145, {userKeyword(origins, b.at, b.statement)});
+    // Other marks at or below zero on a log axis, left out: named once per plot.
+    for (const draw::Figure::StatementLeftOut& b : figure.marksOffLogAxis)
+        if (once("990/190 " + std::to_string(b.at)))
+            logMessageAt(userStatementAt(origins, b.at), msg::m990_190, {userKeyword(origins, b.at, b.statement)});
     // Values at or below zero drawn at the lower end of a log axis: named once per plot.
     for (const draw::Figure::StatementLeftOut& b : figure.valuesAtLogStart)
         if (once("990/151 " + std::to_string(b.at)))

@@ -213,6 +213,9 @@ struct Figure {
     // Plots some of whose bars are left out: their values lie at or below zero on a log axis
     // (each plot once).
     std::vector<StatementLeftOut> barsOffLogAxis;
+    // Plots some of whose other marks are left out: they stand at or below zero on a log axis
+    // (each plot once).
+    std::vector<StatementLeftOut> marksOffLogAxis;
     // Plots some of whose values (0 or below) are drawn at the lower end of a log axis (each plot
     // once).
     std::vector<StatementLeftOut> valuesAtLogStart;

@@ -21,6 +21,24 @@ namespace {
 constexpr double kTickSize = kAxisValueSize, kLabelSize = kAxisLabelSize;
 }  // namespace
 
+namespace {
+
+// Whether a layer of markers or lines reads a value of 0 or below on its rows for an axis that
+// is a log axis: the marks at such values are left out.
+template <class Layer>
+bool layerOffLogAxis(const Layer& layer, const Mask& mask, const Scale& sx, const Scale& sy) {
+    const bool logX = sx.type() == AxisType::Log && layer.xColumn >= 0;
+    const bool logY = sy.type() == AxisType::Log && layer.yColumn >= 0;
+    if ((!logX && !logY) || layer.ctx == nullptr) return false;
+    const DrawContext& ctx = *layer.ctx;
+    const auto below = [&](int col, int64_t r) { return !ctx.cellMissing(col, r) && ctx.cellNumber(col, r) <= 0; };
+    for (const int64_t r : RowSet::orAll(mask.get()).within(0, ctx.table().rows()))
+        if ((logX && below(layer.xColumn, r)) || (logY && below(layer.yColumn, r))) return true;
+    return false;
+}
+
+}  // namespace
+
 bool isDataPlot(const Statement& s) {
     switch (s.keyword) {
         case Keyword::ScatterPlot:
@@ -714,7 +732,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         const Scale& py = axes.onY2[i] ? scales.sy2 : scales.sy;
         const Anchor align =
             column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
-        bool offLog = false, atStart = false;
+        bool offLog = false, atStart = false, marksOff = false;
         FigureAudit::Plot& audited = auditPlot(*plots[i], shown[i], axes.onX2[i], axes.onY2[i], maskPtr);
         const std::size_t every = shown[i].shapes.size() / FigureAudit::kMarksKept + 1;
         // A plot's texts (data labels, statistics, values) over all of its other shapes: a label
@@ -727,6 +745,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                     drawShape(fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
                     atStart = atStart || atLogStart(s, px, py);
+                    marksOff = marksOff || leftOffLogAxis(s, px, py);
                     if (static_cast<std::size_t>(&s - shown[i].shapes.data()) % every == 0)
                         auditMark(fig_.audit, audited, s, {shapeFrom, fig_.ops.size()});
                 } else if (const auto y = py.map(s.points[0].second)) {
@@ -747,8 +766,16 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
             layer.sy = py;
             return layer;
         };
-        for (const LineLayer& layer : shown[i].lineLayers) fig_.lines(placed(layer));
-        for (const MarkerLayer& layer : shown[i].markerLayers) fig_.markers(placed(layer));
+        for (const LineLayer& layer : shown[i].lineLayers) {
+            fig_.lines(placed(layer));
+            marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
+        }
+        for (const MarkerLayer& layer : shown[i].markerLayers) {
+            fig_.markers(placed(layer));
+            marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
+        }
+        if (marksOff && std::none_of(fig_.marksOffLogAxis.begin(), fig_.marksOffLogAxis.end(), named))
+            fig_.marksOffLogAxis.push_back({std::string(plots[i]->info().name), "", plots[i]->offset});
         fig_.audit.plots.back().ops.to = fig_.ops.size();
     }
 }

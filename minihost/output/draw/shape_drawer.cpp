@@ -356,6 +356,23 @@ bool atLogStart(const Shape& s, const Scale& sx, const Scale& sy) {
     return false;
 }
 
+bool leftOffLogAxis(const Shape& s, const Scale& sx, const Scale& sy) {
+    if (s.standsOnBase || s.toLogStart) return false;  // noted as drawn from the axis's lower end
+    switch (s.kind) {
+        // Lines across the plot area, bands and drop lines find their own ends on a log axis.
+        case Shape::Slope:
+        case Shape::XBand:
+        case Shape::Fringe:
+        case Shape::DropX:
+        case Shape::DropY: return false;
+        default: break;
+    }
+    for (const auto& [x, y] : s.points)
+        for (const auto& [v, scale] : {std::pair<const AxisValue&, const Scale&>{x, sx}, {y, sy}})
+            if (!v.category && scale.type() == AxisType::Log && v.number <= 0) return true;
+    return false;
+}
+
 bool offLogAxis(const Shape& s, const Scale& sx, const Scale& sy) {
     if (!s.standsOnBase || s.points.size() < 2) return false;
     const auto below = [](const AxisValue& v, const Scale& scale) {

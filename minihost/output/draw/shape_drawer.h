@@ -14,6 +14,9 @@ void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
 // Whether a bar (a shape standing on its base) is left out because its value lies at or below
 // zero on a log axis, which shows values above zero only.
 bool offLogAxis(const Shape& s, const Scale& sx, const Scale& sy);
+// Whether a mark (a marker, a line's vertex, a text, a box or bar not standing on a base) is
+// left out, or drawn without some of its points, because it stands at 0 or below on a log axis.
+bool leftOffLogAxis(const Shape& s, const Scale& sx, const Scale& sy);
 // Whether a shape has points at 0 or below on a log axis that it draws at the axis's lower end.
 bool atLogStart(const Shape& s, const Scale& sx, const Scale& sy);
 
