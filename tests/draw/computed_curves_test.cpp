@@ -133,11 +133,14 @@ TEST(ComputedCurves, ShapesThroughCategoriesShowOnlyTheirData) {
 
 // Lines by a point and a slope ending close together at the plot area's edge (on a log axis
 // over data holding zero, three lines of one group end within 20 pixels): each keeps its curve
-// label, the one whose place over its line's end is taken standing below it, none left out.
+// label, the one whose place over its line's end is taken standing below it (beside the top or
+// bottom edge: a line or two further in), none left out.
 TEST(ComputedCurves, CurveLabelsOfLinesEndingCloseTogetherAllShow) {
     const char* const programs[] = {
         "proc qvplot data=slopeends; scatter x=x y=y; lineparm x=x y=y slope=n / curvelabel group=g; xaxis type=log; run;",
         "proc qvplot data=slopeends; lineparm x=x y=y slope=n / curvelabel group=g; xaxis type=log; run;",
+        // Lines leaving the plot area through its top close together: labelled where they leave.
+        "proc qvplot data=slopecross; scatter x=x y=y; lineparm x=x y=y slope=n / curvelabel group=g; xaxis reverse; run;",
     };
     for (const char* program : programs) {
         std::size_t g3 = 0;
@@ -152,7 +155,7 @@ TEST(ComputedCurves, CurveLabelsOfLinesEndingCloseTogetherAllShow) {
         d.faults = faults;
         EXPECT_EQ(faultsOf(d, "text-cut"), "") << program;
         EXPECT_EQ(faultsOf(d, "text-overlap"), "") << program;
-        // Four lines of G3, each labelled (the legend's entry is a fifth text).
+        // Four lines of G3, each labelled (a legend's entry is one more text).
         EXPECT_GE(g3, 4u) << program << "\n" << log;
     }
 }

@@ -48,6 +48,10 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot, bool whol
         // curve's label holds that place (lines ending close together), below the end.
         y = at.y - 4;
         st.labelStep = 1;
+    } else {
+        // Beside its line's end; where another curve's label holds that place, a line or two
+        // away from the nearer of the plot area's top and bottom edges.
+        st.labelStep = at.y < plot.y + plot.h / 2 ? 1 : -1;
     }
     if (whole) {
         const TextBox box = textBox(x, y, text, st);
