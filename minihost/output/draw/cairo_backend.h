@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,15 @@ void placeMarkers(Figure& figure);
 
 // The polylines of a line layer, one per group that has points, in group order.
 void forEachLinePath(const LineLayer& layer, const std::function<void(std::size_t, const std::vector<Point>&)>& fn);
+
+// The smooth curves of a spline line layer over `rows`, in axis terms (LineCurves), worked out
+// where its axes are resolved: each group's points in row order, the curve through them taken
+// where the axes run evenly (numbers along a linear axis, their logarithms along a log one,
+// category places along a discrete one), each axis's span of the group counting as one. `tx`,
+// `ty`: the axes' types; `sx`, `sy`: their scales, fitted when discrete (read for the order of
+// the categories only).
+std::shared_ptr<const LineCurves> lineCurves(const LineLayer& layer, const RowSet& rows, AxisType tx, const Scale& sx,
+                                             AxisType ty, const Scale& sy);
 
 // Writes the figure as a PNG file at `resolution` dots per inch; false when it cannot be
 // written.

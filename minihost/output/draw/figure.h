@@ -123,6 +123,14 @@ struct MarkerLayer {
     std::optional<TextStyle> labelLook;
 };
 
+// The smooth curves of a line layer in axis terms, one point list per group: along a numeric
+// axis the number, along a discrete one the place among `xCategories` (or `yCategories`) in
+// their order, a fraction between two neighbours.
+struct LineCurves {
+    std::vector<std::vector<Point>> groups;
+    std::vector<std::string> xCategories, yCategories;
+};
+
 // Lines through (x, y) read straight from the columns, one per group in row order (steps:
 // level to each next x, then up or down), reduced to what shows at 1/4 pixel as they are read.
 struct LineLayer {
@@ -139,6 +147,9 @@ struct LineLayer {
     Scale sx, sy;
     // A smooth curve through each group's points instead of straight segments (spline.h).
     bool spline = false;
+    // That curve, worked out once where the axes are resolved (they take it in) and drawn as
+    // it is; null: worked out from the rows when drawn.
+    std::shared_ptr<const LineCurves> curves;
 };
 
 struct TextBox {

@@ -57,7 +57,10 @@ struct FigureAudit {
     struct Mark {
         int kind = 0;  // the shape's kind (Shape::Kind)
         std::string cls;
-        std::vector<std::pair<AxisValue, AxisValue>> points;  // the first two points (x, y)
+        // Its points (x, y): every one of a line or an area (within kFigurePointsKept over the
+        // figure), the first two of other shapes.
+        std::vector<std::pair<AxisValue, AxisValue>> points;
+        bool pointsCut = false;  // a line or an area of more points than kept
         uint32_t colour = 0, fill = 0;
         bool standsOnBase = false;
         bool scaled = true;
@@ -113,6 +116,8 @@ struct FigureAudit {
     // cells keeps those of its first cells); the most plot areas whose axes keep their scales.
     static constexpr std::size_t kMarksKept = 20000, kFigureMarksKept = 200000, kAreasWithScales = 400;
     std::size_t marksKept = 0;
+    static constexpr std::size_t kFigurePointsKept = 200000;
+    std::size_t pointsKept = 0;
 };
 
 }  // namespace minihost::output::draw

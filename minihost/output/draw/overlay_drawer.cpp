@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "minihost/output/draw/axis_table_look.h"
+#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/shape_drawer.h"
 
@@ -19,6 +20,37 @@ using tmpl::Value;
 
 namespace {
 constexpr double kTickSize = kAxisValueSize, kLabelSize = kAxisLabelSize;
+
+// Plots drawing a curve worked out over numbers (a fit and its limits, a density, an ellipse):
+// its points lie between the data's values, where a discrete axis has no place.
+bool drawsComputedCurve(const Statement& s) {
+    switch (s.keyword) {
+        case Keyword::RegressionPlot: case Keyword::LoessPlot: case Keyword::PBSplinePlot: case Keyword::DensityPlot:
+        case Keyword::ModelBand: case Keyword::Ellipse: case Keyword::EllipseParm: return true;
+        default: return false;
+    }
+}
+
+// A computed curve on a discrete axis is left out with its legend entries, said once a plot:
+// its points would stand as categories the data do not hold.
+void leaveOutCurvesOnCategories(Figure& fig, const std::vector<const Statement*>& plots, const std::vector<bool>& discrete,
+                                std::vector<std::vector<PlotShapes>*> lists) {
+    for (std::size_t i = 0; i < plots.size() && i < discrete.size(); ++i) {
+        if (!discrete[i] || !drawsComputedCurve(*plots[i])) continue;
+        for (std::vector<PlotShapes>* list : lists) {
+            if (i >= list->size()) continue;
+            PlotShapes& p = (*list)[i];
+            p.shapes.clear();
+            p.markerLayers.clear();
+            p.lineLayers.clear();
+            p.legend.clear();  // no entry for a look not drawn
+        }
+        const std::string name(plots[i]->info().name);
+        const auto same = [&](const Figure::StatementLeftOut& l) { return l.at == plots[i]->offset && l.statement == name; };
+        if (std::none_of(fig.statementsLeftOut.begin(), fig.statementsLeftOut.end(), same))
+            fig.statementsLeftOut.push_back({name, "its computed curve has no place on a discrete axis", plots[i]->offset});
+    }
+}
 }  // namespace
 
 namespace {
@@ -88,7 +120,14 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel, page, measured != nullptr);
     OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes, page), table, share, page);
     noteClustersOverlaid(plots, axes);
-    OverlayScales scales = overlayScales(layout, statements, shapes, axes, page);
+    {
+        std::vector<bool> discrete;
+        for (std::size_t i = 0; i < plots.size(); ++i)
+            discrete.push_back((axes.onX2[i] ? axes.ax2 : axes.ax).type == AxisType::Discrete ||
+                               (axes.onY2[i] ? axes.ay2 : axes.ay).type == AxisType::Discrete);
+        leaveOutCurvesOnCategories(fig_, plots, discrete, {&shapes.own, &shapes.domainY, &shapes.shown});
+    }
+    OverlayScales scales = overlayScales(layout, statements, shapes, axes, page, mask);
     // After the scales are kept for a panel page's other cells: what follows is this cell's own.
     const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
     const InnerMargins margins = strips_.innerMargins(statements, mask, scales.sx, axes.ay.reverse);
@@ -270,11 +309,13 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
         if (out.split)
             out.domainY.push_back(sums ? page->sumDomain(*s, domainY.get(), rank, cycle, statements)
                                        : plotShapes(ctx_, *s, RowSet::orAll(domainY.get()), rank, cycle, statements));
-        // Marker and line layers read their rows through their own mask.
+        // Marker and line layers read their rows through their own mask (a layer of one cell of
+        // a summing plot's domain keeps that cell's).
         const auto restrict = [](PlotShapes& p, const Mask& rows) {
             if (!rows) return;
             for (MarkerLayer& l : p.markerLayers) l.mask = rows;
-            for (LineLayer& l : p.lineLayers) l.mask = rows;
+            for (LineLayer& l : p.lineLayers)
+                if (!l.mask) l.mask = rows;
         };
         if (out.split) {
             restrict(out.own.back(), domainX);
@@ -398,14 +439,50 @@ void OverlayDrawer::noteClustersOverlaid(const std::vector<const Statement*>& pl
 OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layout,
                                                       const std::vector<const Statement*>& statements,
                                                       OverlayShapes& shapes, const OverlayAxes& axes,
-                                                      OverlayPage* page) {
+                                                      OverlayPage* page, const RowSet& rows) {
     OverlayScales out;
+    // Smooth curves (splineType=) are worked out once here, over the categories the discrete
+    // axes will show, and drawn as they are: the numeric axes take them in (a curve swinging
+    // beyond its points stays inside the plot area).
+    const auto probe = [](const Scale& collected, const AxisSetup& a) {
+        Scale p = collected;
+        if (a.type == AxisType::Discrete)
+            p.fit(AxisType::Discrete, 0, 100, std::nullopt, std::nullopt, a.base, categoryOrder(a, collected, a.type));
+        return p;
+    };
+    // The curves of the spline layers of `list` over `within` (null: each layer's own rows),
+    // their numbers added to `to`'s scales along x and y as asked.
+    const auto smooth = [&](std::vector<PlotShapes>& list, const RowSet* within, OverlayScales* to, bool alongX, bool alongY) {
+        bool any = false;
+        for (const PlotShapes& p : list)
+            for (const LineLayer& l : p.lineLayers) any = any || (l.spline && !l.needleBase);
+        if (!any) return;
+        const Scale px = probe(out.sx, axes.ax), py = probe(out.sy, axes.ay);
+        const Scale px2 = probe(out.sx2, axes.ax2), py2 = probe(out.sy2, axes.ay2);
+        for (std::size_t i = 0; i < list.size() && i < axes.onX2.size(); ++i)
+            for (LineLayer& l : list[i].lineLayers) {
+                if (!l.spline || l.needleBase) continue;
+                const AxisSetup& ax = axes.onX2[i] ? axes.ax2 : axes.ax;
+                const AxisSetup& ay = axes.onY2[i] ? axes.ay2 : axes.ay;
+                l.curves = lineCurves(l, within ? *within : RowSet::orAll(l.mask.get()), ax.type, axes.onX2[i] ? px2 : px,
+                                      ay.type, axes.onY2[i] ? py2 : py);
+                if (!to) continue;
+                Scale& tx = axes.onX2[i] ? to->sx2 : to->sx;
+                Scale& ty = axes.onY2[i] ? to->sy2 : to->sy;
+                for (const std::vector<Point>& g : l.curves->groups)
+                    for (const Point& q : g) {
+                        if (alongX && ax.type != AxisType::Discrete) tx.addNumber(q.x);
+                        if (alongY && ay.type != AxisType::Discrete) ty.addNumber(q.y);
+                    }
+            }
+    };
     if (shapes.reused) {
         const SharedDomain& shared = *page->sharedDomain();
         out.sx = shared.sx;
         out.sy = shared.sy;
         out.sx2 = shared.sx2;
         out.sy2 = shared.sy2;
+        if (!shapes.shownAreOwn) smooth(shapes.shown, &rows, nullptr, false, false);
         return out;
     }
     const bool split = shapes.split;
@@ -428,6 +505,9 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
         for (const MarkerLayer& layer : shapes.domainY[i].markerLayers) addToScales(layer, unusedX, ty);
         for (const LineLayer& layer : shapes.domainY[i].lineLayers) addToScales(layer, unusedX, ty);
     }
+    smooth(shapes.own, nullptr, &out, true, !split);
+    if (split) smooth(shapes.domainY, nullptr, &out, false, true);
+    if (!shapes.shownAreOwn) smooth(shapes.shown, &rows, nullptr, false, false);
     if (shapes.shareDomain) {
         // The shapes move to the page: this cell's own list is left empty.
         auto shared = std::make_unique<SharedDomain>();
@@ -883,7 +963,14 @@ void OverlayDrawer::auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const
     FigureAudit::Mark m;
     m.kind = static_cast<int>(s.kind);
     m.cls = s.cssClass;
-    for (std::size_t k = 0; k < std::min<std::size_t>(2, s.points.size()); ++k) m.points.push_back(s.points[k]);
+    // A line or an area passes through each of its points' categories: all are kept.
+    std::size_t keep = std::min<std::size_t>(2, s.points.size());
+    if (s.kind == Shape::Line || s.kind == Shape::Area) {
+        keep = std::max(keep, std::min(s.points.size(), FigureAudit::kFigurePointsKept - std::min(audit.pointsKept, FigureAudit::kFigurePointsKept)));
+        m.pointsCut = keep < s.points.size();
+        audit.pointsKept += keep;
+    }
+    for (std::size_t k = 0; k < keep; ++k) m.points.push_back(s.points[k]);
     m.colour = s.style.color;
     m.fill = s.style.fill;
     m.standsOnBase = s.standsOnBase;

@@ -132,8 +132,9 @@ private:
     struct OverlayScales {
         Scale sx, sy, sx2, sy2;
     };
+    // `rows`: the rows this overlay draws (the smooth curves of the shapes shown are theirs).
     OverlayScales overlayScales(const Statement& layout, const Statements& statements, OverlayShapes& shapes,
-                                const OverlayAxes& axes, OverlayPage* page);
+                                const OverlayAxes& axes, OverlayPage* page, const RowSet& rows);
     // Room at the data's ends: for markers, data labels, and labels after, before or outside.
     struct DataRoom {
         double marker = 6, label = 0, after = 0, before = 0, outside = 0;

@@ -459,7 +459,11 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
 // Plots whose shapes sum rows (bars per category and group, waterfall steps), once the page's
 // cells are known.
 bool PanelDrawer::sumsRows(const Statement& s) const {
-    return !panelCells_.empty() && (s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm || s.keyword == Keyword::WaterfallChart);
+    if (panelCells_.empty()) return false;
+    // A smooth curve through a series runs through the points of its cell only: the axes take
+    // in each cell's curve, not one through the points of every cell.
+    if (s.keyword == Keyword::SeriesPlot && tmpl::peekOption(s.items, "splinetype")) return true;
+    return s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm || s.keyword == Keyword::WaterfallChart;
 }
 
 // The shapes of a summing plot in every panel cell (those holding a row of `within` only, when
@@ -476,6 +480,8 @@ PlotShapes PanelDrawer::sumDomain(const Statement& s, const RowSet* within, std:
             if (row < 0 || !within->contains(row)) continue;
         }
         PlotShapes one = plotShapes(ctx_, s, *cell, rank, cycle, statements);
+        // Line layers read their rows when drawn: each keeps its cell's.
+        for (LineLayer& l : one.lineLayers) l.mask = cell;
         if (all.shapes.empty() && all.legend.empty()) {
             std::vector<Shape> shapes = std::move(one.shapes);
             all = std::move(one);
@@ -483,6 +489,8 @@ PlotShapes PanelDrawer::sumDomain(const Statement& s, const RowSet* within, std:
         } else {
             all.shapes.insert(all.shapes.end(), std::make_move_iterator(one.shapes.begin()),
                               std::make_move_iterator(one.shapes.end()));
+            all.lineLayers.insert(all.lineLayers.end(), std::make_move_iterator(one.lineLayers.begin()),
+                                  std::make_move_iterator(one.lineLayers.end()));
         }
     }
     if (!within) panelSums_.emplace_back(&s, all);

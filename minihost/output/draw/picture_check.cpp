@@ -314,7 +314,8 @@ static void checkCategorySlots(const Figure& f, Faults& faults) {
     for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
         const Audit::Plot& p = f.audit.plots[pi];
         const Audit::Axis* axes[2] = {axisOf(f, p.xAxis), axisOf(f, p.yAxis)};
-        if (p.marks.size() < p.shapes)
+        const bool cut = std::any_of(p.marks.begin(), p.marks.end(), [](const Audit::Mark& m) { return m.pointsCut; });
+        if (p.marks.size() < p.shapes || cut)
             for (int k : {p.xAxis, p.yAxis})
                 if (k >= 0) known[static_cast<std::size_t>(k)] = false;
         // Marker and line layers: their columns' categories.

@@ -43,7 +43,16 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot, bool whol
     double y = at.y + upright;
     if (s.markerSize < 0) y = at.y + s.markerSize / 2 - 2;
     else if (s.markerSize > 0) y = at.y + s.markerSize / 2 + 2 + 2 * upright;
-    else if (turned) y = at.y - 4;
+    else if (turned) {
+        // Turned back at the plot area's edge it stands over its line's end; where another
+        // curve's label holds that place (lines ending close together), below the end.
+        y = at.y - 4;
+        st.labelStep = 1;
+    } else {
+        // Beside its line's end; where another curve's label holds that place, a line or two
+        // away from the nearer of the plot area's top and bottom edges.
+        st.labelStep = at.y < plot.y + plot.h / 2 ? 1 : -1;
+    }
     if (whole) {
         const TextBox box = textBox(x, y, text, st);
         x += std::max(0.0, plot.x - box.x) - std::max(0.0, std::min(box.x - plot.x, box.x + box.w - plot.x - plot.w));

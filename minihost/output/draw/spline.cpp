@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace minihost::output::draw {
 
@@ -42,8 +43,10 @@ bool strictlyMonotone(const std::vector<double>& v) {
 
 }  // namespace
 
-std::vector<Point> smoothThrough(const std::vector<Point>& pts) {
-    if (pts.size() < 3) return pts;
+std::vector<Point> smoothThrough(const std::vector<Point>& pts) { return smoothThrough(pts, 2, SIZE_MAX); }
+
+std::vector<Point> smoothThrough(const std::vector<Point>& pts, double partLength, std::size_t maxPoints) {
+    if (pts.size() < 3 || !(partLength > 0)) return pts;
     std::vector<double> xs, ys;
     for (const Point& p : pts) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return pts;
@@ -67,10 +70,12 @@ std::vector<Point> smoothThrough(const std::vector<Point>& pts) {
     }
     const std::vector<double> mx = byX ? std::vector<double>() : secondDerivatives(t, xs);
     const std::vector<double> my = byY ? std::vector<double>() : secondDerivatives(t, ys);
+    // Parts per piece at most as many as keep the whole within maxPoints.
+    const double mostParts = std::clamp(static_cast<double>(maxPoints) / static_cast<double>(pts.size() - 1), 1.0, 32.0);
     std::vector<Point> out{pts.front()};
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const double chord = std::hypot(xs[i + 1] - xs[i], ys[i + 1] - ys[i]);
-        const int parts = static_cast<int>(std::clamp(std::ceil(chord / 2), 1.0, 32.0));
+        const int parts = static_cast<int>(std::clamp(std::ceil(chord / partLength), 1.0, std::floor(mostParts)));
         for (int k = 1; k < parts; ++k) {
             const double s = t[i] + (t[i + 1] - t[i]) * k / parts;
             out.push_back({byX ? xs[i] + (xs[i + 1] - xs[i]) * k / parts : splineAt(t, xs, mx, i, s),

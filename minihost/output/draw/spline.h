@@ -1,5 +1,6 @@
 // Smooth curves through points: a natural cubic spline through each point in turn.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "minihost/output/draw/figure.h"
@@ -11,5 +12,9 @@ namespace minihost::output::draw {
 // a function of it; otherwise both coordinates follow the length along the polyline. Points
 // closer than two pixels are joined straight, and each piece is cut into at most 32 parts.
 std::vector<Point> smoothThrough(const std::vector<Point>& pts);
+
+// The same curve through points in any units: each piece cut into parts about `partLength`
+// long (at most 32), the whole into at most `maxPoints` points besides the given ones.
+std::vector<Point> smoothThrough(const std::vector<Point>& pts, double partLength, std::size_t maxPoints);
 
 }  // namespace minihost::output::draw
