@@ -37,6 +37,12 @@ void writeSharedHistogramBins(const StatementNode* s, ProcedureState* st, KxObje
     put(stream, " binaxis=false");
 }
 
+void noteBinWidthNotPositive(const StatementNode* s, const DistributionCells& c, const DistributionMessages& m) {
+    if (!given(s, c.binWidth)) return;
+    const double width = stmt::cellNumber(s, c.binWidth);
+    if (!(width > 0)) xpmlog(m.binWidthNotPositive.set, m.binWidthNotPositive.number, width);
+}
+
 void writeHistogramScale(KxObject* stream, ProcedureState* st, int32_t code) {
     switch (code) {
         case 1: put(stream, " scale=percent"); break;

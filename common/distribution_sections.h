@@ -25,7 +25,12 @@ struct DistributionMessages {
     MessageRef kernelCNotValid;      // C= outside (0, 100]
     MessageRef sigmaNotPositive;     // SIGMA= not above 0
     MessageRef densityScaleIgnored;  // SCALE= on a DENSITY that gets no hidden histogram
+    MessageRef binWidthNotPositive;  // BINWIDTH= at or below 0 (its value inserted)
 };
+
+// A HISTOGRAM's BINWIDTH= at or below zero (or not a number) gives no bins: the bins are chosen
+// as if it were not given, and a note names the value.
+void noteBinWidthNotPositive(const StatementNode* s, const DistributionCells& c, const DistributionMessages& m);
 
 // " nbins=", " binstart=", " binwidth=" (a given value, else the dynamic "_nbins_",
 // "_binstart_", "_binwidth_") and " binaxis=false"; keeps the run's bin request in binOption

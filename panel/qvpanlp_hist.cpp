@@ -33,7 +33,7 @@ const zor::DistributionCells kDistributionCells{
     pl::cell::TYPE_DENSITY_WEIGHT, pl::cell::TYPE_DENSITY_MU, pl::cell::TYPE_DENSITY_SIGMA,
     pl::flag::KERNEL};
 const zor::DistributionMessages kDistributionMessages{
-    {kMessageSet, 35}, {kMessageSet, 36}, {kMessageSet, 16}, {kMessageSet, 17}, {kMessageSet, 13}};
+    {kMessageSet, 35}, {kMessageSet, 36}, {kMessageSet, 16}, {kMessageSet, 17}, {kMessageSet, 13}, {kMessageSet, 113}};
 
 // The statements the panel statistics summarise: their FREQ= variable weights the statistics.
 bool summarised(const zor::StatementNode* s) {
@@ -67,6 +67,7 @@ int32_t genHiddenHist(zor::StatementNode* statement, zor::ProcedureState* state,
 
 void writeBinOptions(zor::StatementNode* statement, zor::ProcedureState* state, zor::KxObject* stream) {
     if (keywordIs(statement, "HISTOGRAM")) {
+        zor::noteBinWidthNotPositive(statement, kDistributionCells, kDistributionMessages);
         zor::writeSharedHistogramBins(statement, state, stream, kDistributionCells);
         return;
     }

@@ -23,7 +23,7 @@ const zor::DistributionCells kDistributionCells{pcell::NBINS,          pcell::BI
                                            pcell::TYPE_DENSITY_WEIGHT, pcell::TYPE_DENSITY_MU, pcell::TYPE_DENSITY_SIGMA,
                                            pflag::KERNEL};
 namespace {
-const DistributionMessages kDistributionMessages{{854, 30}, {854, 31}, {854, 13}, {854, 14}, {854, 10}};
+const DistributionMessages kDistributionMessages{{854, 30}, {854, 31}, {854, 13}, {854, 14}, {854, 10}, {854, 161}};
 }  // namespace
 
 namespace {
@@ -119,6 +119,7 @@ int32_t writeWeightFreqDistribution(PlotWork& w) {
     // Histogram and density options.
     writeScaleAndBoundary(s, st, w.stream, k.isDensity, kDistributionCells, kDistributionMessages);
     if (k.isHistogram) {
+        zor::noteBinWidthNotPositive(s, kDistributionCells, kDistributionMessages);
         if (given(s, pcell::NBINS)) putOption(w, " nbins=", cellNumber(s, pcell::NBINS));
         if (given(s, pcell::BINSTART)) putOption(w, " binstart=", cellNumber(s, pcell::BINSTART));
         if (given(s, pcell::BINWIDTH)) putOption(w, " binwidth=", cellNumber(s, pcell::BINWIDTH));

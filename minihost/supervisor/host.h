@@ -189,7 +189,8 @@ std::string visibleText(std::string_view text, bool keepLineEnds);
 std::optional<std::string> catalogueText(int set, int number);
 // Level letter of a catalogue entry ('E', 'W', 'N', 'T'); nullopt when absent.
 std::optional<char> catalogueLevel(int set, int number);
-// Meaning of a status of the shared list (990/23 insert); "unknown status" otherwise.
+// Meaning of a status of the shared list (the 990/23 insert, which names what failed and never
+// the status number); a general failure otherwise.
 std::string statusMeaning(int32_t status);
 // Bounded formatting engine of xpsstr/xebug/xpslog: conversions d i u ld lld x X g f e c s %%
 // with flags - 0 + blank, width, precision and '*'; "%*s" is counted text (int32 length, then

@@ -335,7 +335,7 @@ std::string statusMeaning(int32_t status) {
         case zor::HOST_SORT_FAILED: return "sort failed";
         case zor::HOST_END_OF_ITERATION: return "end of iteration or rows";
         case zor::HOST_VARIABLE_UNUSABLE: return "variable not usable";
-        default: return "unknown status";
+        default: return "the host could not do what was asked";
     }
 }
 

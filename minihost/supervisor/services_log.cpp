@@ -36,10 +36,12 @@ int32_t xpmstr(char* buf, int32_t size, int32_t set, int32_t number) {
     return static_cast<int32_t>(n);
 }
 
-// A status of memory refused is the host's memory message (once in a step), never a number.
+// A status of memory refused is the host's memory message (once in a step); any other names
+// what failed in words. The status number is the modules' and the host's own: it never
+// reaches the user.
 void xprrlog(int32_t, int32_t status) {
     if (status == zor::HOST_OUT_OF_MEMORY) return logOutOfMemory(0);
-    logMessage(msg::m990_23, {statusMeaning(status), status});
+    logMessage(msg::m990_23, {statusMeaning(status)});
 }
 
 void xmemmsg(int64_t bytes) { logOutOfMemory(bytes); }

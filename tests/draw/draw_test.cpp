@@ -178,6 +178,15 @@ struct Picture {
                     if (op.paint.fill) fills.push_back({op.part, op.paint.fillColour, op.paint.fillAlpha, 0});
                     break;
                 case draw::FigureOp::ClipBegin: clip = op.points; break;
+                case draw::FigureOp::Polylines: {
+                    const draw::PolylineRun& run = f.polylineRuns[op.layer];
+                    run.forEach([&](const draw::Point* first, std::size_t n) {
+                        lines.push_back({op.part, std::vector<draw::Point>(first, first + n)});
+                        linePaints.push_back(run.paint);
+                        strokes.push_back({op.part, run.paint.strokeColour, run.paint.strokeAlpha, run.paint.strokeWidth});
+                    });
+                    break;
+                }
                 case draw::FigureOp::Lines:
                     draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) {
                         lines.push_back({op.part, pts});

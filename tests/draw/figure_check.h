@@ -10,11 +10,24 @@
 namespace draw_tests {
 
 // A figure's ops in drawing order, each marker of its marker layers as a marker op of its own
-// (its layer's look for the marker's group, its size, fill and opacity).
+// (its layer's look for the marker's group, its size, fill and opacity), and each polyline of
+// its polyline runs as a Line or Path op of its own.
 inline std::vector<minihost::output::draw::FigureOp> opsWithMarkers(const minihost::output::draw::Figure& f) {
     namespace draw = minihost::output::draw;
     std::vector<draw::FigureOp> ops;
     for (const draw::FigureOp& op : f.ops) {
+        if (op.kind == draw::FigureOp::Polylines && op.layer < f.polylineRuns.size()) {
+            // A run of lines and polylines: each as the Line or Path op it is stroked as.
+            const draw::PolylineRun& run = f.polylineRuns[op.layer];
+            run.forEach([&](const draw::Point* first, std::size_t n) {
+                draw::FigureOp one = op;
+                one.kind = n == 2 ? draw::FigureOp::Line : draw::FigureOp::Path;
+                one.points.assign(first, first + n);
+                one.paint = run.paint;
+                ops.push_back(std::move(one));
+            });
+            continue;
+        }
         if (op.kind != draw::FigureOp::Markers) {
             ops.push_back(op);
             continue;

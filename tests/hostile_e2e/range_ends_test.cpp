@@ -214,6 +214,38 @@ TEST_F(RangeEnds, TinyBinWidthsAreHeldToTheBinLimitOverTheData) {
     }
 }
 
+// BINWIDTH= at or below zero gives no bins: the bins are chosen without it, and a note of the
+// procedure's own set names the value, in both procedures; a width above zero gives no note.
+TEST_F(RangeEnds, BinWidthAtOrBelowZeroIsNamedInANote) {
+    struct Case {
+        std::string program;
+        const char* note;  // the message's number, or "" for none
+        const char* text;  // a part of its text
+    } cases[] = {
+        {"proc qvplot data=people; histogram Weight / binwidth=0; run;", "854/161", "BINWIDTH=0 is not above zero"},
+        {"proc qvplot data=people; histogram Weight / binwidth=-2.5; run;", "854/161", "BINWIDTH=-2.5 is not above zero"},
+        {"proc qvplot data=people; histogram Weight / binwidth=-2.5 nbins=4; run;", "854/161", "BINWIDTH=-2.5 is not above zero"},
+        {"proc qvpanel data=people; panelby Sex; histogram Weight / binwidth=0; run;", "860/113", "BINWIDTH=0 is not above zero"},
+        {"proc qvpanel data=people; panelby Sex; histogram Weight / binwidth=-7; run;", "860/113", "BINWIDTH=-7 is not above zero"},
+        {"proc qvplot data=people; histogram Weight / binwidth=10; run;", "", ""},
+        {"proc qvpanel data=people; panelby Sex; histogram Weight / binwidth=10; run;", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const RunResult r = run(c.program);
+        ASSERT_EQ(r.steps.size(), 1u) << r.log;
+        const StepResult& step = r.steps[0];
+        EXPECT_EQ(step.returnCode, 0) << step.log;
+        EXPECT_FALSE(step.renders.empty()) << step.log;
+        if (*c.note) {
+            EXPECT_TRUE(logged(step, c.note)) << step.log;
+            EXPECT_NE(step.log.find(c.text), std::string::npos) << step.log;
+        } else {
+            EXPECT_FALSE(logged(step, "854/161") || logged(step, "860/113")) << step.log;
+        }
+    }
+}
+
 // The run out of memory at every stage a step goes through (the n-th and later allocations of
 // the run refused, as FAILALLOC= does, or the drawing refused its memory): each step that fails
 // ends with 990/22 and return code 1016, never an internal status, in both procedures.

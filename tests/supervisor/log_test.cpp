@@ -109,9 +109,37 @@ TEST_F(LogFixture, StatusAndMemoryMessages) {
     const auto& m = minihost::messages();
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].number, 23);
-    EXPECT_EQ(m[0].inserts, (std::vector<minihost::Insert>{std::string("sort failed"), zor::HOST_SORT_FAILED}));
+    EXPECT_EQ(m[0].inserts, (std::vector<minihost::Insert>{std::string("sort failed")}));
     EXPECT_EQ(m[1].number, 22);
     EXPECT_EQ(m[1].inserts, (std::vector<minihost::Insert>{int64_t(4096)}));
+}
+
+// A failed request names what failed in words, never the internal status number (known
+// statuses and unknown ones alike); memory refused is the memory message.
+TEST_F(LogFixture, FailedRequestsNameNoStatusNumber) {
+    const struct {
+        int32_t status;
+        const char* words;
+        int number;
+    } cases[] = {
+        {zor::HOST_SORT_FAILED, "sort failed", 23},
+        {zor::HOST_RENDER_ERROR, "render error", 23},
+        {zor::HOST_NOT_FOUND, "key, slot, item or variable not found", 23},
+        {-12345, "the host could not do what was asked", 23},
+        {-7, "the host could not do what was asked", 23},
+        {zor::HOST_OUT_OF_MEMORY, "Out of memory", 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        service<void (*)(int32_t, int32_t)>("xprrlog")(0, c.status);
+        const auto& m = minihost::messages();
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m.back().number, c.number);
+        const std::string log = minihost::logText();
+        EXPECT_NE(log.find(c.words), std::string::npos) << log;
+        EXPECT_EQ(log.find(std::to_string(c.status)), std::string::npos) << log;
+        EXPECT_EQ(log.find("status"), std::string::npos) << log;
+    }
 }
 
 TEST_F(LogFixture, DebugAndTextLinesAreWrittenAsGiven) {
@@ -161,7 +189,7 @@ TEST(Catalogue, HostMessagesCarryTheirInsertCodes) {
         int number;
         const char* codes;
     } cases[] = {{1, "ITI"}, {2, "IITT"}, {4, "TT"}, {8, "TL"}, {10, "IITT"}, {21, "II"},
-                 {22, "L"},  {23, "TI"},  {24, "TIT"}, {25, "T"}};
+                 {22, "L"},  {23, "T"},  {24, "TIT"}, {25, "T"}};
     for (const auto& c : cases) {
         auto text = minihost::catalogueText(990, c.number);
         ASSERT_TRUE(text) << c.number;

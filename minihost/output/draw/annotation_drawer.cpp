@@ -97,7 +97,7 @@ void AnnotationDrawer::drawLine(const Statement& s, const Spaces& sp) {
     const auto x2 = coordinate(s, "x2", "x2space", true, sp), y2 = coordinate(s, "y2", "y2space", false, sp);
     if (!x1 || !y1 || !x2 || !y2) return;
     const Paint p = annotationPaint(s, "lineattrs", "", false);
-    fig_.line(*x1, *y1, *x2, *y2, p);
+    fig_.runLine(*x1, *y1, *x2, *y2, p);
     if (s.keyword == Keyword::DrawArrow) {
         const std::string dir = upperText(ctx_.word(s.option("arrowheaddirection")));
         const bool atStart = dir == "IN" || dir == "BOTH", atEnd = dir != "IN";
@@ -105,10 +105,10 @@ void AnnotationDrawer::drawLine(const Statement& s, const Spaces& sp) {
             const double dx = tx - fx, dy = ty - fy, len = std::hypot(dx, dy);
             if (len < 0.5) return;
             const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436), h = 8;
-            fig_.path({{tx - h * (ux * c - uy * sn), ty - h * (uy * c + ux * sn)},
-                       {tx, ty},
-                       {tx - h * (ux * c + uy * sn), ty - h * (uy * c - ux * sn)}},
-                      p);
+            fig_.runPath({{tx - h * (ux * c - uy * sn), ty - h * (uy * c + ux * sn)},
+                          {tx, ty},
+                          {tx - h * (ux * c + uy * sn), ty - h * (uy * c - ux * sn)}},
+                         p);
         };
         if (atEnd) head(*x2, *y2, *x1, *y1);
         if (atStart) head(*x1, *y1, *x2, *y2);
@@ -176,10 +176,22 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
     if (notes.empty()) return;
     const std::string saved = fig_.part;
     fig_.part = "annotation";
-    // Room for an op of each statement at once (a data set may give a million of them): the ops
-    // are not moved, and room for twice as many not taken, while they are drawn.
-    if (const std::size_t wanted = fig_.ops.size() + notes.size(); fig_.ops.capacity() < wanted)
+    // Room for an op of each statement but lines and arrows at once (a data set may give a
+    // million of them): the ops are not moved, and room for twice as many not taken, while they
+    // are drawn. Lines and arrows of one look one after the other share one op (a run of their
+    // points).
+    const std::size_t ownOps = static_cast<std::size_t>(std::count_if(notes.begin(), notes.end(), [](const Statement* s) {
+        return s->keyword != Keyword::DrawLine && s->keyword != Keyword::DrawArrow;
+    }));
+    if (const std::size_t wanted = fig_.ops.size() + ownOps; fig_.ops.capacity() < wanted)
         fig_.ops.reserve(std::max(wanted + wanted / 16 + 256, fig_.ops.capacity() * 2));
+    // What the figure holds so far: its ops, and the polylines of a run it ends with.
+    const auto marks = [&] {
+        std::size_t n = fig_.ops.size();
+        if (!fig_.ops.empty() && fig_.ops.back().kind == FigureOp::Polylines && fig_.ops.back().layer < fig_.polylineRuns.size())
+            n += fig_.polylineRuns[fig_.ops.back().layer].count();
+        return n;
+    };
     // A shape placed in data values where the layout has no axes to place it by is named as
     // left out, the statement rather than its options.
     const auto inData = [&](const Statement& s) {
@@ -196,7 +208,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
                 fig_.statementsNotDrawn.push_back(entry);
             continue;
         }
-        const std::size_t before = fig_.ops.size();
+        const std::size_t before = marks();
         switch (s->keyword) {
             case Keyword::DrawText: drawText(*s, sp); break;
             case Keyword::DrawLine:
@@ -207,7 +219,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             case Keyword::BeginPolyline: drawPoly(*s, sp); break;
             default: break;
         }
-        if (fig_.ops.size() > before) drawn_.insert(s);
+        if (marks() > before) drawn_.insert(s);
     }
     fig_.part = saved;
 }

@@ -68,6 +68,44 @@ void Figure::path(const std::vector<Point>& pts, const Paint& p) {
     ops.push_back(std::move(op));
 }
 
+namespace {
+
+// The run a polyline of `part` and paint `p` joins: the last op's when that is one of the same
+// part and paint and has room, else a new one.
+PolylineRun& openRun(Figure& fig, const Paint& p) {
+    if (!fig.ops.empty()) {
+        const FigureOp& last = fig.ops.back();
+        if (last.kind == FigureOp::Polylines && last.layer < fig.polylineRuns.size() && last.part == fig.part) {
+            PolylineRun& run = fig.polylineRuns[last.layer];
+            if (run.paint == p && run.points.size() < (std::size_t{1} << 31)) return run;
+        }
+    }
+    FigureOp op;
+    op.kind = FigureOp::Polylines;
+    op.part = fig.part;
+    op.layer = fig.polylineRuns.size();
+    fig.ops.push_back(std::move(op));
+    fig.polylineRuns.push_back({p, {}, {}});
+    return fig.polylineRuns.back();
+}
+
+}  // namespace
+
+void Figure::runLine(double x1, double y1, double x2, double y2, const Paint& p) {
+    PolylineRun& run = openRun(*this, p);
+    run.points.push_back({x1, y1});
+    run.points.push_back({x2, y2});
+    run.ends.push_back(static_cast<uint32_t>(run.points.size()));
+}
+
+void Figure::runPath(const std::vector<Point>& pts, const Paint& p) {
+    if (pts.empty()) return;
+    const std::vector<Point> kept = reducePolyline(pts);
+    PolylineRun& run = openRun(*this, p);
+    run.points.insert(run.points.end(), kept.begin(), kept.end());
+    run.ends.push_back(static_cast<uint32_t>(run.points.size()));
+}
+
 void Figure::polygon(const std::vector<Point>& pts, const Paint& p) {
     if (pts.empty()) return;
     FigureOp op;
@@ -573,6 +611,43 @@ const std::string& standInText() {
     return text;
 }
 
+// How cairo's SVG surface writes a line stroked in each paint, as drawFigure strokes it (found
+// once per paint of a picture by stroking one line in it).
+StrokeLookSource strokeLooks() {
+    auto known = std::make_shared<std::vector<std::pair<Paint, StrokeLook>>>();
+    return [known](const Paint& paint) {
+        for (const auto& [p, look] : *known)
+            if (p == paint) return look;
+        std::string svg;
+        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &svg, 16, 16);
+        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, 1, 2);
+        cairo_line_to(cr, 3, 4);
+        paintPath(cr, paint);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        StrokeLook look;
+        const std::size_t at = svg.find("<path");
+        const std::size_t data = at == std::string::npos ? at : svg.find(" d=\"", at);
+        const std::size_t close = data == std::string::npos ? data : svg.find('"', data + 4);
+        const std::size_t end = close == std::string::npos ? close : svg.find('\n', close);
+        if (end != std::string::npos) {
+            look.before = svg.substr(at, data + 4 - at);
+            look.after = svg.substr(close, end + 1 - close);
+        }
+        if (known->size() < 64) known->push_back({paint, look});
+        return look;
+    };
+}
+
 // A marker layer. An image stamps a sprite per marker; a vector file gets the layer's stand-in
 // (or nothing when none of it shows). Data labels are drawn after the markers (in a vector file
 // by its writer, with the layer).
@@ -630,7 +705,10 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                 const std::vector<std::optional<ClipBox>>& textClips = {}) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
+    // A run of texts one after the other shares one stand-in: the writer puts them all there.
+    bool textStandIn = false;
     for (const FigureOp& op : fig.ops) {
+        if (op.kind != FigureOp::Text) textStandIn = false;
         switch (op.kind) {
             case FigureOp::Rect:
                 cairo_rectangle(cr, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y);
@@ -655,10 +733,36 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                 break;
             case FigureOp::Text:
                 // A vector file writes its texts as text (SvgFileWriter, in the stand-in's place).
-                if (!vector) drawText(cr, op);
-                else if (textClips.size() > static_cast<std::size_t>(&op - fig.ops.data()) && textClips[&op - fig.ops.data()])
+                if (!vector) {
+                    drawText(cr, op);
+                } else if (textClips.size() > static_cast<std::size_t>(&op - fig.ops.data()) && textClips[&op - fig.ops.data()] &&
+                           !textStandIn) {
                     drawStandIn(cr, *textClips[&op - fig.ops.data()]);
+                    textStandIn = true;
+                }
                 break;
+            case FigureOp::Polylines: {
+                const PolylineRun& run = fig.polylineRuns[op.layer];
+                // A vector file's writer writes the paths of a run drawn outside any clip itself,
+                // in the stand-in's place, as cairo would write them.
+                if (vector && clips == 0 && writesOwnPaths(run)) {
+                    drawStandIn(cr, {0, 0, fig.width, fig.height});
+                    break;
+                }
+                std::vector<Point> pts;
+                run.forEach([&](const Point* first, std::size_t n) {
+                    if (n == 0) return;
+                    if (n == 2) {
+                        cairo_move_to(cr, first[0].x, first[0].y);
+                        cairo_line_to(cr, first[1].x, first[1].y);
+                        paintPath(cr, run.paint);
+                        return;
+                    }
+                    pts.assign(first, first + n);
+                    strokePolyline(cr, pts, run.paint, vector);
+                });
+                break;
+            }
             case FigureOp::ClipBegin:
                 cairo_save(cr);
                 cairo_rectangle(cr, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y);
@@ -1119,9 +1223,10 @@ bool writeSvg(const Figure& figure, std::FILE* file, double resolution) {
     // whatever resolution the image takes.
     (void)resolution;
     const std::vector<std::optional<ClipBox>> clips = markerLayerClips(figure);
-    SvgFileWriter writer(file, figure, standInText(), [&figure](const MarkerLayer& layer, const MarkerVisit& fn) {
-        forEachMarker(figure, layer, 1, fn);
-    });
+    SvgFileWriter writer(
+        file, figure, standInText(),
+        [&figure](const MarkerLayer& layer, const MarkerVisit& fn) { forEachMarker(figure, layer, 1, fn); },
+        strokeLooks());
     cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
         [](void* closure, const unsigned char* data, unsigned int length) {
             return static_cast<SvgFileWriter*>(closure)->take(reinterpret_cast<const char*>(data), length)

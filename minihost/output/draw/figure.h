@@ -54,6 +54,7 @@ struct Paint {
         p.dash = std::move(dash);
         return p;
     }
+    bool operator==(const Paint&) const = default;
 };
 
 enum class Anchor { Start, Middle, End };
@@ -178,8 +179,28 @@ private:
     std::unordered_map<int64_t, std::vector<std::size_t>> cells_;
 };
 
+// Lines and short polylines of one look drawn one after the other (an annotation data set may
+// give a million of them): each polyline is stroked on its own, as a Line or Path op of that
+// paint would be, but the run keeps only their points.
+struct PolylineRun {
+    Paint paint;
+    std::vector<Point> points;   // the polylines' points, one after the other
+    std::vector<uint32_t> ends;  // one past each polyline's last point in `points`
+
+    std::size_t count() const { return ends.size(); }
+    // Calls fn(const Point* first, std::size_t count) for each polyline in drawing order.
+    template <class Fn>
+    void forEach(Fn&& fn) const {
+        std::size_t from = 0;
+        for (const uint32_t end : ends) {
+            fn(points.data() + from, end - from);
+            from = end;
+        }
+    }
+};
+
 struct FigureOp {
-    enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines } kind = Rect;
+    enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines, Polylines } kind = Rect;
     std::vector<Point> points;  // Rect: (x, y) and (w, h); Line: two ends; Marker/Text: the place
     Paint paint;
     StyleElement marker;        // Marker: symbol, colour, size
@@ -188,7 +209,8 @@ struct FigureOp {
     double opacity = 1;
     std::string text;
     TextStyle textStyle;
-    std::size_t layer = 0;      // Markers: index in Figure::layers; Lines: in Figure::lineLayers
+    std::size_t layer = 0;      // Markers: index in Figure::layers; Lines: in Figure::lineLayers;
+                                // Polylines: in Figure::polylineRuns
     std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
 };
 
@@ -197,6 +219,7 @@ struct Figure {
     std::vector<FigureOp> ops;
     std::vector<MarkerLayer> layers;
     std::vector<LineLayer> lineLayers;
+    std::vector<PolylineRun> polylineRuns;
     // Elements the drawer shows only as a labelled placeholder (statement keywords, each once).
     std::vector<std::string> placeholders;
     // Options of drawn statements the picture leaves out, and statements drawn empty for want of
@@ -249,6 +272,11 @@ struct Figure {
     // the first, lowest, highest and last point).
     void path(const std::vector<Point>& pts, const Paint& p);
     void polygon(const std::vector<Point>& pts, const Paint& p);
+    // A line, or a polyline of a few points (reduced as path() reduces it), stroked as line()
+    // and path() stroke them; kept in the Polylines op just before it when that is of the same
+    // part and paint, so that many of them cost their points only.
+    void runLine(double x1, double y1, double x2, double y2, const Paint& p);
+    void runPath(const std::vector<Point>& pts, const Paint& p);
     void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity);
     // A text stands whole inside the region it is drawn in (the innermost open clip, within
     // the page): one reaching past an edge is moved in along it; one that cannot stand whole

@@ -93,6 +93,8 @@ static void checkMarksInArea(const Figure& f, Faults& faults) {
         const FigureOp& op = f.ops[i];
         bool bad = false;
         opPoints(op, [&](const Point& p) { bad = bad || !std::isfinite(p.x) || !std::isfinite(p.y); });
+        if (op.kind == FigureOp::Polylines && op.layer < f.polylineRuns.size())
+            for (const Point& p : f.polylineRuns[op.layer].points) bad = bad || !std::isfinite(p.x) || !std::isfinite(p.y);
         if (bad) faults.add("non-finite", op.part, op.text, "op " + std::to_string(i));
     }
     for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {

@@ -176,14 +176,129 @@ void appendTextElement(std::string& out, const FigureOp& op) {
     out += "</text>\n";
 }
 
-SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers)
-    : file_(file), figure_(figure), standIn_(std::move(standIn)), markers_(std::move(markers)), clips_(markerLayerClips(figure)),
-      textClips_(textClips(figure)) {
+namespace {
+
+// Coordinates the writer holds to cairo's fixed point itself: well inside its range (24 bits of
+// whole pixels).
+constexpr double kFixedReach = 1 << 22;
+
+// A coordinate held to cairo's fixed point (1/256, halves to even, as its conversion rounds).
+int64_t cairoFixed(double v) { return static_cast<int64_t>(std::nearbyint(v * 256)); }
+
+// A number as cairo writes it: six decimals (below 0.1: six after its leading zeros), then the
+// trailing zeros and a bare decimal point dropped; no sign on zero.
+void appendCairoNumber(std::string& out, double d) {
+    if (d == 0.0) d = 0.0;
+    char buffer[64];
+    int decimals = 6;
+    if (std::fabs(d) < 0.1) {
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 18);
+        const char* p = buffer;
+        if (*p == '-') ++p;
+        while (p < end && *p >= '0' && *p <= '9') ++p;
+        if (p < end && *p == '.') ++p;
+        int zeros = 0;
+        while (p < end && *p++ == '0') ++zeros;
+        decimals = zeros + 6 < 18 ? zeros + 6 : 18;
+    }
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return;
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    if (text.find('.') != std::string_view::npos) {
+        while (text.back() == '0') text.remove_suffix(1);
+        if (text.back() == '.') text.remove_suffix(1);
+    }
+    out += text;
+}
+
+}  // namespace
+
+bool writesOwnPaths(const PolylineRun& run) {
+    if (run.paint.fill) return false;
+    for (const Point& p : run.points)
+        if (!(std::fabs(p.x) < kFixedReach && std::fabs(p.y) < kFixedReach)) return false;
+    std::size_t from = 0;
+    for (const uint32_t end : run.ends) {
+        if (end < from + 2) return false;
+        from = end;
+    }
+    return true;
+}
+
+void appendCairoPathData(std::string& out, const Point* points, std::size_t count) {
+    // The path as cairo keeps it: a point on the current one is skipped (but for the first
+    // segment), and a segment going on straight from the one before replaces it.
+    struct Fixed {
+        int64_t x, y;
+        bool operator==(const Fixed&) const = default;
+    };
+    std::vector<Fixed> kept;
+    kept.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Fixed q{cairoFixed(points[i].x), cairoFixed(points[i].y)};
+        if (kept.size() >= 2) {
+            const Fixed current = kept.back();
+            if (q == current && kept.size() >= 2) continue;
+            if (kept.size() >= 2) {
+                const Fixed before = kept[kept.size() - 2];
+                if (before == current) {
+                    kept.pop_back();
+                } else {
+                    const int64_t adx = current.x - before.x, ady = current.y - before.y;
+                    const int64_t bdx = q.x - current.x, bdy = q.y - current.y;
+                    if (ady * bdx == bdy * adx && adx * bdx + ady * bdy >= 0) kept.pop_back();
+                }
+            }
+        }
+        kept.push_back(q);
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        out += i == 0 ? "M " : "L ";
+        appendCairoNumber(out, static_cast<double>(kept[i].x) / 256);
+        out += ' ';
+        appendCairoNumber(out, static_cast<double>(kept[i].y) / 256);
+        out += ' ';
+    }
+}
+
+SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers,
+                             StrokeLookSource strokes)
+    : file_(file), figure_(figure), standIn_(std::move(standIn)), markers_(std::move(markers)), strokes_(std::move(strokes)),
+      clips_(markerLayerClips(figure)), textClips_(textClips(figure)) {
+    // As the figure is drawn: texts one after the other share one stand-in, and a polyline run
+    // outside any clip has one when the writer writes its paths.
+    int open = 0;
+    bool textRun = false;
     for (std::size_t i = 0; i < figure.ops.size(); ++i) {
         const FigureOp& op = figure.ops[i];
-        if (op.kind == FigureOp::Markers && op.layer < clips_.size() && clips_[op.layer]) order_.push_back({false, op.layer});
-        if (op.kind == FigureOp::Text && textClips_[i]) order_.push_back({true, i});
+        if (op.kind != FigureOp::Text) textRun = false;
+        if (op.kind == FigureOp::ClipBegin) ++open;
+        if (op.kind == FigureOp::ClipEnd && open > 0) --open;
+        if (op.kind == FigureOp::Markers && op.layer < clips_.size() && clips_[op.layer]) order_.push_back({StandIn::Layer, op.layer});
+        if (op.kind == FigureOp::Text && textClips_[i]) {
+            if (textRun) {
+                order_.back().past = i + 1;
+            } else {
+                order_.push_back({StandIn::Texts, i, i + 1});
+                textRun = true;
+            }
+        }
+        if (op.kind == FigureOp::Polylines && open == 0 && op.layer < figure.polylineRuns.size() &&
+            writesOwnPaths(figure.polylineRuns[op.layer]))
+            order_.push_back({StandIn::Run, op.layer});
     }
+}
+
+void SvgFileWriter::writeRun(std::size_t k) {
+    const PolylineRun& run = figure_.polylineRuns[k];
+    const StrokeLook look = strokes_ ? strokes_(run.paint) : StrokeLook{};
+    if (look.before.empty()) return;
+    run.forEach([&](const Point* first, std::size_t n) {
+        out_ += look.before;
+        appendCairoPathData(out_, first, n);
+        out_ += look.after;
+        if (out_.size() >= kFlushAt) flushOut();
+    });
 }
 
 void SvgFileWriter::writeText(std::size_t k) {
@@ -220,8 +335,14 @@ bool SvgFileWriter::finish() {
 void SvgFileWriter::line(std::string_view text) {
     const auto writeNext = [&] {
         const StandIn& s = order_[next_++];
-        if (s.text) writeText(s.index);
-        else writeLayer(s.index);
+        if (s.kind == StandIn::Texts) {
+            for (std::size_t k = s.index; k < s.past; ++k)
+                if (textClips_[k]) writeText(k);
+        } else if (s.kind == StandIn::Run) {
+            writeRun(s.index);
+        } else {
+            writeLayer(s.index);
+        }
     };
     if (next_ < order_.size() && text.substr(0, standIn_.size()) == standIn_) {
         writeNext();

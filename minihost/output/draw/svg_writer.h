@@ -39,11 +39,29 @@ using MarkerVisit = std::function<void(const PlacedMarker&)>;
 // of a layer to the markers that show), handed one by one to the visit.
 using MarkerSource = std::function<void(const MarkerLayer&, const MarkerVisit&)>;
 
+// How cairo writes a stroked path of a paint: the element's text before the path data and after
+// it (both empty when cairo draws nothing in that paint).
+struct StrokeLook {
+    std::string before, after;
+};
+using StrokeLookSource = std::function<StrokeLook(const Paint&)>;
+
+// Whether the writer writes the paths of a polyline run drawn outside any clip itself (in the
+// place of one stand-in) rather than cairo: every polyline has two points at least, and every
+// point lies well inside the range of cairo's fixed-point coordinates.
+bool writesOwnPaths(const PolylineRun& run);
+
+// The path data cairo's SVG surface writes for a polyline stroked on its own ("M x y L x y "):
+// each point held to 1/256 as cairo holds it, a point on the last or going on straight from
+// it merged as cairo merges them, numbers written as cairo writes them.
+void appendCairoPathData(std::string& out, const Point* points, std::size_t count);
+
 class SvgFileWriter {
 public:
     // `standIn`: how a line of cairo's text that marks a marker layer begins; `markers`: the
-    // markers of each layer, as the picture draws them.
-    SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers);
+    // markers of each layer, as the picture draws them; `strokes`: how cairo writes a path of
+    // each paint (for the polyline runs the writer writes itself).
+    SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers, StrokeLookSource strokes);
     SvgFileWriter(const SvgFileWriter&) = delete;
     SvgFileWriter& operator=(const SvgFileWriter&) = delete;
 
@@ -62,16 +80,18 @@ private:
     const Figure& figure_;
     std::string standIn_;
     MarkerSource markers_;
+    StrokeLookSource strokes_;
     std::vector<std::optional<ClipBox>> clips_;
-    // What has a stand-in, in drawing order: a marker layer (its index) or a text op (the op's
-    // index in Figure::ops).
+    // What has a stand-in, in drawing order: a marker layer (its index), the texts of ops
+    // [index, past) one after the other (those that show), or a polyline run (its index).
     struct StandIn {
-        bool text = false;
-        std::size_t index = 0;
+        enum Kind { Layer, Texts, Run } kind = Layer;
+        std::size_t index = 0, past = 0;
     };
     std::vector<StandIn> order_;
     std::vector<std::optional<ClipBox>> textClips_;
     void writeText(std::size_t op);
+    void writeRun(std::size_t run);
     std::size_t next_ = 0;
     std::string pending_;  // an unfinished line
     std::string out_;      // written text not yet in the file

@@ -1,0 +1,149 @@
+// Annotation rows drawn as runs of polylines: many lines and arrows of one look one after the
+// other are kept as the points of one op, and both back ends paint such a run exactly as they
+// paint the same lines kept as an op each.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "minihost/output/draw/cairo_backend.h"
+#include "minihost/output/draw/figure.h"
+#include "tests/draw/draw_runner.h"
+
+namespace draw = minihost::output::draw;
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The SVG and PNG bytes of a figure.
+std::pair<std::string, std::string> painted(const draw::Figure& f, const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::filesystem::path svg = dir / (name + "_" + std::to_string(::getpid()) + ".svg");
+    const std::filesystem::path png = dir / (name + "_" + std::to_string(::getpid()) + ".png");
+    EXPECT_TRUE(draw::writeSvg(f, svg.string(), 96));
+    EXPECT_TRUE(draw::writePng(f, png.string(), 96));
+    std::pair<std::string, std::string> out{fileBytes(svg), fileBytes(png)};
+    std::filesystem::remove(svg);
+    std::filesystem::remove(png);
+    return out;
+}
+
+draw::Paint look(uint32_t rgb, double width, const std::string& dash, double alpha) {
+    draw::Paint p = draw::Paint::stroked(rgb, width, dash);
+    p.strokeAlpha = alpha;
+    return p;
+}
+
+}  // namespace
+
+// Each case: polylines (two points: a line; three: an arrow head) in one paint, drawn on the
+// page or inside a clip, with a text before and texts after them. The run must give the same
+// SVG text and PNG pixels as the same polylines kept as Line and Path ops.
+TEST(AnnotationRows, RunsPaintAsTheirLines) {
+    using P = std::vector<draw::Point>;
+    const std::vector<P> shapes{
+        {{10, 10}, {100, 50}},
+        {{0.5, 0.5}, {639.5, 479.5}},
+        {{100.00390625, 20.001953125}, {33.3333333, 66.6666666}},  // halves of 1/256: to even
+        {{0.01, 0.05}, {0.0039, 0.099}},                           // below 0.1: more decimals
+        {{-0.001, -0.0}, {-12.5, -3.25}},                          // signs and a negative zero
+        {{50, 50}, {50, 50}},                                      // a point
+        {{200, 200}, {210, 210}, {220, 220}},                      // going on straight
+        {{200, 200}, {210, 210}, {205, 205}},                      // turning back
+        {{300, 100}, {300, 100}, {320, 140}},                      // a repeated first point
+        {{300, 100}, {320, 140}, {320, 140}},                      // a repeated last point
+        {{400, 300}, {410, 290}, {400, 280}},                      // an arrow head
+        {{1e6, -1e6}, {-2e6, 3e6}},                                // far off the page
+        {{123.456789, 987.654321}, {0.123456, 479.999}},
+    };
+    const std::vector<draw::Paint> paints{look(0x303030, 1, "", 1), look(0xFF0000, 2.5, "4 2", 1), look(0x0000FF, 1, "", 0.4),
+                                          look(0x00FF00, 0, "", 1), look(0x123456, 3, "", 0)};
+    for (const bool clipped : {false, true}) {
+        for (std::size_t k = 0; k < paints.size(); ++k) {
+            SCOPED_TRACE("paint " + std::to_string(k) + (clipped ? " in a clip" : " on the page"));
+            draw::Figure asOps, asRun;
+            for (draw::Figure* f : {&asOps, &asRun}) {
+                f->part = "annotation";
+                draw::TextStyle st;
+                f->text(320, 20, "before", st);
+                if (clipped) f->clip(40, 40, 500, 380);
+            }
+            for (const P& s : shapes) {
+                if (s.size() == 2) {
+                    asOps.line(s[0].x, s[0].y, s[1].x, s[1].y, paints[k]);
+                    asRun.runLine(s[0].x, s[0].y, s[1].x, s[1].y, paints[k]);
+                } else {
+                    asOps.path(s, paints[k]);
+                    asRun.runPath(s, paints[k]);
+                }
+            }
+            for (draw::Figure* f : {&asOps, &asRun}) {
+                if (clipped) f->endClip();
+                draw::TextStyle st;
+                f->text(100, 460, "after", st);
+                f->text(300, 460, "and after", st);
+            }
+            ASSERT_EQ(asRun.polylineRuns.size(), 1u);
+            EXPECT_EQ(asRun.polylineRuns[0].count(), shapes.size());
+            const auto [opsSvg, opsPng] = painted(asOps, "annotation_rows_ops");
+            const auto [runSvg, runPng] = painted(asRun, "annotation_rows_run");
+            EXPECT_EQ(runSvg, opsSvg);
+            EXPECT_TRUE(runPng == opsPng);
+        }
+    }
+}
+
+// Lines of one look one after the other share an op; a line of another look, or one of another
+// part, starts a new one.
+TEST(AnnotationRows, OneRunPerLookInOrder) {
+    draw::Figure f;
+    f.part = "annotation";
+    const draw::Paint grey = look(0x303030, 1, "", 1), red = look(0xFF0000, 1, "", 1);
+    for (int i = 0; i < 5; ++i) f.runLine(i, i, i + 1, i + 1, grey);
+    for (int i = 0; i < 3; ++i) f.runLine(i, i, i + 1, i + 1, red);
+    f.runLine(0, 0, 1, 1, grey);
+    f.part = "other";
+    f.runLine(0, 0, 1, 1, grey);
+    ASSERT_EQ(f.ops.size(), 4u);
+    const std::vector<std::size_t> counts{5, 3, 1, 1};
+    for (std::size_t k = 0; k < f.ops.size(); ++k) {
+        EXPECT_EQ(f.ops[k].kind, draw::FigureOp::Polylines);
+        EXPECT_EQ(f.polylineRuns[f.ops[k].layer].count(), counts[k]) << k;
+    }
+}
+
+// An annotation data set of 120 lines in two looks, six arrows (three with a head at each end)
+// and a line of no length: the figure keeps them as three runs of their points, every row drawn.
+TEST(AnnotationRows, RowsOfADataSetDrawnAsRunsOfTheirLook) {
+    for (const char* program : {"proc qvplot data=people qvanno=manylines; scatter x=height y=weight; run;",
+                                "proc qvpanel data=people qvanno=manylines; panelby sex; scatter x=height y=weight; run;"}) {
+        SCOPED_TRACE(program);
+        std::string log;
+        std::vector<std::size_t> runs;
+        std::size_t annotationOps = 0;
+        draw_tests::runTakingFigures("annotation_rows", program, log, [&](const draw::Figure& f) {
+            for (const draw::FigureOp& op : f.ops) {
+                if (op.part != "annotation") continue;
+                ++annotationOps;
+                if (op.kind == draw::FigureOp::Polylines) runs.push_back(f.polylineRuns[op.layer].count());
+            }
+        });
+        // 60 grey lines; 60 red lines and the arrows (each a shaft and one or two heads); the
+        // grey line of no length.
+        EXPECT_EQ(runs, (std::vector<std::size_t>{60, 60 + 6 + 3 * 1 + 3 * 2, 1}));
+        EXPECT_EQ(annotationOps, 3u);
+        EXPECT_EQ(log.find("not drawn"), std::string::npos) << log;
+    }
+}
