@@ -796,6 +796,7 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
         col.length = src.length;
         col.format = src.format;
         col.unusable = src.unusable;
+        col.columnFlags = src.columnFlags;
         col.deferred = true;
         out->columns.push_back(std::move(col));
     }

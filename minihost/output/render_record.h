@@ -49,11 +49,11 @@ struct PlotContext {
     bool missingCategories = false;
 };
 
-// Adds a plot's computed columns to `out` (which starts as a copy of the data columns and
+// Adds a plot's computed columns to `out` (which starts with the data columns, without their
 // rows) and returns the names it added. The statistics family installs it; without one no
 // computed column is added and records list none as computed.
 using ComputedColumnHook = std::function<std::vector<std::string>(const PlotContext& plot, const OutputTable& data,
-                                                                  OutputTable& out)>;
+                                                                  TableBuilder& out)>;
 void setComputedColumnHook(ComputedColumnHook hook);
 
 struct RenderRequest {
