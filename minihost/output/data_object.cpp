@@ -144,6 +144,7 @@ int32_t DataObject::addColumn(Cells& cells) {
         if (v->formatNameLength > 0) format = objects::internText(view(v->formatName, v->formatNameLength));
         width = v->formatWidth;
         decimals = v->formatDecimals;
+        flags = data::columnFlagsOf(v);  // a statistic read back from an item stays one
         if (auto h = handleOrNull(cells.find(zor::A_nameText))) name = h;
         if (cells.find(zor::A_labelText)) label = handleOrNull(cells.find(zor::A_labelText));
         if (auto f = objects::readInteger(cells.find(zor::A_columnFlags))) flags = static_cast<int32_t>(*f);

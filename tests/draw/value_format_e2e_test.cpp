@@ -242,6 +242,9 @@ TEST(ValueFormats, AColumnNamedLikeAStatisticKeepsItsOwnDigits) {
          "proc qvplot data=fstatnamed; vbar Cat / response=Y stat=mean limits=upper group=Cat groupdisplay=cluster "
          "categoryorder=respdesc datalabel; run;",
          {"54.63", "10.5"}, {"54.625"}},
+        {"panel means on markers",
+         "proc qvpanel data=fstatnamed; panelby Cat / columns=2; vline Cat / response=Y stat=mean datalabel; run;",
+         {"54.63", "10.5"}, {"54.625"}},
         {"panel means on bars",
          "proc qvpanel data=fstatnamed; panelby Cat / columns=2; vbar Cat / response=Y stat=mean datalabel; run;",
          {"54.63", "10.5"}, {"54.625"}},
