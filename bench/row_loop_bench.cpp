@@ -137,10 +137,9 @@ struct Fixture {
 
     // The rows of an output as the table the next output compares with.
     static std::shared_ptr<const output::OutputTable> tableOf(const output::DataObject& d, output::PendingOutput& out) {
-        auto t = std::make_shared<output::OutputTable>(d.layout());
-        t->setRows(out.rowCount, std::move(out.rowBytes));
-        t->seal();
-        return t;
+        output::TableBuilder t = d.layout();
+        t.setRows(out.rowCount, std::move(out.rowBytes));
+        return std::make_shared<const output::OutputTable>(std::move(t).build());
     }
 };
 

@@ -125,13 +125,15 @@ struct SummaryTable::Impl {
         columnStarts.push_back(start);
         return true;
     }
-    bool addVariableColumn(VariableInfo* info, TextHandle name, TextHandle label, int64_t start) {
+    // Column flags (kColumnFlag* bits) say what a column holds: kColumnFlagStatistic for a
+    // statistic worked out per category.
+    bool addVariableColumn(VariableInfo* info, TextHandle name, TextHandle label, int64_t start, int32_t flags = 0) {
         const int32_t saved = info->storedLength;
         if (info->type == kVarNumeric && info->storedLength < 8) info->storedLength = 8;
         bool added = false;
         if (name != nullptr) {
             MethodArg cells[] = {argAddress(A_variableInfo, info), argHandle(A_nameText, name),
-                                 argHandle(A_labelText, label)};
+                                 argHandle(A_labelText, label), argInt(A_columnFlags, flags)};
             added = addColumn(cells, start);
         } else {
             MethodArg cells[] = {argAddress(A_variableInfo, info)};
@@ -140,15 +142,16 @@ struct SummaryTable::Impl {
         info->storedLength = saved;
         return added;
     }
-    bool addDoubleColumn(std::string_view name, TextHandle label, int64_t start, void* bound = nullptr) {
+    bool addDoubleColumn(std::string_view name, TextHandle label, int64_t start, void* bound = nullptr,
+                         int32_t flags = 0) {
         if (bound != nullptr) {
             MethodArg cells[] = {argHandle(A_nameText, textHandle(name)), argHandle(A_labelText, label),
                                  argInt(A_valueType, kColumnDouble), argInt(A_textLength, 8),
-                                 argData(A_valueAddress, bound)};
+                                 argData(A_valueAddress, bound), argInt(A_columnFlags, flags)};
             return addColumn(cells, start);
         }
         MethodArg cells[] = {argHandle(A_nameText, textHandle(name)), argHandle(A_labelText, label),
-                             argInt(A_valueType, kColumnDouble), argInt(A_textLength, 8)};
+                             argInt(A_valueType, kColumnDouble), argInt(A_textLength, 8), argInt(A_columnFlags, flags)};
         return addColumn(cells, start);
     }
     void percentFormat() {
@@ -390,7 +393,8 @@ struct SummaryTable::Impl {
                 return;
             }
             if (percentWithoutResponse) {
-                addDoubleColumn("_PERCENT_", caption(captions().percentColumnLabel, 20), offset);
+                addDoubleColumn("_PERCENT_", caption(captions().percentColumnLabel, 20), offset, nullptr,
+                                kColumnFlagStatistic);
                 percentFormat();
                 percentSlot = reserve(8);
                 addDoubleColumn("_FREQUENCY_", caption(captions().frequencyLabel, 20), offset);
@@ -432,7 +436,10 @@ struct SummaryTable::Impl {
             addDoubleColumn(column, textHandle(label), offset);
             return;
         }
-        if (addVariableColumn(info, textHandle(column), textHandle(label), offset) && isPercent(code)) percentFormat();
+        // A mean, median or percent is worked out per category; a sum adds the values as written.
+        const int32_t flags = code % 10 == 2 || isPercent(code) || isMedian(code) ? kColumnFlagStatistic : 0;
+        if (addVariableColumn(info, textHandle(column), textHandle(label), offset, flags) && isPercent(code))
+            percentFormat();
     }
 
     LimitsSpec* limitsOf(int32_t k) const {

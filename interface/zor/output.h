@@ -67,8 +67,16 @@ inline constexpr int32_t kColumnInt64 = 4;
 inline constexpr int32_t kColumnDouble = 5;
 inline constexpr int32_t kColumnHandle = 66;
 
+// Bits of a column's flags (columnFlags, 337): set where the column is added, copied with it.
+// A statistic the procedure worked out per category (a mean, median or percent) rather than
+// values as written: without a format it is shown to four significant digits.
+inline constexpr int32_t kColumnFlagStatistic = 1;
+
 // One column of an output data object or an output item's table; chained from the attribute
 // columns (331) by the first word.
+// currentValue of a column of an output item's table (a stored item, or a table reader's current
+// row) points into rows that every reader of the item shares: it is read only. Of a data object
+// being filled it is the column's own place in the row being made (or the bound address).
 struct HostColumnRecord {
     HostColumnRecord* next;     // +0
     TextHandle name;            // +8
@@ -77,11 +85,11 @@ struct HostColumnRecord {
     int32_t valueType;          // +32 20, 6, 3, 4, 5 or 66
     int32_t formatWidth;        // +36 0 none
     int32_t formatDecimals;     // +40 -1 not given
-    int32_t columnFlags;        // +44 copied only
+    int32_t columnFlags;        // +44 kColumnFlag* bits
     int32_t columnNumber;       // +48 1-based
     int32_t valueLength;        // +52
     KxObject* attributes;       // +56 attribute store (associative array) or NULL
-    void* currentValue;         // +64 bound address, or the table reader's current row
+    void* currentValue;         // +64 bound address, or the table reader's current row (read only)
     int32_t nulTerminated;      // +72 always 0: texts are blank-padded to the length
     uint8_t pad76[64];
     int32_t rowOffset;          // +140 offset in the row buffer

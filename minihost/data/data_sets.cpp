@@ -399,6 +399,18 @@ zor::VariableInfo* OpenDataSet::variableInfo(int32_t number) {
     return v;
 }
 
+bool OpenDataSet::gave(const zor::VariableInfo* info) const {
+    const auto it = infos_.find(info->number);
+    return it != infos_.end() && it->second.get() == info;
+}
+
+int32_t columnFlagsOf(const zor::VariableInfo* info) {
+    if (info == nullptr) return 0;
+    for (const auto& ds : registry().open)
+        if (ds->gave(info)) return ds->columnInfo(info->number).columnFlags;
+    return 0;
+}
+
 int64_t OpenDataSet::observationLength() const {
     int64_t total = 0;
     for (int c : vars_) total += table_->columns[c].length;
@@ -796,6 +808,7 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
         col.length = src.length;
         col.format = src.format;
         col.unusable = src.unusable;
+        col.columnFlags = src.columnFlags;
         col.deferred = true;
         out->columns.push_back(std::move(col));
     }

@@ -118,6 +118,8 @@ public:
     // The persistent, writable descriptor of a variable; nullptr for a bad number.
     zor::VariableInfo* variableInfo(int32_t number);
     void forgetVariableInfos() { infos_.clear(); }
+    // Whether `info` is a descriptor this data set gave out.
+    bool gave(const zor::VariableInfo* info) const;
     // Resolves one variable-list item; DataError 990/3 naming it when unknown or empty.
     std::vector<int32_t> resolve(const VarListItem& item) const;
     std::vector<int32_t> resolve(std::span<const VarListItem> items) const;
@@ -265,6 +267,9 @@ inline OpenDataSet* findOpen(const zor::DataSet* handle) {
 // its lists) or the handle was never a transfer list.
 TransferListImpl* findTransferList(const zor::TransferList* handle);
 void closeDataSet(OpenDataSet* ds);
+// The column flags (Column::columnFlags) of the variable a descriptor describes, when an open data
+// set gave it out; 0 for any other.
+int32_t columnFlagsOf(const zor::VariableInfo* info);
 // Closes every data set still open (end of a step).
 void closeStepDataSets();
 // The rows not read yet of the BY group (or of the whole data set when no group is current) of

@@ -63,6 +63,10 @@ struct Column {
     int32_t length = 8;  // stored length: numeric 3..8, character bytes
     FormatSpec format;
     bool unusable = false;
+    // The flags of the output column a data set made from an output item's table holds
+    // (zor::kColumnFlag* bits): kept by tables made from it, given back to a data object the
+    // data set is attached to. 0 for data read from files.
+    int32_t columnFlags = 0;
     // Type and length known, values not converted yet (see Table::ensureValues).
     bool deferred = false;
     NumberValues numbers;  // numeric values, one per observation

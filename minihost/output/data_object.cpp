@@ -56,12 +56,11 @@ DataObject::DataObject(std::shared_ptr<const OutputTable> snapshot) : snapshot_(
 
 void DataObject::onRelease() {
     if (!snapshot_ || snapshot_->rows() == 0) return;
-    auto empty = std::make_shared<OutputTable>();
-    empty->setLayout(snapshot_->columns(), snapshot_->rowLength());
-    empty->attributes = snapshot_->attributes;
-    empty->seal();
+    TableBuilder empty;
+    empty.setLayout(snapshot_->columns(), snapshot_->rowLength());
+    empty.attributes = snapshot_->attributes();
     pointAtEmptyRow(true);
-    snapshot_ = std::move(empty);
+    snapshot_ = std::make_shared<const OutputTable>(std::move(empty).build());
 }
 
 void DataObject::pointAtEmptyRow(bool every) {
@@ -106,7 +105,7 @@ zor::KxObject* DataObject::store() {
     if (!store_) {
         store_ = objects::newMap(objects::Owner::Host);
         if (snapshot_)
-            for (const Attribute& a : snapshot_->attributes) putAttribute(store_, a);
+            for (const Attribute& a : snapshot_->attributes()) putAttribute(store_, a);
     }
     return store_;
 }
@@ -145,8 +144,10 @@ int32_t DataObject::addColumn(Cells& cells) {
         if (v->formatNameLength > 0) format = objects::internText(view(v->formatName, v->formatNameLength));
         width = v->formatWidth;
         decimals = v->formatDecimals;
+        flags = data::columnFlagsOf(v);  // a statistic read back from an item stays one
         if (auto h = handleOrNull(cells.find(zor::A_nameText))) name = h;
         if (cells.find(zor::A_labelText)) label = handleOrNull(cells.find(zor::A_labelText));
+        if (auto f = objects::readInteger(cells.find(zor::A_columnFlags))) flags = static_cast<int32_t>(*f);
     } else {
         name = handleOrNull(cells.find(zor::A_nameText));
         if (!name) return zor::HOST_BAD_ARGUMENT;
@@ -312,6 +313,7 @@ int32_t DataObject::attachDataSet(Cells& cells) {
         if (!col.format.empty()) r.formatName = objects::internText(col.format.name);
         r.formatWidth = col.format.width;
         r.formatDecimals = col.format.empty() ? -1 : col.format.decimals;
+        r.columnFlags = col.columnFlags;
     }
     Cells none(nullptr, 0);
     endColumns(none);
@@ -353,8 +355,8 @@ int32_t DataObject::getAttributes(Cells& cells) {
     return zor::kStatusOk;
 }
 
-OutputTable DataObject::layout() const {
-    OutputTable t;
+TableBuilder DataObject::layout() const {
+    TableBuilder t;
     if (store_) t.attributes = storeAttributes(store_);
     std::vector<TableColumn> columns;
     for (const auto& r : records_) {

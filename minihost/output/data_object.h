@@ -61,7 +61,7 @@ public:
     zor::KxObject* columnStore(zor::HostColumnRecord* column);
 
     // Column layout with attributes (no rows) as a produced table starts from.
-    OutputTable layout() const;
+    TableBuilder layout() const;
     // Appends the current row (each column from its bound address, or from buffer + offset) to
     // the output begun on this object.
     int32_t captureRow(const char* buffer);

@@ -80,34 +80,41 @@ bool sameAttributes(const std::vector<Attribute>& a, const std::vector<Attribute
                       [](const Attribute& x, const Attribute& y) { return x.name == y.name && x.value == y.value; });
 }
 
-// Whether two tables hold the same columns and attributes (their rows aside).
-bool sameLayout(const OutputTable& a, const OutputTable& b) {
-    if (a.rowLength() != b.rowLength() || !sameAttributes(a.attributes, b.attributes)) return false;
-    const auto sameColumn = [](const TableColumn& x, const TableColumn& y) {
-        return x.name == y.name && x.label == y.label && x.format == y.format && x.type == y.type &&
-               x.length == y.length && x.width == y.width && x.decimals == y.decimals && x.flags == y.flags &&
-               x.offset == y.offset && sameAttributes(x.attributes, y.attributes);
-    };
+// Whether two columns are alike in every part, their attributes too.
+bool sameColumn(const TableColumn& x, const TableColumn& y) {
+    return x.name == y.name && x.label == y.label && x.format == y.format && x.type == y.type && x.length == y.length &&
+           x.width == y.width && x.decimals == y.decimals && x.flags == y.flags && x.offset == y.offset &&
+           sameAttributes(x.attributes, y.attributes);
+}
+
+// Whether a built table and a table being built hold the same columns and attributes (their rows
+// aside).
+bool sameLayout(const OutputTable& a, const TableBuilder& b) {
+    if (a.rowLength() != b.rowLength() || !sameAttributes(a.attributes(), b.attributes)) return false;
     return std::equal(a.columns().begin(), a.columns().end(), b.columns().begin(), b.columns().end(), sameColumn);
 }
 
 // Whether two tables hold the same columns, attributes and rows.
 bool sameTable(const OutputTable& a, const OutputTable& b) {
-    return a.rows() == b.rows() && a.bytes().size() == b.bytes().size() && sameLayout(a, b) &&
+    const auto sameColumns = [](const OutputTable& x, const OutputTable& y) {
+        return x.rowLength() == y.rowLength() && sameAttributes(x.attributes(), y.attributes()) &&
+               std::equal(x.columns().begin(), x.columns().end(), y.columns().begin(), y.columns().end(), sameColumn);
+    };
+    return a.rows() == b.rows() && a.bytes().size() == b.bytes().size() && sameColumns(a, b) &&
            std::memcmp(a.bytes().data(), b.bytes().data(), a.bytes().size()) == 0;
 }
 
 std::shared_ptr<const OutputTable> collectRows(DataObject& data, PendingOutput& out) {
-    auto t = std::make_shared<OutputTable>(data.layout());
+    TableBuilder layout = data.layout();
     // Every row matched the last table's, and as many: that table, when its layout is the same.
     if (std::shared_ptr<const OutputTable> same = out.sameRowsAs) {
-        if (out.rowCount == same->rows() && sameLayout(*same, *t)) {
+        if (out.rowCount == same->rows() && sameLayout(*same, layout)) {
             out.sameRowsAs.reset();
             return same;
         }
         takeMatchedRows(out);
     }
-    const int32_t rowLength = t->rowLength();
+    const int32_t rowLength = layout.rowLength();
     if (out.rowRuns.empty() || (out.rowRuns.size() == 1 && out.rowRuns[0].length == rowLength)) {
         out.resident.wait();
         RowBytes rows = std::move(out.rowBytes);
@@ -115,23 +122,21 @@ std::shared_ptr<const OutputTable> collectRows(DataObject& data, PendingOutput& 
         if (rows.capacity() / 2 > rows.size()) data::shrinkValues(rows);  // room made for rows that never came
         out.rowBytes = {};
         out.rowRuns.clear();
-        t->setRows(out.rowCount, std::move(rows));
-        t->seal();
-        return t;
+        layout.setRows(out.rowCount, std::move(rows));
+        return std::make_shared<const OutputTable>(std::move(layout).build());
     }
     RowBytes rows(static_cast<std::size_t>(out.rowCount * rowLength), 0);
     out.forEachRow([&](int64_t i, const char* row, int32_t length) {
         char* dest = rows.data() + i * rowLength;
-        for (const TableColumn& c : t->columns()) {
+        for (const TableColumn& c : layout.columns()) {
             if (c.offset + valueLength(c.type, c.length) <= length)
                 std::memcpy(dest + c.offset, row + c.offset, static_cast<std::size_t>(valueLength(c.type, c.length)));
             else
                 writeEmptyValue(dest + c.offset, c.type, c.length);
         }
     });
-    t->setRows(out.rowCount, std::move(rows));
-    t->seal();
-    return t;
+    layout.setRows(out.rowCount, std::move(rows));
+    return std::make_shared<const OutputTable>(std::move(layout).build());
 }
 
 // The table of an output's rows. A procedure drawing pages of panels hands the same rows over
@@ -313,7 +318,7 @@ int32_t Manager::renderPages(Cells& cells) {
         return zor::HOST_NO_OUTPUT_ITEM;
     }
     // Columns united by name in first-seen order; a text column takes its longest length.
-    auto combined = std::make_shared<OutputTable>();
+    TableBuilder united;
     std::vector<TableColumn> columns;
     std::unordered_map<std::string, std::size_t> unitedAt;  // by name in upper case
     for (const OutputTable* t : tables) {
@@ -326,7 +331,7 @@ int32_t Manager::renderPages(Cells& cells) {
             }
         }
     }
-    for (TableColumn& c : columns) combined->addColumn(std::move(c));
+    for (TableColumn& c : columns) united.addColumn(std::move(c));
     // Every row at once: each united column takes its value from the table's column of its name,
     // the columns a table lacks their empty value.
     int64_t total = 0;
@@ -334,15 +339,15 @@ int32_t Manager::renderPages(Cells& cells) {
     // Rows are appended table by table (only a table's own rows are cleared before they are
     // written value by value).
     RowBytes rows;
-    rows.reserve(static_cast<std::size_t>(total * combined->rowLength()));
+    rows.reserve(static_cast<std::size_t>(total * united.rowLength()));
     data::makeResident(rows.data(), rows.capacity());
     int64_t at = 0;
     for (const OutputTable* t : tables) {
         // A table whose values lie where the united one's do (the panels of one graph usually
         // do) gives its rows as they are.
         const auto samePlaces = [&] {
-            return t->rowLength() == combined->rowLength() && t->columns().size() == combined->columns().size() &&
-                   std::equal(t->columns().begin(), t->columns().end(), combined->columns().begin(),
+            return t->rowLength() == united.rowLength() && t->columns().size() == united.columns().size() &&
+                   std::equal(t->columns().begin(), t->columns().end(), united.columns().begin(),
                               [](const TableColumn& x, const TableColumn& y) {
                                   return x.offset == y.offset && x.type == y.type && x.length == y.length &&
                                          data::equalsCaseBlind(x.name, y.name);
@@ -353,21 +358,21 @@ int32_t Manager::renderPages(Cells& cells) {
             at += t->rows();
             continue;
         }
-        rows.resize(rows.size() + static_cast<std::size_t>(t->rows() * combined->rowLength()), 0);
-        std::vector<const TableColumn*> from(combined->columns().size(), nullptr);
-        for (const TableColumn& c : t->columns()) from[static_cast<std::size_t>(combined->findColumn(c.name))] = &c;
+        rows.resize(rows.size() + static_cast<std::size_t>(t->rows() * united.rowLength()), 0);
+        std::vector<const TableColumn*> from(united.columns().size(), nullptr);
+        for (const TableColumn& c : t->columns()) from[static_cast<std::size_t>(united.findColumn(c.name))] = &c;
         for (int64_t i = 0; i < t->rows(); ++i, ++at) {
-            char* dest = rows.data() + at * combined->rowLength();
+            char* dest = rows.data() + at * united.rowLength();
             for (std::size_t k = 0; k < from.size(); ++k) {
-                const TableColumn& u = combined->columns()[k];
+                const TableColumn& u = united.columns()[k];
                 writeEmptyValue(dest + u.offset, u.type, u.length);
                 if (from[k])
                     convertValue(dest + u.offset, u.type, u.length, t->row(i) + from[k]->offset, from[k]->type, from[k]->length);
             }
         }
     }
-    combined->setRows(total, std::move(rows));
-    combined->seal();
+    united.setRows(total, std::move(rows));
+    auto built = std::make_shared<const OutputTable>(std::move(united).build());
     auto item = std::make_unique<OutputItem>();
     item->name = textOf(cells.find(zor::A_nameText));
     if (item->name.empty()) item->name = "Output";
@@ -375,9 +380,9 @@ int32_t Manager::renderPages(Cells& cells) {
     item->path = nextOutputPath(item->name);
     item->templateName = "renderPages";
     item->intermediate = true;
-    item->table = combined;
+    item->table = built;
     RenderFlags flags = readFlags(cells);
-    const std::string line = tableOutputLine(std::string(objects::handleText(item->path)), "renderPages", flags, *combined);
+    const std::string line = tableOutputLine(std::string(objects::handleText(item->path)), "renderPages", flags, *built);
     writeStepFile("renders.jsonl", line + "\n", true);
     OutputItem* stored = addItem(std::move(item));
     if (pathOut) objects::writeOut(*pathOut, objects::valueHandle(stored->path));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "minihost/data/table.h"
@@ -58,94 +59,59 @@ std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::
     return memoised<ClassRunsKind>(table, columns, [&] { return findRuns(table, columns); });
 }
 
-void TableMemo::clear() {
-    std::lock_guard<std::mutex> hold(store_->lock);
-    store_->kinds.clear();
-}
+OutputTable::OutputTable() : OutputTable(std::make_shared<const TableShape>(), std::make_shared<const SharedRows>(), 0) {}
 
-OutputTable::OutputTable(const OutputTable& other)
-    : attributes(other.attributes),
-      columns_(other.columns_),
-      rowLength_(other.rowLength_),
-      rows_(other.rows_),
-      shared_(other.sealed_ ? other.shared_ : std::make_shared<SharedRows>()),
-      sealed_(other.sealed_),
-      laidOut_(other.laidOut_),
-      columnsEnd_(other.columnsEnd_) {
-    if (!sealed_) data::appendValues(shared_->bytes, other.bytes().data(), other.bytes().size());
-}
-
-OutputTable& OutputTable::operator=(const OutputTable& other) {
-    if (&other != this) *this = OutputTable(other);
-    return *this;
-}
-
-OutputTable::OutputTable(OutputTable&& other) noexcept
-    : attributes(std::move(other.attributes)),
-      columns_(std::move(other.columns_)),
-      rowLength_(std::exchange(other.rowLength_, 0)),
-      rows_(std::exchange(other.rows_, 0)),
-      shared_(std::exchange(other.shared_, std::make_shared<SharedRows>())),
-      sealed_(std::exchange(other.sealed_, false)),
-      columnIndex_(std::move(other.columnIndex_)),
-      laidOut_(std::exchange(other.laidOut_, 0)),
-      columnsEnd_(std::exchange(other.columnsEnd_, 0)) {
-    other.columns_.clear();
-}
-
-OutputTable& OutputTable::operator=(OutputTable&& other) noexcept {
-    if (&other == this) return *this;
-    attributes = std::move(other.attributes);
-    columns_ = std::exchange(other.columns_, {});
-    rowLength_ = std::exchange(other.rowLength_, 0);
-    rows_ = std::exchange(other.rows_, 0);
-    shared_ = std::exchange(other.shared_, std::make_shared<SharedRows>());
-    sealed_ = std::exchange(other.sealed_, false);
-    columnIndex_ = std::move(other.columnIndex_);
-    laidOut_ = std::exchange(other.laidOut_, 0);
-    columnsEnd_ = std::exchange(other.columnsEnd_, 0);
-    return *this;
-}
-
-RowBytes& OutputTable::changeBytes() {
-    assert(!sealed_ && "the rows of a sealed table changed");
-    shared_->memo.clear();
-    return shared_->bytes;
-}
-
-void OutputTable::setLayout(std::vector<TableColumn> columns, int32_t rowLength) {
-    assert(!sealed_ && "the columns of a sealed table changed");
+void TableBuilder::setLayout(std::vector<TableColumn> columns, int32_t rowLength) {
     assert(rows_ == 0 && "a layout set for rows already there");
     columns_ = std::move(columns);
     rowLength_ = rowLength;
     laidOut_ = columnsEnd_ = 0;
-    changeBytes().clear();
+    bytes_.clear();
 }
 
-char* OutputTable::writeRow(int64_t i) {
+char* TableBuilder::writeRow(int64_t i) {
     assert(i >= 0 && i < rows_ && "a row written past the end of the table");
-    return changeBytes().data() + i * rowLength_;
+    return bytes_.data() + i * rowLength_;
 }
 
-void OutputTable::setRows(int64_t count, RowBytes bytes) {
+void TableBuilder::setRows(int64_t count, RowBytes bytes) {
     assert(count >= 0 && bytes.size() >= static_cast<std::size_t>(count) * static_cast<std::size_t>(rowLength_) &&
            "fewer bytes than the rows given");
-    changeBytes() = std::move(bytes);
+    bytes_ = std::move(bytes);
     rows_ = count;
 }
 
-void OutputTable::shareRowsOf(const OutputTable& from) {
-    assert(!sealed_ && "rows shared into a sealed table");
-    assert(from.sealed_ && "rows shared from a table still being built");
-    assert(from.rowLength_ == rowLength_ && from.columns_.size() == columns_.size() &&
-           std::equal(columns_.begin(), columns_.end(), from.columns_.begin(),
-                      [](const TableColumn& a, const TableColumn& b) {
-                          return a.offset == b.offset && a.type == b.type && a.length == b.length;
-                      }) &&
-           "rows shared between tables whose columns lie apart");
-    shared_ = from.shared_;
-    rows_ = from.rows_;
-    sealed_ = true;
+std::shared_ptr<const TableShape> TableBuilder::takeShape() {
+    auto shape = std::make_shared<TableShape>();
+    shape->attributes = std::move(attributes);
+    shape->columns = std::move(columns_);
+    shape->rowLength = rowLength_;
+    shape->index = std::move(columnIndex_);
+    attributes.clear();
+    columns_.clear();
+    rowLength_ = 0;
+    rows_ = 0;
+    laidOut_ = columnsEnd_ = 0;
+    return shape;
+}
+
+OutputTable TableBuilder::build() && {
+    const int64_t count = rows_;
+    auto rows = std::make_shared<SharedRows>();
+    rows->bytes = std::move(bytes_);
+    bytes_ = {};
+    return OutputTable(takeShape(), std::move(rows), count);
+}
+
+OutputTable TableBuilder::buildSharing(const OutputTable& from) && {
+    const bool alike = from.rowLength() == rowLength_ && from.columns().size() == columns_.size() &&
+                       std::equal(columns_.begin(), columns_.end(), from.columns().begin(),
+                                  [](const TableColumn& a, const TableColumn& b) {
+                                      return a.offset == b.offset && a.type == b.type && a.length == b.length;
+                                  });
+    if (!alike) throw std::invalid_argument("rows shared between tables whose columns lie apart");
+    bytes_ = {};
+    return OutputTable(takeShape(), from.sharedRows(), from.rows());
 }
 
 int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view name) const {
@@ -161,8 +127,6 @@ int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view 
     return it == s.first.end() ? -1 : it->second;
 }
 
-int OutputTable::findColumn(std::string_view name) const { return columnIndex_.find(columns_, name); }
-
 std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
     for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
         if (!data::equalsCaseBlind(it->name, name)) continue;
@@ -173,10 +137,10 @@ std::optional<double> attributeNumber(const TableColumn& c, std::string_view nam
     return std::nullopt;
 }
 
-TableColumn& OutputTable::addColumn(TableColumn column) {
+const TableColumn& TableBuilder::addColumn(TableColumn column) {
     // Rows this long (512 numbers) or longer grow with room for more columns.
     constexpr int32_t kRoomFrom = 4096;
-    RowBytes& bytes = changeBytes();
+    RowBytes& bytes = bytes_;
     const int32_t end = laidOut_ > 0 && rowLength_ == laidOut_ ? columnsEnd_ : rowLength_;
     column.offset = end;
     const int32_t needed = alignTo8(end + std::max(column.length, 1));
@@ -206,8 +170,8 @@ TableColumn& OutputTable::addColumn(TableColumn column) {
     return columns_.back();
 }
 
-char* OutputTable::appendRow() {
-    RowBytes& bytes = changeBytes();
+char* TableBuilder::appendRow() {
+    RowBytes& bytes = bytes_;
     bytes.resize(static_cast<std::size_t>((rows_ + 1) * rowLength_), 0);
     char* r = bytes.data() + rows_ * rowLength_;
     for (const TableColumn& c : columns_) writeEmptyValue(r + c.offset, c.type, c.length);
@@ -358,6 +322,7 @@ std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable
         col.name = c.name;
         col.label = c.label;
         col.hasLabel = !c.label.empty();
+        col.columnFlags = c.flags;
         col.format.name = data::upperCase(c.format);
         col.format.width = static_cast<int16_t>(std::max(c.width, 0));
         col.format.decimals = static_cast<int16_t>(std::max(c.decimals, 0));

@@ -69,8 +69,8 @@ struct ClassRuns {
 // same rows reads it again instead of working it out. Entries are of kinds: a kind is a type
 // naming the Key its entries are found by (ordered) and the Value they hold, so entries of one kind
 // are found by keys of their own type and give values of their own type. The memo lives with the
-// rows (OutputTable's SharedRows): sealed rows never change, so an entry holds as long as they
-// live; a table being built drops every entry when it changes them.
+// rows (OutputTable's SharedRows): the rows of a built table never change, so an entry holds as
+// long as they live.
 class TableMemo {
 public:
     TableMemo() : store_(std::make_unique<Store>()) {}
@@ -83,8 +83,6 @@ public:
     std::shared_ptr<const typename Kind::Value> find(const typename Kind::Key& key, Make&& make) const;
     // Entries held now, of every kind.
     std::size_t size() const;
-    // Drops every entry (the rows they were worked out from changed).
-    void clear();
 
 private:
     struct KindEntries {
@@ -112,7 +110,7 @@ private:
 
 // The positions of a table's columns by their names in upper case, made as names are looked
 // for (columns are only ever added: those added since the last look are taken in then), so a
-// look-up costs the same however many columns the table has. Copying a table copies none (the
+// look-up costs the same however many columns the table has. Copying one copies none (the
 // copy's index is made again); moving it moves it.
 class ColumnIndex {
 public:
@@ -142,76 +140,112 @@ private:
 // Rows of a table (values made by resize are unset: every resize gives the value to fill with).
 using RowBytes = data::UnclearedVector<char>;
 
-// The rows of a table and what is kept worked out from them. Once the table that made them is
-// sealed they never change, and every table made from them (an output item's, a render's, a
-// picture's) holds the same bytes: nothing is copied, lent or given back.
+// The rows of a built table and what is kept worked out from them. They never change, and every
+// table made from them (an output item's, a render's, a picture's) holds the same bytes: nothing
+// is copied, lent or given back.
 struct SharedRows {
     RowBytes bytes;
     TableMemo memo;
 };
 
-// One table: rows of rowLength() bytes, each column's value at its offset. A table is built
-// (columns added, rows appended or set, rows written) and then sealed: from then on its columns
-// and rows are read only, and tables made from it share its rows (shareRowsOf, or a copy).
+// The columns of a built table, its own attributes and its row length: shared by its copies, never
+// changed.
+struct TableShape {
+    std::vector<Attribute> attributes;  // of the table itself (the parent store of the columns' stores)
+    std::vector<TableColumn> columns;
+    int32_t rowLength = 0;
+    ColumnIndex index;  // found names, kept as they are looked for
+};
+
+class TableBuilder;
+
+// One built table: rows of rowLength() bytes, each column's value at its offset. Everything it
+// holds is read only: a table has no member that changes it, and cannot be assigned to. Copies
+// share its columns, attributes and rows (and what is kept worked out from them). Tables are made
+// by a TableBuilder.
 class OutputTable {
 public:
-    OutputTable() : shared_(std::make_shared<SharedRows>()) {}
-    // A copy of a sealed table shares its rows (and what is kept worked out from them); a copy of
-    // a table being built gets rows of its own, and is being built too.
-    OutputTable(const OutputTable& other);
-    OutputTable& operator=(const OutputTable& other);
-    OutputTable(OutputTable&& other) noexcept;
-    OutputTable& operator=(OutputTable&& other) noexcept;
+    // No columns, no rows.
+    OutputTable();
+    OutputTable(const OutputTable&) = default;
+    OutputTable& operator=(const OutputTable&) = delete;
 
     // Attributes of the table itself (the parent store of the columns' stores).
+    const std::vector<Attribute>& attributes() const { return shape_->attributes; }
+    const std::vector<TableColumn>& columns() const { return shape_->columns; }
+    int32_t rowLength() const { return shape_->rowLength; }
+    int64_t rows() const { return rows_; }
+    // rows() * rowLength() bytes.
+    const RowBytes& bytes() const { return shared_->bytes; }
+    const char* row(int64_t i) const {
+        assert(i >= 0 && i <= rows_ && "a row read past the end of the table");
+        return shared_->bytes.data() + i * shape_->rowLength;
+    }
+    // Case-blind; -1 when absent.
+    int findColumn(std::string_view name) const { return shape_->index.find(shape_->columns, name); }
+    // What is kept worked out from the rows (shared by every table holding them).
+    const TableMemo& memo() const { return shared_->memo; }
+    // The rows, shared.
+    std::shared_ptr<const SharedRows> sharedRows() const { return shared_; }
+
+private:
+    friend class TableBuilder;
+    OutputTable(std::shared_ptr<const TableShape> shape, std::shared_ptr<const SharedRows> rows, int64_t count)
+        : shape_(std::move(shape)), shared_(std::move(rows)), rows_(count) {}
+
+    const std::shared_ptr<const TableShape> shape_;
+    const std::shared_ptr<const SharedRows> shared_;
+    const int64_t rows_ = 0;
+};
+
+// A table being made: columns added, rows appended, set or written, attributes set. Building gives
+// the table, read only from then on; the builder is left empty.
+class TableBuilder {
+public:
+    TableBuilder() = default;
+
+    // Attributes of the table itself.
     std::vector<Attribute> attributes;
 
     const std::vector<TableColumn>& columns() const { return columns_; }
     int32_t rowLength() const { return rowLength_; }
     int64_t rows() const { return rows_; }
     // rows() * rowLength() bytes.
-    const RowBytes& bytes() const { return shared_->bytes; }
+    const RowBytes& bytes() const { return bytes_; }
     const char* row(int64_t i) const {
         assert(i >= 0 && i <= rows_ && "a row read past the end of the table");
-        return shared_->bytes.data() + i * rowLength_;
+        return bytes_.data() + i * rowLength_;
     }
     // Case-blind; -1 when absent.
-    int findColumn(std::string_view name) const;
-    // What is kept worked out from the rows (shared by every table holding them).
-    const TableMemo& memo() const { return shared_->memo; }
-    // The rows, shared.
-    std::shared_ptr<const SharedRows> sharedRows() const { return shared_; }
+    int findColumn(std::string_view name) const { return columnIndex_.find(columns_, name); }
 
-    // ---- while the table is built ----
-    bool sealed() const { return sealed_; }
-    // From here on the table is read only.
-    void seal() { sealed_ = true; }
     // Columns at the offsets they give, in rows of `rowLength` bytes (a table without rows).
     void setLayout(std::vector<TableColumn> columns, int32_t rowLength);
     // Appends a column at the next offset (aligned to 8), growing every row. Rows of many
     // columns grow by half again at a time (the bytes beyond the last column are zero), so
     // adding columns one by one to a table of rows costs time in proportion to what it holds.
-    TableColumn& addColumn(TableColumn column);
+    const TableColumn& addColumn(TableColumn column);
     // Appends a row holding every column's empty value; returns it.
     char* appendRow();
     // Row i, to be written.
     char* writeRow(int64_t i);
     // Takes `bytes` (at least count * rowLength() of them) as the table's `count` rows.
     void setRows(int64_t count, RowBytes bytes);
-    // Shares the rows of `from`, a sealed table whose columns lie where this one's do, and
-    // seals this table.
-    void shareRowsOf(const OutputTable& from);
+
+    // The table of the columns, attributes and rows given.
+    OutputTable build() &&;
+    // The table of the columns and attributes given, holding the rows of `from` (and what is
+    // kept worked out from them): its columns must lie where this one's do. Rows given here are
+    // not kept.
+    OutputTable buildSharing(const OutputTable& from) &&;
 
 private:
-    // The bytes, to be changed: only while the table is built (what was worked out from them
-    // no longer holds).
-    RowBytes& changeBytes();
+    std::shared_ptr<const TableShape> takeShape();
 
     std::vector<TableColumn> columns_;
     int32_t rowLength_ = 0;
     int64_t rows_ = 0;
-    std::shared_ptr<SharedRows> shared_;  // written only before the table is sealed
-    bool sealed_ = false;
+    RowBytes bytes_;
     ColumnIndex columnIndex_;
     // The row length addColumn left and the end of its columns then (room for columns after it
     // up to rowLength while rowLength is still that).
@@ -231,7 +265,7 @@ std::shared_ptr<const typename Kind::Value> TableMemo::find(const typename Kind:
 }
 
 // The value of kind Kind worked out from `table`'s rows under `key`: kept with the rows (for
-// every table sharing them) until they go, or until a table being built changes them.
+// every table sharing them) until they go.
 template <class Kind, class Make>
 std::shared_ptr<const typename Kind::Value> memoised(const OutputTable& table, const typename Kind::Key& key,
                                                      Make&& make) {

@@ -235,7 +235,7 @@ void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& o
 // The render's table from the data rows and the computed columns: `computed` holds the data
 // columns (without their rows) followed by the computed ones. Rows: the larger count; short
 // columns padded with their empty value.
-void joinComputed(const OutputTable& data, const OutputTable& computed, OutputTable& table) {
+void joinComputed(const OutputTable& data, const TableBuilder& computed, TableBuilder& table) {
     table.setLayout(computed.columns(), computed.rowLength());
     const int64_t count = std::max(data.rows(), computed.rows());
     const int32_t rowLength = computed.rowLength();
@@ -1090,8 +1090,8 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
 
 // The render's table before its rows: the data columns as given, each with the data's row count
 // as its own.
-std::shared_ptr<OutputTable> renderTable(const OutputTable& data) {
-    auto table = std::make_shared<OutputTable>();
+TableBuilder renderTable(const OutputTable& data) {
+    TableBuilder table;
     std::vector<TableColumn> columns;
     for (const TableColumn& c : data.columns()) {
         TableColumn copy = c;
@@ -1101,7 +1101,7 @@ std::shared_ptr<OutputTable> renderTable(const OutputTable& data) {
         copy.attributes.push_back(Attribute{std::string(kNobsAttribute), AttributeValue(static_cast<double>(data.rows()))});
         columns.push_back(std::move(copy));
     }
-    table->setLayout(std::move(columns), data.rowLength());
+    table.setLayout(std::move(columns), data.rowLength());
     return table;
 }
 
@@ -1109,19 +1109,19 @@ std::shared_ptr<OutputTable> renderTable(const OutputTable& data) {
 // without rows, then the computed ones.
 class ComputedTable {
 public:
-    explicit ComputedTable(const OutputTable& shape) : shape_(shape) {}
-    OutputTable& get() {
+    explicit ComputedTable(const TableBuilder& shape) : shape_(shape) {}
+    TableBuilder& get() {
         if (!table_) {
-            table_ = std::make_unique<OutputTable>();
+            table_ = std::make_unique<TableBuilder>();
             table_->setLayout(shape_.columns(), shape_.rowLength());
         }
         return *table_;
     }
-    const OutputTable* table() const { return table_.get(); }
+    const TableBuilder* table() const { return table_.get(); }
 
 private:
-    const OutputTable& shape_;
-    std::unique_ptr<OutputTable> table_;
+    const TableBuilder& shape_;
+    std::unique_ptr<TableBuilder> table_;
 };
 
 // Style references of every statement: an unknown element is named once in the step's log.
@@ -1361,16 +1361,14 @@ GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputT
     return out;
 }
 
-// Gives the render's table its rows and seals it: the data rows joined with the computed columns
-// when plots computed some; else the data's own rows (and what is kept worked out from them),
-// shared.
-void fillRows(const OutputTable& data, const OutputTable* computed, OutputTable& table) {
+// Builds the render's table from its columns: the data rows joined with the computed columns when
+// plots computed some; else the data's own rows (and what is kept worked out from them), shared.
+std::shared_ptr<const OutputTable> fillRows(const OutputTable& data, const TableBuilder* computed, TableBuilder table) {
     if (computed && computed->columns().size() > data.columns().size()) {
         joinComputed(data, *computed, table);
-        table.seal();
-        return;
+        return std::make_shared<const OutputTable>(std::move(table).build());
     }
-    table.shareRowsOf(data);
+    return std::make_shared<const OutputTable>(std::move(table).buildSharing(data));
 }
 
 json dynamicsJson(const RenderRequest& request, const Dynamics& dyn) {
@@ -1479,8 +1477,8 @@ RenderResult render(const RenderRequest& request) {
     // the columns the plots compute. Plots compute into a table of their own (the data columns
     // without rows, then theirs: a few hundred rows), joined with the data rows once at the end.
     // Without computed columns the table's rows are the data's own, shared.
-    std::shared_ptr<OutputTable> table = renderTable(data);
-    ComputedTable computed(*table);
+    TableBuilder columns = renderTable(data);
+    ComputedTable computed(columns);
 
     checkGraphStyles(*graph, step);
     const draw::PageHeadings headings = pageHeadings(*graph, dyn);
@@ -1492,7 +1490,7 @@ RenderResult render(const RenderRequest& request) {
     GraphParts parts = graphParts(*graph, dyn, data, attributeVars, resolvedDynamics, computed, step, compiled->origins());
 
     // From here on the rows are read through the table only.
-    fillRows(data, computed.table(), *table);
+    std::shared_ptr<const OutputTable> table = fillRows(data, computed.table(), std::move(columns));
     const std::size_t dataColumns = data.columns().size();
 
     if (result.intermediate) {

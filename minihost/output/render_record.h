@@ -49,16 +49,16 @@ struct PlotContext {
     bool missingCategories = false;
 };
 
-// Adds a plot's computed columns to `out` (which starts as a copy of the data columns and
+// Adds a plot's computed columns to `out` (which starts with the data columns, without their
 // rows) and returns the names it added. The statistics family installs it; without one no
 // computed column is added and records list none as computed.
 using ComputedColumnHook = std::function<std::vector<std::string>(const PlotContext& plot, const OutputTable& data,
-                                                                  OutputTable& out)>;
+                                                                  TableBuilder& out)>;
 void setComputedColumnHook(ComputedColumnHook hook);
 
 struct RenderRequest {
     const CompiledTemplate* compiled = nullptr;
-    // A sealed table: the render's table shares its rows.
+    // A built table: the render's table shares its rows.
     std::shared_ptr<const OutputTable> data;
     std::vector<DynamicValue> dynamics;
     RenderFlags flags;
@@ -71,7 +71,7 @@ struct RenderRequest {
 struct RenderResult {
     int32_t status = 0;                   // 0, or 0x80008007 when the template cannot be rendered
     bool intermediate = false;
-    std::shared_ptr<const OutputTable> table;  // intermediate: the item table (sealed)
+    std::shared_ptr<const OutputTable> table;  // intermediate: the item table
     int32_t pageCount = 1;
     std::string record;                   // graph record (final) or renders.jsonl line (intermediate)
 };

@@ -22,6 +22,7 @@
 namespace minihost::stats {
 
 using output::OutputTable;
+using output::TableBuilder;
 using output::PlotContext;
 using output::TableColumn;
 using tmpl::Keyword;
@@ -303,7 +304,7 @@ void copyValue(NewColumn& c, const OutputTable& t, int64_t row, const Role& sour
 }
 
 // Appends the columns in the plot's column order and returns the names added.
-std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, NewColumn>& built, OutputTable& out) {
+std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, NewColumn>& built, TableBuilder& out) {
     std::vector<std::string> names;
     for (const output::ComputedColumn& cc : plot.computed) {
         auto it = built.find(cc.role);
@@ -365,14 +366,14 @@ struct HistogramInfo {
     std::string scale;
 };
 struct Registry {
-    const OutputTable* table = nullptr;
+    const TableBuilder* table = nullptr;
     std::vector<HistogramInfo> histograms;
 };
 Registry& registry() {
     static Registry r;
     return r;
 }
-std::vector<HistogramInfo>& histogramsOf(const OutputTable& out) {
+std::vector<HistogramInfo>& histogramsOf(const TableBuilder& out) {
     Registry& r = registry();
     if (r.table != &out) {
         r.table = &out;
@@ -535,7 +536,7 @@ double binMidpoint(const BinLayout& bins, int k) {
 }
 
 void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built,
-               OutputTable& out, std::string& why) {
+               TableBuilder& out, std::string& why) {
     const Role xr = role(plot, data, "X");
     if (!xr.numeric()) return;
     const Role group = role(plot, data, "Group");
@@ -634,7 +635,7 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
 constexpr double kDensityScaleAbove = 0x1p500, kDensityScaleBelow = 0x1p-500;
 
 void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built,
-                 OutputTable& out, std::string& why) {
+                 TableBuilder& out, std::string& why) {
     const Role xr = role(plot, data, "X");
     if (!xr.numeric()) return;
     const Role group = role(plot, data, "Group");
@@ -1081,7 +1082,7 @@ std::string droppedByWeights(const PlotContext& plot, const OutputTable& data) {
 
 }  // namespace
 
-std::vector<std::string> computeColumns(const PlotContext& plot, const OutputTable& data, OutputTable& out) {
+std::vector<std::string> computeColumns(const PlotContext& plot, const OutputTable& data, TableBuilder& out) {
     if (!plot.statement) return {};
     std::map<std::string, NewColumn> built;
     std::string why;  // why the plot computes no values (kNoted: said already)

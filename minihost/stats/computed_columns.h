@@ -12,6 +12,6 @@ namespace minihost::stats {
 
 // The hook installed by registerStatsClasses(); returns the names of the columns added.
 std::vector<std::string> computeColumns(const output::PlotContext& plot, const output::OutputTable& data,
-                                        output::OutputTable& out);
+                                        output::TableBuilder& out);
 
 }  // namespace minihost::stats

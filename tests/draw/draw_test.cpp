@@ -60,7 +60,7 @@ struct Col {
 };
 
 OutputTable makeTable(const std::vector<Col>& cols) {
-    OutputTable t;
+    minihost::output::TableBuilder t;
     std::size_t rows = 0;
     for (const Col& c : cols) {
         TableColumn col;
@@ -91,7 +91,7 @@ OutputTable makeTable(const std::vector<Col>& cols) {
             }
         }
     }
-    return t;
+    return std::move(t).build();
 }
 
 const std::vector<Col> kPeople = {
@@ -408,9 +408,7 @@ protected:
         templates_.push_back(std::make_unique<minihost::output::CompiledTemplate>(source, "t", *compiled.tree));
         minihost::output::RenderRequest request;
         request.compiled = templates_.back().get();
-        auto data = std::make_shared<OutputTable>(std::move(table));
-        data->seal();
-        request.data = std::move(data);
+        request.data = std::make_shared<const OutputTable>(std::move(table));
         request.dynamics = std::move(dynamics);
         request.name = "test";
         const std::size_t before = pictures_.size();

@@ -214,6 +214,48 @@ TEST(ValueFormats, MeansOnMarkersReadToFourDigits) {
     }
 }
 
+// A statistic is known by what the procedure says of the column it adds, not by its name: a
+// column of the data named as the procedure names its means (_MEAN1_X_: 1234.567 and 2.0625
+// among zeros) shows its values as written, on labels of markers and bars and in axis tables,
+// in both procedures; means worked out per category (54.625, 10.5) read to four digits.
+TEST(ValueFormats, AColumnNamedLikeAStatisticKeepsItsOwnDigits) {
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<const char*> shown, notShown;
+    };
+    const std::vector<Case> cases = {
+        {"marker labels", "proc qvplot data=fstatnamed; scatter x=Y y=_MEAN1_X_ / datalabel=_MEAN1_X_; run;",
+         {"1234.567", "2.0625"}, {"1235", "2.063"}},
+        {"bar labels", "proc qvplot data=fstatnamed; vbarbasic Cat / response=_MEAN1_X_ datalabel; run;",
+         {"1234.567", "2.0625"}, {"1235", "2.063"}},
+        {"axis table", "proc qvplot data=fstatnamed; scatter x=Cat y=Y; xaxistable _MEAN1_X_; run;",
+         {"1234.567", "2.0625"}, {"1235", "2.063"}},
+        {"panel marker labels",
+         "proc qvpanel data=fstatnamed; panelby Cat / columns=2; scatter x=Y y=_MEAN1_X_ / datalabel=_MEAN1_X_; run;",
+         {"1234.567", "2.0625"}, {"1235", "2.063"}},
+        {"means on bars", "proc qvplot data=fstatnamed; vbar Cat / response=Y stat=mean datalabel; run;",
+         {"54.63", "10.5"}, {"54.625"}},
+        {"means on markers", "proc qvplot data=fstatnamed; vline Cat / response=Y stat=mean datalabel; run;",
+         {"54.63", "10.5"}, {"54.625"}},
+        {"means in an axis table sorted by them",
+         "proc qvplot data=fstatnamed; vbar Cat / response=Y stat=mean limits=upper group=Cat groupdisplay=cluster "
+         "categoryorder=respdesc datalabel; run;",
+         {"54.63", "10.5"}, {"54.625"}},
+        {"panel means on markers",
+         "proc qvpanel data=fstatnamed; panelby Cat / columns=2; vline Cat / response=Y stat=mean datalabel; run;",
+         {"54.63", "10.5"}, {"54.625"}},
+        {"panel means on bars",
+         "proc qvpanel data=fstatnamed; panelby Cat / columns=2; vbar Cat / response=Y stat=mean datalabel; run;",
+         {"54.63", "10.5"}, {"54.625"}},
+    };
+    for (const Case& c : cases) {
+        const Step s = runOne(c.program);
+        for (const char* text : c.shown) EXPECT_TRUE(s.svgHas(text)) << c.what << ": " << text;
+        for (const char* text : c.notShown) EXPECT_FALSE(s.svgHas(text)) << c.what << ": " << text;
+    }
+}
+
 // SEGLABELFORMAT= and DATALABELFORMAT= write the labels of segments and bars in their format; a
 // format the host does not know is noted as not drawn, the labels in the response's format.
 TEST(ValueFormats, LabelFormatsOfBarCharts) {

@@ -96,7 +96,7 @@ TEST(ValueText, FormatsAndTheirOwnFallbacks) {
 
 // A table of one numeric column holding `values` in the format given.
 OutputTable formattedColumn(const std::vector<double>& values, const char* format, int width) {
-    OutputTable t;
+    minihost::output::TableBuilder t;
     TableColumn c;
     c.name = "v";
     c.format = format;
@@ -106,7 +106,7 @@ OutputTable formattedColumn(const std::vector<double>& values, const char* forma
         char* row = t.appendRow();
         std::memcpy(row + t.columns()[0].offset, &v, sizeof v);
     }
-    return t;
+    return std::move(t).build();
 }
 
 // Six days in three months are three levels, each standing for its first day; the formatted

@@ -410,22 +410,25 @@ namespace {
 // same class bytes make one run, each distinct value a key; worked out once per table and rows.
 TEST(ClassRuns, RunsAndKeysOfTheClassColumnsAreWorkedOutOncePerRows) {
     using minihost::output::OutputTable;
+    using minihost::output::TableBuilder;
     using minihost::output::TableColumn;
-    OutputTable t;
+    TableBuilder b;
     TableColumn g;
     g.name = "g";
     g.type = 6;
     g.length = 1;
-    t.addColumn(g);
+    b.addColumn(g);
     TableColumn x;
     x.name = "x";
-    t.addColumn(x);
+    b.addColumn(x);
     for (const char* row : {"a1", "a2", "b3", "b3", "a4", "c5"}) {
-        char* r = t.appendRow();
-        r[t.columns()[0].offset] = row[0];
+        char* r = b.appendRow();
+        r[b.columns()[0].offset] = row[0];
         const double v = row[1] - '0';
-        std::memcpy(r + t.columns()[1].offset, &v, 8);
+        std::memcpy(r + b.columns()[1].offset, &v, 8);
     }
+    TableBuilder more = b;
+    const OutputTable t = std::move(b).build();
     const auto byG = minihost::output::classRuns(t, {0});
     std::vector<std::array<int64_t, 3>> runs;
     for (const auto& run : byG->runs) runs.push_back({run.first, run.past, run.key});
@@ -435,24 +438,22 @@ TEST(ClassRuns, RunsAndKeysOfTheClassColumnsAreWorkedOutOncePerRows) {
     const auto byGX = minihost::output::classRuns(t, {0, 1, -1});
     EXPECT_EQ(byGX->runs.size(), 5u) << "rows 2 and 3 alone are equal in both";
     EXPECT_EQ(byGX->keyFirstRow.size(), 5u);
-    // A copy of a table being built works them out anew, as do rows added to it; once sealed,
-    // every table sharing its rows (a render's, a copy) reads the same runs.
-    OutputTable same = t;
-    EXPECT_NE(minihost::output::classRuns(same, {0}), byG);
-    t.appendRow()[t.columns()[0].offset] = 'c';
-    const auto grown = minihost::output::classRuns(t, {0});
+    // A table built from rows of its own works them out anew; every table sharing its rows (a
+    // render's, a copy) reads the same runs.
+    more.appendRow()[more.columns()[0].offset] = 'c';
+    const OutputTable grownTable = std::move(more).build();
+    const auto grown = minihost::output::classRuns(grownTable, {0});
     EXPECT_NE(grown, byG);
     EXPECT_EQ(grown->runs.back().past, 7);
-    t.seal();
-    OutputTable render;
-    render.setLayout(t.columns(), t.rowLength());
-    render.shareRowsOf(t);
-    EXPECT_EQ(render.bytes().data(), t.bytes().data()) << "the rows are not copied";
+    TableBuilder columns;
+    columns.setLayout(grownTable.columns(), grownTable.rowLength());
+    const OutputTable render = std::move(columns).buildSharing(grownTable);
+    EXPECT_EQ(render.bytes().data(), grownTable.bytes().data()) << "the rows are not copied";
     EXPECT_EQ(minihost::output::classRuns(render, {0}), grown);
     const auto byX = minihost::output::classRuns(render, {1});
-    const OutputTable copy = t;
+    const OutputTable copy = grownTable;
     EXPECT_EQ(minihost::output::classRuns(copy, {1}), byX);
-    EXPECT_EQ(minihost::output::classRuns(t, {1}), byX);
+    EXPECT_EQ(minihost::output::classRuns(grownTable, {1}), byX);
     EXPECT_EQ(grown->keyFirstRow.size(), 3u);
 }
 

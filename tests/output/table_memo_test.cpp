@@ -1,6 +1,5 @@
 // What a table keeps worked out from its rows: entries of each kind under keys of their own type,
-// kept with the rows, dropped with them or once a table being built changes them; tables sharing
-// sealed rows share them. A sealed table is not changed, which is checked where assertions are on.
+// kept with the rows and dropped with them; tables sharing rows share them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +15,7 @@ namespace {
 using minihost::output::memoised;
 using minihost::output::OutputTable;
 using minihost::output::RowBytes;
+using minihost::output::TableBuilder;
 using minihost::output::TableColumn;
 
 struct CountKind {
@@ -28,8 +28,8 @@ struct NameKind {
 };
 
 // A table of one 8-byte text column holding `rows` values "a", "b", ...
-OutputTable lettersTable(int rows) {
-    OutputTable t;
+TableBuilder lettersBuilder(int rows) {
+    TableBuilder t;
     TableColumn c;
     c.name = "c";
     c.type = 6;
@@ -38,6 +38,7 @@ OutputTable lettersTable(int rows) {
     for (int i = 0; i < rows; ++i) t.appendRow()[0] = static_cast<char>('a' + i);
     return t;
 }
+OutputTable lettersTable(int rows) { return lettersBuilder(rows).build(); }
 
 TEST(TableMemo, EachKindKeepsItsOwnValuesByItsOwnKeys) {
     const OutputTable t = lettersTable(3);
@@ -66,26 +67,22 @@ TEST(TableMemo, EachKindKeepsItsOwnValuesByItsOwnKeys) {
     EXPECT_EQ(emptyMade, 1);
 }
 
-// Rows changed in place keep their address and count: the entries go all the same.
-TEST(TableMemo, EveryChangeOfTheRowsDropsTheEntries) {
-    OutputTable t = lettersTable(3);
-    const auto first = [&] { return std::make_shared<const std::string>(std::as_const(t).row(0), 1); };
-    EXPECT_EQ(*memoised<NameKind>(std::as_const(t), {0}, first), "a");
-    const char* before = t.bytes().data();
-    t.writeRow(0)[0] = 'z';
-    ASSERT_EQ(t.bytes().data(), before);
-    EXPECT_EQ(*memoised<NameKind>(std::as_const(t), {0}, first), "z");
-    RowBytes rows(t.bytes().begin(), t.bytes().end());
-    rows[0] = 'y';
-    t.setRows(t.rows(), std::move(rows));
-    EXPECT_EQ(*memoised<NameKind>(std::as_const(t), {0}, first), "y");
-    t.appendRow();
-    memoised<CountKind>(std::as_const(t), {0}, [&] { return std::make_shared<const int64_t>(t.rows()); });
-    EXPECT_EQ(t.memo().size(), 1u) << "stale entries dropped";
-    TableColumn more;
-    more.name = "d";
-    t.addColumn(more);
-    EXPECT_EQ(*memoised<CountKind>(std::as_const(t), {0}, [&] { return std::make_shared<const int64_t>(-1); }), -1);
+// Rows written anew make a table of their own: it starts without the entries of the table built
+// before, even where the rows are as many and the bytes equal.
+TEST(TableMemo, ATableBuiltAgainStartsWithoutEntries) {
+    const OutputTable first = lettersTable(3);
+    const auto letter = [](const OutputTable& t) {
+        return memoised<NameKind>(t, {0}, [&] { return std::make_shared<const std::string>(t.row(0), 1); });
+    };
+    EXPECT_EQ(*letter(first), "a");
+    TableBuilder again = lettersBuilder(3);
+    again.writeRow(0)[0] = 'z';
+    const OutputTable second = std::move(again).build();
+    EXPECT_EQ(second.memo().size(), 0u);
+    EXPECT_EQ(*letter(second), "z");
+    EXPECT_EQ(*letter(first), "a") << "the first table's entries are its own";
+    const OutputTable same = lettersTable(3);
+    EXPECT_EQ(same.memo().size(), 0u);
 }
 
 TEST(TableMemo, NoLockIsHeldWhileAValueIsWorkedOut) {
@@ -99,31 +96,31 @@ TEST(TableMemo, NoLockIsHeldWhileAValueIsWorkedOut) {
     EXPECT_EQ(t.memo().size(), 2u);
 }
 
-TEST(TableMemo, EntriesGoWithTheRowsAndCopiesOfATableBeingBuiltStartWithout) {
+TEST(TableMemo, EntriesGoWithTheRowsAndCopiesShareThem) {
     std::weak_ptr<const std::string> kept;
     {
         auto t = std::make_unique<OutputTable>(lettersTable(2));
         const auto value = memoised<NameKind>(*t, {0}, [] { return std::make_shared<const std::string>("v"); });
         kept = value;
         const OutputTable copy = *t;
-        EXPECT_EQ(copy.memo().size(), 0u);
-        EXPECT_NE(copy.bytes().data(), t->bytes().data()) << "rows of its own";
-        OutputTable moved = std::move(*t);
+        EXPECT_EQ(copy.memo().size(), 1u);
+        EXPECT_EQ(copy.bytes().data(), t->bytes().data()) << "the same rows";
+        const OutputTable moved = std::move(*t);
         EXPECT_EQ(moved.memo().size(), 1u);
+        t.reset();
+        EXPECT_FALSE(kept.expired()) << "held by the copies";
     }
-    EXPECT_TRUE(kept.expired()) << "dropped with the table";
+    EXPECT_TRUE(kept.expired()) << "dropped with the last table holding the rows";
 }
 
-// Sealed rows are shared by every table made from them (a render's table, a copy): what one
-// works out the others read, and the rows live as long as any of them.
-TEST(TableMemo, SealedRowsAndTheirEntriesAreShared) {
-    auto lender = std::make_shared<OutputTable>(lettersTable(3));
-    lender->seal();
+// Rows are shared by every table made from them (a render's table, a copy): what one works out
+// the others read, and the rows live as long as any of them.
+TEST(TableMemo, SharedRowsAndTheirEntriesAreShared) {
+    auto lender = std::make_shared<const OutputTable>(lettersTable(3));
     memoised<CountKind>(*lender, {0}, [] { return std::make_shared<const int64_t>(3); });
-    OutputTable render;
-    render.setLayout(lender->columns(), lender->rowLength());
-    render.shareRowsOf(*lender);
-    EXPECT_TRUE(render.sealed());
+    TableBuilder columns;
+    columns.setLayout(lender->columns(), lender->rowLength());
+    const OutputTable render = std::move(columns).buildSharing(*lender);
     EXPECT_EQ(render.rows(), 3);
     EXPECT_EQ(render.bytes().data(), lender->bytes().data());
     int made = 0;
@@ -142,29 +139,5 @@ TEST(TableMemo, SealedRowsAndTheirEntriesAreShared) {
     EXPECT_EQ(std::string(render.row(2), 1), "c");
     EXPECT_EQ(std::string(copy.row(1), 1), "b");
 }
-
-#ifndef NDEBUG
-// Where assertions are on, changing a sealed table, sharing rows of a table still being built or
-// into a table whose columns lie elsewhere stops the program.
-TEST(TableMemoDeathTest, SealedTablesAreNotChanged) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    OutputTable sealed = lettersTable(3);
-    sealed.seal();
-    EXPECT_DEATH(sealed.appendRow(), "sealed");
-    EXPECT_DEATH(sealed.writeRow(0), "sealed");
-    TableColumn more;
-    more.name = "d";
-    EXPECT_DEATH(sealed.addColumn(more), "sealed");
-    OutputTable building = lettersTable(2);
-    OutputTable other;
-    other.setLayout(building.columns(), building.rowLength());
-    EXPECT_DEATH(other.shareRowsOf(building), "still being built");
-    OutputTable apart;
-    apart.addColumn(more);
-    apart.addColumn(more);
-    EXPECT_DEATH(apart.shareRowsOf(sealed), "lie apart");
-    EXPECT_DEATH((void)sealed.row(4), "past the end");
-}
-#endif
 
 }  // namespace

@@ -77,7 +77,8 @@ protected:
         ctx.computed = out::computedColumns(*s);
         ctx.dynamics = &dynamics_;
         for (const auto& [role, column] : roles) ctx.roleColumns[role] = data_.findColumn(column);
-        return ms::computeColumns(ctx, data_, table_);
+        const out::OutputTable data = out::TableBuilder(data_).build();
+        return ms::computeColumns(ctx, data, table_);
     }
     double number(const std::string& column, int64_t row) {
         const int k = table_.findColumn(column);
@@ -100,7 +101,8 @@ protected:
     }
 
     tmpl::TemplateTree tree_;
-    out::OutputTable data_, table_;
+    // The data rows, and the table the plots compute into (starting as a copy of them).
+    out::TableBuilder data_, table_;
     std::vector<out::DynamicValue> dynamics_;
 };
 

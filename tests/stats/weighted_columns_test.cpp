@@ -97,7 +97,8 @@ protected:
         ctx.computed = out::computedColumns(*s);
         ctx.dynamics = &dynamics_;
         for (const auto& [role, column] : roles) ctx.roleColumns[role] = data_.findColumn(column);
-        return ms::computeColumns(ctx, data_, table_);
+        const out::OutputTable data = out::TableBuilder(data_).build();
+        return ms::computeColumns(ctx, data, table_);
     }
     std::vector<std::string> logged() const {
         std::vector<std::string> ids;
@@ -123,7 +124,8 @@ protected:
     }
 
     tmpl::TemplateTree tree_;
-    out::OutputTable data_, table_;
+    // The data rows, and the table the plots compute into (starting as a copy of them).
+    out::TableBuilder data_, table_;
     std::vector<out::DynamicValue> dynamics_;
     std::size_t firstMessage_ = 0;
 };

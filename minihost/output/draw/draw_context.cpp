@@ -320,7 +320,7 @@ std::string DrawContext::shownText(int col, int64_t row) const {
 
 std::string DrawContext::labelText(int col, int64_t row) const {
     if (numericColumn(col) && !cellMissing(col, row) && columnFormat(col).empty() &&
-        workedOutStatistic(table().columns()[static_cast<std::size_t>(col)].name))
+        workedOutStatistic(table().columns()[static_cast<std::size_t>(col)]))
         return computedNumber(cellNumber(col, row));
     return shownText(col, row);
 }

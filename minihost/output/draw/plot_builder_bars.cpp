@@ -97,7 +97,7 @@ void BarPlots::bars(bool parm) {
     const ValueFormat segmentFormat = labelFormat("segmentlabelformat"), barFormat = labelFormat("barlabelformat");
     // A mean worked out here or by the procedure, without a format, reads as other statistics do.
     const bool workedOut = barFormat.empty() && yc2 >= 0 && ctx.numericColumn(yc2) &&
-                           (mean || workedOutStatistic(ctx.table().columns()[static_cast<std::size_t>(yc2)].name));
+                           (mean || workedOutStatistic(ctx.table().columns()[static_cast<std::size_t>(yc2)]));
     const auto barText = [&](double v) { return workedOut ? computedNumber(v) : valueText(barFormat, v); };
     std::map<std::pair<std::string, std::string>, std::string> labelTexts;
     if (labelCol >= 0)

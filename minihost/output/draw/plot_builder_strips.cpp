@@ -84,7 +84,7 @@ void StripPlots::axisTable() {
     // A mean (or median, percent) without a format is rounded as other statistics are; values
     // as written keep their digits.
     const bool unformatted = ctx.numericColumn(vc) && ctx.columnFormat(vc).empty();
-    const bool workedOut = unformatted && workedOutStatistic(ctx.table().columns()[static_cast<std::size_t>(vc)].name);
+    const bool workedOut = unformatted && workedOutStatistic(ctx.table().columns()[static_cast<std::size_t>(vc)]);
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
         if (summed) {

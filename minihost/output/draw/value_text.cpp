@@ -1,6 +1,5 @@
 #include "minihost/output/draw/value_text.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -113,18 +112,7 @@ std::string readableNumber(double v) { return numberText(v, kDigitsAsWritten); }
 
 std::string computedNumber(double v) { return numberText(v, kDigitsRounded); }
 
-bool workedOutStatistic(const std::string& name) {
-    const std::string u = data::upperCase(name);
-    if (u == "_PERCENT_") return true;
-    for (const std::string word : {"_MEAN", "_MEDIAN", "_PERCENT"}) {
-        if (u.rfind(word, 0) != 0) continue;
-        std::size_t at = word.size();
-        const std::size_t digits = at;
-        while (at < u.size() && std::isdigit(static_cast<unsigned char>(u[at]))) ++at;
-        return at > digits && at + 1 < u.size() && u[at] == '_' && u.back() == '_';
-    }
-    return false;
-}
+bool workedOutStatistic(const TableColumn& column) { return (column.flags & zor::kColumnFlagStatistic) != 0; }
 
 std::string keyText(double v) {
     if (isMissing(v)) return {};

@@ -28,9 +28,9 @@ std::string readableNumber(double v);
 std::string computedNumber(double v);
 
 // Whether a column holds a statistic the procedure worked out per category rather than values
-// as written: a mean, median or percent ("_Mean1_Sales_", "_PERCENT_"). Without a format its
-// values are shown as computedNumber writes them.
-bool workedOutStatistic(const std::string& name);
+// as written (a mean, median or percent): the procedure marks it so where it adds the column,
+// whatever its name. Without a format its values are shown as computedNumber writes them.
+bool workedOutStatistic(const TableColumn& column);
 
 // The exact text of a number: the shortest that reads back as the same double, written out
 // between 1e-5 and 1e15. What tells numeric categories and groups apart ("" for missing).
