@@ -389,8 +389,9 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit) {
             if (!texts.insert(shownValue(v)).second) return true;
         return false;
     };
-    // Times of day of date-times come again each day: alike texts are theirs.
-    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && unit == ValueUnit::Seconds;
+    // Times of day of date-times, and those a time-of-day format writes, come again each day:
+    // alike texts are theirs.
+    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && (unit == ValueUnit::Seconds || timeOfDayFormat(format_));
     for (int w = wanted; w >= 1; w /= 2) {
         ticks = calendarTicks(lo, hi, unit, w, interval_);
         if (interval_ != CalendarInterval::Auto || repeats || !alike(ticks)) break;
@@ -523,7 +524,8 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
     }
     // Ticks that the format shows alike (the bins of a month format): the first of them only.
     std::unordered_set<std::string> written;
-    const bool once = !texts.empty() && !(valueUnit(format_) == ValueUnit::SecondsOfDay && dataUnit_ == ValueUnit::Seconds);
+    const bool once = !texts.empty() && !(valueUnit(format_) == ValueUnit::SecondsOfDay &&
+                                          (dataUnit_ == ValueUnit::Seconds || timeOfDayFormat(format_)));
     if (texts.empty()) texts = numberTickTexts(values, tickDecimals_);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string* given = displayed(values[i]);

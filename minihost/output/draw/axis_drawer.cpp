@@ -86,13 +86,18 @@ TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, doubl
                     const std::function<double(const std::string&)>& width) {
     TickSplit out;
     out.widestLine = widest;
-    const std::string& policy = a.fitPolicy;
+    // A date or time axis's own way with values written in words (a week date) too wide for
+    // their place: split at their blanks where the lines then fit, as SPLITROTATE does.
+    const bool wordDates = a.fitPolicy.empty() && a.type != AxisType::Discrete && valueUnit(scale.format()) != ValueUnit::None;
+    const std::string policy = wordDates ? std::string("SPLITROTATE") : a.fitPolicy;
     const bool tooWide = widest > spacing - 2;
     if (policy != "SPLITALWAYS" && ((policy != "SPLIT" && policy != "SPLITROTATE") || !tooWide)) return out;
     std::size_t lines = 1;
     double widestLine = 0;
     for (const Tick& t : scale.ticks()) {
-        const std::vector<std::string> parts = tickValueLines(a, displayText(t.text), true);
+        AxisSetup asked = a;
+        asked.fitPolicy = policy;
+        const std::vector<std::string> parts = tickValueLines(asked, displayText(t.text), true);
         lines = std::max(lines, parts.size());
         for (const std::string& l : parts) widestLine = std::max(widestLine, width(l));
     }
@@ -502,9 +507,18 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         const std::string& policy = ax.fitPolicy;
         // Values split onto lines (SPLIT, SPLITALWAYS, SPLITROTATE): thinned only where their
         // widest line still does not fit.
-        const TickSplit splitting =
+        TickSplit splitting =
             ax.valueRotation ? TickSplit{} : tickSplit(ax, sx, widest, spacing, [&](const std::string& l) { return draw::textWidth(l, tick); });
+        // Word dates split by the axis's own way only where the room below holds their lines
+        // (the room was kept for one line): else thinned as before.
+        if (splitting.split && ax.fitPolicy.empty()) {
+            const double room = box.y + box.h - (plot.y + plot.h + 6 + valueSize) - (ax.showLabel && !xLabel.empty() ? label.size + 6 : 0);
+            if (static_cast<double>(splitting.lines - 1) * valueSize * kTickLineStep > room) splitting = TickSplit{};
+        }
         const bool split = splitting.split;
+        // The axis's own way of splitting word dates splits as SPLITROTATE does.
+        AxisSetup splitAxis = ax;
+        if (split && splitAxis.fitPolicy.empty()) splitAxis.fitPolicy = "SPLITROTATE";
         const std::size_t splitLines = splitting.lines;
         if (split && splitting.widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((splitting.widestLine + 6) / spacing));
         if (ax.valueRotation) {
@@ -562,7 +576,7 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
                 double half = draw::textWidth(text, xt) / 2;
                 if (split) {
                     half = 0;
-                    for (const std::string& l : tickValueLines(ax, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
+                    for (const std::string& l : tickValueLines(splitAxis, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
                 }
                 const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
                 at = lo <= hi ? std::clamp(at, lo, hi)
@@ -575,7 +589,7 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             }
             const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
             if (split && xt.rotate == 0) {
-                const std::vector<std::string> lines = tickValueLines(ax, text, true);
+                const std::vector<std::string> lines = tickValueLines(splitAxis, text, true);
                 for (std::size_t k = 0; k < lines.size(); ++k)
                     fig.text(at, plot.y + plot.h + 6 + valueSize + static_cast<double>(k) * valueSize * kTickLineStep, lines[k], xt);
                 continue;

@@ -543,7 +543,8 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     // Category texts too wide for their place are turned (and texts turned as asked); they
     // then need more room below. Staggered texts take a second line.
     double xTurned = 0;
-    if (ax.showValues && (ax.type == AxisType::Discrete || ax.valueRotation || !ax.fitPolicy.empty())) {
+    if (ax.showValues && (ax.type == AxisType::Discrete || ax.valueRotation || !ax.fitPolicy.empty() ||
+                          valueUnit(scales.sx.format()) != ValueUnit::None)) {
         Scale probeX = scales.sx;
         probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
         double widest = 0, spacing = box.w;
