@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "zor/spelling.h"
@@ -28,11 +29,12 @@ namespace {
 
 using F = FormForm;
 using U = FormUnit;
+using S = DateStyle;
 constexpr int32_t N = zor::kFormatNumeric;
 
-// Every format the host knows. Date and time names outside the main ones print in the form of
-// their class (day: DATE, DATETIME or TIME by unit; month: MONYY; quarter: 2024Q1; year: YEAR)
-// with that form's default width.
+// Every format the host knows. Date and time names outside the main ones take the default width
+// of their class (day: DATE, DATETIME or TIME by unit; month: MONYY; quarter: 2024Q1; year:
+// YEAR) and write their own form (DateStyle), or, without one, the form of their class.
 constexpr FormatDef kFormats[] = {
     {"$", F::Character, U::None, 8, 0, zor::kFormatCharacter},
     {"BEST", F::Best, U::None, 12, 0, N},
@@ -47,78 +49,80 @@ constexpr FormatDef kFormats[] = {
     {"MONYY", F::MonYy, U::Days, 7, 0, N},
     {"QTR", F::Quarter, U::Days, 1, 0, N},
     {"YEAR", F::Year, U::Days, 4, 0, N},
-    // day class
-    {"DAY", F::Date, U::Days, 9, 0, N},
-    {"DDMMYY", F::Date, U::Days, 9, 0, N},
-    {"DOWNAME", F::Date, U::Days, 9, 0, N},
-    {"DTDATE", F::DateTime, U::Seconds, 18, 0, N},
-    {"DTWKDATX", F::DateTime, U::Seconds, 18, 0, N},
-    {"HHMM", F::Time, U::SecondsOfDay, 8, 0, N},
-    {"HOUR", F::Time, U::SecondsOfDay, 8, 0, N},
-    {"JULDAY", F::Date, U::Days, 9, 0, N},
-    {"JULIAN", F::Date, U::Days, 9, 0, N},
-    {"MMDDYY", F::Date, U::Days, 9, 0, N},
-    {"MMDDYYS", F::Date, U::Days, 9, 0, N},
-    {"MMSS", F::Time, U::SecondsOfDay, 8, 0, N},
+    // Day class: each writes its own form (below), in the width of its class.
+    {"DAY", F::Date, U::Days, 9, 0, N, S::DayOfMonth},
+    {"DDMMYY", F::Date, U::Days, 9, 0, N, S::DayMonthYear, '/'},
+    {"DOWNAME", F::Date, U::Days, 9, 0, N, S::WeekdayName},
+    {"DTDATE", F::DateTime, U::Seconds, 18, 0, N, S::DatePart},
+    {"DTWKDATX", F::DateTime, U::Seconds, 18, 0, N, S::WeekDateX},
+    {"HHMM", F::Time, U::SecondsOfDay, 8, 0, N, S::HourMinute},
+    {"HOUR", F::Time, U::SecondsOfDay, 8, 0, N, S::Hour},
+    {"JULDAY", F::Date, U::Days, 9, 0, N, S::DayOfYear},
+    {"JULIAN", F::Date, U::Days, 9, 0, N, S::Julian},
+    {"MMDDYY", F::Date, U::Days, 9, 0, N, S::MonthDayYear, '/'},
+    {"MMDDYYS", F::Date, U::Days, 9, 0, N, S::MonthDayYear, '/'},
+    {"MMSS", F::Time, U::SecondsOfDay, 8, 0, N, S::MinuteSecond},
+    // Era dates have no form of their own here: the date as DATE writes it.
     {"NENGO", F::Date, U::Days, 9, 0, N},
-    {"TIMEAMPM", F::Time, U::SecondsOfDay, 8, 0, N},
-    {"TOD", F::Time, U::SecondsOfDay, 8, 0, N},
-    {"WEEKDATE", F::Date, U::Days, 9, 0, N},
-    {"WEEKDATX", F::Date, U::Days, 9, 0, N},
-    {"WEEKDAY", F::Date, U::Days, 9, 0, N},
-    {"WORDDATE", F::Date, U::Days, 9, 0, N},
-    {"WORDDATX", F::Date, U::Days, 9, 0, N},
-    {"EURDFDD", F::Date, U::Days, 9, 0, N},
+    {"TIMEAMPM", F::Time, U::SecondsOfDay, 8, 0, N, S::TimeAmPm},
+    {"TOD", F::Time, U::SecondsOfDay, 8, 0, N, S::TimeOfDay},
+    {"WEEKDATE", F::Date, U::Days, 9, 0, N, S::WeekDate},
+    {"WEEKDATX", F::Date, U::Days, 9, 0, N, S::WeekDateX},
+    {"WEEKDAY", F::Date, U::Days, 9, 0, N, S::WeekdayNumber},
+    {"WORDDATE", F::Date, U::Days, 9, 0, N, S::WordDate},
+    {"WORDDATX", F::Date, U::Days, 9, 0, N, S::WordDateX},
+    // European and national-language names write the English forms of their kind.
+    {"EURDFDD", F::Date, U::Days, 9, 0, N, S::DayMonthYear, '.'},
     {"EURDFDE", F::Date, U::Days, 9, 0, N},
-    {"EURDFDN", F::Date, U::Days, 9, 0, N},
+    {"EURDFDN", F::Date, U::Days, 9, 0, N, S::WeekdayNumber},
     {"EURFDT", F::DateTime, U::Seconds, 18, 0, N},
-    {"EURDFDWN", F::Date, U::Days, 9, 0, N},
-    {"EURDFWDX", F::Date, U::Days, 9, 0, N},
-    {"EURDFWKX", F::Date, U::Days, 9, 0, N},
-    {"NLDATE", F::Date, U::Days, 9, 0, N},
-    {"NLDATEMN", F::Date, U::Days, 9, 0, N},
-    {"NLDATEW", F::Date, U::Days, 9, 0, N},
-    {"NLDATEWN", F::Date, U::Days, 9, 0, N},
+    {"EURDFDWN", F::Date, U::Days, 9, 0, N, S::WeekdayName},
+    {"EURDFWDX", F::Date, U::Days, 9, 0, N, S::WordDateX},
+    {"EURDFWKX", F::Date, U::Days, 9, 0, N, S::WeekDateX},
+    {"NLDATE", F::Date, U::Days, 9, 0, N, S::WordDate},
+    {"NLDATEMN", F::Date, U::Days, 9, 0, N, S::MonthName},
+    {"NLDATEW", F::Date, U::Days, 9, 0, N, S::WeekDate},
+    {"NLDATEWN", F::Date, U::Days, 9, 0, N, S::WeekdayName},
     {"NLDATM", F::DateTime, U::Seconds, 18, 0, N},
     {"NLDATMAP", F::DateTime, U::Seconds, 18, 0, N},
-    {"NLDATMTM", F::DateTime, U::Seconds, 18, 0, N},
-    {"NLDATMW", F::DateTime, U::Seconds, 18, 0, N},
+    {"NLDATMTM", F::DateTime, U::Seconds, 18, 0, N, S::TimeOfDay},
+    {"NLDATMW", F::DateTime, U::Seconds, 18, 0, N, S::WeekDate},
     {"NLTIME", F::Time, U::SecondsOfDay, 8, 0, N},
-    {"NLTIMAP", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"NLTIMAP", F::Time, U::SecondsOfDay, 8, 0, N, S::TimeAmPm},
     // month class
     {"DTMONYY", F::MonYy, U::Seconds, 7, 0, N},
-    {"MMYY", F::MonYy, U::Days, 7, 0, N},
-    {"MMYYC", F::MonYy, U::Days, 7, 0, N},
-    {"MMYYD", F::MonYy, U::Days, 7, 0, N},
-    {"MMYYN", F::MonYy, U::Days, 7, 0, N},
-    {"MMYYP", F::MonYy, U::Days, 7, 0, N},
-    {"MMYYS", F::MonYy, U::Days, 7, 0, N},
-    {"MONNAME", F::MonYy, U::Days, 7, 0, N},
-    {"MONTH", F::MonYy, U::Days, 7, 0, N},
-    {"YYMM", F::MonYy, U::Days, 7, 0, N},
-    {"YYMMC", F::MonYy, U::Days, 7, 0, N},
-    {"YYMMD", F::MonYy, U::Days, 7, 0, N},
-    {"YYMMN", F::MonYy, U::Days, 7, 0, N},
-    {"YYMMP", F::MonYy, U::Days, 7, 0, N},
-    {"YYMMS", F::MonYy, U::Days, 7, 0, N},
-    {"YYMON", F::MonYy, U::Days, 7, 0, N},
-    {"EURDFMN", F::MonYy, U::Days, 7, 0, N},
+    {"MMYY", F::MonYy, U::Days, 7, 0, N, S::MonthYear, 'M'},
+    {"MMYYC", F::MonYy, U::Days, 7, 0, N, S::MonthYear, ':'},
+    {"MMYYD", F::MonYy, U::Days, 7, 0, N, S::MonthYear, '-'},
+    {"MMYYN", F::MonYy, U::Days, 7, 0, N, S::MonthYear},
+    {"MMYYP", F::MonYy, U::Days, 7, 0, N, S::MonthYear, '.'},
+    {"MMYYS", F::MonYy, U::Days, 7, 0, N, S::MonthYear, '/'},
+    {"MONNAME", F::MonYy, U::Days, 7, 0, N, S::MonthName},
+    {"MONTH", F::MonYy, U::Days, 7, 0, N, S::MonthNumber},
+    {"YYMM", F::MonYy, U::Days, 7, 0, N, S::YearMonth, 'M'},
+    {"YYMMC", F::MonYy, U::Days, 7, 0, N, S::YearMonth, ':'},
+    {"YYMMD", F::MonYy, U::Days, 7, 0, N, S::YearMonth, '-'},
+    {"YYMMN", F::MonYy, U::Days, 7, 0, N, S::YearMonth},
+    {"YYMMP", F::MonYy, U::Days, 7, 0, N, S::YearMonth, '.'},
+    {"YYMMS", F::MonYy, U::Days, 7, 0, N, S::YearMonth, '/'},
+    {"YYMON", F::MonYy, U::Days, 7, 0, N, S::YearMonthName},
+    {"EURDFMN", F::MonYy, U::Days, 7, 0, N, S::MonthName},
     {"EURDFMY", F::MonYy, U::Days, 7, 0, N},
     // quarter class
-    {"DTYYQC", F::YearQuarter, U::Seconds, 6, 0, N},
-    {"QTRR", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQ", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQC", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQD", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQN", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQP", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQR", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQRC", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQRD", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQRN", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQRP", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQRS", F::YearQuarter, U::Days, 6, 0, N},
-    {"YYQS", F::YearQuarter, U::Days, 6, 0, N},
+    {"DTYYQC", F::YearQuarter, U::Seconds, 6, 0, N, S::YearQuarter, ':'},
+    {"QTRR", F::YearQuarter, U::Days, 6, 0, N, S::QuarterRoman},
+    {"YYQ", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarter, 'Q'},
+    {"YYQC", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarter, ':'},
+    {"YYQD", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarter, '-'},
+    {"YYQN", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarter},
+    {"YYQP", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarter, '.'},
+    {"YYQR", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman, 'Q'},
+    {"YYQRC", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman, ':'},
+    {"YYQRD", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman, '-'},
+    {"YYQRN", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman},
+    {"YYQRP", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman, '.'},
+    {"YYQRS", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman, '/'},
+    {"YYQS", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarter, '/'},
     // year class
     {"DTYEAR", F::Year, U::Seconds, 4, 0, N},
 };
@@ -294,8 +298,110 @@ std::string dateTimeText(double seconds, int width, int decimals) {
     return {};
 }
 
+constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// The longest text that fits the width; "" when none does.
+std::string longestFitting(std::initializer_list<std::string> forms, int width) {
+    for (const std::string& s : forms)
+        if (!s.empty() && static_cast<int>(s.size()) <= width) return s;
+    return {};
+}
+
+std::string roman(int quarter) {
+    static constexpr const char* kRoman[4] = {"I", "II", "III", "IV"};
+    return kRoman[std::clamp(quarter, 1, 4) - 1];
+}
+
+// A value in a date or time format's own style (not Class), in at most `width` characters; ""
+// when it does not fit.
+std::string styledText(const FormatDef& f, double value, int width) {
+    const double seconds = f.unit == U::Days ? value * 86400.0 : value;
+    const double days = f.unit == U::Seconds ? std::floor(value / 86400.0) : f.unit == U::Days ? std::floor(value) : 0.0;
+    const Civil c = civilFromDays(static_cast<int64_t>(days));
+    if (c.year < 0 || c.year > 9999) return {};
+    const std::string dd = two(c.day), mm = two(c.month), yyyy = fourDigits(c.year), yy = two(c.year);
+    const std::string sep = f.separator ? std::string(1, f.separator) : std::string();
+    // Sunday is 1; day 0 (1 January 1970) was a Thursday.
+    const int weekday = static_cast<int>(((static_cast<int64_t>(days) + 4) % 7 + 7) % 7);
+    const std::string dayName = kDayNames[weekday], dayShort = dayName.substr(0, 3);
+    const std::string month = kMonthNames[c.month - 1], monthShort = month.substr(0, 3);
+    const std::string day = std::to_string(c.day);
+    static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
+    const int dayOfYear = kBefore[c.month - 1] + c.day + (leap && c.month > 2 ? 1 : 0);
+    char julianDay[8];
+    std::snprintf(julianDay, sizeof julianDay, "%03d", dayOfYear);
+    const int quarter = (c.month - 1) / 3 + 1;
+    // Times: whole seconds since midnight, or since the start of the count for MMSS.
+    const double ofDay = seconds - std::floor(seconds / 86400.0) * 86400.0;
+    const auto whole = static_cast<int64_t>(std::floor(ofDay));
+    const int64_t h = whole / 3600, mi = (whole / 60) % 60, se = whole % 60;
+    switch (f.style) {
+        case S::Class: return {};
+        case S::DayMonthYear:
+        case S::MonthDayYear: {
+            const std::string first = f.style == S::DayMonthYear ? dd : mm, second = f.style == S::DayMonthYear ? mm : dd;
+            return longestFitting({first + sep + second + sep + yyyy, first + sep + second + sep + yy, first + second + yy,
+                                   first + sep + second, first},
+                                  width);
+        }
+        case S::DayOfMonth: return longestFitting({day}, width);
+        case S::WeekdayNumber: return longestFitting({std::to_string(weekday + 1)}, width);
+        case S::WeekdayName: return width >= 3 ? dayName.substr(0, static_cast<std::size_t>(width)) : std::string();
+        case S::WeekDate:
+            return longestFitting({dayName + ", " + month + " " + day + ", " + yyyy, dayName + ", " + monthShort + " " + day + ", " + yyyy,
+                                   dayShort + ", " + monthShort + " " + day + ", " + yyyy, dayShort + ", " + monthShort + " " + day + ", " + yy,
+                                   dayName, dayShort},
+                                  width);
+        case S::WeekDateX:
+            return longestFitting({dayName + ", " + day + " " + month + " " + yyyy, dayName + ", " + day + " " + monthShort + " " + yyyy,
+                                   dayShort + ", " + day + " " + monthShort + " " + yyyy, dayShort + ", " + day + " " + monthShort + " " + yy,
+                                   dayName, dayShort},
+                                  width);
+        case S::WordDate:
+            return longestFitting({month + " " + day + ", " + yyyy, monthShort + " " + day + ", " + yyyy, month, monthShort}, width);
+        case S::WordDateX:
+            return longestFitting({day + " " + month + " " + yyyy, day + " " + monthShort + " " + yyyy, day + " " + monthShort}, width);
+        case S::MonthName: return width >= 3 ? month.substr(0, static_cast<std::size_t>(width)) : std::string();
+        case S::MonthNumber: return longestFitting({std::to_string(c.month)}, width);
+        case S::MonthYear: return longestFitting({mm + sep + yyyy, mm + sep + yy}, width);
+        case S::YearMonth: return longestFitting({yyyy + sep + mm, yy + sep + mm}, width);
+        case S::YearMonthName: return longestFitting({yyyy + kMonths[c.month - 1], yy + kMonths[c.month - 1]}, width);
+        case S::YearQuarter:
+            return longestFitting({yyyy + sep + std::to_string(quarter), yy + sep + std::to_string(quarter)}, width);
+        case S::YearQuarterRoman: return longestFitting({yyyy + sep + roman(quarter), yy + sep + roman(quarter)}, width);
+        case S::QuarterRoman: return longestFitting({roman(quarter)}, width);
+        case S::Julian: return longestFitting({yyyy + julianDay, yy + julianDay}, width);
+        case S::DayOfYear: return longestFitting({std::to_string(dayOfYear)}, width);
+        case S::DatePart: return dateText(c, width);
+        case S::TimeOfDay: return longestFitting({two(h) + ":" + two(mi) + ":" + two(se), two(h) + ":" + two(mi), two(h)}, width);
+        case S::HourMinute:
+        case S::Hour: {
+            // A time counts its hours on past a day; a date-time's are those of its day.
+            if (value < 0) return {};
+            const int64_t hours = f.unit == U::SecondsOfDay ? static_cast<int64_t>(std::floor(value)) / 3600 : h;
+            if (f.style == S::Hour) return longestFitting({std::to_string(hours)}, width);
+            return longestFitting({std::to_string(hours) + ":" + two(mi)}, width);
+        }
+        case S::MinuteSecond: {
+            if (value < 0) return {};
+            const auto all = static_cast<int64_t>(std::floor(value));
+            return longestFitting({std::to_string(all / 60) + ":" + two(all % 60)}, width);
+        }
+        case S::TimeAmPm: {
+            const std::string half = h < 12 ? " AM" : " PM";
+            const std::string hour = std::to_string(h % 12 == 0 ? 12 : h % 12);
+            return longestFitting({hour + ":" + two(mi) + ":" + two(se) + half, hour + ":" + two(mi) + half, hour + half, hour}, width);
+        }
+    }
+    return {};
+}
+
 std::string dateValueText(const FormatDef& f, double value, int width, int decimals) {
     if (!std::isfinite(value) || std::fabs(value) > 1e13) return {};
+    if (f.style != S::Class) return styledText(f, value, width);
     if (f.form == F::Time) return timeText(value, width, decimals);
     if (f.form == F::DateTime) {
         double seconds = f.unit == U::Days ? value * 86400.0 : value;

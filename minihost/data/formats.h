@@ -35,6 +35,37 @@ enum class FormForm : uint8_t {
 // What a date or time value counts.
 enum class FormUnit : uint8_t { None, Days, Seconds, SecondsOfDay };
 
+// How a date or time format that is not one of the main forms writes its value; Class: in the
+// form of its class (FormForm), the main forms' own way.
+enum class DateStyle : uint8_t {
+    Class,
+    DayMonthYear,   // 15/01/2024, 15/01/24, 150124, 15/01 (the separator given)
+    MonthDayYear,   // 01/15/2024, 01/15/24, 011524, 01/15
+    DayOfMonth,     // 15
+    WeekdayNumber,  // 2 (Sunday is 1)
+    WeekdayName,    // Monday
+    WeekDate,       // Monday, January 15, 2024 (shorter forms where the width needs them)
+    WeekDateX,      // Monday, 15 January 2024
+    WordDate,       // January 15, 2024
+    WordDateX,      // 15 January 2024
+    MonthName,      // January
+    MonthNumber,    // 1
+    MonthYear,      // 01M2024 (the separator given; none: 012024)
+    YearMonth,      // 2024M01
+    YearMonthName,  // 2024JAN
+    YearQuarter,    // 2024Q1 (the separator given)
+    YearQuarterRoman,  // 2024QI
+    QuarterRoman,   // I
+    Julian,         // 2024015
+    DayOfYear,      // 15
+    DatePart,       // the date of a date-time, as DATE writes it
+    TimeOfDay,      // 08:30:00: the time of day of a time or a date-time, hours in two digits
+    HourMinute,     // 8:30
+    Hour,           // 8
+    MinuteSecond,   // 510:00 (minutes counted from the start)
+    TimeAmPm,       // 8:30:00 AM
+};
+
 struct FormatDef {
     const char* name;
     FormForm form;
@@ -42,6 +73,8 @@ struct FormatDef {
     int16_t defaultWidth;
     int16_t defaultDecimals;
     int32_t kind;  // zor::kFormatNumeric / zor::kFormatCharacter
+    DateStyle style = DateStyle::Class;
+    char separator = 0;  // between the parts of styles that take one
 };
 
 // The format of that name (case-blind, trailing blanks ignored); nullptr when unknown.

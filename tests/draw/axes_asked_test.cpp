@@ -432,7 +432,7 @@ namespace {
 // ---------------------------------------------------------------- formats of time axes
 
 // A date format on date-time values writes the day of each tick and a time-of-day format its
-// time of day (every day's again), with their ticks and grid lines, on the X and Y axes; the
+// time of day (every day's again, hours in two digits), with their ticks and grid lines, on the X and Y axes; the
 // date-time format itself as before.
 TEST(AxesAsked, DateAndTimeOfDayFormatsOnDateTimeAxes) {
     struct Case {
@@ -446,7 +446,7 @@ TEST(AxesAsked, DateAndTimeOfDayFormatsOnDateTimeAxes) {
          {"04MAR24", "05MAR24", "06MAR24"}, 3},
         {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=yymmdd10.; run;", "axis x",
          {"2024-03-04", "2024-03-05", "2024-03-06"}, 3},
-        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=tod5.; run;", "axis x", {"0:00", "12:00"}, 5},
+        {"proc qvplot data=hourly; series x=Time y=Temp; xaxis valuesformat=tod5.; run;", "axis x", {"00:00", "12:00"}, 5},
         {"proc qvplot data=hourly; series x=Temp y=Time; yaxis valuesformat=date9.; run;", "axis y",
          {"04MAR2024", "05MAR2024", "06MAR2024"}, 3},
         {"proc qvplot data=hourly; series x=Time y=Temp; run;", "axis x", {}, 3},
@@ -458,6 +458,281 @@ TEST(AxesAsked, DateAndTimeOfDayFormatsOnDateTimeAxes) {
         EXPECT_GE(g.of(c.part, draw::FigureOp::Line).size(), c.ticksAtLeast + 1);  // the axis line and its ticks
         for (const std::string& t : g.texts(c.part)) EXPECT_EQ(t.find('*'), std::string::npos) << t;
         if (std::string(c.program).find(" grid") != std::string::npos) EXPECT_GE(g.of("grid x", draw::FigureOp::Line).size(), 3u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the opposite edge
+
+// The tick values of an axis part (its label left out), sorted as they stand along it.
+Texts valuesOf(const Graph& g, const std::string& part, const std::string& label) { return tickTexts(g, part, label); }
+
+// REFTICKS mirrors an axis along the opposite edge (its tick marks, with =(VALUES) its values,
+// with =(LABEL) its label); ALTERNATE draws ticks on both edges and the values of every other
+// row (column) of a panel's cells on the opposite edge, in both procedures and on every axis.
+TEST(AxesAsked, ValuesAndTicksOnTheOppositeEdge) {
+    struct Case {
+        const char* program;
+        const char* primary;   // the axis part mirrored
+        const char* opposite;  // the part drawn on the opposite edge
+        const char* label;
+        bool values;           // the opposite edge writes the values of the primary axis
+        bool labelShown;       // and its label
+    };
+    const Case cases[] = {
+        {"proc qvplot data=units; scatter x=units y=sales; xaxis refticks; run;", "axis x", "axis x2", "units", false, false},
+        {"proc qvplot data=units; scatter x=units y=sales; xaxis refticks=(values); run;", "axis x", "axis x2", "units", true, false},
+        {"proc qvplot data=units; scatter x=units y=sales; yaxis refticks=(values label); run;", "axis y", "axis y2", "sales", true, true},
+        {"proc qvplot data=units; vbar ward / response=units; yaxis refticks=(values); run;", "axis y", "axis y2", "units", true, false},
+        {"proc qvplot data=units; hbar ward / response=units; xaxis refticks=(values); run;", "axis x", "axis x2", "units", true, false},
+        {"proc qvpanel data=units; panelby region / columns=2; scatter x=units y=sales; colaxis refticks=(values); run;", "axis x",
+         "axis x2", "units", true, false},
+        {"proc qvpanel data=units; panelby region / columns=2; scatter x=units y=sales; rowaxis refticks; run;", "axis y", "axis y2",
+         "sales", false, false},
+        // ALTERNATE: the second row's values on the right, the first row's on the left.
+        {"proc qvpanel data=units; panelby region / columns=1 rows=2; scatter x=units y=sales; rowaxis alternate; run;", "axis y",
+         "axis y2", "sales", true, false},
+        {"proc qvpanel data=units; panelby region / columns=2 rows=1; scatter x=units y=sales; colaxis alternate; run;", "axis x",
+         "axis x2", "units", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        const std::size_t ticks = g.of(c.opposite, draw::FigureOp::Line).size();
+        EXPECT_GE(ticks, 3u) << "tick marks on the opposite edge";
+        Texts primary = valuesOf(g, c.primary, c.label), opposite = valuesOf(g, c.opposite, c.label);
+        if (c.values) {
+            ASSERT_FALSE(opposite.empty());
+            // Every value written on the opposite edge is one the axis has.
+            std::set<std::string> known(primary.begin(), primary.end());
+            for (const std::string& t : opposite) EXPECT_TRUE(known.count(t) || std::string(c.program).find("alternate") != std::string::npos) << t;
+        } else {
+            EXPECT_TRUE(opposite.empty()) << ::testing::PrintToString(opposite);
+        }
+        EXPECT_EQ(g.shows(c.opposite, c.label), c.labelShown);
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
+    }
+}
+
+// With ALTERNATE on a panel of two rows the tick values stand on the left of the first row and
+// on the right of the second: each row's values once, on one side.
+TEST(AxesAsked, AlternateRowsWriteTheirValuesOnAlternateSides) {
+    const Graph g = runOne("proc qvpanel data=units; panelby region / columns=1 rows=2; scatter x=units y=sales; "
+                           "rowaxis alternate; colaxis alternate; run;");
+    const auto rightOf = [&](const std::string& part) {
+        std::vector<double> at;
+        for (const draw::FigureOp* op : g.of(part, draw::FigureOp::Text))
+            if (op->text != "sales") at.push_back(op->points[0].y);
+        return at;
+    };
+    const std::vector<double> left = rightOf("axis y"), right = rightOf("axis y2");
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    // The left values all stand above the right ones (the first row above the second).
+    EXPECT_LT(*std::max_element(left.begin(), left.end()), *std::min_element(right.begin(), right.end()));
+}
+
+// ---------------------------------------------------------------- tick styles and the top and right axes
+
+// TICKSTYLE=INSIDE draws the tick marks into the plot area, ACROSS across its edge, OUTSIDE (the
+// default) out of it; on the X and Y axes.
+TEST(AxesAsked, TickStyleDrawsTicksInsideOrAcross) {
+    struct Case {
+        const char* program;
+        const char* part;
+        bool in, out;  // the ticks reach into the plot area, out of it
+    };
+    const Case cases[] = {
+        {"proc qvplot data=units; scatter x=units y=sales; xaxis tickstyle=inside; run;", "axis x", true, false},
+        {"proc qvplot data=units; scatter x=units y=sales; xaxis tickstyle=across; run;", "axis x", true, true},
+        {"proc qvplot data=units; scatter x=units y=sales; xaxis tickstyle=outside; run;", "axis x", false, true},
+        {"proc qvplot data=units; scatter x=units y=sales; yaxis tickstyle=inside; run;", "axis y", true, false},
+        {"proc qvplot data=units; scatter x=units y=sales; yaxis tickstyle=across; run;", "axis y", true, true},
+        {"proc qvplot data=units; scatter x=units y=sales; run;", "axis y", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        const std::vector<const draw::FigureOp*> lines = g.of(c.part, draw::FigureOp::Line);
+        ASSERT_GE(lines.size(), 3u);
+        const bool alongX = std::string(c.part) == "axis x";
+        // The axis line is the longest; ticks cross the coordinate it stands at.
+        const draw::FigureOp* axis = *std::max_element(lines.begin(), lines.end(), [&](auto* a, auto* b) {
+            const auto length = [&](const draw::FigureOp* o) {
+                return std::fabs(alongX ? o->points[1].x - o->points[0].x : o->points[1].y - o->points[0].y);
+            };
+            return length(a) < length(b);
+        });
+        const double edge = alongX ? axis->points[0].y : axis->points[0].x;
+        bool in = false, out = false;
+        for (const draw::FigureOp* op : lines) {
+            if (op == axis) continue;
+            for (const draw::Point& p : op->points) {
+                const double across = alongX ? p.y - edge : edge - p.x;  // > 0: out of the plot area
+                if (across > 0.5) out = true;
+                if (across < -0.5) in = true;
+            }
+        }
+        EXPECT_EQ(in, c.in);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+// VALUESROTATE= turns the values of the top axis as it does those of the bottom one;
+// VALUESHALIGN= places the values of the right axis in their column as it does on the left.
+TEST(AxesAsked, TopAndRightAxesTakeTheirValueOptions) {
+    struct Case {
+        const char* program;
+        const char* part;
+        double rotate;      // the turn of the values
+        draw::Anchor anchor;  // their anchor
+    };
+    const Case cases[] = {
+        {"proc qvplot data=units; scatter x=units y=sales / x2axis; x2axis valuesrotate=vertical; run;", "axis x2", -90,
+         draw::Anchor::Start},
+        {"proc qvplot data=units; scatter x=units y=sales / x2axis; x2axis valuesrotate=diagonal; run;", "axis x2", -45,
+         draw::Anchor::Start},
+        {"proc qvplot data=units; scatter x=units y=sales / y2axis; y2axis valueshalign=right; run;", "axis y2", 0, draw::Anchor::End},
+        {"proc qvplot data=units; scatter x=units y=sales / y2axis; y2axis valueshalign=center; run;", "axis y2", 0,
+         draw::Anchor::Middle},
+        {"proc qvplot data=units; scatter x=units y=sales / y2axis; run;", "axis y2", 0, draw::Anchor::Start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        const std::vector<const draw::FigureOp*> texts = g.of(c.part, draw::FigureOp::Text);
+        ASSERT_GE(texts.size(), 2u);
+        for (const draw::FigureOp* op : texts) {
+            if (op->text == "units" || op->text == "sales") continue;
+            EXPECT_EQ(op->textStyle.rotate, c.rotate) << op->text;
+            EXPECT_EQ(op->textStyle.anchor, c.anchor) << op->text;
+        }
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
+    }
+}
+
+// ---------------------------------------------------------------- SPLITROTATE
+
+// FITPOLICY=SPLITROTATE splits values too wide for their place at the split characters, and
+// turns them where even their lines do not fit; values that fit stay whole and upright.
+TEST(AxesAsked, SplitRotateSplitsThenTurns) {
+    struct Case {
+        const char* program;
+        Texts shown;
+        bool turned;
+    };
+    const Case cases[] = {
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=splitrotate; run;",
+         {"Maternity", "and", "Neonatal", "Care"}, false},
+        {"proc qvplot data=units; vbar ward / response=units; xaxis fitpolicy=splitrotate; run;",
+         {"Maternity and Neonatal Care", "Cardiology East Wing"}, false},
+        // No split character in the values: turned.
+        {"proc qvpanel data=units; panelby region / columns=2; vbar ward / response=units; colaxis fitpolicy=splitrotate splitchar='#'; "
+         "run;",
+         {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows("axis x", t)) << t << " in " << ::testing::PrintToString(g.texts("axis x"));
+        bool anyTurned = false;
+        for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text))
+            if (op->text != "ward") anyTurned = anyTurned || op->textStyle.rotate != 0;
+        EXPECT_EQ(anyTurned, c.turned);
+    }
+}
+
+// ---------------------------------------------------------------- date formats in their own forms
+
+// Date formats write their own forms on the axis: the variable's own format and one the axis
+// gives, on X and Y, in both procedures.
+TEST(AxesAsked, DateFormatsWriteTheirOwnForms) {
+    struct Case {
+        const char* program;
+        const char* part;
+        Texts shown;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=weekly; scatter x=Week y=Orders; run;", "axis x", {"15/01/2024", "22/01/2024"}},
+        {"proc qvplot data=weekly; scatter x=Week y=Orders; xaxis valuesformat=mmddyy10.; run;", "axis x", {"01/15/2024", "01/22/2024"}},
+        {"proc qvplot data=weekly; scatter x=Week y=Orders; xaxis valuesformat=ddmmyy5.; run;", "axis x", {"15/01", "22/01"}},
+        {"proc qvplot data=weekly; scatter x=Week y=Orders; xaxis valuesformat=weekdate3.; run;", "axis x", {"Thu", "Fri"}},  // the first days of February and March
+        {"proc qvplot data=weekly; scatter x=Week y=Orders; xaxis valuesformat=worddate12.; run;", "axis x", {"Jan 22, 2024", "Feb 5, 2024"}},
+        {"proc qvplot data=weekly; scatter x=Orders y=Week; run;", "axis y", {"22/01/2024", "05/02/2024"}},
+        {"proc qvpanel data=weekly; panelby Orders / columns=4; scatter x=Week y=Orders; colaxis valuesformat=mmddyy8.; run;", "axis x",
+         {"01/22/24", "02/19/24"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        for (const std::string& t : c.shown) EXPECT_TRUE(g.shows(c.part, t)) << t << " in " << ::testing::PrintToString(g.texts(c.part));
+        for (const std::string& t : g.texts(c.part)) EXPECT_EQ(t.find("JAN"), std::string::npos) << t;
+    }
+}
+
+// ---------------------------------------------------------------- see-through blocks
+
+// A block's TRANSPARENCY= and FILLATTRS=(TRANSPARENCY=) let what lies under its bands show.
+TEST(AxesAsked, BlockBandsSeeThrough) {
+    struct Case {
+        const char* program;
+        double alpha;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=units; block x=units block=region / transparency=0.6; scatter x=units y=sales; run;", 0.4},
+        {"proc qvplot data=units; block x=units block=region / fillattrs=(transparency=0.25); scatter x=units y=sales; run;", 0.75},
+        {"proc qvplot data=units; block x=units block=region; scatter x=units y=sales; run;", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        std::vector<double> alphas;
+        for (const draw::FigureOp& op : g.ops)
+            if (op.kind == draw::FigureOp::Rect && op.part.find("BLOCK") != std::string::npos) alphas.push_back(op.paint.fillAlpha);
+        ASSERT_FALSE(alphas.empty());
+        EXPECT_NEAR(alphas.front(), c.alpha, 1e-9);
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A block's LABELPOSITION= sets its labels at the left or right end of their band's top, or
+// centred at its top (the default) or bottom.
+TEST(AxesAsked, BlockLabelsStandWhereTheirPositionSays) {
+    struct Case {
+        const char* position;
+        draw::Anchor anchor;
+        bool bottom;
+    };
+    const Case cases[] = {{"left", draw::Anchor::Start, false},
+                          {"right", draw::Anchor::End, false},
+                          {"top", draw::Anchor::Middle, false},
+                          {"bottom", draw::Anchor::Middle, true},
+                          {nullptr, draw::Anchor::Middle, false}};
+    for (const Case& c : cases) {
+        const std::string program = std::string("proc qvplot data=units; block x=units block=region") +
+                                    (c.position ? std::string(" / labelposition=") + c.position : std::string()) +
+                                    "; scatter x=units y=sales; run;";
+        SCOPED_TRACE(program);
+        const Graph g = runOne(program);
+        std::vector<const draw::FigureOp*> labels, bands;
+        for (const draw::FigureOp& op : g.ops)
+            if (op.part.find("BLOCK") != std::string::npos) (op.kind == draw::FigureOp::Text ? labels : bands).push_back(&op);
+        ASSERT_FALSE(labels.empty());
+        ASSERT_FALSE(bands.empty());
+        const draw::FigureOp& band = *bands.front();
+        const double top = band.points[0].y, height = band.points[1].y;
+        for (const draw::FigureOp* l : labels) {
+            EXPECT_EQ(l->textStyle.anchor, c.anchor) << l->text;
+            EXPECT_EQ(l->points[0].y > top + height / 2, c.bottom) << l->text;
+        }
+        EXPECT_FALSE(g.logHas("990/60")) << g.log;
     }
 }
 

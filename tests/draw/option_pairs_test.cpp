@@ -1399,34 +1399,23 @@ struct KnownFault {
 };
 const std::vector<std::string> kAxes = {"XAXIS", "X2AXIS", "YAXIS", "Y2AXIS", "COLAXIS", "ROWAXIS"};
 const std::vector<KnownFault> kKnownFaults = {
-    // A reversed axis writes its values in their old order, or loses all but one.
-    {kAxes, "REVERSE", "a reversed axis keeps not its tick values"},
-    // Tick values that do not fit, split or turned, on the opposite edge: not drawn and not
-    // named in these steps (the values of the steps fit, and hold no blank to split at).
-    {kAxes, "FITPOLICY=", "tick value fitting not drawn"},
-    {kAxes, "SPLITCHAR", "tick value splitting not drawn"},
-    {kAxes, "SPLITJUSTIFY=", "tick value splitting not drawn"},
-    {kAxes, "VALUESROTATE=", "tick values of the top axis not turned"},
-    {kAxes, "VALUESHALIGN=", "tick values of the right axis not aligned"},
-    {kAxes, "ALTERNATE", "values on alternate sides not drawn"},
-    {kAxes, "REFTICKS", "ticks on the opposite edge not drawn"},
-    {kAxes, "RANGES=", "a broken axis not drawn and not named"},
-    {kAxes, "TICKSTYLE=", "ticks inside or across the axis line not drawn and not named"},
-    // Whole-number ticks and value orders the steps' data give anyway.
+    // What the steps cannot show: their tick values fit their place (nothing to thin, turn or
+    // split, the split characters unused), their ticks are whole numbers already and their
+    // categories sort alike in every order.
+    {kAxes, "FITPOLICY=", "the steps' tick values fit their place"},
+    {kAxes, "SPLITCHAR", "the steps' tick values fit their place and are never split"},
     {kAxes, "INTEGER", "the steps' ticks are whole numbers already"},
     {kAxes, "DISCRETEORDER=", "the steps' categories sort alike in every order"},
-    // Rows of a missing block value left out: the steps' block values are never missing.
+    // Rows of a missing block value left out: the panel's steps' block values are never missing.
     {{"BLOCK"}, "NOMISSINGCLASS", "the steps' block values hold no missing class"},
+    // The opposite edge of a secondary axis holds the primary axis in these steps: its
+    // reference ticks have no edge of their own to stand on.
+    {{"X2AXIS", "Y2AXIS"}, "REFTICKS", "the opposite edge holds the primary axis"},
     // Lines: arrow heads and thickness by response, neither drawn nor named.
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWSHAPE=", "arrow head shapes not drawn"},
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWPOS=", "arrow head places not drawn"},
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWDIR=", "arrow directions not drawn"},
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "THICKNESS", "line thickness by response not drawn"},
-    // Blocks: see-through fills and the label's side, neither drawn nor named.
-    {{"BLOCK"}, "TRANSPARENCY=", "see-through blocks not drawn"},
-    {{"BLOCK"}, "FILLATTRS=(TRANSPARENCY", "see-through blocks not drawn"},
-    {{"BLOCK"}, "ALTFILLATTRS=(TRANSPARENCY", "see-through blocks not drawn"},
-    {{"BLOCK"}, "LABELPOSITION=", "the block label's side not drawn"},
     // The steps' one row of a missing group is a spline of one point, which draws nothing: its
     // group has no entry in the legend, so leaving it out changes nothing drawn.
     {{"SPLINE"}, "NOMISSINGGROUP", "the steps' missing group draws no spline"},
@@ -1434,11 +1423,8 @@ const std::vector<KnownFault> kKnownFaults = {
     // no legend entry; yet it keeps its place in the cycle of looks, and leaving it out moves
     // the other groups' colours instead of drawing less.
     {{"SCATTER", "BUBBLE", "TEXT", "HIGHLOW"}, "NOMISSINGGROUP", "a group in no panel cell keeps its place among the looks"},
-    // Groups named in the legend's title, yet every mark in the one look.
-    {{"ELLIPSEPARM", "LINEPARM", "FRINGE"}, "GROUP=", "groups not drawn in their own looks"},
-    // A panel's band takes another group's colour when NOMISSINGGROUP is given, though no group
-    // value is missing.
-    {{"BAND"}, "NOMISSINGGROUP", "group colours change with no missing group"},
+    // Groups named in the legend's title, yet every line in the one look.
+    {{"LINEPARM"}, "GROUP=", "groups not drawn in their own looks"},
 };
 
 const KnownFault* knownFault(const std::string& fault) {

@@ -201,6 +201,29 @@ void addUnlistedSeries(Built& b, const std::vector<draw::Point>& points) {
     b.f.audit.legends[0].emptyNames.push_back({13, "SERIESPLOT"});
 }
 
+// The X axis made a time-of-day axis (TOD5.) with ticks at `values` written as `texts`.
+void timeOfDayAxis(Built& b, const std::vector<double>& values, const std::vector<std::string>& texts) {
+    Audit::Axis& x = b.f.audit.axes[0];
+    x.kind = Audit::AxisKind::Time;
+    draw::Scale s;
+    for (double v : values) s.addNumber(v);
+    draw::ValueFormat tod;
+    tod.name = "TOD";
+    tod.width = 5;
+    s.setFormat(tod);
+    std::vector<std::string> keys;
+    for (double v : values) keys.push_back(draw::keyText(v));
+    s.setTickValues(values);
+    s.setTickDisplay(keys, texts);
+    s.fit(draw::AxisType::Linear, 100, 500, std::nullopt, std::nullopt);
+    x.scale = s;
+    const std::size_t from = b.f.ops.size();
+    b.f.part = "axis x";
+    for (const draw::Tick& t : x.scale.ticks()) b.f.text(t.position, 370, t.text, draw::TextStyle{});
+    for (std::size_t k = x.ops.from; k < x.ops.to; ++k) b.f.ops[k].text = "";
+    x.ops = {from, b.f.ops.size()};
+}
+
 std::vector<std::string> invariantsFailed(const draw::Figure& f) {
     std::vector<std::string> names;
     for (const draw::PictureFault& p : draw::pictureFaults(f)) names.push_back(p.invariant);
@@ -239,6 +262,17 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          [](Built& b) {
              for (std::size_t k = b.f.audit.axes[0].ops.from + 1; k < b.f.audit.axes[0].ops.to; ++k) b.f.ops[k].text = "";
          }},
+        {"axis-ticks", "an X axis whose tick texts are drawn split onto lines, only the first line of each", true,
+         [](Built& b) {
+             draw::Scale& s = b.f.audit.axes[0].scale;
+             s.setTickDisplay({"A", "B", "C"}, {"Monday, April 15", "Tuesday, May 23", "Friday, June 2"});
+             s.fit(draw::AxisType::Discrete, 100, 500, std::nullopt, std::nullopt);
+             const char* firsts[] = {"Monday,", "Tuesday,", "Friday,"};
+             for (std::size_t k = b.f.audit.axes[0].ops.from, i = 0; k < b.f.audit.axes[0].ops.to && i < 3; ++k, ++i)
+                 b.f.ops[k].text = firsts[i];
+         }},
+        {"axis-label", "a time-of-day axis writing one time for two values less than a day apart", false,
+         [](Built& b) { timeOfDayAxis(b, {0, 3600 * 6, 3600 * 12}, {"00:00", "00:00", "12:00"}); }},
         {"axis-ticks", "a Y axis whose texts all start alike with one of them drawn", false,
          [](Built& b) {
              const draw::Tick first = b.f.audit.axes[1].scale.ticks().front();
@@ -346,6 +380,23 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
              cell.shapes = 1;
              b.f.audit.plots.push_back(cell);
          }},
+        {"tick texts too wide for their place split at their blanks onto lines, each line a text", [](Built& b) {
+             b = rightFigure(true);
+             Audit::Axis& x = b.f.audit.axes[0];
+             x.scale.setTickDisplay({"A", "B", "C"}, {"Monday, April 15", "Tuesday,  May 23", "Friday, June 2"});
+             x.scale.fit(draw::AxisType::Discrete, 100, 500, std::nullopt, std::nullopt);
+             const std::vector<std::vector<std::string>> lines = {{"Monday,", "April", "15"}, {"Tuesday,", "May", "23"}, {"Friday,", "June", "2"}};
+             const std::size_t from = b.f.ops.size();
+             b.f.part = "axis x";
+             for (std::size_t i = 0; i < lines.size(); ++i)
+                 for (std::size_t k = 0; k < lines[i].size(); ++k)
+                     b.f.text(x.scale.ticks()[i].position, 370 + 10 * static_cast<double>(k), lines[i][k], draw::TextStyle{});
+             // The texts drawn whole before are left out: the axis's ops are its split lines.
+             for (std::size_t k = x.ops.from; k < x.ops.to; ++k) b.f.ops[k].text = "";
+             x.ops = {from, b.f.ops.size()};
+         }},
+        {"a time-of-day axis over more than a day, writing its times again each day",
+         [](Built& b) { timeOfDayAxis(b, {0, 43200, 86400}, {"00:00", "12:00", "00:00"}); }},
         {"a legend naming a text plot without groups, which gives no entry", [](Built& b) {
              Audit::Plot text;
              text.statement = "TEXTPLOT";

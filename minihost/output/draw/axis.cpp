@@ -389,8 +389,9 @@ void Scale::fitTicksGiven(double lo, double hi, bool lowGiven, bool highGiven) {
 void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit, bool lowGiven, bool highGiven) {
     const double textWidth = static_cast<double>(std::max<std::size_t>(shownValue(lo).size(), 4)) * 5.5 + 24;
     const int wanted = std::clamp(static_cast<int>(std::fabs(to_ - from_) / textWidth), 2, 8);
-    // Times of day of date-times come again each day: alike texts are theirs.
-    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && unit == ValueUnit::Seconds;
+    // Times of day of date-times, and those a time-of-day format writes, come again each day:
+    // alike texts are theirs.
+    const bool repeats = valueUnit(format_) == ValueUnit::SecondsOfDay && (unit == ValueUnit::Seconds || timeOfDayFormat(format_));
     // Ticks no finer than the format shows: a format of months (quarters, years) would write
     // two ticks of one month alike, so fewer ticks are asked for until none read alike (a text
     // that still comes twice stays at its first tick only: writeTickTexts).
@@ -601,7 +602,8 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
     }
     // Ticks that the format shows alike (the bins of a month format): the first of them only.
     std::unordered_set<std::string> written;
-    const bool once = !texts.empty() && !(valueUnit(format_) == ValueUnit::SecondsOfDay && dataUnit_ == ValueUnit::Seconds);
+    const bool once = !texts.empty() && !(valueUnit(format_) == ValueUnit::SecondsOfDay &&
+                                          (dataUnit_ == ValueUnit::Seconds || timeOfDayFormat(format_)));
     if (texts.empty()) texts = numberTickTexts(values, tickDecimals_);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string* given = displayed(values[i]);

@@ -81,7 +81,7 @@ AxisOpts axisOpts(const Statement& layout, const char* axis, const Statement* pa
 }  // namespace
 
 std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide) {
-    if (a.fitPolicy != "SPLITALWAYS" && (a.fitPolicy != "SPLIT" || !tooWide)) return {text};
+    if (a.fitPolicy != "SPLITALWAYS" && ((a.fitPolicy != "SPLIT" && a.fitPolicy != "SPLITROTATE") || !tooWide)) return {text};
     std::vector<std::string> lines;
     std::string line;
     for (char c : text) {
@@ -94,6 +94,29 @@ std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& t
     }
     if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
     return lines;
+}
+
+TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, double spacing,
+                    const std::function<double(const std::string&)>& width) {
+    TickSplit out;
+    out.widestLine = widest;
+    // A date or time axis's own way with values written in words (a week date) too wide for
+    // their place: split at their blanks where the lines then fit, as SPLITROTATE does.
+    const bool wordDates = a.fitPolicy.empty() && a.type != AxisType::Discrete && valueUnit(scale.format()) != ValueUnit::None;
+    const std::string policy = wordDates ? std::string("SPLITROTATE") : a.fitPolicy;
+    const bool tooWide = widest > spacing - 2;
+    if (policy != "SPLITALWAYS" && ((policy != "SPLIT" && policy != "SPLITROTATE") || !tooWide)) return out;
+    std::size_t lines = 1;
+    double widestLine = 0;
+    for (const Tick& t : scale.ticks()) {
+        AxisSetup asked = a;
+        asked.fitPolicy = policy;
+        const std::vector<std::string> parts = tickValueLines(asked, displayText(t.text), true);
+        lines = std::max(lines, parts.size());
+        for (const std::string& l : parts) widestLine = std::max(widestLine, width(l));
+    }
+    if (policy == "SPLITROTATE" && widestLine > spacing - 2) return out;
+    return {true, lines, widestLine};
 }
 
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length) {
@@ -230,7 +253,7 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         else if (turn == "DIAGONAL") a.valueRotation = -45;
         else if (turn == "DIAGONAL2") a.valueRotation = 45;
         a.fitPolicy = upperText(ctx.word(optionWithin(opts, "tickvaluefitpolicy")));
-        if (a.fitPolicy == "SPLIT" || a.fitPolicy == "SPLITALWAYS")
+        if (a.fitPolicy == "SPLIT" || a.fitPolicy == "SPLITALWAYS" || a.fitPolicy == "SPLITROTATE")
             if (const Value* chars = optionWithin(opts, "tickvaluesplitchar"); chars && !ctx.word(chars).empty())
                 a.splitChars = ctx.word(chars);
     }
@@ -248,6 +271,10 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         const std::optional<double> count = ctx.number(optionWithin(opts, "minortickcount") ? *optionWithin(opts, "minortickcount") : Value{});
         a.minorCount = count && *count >= 1 ? static_cast<int>(std::min(*count, 10.0)) : 1;
     }
+    // tickStyle=: tick marks outside the plot area (the default), inside it or across its edge.
+    const std::string tickStyle = upperText(ctx.word(optionWithin(opts, "tickstyle")));
+    if (tickStyle == "INSIDE") a.tickOut = 0, a.tickIn = kTickLength;
+    else if (tickStyle == "ACROSS") a.tickIn = kTickLength;
     a.reverse = upperText(ctx.word(optionWithin(opts, "reverse"))) == "TRUE";
     a.integer = upperText(ctx.word(optionWithin(opts, "integer"))) == "TRUE";
     if (upperText(ctx.word(optionWithin(opts, "griddisplay"))) == "ON")
@@ -268,6 +295,35 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     if (const Value* v = optionWithin(opts, "tickvalueformat"))
         if (auto f = parseValueFormat(ctx.word(v))) a.format = *f;
     a.interval = calendarInterval(ctx.word(optionWithin(opts, "interval")));
+    a.opposite = displayParts(ctx, optionWithin(opts, "displaysecondary"));
+    a.altPrimary = displayParts(ctx, optionWithin(opts, "altdisplay"));
+    a.altOpposite = displayParts(ctx, optionWithin(opts, "altdisplaysecondary"));
+    return a;
+}
+
+std::optional<AxisParts> displayParts(const DrawContext& ctx, const Value* display) {
+    if (!display) return std::nullopt;
+    AxisParts p;
+    if (display->kind == ValueKind::List) {
+        p = {false, false, false, false};
+        for (const tmpl::Item& part : display->items) {
+            const std::string shown = upperText(ctx.word(&part.value));
+            if (shown == "LINE") p.line = true;
+            else if (shown == "TICKS") p.ticks = true;
+            else if (shown == "TICKVALUES") p.values = true;
+            else if (shown == "LABEL") p.label = true;
+        }
+    } else if (upperText(ctx.word(display)) == "NONE") {
+        p = {false, false, false, false};
+    }
+    return p;
+}
+
+AxisSetup withParts(AxisSetup a, const AxisParts& parts) {
+    a.showLine = parts.line;
+    a.showTicks = parts.ticks;
+    a.showValues = parts.values;
+    a.showLabel = parts.label;
     return a;
 }
 
@@ -463,20 +519,22 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         std::size_t every = 1;
         bool stagger = false;
         const std::string& policy = ax.fitPolicy;
-        // Values split onto lines (SPLIT, SPLITALWAYS): thinned only where their widest line
-        // still does not fit.
-        const bool split = policy == "SPLITALWAYS" || (policy == "SPLIT" && widest > spacing - 2);
-        std::size_t splitLines = 1;
-        double widestLine = widest;
-        if (split && !ax.valueRotation) {
-            widestLine = 0;
-            for (const Tick& t : sx.ticks()) {
-                const std::vector<std::string> lines = tickValueLines(ax, displayText(t.text), true);
-                splitLines = std::max(splitLines, lines.size());
-                for (const std::string& l : lines) widestLine = std::max(widestLine, draw::textWidth(l, tick));
-            }
-            if (widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((widestLine + 6) / spacing));
+        // Values split onto lines (SPLIT, SPLITALWAYS, SPLITROTATE): thinned only where their
+        // widest line still does not fit.
+        TickSplit splitting =
+            ax.valueRotation ? TickSplit{} : tickSplit(ax, sx, widest, spacing, [&](const std::string& l) { return draw::textWidth(l, tick); });
+        // Word dates split by the axis's own way only where the room below holds their lines
+        // (the room was kept for one line): else thinned as before.
+        if (splitting.split && ax.fitPolicy.empty()) {
+            const double room = box.y + box.h - (plot.y + plot.h + 6 + valueSize) - (ax.showLabel && !xLabel.empty() ? label.size + 6 : 0);
+            if (static_cast<double>(splitting.lines - 1) * valueSize * kTickLineStep > room) splitting = TickSplit{};
         }
+        const bool split = splitting.split;
+        // The axis's own way of splitting word dates splits as SPLITROTATE does.
+        AxisSetup splitAxis = ax;
+        if (split && splitAxis.fitPolicy.empty()) splitAxis.fitPolicy = "SPLITROTATE";
+        const std::size_t splitLines = splitting.lines;
+        if (split && splitting.widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((splitting.widestLine + 6) / spacing));
         if (ax.valueRotation) {
             xt.rotate = *ax.valueRotation;
             xt.anchor = xt.rotate < 0 ? Anchor::End : Anchor::Start;
@@ -515,7 +573,7 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             double half = draw::textWidth(text, xt) / 2;
             if (split) {
                 half = 0;
-                for (const std::string& l : tickValueLines(ax, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
+                for (const std::string& l : tickValueLines(splitAxis, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
             }
             const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
             const double at = lo <= hi ? std::clamp(t.position, lo, hi)
@@ -553,7 +611,7 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             const Tick& t = sx.ticks()[i];
             if (!inside(t)) continue;
             if (thinMarks && i % every != phase) continue;
-            if (ax.showTicks) fig.line(t.position, plot.y + plot.h, t.position, plot.y + plot.h + 4, axisPaint);
+            if (ax.showTicks) fig.line(t.position, plot.y + plot.h - ax.tickIn, t.position, plot.y + plot.h + ax.tickOut, axisPaint);
             if (i % every != phase || !xTexts || !ax.showValues) continue;
             std::string text = displayText(t.text);
             if (xt.rotate != 0) {
@@ -579,7 +637,7 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             }
             const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
             if (split && xt.rotate == 0) {
-                const std::vector<std::string> lines = tickValueLines(ax, text, true);
+                const std::vector<std::string> lines = tickValueLines(splitAxis, text, true);
                 for (std::size_t k = 0; k < lines.size(); ++k)
                     fig.text(at, plot.y + plot.h + 6 + valueSize + static_cast<double>(k) * valueSize * kTickLineStep, lines[k], xt);
                 continue;
@@ -588,7 +646,7 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
         }
         if (ax.showTicks)
             minorTicks(sx, ax.minorCount, plot.x, plot.x + plot.w,
-                       [&](double at) { fig.line(at, plot.y + plot.h, at, plot.y + plot.h + 2, axisPaint); });
+                       [&](double at) { fig.line(at, plot.y + plot.h - ax.tickIn / 2, at, plot.y + plot.h + ax.tickOut / 2, axisPaint); });
         const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (valueSize + 10 + labelRoom) : 0;
         const auto [anchor, along] = labelPlace(ax.labelPosition, plot.x, plot.x + plot.w, false);
         TextStyle xl = label;
@@ -621,12 +679,12 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
             const Tick& t = sy.ticks()[i];
             if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
             if (spacing < 1 && i % every != 0) continue;  // marks less than a pixel apart: as the texts
-            if (ay.showTicks) fig.line(plot.x - 4, t.position, plot.x, t.position, axisPaint);
+            if (ay.showTicks) fig.line(plot.x - ay.tickOut, t.position, plot.x + ay.tickIn, t.position, axisPaint);
             if (yTexts && ay.showValues && i % every == 0)
                 fig.text(column, t.position + valueSize * 0.35, displayText(t.text), yt);
         }
         if (ay.showTicks)
-            minorTicks(sy, ay.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(plot.x - 2, at, plot.x, at, axisPaint); });
+            minorTicks(sy, ay.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(plot.x - ay.tickOut / 2, at, plot.x + ay.tickIn / 2, at, axisPaint); });
         // Turned to read upwards; a label longer than the axis wraps onto lines side by side,
         // the first outermost.
         TextStyle yl = label;
@@ -652,32 +710,52 @@ void AxisDrawer::drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& sc
     const bool values = texts && a.showValues;
     if (isX) {
         if (a.showLine) fig.line(plot.x, plot.y, plot.x + plot.w, plot.y, axisPaint);
+        // tickValueRotation= turns the values about their tick, away from the plot area.
+        double turnedDepth = 0;
+        if (a.valueRotation) {
+            tick.rotate = *a.valueRotation;
+            tick.anchor = tick.rotate < 0 ? Anchor::Start : Anchor::End;
+        }
         for (const Tick& t : scale.ticks()) {
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
-            if (a.showTicks) fig.line(t.position, plot.y, t.position, plot.y - 4, axisPaint);
-            if (values) fig.text(t.position, plot.y - 6, displayText(t.text), tick);
+            if (a.showTicks) fig.line(t.position, plot.y + a.tickIn, t.position, plot.y - a.tickOut, axisPaint);
+            if (!values) continue;
+            fig.text(t.position, plot.y - 6, displayText(t.text), tick);
+            if (a.valueRotation)
+                turnedDepth = std::max(turnedDepth, textWidth(displayText(t.text), tickSize) * std::fabs(std::sin(tick.rotate * M_PI / 180)));
         }
-        if (a.showTicks) minorTicks(scale, a.minorCount, plot.x, plot.x + plot.w, [&](double at) { fig.line(at, plot.y, at, plot.y - 2, axisPaint); });
+        if (a.showTicks) minorTicks(scale, a.minorCount, plot.x, plot.x + plot.w, [&](double at) { fig.line(at, plot.y + a.tickIn / 2, at, plot.y - a.tickOut / 2, axisPaint); });
         // A label longer than the axis wraps, its last line nearest the axis.
         const std::vector<std::string> lines = texts && a.showLabel ? axisLabelLines(label, labelSize, plot.w) : std::vector<std::string>{};
         const auto [anchor, along] = labelPlace(a.labelPosition, plot.x, plot.x + plot.w, false);
         title.anchor = anchor;
         for (std::size_t k = 0; k < lines.size(); ++k)
-            fig.text(along, plot.y - tickSize - 12 - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
+            fig.text(along, plot.y - tickSize - 12 - turnedDepth - static_cast<double>(lines.size() - 1 - k) * labelSize * kLabelLineStep,
                      lines[k], title);
         return;
     }
     const double x = plot.x + plot.w;
     if (a.showLine) fig.line(x, plot.y, x, plot.y + plot.h, axisPaint);
-    tick.anchor = Anchor::Start;
     double widest = 0;
+    for (const Tick& t : scale.ticks())
+        if (t.position >= plot.y - 0.5 && t.position <= plot.y + plot.h + 0.5)
+            widest = std::max(widest, textWidth(displayText(t.text), tickSize));
+    // Tick values at the left of their column, or as tickValueHAlign= places them in it.
+    double column = x + 6;
+    tick.anchor = Anchor::Start;
+    if (a.valueHAlign == "CENTER") {
+        tick.anchor = Anchor::Middle;
+        column += widest / 2;
+    } else if (a.valueHAlign == "RIGHT") {
+        tick.anchor = Anchor::End;
+        column += widest;
+    }
     for (const Tick& t : scale.ticks()) {
         if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
-        if (a.showTicks) fig.line(x, t.position, x + 4, t.position, axisPaint);
-        if (values) fig.text(x + 6, t.position + tickSize * 0.35, displayText(t.text), tick);
-        widest = std::max(widest, textWidth(displayText(t.text), tickSize));
+        if (a.showTicks) fig.line(x - a.tickIn, t.position, x + a.tickOut, t.position, axisPaint);
+        if (values) fig.text(column, t.position + tickSize * 0.35, displayText(t.text), tick);
     }
-    if (a.showTicks) minorTicks(scale, a.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(x, at, x + 2, at, axisPaint); });
+    if (a.showTicks) minorTicks(scale, a.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(x - a.tickIn / 2, at, x + a.tickOut / 2, at, axisPaint); });
     // Turned to read downwards; a label longer than the axis wraps onto lines side by side,
     // the first outermost.
     title.rotate = 90;

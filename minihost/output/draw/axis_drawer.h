@@ -1,6 +1,7 @@
 // Axes: an axis's options read into its setup, the scale prepared from it, and the axis drawn
 // along the plot area (its line, tick marks and texts, label and grid lines).
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,15 @@ std::vector<std::string> axisLabelLines(const std::string& label, double size, d
 constexpr double kLabelLineStep = 1.2;
 // The size of an axis's tick values and of its label, unless it gives its own.
 constexpr double kAxisValueSize = 8.5, kAxisLabelSize = 10;
+
+// The parts of an axis shown: its line, tick marks, tick values and label.
+struct AxisParts {
+    bool line = true, ticks = true, values = true, label = true;
+    bool any() const { return line || ticks || values || label; }
+};
+
+// The length of a tick mark.
+constexpr double kTickLength = 4;
 
 // What an axis's options ask for.
 struct AxisSetup {
@@ -69,12 +79,36 @@ struct AxisSetup {
     LogStyle logStyle = LogStyle::Expand;  // tickIntervalStyle= of a log axis
     bool powerTexts = false;               // valuesType=exponent: ticks written as powers
     int minorCount = 0;                    // minorTicks=true: the minor ticks between ticks
+    // displaySecondary=: the parts drawn along the opposite edge where no secondary axis stands
+    // (none given: nothing); altDisplay= and altDisplaySecondary=: the parts of both edges in
+    // every other row (column) of a panel's cells, where given.
+    std::optional<AxisParts> opposite, altPrimary, altOpposite;
+    // The lengths of a tick mark out of the plot area and into it (minor ticks: half of them).
+    double tickOut = kTickLength, tickIn = 0;
 };
+
+// The parts an axis's display list (or ALL, NONE) names; none for an option not given.
+std::optional<AxisParts> displayParts(const DrawContext& ctx, const tmpl::Value* display);
+// The setup with the parts shown set to `parts`.
+AxisSetup withParts(AxisSetup a, const AxisParts& parts);
+// The parts an axis setup shows.
+inline AxisParts partsOf(const AxisSetup& a) { return {a.showLine, a.showTicks, a.showValues, a.showLabel}; }
 
 // The lines a tick value of an X axis is written on: split at the axis's split characters when
 // its fit policy is SPLITALWAYS, or SPLIT and the widest value (`tooWide`) does not fit its
 // place; else the text alone.
 std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide);
+// Whether tick values are split onto lines, into how many at most, and the widest line (else the
+// widest value): always under SPLITALWAYS; under SPLIT and SPLITROTATE when the widest value
+// (`widest`) does not fit its place (`spacing`), SPLITROTATE only where the split lines then
+// fit (else the values are turned). `width`: a text's width as drawn.
+struct TickSplit {
+    bool split = false;
+    std::size_t lines = 1;
+    double widestLine = 0;
+};
+TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, double spacing,
+                    const std::function<double(const std::string&)>& width);
 // The line step of split tick values, in their size.
 constexpr double kTickLineStep = 1.15;
 

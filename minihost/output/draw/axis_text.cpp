@@ -59,6 +59,11 @@ ValueUnit valueUnit(const ValueFormat& f) {
     }
 }
 
+bool timeOfDayFormat(const ValueFormat& f) {
+    const data::FormatDef* def = f.empty() ? nullptr : data::findFormat(f.name);
+    return def && (def->style == data::DateStyle::TimeOfDay || def->style == data::DateStyle::TimeAmPm);
+}
+
 std::string formattedValue(const ValueFormat& f, double v) {
     const data::FormatDef* def = data::findFormat(f.name);
     if (!def || def->kind != zor::kFormatNumeric) return {};

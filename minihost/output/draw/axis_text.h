@@ -33,6 +33,9 @@ std::vector<std::tuple<std::string, std::string, std::size_t>> unknownValueForma
 // What a format's values count: nothing (plain numbers), days, seconds, or seconds of a day.
 enum class ValueUnit { None, Days, Seconds, SecondsOfDay };
 ValueUnit valueUnit(const ValueFormat& f);
+// Whether a format writes the time of day of its value, the same text again each day (TOD,
+// TIMEAMPM): its ticks over more than a day repeat their texts.
+bool timeOfDayFormat(const ValueFormat& f);
 
 // The value written through the format, without the blanks around it; "" for a format that
 // does not apply to numbers.

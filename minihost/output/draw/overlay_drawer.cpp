@@ -182,13 +182,13 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
     axes_.drawGridAndAxes(fig_, plot, scales.sx, scales.sy, axes.ax, axes.ay, axes.xLabel, axes.yLabel, kTickSize, kLabelSize,
                           box, {axisTexts(cell, true, false), axisTexts(cell, false, false)});
     const std::size_t axesTo = fig_.ops.size();
-    if (axes.useX2 && !axes.ax2.hidden)
-        axes_.drawSecondaryAxis(fig_, plot, scales.sx2, axes.ax2, true, axes.x2Label, kTickSize, kLabelSize,
-                                axisTexts(cell, true, true));
+    if (axes.showX2())
+        axes_.drawSecondaryAxis(fig_, plot, axes.mirrorX ? scales.sx : scales.sx2, axes.ax2, true, axes.x2Label, kTickSize,
+                                kLabelSize, axisTexts(cell, true, true));
     const std::size_t x2To = fig_.ops.size();
-    if (axes.useY2 && !axes.ay2.hidden)
-        axes_.drawSecondaryAxis(fig_, plot, scales.sy2, axes.ay2, false, axes.y2Label, kTickSize, kLabelSize,
-                                axisTexts(cell, false, true));
+    if (axes.showY2())
+        axes_.drawSecondaryAxis(fig_, plot, axes.mirrorY ? scales.sy : scales.sy2, axes.ay2, false, axes.y2Label, kTickSize,
+                                kLabelSize, axisTexts(cell, false, true));
     auditOverlay(plot, data, axes, scales, cell, {overlayFrom, axesTo, x2To, fig_.ops.size()}, table, cell.active || share);
     // A row of table values is not cut at the ends of its row. The data keep out of the strips
     // of inner margins along the top and bottom (bars do not run through their tables).
@@ -410,6 +410,32 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
         a->dataFormat = variableFormat(isX, second);
         if (a->format.empty()) a->format = a->dataFormat;
     }
+    // The parts each edge shows: a panel cell in an odd column (row) takes the alternate lists;
+    // a cell measured for its page's room (not yet placed) takes room for either.
+    static const PanelAxes kNoCell;
+    const PanelAxes& cell = page ? page->axes() : kNoCell;
+    const bool measuring = page && !cell.active;
+    const auto either = [](const std::optional<AxisParts>& a, const std::optional<AxisParts>& b) -> std::optional<AxisParts> {
+        if (!a || !b) return a ? a : b;
+        return AxisParts{a->line || b->line, a->ticks || b->ticks, a->values || b->values, a->label || b->label};
+    };
+    const auto sides = [&](AxisSetup& primary, AxisSetup& second, std::string& secondLabel, const std::string& label,
+                           bool useSecond, bool alternate, bool& mirror) {
+        std::optional<AxisParts> own = alternate ? primary.altPrimary : std::nullopt;
+        std::optional<AxisParts> opposite = alternate && primary.altOpposite ? primary.altOpposite : primary.opposite;
+        if (measuring) {
+            own = either(partsOf(primary), primary.altPrimary);
+            opposite = either(primary.opposite, primary.altOpposite);
+        }
+        const AxisSetup asGiven = primary;
+        if (own) primary = withParts(primary, *own);
+        if (useSecond || table || asGiven.hidden || !opposite || !opposite->any()) return;
+        second = withParts(asGiven, *opposite);
+        secondLabel = label;
+        mirror = true;
+    };
+    sides(out.ax, out.ax2, out.x2Label, out.xLabel, out.useX2, cell.altColumn, out.mirrorX);
+    sides(out.ay, out.ay2, out.y2Label, out.yLabel, out.useY2, cell.altRow, out.mirrorY);
     return out;
 }
 
@@ -584,9 +610,11 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     // Room for the row labels of axis tables in inner margins (beside the axis label).
     if (margins.rowLabelsLeft > 0) out.left = std::max(out.left, margins.rowLabelsLeft + 10 + (ay.hidden ? 0 : yLabelRoom));
     if (margins.rowLabelsRight > 0) out.right = std::max(out.right, margins.rowLabelsRight + 10);
-    if (axes.useY2 && !ay2.hidden) {
-        Scale probe = scales.sy2;
-        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
+    if (axes.showY2()) {
+        const Scale& beside = axes.mirrorY ? scales.sy : scales.sy2;
+        Scale probe = beside;
+        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, beside, ay2.type),
+                  axes.mirrorY ? axes.zeroY : axes.zeroY2);
         double widest = 0;
         if (ay2.showValues)
             for (const Tick& t : probe.ticks()) widest = std::max(widest, textWidth(t.text, valueSizeOf(ay2, kTickSize)));
@@ -595,16 +623,26 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
                     moreLines(axes.y2Label, y2Label, plot.h - 6 - (ax.hidden ? 6 : xValue + 10 + xLabelRoom));
     }
     out.right += std::min(outside, box.w / 4);
-    if (axes.useX2 && !ax2.hidden) {
+    if (axes.showX2()) {
         const double x2Label = labelSizeOf(ax2, kLabelSize);
-        out.top = (ax2.showValues ? valueSizeOf(ax2, kTickSize) : 0) + 10 +
+        // Values turned by tickValueRotation= reach further up, as far as a quarter of the box.
+        double turned = 0;
+        if (ax2.showValues && ax2.valueRotation) {
+            const Scale& along = axes.mirrorX ? scales.sx : scales.sx2;
+            Scale probe = along;
+            probe.fit(ax2.type, 0, box.w - out.left - 10, ax2.viewMin, ax2.viewMax, ax2.base, categoryOrder(ax2, along, ax2.type));
+            for (const Tick& t : probe.ticks()) turned = std::max(turned, textWidth(displayText(t.text), valueSizeOf(ax2, kTickSize)));
+            turned = std::min(turned * std::fabs(std::sin(*ax2.valueRotation * M_PI / 180)), box.h / 4);
+        }
+        out.top = (ax2.showValues ? valueSizeOf(ax2, kTickSize) : 0) + 10 + turned +
                   (axes.x2Label.empty() || !ax2.showLabel ? 0 : x2Label + 6) +
                   moreLines(axes.x2Label, x2Label, box.w - out.left - out.right);
     }
     // Category texts too wide for their place are turned (and texts turned as asked); they
     // then need more room below. Staggered texts take a second line.
     double xTurned = 0;
-    if (ax.showValues && (ax.type == AxisType::Discrete || ax.valueRotation || !ax.fitPolicy.empty())) {
+    if (ax.showValues && (ax.type == AxisType::Discrete || ax.valueRotation || !ax.fitPolicy.empty() ||
+                          valueUnit(scales.sx.format()) != ValueUnit::None)) {
         Scale probeX = scales.sx;
         probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
         double widest = 0, spacing = box.w;
@@ -614,11 +652,10 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
         const double band = ax.type == AxisType::Discrete ? probeX.bandWidth() : spacing;
         if (ax.valueRotation)
             xTurned = std::min(widest * std::fabs(std::sin(*ax.valueRotation * M_PI / 180)), box.h / 4);
-        else if (ax.fitPolicy == "SPLITALWAYS" || (ax.fitPolicy == "SPLIT" && widest > band - 2)) {
+        else if (const TickSplit split = tickSplit(ax, probeX, widest, band, [&](const std::string& l) { return textWidth(l, xValue); });
+                 split.split) {
             // Values split onto lines: a line more for each.
-            std::size_t lines = 1;
-            for (const Tick& t : probeX.ticks()) lines = std::max(lines, tickValueLines(ax, displayText(t.text), true).size());
-            xTurned = std::min(static_cast<double>(lines - 1) * xValue * kTickLineStep, box.h / 4);
+            xTurned = std::min(static_cast<double>(split.lines - 1) * xValue * kTickLineStep, box.h / 4);
         } else if (widest > band - 2 && (ax.fitPolicy == "STAGGER" || ax.fitPolicy == "STAGGERTHIN"))
             xTurned = xValue + 2;
         else if (widest > band - 2 && ax.fitPolicy != "NONE" && ax.fitPolicy != "THIN" &&

@@ -121,6 +121,11 @@ private:
     struct OverlayAxes {
         std::vector<bool> onX2, onY2;
         bool useX2 = false, useY2 = false;
+        // No secondary axis stands there, and the primary axis asks for its parts along the
+        // opposite edge: ax2 (ay2) is the primary axis drawn there by its scale.
+        bool mirrorX = false, mirrorY = false;
+        bool showX2() const { return (useX2 || mirrorX) && !ax2.hidden; }
+        bool showY2() const { return (useY2 || mirrorY) && !ay2.hidden; }
         AxisSetup ax, ay, ax2, ay2;
         std::string xLabel, yLabel, x2Label, y2Label;
         bool zeroX = false, zeroY = false, zeroX2 = false, zeroY2 = false;

@@ -24,6 +24,9 @@ using Mask = std::shared_ptr<const RowSet>;
 struct PanelAxes {
     bool active = false;
     bool x = true, y = true, x2 = true, y2 = true;  // the sides whose texts this cell shows
+    // The cell stands in an odd column (row) of its page, counted from 0: its X (Y) axes show
+    // the parts altDisplay= and altDisplaySecondary= name.
+    bool altColumn = false, altRow = false;
     Box plot;
 };
 

@@ -358,6 +358,8 @@ PanelRoom PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<c
         a.x2 = cellHeaders || c.row == rowsOfColumn[c.column].first;
         a.y = c.column == columnsOfRow[c.row].first;
         a.y2 = c.column == columnsOfRow[c.row].second;
+        a.altColumn = c.column % 2 == 1;
+        a.altRow = c.row % 2 == 1;
         if (!a.x && !a.x2 && !a.y && !a.y2) continue;
         auto [domainX, domainY] = rowsOfRanges(c);
         CellPage cell(*this, PanelAxes{}, std::move(domainX), std::move(domainY), InsetBox{});

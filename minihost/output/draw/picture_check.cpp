@@ -238,12 +238,36 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
             const std::string kept = d.substr(0, d.size() - kEllipsis.size());
             return kept.size() < shown.size() && shown.compare(0, kept.size(), kept) == 0;
         };
+        // A tick value too wide for its place may be split at its split characters onto lines
+        // (SPLIT, SPLITALWAYS, SPLITROTATE): each line drawn as a text of its own, the one or
+        // two split characters between them dropped. Such a tick is labelled when its text is
+        // two or more drawn lines in order with those characters between; a tick none of whose
+        // lines is drawn stays unlabelled.
+        const auto splitDrawn = [&](const std::string& shown) {
+            // reach[i]: the lines drawn cover shown[0, i) (with the characters dropped between).
+            std::vector<int> lines(shown.size() + 1, -1);
+            lines[0] = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (lines[i] < 0) continue;
+                for (const std::string& d : drawn) {
+                    if (d.empty() || shown.compare(i, d.size(), d) != 0) continue;
+                    const std::size_t end = i + d.size();
+                    if (end == shown.size()) {
+                        if (lines[i] >= 1) return true;
+                        continue;
+                    }
+                    for (std::size_t dropped = 1; dropped <= 2 && end + dropped <= shown.size(); ++dropped)
+                        if (end + dropped < shown.size()) lines[end + dropped] = std::max(lines[end + dropped], lines[i] + 1);
+                }
+            }
+            return false;
+        };
         std::size_t labelled = 0;
         for (const Tick* t : inside) {
             const std::string shown = drawer::displayText(t->text);
             if (!shown.empty() && (drawn.count(shown) || std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) {
                                        return shortened(d, shown);
-                                   })))
+                                   }) || splitDrawn(shown)))
                 ++labelled;
         }
         bool oneValue = false;
@@ -282,7 +306,13 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
                 continue;
             }
             if (a.kind == Audit::AxisKind::Discrete) continue;
-            if (auto [it, fresh] = seen.try_emplace(t->text, t->value); !fresh && it->second != t->value)
+            // A time-of-day format (TOD, TIMEAMPM) writes the same time again each day: alike
+            // texts of values whole days apart read right.
+            const auto daysApart = [&](double a, double b) {
+                const double days = (b - a) / 86400;
+                return timeOfDayFormat(format) && std::fabs(days - std::round(days)) < 1e-9;
+            };
+            if (auto [it, fresh] = seen.try_emplace(t->text, t->value); !fresh && it->second != t->value && !daysApart(it->second, t->value))
                 faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(it->second) + " and " + num(t->value),
                            "tick at " + num(t->position));
             if (!plain || a.kind == Audit::AxisKind::Time) continue;

@@ -168,6 +168,13 @@ void StripPlots::blocks() {
         runs.back().reach = runs.back().end.number + step;
     }
     const bool labels = !s.option("display") || upperText(tmpl::toText(*s.option("display"))).find("VALUES") != std::string::npos;
+    // labelPosition=: the label at the left or right end of its band's top, or centred at its top
+    // (the default) or bottom.
+    const std::string position = upperText(ctx.word(s.option("labelposition")));
+    const TextPlace labelPlace = position == "LEFT"     ? TextPlace::TopLeft
+                                 : position == "RIGHT"  ? TextPlace::TopRight
+                                 : position == "BOTTOM" ? TextPlace::Bottom
+                                                        : TextPlace::Top;
     // fillType=multicolor: each block value in its own data colour (FillAttrs= over them all);
     // otherwise the bands alternate two shades, FillAttrs= and AltFillAttrs= giving them.
     const Value* attrs = s.option("fillattrs");
@@ -200,6 +207,7 @@ void StripPlots::blocks() {
         band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[i % 2];
         band.style.color = styleElement("GraphValueText")->color;
         if (labels) band.text = groupLabel(ctx.keyShown(bc, runs[i].value));
+        band.place = labelPlace;
         out.shapes.push_back(std::move(band));
     }
     // Legend entries: the block values with the fills their bands are drawn in, in order of

@@ -116,17 +116,29 @@ void drawReference(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy
 void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
     auto a = sx.map(s.points[0].first), z = sx.map(s.points[1].first);
     if (!a || !z) return;
-    Paint p = Paint::filled(s.style.fill);
+    // transparency= of its fill (or of the whole plot) lets what lies under the band show.
+    Paint p = Paint::filled(s.style.fill, s.style.fillAlpha * s.style.alpha);
     p.stroke = true;
     p.strokeColour = 0xC8CED8;
     p.strokeWidth = 0.5;
+    p.strokeAlpha = s.style.alpha;
     fig.rect(std::min(*a, *z), plot.y, std::fabs(*z - *a), plot.h, p);
     TextStyle st;
     st.size = 8;
     st.colour = s.style.color;
     const double from = std::max(std::min(*a, *z), plot.x), to = std::min(std::max(*a, *z), plot.x + plot.w);
-    if (!s.text.empty() && textWidth(displayText(s.text), 8) <= to - from)
-        fig.text((from + to) / 2, plot.y + 10, displayText(s.text), st);
+    if (s.text.empty() || textWidth(displayText(s.text), 8) > to - from) return;
+    // At the top of the band, centred or at its left or right end, or at its bottom.
+    const TextPlace place = s.place.value_or(TextPlace::Top);
+    double x = (from + to) / 2;
+    if (place == TextPlace::TopLeft) {
+        st.anchor = Anchor::Start;
+        x = from + 2;
+    } else if (place == TextPlace::TopRight) {
+        st.anchor = Anchor::End;
+        x = to - 2;
+    }
+    fig.text(x, place == TextPlace::Bottom ? plot.y + plot.h - 3 : plot.y + 10, displayText(s.text), st);
 }
 
 // Where a line by its point and slope runs across the plot area: from its left edge to its
