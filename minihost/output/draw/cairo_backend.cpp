@@ -588,22 +588,28 @@ void drawStandIn(cairo_t* cr, const ClipBox& clip) {
     cairo_restore(cr);
 }
 
+// The SVG text cairo writes for what `draw` draws on a 16 by 16 pixel surface.
+std::string svgOfDrawing(const std::function<void(cairo_t*)>& draw) {
+    std::string svg;
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &svg, 16, 16);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(surface);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return svg;
+}
+
 // How the line of cairo's SVG text holding a stand-in begins (everything before its outline).
 const std::string& standInText() {
     static const std::string text = [] {
-        std::string svg;
-        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
-            [](void* closure, const unsigned char* data, unsigned int length) {
-                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-                return CAIRO_STATUS_SUCCESS;
-            },
-            &svg, 16, 16);
-        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-        cairo_t* cr = cairo_create(surface);
-        drawStandIn(cr, {4, 4, 8, 8});
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
+        const std::string svg = svgOfDrawing([](cairo_t* cr) { drawStandIn(cr, {4, 4, 8, 8}); });
         const std::size_t at = svg.find("<path");
         const std::size_t outline = at == std::string::npos ? at : svg.find(" d=\"", at);
         return outline == std::string::npos ? std::string("<path style=\"stand-in\"") : svg.substr(at, outline - at);
@@ -618,22 +624,12 @@ StrokeLookSource strokeLooks() {
     return [known](const Paint& paint) {
         for (const auto& [p, look] : *known)
             if (p == paint) return look;
-        std::string svg;
-        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
-            [](void* closure, const unsigned char* data, unsigned int length) {
-                static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-                return CAIRO_STATUS_SUCCESS;
-            },
-            &svg, 16, 16);
-        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_move_to(cr, 1, 2);
-        cairo_line_to(cr, 3, 4);
-        paintPath(cr, paint);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
+        const std::string svg = svgOfDrawing([&paint](cairo_t* cr) {
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, 1, 2);
+            cairo_line_to(cr, 3, 4);
+            paintPath(cr, paint);
+        });
         StrokeLook look;
         const std::size_t at = svg.find("<path");
         const std::size_t data = at == std::string::npos ? at : svg.find(" d=\"", at);

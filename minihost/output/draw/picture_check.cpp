@@ -256,8 +256,13 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
                         if (lines[i] >= 1) return true;
                         continue;
                     }
-                    for (std::size_t dropped = 1; dropped <= 2 && end + dropped <= shown.size(); ++dropped)
+                    // A split character is never a letter, a digit or a number's point or
+                    // comma: "5" drawn alone does not label "5.5".
+                    for (std::size_t dropped = 1; dropped <= 2 && end + dropped <= shown.size(); ++dropped) {
+                        const unsigned char c = static_cast<unsigned char>(shown[end + dropped - 1]);
+                        if (std::isalnum(c) || c == '.' || c == ',') break;
                         if (end + dropped < shown.size()) lines[end + dropped] = std::max(lines[end + dropped], lines[i] + 1);
+                    }
                 }
             }
             return false;
