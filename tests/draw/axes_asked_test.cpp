@@ -346,6 +346,27 @@ TEST(AxesAsked, EveryPlotKindOnALogAxis) {
     }
 }
 
+// Markers, lines and texts at 0 or below on a log axis are left out, and a note names their
+// statement (parcels' Days holds zeros, its Cost does not).
+TEST(AxesAsked, MarksALogAxisCannotShowAreNoted) {
+    const struct {
+        const char* program;
+        bool noted;  // NOTE 990/190
+    } cases[] = {
+        {"proc qvplot data=parcels; scatter x=Weight y=Days; yaxis type=log; run;", true},
+        {"proc qvplot data=parcels; series x=Weight y=Days; yaxis type=log; run;", true},
+        {"proc qvplot data=parcels; scatter x=Days y=Cost / group=Carrier; xaxis type=log; run;", true},
+        {"proc qvpanel data=parcels; panelby Carrier; scatter x=Weight y=Days; rowaxis type=log; run;", true},
+        {"proc qvplot data=parcels; scatter x=Weight y=Cost; yaxis type=log; run;", false},
+        {"proc qvplot data=parcels; scatter x=Weight y=Days; run;", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        EXPECT_EQ(g.logHas("990/190"), c.noted) << g.log;
+    }
+}
+
 // ---------------------------------------------------------------- exponents
 
 // LOGVTYPE=EXPONENT writes the ticks of a log axis as powers of its base, on the row and column
