@@ -81,6 +81,19 @@ TEST(ComputedCurves, SmoothCurveStaysInsideThePlotArea) {
     EXPECT_GT(plain.yRange->second, 9.1);
 }
 
+// Panel cells whose groups hold one point each draw no curve, yet their axes hold the data of
+// every cell (the shapes of cells drawing nothing, met first, once left only the last cell's).
+TEST(ComputedCurves, CellsDrawingNoCurveKeepEveryCellsDataOnTheAxes) {
+    for (const char* program : {"proc qvpanel data=onepercell; panelby Cell; spline x=X y=Y / group=Grp; run;",
+                                "proc qvpanel data=onepercell; panelby Cell; series x=X y=Y / group=Grp; run;"}) {
+        const Drawn d = drawProgram(program);
+        ASSERT_TRUE(d.yRange) << program;
+        EXPECT_LE(d.yRange->first, 1) << program;
+        EXPECT_GE(d.yRange->second, 9) << program;
+        EXPECT_EQ(faultsOf(d, "mark-outside"), "") << program;
+    }
+}
+
 // A curve worked out over numbers (a fit and its limits, a density, an ellipse) has no place on
 // a discrete axis: it is left out with a note, and the axis shows the data's categories only.
 TEST(ComputedCurves, CurvesOverNumbersAreLeftOutOnDiscreteAxes) {

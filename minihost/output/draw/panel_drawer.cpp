@@ -1,6 +1,7 @@
 #include "minihost/output/draw/panel_drawer.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -476,6 +477,7 @@ PlotShapes PanelDrawer::sumDomain(const Statement& s, const RowSet* within, std:
         for (const auto& [statement, shapes] : panelSums_)
             if (statement == &s) return shapes;
     PlotShapes all;
+    bool first = true;
     for (const Mask& cell : panelCells_) {
         if (within) {
             const int64_t row = firstRow(*cell);
@@ -484,7 +486,9 @@ PlotShapes PanelDrawer::sumDomain(const Statement& s, const RowSet* within, std:
         PlotShapes one = plotShapes(ctx_, s, *cell, rank, cycle, statements);
         // Line layers read their rows when drawn: each keeps its cell's.
         for (LineLayer& l : one.lineLayers) l.mask = cell;
-        if (all.shapes.empty() && all.legend.empty()) {
+        // The first cell's shapes are taken whole (their labels, legend and layers); each later
+        // cell adds its shapes and layers, whether or not the cells before drew anything.
+        if (std::exchange(first, false)) {
             std::vector<Shape> shapes = std::move(one.shapes);
             all = std::move(one);
             all.shapes = std::move(shapes);
