@@ -20,6 +20,7 @@
 #include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
 #include "tests/support/file_text.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ class HostileSizes : public testing::Test {
 protected:
     void SetUp() override {
         minihost::output::registerOutputClasses();
-        folder = fs::temp_directory_path() / ("minihost-hostile-sizes-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder / "data");
+        folder = test_support::freshScratchFolder("minihost-hostile-sizes", "data");
         fs::copy_file(fs::path(HOSTILE_E2E_DATA) / "people.csv", folder / "data" / "people.csv");
     }
     void TearDown() override { fs::remove_all(folder); }

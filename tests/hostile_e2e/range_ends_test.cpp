@@ -25,6 +25,7 @@
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -47,10 +48,7 @@ class RangeEnds : public testing::Test {
 protected:
     void SetUp() override {
         minihost::output::registerOutputClasses();
-        folder = fs::temp_directory_path() / ("minihost-range-ends-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder / "data");
+        folder = test_support::freshScratchFolder("minihost-range-ends", "data");
         fs::copy_file(fs::path(HOSTILE_E2E_DATA) / "people.csv", folder / "data" / "people.csv");
         std::ofstream(folder / "data" / "mx.csv") << kExtremes;
         draw::setFigureObserver([this](const draw::Figure& f) {

@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/step_checks.h"
 
 namespace {
@@ -66,7 +65,7 @@ TEST(PanelPages, ModuleAndHostCountTheSamePages) {
         int rows, columns;
     };
     const Grid grids[] = {{0, 0}, {0, 3}, {2, 0}, {2, 2}, {1, 4}, {3, 1}};
-    const fs::path root = fs::temp_directory_path() / ("panel-pages-" + std::to_string(::getpid()));
+    const fs::path root = test_support::freshScratchFolder("minihost-panel-pages");
     for (const bool lattice : {false, true}) {
         for (const auto& [across, down] : {std::pair{1, 1}, {3, 1}, {5, 1}, {7, 1}, {13, 1},
                                            {2, 2}, {3, 2}, {5, 3}}) {
