@@ -349,6 +349,19 @@ struct Mark {
 };
 using Drawn = std::vector<Mark>;
 
+// A text op as a mark: its point, text and look.
+void takeText(Mark& m, const minihost::output::draw::FigureOp& text) {
+    m.kind = Mark::Text;
+    m.x = text.points[0].x, m.y = text.points[0].y;
+    m.text = text.text;
+    m.colours = {text.textStyle.colour};
+    m.size = text.textStyle.size;
+    m.rotate = text.textStyle.rotate;
+    m.bold = text.textStyle.bold, m.italic = text.textStyle.italic;
+    m.family = text.textStyle.family;
+    m.alpha = text.textStyle.alpha * text.opacity;
+}
+
 Drawn drawnOf(const minihost::output::draw::Figure& f) {
     namespace draw = minihost::output::draw;
     Drawn out;
@@ -358,16 +371,8 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
             draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
                 if (label.points.empty()) return;
                 Mark m;
-                m.kind = Mark::Text;
                 m.part = op.part;
-                m.x = label.points[0].x, m.y = label.points[0].y;
-                m.text = label.text;
-                m.colours = {label.textStyle.colour};
-                m.size = label.textStyle.size;
-                m.rotate = label.textStyle.rotate;
-                m.bold = label.textStyle.bold, m.italic = label.textStyle.italic;
-                m.family = label.textStyle.family;
-                m.alpha = label.textStyle.alpha * label.opacity;
+                takeText(m, label);
                 out.push_back(std::move(m));
             });
     for (const draw::FigureOp& op : draw_tests::opsWithMarkers(f)) {
@@ -425,15 +430,7 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
                 break;
             case draw::FigureOp::Text:
                 if (op.points.empty()) continue;
-                m.kind = Mark::Text;
-                m.x = op.points[0].x, m.y = op.points[0].y;
-                m.text = op.text;
-                m.colours = {op.textStyle.colour};
-                m.size = op.textStyle.size;
-                m.rotate = op.textStyle.rotate;
-                m.bold = op.textStyle.bold, m.italic = op.textStyle.italic;
-                m.family = op.textStyle.family;
-                m.alpha = op.textStyle.alpha * op.opacity;
+                takeText(m, op);
                 break;
             case draw::FigureOp::Lines:
                 if (op.layer >= f.lineLayers.size()) continue;
