@@ -262,6 +262,43 @@ TEST(MissingCategoryStatistics, BarSumsAndBoxQuartilesByHand) {
     }
 }
 
+// The values of an axis table (one written by the statement, and the limits table of a bar
+// with DATALABEL and LIMITS) stand in every slot, the missing category's included: its sum 12
+// and mean 4 (V = 3, 5, 4; panel A holds 3 and 5), in both procedures and for text and numeric categories.
+TEST(MissingCategoryStatistics, AxisTablesHoldTheMissingSlotsValue) {
+    struct TableCase {
+        bool panel;
+        const char* category;
+        const char* more;
+        const char* expected;  // the value of the missing slot in the axis table
+    };
+    const TableCase cases[] = {
+        {false, "Cat", " datalabel limits=both stat=mean; xaxistable V / stat=sum x=Cat", "12"},
+        {false, "N", " stat=mean; xaxistable V / stat=sum x=N", "12"},
+        {false, "Cat", " datalabel limits=both stat=mean", "4"},
+        {true, "Cat", " stat=mean; colaxistable V / stat=sum", "8"},  // panel A: 3 and 5
+        {true, "N", " stat=mean; colaxistable V / stat=sum", "8"},
+    };
+    for (const TableCase& c : cases) {
+        const std::string program = chart(c.panel, "vbar", c.category, true, c.more);
+        const Drawn run = runProgram(program);
+        ASSERT_FALSE(run.graphs.empty()) << program;
+        // The slots of the missing category ("." on the axis, one a panel column) and the table
+        // texts in them.
+        const Graph& g = run.graphs[0];
+        std::vector<double> slots;
+        for (const Op* t : g.of("axis x", Op::Text))
+            if (t->text == ".") slots.push_back(t->points[0].x);
+        ASSERT_FALSE(slots.empty()) << program;
+        std::vector<std::string> inSlot;
+        for (const Op& op : g.ops)
+            if (op.kind == Op::Text && op.part.find("AXISTABLE") != std::string::npos &&
+                std::any_of(slots.begin(), slots.end(), [&](double x) { return std::fabs(op.points[0].x - x) < 2; }))
+                inSlot.push_back(op.text);
+        EXPECT_NE(std::find(inSlot.begin(), inSlot.end(), c.expected), inSlot.end()) << program << run.log << testing::PrintToString(inSlot);
+    }
+}
+
 // Box categories stand in ascending formatted order, as the bars of the same data do.
 TEST(BoxCategoryOrder, AscendingAsTheTemplateAsks) {
     for (const char* kind : {"vbox", "hbox", "vbar"})

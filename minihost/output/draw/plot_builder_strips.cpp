@@ -86,7 +86,9 @@ void StripPlots::axisTable() {
     const bool unformatted = ctx.numericColumn(vc) && ctx.columnFormat(vc).empty();
     const bool workedOut = unformatted && workedOutStatistic(ctx.table().columns()[static_cast<std::size_t>(vc)]);
     for (const int64_t r : taken()) {
-        if (ctx.cellMissing(pc, r) || ctx.cellMissing(vc, r)) continue;
+        // A row of the missing category stands in its slot where the graph shows that category.
+        const std::optional<AxisValue> place = ctx.axisPlace(pc, r);
+        if (!place || ctx.cellMissing(vc, r)) continue;
         if (summed) {
             const std::string key = ctx.cellText(pc, r) + '\x1f' + (cc >= 0 ? ctx.cellText(cc, r) : std::string());
             auto [it, fresh] = places.try_emplace(key, Place{out.shapes.size()});
@@ -98,7 +100,7 @@ void StripPlots::axisTable() {
         Shape t;
         t.kind = Shape::Text;
         const AxisValue across = cc >= 0 && !clustered ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
-        AxisValue at = ctx.cellAxis(pc, r);
+        AxisValue at = *place;
         if (clustered && at.category && classKeys.size() > 1) {
             const auto g = static_cast<std::size_t>(std::find(classKeys.begin(), classKeys.end(), ctx.cellText(cc, r)) - classKeys.begin());
             const auto [left, right] = clusterSlot(0.8, classKeys.size(), std::min(g, classKeys.size() - 1));
