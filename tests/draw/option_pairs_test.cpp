@@ -432,20 +432,27 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
                 if (op.points.empty()) continue;
                 takeText(m, op);
                 break;
-            case draw::FigureOp::Lines:
+            case draw::FigureOp::Lines: {
                 if (op.layer >= f.lineLayers.size()) continue;
-                for (const draw::StyleElement& st : f.lineLayers[op.layer].styles) {
+                // One mark a piece of line as drawn, in its group's look.
+                const draw::LineLayer& layer = f.lineLayers[op.layer];
+                draw::forEachLinePath(layer, [&](std::size_t g, const std::vector<draw::Point>& pts) {
+                    if (g >= layer.styles.size() || pts.empty()) return;
+                    const draw::StyleElement& st = layer.styles[g];
                     Mark l;
                     l.kind = Mark::Lines;
                     l.part = op.part;
+                    l.x = pts.front().x, l.y = pts.front().y;
+                    l.points = pts.size();
                     l.stroke = true;
                     l.colours = {st.color};
                     l.strokeWidth = st.thickness;
                     l.dash = st.dash;
                     l.alpha = st.alpha * op.opacity;
                     out.push_back(std::move(l));
-                }
+                });
                 continue;
+            }
             default: continue;
         }
         out.push_back(std::move(m));
@@ -540,12 +547,14 @@ const Base kPlotBases[] = {
     {"TEXT", "proc qvplot data=pairs; text x=x y=y text=t / group=g {}; run;",
      "proc qvplot data=pairs; text x=x y=y text=t / colorresponse=z {}; run;"},
     {"SERIES", "proc qvplot data=pairs; series x=x y=y / group=g {}; run;",
-     "proc qvplot data=pairs; series x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;"},
-    {"SPLINE", "proc qvplot data=pairs; spline x=x y=y / group=g {}; run;"},
+     "proc qvplot data=pairs; series x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;",
+     "proc qvplot data=pairs; series x=x y=w / {}; run;"},  // w misses a value: a line may break
+    {"SPLINE", "proc qvplot data=pairs; spline x=x y=y / group=g {}; run;", "proc qvplot data=pairs; spline x=x y=w / {}; run;"},
     {"NEEDLE", "proc qvplot data=pairs; needle x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; needle x=x y=y / markers datalabel=t {}; run;"},
     {"STEP", "proc qvplot data=pairs; step x=x y=y / group=g {}; run;",
-     "proc qvplot data=pairs; step x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;"},
+     "proc qvplot data=pairs; step x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;",
+     "proc qvplot data=pairs; step x=x y=w / {}; run;"},
     {"BAND", "proc qvplot data=pairs; band x=x upper=hi lower=lo / group=g {}; run;",
      "proc qvplot data=pairs; band x=x upper=hi lower=lo / outline curvelabelupper='Upper limit' {}; run;",
      // A fit of the name MODELNAME= is written with.
@@ -588,9 +597,11 @@ const Base kPlotBases[] = {
     {"HBARPARM", "proc qvplot data=pairs; hbarparm category=c response=y / group=g seglabel {}; run;",
      "proc qvplot data=pairs; hbarparm category=c response=y / limitupper=hi limitlower=lo colorresponse=z datalabel=t {}; run;"},
     {"VLINE", "proc qvplot data=pairs; vline c / response=y group=g {}; run;",
-     "proc qvplot data=pairs; vline c / response=y stat=mean limits=both markers datalabel curvelabel='Curve label' {}; run;"},
+     "proc qvplot data=pairs; vline c / response=y stat=mean limits=both markers datalabel curvelabel='Curve label' {}; run;",
+     "proc qvplot data=pairs; vline x / response=w stat=mean {}; run;"},
     {"HLINE", "proc qvplot data=pairs; hline c / response=y group=g {}; run;",
-     "proc qvplot data=pairs; hline c / response=y stat=mean limits=both markers datalabel curvelabel='Curve label' {}; run;"},
+     "proc qvplot data=pairs; hline c / response=y stat=mean limits=both markers datalabel curvelabel='Curve label' {}; run;",
+     "proc qvplot data=pairs; hline x / response=w stat=mean {}; run;"},
     {"WATERFALL", "proc qvplot data=pairs; waterfall category=c response=y / {}; run;"},
     {"LINEPARM", "proc qvplot data=pairs; scatter x=x y=y; lineparm x=1 y=2 slope=0.5 / {}; run;"},
     {"DROPLINE", "proc qvplot data=pairs; scatter x=x y=y; dropline x=3 y=4 / {}; run;"},
@@ -1102,6 +1113,8 @@ Property propertyOf(const std::string& statement, const std::string& option, con
                        "CATEGORYORDER"}))
         return differ("label placement", "marks placed anew", kAny, wholeKey);
     if (option == "NOVARNAME") return less("parts shown", "shorter headers");
+    // A missing value breaks the line: more pieces of line.
+    if (option == "BREAK") return more("parts shown", "the lines drawn in more pieces", [](const Mark& k) { return k.kind == Mark::Lines; });
     // Cycles of looks the groups take.
     if (oneOf(option, {"DATASYMBOLS", "DATALINEPATTERNS", "DATAFILLPATTERNS", "FILLTYPE"}))
         return differ("fills and outlines", "marks in other looks", kAny, wholeKey);
@@ -1419,7 +1432,7 @@ const std::vector<KnownFault> kKnownFaults = {
     // In a panel by the group variable, the missing group's row stands in no cell, so it has
     // no legend entry; yet it keeps its place in the cycle of looks, and leaving it out moves
     // the other groups' colours instead of drawing less.
-    {{"SCATTER", "BUBBLE", "TEXT", "HIGHLOW"}, "NOMISSINGGROUP", "a group in no panel cell keeps its place among the looks"},
+    {{"SCATTER", "BUBBLE", "TEXT", "HIGHLOW", "SERIES", "STEP", "NEEDLE"}, "NOMISSINGGROUP", "a group in no panel cell keeps its place among the looks"},
     // Groups named in the legend's title, yet every line in the one look.
     {{"LINEPARM"}, "GROUP=", "groups not drawn in their own looks"},
 };

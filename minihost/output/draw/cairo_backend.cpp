@@ -1021,6 +1021,13 @@ std::optional<double> curvePlace(const Scale& s, const std::vector<std::string>&
     return *a + (*b - *a) * (at - static_cast<double>(low));
 }
 
+// Whether row r has no place on the layer's axes because its x or y is missing (a value a log
+// axis cannot show is not missing).
+bool missingPlace(const LineLayer& L, int64_t r) {
+    const DrawContext& ctx = *L.ctx;
+    return !ctx.axisPlace(L.xColumn, r) || !ctx.axisPlace(L.yColumn, r);
+}
+
 }  // namespace
 
 std::shared_ptr<const LineCurves> lineCurves(const LineLayer& L, const RowSet& rows, AxisType tx, const Scale& sx,
@@ -1050,18 +1057,23 @@ std::shared_ptr<const LineCurves> lineCurves(const LineLayer& L, const RowSet& r
         return v->number;
     };
     GroupLookup groups(ctx, L.groupColumn, L.groupKeys);
-    std::vector<std::vector<Point>> points(L.styles.size());
+    // Each group's points, in pieces where the line breaks at missing values.
+    std::vector<std::vector<std::vector<Point>>> pieces(L.styles.size(), std::vector<std::vector<Point>>(1));
     for (const int64_t r : rows.within(0, ctx.table().rows())) {
         const std::optional<double> x = along(tx, catX, xs, L.xColumn, r);
-        if (!x) continue;
-        const std::optional<double> y = along(ty, catY, ys, L.yColumn, r);
-        if (!y) continue;
+        const std::optional<double> y = x ? along(ty, catY, ys, L.yColumn, r) : std::nullopt;
         const std::size_t g = groups.find(r);
-        if (g < points.size()) points[g].push_back({*x, *y});
+        if (g >= pieces.size()) continue;
+        if (x && y) {
+            pieces[g].back().push_back({*x, *y});
+        } else if (L.breaks && missingPlace(L, r) && !pieces[g].back().empty()) {
+            pieces[g].emplace_back();
+        }
     }
-    out->groups.resize(points.size());
-    for (std::size_t g = 0; g < points.size(); ++g) {
-        std::vector<Point>& pts = points[g];
+    out->groups.resize(pieces.size());
+    for (std::size_t g = 0; g < pieces.size(); ++g) {
+        std::vector<Point> pts;
+        for (const std::vector<Point>& piece : pieces[g]) pts.insert(pts.end(), piece.begin(), piece.end());
         if (pts.empty()) continue;
         // Each axis's span of the group as one, so that neither axis's units weigh more.
         double lowX = pts[0].x, highX = lowX, lowY = pts[0].y, highY = lowY;
@@ -1072,14 +1084,20 @@ std::shared_ptr<const LineCurves> lineCurves(const LineLayer& L, const RowSet& r
             highY = std::max(highY, p.y);
         }
         const double spanX = highX > lowX ? highX - lowX : 1, spanY = highY > lowY ? highY - lowY : 1;
-        for (Point& p : pts) p = {(p.x - lowX) / spanX, (p.y - lowY) / spanY};
-        std::vector<Point> curve = smoothThrough(pts, kCurvePart, kCurvePoints);
-        for (Point& p : curve) {
-            p = {lowX + p.x * spanX, lowY + p.y * spanY};
-            if (tx == AxisType::Log) p.x = std::exp(p.x);
-            if (ty == AxisType::Log) p.y = std::exp(p.y);
+        std::vector<Point> whole;
+        for (std::vector<Point>& piece : pieces[g]) {
+            if (piece.empty()) continue;
+            if (!whole.empty()) whole.push_back({std::nan(""), std::nan("")});
+            for (Point& p : piece) p = {(p.x - lowX) / spanX, (p.y - lowY) / spanY};
+            std::vector<Point> curve = smoothThrough(piece, kCurvePart, kCurvePoints);
+            for (Point& p : curve) {
+                p = {lowX + p.x * spanX, lowY + p.y * spanY};
+                if (tx == AxisType::Log) p.x = std::exp(p.x);
+                if (ty == AxisType::Log) p.y = std::exp(p.y);
+            }
+            whole.insert(whole.end(), curve.begin(), curve.end());
         }
-        out->groups[g] = std::move(curve);
+        out->groups[g] = std::move(whole);
     }
     return out;
 }
@@ -1091,6 +1109,11 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
         for (std::size_t g = 0; g < c.groups.size(); ++g) {
             PolylineReducer reducer;
             for (const Point& p : c.groups[g]) {
+                if (std::isnan(p.x)) {  // the curve breaks here
+                    const std::vector<Point> piece = reducer.finish();
+                    if (!piece.empty()) fn(g, piece);
+                    continue;
+                }
                 const std::optional<double> x = curvePlace(L.sx, c.xCategories, p.x);
                 const std::optional<double> y = curvePlace(L.sy, c.yCategories, p.y);
                 if (x && y) reducer.push({*x, *y});
@@ -1120,7 +1143,21 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
     std::vector<PolylineReducer> reducers(L.styles.size());
     std::vector<std::optional<Point>> previous(L.styles.size());
     std::vector<std::vector<Point>> curves(L.spline && !base ? L.styles.size() : 0);
+    // A missing value breaks its group's line: the line so far is drawn, the next row starts anew.
+    const auto breakLine = [&](int64_t r) {
+        const std::size_t g = groups.find(r);
+        if (g >= reducers.size()) return;
+        const std::vector<Point> piece = reducers[g].finish();
+        if (!piece.empty()) fn(g, piece);
+        previous[g].reset();
+    };
+    const bool breaking = L.breaks && !base && !L.spline;
     for (const int64_t r : taken.within(0, ctx.table().rows())) {
+        // Checked first: the row may miss its y while its x has no place on the axes.
+        if (breaking && missingPlace(L, r)) {
+            breakLine(r);
+            continue;
+        }
         std::optional<double> x, y;
         if (fastX) {
             const double v = xs(r);

@@ -126,7 +126,8 @@ struct MarkerLayer {
 
 // The smooth curves of a line layer in axis terms, one point list per group: along a numeric
 // axis the number, along a discrete one the place among `xCategories` (or `yCategories`) in
-// their order, a fraction between two neighbours.
+// their order, a fraction between two neighbours. A point whose x is not a number ends a piece
+// of the curve (the line breaks at missing values there).
 struct LineCurves {
     std::vector<std::vector<Point>> groups;
     std::vector<std::string> xCategories, yCategories;
@@ -142,6 +143,9 @@ struct LineLayer {
     std::vector<std::string> groupKeys;
     std::vector<StyleElement> styles;  // one per group key, then one for rows of no key
     bool step = false;
+    // A row of a group missing its x or y ends that group's line; the next row starts a new one
+    // (without it the line joins the points on either side).
+    bool breaks = false;
     // Needles: a line from this y value to each point instead of lines through the points;
     // the needles of a group within one column 1/4 pixel wide are drawn as one.
     std::optional<double> needleBase;

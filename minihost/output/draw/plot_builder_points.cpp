@@ -155,6 +155,7 @@ void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step
     if (gc >= 0 && keys.empty()) return;
     layer.groupKeys = keys.texts();
     layer.step = step;
+    layer.breaks = upperText(ctx.word(s.option("break"))) == "TRUE";
     if (keys.empty()) layer.styles.push_back(styleFor(keys, "", attrs));
     for (const std::string& k : keys) layer.styles.push_back(styleFor(keys, k, attrs));
     // GroupDisplay=Cluster (a line chart's groups side by side within each category): each
