@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/computed_names.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
 #include "minihost/output/template_compiler.h"
@@ -19,21 +20,6 @@
 namespace minihost::output {
 
 class CompiledTemplate;
-
-// A computed column a plot statement produces: prefix + id + "__" + role.
-struct ComputedColumn {
-    std::string name;
-    std::string role;
-};
-
-// The plot's id: NAME= upper-cased with every non-alphanumeric character as '_', or the
-// statement keyword upper-cased followed by its ordinal among statements of that keyword.
-std::string plotId(const tmpl::Statement& plot);
-// The computed columns of one plot statement in column order (none for plots the renderer
-// computes nothing for).
-std::vector<ComputedColumn> computedColumns(const tmpl::Statement& plot);
-// Every computed column of the template's plots, in template order.
-std::vector<ComputedColumn> computedColumns(const tmpl::TemplateTree& tree);
 
 // What a plot resolved to, handed to the computed-column hook.
 struct PlotContext {

@@ -93,77 +93,85 @@ bool isDataPlot(const Statement& s) {
 
 void OverlayDrawer::draw(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                          const Mask& maskPtr, const std::string& header, OverlayShare* share, OverlayPage* page) {
-    drawOrMeasure(layout, statements, box, maskPtr, header, share, page, nullptr);
+    Prepared prepared = prepare(layout, statements, box, maskPtr, header, share, page, Purpose::Draw);
+    drawPrepared(prepared, layout, statements, box, maskPtr, header, share, page);
 }
 
 PanelRoom OverlayDrawer::measure(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                                  const Mask& maskPtr, const std::string& header, OverlayPage& page) {
-    PanelRoom room;
-    drawOrMeasure(layout, statements, box, maskPtr, header, nullptr, &page, &room);
-    return room;
+    const Prepared prepared = prepare(layout, statements, box, maskPtr, header, nullptr, &page, Purpose::PageRoom);
+    return {prepared.around.left, prepared.around.bottom, prepared.around.right, prepared.around.top};
 }
 
 void OverlayDrawer::measureShared(const Statement& layout, const std::vector<const Statement*>& statements, const Box& box,
                                   OverlayShare& into) {
-    drawOrMeasure(layout, statements, box, nullptr, "", &into, nullptr, nullptr, true);
+    const Prepared prepared = prepare(layout, statements, box, nullptr, "", &into, nullptr, Purpose::ShareColumn);
+    into.left = std::max(into.left, prepared.table ? strips_.tableLabelWidth(prepared.plots) + 12 : prepared.around.left);
+    into.right = std::max(into.right, prepared.around.right);
 }
 
-void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<const Statement*>& statements,
-                                  const Box& box, const Mask& maskPtr, const std::string& header, OverlayShare* share,
-                                  OverlayPage* page, PanelRoom* measured, bool sharing) {
-    static const PanelAxes kNoPage;
-    const PanelAxes& cell = page ? page->axes() : kNoPage;
-    const bool table = share && TableStrips::tableOnly(layout);
+OverlayDrawer::Prepared OverlayDrawer::prepare(const Statement& layout, const std::vector<const Statement*>& statements,
+                                               const Box& box, const Mask& maskPtr, const std::string& header,
+                                               OverlayShare* share, OverlayPage* page, Purpose purpose) {
+    Prepared p;
+    p.table = share && TableStrips::tableOnly(layout);
     const RowSet& mask = RowSet::orAll(maskPtr.get());
     const bool inPanel = !mask.every();
-    const std::vector<const Statement*> plots = overlayPlots(statements, inPanel);
-    OverlayShapes shapes = overlayShapes(layout, statements, plots, mask, inPanel, page, measured != nullptr);
-    OverlayAxes axes = overlayAxes(layout, plots, overlayDomain(shapes, page), table, share, page);
-    noteClustersOverlaid(plots, axes);
+    p.plots = overlayPlots(statements, inPanel);
+    p.shapes = overlayShapes(layout, statements, p.plots, mask, inPanel, page, purpose == Purpose::PageRoom);
+    p.axes = overlayAxes(layout, p.plots, overlayDomain(p.shapes, page), p.table, share, page);
+    noteClustersOverlaid(p.plots, p.axes);
     {
         std::vector<bool> discrete;
-        for (std::size_t i = 0; i < plots.size(); ++i)
-            discrete.push_back((axes.onX2[i] ? axes.ax2 : axes.ax).type == AxisType::Discrete ||
-                               (axes.onY2[i] ? axes.ay2 : axes.ay).type == AxisType::Discrete);
-        leaveOutCurvesOnCategories(fig_, plots, discrete, {&shapes.own, &shapes.domainY, &shapes.shown});
+        for (std::size_t i = 0; i < p.plots.size(); ++i)
+            discrete.push_back((p.axes.onX2[i] ? p.axes.ax2 : p.axes.ax).type == AxisType::Discrete ||
+                               (p.axes.onY2[i] ? p.axes.ay2 : p.axes.ay).type == AxisType::Discrete);
+        leaveOutCurvesOnCategories(fig_, p.plots, discrete, {&p.shapes.own, &p.shapes.domainY, &p.shapes.shown});
     }
-    OverlayScales scales = overlayScales(layout, statements, shapes, axes, page, mask);
-    // After the scales are kept for a panel page's other cells: what follows is this cell's own.
-    const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
-    const InnerMargins margins = strips_.innerMargins(statements, mask, scales.sx, axes.ay.reverse);
-    if (sharing) share->x.merge(scales.sx);
-    else if (share) scales.sx.merge(share->x);
-    prepareScale(scales.sx, axes.ax);
-    prepareScale(scales.sy, axes.ay);
-    prepareScale(scales.sx2, axes.ax2);
-    prepareScale(scales.sy2, axes.ay2);
-    const DataRoom room = dataRoom(shapes.drawn());
-
-    // Room for tick texts and labels.
-    Box plot = box;
-    const double headerDepth = page ? page->headerDepth() : 14;
+    p.scales = overlayScales(layout, statements, p.shapes, p.axes, page, mask);
+    p.margins = strips_.innerMargins(statements, mask, p.scales.sx, p.axes.ay.reverse);
+    // A column of a lattice gathers the x ranges of its cells, each of which then draws on them.
+    if (purpose == Purpose::ShareColumn) share->x.merge(p.scales.sx);
+    else if (share) p.scales.sx.merge(share->x);
+    prepareScale(p.scales.sx, p.axes.ax);
+    prepareScale(p.scales.sy, p.axes.ay);
+    prepareScale(p.scales.sx2, p.axes.ax2);
+    prepareScale(p.scales.sy2, p.axes.ay2);
+    p.room = dataRoom(p.shapes.drawn());
+    // Room for tick texts and labels around the box less the header's strip.
+    p.plot = box;
+    p.headerDepth = page ? page->headerDepth() : 14;
     if (!header.empty()) {
-        plot.y += headerDepth;
-        plot.h -= headerDepth;
+        p.plot.y += p.headerDepth;
+        p.plot.h -= p.headerDepth;
     }
-    const AxesRoom around = axesRoom(axes, scales, margins, plot, box, room.outside);
-    if (measured) {
-        *measured = {around.left, around.bottom, around.right, around.top};
-        return;
-    }
-    if (sharing) {
-        share->left = std::max(share->left, table ? strips_.tableLabelWidth(plots) + 12 : around.left);
-        share->right = std::max(share->right, around.right);
-        return;
-    }
-    plot = overlayPlotArea(plot, around, box, table, share, cell);
+    p.around = axesRoom(p.axes, p.scales, p.margins, p.plot, box, p.room.outside);
+    return p;
+}
+
+void OverlayDrawer::drawPrepared(Prepared& p, const Statement& layout, const std::vector<const Statement*>& statements,
+                                 const Box& box, const Mask& maskPtr, const std::string& header, OverlayShare* share,
+                                 OverlayPage* page) {
+    static const PanelAxes kNoPage;
+    const PanelAxes& cell = page ? page->axes() : kNoPage;
+    const bool table = p.table;
+    const std::vector<const Statement*>& plots = p.plots;
+    const OverlayShapes& shapes = p.shapes;
+    const OverlayAxes& axes = p.axes;
+    OverlayScales& scales = p.scales;
+    const InnerMargins& margins = p.margins;
+    const double headerDepth = p.headerDepth;
+    // The scales were kept for a panel page's other cells as they were prepared: what follows is
+    // this cell's own.
+    const std::vector<PlotShapes>& domain = overlayDomain(shapes, page);
+    Box plot = overlayPlotArea(p.plot, p.around, box, table, share, cell);
     if (table && !share->vertical) {  // the headers of a row of tables above it
         const double head = strips_.tableHeaderRoom(layout).top;
         plot.y += head;
         plot.h -= head;
     }
     if (plot.w < 10 || plot.h < 10) return;
-    const DataSpan data = fitOverlayScales(scales, axes, domain, margins, room, plot);
+    const DataSpan data = fitOverlayScales(scales, axes, domain, margins, p.room, plot);
     // A column beside a plot shares its rows' range (rowDataRange=union): its values are placed
     // by the plot's scale, which keeps room at its ends that the column's texts would not.
     if (table && share->vertical && share->plotY && share->plotY->type() == scales.sy.type()) scales.sy = *share->plotY;

@@ -72,11 +72,11 @@ public:
     void draw(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
               const std::string& header, OverlayShare* share = nullptr, OverlayPage* page = nullptr);
     // The room the axes of a panel cell's overlay take on each side of its plot area in `box`,
-    // the overlay not drawn.
+    // learned from the overlay prepared (not drawn) with every part its axes may show.
     PanelRoom measure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
                       const std::string& header, OverlayPage& page);
     // Merges into `into` what a cell of a lattice column shares with the others (its x range,
-    // the room its axes take on either side), the overlay not drawn.
+    // the room its axes take on either side), from the overlay prepared (not drawn).
     void measureShared(const Statement& layout, const Statements& statements, const Box& box, OverlayShare& into);
 
     // The plot area of the overlay drawn last.
@@ -84,12 +84,6 @@ public:
     const Scale& lastPlotY() const { return lastPlotY_; }
 
 private:
-    // Draws the overlay; with `measured`, only works out the room its axes take into it; with
-    // `sharing`, only merges what it shares into `share`.
-    void drawOrMeasure(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
-                       const std::string& header, OverlayShare* share, OverlayPage* page, PanelRoom* measured,
-                       bool sharing = false);
-
     const DrawContext& ctx_;
     Figure& fig_;
     AxisDrawer& axes_;
@@ -176,6 +170,33 @@ private:
     static void auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const Shape& s, FigureAudit::Span ops);
     int peekColumn(const Statement& s, const char* role) const;
     std::array<int, 4> auditAxes_{-1, -1, -1, -1};  // the overlay's x, y, x2, y2 in the audit
+
+    // What an overlay is resolved to before anything is drawn: its plots, their shapes, the
+    // axes and their scales (prepared, not yet fitted to the plot area), the axis tables'
+    // strips, the room its data ask at their ends, and the room its axes take around the box
+    // less its header (`plot`). Drawing reads it and adds nothing to it but the fitting.
+    struct Prepared {
+        Statements plots;
+        bool table = false;  // a cell of axis tables only in a lattice
+        OverlayShapes shapes;
+        OverlayAxes axes;
+        OverlayScales scales;
+        InnerMargins margins;
+        DataRoom room;
+        Box plot;
+        double headerDepth = 14;
+        AxesRoom around;
+    };
+    // What an overlay is prepared for: to be drawn, to tell a panel page the room its axes take
+    // (every part an axis may show in some cell counted, the shapes shown left out), or to
+    // gather the x range of its lattice column into the column's share.
+    enum class Purpose { Draw, PageRoom, ShareColumn };
+    Prepared prepare(const Statement& layout, const Statements& statements, const Box& box, const Mask& maskPtr,
+                     const std::string& header, OverlayShare* share, OverlayPage* page, Purpose purpose);
+    // Draws a prepared overlay in `box`: the scales fitted to its plot area, then the wall, the
+    // axes, the plots, the strips, the drawing statements, inside legends and insets.
+    void drawPrepared(Prepared& prepared, const Statement& layout, const Statements& statements, const Box& box,
+                      const Mask& maskPtr, const std::string& header, OverlayShare* share, OverlayPage* page);
 };
 
 }  // namespace minihost::output::draw::drawer

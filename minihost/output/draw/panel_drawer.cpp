@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "minihost/output/draw/drawer_names.h"
+#include "minihost/output/draw/grid_layout.h"
 #include "minihost/output/draw/panel_cells.h"
 #include "minihost/output/draw/text_fit.h"
 #include "minihost/output/draw/text_look.h"
@@ -379,15 +380,15 @@ void PanelDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
     // axis stands along the top of the grid, or over each cell under its header.
     constexpr double kPad = 6;
     const double outerTop = kPad + (cellHeader > 0 ? 0 : room.top), innerTop = cellHeader > 0 ? room.top : 0;
-    const auto across = static_cast<double>(std::max<int64_t>(columns, 1)), down = static_cast<double>(std::max<int64_t>(rows, 1));
-    // Gaps never take more than the room of the grid.
-    const double gapX = across > 1 ? std::clamp(columnGap, 0.0, std::max(0.0, grid.w / (across - 1))) : 0;
-    const double gapY = down > 1 ? std::clamp(rowGap, 0.0, std::max(0.0, grid.h / (down - 1))) : 0;
-    const double cellW = std::max(0.0, (grid.w - room.left - room.right - gapX * (across - 1)) / across);
-    const double cellH = std::max(0.0, (grid.h - outerTop - room.bottom - gapY * (down - 1)) / down);
+    // Plot areas of one size, gaps never taking more than the room of the grid.
+    const EvenTracks across = evenTracks(grid.x, grid.w, static_cast<std::size_t>(std::max<int64_t>(columns, 1)), columnGap,
+                                         room.left, room.right);
+    const EvenTracks down = evenTracks(grid.y, grid.h, static_cast<std::size_t>(std::max<int64_t>(rows, 1)), rowGap, outerTop,
+                                       room.bottom);
+    const double cellW = across.size, cellH = down.size;
     for (PanelCell& c : cells) {
-        const double left = grid.x + room.left + static_cast<double>(c.column) * (cellW + gapX);
-        const double top = grid.y + outerTop + static_cast<double>(c.row) * (cellH + gapY);
+        const double left = across.at(static_cast<std::size_t>(c.column));
+        const double top = down.at(static_cast<std::size_t>(c.row));
         Box& plot = c.axes.plot;
         plot = {left, top + cellHeader + innerTop, cellW, std::max(0.0, cellH - cellHeader - innerTop)};
         // The cell's overlay reaches out over the room of the axes it shows.

@@ -136,164 +136,172 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
 // and headings of axis tables.
 void TableStrips::drawInnerMargins(const InnerMargins& margins, const Box& plot, const Scale& sx, const Scale& sy,
                                    bool yReversed, LabelSides labels) {
+    // Each margin takes its strip from the plot area's side or end, inwards from the edge.
     double above = plot.y, below = plot.y + plot.h, leftAt = plot.x, rightAt = plot.x + plot.w;
     for (const InnerMargin& m : margins.margins) {
-        if (m.side) {
-            // A column of values at their y positions for each plot, side by side in their
-            // strip. A strip narrowed to its room (InnerMargins::sideRoom) takes it from what its
-            // columns have beyond their values (headings, headers); with less room than the
-            // values need, they are left out (each named), never drawn over the axis's ticks.
-            double need = 0;
-            for (const double v : m.valueWidths) need += v;
-            const double w = InnerMargins::sideRoom(m.width, need, plot.w);
-            const bool valuesFit = need <= w + 0.5;
-            const auto columnWidth = [&](std::size_t j) {
-                if (w >= m.width || !valuesFit) return m.width > 0 ? m.widths[j] * w / m.width : m.widths[j];
-                const double spare = m.width - need;
-                return m.valueWidths[j] + (spare > 0 ? (w - need) * (m.widths[j] - m.valueWidths[j]) / spare : 0.0);
-            };
-            double columnAt = m.left ? leftAt : rightAt - w;
-            (m.left ? leftAt : rightAt) += m.left ? w : -w;
-            for (std::size_t j = 0; j < m.plots.size(); ++j) {
-                // Named references, not a structured binding: the lambdas below take them.
-                const Statement* const statement = m.plots[j].first;
-                const PlotShapes& shapes = m.plots[j].second;
-                const double columnW = columnWidth(j);
-                const AxisTableLook look =
-                    statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
-                // class=: a column for each class value, side by side in the table's column.
-                const std::vector<std::string>& classes = m.classes[j];
-                const bool split = classes.size() > 1;
-                const double subW = split ? columnW / static_cast<double>(classes.size()) : columnW;
-                const double columnStart = columnAt;
-                const auto subStart = [&](const std::string& k) {
-                    const auto it = std::find(classes.begin(), classes.end(), k);
-                    return columnStart + (split && it != classes.end() ? subW * static_cast<double>(it - classes.begin()) : 0.0);
-                };
-                fig_.part = "margin " + upperText(statement->info().name);
-                for (const Shape& sh : shapes.shapes) {
-                    if (sh.kind != Shape::Text) continue;
-                    TextStyle st = axisTableValueStyle(sh);
-                    st.anchor = look.valueAlign;
-                    // valueHAlign=: the values stand at the middle of their column, or at its
-                    // left or right edge (4 px in).
-                    const double valueX = alignedIn(subStart(sh.points[0].first.text), subW, 4, look.valueAlign);
-                    const auto y = sy.map(sh.points[0].second);
-                    if (y && !valuesFit) fig_.textsLeftOut.push_back(fig_.part + " \"" + displayText(sh.text) + "\"");
-                    else if (y) fig_.text(valueX, *y + 3, displayText(sh.text), st);
-                }
-                columnAt += columnW;
-                // Its heading (its label) at the top of its column, or at its foot where
-                // labelPosition= names the axis's end that lies there; its header beyond the
-                // heading and the class values of its columns on its inner side, a line each.
-                if (statement->keyword != Keyword::AxisTable) continue;
-                const bool atTop = look.labelAtMax != yReversed;
-                double taken = 0;  // the depth of the lines drawn, from the end inwards
-                // The base line of the next line of texts `size` high, and the room it takes.
-                const auto lineY = [&](double size) {
-                    const double y = atTop ? plot.y + taken + size + 2 : plot.y + plot.h - 3 - taken;
-                    taken += size + 3;
-                    return y;
-                };
-                fig_.part = "axis table labels";
-                // headerLabel=, aligned by titleHAlign= in the column.
-                const auto header = [&] {
-                    if (look.header.empty()) return;
-                    TextStyle st = look.headerLook;
-                    st.anchor = look.headerAlign;
-                    fig_.text(alignedIn(columnStart, columnW, 4, look.headerAlign), lineY(st.size), fitText(look.header, st, columnW), st);
-                };
-                // labelHAlign=: at the middle of the column, or at its left or right edge.
-                const auto heading = [&] {
-                    const std::string text = tableRowLabel(*statement);
-                    if (text.empty()) return;
-                    TextStyle st = look.label;
-                    st.anchor = look.labelAlign;
-                    fig_.text(alignedIn(columnStart, columnW, 4, look.labelAlign), lineY(st.size), fitText(text, st, columnW), st);
-                };
-                const auto classValues = [&] {
-                    if (!split) return;
-                    const int cc = ctx_.roleColumn(*statement, "class");
-                    TextStyle st = look.label;
-                    st.anchor = Anchor::Middle;
-                    const double y = lineY(st.size);
-                    for (const std::string& k : classes)
-                        fig_.text(subStart(k) + subW / 2, y, fitText(displayText(cc >= 0 ? ctx_.keyShown(cc, k) : k), st, subW), st);
-                };
-                // From the end inwards: downwards at the top, upwards at the foot.
-                header();
-                heading();
-                classValues();
-            }
-            continue;
+        if (m.side) drawSideMargin(m, plot, sy, yReversed, leftAt, rightAt);
+        else drawRowMargin(m, plot, sx, sy, labels, above, below);
+    }
+}
+
+void TableStrips::drawSideMargin(const InnerMargin& m, const Box& plot, const Scale& sy, bool yReversed, double& leftAt,
+                                 double& rightAt) {
+    // A column of values at their y positions for each plot, side by side in their
+    // strip. A strip narrowed to its room (InnerMargins::sideRoom) takes it from what its
+    // columns have beyond their values (headings, headers); with less room than the
+    // values need, they are left out (each named), never drawn over the axis's ticks.
+    double need = 0;
+    for (const double v : m.valueWidths) need += v;
+    const double w = InnerMargins::sideRoom(m.width, need, plot.w);
+    const bool valuesFit = need <= w + 0.5;
+    const auto columnWidth = [&](std::size_t j) {
+        if (w >= m.width || !valuesFit) return m.width > 0 ? m.widths[j] * w / m.width : m.widths[j];
+        const double spare = m.width - need;
+        return m.valueWidths[j] + (spare > 0 ? (w - need) * (m.widths[j] - m.valueWidths[j]) / spare : 0.0);
+    };
+    double columnAt = m.left ? leftAt : rightAt - w;
+    (m.left ? leftAt : rightAt) += m.left ? w : -w;
+    for (std::size_t j = 0; j < m.plots.size(); ++j) {
+        // Named references, not a structured binding: the lambdas below take them.
+        const Statement* const statement = m.plots[j].first;
+        const PlotShapes& shapes = m.plots[j].second;
+        const double columnW = columnWidth(j);
+        const AxisTableLook look =
+            statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
+        // class=: a column for each class value, side by side in the table's column.
+        const std::vector<std::string>& classes = m.classes[j];
+        const bool split = classes.size() > 1;
+        const double subW = split ? columnW / static_cast<double>(classes.size()) : columnW;
+        const double columnStart = columnAt;
+        const auto subStart = [&](const std::string& k) {
+            const auto it = std::find(classes.begin(), classes.end(), k);
+            return columnStart + (split && it != classes.end() ? subW * static_cast<double>(it - classes.begin()) : 0.0);
+        };
+        fig_.part = "margin " + upperText(statement->info().name);
+        for (const Shape& sh : shapes.shapes) {
+            if (sh.kind != Shape::Text) continue;
+            TextStyle st = axisTableValueStyle(sh);
+            st.anchor = look.valueAlign;
+            // valueHAlign=: the values stand at the middle of their column, or at its
+            // left or right edge (4 px in).
+            const double valueX = alignedIn(subStart(sh.points[0].first.text), subW, 4, look.valueAlign);
+            const auto y = sy.map(sh.points[0].second);
+            if (y && !valuesFit) fig_.textsLeftOut.push_back(fig_.part + " \"" + displayText(sh.text) + "\"");
+            else if (y) fig_.text(valueX, *y + 3, displayText(sh.text), st);
         }
-        // The rows of a margin in the order of its statements, top down (as the rows of
-        // tables outside the plot area).
-        double rowY = m.top ? above : below - m.height;  // the gap on the data side
-        (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
-        for (std::size_t j = 0; j < m.plots.size(); ++j) {
-            const auto& [statement, shapes] = m.plots[j];
-            const std::vector<std::string>& classes = m.classes[j];
-            const double depth = static_cast<double>(m.depths[j]);
-            const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
-            // headerLabel=: a line of its own above the table's rows, at the end of its row
-            // labels' side.
-            const AxisTableLook look = statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
-            if (!look.header.empty()) {
-                fig_.part = "axis table labels";
-                TextStyle st = look.headerLook;
-                st.anchor = look.labelAtMax ? Anchor::End : Anchor::Start;
-                const double depth = std::max(13.0, look.headerDepth() + 2);
-                fig_.text(look.labelAtMax ? plot.x + plot.w - 2 : plot.x + 2, rowY + depth / 2 + st.size * 0.35, fitText(look.header, st, plot.w - 4), st);
-                rowY += depth;
+        columnAt += columnW;
+        // Its heading (its label) at the top of its column, or at its foot where
+        // labelPosition= names the axis's end that lies there; its header beyond the
+        // heading and the class values of its columns on its inner side, a line each.
+        if (statement->keyword != Keyword::AxisTable) continue;
+        const bool atTop = look.labelAtMax != yReversed;
+        double taken = 0;  // the depth of the lines drawn, from the end inwards
+        // The base line of the next line of texts `size` high, and the room it takes.
+        const auto lineY = [&](double size) {
+            const double y = atTop ? plot.y + taken + size + 2 : plot.y + plot.h - 3 - taken;
+            taken += size + 3;
+            return y;
+        };
+        fig_.part = "axis table labels";
+        // headerLabel=, aligned by titleHAlign= in the column.
+        const auto header = [&] {
+            if (look.header.empty()) return;
+            TextStyle st = look.headerLook;
+            st.anchor = look.headerAlign;
+            fig_.text(alignedIn(columnStart, columnW, 4, look.headerAlign), lineY(st.size), fitText(look.header, st, columnW), st);
+        };
+        // labelHAlign=: at the middle of the column, or at its left or right edge.
+        const auto heading = [&] {
+            const std::string text = tableRowLabel(*statement);
+            if (text.empty()) return;
+            TextStyle st = look.label;
+            st.anchor = look.labelAlign;
+            fig_.text(alignedIn(columnStart, columnW, 4, look.labelAlign), lineY(st.size), fitText(text, st, columnW), st);
+        };
+        const auto classValues = [&] {
+            if (!split) return;
+            const int cc = ctx_.roleColumn(*statement, "class");
+            TextStyle st = look.label;
+            st.anchor = Anchor::Middle;
+            const double y = lineY(st.size);
+            for (const std::string& k : classes)
+                fig_.text(subStart(k) + subW / 2, y, fitText(displayText(cc >= 0 ? ctx_.keyShown(cc, k) : k), st, subW), st);
+        };
+        // From the end inwards: downwards at the top, upwards at the foot.
+        header();
+        heading();
+        classValues();
+    }
+}
+
+void TableStrips::drawRowMargin(const InnerMargin& m, const Box& plot, const Scale& sx, const Scale& sy, LabelSides labels,
+                                double& above, double& below) {
+    // The rows of a margin in the order of its statements, top down (as the rows of
+    // tables outside the plot area).
+    double rowY = m.top ? above : below - m.height;  // the gap on the data side
+    (m.top ? above : below) += m.top ? m.height + m.gap : -(m.height + m.gap);
+    for (std::size_t j = 0; j < m.plots.size(); ++j) {
+        const auto& [statement, shapes] = m.plots[j];
+        const std::vector<std::string>& classes = m.classes[j];
+        const double depth = static_cast<double>(m.depths[j]);
+        const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
+        // headerLabel=: a line of its own above the table's rows, at the end of its row
+        // labels' side.
+        const AxisTableLook look = statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
+        if (!look.header.empty()) {
+            fig_.part = "axis table labels";
+            TextStyle st = look.headerLook;
+            st.anchor = look.labelAtMax ? Anchor::End : Anchor::Start;
+            const double depth = std::max(13.0, look.headerDepth() + 2);
+            fig_.text(look.labelAtMax ? plot.x + plot.w - 2 : plot.x + 2, rowY + depth / 2 + st.size * 0.35, fitText(look.header, st, plot.w - 4), st);
+            rowY += depth;
+        }
+        const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
+        rowY += strip.h;
+        // The line of a value: its class's row, and in it the next line free at its place.
+        std::map<std::tuple<std::string, double, std::string>, std::size_t> taken;
+        const auto lineOf = [&](const Shape& sh) {
+            const auto& [at, across] = sh.points[0];
+            const auto it = std::find(classes.begin(), classes.end(), across.text);
+            const double row = across.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
+            return row * depth + static_cast<double>(taken[{at.text, at.number, across.text}]++);
+        };
+        fig_.part = "margin " + upperText(statement->info().name);
+        for (const Shape& sh : shapes.shapes) {
+            if (sh.kind == Shape::Text) {
+                const TextStyle st = axisTableValueStyle(sh);
+                // A value at an end of its row stays within the row (clear of the row
+                // labels and of the cell beside).
+                const std::string text = displayText(sh.text);
+                const double half = std::min(draw::textWidth(text, st), strip.w) / 2;
+                if (auto x = sx.map(sh.points[0].first))
+                    fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
+                              strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
+            } else {
+                drawShape(fig_, sh, sx, sy, strip);
             }
-            const Box strip{plot.x, rowY, plot.w, h * static_cast<double>(std::max<std::size_t>(classes.size(), 1))};
-            rowY += strip.h;
-            // The line of a value: its class's row, and in it the next line free at its place.
-            std::map<std::tuple<std::string, double, std::string>, std::size_t> taken;
-            const auto lineOf = [&](const Shape& sh) {
-                const auto& [at, across] = sh.points[0];
-                const auto it = std::find(classes.begin(), classes.end(), across.text);
-                const double row = across.category && it != classes.end() ? static_cast<double>(it - classes.begin()) : 0.0;
-                return row * depth + static_cast<double>(taken[{at.text, at.number, across.text}]++);
-            };
-            fig_.part = "margin " + upperText(statement->info().name);
-            for (const Shape& sh : shapes.shapes) {
-                if (sh.kind == Shape::Text) {
-                    const TextStyle st = axisTableValueStyle(sh);
-                    // A value at an end of its row stays within the row (clear of the row
-                    // labels and of the cell beside).
-                    const std::string text = displayText(sh.text);
-                    const double half = std::min(draw::textWidth(text, st), strip.w) / 2;
-                    if (auto x = sx.map(sh.points[0].first))
-                        fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
-                                  strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
-                } else {
-                    drawShape(fig_, sh, sx, sy, strip);
-                }
-            }
-            // An axis table's row labels beside its rows: its label, or beside each class's
-            // row its class value. In a panel only the cells along the left (right) edge
-            // have them, in the room kept there: elsewhere they would cover the values of
-            // the cell beside.
-            if (statement->keyword != Keyword::AxisTable) continue;
-            const bool atEnd = look.labelAtMax;
-            if (!(atEnd ? labels.right : labels.left)) continue;
-            if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
-                fig_.part = "axis table labels";
-                TextStyle st = look.label;
-                st.anchor = atEnd ? Anchor::Start : Anchor::End;
-                const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
-                // On the first line of its row. A table of one class here (the class a panel
-                // cell holds) is named by its own label: beside the cells of a page's row, which
-                // hold other classes, the class would name the wrong one, and the tables of the
-                // margin would all read alike.
-                if (classes.size() <= 1) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
-                const int cc = ctx_.roleColumn(*statement, "class");
-                for (std::size_t k = 0; classes.size() > 1 && k < classes.size(); ++k)
-                    fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3,
-                              displayText(cc >= 0 ? ctx_.keyShown(cc, classes[k]) : classes[k]), st);
-            }
+        }
+        // An axis table's row labels beside its rows: its label, or beside each class's
+        // row its class value. In a panel only the cells along the left (right) edge
+        // have them, in the room kept there: elsewhere they would cover the values of
+        // the cell beside.
+        if (statement->keyword != Keyword::AxisTable) continue;
+        const bool atEnd = look.labelAtMax;
+        if (!(atEnd ? labels.right : labels.left)) continue;
+        if (const std::string rowLabel = tableRowLabel(*statement); !rowLabel.empty()) {
+            fig_.part = "axis table labels";
+            TextStyle st = look.label;
+            st.anchor = atEnd ? Anchor::Start : Anchor::End;
+            const double x = atEnd ? strip.x + strip.w + 6 : strip.x - 6;
+            // On the first line of its row. A table of one class here (the class a panel
+            // cell holds) is named by its own label: beside the cells of a page's row, which
+            // hold other classes, the class would name the wrong one, and the tables of the
+            // margin would all read alike.
+            if (classes.size() <= 1) fig_.text(x, strip.y + h / depth / 2 + 3, rowLabel, st);
+            const int cc = ctx_.roleColumn(*statement, "class");
+            for (std::size_t k = 0; classes.size() > 1 && k < classes.size(); ++k)
+                fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3,
+                          displayText(cc >= 0 ? ctx_.keyShown(cc, classes[k]) : classes[k]), st);
         }
     }
 }

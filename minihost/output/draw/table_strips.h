@@ -95,6 +95,14 @@ public:
 private:
     const DrawContext& ctx_;
     Figure& fig_;
+
+    // A margin at a side of the plot area: columns of values at their y positions, taken from
+    // the inner edge `leftAt` or `rightAt` (moved past it). A margin along the top or bottom:
+    // rows of values at their x positions, taken from `above` or `below` (moved past it).
+    void drawSideMargin(const InnerMargin& m, const Box& plot, const Scale& sy, bool yReversed, double& leftAt,
+                        double& rightAt);
+    void drawRowMargin(const InnerMargin& m, const Box& plot, const Scale& sx, const Scale& sy, LabelSides labels,
+                       double& above, double& below);
 };
 
 }  // namespace minihost::output::draw::drawer
