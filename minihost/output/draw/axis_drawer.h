@@ -156,6 +156,24 @@ public:
 private:
     // The widest tick text of a scale as drawn at `size`.
     double widestTick(const Scale& scale, double size);
+    // How the tick texts of an X axis fit along it: their look (turned or upright), the least
+    // spacing of its ticks, every k-th shown, staggered on two lines, or split onto lines (as
+    // `splitAxis`'s fit policy splits them).
+    struct XTickFit {
+        TextStyle look;
+        double spacing = 0;
+        std::size_t every = 1, splitLines = 1;
+        bool stagger = false, split = false;
+        AxisSetup splitAxis;
+    };
+    XTickFit xTickFit(const Box& plot, const Scale& sx, const AxisSetup& ax, const TextStyle& tick, const TextStyle& label,
+                      const std::string& xLabel, const Box& box);
+    // The X axis along the bottom of the plot area and the Y axis along its left side, with
+    // their tick texts and label when `texts` (within `box`).
+    void drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const AxisSetup& ax, const std::string& xLabel,
+                   double tickSize, double labelSize, const Box& box, bool texts);
+    void drawYAxis(Figure& fig, const Box& plot, const Scale& sy, const AxisSetup& ay, const std::string& yLabel,
+                   double tickSize, double labelSize, const Box& box, bool texts);
     struct TickWidth {
         std::shared_ptr<const void> source;
         double size = 0, widest = 0;
