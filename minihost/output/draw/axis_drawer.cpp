@@ -93,7 +93,23 @@ std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& t
         line.clear();
     }
     if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    // A date-time written whole ("01NOV2023:10:00:00"): its date on one line, its time (from
+    // the first colon after a digit) on the next.
+    if (a.splitDateTime && lines.size() == 1) {
+        const std::string& whole = lines[0];
+        const std::size_t colon = whole.find(':');
+        if (colon != std::string::npos && colon > 0 && colon + 1 < whole.size() &&
+            std::isdigit(static_cast<unsigned char>(whole[colon - 1])) &&
+            std::isdigit(static_cast<unsigned char>(whole[colon + 1])) && whole.find(':', colon + 1) != std::string::npos)
+            return {whole.substr(0, colon), whole.substr(colon + 1)};
+    }
     return lines;
+}
+
+AxisSetup ownSplit(AxisSetup a, const Scale& scale) {
+    a.fitPolicy = "SPLITROTATE";
+    a.splitDateTime = valueUnit(scale.format()) == ValueUnit::Seconds;
+    return a;
 }
 
 TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, double spacing,
@@ -102,15 +118,15 @@ TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, doubl
     out.widestLine = widest;
     // A date or time axis's own way with values written in words (a week date) too wide for
     // their place: split at their blanks where the lines then fit, as SPLITROTATE does.
+    // Date-times written whole are split between their date and their time.
     const bool wordDates = a.fitPolicy.empty() && a.type != AxisType::Discrete && valueUnit(scale.format()) != ValueUnit::None;
-    const std::string policy = wordDates ? std::string("SPLITROTATE") : a.fitPolicy;
+    const AxisSetup asked = wordDates ? ownSplit(a, scale) : a;
+    const std::string& policy = asked.fitPolicy;
     const bool tooWide = widest > spacing - 2;
     if (policy != "SPLITALWAYS" && ((policy != "SPLIT" && policy != "SPLITROTATE") || !tooWide)) return out;
     std::size_t lines = 1;
     double widestLine = 0;
     for (const Tick& t : scale.ticks()) {
-        AxisSetup asked = a;
-        asked.fitPolicy = policy;
         const std::vector<std::string> parts = tickValueLines(asked, displayText(t.text), true);
         lines = std::max(lines, parts.size());
         for (const std::string& l : parts) widestLine = std::max(widestLine, width(l));
@@ -521,8 +537,7 @@ AxisDrawer::XTickFit AxisDrawer::xTickFit(const Box& plot, const Scale& sx, cons
     }
     const bool split = splitting.split;
     // The axis's own way of splitting word dates splits as SPLITROTATE does.
-    AxisSetup splitAxis = ax;
-    if (split && splitAxis.fitPolicy.empty()) splitAxis.fitPolicy = "SPLITROTATE";
+    AxisSetup splitAxis = split && ax.fitPolicy.empty() ? ownSplit(ax, sx) : ax;
     const std::size_t splitLines = splitting.lines;
     if (split && splitting.widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((splitting.widestLine + 6) / spacing));
     if (ax.valueRotation) {
@@ -603,30 +618,47 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
     // Thinned texts start at the first tick, unless that leaves fewer than two of them (an
     // end text moved in over its neighbour, in a narrow cell): then at the first later
     // tick that keeps two, so that the axis reads by two values.
+    // Where no such start keeps two (ticks spaced unevenly, as on a log axis, or an end text
+    // moved in over the only other one), the first and last ticks inside the axis show their
+    // texts alone when those two stand clear of each other.
     std::size_t phase = 0;
-    if (every > 1 && xt.rotate == 0 && !stagger && xTexts && ax.showValues) {
-        const auto kept = [&](std::size_t from) {
+    std::vector<char> labelled(sx.ticks().size(), 0);
+    for (std::size_t i = 0; i < labelled.size(); ++i) labelled[i] = i % every == 0;
+    if (xt.rotate == 0 && !stagger && xTexts && ax.showValues) {
+        // The texts kept of the ticks `take` names, counted up to two.
+        const auto kept = [&](const auto& take) {
             std::size_t n = 0;
             double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
-            for (std::size_t i = 0; i < sx.ticks().size(); ++i)
-                if (inside(sx.ticks()[i]) && i % every == from &&
-                    uprightAt(sx.ticks()[i], displayText(sx.ticks()[i].text), left, right))
+            for (std::size_t i = 0; i < sx.ticks().size() && n < 2; ++i)
+                if (inside(sx.ticks()[i]) && take(i) && uprightAt(sx.ticks()[i], displayText(sx.ticks()[i].text), left, right))
                     ++n;
             return n;
         };
-        if (kept(0) < 2)
-            for (std::size_t from = 1; from < every; ++from)
-                if (kept(from) >= 2) {
-                    phase = from;
-                    break;
-                }
+        const auto from = [&](std::size_t start) { return [&, start](std::size_t i) { return i % every == start; }; };
+        bool two = kept(from(0)) >= 2;
+        for (std::size_t start = 1; start < every && !two; ++start)
+            if (kept(from(start)) >= 2) {
+                phase = start;
+                two = true;
+                for (std::size_t i = 0; i < labelled.size(); ++i) labelled[i] = i % every == start;
+            }
+        std::optional<std::size_t> first, last;
+        for (std::size_t i = 0; i < sx.ticks().size() && !two; ++i)
+            if (inside(sx.ticks()[i])) {
+                if (!first) first = i;
+                last = i;
+            }
+        if (!two && first && *last != *first && kept([&](std::size_t i) { return i == *first || i == *last; }) >= 2) {
+            std::fill(labelled.begin(), labelled.end(), 0);
+            labelled[*first] = labelled[*last] = 1;
+        }
     }
     for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
         const Tick& t = sx.ticks()[i];
         if (!inside(t)) continue;
         if (thinMarks && i % every != phase) continue;
         if (ax.showTicks) fig.line(t.position, plot.y + plot.h - ax.tickIn, t.position, plot.y + plot.h + ax.tickOut, axisPaint);
-        if (i % every != phase || !xTexts || !ax.showValues) continue;
+        if (!labelled[i] || !xTexts || !ax.showValues) continue;
         std::string text = displayText(t.text);
         if (xt.rotate != 0) {
             // A turned text runs down and to the side of its tick by the sine of its turn, as

@@ -73,6 +73,9 @@ struct AxisSetup {
     std::string fitPolicy;
     // tickValueSplitChar=: the characters SPLIT and SPLITALWAYS split tick values at (dropped).
     std::string splitChars = " ";
+    // Date-time values a line cannot hold split once more, between the date and the time (the
+    // axis's own way with them; see ownSplit).
+    bool splitDateTime = false;
     // colorBands=ODD or EVEN: every other interval between ticks filled, in colorBandsAttrs=.
     std::string colorBands;
     StyleElement bandLook;
@@ -96,8 +99,13 @@ inline AxisParts partsOf(const AxisSetup& a) { return {a.showLine, a.showTicks, 
 
 // The lines a tick value of an X axis is written on: split at the axis's split characters when
 // its fit policy is SPLITALWAYS, or SPLIT and the widest value (`tooWide`) does not fit its
-// place; else the text alone.
+// place; else the text alone. A date-time value of an axis splitting them (splitDateTime)
+// that has no split character is split at the colon between its date and its time.
 std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide);
+// The setup as a date or time axis without a fit policy of its own splits values too wide for
+// their place: as SPLITROTATE does (at blanks, values in words), date-times between their date
+// and their time too.
+AxisSetup ownSplit(AxisSetup a, const Scale& scale);
 // Whether tick values are split onto lines, into how many at most, and the widest line (else the
 // widest value): always under SPLITALWAYS; under SPLIT and SPLITROTATE when the widest value
 // (`widest`) does not fit its place (`spacing`), SPLITROTATE only where the split lines then

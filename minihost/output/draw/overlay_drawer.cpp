@@ -288,6 +288,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
     static const Mask kEveryRow;
     const Mask& domainX = page ? page->domainX() : kEveryRow;
     const Mask& domainY = page ? page->domainY() : kEveryRow;
+    // Ranges the cells of a page share are taken over the rows in a cell of some page.
+    const Mask& inCells = page ? page->domainRows() : kEveryRow;
     OverlayShapes out;
     const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
@@ -305,7 +307,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
         const bool sums = inPanel && page && page->sumsRows(*s);
         if (!out.reused)
             out.own.push_back(sums ? page->sumDomain(*s, domainX.get(), rank, cycle, statements)
-                                   : plotShapes(ctx_, *s, RowSet::orAll(domainX.get()), rank, cycle, statements));
+                                   : plotShapes(ctx_, *s, RowSet::orAll(domainX ? domainX.get() : inCells.get()), rank,
+                                                cycle, statements));
         if (out.split)
             out.domainY.push_back(sums ? page->sumDomain(*s, domainY.get(), rank, cycle, statements)
                                        : plotShapes(ctx_, *s, RowSet::orAll(domainY.get()), rank, cycle, statements));
@@ -320,6 +323,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
         if (out.split) {
             restrict(out.own.back(), domainX);
             restrict(out.domainY.back(), domainY);
+        } else if (!out.reused && !sums) {
+            restrict(out.own.back(), inCells);
         }
         // A measuring pass looks at the axes only.
         if (measuring) out.shown.emplace_back();
