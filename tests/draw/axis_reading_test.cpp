@@ -224,4 +224,25 @@ TEST(AxisReading, UnevenLogTicksKeepTheirEnds) {
     }
 }
 
+// A density over values a few decades apart (1 to 2000) on a log X axis: the grid it is worked
+// out on reaches below zero, and the curve no longer runs on down to the grid point nearest
+// above zero (decades below the data, the axis with it): it starts a little below the data,
+// measured along the axis, in both procedures and with groups.
+TEST(AxisReading, DensityOnALogAxisStaysNearItsData) {
+    const char* const programs[] = {
+        "proc qvplot data=decades; density x; xaxis type=log; run;",
+        "proc qvplot data=decades; density x / type=kernel; xaxis type=log; run;",
+        "proc qvplot data=decades; density x / group=g; xaxis type=log; run;",
+        "proc qvpanel data=decades; panelby p; density x; colaxis type=log; run;",
+        "proc qvpanel data=decades; panelby p; density x / group=g; colaxis type=log; run;",
+    };
+    for (const char* program : programs) {
+        const Drawn d = run("axis_reading_density", program, {"curve-envelope", "mark-outside", "axis-ticks"});
+        EXPECT_TRUE(d.faults.empty()) << program << "\n" << joined(d.faults);
+        // The lowest tick: no lower than a decade below the data.
+        for (const std::vector<std::string>& texts : d.xTexts)
+            for (const std::string& t : texts) EXPECT_TRUE(t != "0.001" && t != "0.01") << program << ": " << t;
+    }
+}
+
 }  // namespace

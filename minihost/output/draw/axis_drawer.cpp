@@ -118,11 +118,16 @@ TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, doubl
     out.widestLine = widest;
     // A date or time axis's own way with values written in words (a week date) too wide for
     // their place: split at their blanks where the lines then fit, as SPLITROTATE does.
-    // Date-times written whole are split between their date and their time.
+    // Date-times written whole are split between their date and their time where thinning
+    // them to every k-th that fits would leave fewer than two (a narrow panel cell).
     const bool wordDates = a.fitPolicy.empty() && a.type != AxisType::Discrete && valueUnit(scale.format()) != ValueUnit::None;
-    const AxisSetup asked = wordDates ? ownSplit(a, scale) : a;
+    AxisSetup asked = wordDates ? ownSplit(a, scale) : a;
     const std::string& policy = asked.fitPolicy;
     const bool tooWide = widest > spacing - 2;
+    if (asked.splitDateTime) {
+        const double every = std::ceil((widest + 6) / std::max(spacing, 0.1));
+        asked.splitDateTime = std::ceil(static_cast<double>(scale.ticks().size()) / std::max(every, 1.0)) < 2;
+    }
     if (policy != "SPLITALWAYS" && ((policy != "SPLIT" && policy != "SPLITROTATE") || !tooWide)) return out;
     std::size_t lines = 1;
     double widestLine = 0;
@@ -132,7 +137,7 @@ TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, doubl
         for (const std::string& l : parts) widestLine = std::max(widestLine, width(l));
     }
     if (policy == "SPLITROTATE" && widestLine > spacing - 2) return out;
-    return {true, lines, widestLine};
+    return {true, lines, widestLine, asked.splitDateTime};
 }
 
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length) {
@@ -538,6 +543,7 @@ AxisDrawer::XTickFit AxisDrawer::xTickFit(const Box& plot, const Scale& sx, cons
     const bool split = splitting.split;
     // The axis's own way of splitting word dates splits as SPLITROTATE does.
     AxisSetup splitAxis = split && ax.fitPolicy.empty() ? ownSplit(ax, sx) : ax;
+    splitAxis.splitDateTime = splitting.dateTimes;
     const std::size_t splitLines = splitting.lines;
     if (split && splitting.widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((splitting.widestLine + 6) / spacing));
     if (ax.valueRotation) {

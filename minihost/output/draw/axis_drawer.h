@@ -104,7 +104,7 @@ inline AxisParts partsOf(const AxisSetup& a) { return {a.showLine, a.showTicks, 
 std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide);
 // The setup as a date or time axis without a fit policy of its own splits values too wide for
 // their place: as SPLITROTATE does (at blanks, values in words), date-times between their date
-// and their time too.
+// and their time too (tickSplit does that only where thinning them would leave one).
 AxisSetup ownSplit(AxisSetup a, const Scale& scale);
 // Whether tick values are split onto lines, into how many at most, and the widest line (else the
 // widest value): always under SPLITALWAYS; under SPLIT and SPLITROTATE when the widest value
@@ -114,6 +114,7 @@ struct TickSplit {
     bool split = false;
     std::size_t lines = 1;
     double widestLine = 0;
+    bool dateTimes = false;  // date-times split between their date and time (ownSplit)
 };
 TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, double spacing,
                     const std::function<double(const std::string&)>& width);

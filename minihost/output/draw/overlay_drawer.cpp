@@ -51,6 +51,59 @@ void leaveOutCurvesOnCategories(Figure& fig, const std::vector<const Statement*>
             fig.statementsLeftOut.push_back({name, "its computed curve has no place on a discrete axis", plots[i]->offset});
     }
 }
+
+// A density is worked out over a grid reaching a twentieth of its data's range beyond them on
+// either side. Where that reach below the data crosses zero, the part of the curve a log X axis
+// shows runs on down to whichever grid point falls nearest above zero, decades below the
+// data (and the axis with it). On a log X axis the curve keeps the same reach measured along
+// that axis: from the data's lowest value divided by a twentieth of their range's ratio, where
+// it is cut (its value there read between the grid points on either side, as the curve runs
+// straight between them). The data are those of the density's variable over the rows of each
+// list (null: every row).
+void trimDensitiesOnLogAxes(const DrawContext& ctx, const std::vector<const Statement*>& plots,
+                            const std::vector<bool>& logX,
+                            const std::vector<std::pair<std::vector<PlotShapes>*, const RowSet*>>& lists) {
+    for (std::size_t i = 0; i < plots.size() && i < logX.size(); ++i) {
+        const Statement& s = *plots[i];
+        if (!logX[i] || s.keyword != Keyword::DensityPlot) continue;
+        int col = -1;
+        if (const tmpl::Item* it = tmpl::peekOption(s.items, "x"); it && it->value.kind != tmpl::ValueKind::Eval)
+            col = ctx.columnNamed(ctx.word(&it->value));
+        if (const Value* v = s.positional(0); col < 0 && v && v->kind == tmpl::ValueKind::Identifier)
+            col = ctx.columnNamed(ctx.word(v));
+        if (col < 0 || !ctx.numericColumn(col)) continue;
+        for (const auto& [list, within] : lists) {
+            if (i >= list->size()) continue;
+            const NumberColumn values(ctx.table(), col);
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (const int64_t r : RowSet::orAll(within).within(0, ctx.rowsOf(col))) {
+                const double v = values(r);
+                if (!std::isfinite(v)) continue;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            if (!(lo > 0) || !(hi > lo) || !std::isfinite(hi / lo)) continue;
+            const double lowest = lo / std::pow(hi / lo, 0.05);
+            for (Shape& sh : (*list)[i].shapes) {
+                if (sh.kind != Shape::Line || sh.points.empty()) continue;
+                auto& pts = sh.points;  // in the order of x
+                std::size_t k = 0;
+                while (k < pts.size() && !(pts[k].first.number >= lowest)) ++k;
+                if (k == 0) continue;
+                if (k == pts.size()) {
+                    pts.clear();
+                    continue;
+                }
+                const double x0 = pts[k - 1].first.number, y0 = pts[k - 1].second.number;
+                const double x1 = pts[k].first.number, y1 = pts[k].second.number;
+                const bool between = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(y1) && x1 > x0;
+                pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(k));
+                if (between && x1 > lowest)
+                    pts.insert(pts.begin(), {AxisValue::num(lowest), AxisValue::num(y0 + (y1 - y0) * (lowest - x0) / (x1 - x0))});
+            }
+        }
+    }
+}
 }  // namespace
 
 namespace {
@@ -126,6 +179,11 @@ void OverlayDrawer::drawOrMeasure(const Statement& layout, const std::vector<con
             discrete.push_back((axes.onX2[i] ? axes.ax2 : axes.ax).type == AxisType::Discrete ||
                                (axes.onY2[i] ? axes.ay2 : axes.ay).type == AxisType::Discrete);
         leaveOutCurvesOnCategories(fig_, plots, discrete, {&shapes.own, &shapes.domainY, &shapes.shown});
+        std::vector<bool> logX;
+        for (std::size_t i = 0; i < plots.size(); ++i) logX.push_back((axes.onX2[i] ? axes.ax2 : axes.ax).type == AxisType::Log);
+        const Mask inCells = page ? page->domainRows() : nullptr;
+        trimDensitiesOnLogAxes(ctx_, plots, logX,
+                               {{&shapes.own, inCells.get()}, {&shapes.domainY, inCells.get()}, {&shapes.shown, &mask}});
     }
     OverlayScales scales = overlayScales(layout, statements, shapes, axes, page, mask);
     // After the scales are kept for a panel page's other cells: what follows is this cell's own.
