@@ -407,6 +407,7 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     rec.columnDataRange = rangeOf("columndatarange");
     const Value* skip = layout->option("skipemptycells");
     rec.skipEmptyCells = skip != nullptr && skip->isIdentifier("true");
+    rec.missingClassLeftOut = dropMissing;
 
     std::vector<int> cols;
     std::vector<std::string> absent;

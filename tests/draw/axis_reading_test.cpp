@@ -161,4 +161,88 @@ TEST(AxisReading, CellsStayWithinTheirAxes) {
     }
 }
 
+// A class value left out of a panel (a blank one, with no MISSING option): its rows fall in no
+// cell, so the axes the cells share show none of their categories (Bee, Dog and 12.25, 1250
+// stand in blank cells only), whether the categories are texts or numbers, the panel a grid
+// of cells or a lattice, the plot one of markers, lines or bars.
+TEST(AxisReading, SharedCategoriesAreThoseOfTheCellsDrawn) {
+    const char* const programs[] = {
+        "proc qvpanel data=blankclass; panelby p; scatter x=c y=y; colaxis type=discrete; run;",
+        "proc qvpanel data=blankclass; panelby p; scatter x=n y=y / group=g; colaxis type=discrete; run;",
+        "proc qvpanel data=blankclass; panelby p; reg x=n y=y / group=g; colaxis type=discrete; run;",
+        "proc qvpanel data=blankclass; panelby p; series x=c y=y; colaxis type=discrete; run;",
+        "proc qvpanel data=blankclass; panelby p; vbar c / response=y; run;",
+        "proc qvpanel data=blankclass; panelby p q; scatter x=c y=y; colaxis type=discrete; run;",
+        "proc qvpanel data=blankclass; panelby p q / layout=lattice; scatter x=c y=y; colaxis type=discrete; run;",
+        "proc qvpanel data=blankclass; panelby q p / layout=lattice; scatter x=c y=y; colaxis type=discrete; run;",
+        "proc qvpanel data=blankclass; by q notsorted; panelby p; scatter x=n y=y; colaxis type=discrete; run;",
+    };
+    for (const char* program : programs) {
+        const Drawn d = run("axis_reading_blank", program, {"category-axis", "category-slot"});
+        EXPECT_TRUE(d.faults.empty()) << program << "\n" << joined(d.faults);
+        for (const std::vector<std::string>& texts : d.xTexts)
+            for (const std::string& t : texts)
+                EXPECT_TRUE(t != "Bee" && t != "Dog" && t != "12.25" && t != "1250") << program << ": " << t;
+    }
+}
+
+// Date-times written whole (01NOV2023:00:00:00) in cells too narrow for two of them side by
+// side: each splits between its date and its time onto two lines, so that both ticks read, in
+// every cell and in a plain graph narrowed the same way.
+TEST(AxisReading, DateTimesTooWideSplitBetweenDateAndTime) {
+    const char* const programs[] = {
+        "proc qvpanel data=wideclock; panelby p1 p2; scatter x=x y=y; ellipse x=x y=y; run;",
+        "proc qvpanel data=wideclock; panelby p1 p2 / layout=lattice; scatter x=x y=y; ellipse x=x y=y; run;",
+        "proc qvpanel data=wideclock; panelby p1 p2; series x=x y=y; ellipse x=x y=y; run;",
+        "proc qvplot data=wideclock; scatter x=x y=y; ellipse x=x y=y; run;",
+    };
+    for (const char* program : programs) {
+        const Drawn d = run("axis_reading_clock", program, {"axis-ticks", "axis-label", "text-overlap", "text-cut"});
+        EXPECT_TRUE(d.faults.empty()) << program << "\n" << joined(d.faults);
+        for (const std::vector<std::string>& texts : d.xTexts)
+            for (const std::string& t : texts) EXPECT_EQ(t.find("**"), std::string::npos) << program << ": " << t;
+    }
+    // The lines of a split value: its date, then its time.
+    const Drawn d = run("axis_reading_clock", programs[0], {});
+    ASSERT_FALSE(d.xTexts.empty());
+    EXPECT_NE(std::find(d.xTexts[0].begin(), d.xTexts[0].end(), "00:00:00"), d.xTexts[0].end()) << joined(d.xTexts[0]);
+}
+
+// Log ticks spaced unevenly (5e9, 1e10, 1.5e10 within a decade) in narrow cells, their texts
+// too wide for the closest two: the first and the last tick keep their texts where every
+// other tick would keep one only.
+TEST(AxisReading, UnevenLogTicksKeepTheirEnds) {
+    const char* const programs[] = {
+        "proc qvpanel data=logzeros; by p2 notsorted; panelby p1; scatter x=x y=y; "
+        "ellipseparm semimajor=sz semiminor=sz / xorigin=8.9e+09 yorigin=4.525e+09; colaxis type=log; run;",
+        "proc qvpanel data=logzeros; panelby p1 p2; scatter x=x y=y; "
+        "ellipseparm semimajor=sz semiminor=sz / xorigin=8.9e+09 yorigin=4.525e+09; colaxis type=log; run;",
+    };
+    for (const char* program : programs) {
+        const Drawn d = run("axis_reading_log", program, {"axis-ticks", "axis-label", "text-overlap"});
+        EXPECT_TRUE(d.faults.empty()) << program << "\n" << joined(d.faults);
+    }
+}
+
+// A density over values a few decades apart (1 to 2000) on a log X axis: the grid it is worked
+// out on reaches below zero, and the curve no longer runs on down to the grid point nearest
+// above zero (decades below the data, the axis with it): it starts a little below the data,
+// measured along the axis, in both procedures and with groups.
+TEST(AxisReading, DensityOnALogAxisStaysNearItsData) {
+    const char* const programs[] = {
+        "proc qvplot data=decades; density x; xaxis type=log; run;",
+        "proc qvplot data=decades; density x / type=kernel; xaxis type=log; run;",
+        "proc qvplot data=decades; density x / group=g; xaxis type=log; run;",
+        "proc qvpanel data=decades; panelby p; density x; colaxis type=log; run;",
+        "proc qvpanel data=decades; panelby p; density x / group=g; colaxis type=log; run;",
+    };
+    for (const char* program : programs) {
+        const Drawn d = run("axis_reading_density", program, {"curve-envelope", "mark-outside", "axis-ticks"});
+        EXPECT_TRUE(d.faults.empty()) << program << "\n" << joined(d.faults);
+        // The lowest tick: no lower than a decade below the data.
+        for (const std::vector<std::string>& texts : d.xTexts)
+            for (const std::string& t : texts) EXPECT_TRUE(t != "0.001" && t != "0.01") << program << ": " << t;
+    }
+}
+
 }  // namespace

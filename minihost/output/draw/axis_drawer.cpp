@@ -93,7 +93,23 @@ std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& t
         line.clear();
     }
     if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    // A date-time written whole ("01NOV2023:10:00:00"): its date on one line, its time (from
+    // the first colon after a digit) on the next.
+    if (a.splitDateTime && lines.size() == 1) {
+        const std::string& whole = lines[0];
+        const std::size_t colon = whole.find(':');
+        if (colon != std::string::npos && colon > 0 && colon + 1 < whole.size() &&
+            std::isdigit(static_cast<unsigned char>(whole[colon - 1])) &&
+            std::isdigit(static_cast<unsigned char>(whole[colon + 1])) && whole.find(':', colon + 1) != std::string::npos)
+            return {whole.substr(0, colon), whole.substr(colon + 1)};
+    }
     return lines;
+}
+
+AxisSetup ownSplit(AxisSetup a, const Scale& scale) {
+    a.fitPolicy = "SPLITROTATE";
+    a.splitDateTime = valueUnit(scale.format()) == ValueUnit::Seconds;
+    return a;
 }
 
 TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, double spacing,
@@ -102,21 +118,26 @@ TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, doubl
     out.widestLine = widest;
     // A date or time axis's own way with values written in words (a week date) too wide for
     // their place: split at their blanks where the lines then fit, as SPLITROTATE does.
+    // Date-times written whole are split between their date and their time where thinning
+    // them to every k-th that fits would leave fewer than two (a narrow panel cell).
     const bool wordDates = a.fitPolicy.empty() && a.type != AxisType::Discrete && valueUnit(scale.format()) != ValueUnit::None;
-    const std::string policy = wordDates ? std::string("SPLITROTATE") : a.fitPolicy;
+    AxisSetup asked = wordDates ? ownSplit(a, scale) : a;
+    const std::string& policy = asked.fitPolicy;
     const bool tooWide = widest > spacing - 2;
+    if (asked.splitDateTime) {
+        const double every = std::ceil((widest + 6) / std::max(spacing, 0.1));
+        asked.splitDateTime = std::ceil(static_cast<double>(scale.ticks().size()) / std::max(every, 1.0)) < 2;
+    }
     if (policy != "SPLITALWAYS" && ((policy != "SPLIT" && policy != "SPLITROTATE") || !tooWide)) return out;
     std::size_t lines = 1;
     double widestLine = 0;
     for (const Tick& t : scale.ticks()) {
-        AxisSetup asked = a;
-        asked.fitPolicy = policy;
         const std::vector<std::string> parts = tickValueLines(asked, displayText(t.text), true);
         lines = std::max(lines, parts.size());
         for (const std::string& l : parts) widestLine = std::max(widestLine, width(l));
     }
     if (policy == "SPLITROTATE" && widestLine > spacing - 2) return out;
-    return {true, lines, widestLine};
+    return {true, lines, widestLine, asked.splitDateTime};
 }
 
 std::vector<std::string> axisLabelLines(const std::string& label, double size, double length) {
@@ -491,211 +512,256 @@ double AxisDrawer::widestTick(const Scale& scale, double size) {
     return widest;
 }
 
+AxisDrawer::XTickFit AxisDrawer::xTickFit(const Box& plot, const Scale& sx, const AxisSetup& ax, const TextStyle& tick,
+                                          const TextStyle& label, const std::string& xLabel, const Box& box) {
+    XTickFit fit;
+    const double valueSize = tick.size;
+    // Tick texts wider than their spacing: numbers are thinned, category texts turned to
+    // read upwards, then thinned to every k-th where even turned ones would overprint, and
+    // shortened with an ellipsis where they would run out of the room below or to the left.
+    // tickValueFitPolicy= staggers them on two lines, thins or turns them instead, or
+    // leaves them as they are; tickValueRotation= turns them as it says.
+    double spacing = plot.w;
+    for (std::size_t i = 1; i < sx.ticks().size(); ++i)
+        spacing = std::min(spacing, std::fabs(sx.ticks()[i].position - sx.ticks()[i - 1].position));
+    spacing = std::max(spacing, 0.1);
+    TextStyle xt = tick;
+    const double widest = widestTick(sx, valueSize);
+    std::size_t every = 1;
+    bool stagger = false;
+    const std::string& policy = ax.fitPolicy;
+    // Values split onto lines (SPLIT, SPLITALWAYS, SPLITROTATE): thinned only where their
+    // widest line still does not fit.
+    TickSplit splitting =
+        ax.valueRotation ? TickSplit{} : tickSplit(ax, sx, widest, spacing, [&](const std::string& l) { return draw::textWidth(l, tick); });
+    // Word dates split by the axis's own way only where the room below holds their lines
+    // (the room was kept for one line): else thinned as before.
+    if (splitting.split && ax.fitPolicy.empty()) {
+        const double room = box.y + box.h - (plot.y + plot.h + 6 + valueSize) - (ax.showLabel && !xLabel.empty() ? label.size + 6 : 0);
+        if (static_cast<double>(splitting.lines - 1) * valueSize * kTickLineStep > room) splitting = TickSplit{};
+    }
+    const bool split = splitting.split;
+    // The axis's own way of splitting word dates splits as SPLITROTATE does.
+    AxisSetup splitAxis = split && ax.fitPolicy.empty() ? ownSplit(ax, sx) : ax;
+    splitAxis.splitDateTime = splitting.dateTimes;
+    const std::size_t splitLines = splitting.lines;
+    if (split && splitting.widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((splitting.widestLine + 6) / spacing));
+    if (ax.valueRotation) {
+        xt.rotate = *ax.valueRotation;
+        xt.anchor = xt.rotate < 0 ? Anchor::End : Anchor::Start;
+    } else if (split) {
+    } else if (widest > spacing - 2 && policy != "NONE") {
+        if (policy == "STAGGER" || policy == "STAGGERTHIN") {
+            stagger = true;
+            every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + 6) / (2 * spacing))));
+        } else if ((ax.type == AxisType::Discrete && policy != "THIN") || policy.find("ROTATE") != std::string::npos) {
+            xt.rotate = -45;
+            xt.anchor = Anchor::End;
+            every = static_cast<std::size_t>(std::ceil(valueSize * 1.15 / (spacing * 0.71)));
+        } else {
+            every = static_cast<std::size_t>(std::ceil((widest + 6) / spacing));
+        }
+    }
+    fit.look = xt;
+    fit.spacing = spacing;
+    fit.every = every;
+    fit.stagger = stagger;
+    fit.split = split;
+    fit.splitLines = splitLines;
+    fit.splitAxis = std::move(splitAxis);
+    return fit;
+}
+
+void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const AxisSetup& ax, const std::string& xLabel,
+                           double tickSize, double labelSize, const Box& box, bool xTexts) {
+    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    fig.part = "axis x";
+    if (ax.showLine) fig.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
+    const TextStyle tick = ax.valueLook.value_or(axisText(tickSize, "GraphValueText"));
+    const TextStyle label = ax.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    const double valueSize = tick.size, xLabelSize = label.size;
+    XTickFit fit = xTickFit(plot, sx, ax, tick, label, xLabel, box);
+    TextStyle& xt = fit.look;
+    const double spacing = fit.spacing;
+    const std::size_t every = fit.every, splitLines = fit.splitLines;
+    const bool stagger = fit.stagger, split = fit.split;
+    const AxisSetup& splitAxis = fit.splitAxis;
+    const double valueRoom = ax.showValues ? valueSize + (stagger ? valueSize + 2 : 0) +
+                                                 static_cast<double>(splitLines - 1) * valueSize * kTickLineStep
+                                           : 0;
+    // A label longer than the axis wraps onto lines under one another.
+    const std::vector<std::string> xLines =
+        xTexts && ax.showLabel ? axisLabelLines(xLabel, xLabelSize, plot.w) : std::vector<std::string>{};
+    const double labelRoom = xLines.empty() ? 0 : xLabelSize + 6 + static_cast<double>(xLines.size() - 1) * xLabelSize * kLabelLineStep;
+    const double below = box.y + box.h - (plot.y + plot.h + 6 + valueSize) - labelRoom;
+    // Tick marks less than a pixel apart would print as one band (a panel cell over
+    // thousands of shared categories): they are thinned with their texts.
+    const bool thinMarks = spacing < 1;
+    std::size_t shown = 0;
+    // The extent of the last upright text drawn on the line: a text moved in at an end of
+    // the axis that would now overprint its neighbour is left out (its tick stays). Ticks
+    // run from either end (a reversed axis draws its last value first).
+    double lastLeft = std::numeric_limits<double>::infinity(), lastRight = -std::numeric_limits<double>::infinity();
+    // Where an upright text stands: at its tick, moved in at an end of the axis; none when
+    // it would then overprint the text before it (left, right: the extent of that one).
+    const auto uprightAt = [&](const Tick& t, const std::string& text, double& left, double& right) -> std::optional<double> {
+        double half = draw::textWidth(text, xt) / 2;
+        if (split) {
+            half = 0;
+            for (const std::string& l : tickValueLines(splitAxis, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
+        }
+        const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
+        const double at = lo <= hi ? std::clamp(t.position, lo, hi)
+                                   : std::clamp(t.position, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
+        if (!stagger) {
+            if (at - half < right + 2 && at + half > left - 2) return std::nullopt;
+            left = at - half;
+            right = at + half;
+        }
+        return at;
+    };
+    const auto inside = [&](const Tick& t) { return t.position >= plot.x - 0.5 && t.position <= plot.x + plot.w + 0.5; };
+    // Thinned texts start at the first tick, unless that leaves fewer than two of them (an
+    // end text moved in over its neighbour, in a narrow cell): then at the first later
+    // tick that keeps two, so that the axis reads by two values.
+    // Where no such start keeps two (ticks spaced unevenly, as on a log axis, or an end text
+    // moved in over the only other one), the first and last ticks inside the axis show their
+    // texts alone when those two stand clear of each other.
+    std::size_t phase = 0;
+    std::vector<char> labelled(sx.ticks().size(), 0);
+    for (std::size_t i = 0; i < labelled.size(); ++i) labelled[i] = i % every == 0;
+    if (xt.rotate == 0 && !stagger && xTexts && ax.showValues) {
+        // The texts kept of the ticks `take` names, counted up to two.
+        const auto kept = [&](const auto& take) {
+            std::size_t n = 0;
+            double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
+            for (std::size_t i = 0; i < sx.ticks().size() && n < 2; ++i)
+                if (inside(sx.ticks()[i]) && take(i) && uprightAt(sx.ticks()[i], displayText(sx.ticks()[i].text), left, right))
+                    ++n;
+            return n;
+        };
+        const auto from = [&](std::size_t start) { return [&, start](std::size_t i) { return i % every == start; }; };
+        bool two = kept(from(0)) >= 2;
+        for (std::size_t start = 1; start < every && !two; ++start)
+            if (kept(from(start)) >= 2) {
+                phase = start;
+                two = true;
+                for (std::size_t i = 0; i < labelled.size(); ++i) labelled[i] = i % every == start;
+            }
+        std::optional<std::size_t> first, last;
+        for (std::size_t i = 0; i < sx.ticks().size() && !two; ++i)
+            if (inside(sx.ticks()[i])) {
+                if (!first) first = i;
+                last = i;
+            }
+        if (!two && first && *last != *first && kept([&](std::size_t i) { return i == *first || i == *last; }) >= 2) {
+            std::fill(labelled.begin(), labelled.end(), 0);
+            labelled[*first] = labelled[*last] = 1;
+        }
+    }
+    for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
+        const Tick& t = sx.ticks()[i];
+        if (!inside(t)) continue;
+        if (thinMarks && i % every != phase) continue;
+        if (ax.showTicks) fig.line(t.position, plot.y + plot.h - ax.tickIn, t.position, plot.y + plot.h + ax.tickOut, axisPaint);
+        if (!labelled[i] || !xTexts || !ax.showValues) continue;
+        std::string text = displayText(t.text);
+        if (xt.rotate != 0) {
+            // A turned text runs down and to the side of its tick by the sine of its turn, as
+            // far as the page's edge (in a panel, under the cell beside, whose own turned
+            // texts run parallel to it).
+            const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
+            const double side = xt.rotate < 0 ? t.position - 2 : fig.width - 2 - t.position;
+            const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
+            const std::string fitted = fitText(text, valueSize, false, std::max(room, 0.0));
+            // A value of a numeric axis, or a number as a category, is never shown cut (it
+            // would read as another value): one without the room is left out, its tick kept.
+            if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;
+            text = fitted;
+        }
+        // An upright text at an end of the axis stays on the page and within its overlay's
+        // box (in a panel, clear of the cell beside): moved in, whole.
+        double at = t.position;
+        if (xt.rotate == 0) {
+            const std::optional<double> placed = uprightAt(t, text, lastLeft, lastRight);
+            if (!placed) continue;
+            at = *placed;
+        }
+        const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
+        if (split && xt.rotate == 0) {
+            const std::vector<std::string> lines = tickValueLines(splitAxis, text, true);
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                fig.text(at, plot.y + plot.h + 6 + valueSize + static_cast<double>(k) * valueSize * kTickLineStep, lines[k], xt);
+            continue;
+        }
+        fig.text(at, plot.y + plot.h + 6 + valueSize + lower, text, xt);
+    }
+    if (ax.showTicks)
+        minorTicks(sx, ax.minorCount, plot.x, plot.x + plot.w,
+                   [&](double at) { fig.line(at, plot.y + plot.h - ax.tickIn / 2, at, plot.y + plot.h + ax.tickOut / 2, axisPaint); });
+    const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (valueSize + 10 + labelRoom) : 0;
+    const auto [anchor, along] = labelPlace(ax.labelPosition, plot.x, plot.x + plot.w, false);
+    TextStyle xl = label;
+    xl.anchor = anchor;
+    for (std::size_t k = 0; k < xLines.size(); ++k)
+        fig.text(along,
+                 plot.y + plot.h + 10 + valueRoom + xLabelSize + 2 + std::max(turned, 0.0) + static_cast<double>(k) * xLabelSize * kLabelLineStep,
+                 xLines[k], xl);
+}
+
+void AxisDrawer::drawYAxis(Figure& fig, const Box& plot, const Scale& sy, const AxisSetup& ay, const std::string& yLabel,
+                           double tickSize, double labelSize, const Box& box, bool yTexts) {
+    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    fig.part = "axis y";
+    if (ay.showLine) fig.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
+    TextStyle yt = ay.valueLook.value_or(axisText(tickSize, "GraphValueText"));
+    const TextStyle label = ay.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    const double valueSize = yt.size, yLabelSize = label.size;
+    // Tick values at the right of their column, or as tickValueHAlign= places them in it.
+    yt.anchor = Anchor::End;
+    double column = plot.x - 6;
+    if (ay.valueHAlign == "LEFT" || ay.valueHAlign == "CENTER") {
+        const double widest = widestTick(sy, valueSize);
+        yt.anchor = ay.valueHAlign == "LEFT" ? Anchor::Start : Anchor::Middle;
+        column = ay.valueHAlign == "LEFT" ? plot.x - 6 - widest : plot.x - 6 - widest / 2;
+    }
+    // Tick texts closer than a line apart are thinned to every k-th.
+    double spacing = plot.h;
+    for (std::size_t i = 1; i < sy.ticks().size(); ++i)
+        spacing = std::min(spacing, std::fabs(sy.ticks()[i].position - sy.ticks()[i - 1].position));
+    const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(valueSize * 1.2 / std::max(spacing, 0.1))));
+    for (std::size_t i = 0; i < sy.ticks().size(); ++i) {
+        const Tick& t = sy.ticks()[i];
+        if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
+        if (spacing < 1 && i % every != 0) continue;  // marks less than a pixel apart: as the texts
+        if (ay.showTicks) fig.line(plot.x - ay.tickOut, t.position, plot.x + ay.tickIn, t.position, axisPaint);
+        if (yTexts && ay.showValues && i % every == 0)
+            fig.text(column, t.position + valueSize * 0.35, displayText(t.text), yt);
+    }
+    if (ay.showTicks)
+        minorTicks(sy, ay.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(plot.x - ay.tickOut / 2, at, plot.x + ay.tickIn / 2, at, axisPaint); });
+    // Turned to read upwards; a label longer than the axis wraps onto lines side by side,
+    // the first outermost.
+    TextStyle yl = label;
+    yl.rotate = -90;
+    const auto [anchor, along] = labelPlace(ay.labelPosition, plot.y, plot.y + plot.h, true);
+    yl.anchor = anchor;
+    const std::vector<std::string> yLines =
+        yTexts && ay.showLabel ? axisLabelLines(yLabel, yLabelSize, plot.h) : std::vector<std::string>{};
+    for (std::size_t k = 0; k < yLines.size(); ++k)
+        fig.text(box.x + yLabelSize + 1 + static_cast<double>(k) * yLabelSize * kLabelLineStep, along, yLines[k], yl);
+}
+
+// The grid lines, then the X axis along the bottom of the plot area and the Y axis along its
+// left side. Cells of a panel page that share an axis with others show its texts along the
+// page's edge only (`texts`).
 void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, const Scale& sy, const AxisSetup& ax,
                                  const AxisSetup& ay, const std::string& xLabel, const std::string& yLabel, double tickSize,
                                  double labelSize, const Box& box, Texts texts) {
     drawGrid(fig, plot, sx, ax, true);
     drawGrid(fig, plot, sy, ay, false);
-    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
-    // Cells of a panel page that share an axis with others show its texts along the page's edge only.
-    const bool xTexts = texts.x, yTexts = texts.y;
-    if (!ax.hidden) {
-        fig.part = "axis x";
-        if (ax.showLine) fig.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
-        const TextStyle tick = ax.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-        const TextStyle label = ax.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
-        const double valueSize = tick.size, xLabelSize = label.size;
-        // Tick texts wider than their spacing: numbers are thinned, category texts turned to
-        // read upwards, then thinned to every k-th where even turned ones would overprint, and
-        // shortened with an ellipsis where they would run out of the room below or to the left.
-        // tickValueFitPolicy= staggers them on two lines, thins or turns them instead, or
-        // leaves them as they are; tickValueRotation= turns them as it says.
-        double spacing = plot.w;
-        for (std::size_t i = 1; i < sx.ticks().size(); ++i)
-            spacing = std::min(spacing, std::fabs(sx.ticks()[i].position - sx.ticks()[i - 1].position));
-        spacing = std::max(spacing, 0.1);
-        TextStyle xt = tick;
-        const double widest = widestTick(sx, valueSize);
-        std::size_t every = 1;
-        bool stagger = false;
-        const std::string& policy = ax.fitPolicy;
-        // Values split onto lines (SPLIT, SPLITALWAYS, SPLITROTATE): thinned only where their
-        // widest line still does not fit.
-        TickSplit splitting =
-            ax.valueRotation ? TickSplit{} : tickSplit(ax, sx, widest, spacing, [&](const std::string& l) { return draw::textWidth(l, tick); });
-        // Word dates split by the axis's own way only where the room below holds their lines
-        // (the room was kept for one line): else thinned as before.
-        if (splitting.split && ax.fitPolicy.empty()) {
-            const double room = box.y + box.h - (plot.y + plot.h + 6 + valueSize) - (ax.showLabel && !xLabel.empty() ? label.size + 6 : 0);
-            if (static_cast<double>(splitting.lines - 1) * valueSize * kTickLineStep > room) splitting = TickSplit{};
-        }
-        const bool split = splitting.split;
-        // The axis's own way of splitting word dates splits as SPLITROTATE does.
-        AxisSetup splitAxis = ax;
-        if (split && splitAxis.fitPolicy.empty()) splitAxis.fitPolicy = "SPLITROTATE";
-        const std::size_t splitLines = splitting.lines;
-        if (split && splitting.widestLine > spacing - 2) every = static_cast<std::size_t>(std::ceil((splitting.widestLine + 6) / spacing));
-        if (ax.valueRotation) {
-            xt.rotate = *ax.valueRotation;
-            xt.anchor = xt.rotate < 0 ? Anchor::End : Anchor::Start;
-        } else if (split) {
-        } else if (widest > spacing - 2 && policy != "NONE") {
-            if (policy == "STAGGER" || policy == "STAGGERTHIN") {
-                stagger = true;
-                every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + 6) / (2 * spacing))));
-            } else if ((ax.type == AxisType::Discrete && policy != "THIN") || policy.find("ROTATE") != std::string::npos) {
-                xt.rotate = -45;
-                xt.anchor = Anchor::End;
-                every = static_cast<std::size_t>(std::ceil(valueSize * 1.15 / (spacing * 0.71)));
-            } else {
-                every = static_cast<std::size_t>(std::ceil((widest + 6) / spacing));
-            }
-        }
-        const double valueRoom = ax.showValues ? valueSize + (stagger ? valueSize + 2 : 0) +
-                                                     static_cast<double>(splitLines - 1) * valueSize * kTickLineStep
-                                               : 0;
-        // A label longer than the axis wraps onto lines under one another.
-        const std::vector<std::string> xLines =
-            xTexts && ax.showLabel ? axisLabelLines(xLabel, xLabelSize, plot.w) : std::vector<std::string>{};
-        const double labelRoom = xLines.empty() ? 0 : xLabelSize + 6 + static_cast<double>(xLines.size() - 1) * xLabelSize * kLabelLineStep;
-        const double below = box.y + box.h - (plot.y + plot.h + 6 + valueSize) - labelRoom;
-        // Tick marks less than a pixel apart would print as one band (a panel cell over
-        // thousands of shared categories): they are thinned with their texts.
-        const bool thinMarks = spacing < 1;
-        std::size_t shown = 0;
-        // The extent of the last upright text drawn on the line: a text moved in at an end of
-        // the axis that would now overprint its neighbour is left out (its tick stays). Ticks
-        // run from either end (a reversed axis draws its last value first).
-        double lastLeft = std::numeric_limits<double>::infinity(), lastRight = -std::numeric_limits<double>::infinity();
-        // Where an upright text stands: at its tick, moved in at an end of the axis; none when
-        // it would then overprint the text before it (left, right: the extent of that one).
-        const auto uprightAt = [&](const Tick& t, const std::string& text, double& left, double& right) -> std::optional<double> {
-            double half = draw::textWidth(text, xt) / 2;
-            if (split) {
-                half = 0;
-                for (const std::string& l : tickValueLines(splitAxis, text, true)) half = std::max(half, draw::textWidth(l, xt) / 2);
-            }
-            const double lo = std::max(half, box.x + half), hi = std::min(fig.width - half, box.x + box.w - half);
-            const double at = lo <= hi ? std::clamp(t.position, lo, hi)
-                                       : std::clamp(t.position, std::min(half, fig.width / 2), std::max(fig.width - half, fig.width / 2));
-            if (!stagger) {
-                if (at - half < right + 2 && at + half > left - 2) return std::nullopt;
-                left = at - half;
-                right = at + half;
-            }
-            return at;
-        };
-        const auto inside = [&](const Tick& t) { return t.position >= plot.x - 0.5 && t.position <= plot.x + plot.w + 0.5; };
-        // Thinned texts start at the first tick, unless that leaves fewer than two of them (an
-        // end text moved in over its neighbour, in a narrow cell): then at the first later
-        // tick that keeps two, so that the axis reads by two values.
-        std::size_t phase = 0;
-        if (every > 1 && xt.rotate == 0 && !stagger && xTexts && ax.showValues) {
-            const auto kept = [&](std::size_t from) {
-                std::size_t n = 0;
-                double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
-                for (std::size_t i = 0; i < sx.ticks().size(); ++i)
-                    if (inside(sx.ticks()[i]) && i % every == from &&
-                        uprightAt(sx.ticks()[i], displayText(sx.ticks()[i].text), left, right))
-                        ++n;
-                return n;
-            };
-            if (kept(0) < 2)
-                for (std::size_t from = 1; from < every; ++from)
-                    if (kept(from) >= 2) {
-                        phase = from;
-                        break;
-                    }
-        }
-        for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
-            const Tick& t = sx.ticks()[i];
-            if (!inside(t)) continue;
-            if (thinMarks && i % every != phase) continue;
-            if (ax.showTicks) fig.line(t.position, plot.y + plot.h - ax.tickIn, t.position, plot.y + plot.h + ax.tickOut, axisPaint);
-            if (i % every != phase || !xTexts || !ax.showValues) continue;
-            std::string text = displayText(t.text);
-            if (xt.rotate != 0) {
-                // A turned text runs down and to the side of its tick by the sine of its turn, as
-                // far as the page's edge (in a panel, under the cell beside, whose own turned
-                // texts run parallel to it).
-                const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
-                const double side = xt.rotate < 0 ? t.position - 2 : fig.width - 2 - t.position;
-                const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
-                const std::string fitted = fitText(text, valueSize, false, std::max(room, 0.0));
-                // A value of a numeric axis, or a number as a category, is never shown cut (it
-                // would read as another value): one without the room is left out, its tick kept.
-                if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;
-                text = fitted;
-            }
-            // An upright text at an end of the axis stays on the page and within its overlay's
-            // box (in a panel, clear of the cell beside): moved in, whole.
-            double at = t.position;
-            if (xt.rotate == 0) {
-                const std::optional<double> placed = uprightAt(t, text, lastLeft, lastRight);
-                if (!placed) continue;
-                at = *placed;
-            }
-            const double lower = stagger && shown++ % 2 == 1 ? valueSize + 2 : 0;
-            if (split && xt.rotate == 0) {
-                const std::vector<std::string> lines = tickValueLines(splitAxis, text, true);
-                for (std::size_t k = 0; k < lines.size(); ++k)
-                    fig.text(at, plot.y + plot.h + 6 + valueSize + static_cast<double>(k) * valueSize * kTickLineStep, lines[k], xt);
-                continue;
-            }
-            fig.text(at, plot.y + plot.h + 6 + valueSize + lower, text, xt);
-        }
-        if (ax.showTicks)
-            minorTicks(sx, ax.minorCount, plot.x, plot.x + plot.w,
-                       [&](double at) { fig.line(at, plot.y + plot.h - ax.tickIn / 2, at, plot.y + plot.h + ax.tickOut / 2, axisPaint); });
-        const double turned = xt.rotate != 0 ? box.y + box.h - (plot.y + plot.h) - (valueSize + 10 + labelRoom) : 0;
-        const auto [anchor, along] = labelPlace(ax.labelPosition, plot.x, plot.x + plot.w, false);
-        TextStyle xl = label;
-        xl.anchor = anchor;
-        for (std::size_t k = 0; k < xLines.size(); ++k)
-            fig.text(along,
-                     plot.y + plot.h + 10 + valueRoom + xLabelSize + 2 + std::max(turned, 0.0) + static_cast<double>(k) * xLabelSize * kLabelLineStep,
-                     xLines[k], xl);
-    }
-    if (!ay.hidden) {
-        fig.part = "axis y";
-        if (ay.showLine) fig.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
-        TextStyle yt = ay.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-        const TextStyle label = ay.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
-        const double valueSize = yt.size, yLabelSize = label.size;
-        // Tick values at the right of their column, or as tickValueHAlign= places them in it.
-        yt.anchor = Anchor::End;
-        double column = plot.x - 6;
-        if (ay.valueHAlign == "LEFT" || ay.valueHAlign == "CENTER") {
-            const double widest = widestTick(sy, valueSize);
-            yt.anchor = ay.valueHAlign == "LEFT" ? Anchor::Start : Anchor::Middle;
-            column = ay.valueHAlign == "LEFT" ? plot.x - 6 - widest : plot.x - 6 - widest / 2;
-        }
-        // Tick texts closer than a line apart are thinned to every k-th.
-        double spacing = plot.h;
-        for (std::size_t i = 1; i < sy.ticks().size(); ++i)
-            spacing = std::min(spacing, std::fabs(sy.ticks()[i].position - sy.ticks()[i - 1].position));
-        const std::size_t every = static_cast<std::size_t>(std::max(1.0, std::ceil(valueSize * 1.2 / std::max(spacing, 0.1))));
-        for (std::size_t i = 0; i < sy.ticks().size(); ++i) {
-            const Tick& t = sy.ticks()[i];
-            if (t.position < plot.y - 0.5 || t.position > plot.y + plot.h + 0.5) continue;
-            if (spacing < 1 && i % every != 0) continue;  // marks less than a pixel apart: as the texts
-            if (ay.showTicks) fig.line(plot.x - ay.tickOut, t.position, plot.x + ay.tickIn, t.position, axisPaint);
-            if (yTexts && ay.showValues && i % every == 0)
-                fig.text(column, t.position + valueSize * 0.35, displayText(t.text), yt);
-        }
-        if (ay.showTicks)
-            minorTicks(sy, ay.minorCount, plot.y, plot.y + plot.h, [&](double at) { fig.line(plot.x - ay.tickOut / 2, at, plot.x + ay.tickIn / 2, at, axisPaint); });
-        // Turned to read upwards; a label longer than the axis wraps onto lines side by side,
-        // the first outermost.
-        TextStyle yl = label;
-        yl.rotate = -90;
-        const auto [anchor, along] = labelPlace(ay.labelPosition, plot.y, plot.y + plot.h, true);
-        yl.anchor = anchor;
-        const std::vector<std::string> yLines =
-            yTexts && ay.showLabel ? axisLabelLines(yLabel, yLabelSize, plot.h) : std::vector<std::string>{};
-        for (std::size_t k = 0; k < yLines.size(); ++k)
-            fig.text(box.x + yLabelSize + 1 + static_cast<double>(k) * yLabelSize * kLabelLineStep, along, yLines[k], yl);
-    }
+    if (!ax.hidden) drawXAxis(fig, plot, sx, ax, xLabel, tickSize, labelSize, box, texts.x);
+    if (!ay.hidden) drawYAxis(fig, plot, sy, ay, yLabel, tickSize, labelSize, box, texts.y);
 }
 
 // The X2 axis along the top of the plot area or the Y2 axis along its right side.

@@ -73,6 +73,9 @@ struct AxisSetup {
     std::string fitPolicy;
     // tickValueSplitChar=: the characters SPLIT and SPLITALWAYS split tick values at (dropped).
     std::string splitChars = " ";
+    // Date-time values a line cannot hold split once more, between the date and the time (the
+    // axis's own way with them; see ownSplit).
+    bool splitDateTime = false;
     // colorBands=ODD or EVEN: every other interval between ticks filled, in colorBandsAttrs=.
     std::string colorBands;
     StyleElement bandLook;
@@ -96,8 +99,13 @@ inline AxisParts partsOf(const AxisSetup& a) { return {a.showLine, a.showTicks, 
 
 // The lines a tick value of an X axis is written on: split at the axis's split characters when
 // its fit policy is SPLITALWAYS, or SPLIT and the widest value (`tooWide`) does not fit its
-// place; else the text alone.
+// place; else the text alone. A date-time value of an axis splitting them (splitDateTime)
+// that has no split character is split at the colon between its date and its time.
 std::vector<std::string> tickValueLines(const AxisSetup& a, const std::string& text, bool tooWide);
+// The setup as a date or time axis without a fit policy of its own splits values too wide for
+// their place: as SPLITROTATE does (at blanks, values in words), date-times between their date
+// and their time too (tickSplit does that only where thinning them would leave one).
+AxisSetup ownSplit(AxisSetup a, const Scale& scale);
 // Whether tick values are split onto lines, into how many at most, and the widest line (else the
 // widest value): always under SPLITALWAYS; under SPLIT and SPLITROTATE when the widest value
 // (`widest`) does not fit its place (`spacing`), SPLITROTATE only where the split lines then
@@ -106,6 +114,7 @@ struct TickSplit {
     bool split = false;
     std::size_t lines = 1;
     double widestLine = 0;
+    bool dateTimes = false;  // date-times split between their date and time (ownSplit)
 };
 TickSplit tickSplit(const AxisSetup& a, const Scale& scale, double widest, double spacing,
                     const std::function<double(const std::string&)>& width);
@@ -156,6 +165,24 @@ public:
 private:
     // The widest tick text of a scale as drawn at `size`.
     double widestTick(const Scale& scale, double size);
+    // How the tick texts of an X axis fit along it: their look (turned or upright), the least
+    // spacing of its ticks, every k-th shown, staggered on two lines, or split onto lines (as
+    // `splitAxis`'s fit policy splits them).
+    struct XTickFit {
+        TextStyle look;
+        double spacing = 0;
+        std::size_t every = 1, splitLines = 1;
+        bool stagger = false, split = false;
+        AxisSetup splitAxis;
+    };
+    XTickFit xTickFit(const Box& plot, const Scale& sx, const AxisSetup& ax, const TextStyle& tick, const TextStyle& label,
+                      const std::string& xLabel, const Box& box);
+    // The X axis along the bottom of the plot area and the Y axis along its left side, with
+    // their tick texts and label when `texts` (within `box`).
+    void drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const AxisSetup& ax, const std::string& xLabel,
+                   double tickSize, double labelSize, const Box& box, bool texts);
+    void drawYAxis(Figure& fig, const Box& plot, const Scale& sy, const AxisSetup& ay, const std::string& yLabel,
+                   double tickSize, double labelSize, const Box& box, bool texts);
     struct TickWidth {
         std::shared_ptr<const void> source;
         double size = 0, widest = 0;

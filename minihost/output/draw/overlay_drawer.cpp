@@ -51,6 +51,59 @@ void leaveOutCurvesOnCategories(Figure& fig, const std::vector<const Statement*>
             fig.statementsLeftOut.push_back({name, "its computed curve has no place on a discrete axis", plots[i]->offset});
     }
 }
+
+// A density is worked out over a grid reaching a twentieth of its data's range beyond them on
+// either side. Where that reach below the data crosses zero, the part of the curve a log X axis
+// shows runs on down to whichever grid point falls nearest above zero, decades below the
+// data (and the axis with it). On a log X axis the curve keeps the same reach measured along
+// that axis: from the data's lowest value divided by a twentieth of their range's ratio, where
+// it is cut (its value there read between the grid points on either side, as the curve runs
+// straight between them). The data are those of the density's variable over the rows of each
+// list (null: every row).
+void trimDensitiesOnLogAxes(const DrawContext& ctx, const std::vector<const Statement*>& plots,
+                            const std::vector<bool>& logX,
+                            const std::vector<std::pair<std::vector<PlotShapes>*, const RowSet*>>& lists) {
+    for (std::size_t i = 0; i < plots.size() && i < logX.size(); ++i) {
+        const Statement& s = *plots[i];
+        if (!logX[i] || s.keyword != Keyword::DensityPlot) continue;
+        int col = -1;
+        if (const tmpl::Item* it = tmpl::peekOption(s.items, "x"); it && it->value.kind != tmpl::ValueKind::Eval)
+            col = ctx.columnNamed(ctx.word(&it->value));
+        if (const Value* v = s.positional(0); col < 0 && v && v->kind == tmpl::ValueKind::Identifier)
+            col = ctx.columnNamed(ctx.word(v));
+        if (col < 0 || !ctx.numericColumn(col)) continue;
+        for (const auto& [list, within] : lists) {
+            if (i >= list->size()) continue;
+            const NumberColumn values(ctx.table(), col);
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (const int64_t r : RowSet::orAll(within).within(0, ctx.rowsOf(col))) {
+                const double v = values(r);
+                if (!std::isfinite(v)) continue;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            if (!(lo > 0) || !(hi > lo) || !std::isfinite(hi / lo)) continue;
+            const double lowest = lo / std::pow(hi / lo, 0.05);
+            for (Shape& sh : (*list)[i].shapes) {
+                if (sh.kind != Shape::Line || sh.points.empty()) continue;
+                auto& pts = sh.points;  // in the order of x
+                std::size_t k = 0;
+                while (k < pts.size() && !(pts[k].first.number >= lowest)) ++k;
+                if (k == 0) continue;
+                if (k == pts.size()) {
+                    pts.clear();
+                    continue;
+                }
+                const double x0 = pts[k - 1].first.number, y0 = pts[k - 1].second.number;
+                const double x1 = pts[k].first.number, y1 = pts[k].second.number;
+                const bool between = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(y1) && x1 > x0;
+                pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(k));
+                if (between && x1 > lowest)
+                    pts.insert(pts.begin(), {AxisValue::num(lowest), AxisValue::num(y0 + (y1 - y0) * (lowest - x0) / (x1 - x0))});
+            }
+        }
+    }
+}
 }  // namespace
 
 namespace {
@@ -127,6 +180,11 @@ OverlayDrawer::Prepared OverlayDrawer::prepare(const Statement& layout, const st
             discrete.push_back((p.axes.onX2[i] ? p.axes.ax2 : p.axes.ax).type == AxisType::Discrete ||
                                (p.axes.onY2[i] ? p.axes.ay2 : p.axes.ay).type == AxisType::Discrete);
         leaveOutCurvesOnCategories(fig_, p.plots, discrete, {&p.shapes.own, &p.shapes.domainY, &p.shapes.shown});
+        std::vector<bool> logX;
+        for (std::size_t i = 0; i < p.plots.size(); ++i) logX.push_back((p.axes.onX2[i] ? p.axes.ax2 : p.axes.ax).type == AxisType::Log);
+        const Mask inCells = page ? page->domainRows() : nullptr;
+        trimDensitiesOnLogAxes(ctx_, p.plots, logX,
+                               {{&p.shapes.own, inCells.get()}, {&p.shapes.domainY, inCells.get()}, {&p.shapes.shown, &mask}});
     }
     p.scales = overlayScales(layout, statements, p.shapes, p.axes, page, mask);
     p.margins = strips_.innerMargins(statements, mask, p.scales.sx, p.axes.ay.reverse);
@@ -296,6 +354,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
     static const Mask kEveryRow;
     const Mask& domainX = page ? page->domainX() : kEveryRow;
     const Mask& domainY = page ? page->domainY() : kEveryRow;
+    // Ranges the cells of a page share are taken over the rows in a cell of some page.
+    const Mask& inCells = page ? page->domainRows() : kEveryRow;
     OverlayShapes out;
     const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
@@ -313,7 +373,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
         const bool sums = inPanel && page && page->sumsRows(*s);
         if (!out.reused)
             out.own.push_back(sums ? page->sumDomain(*s, domainX.get(), rank, cycle, statements)
-                                   : plotShapes(ctx_, *s, RowSet::orAll(domainX.get()), rank, cycle, statements));
+                                   : plotShapes(ctx_, *s, RowSet::orAll(domainX ? domainX.get() : inCells.get()), rank,
+                                                cycle, statements));
         if (out.split)
             out.domainY.push_back(sums ? page->sumDomain(*s, domainY.get(), rank, cycle, statements)
                                        : plotShapes(ctx_, *s, RowSet::orAll(domainY.get()), rank, cycle, statements));
@@ -328,6 +389,8 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
         if (out.split) {
             restrict(out.own.back(), domainX);
             restrict(out.domainY.back(), domainY);
+        } else if (!out.reused && !sums) {
+            restrict(out.own.back(), inCells);
         }
         // A measuring pass looks at the axes only.
         if (measuring) out.shown.emplace_back();

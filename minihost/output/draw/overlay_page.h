@@ -60,6 +60,10 @@ public:
     // The rows fixing the cell's x and y ranges; null: as the page's cells share them.
     virtual const Mask& domainX() const = 0;
     virtual const Mask& domainY() const = 0;
+    // The rows the ranges the page's cells share are taken over: those falling in a cell of
+    // some page (a row whose class values have no cell, a missing class value left out, shows
+    // in none); null: every row.
+    virtual const Mask& domainRows() const = 0;
     // The domain the page's cells share (null until its first cell made it), and making it.
     virtual const SharedDomain* sharedDomain() const = 0;
     virtual void shareDomain(std::unique_ptr<SharedDomain> domain) = 0;

@@ -39,6 +39,7 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
     // instead of one over each cell.
     LatticeHeaders heads = latticeHeaders(layout, names.size(), noHeaders, ctx_);
     const bool lattice = heads.lattice;
+    domainRows_ = rowsInCells(*panels, cols);
     PageCells page = pageCells(*panels, cols, names, heads, valuesOnly, noHeaders);
     std::vector<PanelCell>& cellMasks = page.cells;
     const std::vector<std::string>& latticeColumns = page.latticeColumns;
@@ -132,9 +133,29 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
     if (lattice) drawLatticeHeaders(heads, cellMasks, box, names, valuesOnly, latticeColumns, latticeRows);
     pageAxisSetups_.clear();
     panelDomain_.reset();
+    domainRows_.reset();
     panelLayout_ = nullptr;
     panelCells_.clear();
     panelSums_.clear();
+}
+
+// The rows falling in a cell of some page: with includeMissingClass=false, the rows without a
+// missing class value (a missing number, a blank text; as the page's cells were made), else
+// every row (null). Rows of one set of class bytes come in runs, each set looked at once.
+Mask PanelDrawer::rowsInCells(const PanelPage& panels, const std::vector<int>& cols) const {
+    if (!panels.missingClassLeftOut || cols.empty() ||
+        std::any_of(cols.begin(), cols.end(), [](int c) { return c < 0; }))
+        return nullptr;
+    const std::shared_ptr<const ClassRuns> runs = classRuns(ctx_.table(), cols);
+    std::vector<char> kept(runs->keyFirstRow.size(), 0);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const int64_t row = runs->keyFirstRow[k];
+        kept[k] = std::none_of(cols.begin(), cols.end(), [&](int c) { return ctx_.cellMissing(c, row); });
+    }
+    std::vector<RowSet::Run> taken;
+    for (const ClassRuns::Run& run : runs->runs)
+        if (kept[static_cast<std::size_t>(run.key)] && run.past > run.first) taken.push_back({run.first, run.past});
+    return std::make_shared<const RowSet>(ctx_.table().rows() == 0 ? RowSet() : RowSet::ofRuns(std::move(taken)));
 }
 
 // The cells of the page in their places: the rows of each cell drawn (by its tuple of class
@@ -245,9 +266,20 @@ void PanelDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const Lattic
                                                                 : ctx_.cellText(col, r);
             same[k] = shown == value;
         }
+        // Of those, the rows in a cell of some page (a missing value of the other class
+        // variable left out has none).
         std::vector<RowSet::Run> taken;
-        for (const ClassRuns::Run& run : runs->runs)
-            if (same[static_cast<std::size_t>(run.key)] && run.past > run.first) taken.push_back({run.first, run.past});
+        for (const ClassRuns::Run& run : runs->runs) {
+            if (!same[static_cast<std::size_t>(run.key)] || run.past <= run.first) continue;
+            if (!domainRows_) {
+                taken.push_back({run.first, run.past});
+                continue;
+            }
+            for (const int64_t r : domainRows_->within(run.first, run.past)) {
+                if (!taken.empty() && taken.back().past == r) ++taken.back().past;
+                else taken.push_back({r, r + 1});
+            }
+        }
         return latticeShares[key] = std::make_shared<const RowSet>(RowSet::ofRuns(std::move(taken)));
     };
     for (PanelCell& c : cells) {

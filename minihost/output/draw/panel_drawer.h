@@ -57,6 +57,10 @@ private:
     const tmpl::Statement* panelLayout_ = nullptr;  // the panel layout whose cells are being drawn
     // The domain the cells of the page being drawn share (see SharedDomain).
     std::unique_ptr<SharedDomain> panelDomain_;
+    // The rows falling in a cell of some page of the panel being drawn (null: every row), and
+    // them worked out from the class columns `cols` of `panels`.
+    Mask domainRows_;
+    Mask rowsInCells(const PanelPage& panels, const std::vector<int>& cols) const;
     // The axis setups of the panel page being drawn: every cell reads the same axis options
     // (a tick list of thousands of shared categories among them), so each is read once a page.
     struct PageAxisSetup {
@@ -94,6 +98,7 @@ private:
         const PanelAxes& axes() const override { return axes_; }
         const Mask& domainX() const override { return domainX_; }
         const Mask& domainY() const override { return domainY_; }
+        const Mask& domainRows() const override { return page_.domainRows_; }
         const SharedDomain* sharedDomain() const override { return page_.panelDomain_.get(); }
         void shareDomain(std::unique_ptr<SharedDomain> domain) override { page_.panelDomain_ = std::move(domain); }
         bool sumsRows(const tmpl::Statement& plot) const override { return page_.sumsRows(plot); }

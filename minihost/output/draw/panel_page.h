@@ -35,6 +35,9 @@ struct PanelPage {
     std::vector<std::string> classVars, sortOrders, missingClassVars;
     bool sparse = false;
     bool skipEmptyCells = false;  // a cell without rows takes no place on the page
+    // includeMissingClass=false: a row with a missing class value (a missing number, a blank
+    // text) falls in no cell of any page.
+    bool missingClassLeftOut = false;
     std::string rowDataRange = "auto", columnDataRange = "auto";
     int64_t columns = 1, rows = 1;  // the grid of a page
     int64_t cellsPerPage = 1;
