@@ -498,3 +498,65 @@ TEST(LegendEntries, EveryEntryHasAMarkDrawnInItsLook) {
         EXPECT_TRUE(faults.empty()) << faults.front();
     }
 }
+
+// A legend lists the looks its plots drew once their axes are resolved, each panel cell's
+// drawing counted: bars a log axis cannot show (a group of zeros and negatives) leave their
+// group out; blocks that alternate their shades over the runs of each cell list each value in
+// the shade its cells draw it in; lines drawn in no look of a group, splines whose group holds
+// one point a cell, and an ellipse of missing axes leave their entries out. `swatches`: the
+// fill each listed value's swatch shows.
+TEST(LegendEntries, ListTheLooksThePlotsDrewOnResolvedAxes) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> shown, notShown;  // legend texts there and not there
+        std::map<std::string, uint32_t> swatches;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=legendlooks; hbar C / response=Y group=G name='b'; xaxis type=log; keylegend 'b';", {"G2"}, {"G1"}, {}},
+        {"proc qvplot data=legendlooks; vbarbasic C / response=Y group=G name='b'; yaxis type=log; keylegend 'b';",
+         {"G2"}, {"G1"}, {}},
+        {"proc qvplot data=legendlooks; hbarparm category=C response=Y / group=G groupdisplay=cluster name='b'; xaxis type=log; "
+         "keylegend 'b';",
+         {"G2"}, {"G1"}, {}},
+        {"proc qvpanel data=legendlooks; panelby P; hbarbasic C / response=Y group=G name='b'; colaxis type=log; keylegend 'b';",
+         {"G2"}, {"G1"}, {}},
+        {"proc qvpanel data=legendlooks; panelby P; vbar C / response=Y group=G; rowaxis type=log;", {"G2"}, {"G1"}, {}},
+        {"proc qvpanel data=legendlooks; panelby P; block x=X block=B / name='k'; keylegend 'k';", {"K1", "K2", "K3"}, {},
+         {{"K1", 0xE3E8F0}, {"K2", 0xE3E8F0}, {"K3", 0xF4F6F9}}},
+        {"proc qvplot data=legendlooks; block x=X block=B / name='k'; keylegend 'k';", {"K1", "K2", "K3"}, {}, {}},
+        {"proc qvpanel data=legendlooks; panelby P; spline x=X y=Y / group=G name='s'; keylegend 's';", {"G2"}, {"G1"}, {}},
+        {"proc qvplot data=legendlooks; scatter x=X y=Y / name='p' legendlabel='Points'; ellipseparm semimajor=M semiminor=M / "
+         "xorigin=3 yorigin=2 name='e' legendlabel='Ellipse'; keylegend 'p' 'e';",
+         {"Points"}, {"Ellipse"}, {}},
+        {"proc qvplot data=numbermissing; scatter x=cn y=y; lineparm x=cn y=y slope=n / curvelabel group=g name='l'; "
+         "xaxis type=discrete; keylegend 'l';",
+         {}, {"G1", "G2", "."}, {}},
+        {"proc qvpanel data=numbermissing; panelby p1 / sort=descending; scatter x=cn y=y; lineparm x=cn y=y slope=n / "
+         "group=g name='l'; colaxis type=discrete; keylegend 'l';",
+         {}, {"G1", "G2", "."}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string log;
+        std::set<std::string> texts;
+        std::map<std::string, std::set<uint32_t>> fills;  // each legend text: the fills of the swatches beside it
+        std::vector<std::string> faults;
+        draw_tests::runTakingFigures("legend_looks", std::string(c.program) + " run;", log, [&](const draw::Figure& f) {
+            std::optional<uint32_t> fill;
+            for (const Op& op : draw_tests::opsWithMarkers(f)) {
+                if (op.part != "legend") continue;
+                if (op.kind == Op::Rect && op.paint.fill) fill = op.paint.fillColour;
+                if (op.kind != Op::Text) continue;
+                texts.insert(op.text);
+                if (fill) fills[op.text].insert(*fill);
+                fill.reset();
+            }
+            for (const draw::PictureFault& p : draw::pictureFaults(f))
+                if (p.invariant.rfind("legend", 0) == 0) faults.push_back(p.text());
+        });
+        for (const std::string& t : c.shown) EXPECT_TRUE(texts.count(t)) << t << "\n" << log;
+        for (const std::string& t : c.notShown) EXPECT_FALSE(texts.count(t)) << t;
+        for (const auto& [label, fill] : c.swatches) EXPECT_EQ(fills[label], std::set<uint32_t>{fill}) << label;
+        EXPECT_TRUE(faults.empty()) << faults.front();
+    }
+}

@@ -1429,6 +1429,10 @@ const std::vector<KnownFault> kKnownFaults = {
     // The steps' one row of a missing group is a spline of one point, which draws nothing: its
     // group has no entry in the legend, so leaving it out changes nothing drawn.
     {{"SPLINE"}, "NOMISSINGGROUP", "the steps' missing group draws no spline"},
+    // In a panel by the group variable the missing group's row stands in no cell: its vector or
+    // band is drawn nowhere, so the legend (listing the looks the cells draw) gives it no entry,
+    // and leaving the group out changes nothing drawn.
+    {{"VECTOR", "BAND"}, "NOMISSINGGROUP", "the steps' missing group stands in no panel cell and draws nothing"},
     // In a panel by the group variable, the missing group's row stands in no cell, so it has
     // no legend entry; yet it keeps its place in the cycle of looks, and leaving it out moves
     // the other groups' colours instead of drawing less.

@@ -243,6 +243,27 @@ TEST(PictureCheck, RightFiguresPass) {
     }
 }
 
+// A bar of a look the legend does not show fails the figure where it is drawn, and passes where
+// it draws nothing (a value a log axis cannot show leaves it out, though its plot made it).
+TEST(PictureCheck, BarsThatDrawNothingNeedNoEntry) {
+    struct Case {
+        const char* bar;
+        bool drawn;
+    };
+    const Case cases[] = {{"drawn", true}, {"drawing nothing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        Built b = rightFigure(false);
+        draw::FigureAudit::Mark& bar = b.plot().marks[0];
+        ASSERT_EQ(bar.cls, "bar");
+        bar.fill = 0x00FF00;
+        bar.colour = 0x00AA00;
+        if (!c.drawn) bar.ops.to = bar.ops.from;
+        const std::vector<std::string> names = invariantsFailed(b.f);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "legend-look") > 0, c.drawn) << describe(b.f);
+    }
+}
+
 // Each invariant against a figure made wrong on purpose in one way.
 TEST(PictureCheck, EachInvariantCatchesItsFault) {
     struct Case {

@@ -53,6 +53,8 @@ void GraphDrawer::draw(const Statement& graph, double width, double height) {
     for (std::size_t i = 0; i < layouts.size(); ++i)
         drawLayout(*layouts[i], {area.x, area.y + each * static_cast<double>(i), area.w, each});
     drawAnnotations(notes, {{0, 0, width, height}, area, area, nullptr, nullptr});
+    // The legends, in the room taken for them, list the looks the plots drew.
+    legends_.finish();
     // Inner margins, side bars and images are not drawn yet: a labelled box each.
     std::vector<std::string> pending;
     std::vector<const Statement*> stack{&graph};
@@ -181,6 +183,10 @@ LegendDrawer::Sources GraphDrawer::legendSources() {
         if (skipped(plot) || computedValuesAllMissing(ctx_, plot, all)) return std::nullopt;
         const RowSet* rows = legendRows(plot);
         return plotShapes(ctx_, plot, rows ? *rows : RowSet(), plotRank(plot), cycles(plot), all).legend;
+    };
+    sources.drawings = [this](const Statement& plot) -> const std::vector<LegendDrawer::DrawnPlot>* {
+        const auto found = drawnPlots_.find(&plot);
+        return found == drawnPlots_.end() ? nullptr : &found->second;
     };
     sources.parentOf = [this](const Statement& s) { return parentLayout(s); };
     return sources;

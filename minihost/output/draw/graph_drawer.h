@@ -163,6 +163,8 @@ private:
     // The legends, drawn by their own part from the entries of the plots they name.
     LegendDrawer legends_{ctx_, fig_, legendSources()};
     LegendDrawer::Sources legendSources();
+    // Each plot's drawings in plot areas (a panel page: one a cell), for the legends.
+    std::unordered_map<const Statement*, std::vector<LegendDrawer::DrawnPlot>> drawnPlots_;
 
     const Statement* parentLayout(const Statement& plot) const;
     bool cycles(const Statement& plot) const;

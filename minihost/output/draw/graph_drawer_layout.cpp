@@ -159,6 +159,9 @@ OverlayDrawer::Parts GraphDrawer::overlayParts() {
         placeholder(name, x, y, fromRight);
     };
     parts.skipped = [this](const Statement& plot) { return skipped(plot); };
+    parts.drewPlot = [this](const Statement& plot, const std::vector<LegendEntry>& legend, std::size_t from, std::size_t to) {
+        drawnPlots_[&plot].push_back({legend, from, to});
+    };
     parts.graphDataNotes = [this]() -> const std::vector<const Statement*>& { return dataNotes_; };
     return parts;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <unordered_map>
 
 #include "minihost/output/draw/legend_drawer.h"
@@ -9,6 +10,7 @@
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/drawer_names.h"
+#include "minihost/output/draw/drawn_looks.h"
 #include "minihost/output/draw/text_fit.h"
 
 namespace minihost::output::draw::drawer {
@@ -51,9 +53,14 @@ LegendEntry LegendDrawer::legendItemEntry(const Statement& item) const {
     return e;
 }
 
-std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, const Statement& legend) {
-    if (auto known = entriesOf_.find(&legend); known != entriesOf_.end()) return known->second;
-    std::vector<LegendEntry>& entries = entriesOf_[&legend];
+std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, const Statement& legend, bool drawn,
+                                                     const std::vector<const Statement*>* here) {
+    if (!drawn)
+        if (auto known = measured_.find(&legend); known != measured_.end()) return known->second;
+    std::vector<LegendEntry> listed;
+    std::vector<LegendEntry>& entries = drawn ? listed : measured_[&legend];
+    // Drawn: what the audit keeps of the legend is worked out anew.
+    if (drawn) audited_.erase(&legend);
     bool anyDrawn = false;  // a plot it names is drawn
     const Named& index = namedStatements(graph);
     const std::vector<const Statement*>& all = index.all;
@@ -88,13 +95,25 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
             anyDrawn = true;
         } else if (const auto plot = index.firstPlot.find(known->first); plot != index.firstPlot.end()) {
             pass(index.plots, plotsPassed, plot->second + 1);
-            std::optional<std::vector<LegendEntry>> plotted = sources_.plotEntries(*index.plots[plot->second], all);
-            if (plotted) {
+            const Statement& named = *index.plots[plot->second];
+            auto fromShapes = plotEntries_.find(&named);
+            if (fromShapes == plotEntries_.end()) fromShapes = plotEntries_.emplace(&named, sources_.plotEntries(named, all)).first;
+            std::optional<std::vector<LegendEntry>> plotted = fromShapes->second;
+            // Once drawn, the plot lists the looks it drew (a plot drawn in no plot area, as
+            // its shapes give them).
+            if (drawn && plotted)
+                if (const std::vector<DrawnPlot>* drawings = sources_.drawings ? sources_.drawings(named) : nullptr;
+                    drawings && !drawings->empty()) {
+                    // A plot of the overlay holding the legend: its drawing there, the last.
+                    const bool own = here && std::find(here->begin(), here->end(), &named) != here->end();
+                    plotted = entriesDrawn(std::move(*plotted), own ? std::vector<DrawnPlot>{drawings->back()} : *drawings);
+                }
+            if (plotted && drawn) {
                 FigureAudit::Legend& audited = audited_[&legend];
-                audited.plots.push_back(index.plots[plot->second]->offset);
-                if (plotted->empty())
-                    audited.emptyNames.emplace_back(index.plots[plot->second]->offset,
-                                                    upperText(index.plots[plot->second]->info().name));
+                audited.plots.push_back(named.offset);
+                if (plotted->empty()) audited.emptyNames.emplace_back(named.offset, upperText(named.info().name));
+            }
+            if (plotted) {
                 anyDrawn = true;
                 if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
                 if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(legend.option("fillitemoutline"))) == "AUTO";
@@ -118,8 +137,42 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                                                       (place.side == "LEFT" || place.side == "RIGHT"));
         for (LegendEntry& e : entries) e.vertical = upright && e.kind == LegendEntry::Ramp && e.high > e.low;
     }
-    if (anyDrawn && entries.empty()) emptyOfDrawn_.push_back(&legend);
+    if (drawn && anyDrawn && entries.empty() && !withoutEntries(legend)) emptyOfDrawn_.push_back(&legend);
     return entries;
+}
+
+std::vector<LegendEntry> LegendDrawer::entriesDrawn(std::vector<LegendEntry> shapes, const std::vector<DrawnPlot>& drawings) const {
+    // A ramp stands for the range of the plot's values, not for a look of its marks.
+    if (std::any_of(shapes.begin(), shapes.end(), [](const LegendEntry& e) { return e.kind == LegendEntry::Ramp; }))
+        return shapes;
+    const auto colours = [](const LegendEntry& e) { return swatchColours(e.kind, e.style, e.marker); };
+    const auto same = [&](const LegendEntry& a) {
+        return [&a, &colours](const LegendEntry& b) { return a.kind == b.kind && a.label == b.label && colours(a) == colours(b); };
+    };
+    // The entries of each drawing whose look it drew a mark in (an entry showing no colour of
+    // its own stays as given), each once.
+    std::vector<LegendEntry> drew;
+    for (const DrawnPlot& d : drawings) {
+        std::set<uint32_t> inks;
+        drawnColours(fig_, d.from, d.to, inks);
+        for (const LegendEntry& e : d.legend) {
+            const std::vector<uint32_t> c = colours(e);
+            const bool shown = c.empty() || std::any_of(c.begin(), c.end(), [&](uint32_t x) { return inks.count(x) > 0; });
+            if (shown && std::none_of(drew.begin(), drew.end(), same(e))) drew.push_back(e);
+        }
+    }
+    std::vector<LegendEntry> out;
+    for (LegendEntry& e : shapes)
+        if (std::any_of(drew.begin(), drew.end(), same(e)) && std::none_of(out.begin(), out.end(), same(e)))
+            out.push_back(std::move(e));
+    // A look a drawing drew that the page's entries lack (a drawing over fewer rows may give a
+    // value another look): after the last entry of its value, else at the end.
+    for (const LegendEntry& d : drew) {
+        if (std::any_of(out.begin(), out.end(), same(d))) continue;
+        const auto last = std::find_if(out.rbegin(), out.rend(), [&](const LegendEntry& e) { return e.label == d.label; });
+        out.insert(last == out.rend() ? out.end() : last.base(), d);
+    }
+    return out;
 }
 
 // Where a legend goes: a cell of a gridded or lattice layout (drawn there), inside its overlay's
@@ -149,28 +202,50 @@ LegendDrawer::LegendPlace LegendDrawer::legendPlace(const Statement& legend) con
 }
 
 // A legend's entries, its title first.
-std::vector<LegendEntry> LegendDrawer::legendBlockEntries(const Statement& graph, const Statement& legend) {
-    std::vector<LegendEntry> entries = legendEntries(graph, legend);
+std::vector<LegendEntry> LegendDrawer::legendBlockEntries(const Statement& graph, const Statement& legend, bool drawn,
+                                                          const std::vector<const Statement*>* here) {
+    std::vector<LegendEntry> entries = legendEntries(graph, legend, drawn, here);
     if (entries.empty()) return entries;
     if (const Value* title = legend.option("title"))
         entries.insert(entries.begin(), LegendEntry{LegendEntry::Title, ctx_.word(title), StyleElement{}});
     return entries;
 }
 
-// Legends outside the plots, each in its own block, along the side it names.
+// Legends outside the plots, each in its own block, along the side it names: the room is taken
+// now, the legend drawn in it by finish().
 void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
-    fig_.part = "legend";
     tmpl::forEachStatement(graph, [&](const Statement& s) {
         if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
         const LegendPlace place = legendPlace(s);
         if (place.cell || place.inside) return;
-        const auto entries = legendBlockEntries(graph, s);
-        if (entries.empty()) return audit(s, entries, fig_.ops.size());
+        const auto entries = legendBlockEntries(graph, s, false);
         const bool column = place.side == "LEFT" || place.side == "RIGHT";
-        const std::size_t from = fig_.ops.size();
-        drawLegendBlock(layoutFor(s, entries, column ? area.w / 3 : area.w, column), area, place.side, place);
-        audit(s, entries, from);
+        const double maxWidth = column ? area.w / 3 : area.w;
+        std::optional<std::pair<Box, bool>> block;
+        if (!entries.empty()) block = legendBlock(layoutFor(s, entries, maxWidth, column), area, place.side, place);
+        pending_.push_back([this, &graph, &s, place, column, maxWidth, block] {
+            fig_.part = "legend";
+            const auto drawn = legendBlockEntries(graph, s, true);
+            if (drawn.empty() || !block) return audit(s, {}, fig_.ops.size());
+            const LegendLayout lay = layoutFor(s, drawn, maxWidth, column);
+            // Fewer entries than measured: a column stands where its valign= puts it in the room
+            // taken, rows from its top.
+            Box box = block->first;
+            if (column && lay.height < box.h && place.valign != "TOP")
+                box.y += place.valign == "BOTTOM" ? box.h - lay.height : (box.h - lay.height) / 2;
+            box.h = lay.height;
+            const std::size_t from = fig_.ops.size();
+            drawLegendLayout(lay, box, block->second);
+            audit(s, drawn, from);
+        });
     });
+}
+
+void LegendDrawer::finish() {
+    const std::string saved = fig_.part;
+    for (const std::function<void()>& draw : pending_) draw();
+    pending_.clear();
+    fig_.part = saved;
 }
 
 int LegendDrawer::across(const Statement& legend) const {
@@ -178,7 +253,9 @@ int LegendDrawer::across(const Statement& legend) const {
     return a >= 1 && a <= 1000 ? static_cast<int>(a) : 0;
 }
 
-// The legends of an overlay placed inside its plot area, over the plots.
+// The legends of an overlay placed inside its plot area, over the plots, drawn once they are
+// (insets placed after keep clear of them): the plots of the overlay list the looks they drew
+// here, a plot of another drew everywhere so far.
 void LegendDrawer::drawInside(const Statement& graph, const std::vector<const Statement*>& statements, const Box& plot) {
     const std::string saved = fig_.part;
     fig_.part = "legend";
@@ -188,7 +265,7 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         if (s->keyword != Keyword::DiscreteLegend && s->keyword != Keyword::ContinuousLegend) continue;
         const LegendPlace place = legendPlace(*s);
         if (!place.inside) continue;
-        const auto entries = legendBlockEntries(graph, *s);
+        const auto entries = legendBlockEntries(graph, *s, true, &statements);
         if (entries.empty()) {
             audit(*s, entries, fig_.ops.size());
             continue;
@@ -272,8 +349,8 @@ double LegendDrawer::legendEntryWidth(const LegendEntry& e) {
     return mark + textWidth(displayText(e.label), kLegendText) + kLegendGap;
 }
 
-// A laid-out legend in a block along a side of `area`, which loses the room it takes.
-void LegendDrawer::drawLegendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place) {
+// The block of a laid-out legend along a side of `area`, which loses the room it takes.
+std::pair<Box, bool> LegendDrawer::legendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place) {
     const bool column = side == "LEFT" || side == "RIGHT";
     const double height = lay.height, widest = lay.width;
     double y = area.y + area.h - height + 4;
@@ -298,7 +375,7 @@ void LegendDrawer::drawLegendBlock(const LegendLayout& lay, Box& area, std::stri
         block.w = widest;
         if (place.halign == "RIGHT") block.x = area.x + area.w - widest;
     }
-    drawLegendLayout(lay, {block.x, y - 4, block.w, height}, !column);
+    return {{block.x, y - 4, block.w, height}, !column};
 }
 
 // Draws a laid-out legend in a box: rows from its top, centred across it when asked.
@@ -369,11 +446,16 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
     }
 }
 
-// A legend that is a cell of a gridded or lattice layout, in a column at the cell's middle.
+// A legend that is a cell of a gridded or lattice layout, in a column at the cell's middle:
+// drawn by finish().
 void LegendDrawer::drawCell(const Statement& graph, const Statement& legend, const Box& cell) {
+    pending_.push_back([this, &graph, &legend, cell] { drawCellNow(graph, legend, cell); });
+}
+
+void LegendDrawer::drawCellNow(const Statement& graph, const Statement& legend, const Box& cell) {
     const std::string saved = fig_.part;
     fig_.part = "legend";
-    const auto entries = legendBlockEntries(graph, legend);
+    const auto entries = legendBlockEntries(graph, legend, true);
     if (entries.empty()) audit(legend, entries, fig_.ops.size());
     if (!entries.empty()) {
         const bool column = cell.w < cell.h;
@@ -399,7 +481,7 @@ void LegendDrawer::audit(const Statement& legend, const std::vector<LegendEntry>
 
 // The room a legend cell needs: its width as a column and its height as rows across `width`.
 std::pair<double, double> LegendDrawer::cellSize(const Statement& graph, const Statement& legend, double width) {
-    const auto entries = legendBlockEntries(graph, legend);
+    const auto entries = legendBlockEntries(graph, legend, false);
     if (entries.empty()) return {0, 0};
     const LegendLayout column = layoutFor(legend, entries, width, true);
     const LegendLayout rows = layoutFor(legend, entries, width, false);

@@ -19,19 +19,31 @@ namespace minihost::output::draw::drawer {
 
 class LegendDrawer {
 public:
+    // One drawing of a plot in a plot area (a panel page draws one a cell): the legend entries
+    // of its shapes there and the run of ops it drew them with.
+    struct DrawnPlot {
+        std::vector<LegendEntry> legend;
+        std::size_t from = 0, to = 0;
+    };
     // What a legend needs of the plots it names: the legend entries of a plot (nullopt when the
-    // plot is not drawn; `all`: every statement of the graph), and the layout or side bar a
-    // statement stands in (null: none).
+    // plot is not drawn; `all`: every statement of the graph), its drawings (null or empty:
+    // drawn in no plot area), and the layout or side bar a statement stands in (null: none).
     struct Sources {
         std::function<std::optional<std::vector<LegendEntry>>(const tmpl::Statement& plot,
                                                                const std::vector<const tmpl::Statement*>& all)>
             plotEntries;
+        std::function<const std::vector<DrawnPlot>*(const tmpl::Statement& plot)> drawings;
         std::function<const tmpl::Statement*(const tmpl::Statement&)> parentOf;
     };
 
     LegendDrawer(const DrawContext& ctx, Figure& fig, Sources sources)
         : ctx_(ctx), fig_(fig), sources_(std::move(sources)) {}
 
+    // A legend lists the looks its plots drew: the room of a legend outside the plots or in a
+    // cell of a layout is taken before the plots are drawn, from the entries their shapes give,
+    // and the legend is drawn there by finish(), once every plot is, with the entries of the
+    // looks drawn. A legend inside a plot area is drawn once the plots of its overlay are.
+    //
     // The legends of `graph` outside the plots, each in its own block along the side it names;
     // `area` loses the room they take.
     void drawOutside(const tmpl::Statement& graph, Box& area);
@@ -41,6 +53,9 @@ public:
     // width as a column, its height as rows across `width`).
     void drawCell(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);
     std::pair<double, double> cellSize(const tmpl::Statement& graph, const tmpl::Statement& legend, double width);
+    // Draws the legends outside and in cells placed above, in the order placed, once the plots
+    // are drawn.
+    void finish();
 
     // Whether a legend the drawing looked at came out without entries though a plot it names is
     // drawn (the legend is not drawn).
@@ -67,16 +82,27 @@ private:
     const DrawContext& ctx_;
     Figure& fig_;
     Sources sources_;
-    // A legend is measured and drawn from the same entries: worked out once per picture.
-    std::unordered_map<const tmpl::Statement*, std::vector<LegendEntry>> entriesOf_;
+    // A legend's entries as its plots' shapes give them (the room it takes is measured from
+    // them), worked out once per picture.
+    std::unordered_map<const tmpl::Statement*, std::vector<LegendEntry>> measured_;
     std::vector<const tmpl::Statement*> emptyOfDrawn_;
+    // The legends placed, drawn by finish().
+    std::vector<std::function<void()>> pending_;
+    // The entries each plot's shapes give over the page's rows (nullopt: not drawn).
+    std::unordered_map<const tmpl::Statement*, std::optional<std::vector<LegendEntry>>> plotEntries_;
 
     struct LegendPlace {
         bool cell = false, inside = false;
         std::string side, halign, valign;
     };
     LegendPlace legendPlace(const tmpl::Statement& legend) const;
-    std::vector<LegendEntry> legendEntries(const tmpl::Statement& graph, const tmpl::Statement& legend);
+    // `drawn`: the plots are drawn, and each lists the entries of the looks it drew (a plot among
+    // `here`, the statements of the overlay the legend stands in: in its last drawing).
+    std::vector<LegendEntry> legendEntries(const tmpl::Statement& graph, const tmpl::Statement& legend, bool drawn,
+                                           const std::vector<const tmpl::Statement*>* here = nullptr);
+    // The entries of `shapes` (a plot's, over the rows of the page) of the looks its drawings
+    // drew a mark in, in their order, with the looks a drawing drew that they lack.
+    std::vector<LegendEntry> entriesDrawn(std::vector<LegendEntry> shapes, const std::vector<DrawnPlot>& drawings) const;
     // The statements a legend may name, each name's first found without a search of them all:
     // the LEGENDITEMs and the plots other than legends, in the graph's order, by name in upper
     // case. Worked out once per graph.
@@ -89,7 +115,9 @@ private:
     Named named_;
     const Named& namedStatements(const tmpl::Statement& graph);
     LegendEntry legendItemEntry(const tmpl::Statement& item) const;
-    std::vector<LegendEntry> legendBlockEntries(const tmpl::Statement& graph, const tmpl::Statement& legend);
+    std::vector<LegendEntry> legendBlockEntries(const tmpl::Statement& graph, const tmpl::Statement& legend, bool drawn,
+                                                const std::vector<const tmpl::Statement*>* here = nullptr);
+    void drawCellNow(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);
     int across(const tmpl::Statement& legend) const;
     // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its
     // columns (order=rowMajor: across them), else flowing in rows of `maxWidth` (one a row in a
@@ -97,7 +125,9 @@ private:
     LegendLayout layoutFor(const tmpl::Statement& legend, const std::vector<LegendEntry>& entries, double maxWidth,
                            bool column) const;
     static double rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row);
-    void drawLegendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place);
+    // The room of a laid-out legend in a block along a side of `area`, which loses it: the box
+    // its layout is drawn in, and whether its rows are centred across it.
+    std::pair<Box, bool> legendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
     void drawRamp(const LegendEntry& e, double x, double y);
     static std::vector<Tick> rampTicks(const LegendEntry& e, double from, double to);

@@ -50,6 +50,10 @@ public:
         std::function<void(const std::string& name, double x, double y, bool fromRight)> placeholder;
         // Whether the renderer skipped a plot.
         std::function<bool(const Statement& plot)> skipped;
+        // A plot drawn in a plot area: the legend entries of its shapes there and the ops from
+        // `from` to before `to` it drew them with.
+        std::function<void(const Statement& plot, const std::vector<LegendEntry>& legend, std::size_t from, std::size_t to)>
+            drewPlot;
         // The graph's own drawing statements in data values: drawn in each plot area they fall in.
         std::function<const Statements&()> graphDataNotes;
     };

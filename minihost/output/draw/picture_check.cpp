@@ -11,6 +11,7 @@
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/drawn_looks.h"
 #include "minihost/output/draw/text_check.h"
 #include "minihost/output/draw/value_text.h"
 
@@ -493,82 +494,7 @@ static void checkStacks(const Figure& f, Faults& faults) {
 namespace {
 
 // The colours a legend entry shows its look by.
-std::vector<uint32_t> entryColours(const Audit::Look& e) {
-    switch (static_cast<LegendEntry::Kind>(e.kind)) {
-        case LegendEntry::MarkerSwatch: return {e.style.color};
-        case LegendEntry::LineSwatch: {
-            std::vector<uint32_t> c{e.style.color};
-            if (e.marker) c.push_back(e.marker->color);
-            return c;
-        }
-        case LegendEntry::FillSwatch: return {e.style.fill, e.style.color};
-        default: return {};
-    }
-}
-
-// The styles of a layer that draw a mark: a group whose rows all miss a value, or fall where
-// the axes show nothing, draws nothing (nor does a line through one point), so its look is
-// not drawn though the layer holds it.
-std::vector<bool> layerStylesDrawn(const Figure& f, const MarkerLayer& layer) {
-    // A layer without groups stands for its plot: its one look is the plot's, drawn or not.
-    std::vector<bool> shown(layer.styles.size(), layer.groupColumn < 0);
-    if (layer.groupColumn < 0) return shown;
-    forEachMarker(f, layer, 1, [&](const PlacedMarker& m) {
-        if (m.style < shown.size()) shown[m.style] = true;
-    });
-    return shown;
-}
-std::vector<bool> layerStylesDrawn(const LineLayer& layer) {
-    std::vector<bool> shown(layer.styles.size(), layer.groupColumn < 0);
-    if (layer.groupColumn < 0) return shown;
-    // A line of one point shows nothing (a needle is always two).
-    forEachLinePath(layer, [&](std::size_t g, const std::vector<Point>& path) {
-        if (g < shown.size() && path.size() > 1) shown[g] = true;
-    });
-    return shown;
-}
-
-std::vector<uint32_t> layerColours(const Figure& f, const MarkerLayer& layer) {
-    std::vector<uint32_t> out;
-    const std::vector<bool> shown = layerStylesDrawn(f, layer);
-    for (std::size_t g = 0; g < shown.size(); ++g)
-        if (shown[g]) out.push_back(layer.styles[g].color);
-    return out;
-}
-std::vector<uint32_t> layerColours(const LineLayer& layer) {
-    std::vector<uint32_t> out;
-    const std::vector<bool> shown = layerStylesDrawn(layer);
-    for (std::size_t g = 0; g < shown.size(); ++g)
-        if (shown[g]) out.push_back(layer.styles[g].color);
-    return out;
-}
-
-// The colours of the data a plot draws: its markers, lines and filled areas.
-void drawnColours(const Figure& f, const Audit::Plot& p, std::set<uint32_t>& out) {
-    for (std::size_t k = p.ops.from; k < p.ops.to && k < f.ops.size(); ++k) {
-        const FigureOp& op = f.ops[k];
-        switch (op.kind) {
-            case FigureOp::Marker: out.insert(op.marker.color); break;
-            case FigureOp::Rect:
-            case FigureOp::Polygon:
-                if (op.paint.fill) out.insert(op.paint.fillColour);
-                if (op.paint.stroke) out.insert(op.paint.strokeColour);
-                break;
-            case FigureOp::Line:
-            case FigureOp::Path:
-                if (op.paint.stroke) out.insert(op.paint.strokeColour);
-                break;
-            case FigureOp::Text: out.insert(op.textStyle.colour); break;
-            case FigureOp::Markers:
-                for (const uint32_t c : layerColours(f, f.layers[op.layer])) out.insert(c);
-                break;
-            case FigureOp::Lines:
-                for (const uint32_t c : layerColours(f.lineLayers[op.layer])) out.insert(c);
-                break;
-            default: break;
-        }
-    }
-}
+std::vector<uint32_t> entryColours(const Audit::Look& e) { return swatchColours(e.kind, e.style, e.marker); }
 
 }  // namespace
 
@@ -587,7 +513,7 @@ static void checkLegends(const Figure& f, Faults& faults) {
         std::set<std::size_t> showing;  // the offsets of the plots that draw
         for (const Audit::Plot* p : named) {
             std::set<uint32_t> own;
-            drawnColours(f, *p, own);
+            drawnColours(f, p->ops.from, p->ops.to, own);
             // Whether it draws a mark of its data: labels beside points or curves whose marks
             // show nothing (a line through one point) stand for no look a legend could show.
             // A text plot's marks are its texts.
@@ -660,9 +586,10 @@ static void checkLegends(const Figure& f, Faults& faults) {
                                        "drawn by " + p->statement + ", not in the legend");
                 }
             }
+        // A bar that draws nothing (its value off a log axis) shows no look, though its plot made it.
         for (const Audit::Plot* p : named)
             for (const Audit::Mark& m : p->marks)
-                if ((m.cls == "bar" || m.cls == "bin") && !shown.count(m.fill) && !shown.count(m.colour)) {
+                if ((m.cls == "bar" || m.cls == "bin") && m.ops.to > m.ops.from && !shown.count(m.fill) && !shown.count(m.colour)) {
                     faults.add("legend-look", name, svgColour(m.fill), "bar drawn by " + p->statement + ", not in the legend");
                     break;
                 }
