@@ -251,6 +251,10 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
     for (const draw::Figure::StatementLeftOut& b : figure.valuesAtLogStart)
         if (once("990/151 " + std::to_string(b.at)))
             logMessageAt(userStatementAt(origins, b.at), msg::m990_151, {userKeyword(origins, b.at, b.statement)});
+    // Labels of the data left out for want of room: named once per plot, as the user's statement.
+    for (const draw::Figure::LabelLeftOut& l : figure.labelsLeftOut)
+        if (l.at && once("990/73 " + std::to_string(*l.at)))
+            logMessageAt(userStatementAt(origins, *l.at), msg::m990_73, {"plot " + userKeyword(origins, *l.at, l.statement)});
 }
 
 }  // namespace minihost::output

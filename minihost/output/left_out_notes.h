@@ -1,6 +1,7 @@
-// The notes on what a picture leaves out (990/60 options, 990/61 statements), in the words of
-// the user's step: an option is named as the user wrote it, at the statement that asked for
-// it; what the procedure wrote into its template on its own is not the user's and is not named.
+// The notes on what a picture leaves out (990/60 options, 990/61 statements, 990/73 labels of
+// the data with no room), in the words of the user's step: an option is named as the user
+// wrote it, at the statement that asked for it; what the procedure wrote into its template on
+// its own is not the user's and is not named.
 #pragma once
 #include <set>
 #include <string>

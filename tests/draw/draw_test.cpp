@@ -197,9 +197,8 @@ struct Picture {
                     const draw::MarkerLayer& layer = f.layers[op.layer];
                     draw::forEachMarker(f, layer, 1, [&](const draw::PlacedMarker& m) {
                         marks.push_back({op.part, m.x, m.y, layer.styles[m.style].color, layer.styles[m.style].symbol});
-                        if (layer.labelColumn >= 0 && !layer.ctx->cellMissing(layer.labelColumn, m.row))
-                            texts.push_back({op.part, layer.ctx->cellText(layer.labelColumn, m.row), draw::Anchor::Middle});
                     });
+                    // (Its data labels are the text ops after it.)
                     break;
                 }
                 default: break;

@@ -32,7 +32,9 @@ struct Drawn {
 std::vector<Drawn> drawAll(const std::string& program, std::string& log) {
     std::vector<Drawn> figures;
     draw_tests::runTakingFigures("draw_numbers", program, log, [&](const draw::Figure& f) {
-        figures.push_back({f.ops, draw::textFaults(f, 100), f.textsLeftOut});
+        Drawn d{f.ops, draw::textFaults(f, 100), f.textsLeftOut};
+        for (const draw::Figure::LabelLeftOut& l : f.labelsLeftOut) d.leftOut.push_back(l.what);
+        figures.push_back(std::move(d));
     });
     return figures;
 }

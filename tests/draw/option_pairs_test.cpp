@@ -368,7 +368,7 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
     // The data labels of the marker layers, as their pictures draw them.
     for (const draw::FigureOp& op : f.ops)
         if (op.kind == draw::FigureOp::Markers)
-            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
+            draw::forEachMarkerLabel(f, op.layer, [&](const draw::Point&, const draw::FigureOp& label) {
                 if (label.points.empty()) return;
                 Mark m;
                 m.part = op.part;

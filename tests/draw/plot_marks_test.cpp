@@ -64,7 +64,7 @@ Drawn runOne(const std::string& program, const std::string& format = "png") {
                 d.markers.push_back({m.x, m.y});
                 d.markerParts.push_back(op.part);
             });
-            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker& m, const draw::FigureOp& label) {
+            draw::forEachMarkerLabel(f, op.layer, [&](const draw::Point& m, const draw::FigureOp& label) {
                 d.labels.push_back({{m.x, m.y}, label});
             });
         }

@@ -62,7 +62,7 @@ inline std::vector<Step> runSteps(const std::string& program, const std::string&
             if (op.kind == draw::FigureOp::Text) s.texts.emplace_back(op.part, op.text);
             if (op.kind == draw::FigureOp::Rect) s.rectParts.push_back(op.part);
             if (op.kind != draw::FigureOp::Markers) continue;
-            draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
+            draw::forEachMarkerLabel(f, op.layer, [&](const draw::Point&, const draw::FigureOp& label) {
                 s.dataLabels.push_back(label.text);
             });
         }

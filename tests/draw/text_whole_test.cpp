@@ -309,9 +309,56 @@ TEST(TextsWhole, DataLabelsStepAsideOrAreLeftOut) {
     EXPECT_EQ(drawn[1].first, "8.35333");
     EXPECT_LT(drawn[1].second, 100 - 8);
     EXPECT_EQ(drawn[2], (std::pair<std::string, double>{"1.5", 100}));
-    ASSERT_EQ(f.textsLeftOut.size(), 1u);
-    EXPECT_NE(f.textsLeftOut[0].find("2.02333"), std::string::npos);
+    // Left out among the labels: a fault until the plot drawing it names it (its statement is
+    // then noted instead of the graph).
+    EXPECT_TRUE(f.textsLeftOut.empty());
+    ASSERT_EQ(f.labelsLeftOut.size(), 1u);
+    EXPECT_NE(f.labelsLeftOut[0].what.find("2.02333"), std::string::npos);
     EXPECT_FALSE(draw::textFaults(f).empty());
+    f.labelsLeftOut[0].statement = "BarChartParm";
+    f.labelsLeftOut[0].at = 0;
+    EXPECT_TRUE(draw::textFaults(f).empty());
+}
+
+// A label that finds no room the way it steps (at its region's edge, or over the labels of
+// ties) steps the other way, a line or two; only then is it left out.
+TEST(TextsWhole, DataLabelsStepTheOtherWayWhenTheirWayIsFull) {
+    struct Case {
+        const char* name;
+        double y;           // where the labels are asked for (all at one point)
+        int step;           // the way they step
+        std::size_t count;  // labels asked for
+        std::size_t drawn;  // of them drawn
+    };
+    const Case cases[] = {
+        {"down at the bottom edge: up instead", 195, 1, 3, 3},
+        {"up at the top edge: down instead", 12, -1, 3, 3},
+        {"ties in the middle: two each way", 100, -1, 7, 5},
+        {"may not step", 100, 0, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw::Figure f;
+        f.width = 200;
+        f.height = 200;
+        f.part = "plot SERIESPLOT";
+        draw::TextStyle st;
+        st.size = 8;
+        st.label = true;
+        st.labelStep = c.step;
+        for (std::size_t k = 0; k < c.count; ++k) f.text(100, c.y, "L" + std::to_string(k), st);
+        std::vector<draw::TextBox> boxes;
+        for (const draw::FigureOp& op : f.ops)
+            if (op.kind == draw::FigureOp::Text) boxes.push_back(draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle));
+        EXPECT_EQ(boxes.size(), c.drawn);
+        EXPECT_EQ(f.labelsLeftOut.size(), c.count - c.drawn);
+        for (const draw::TextBox& b : boxes) {
+            EXPECT_GE(b.y, -0.5);
+            EXPECT_LE(b.y + b.h, 200.5);
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(boxes[i].overlaps(boxes[j], 0.5)) << i << " " << j;
+    }
 }
 
 // Graphs crowded by design: more texts than their page can hold whole and apart, so some are

@@ -153,7 +153,8 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
         // Nothing of it would show: not drawn; some of it: moved in whole, else left out.
         if (box.x >= rx + rw || box.x + box.w <= rx || box.y >= ry + rh || box.y + box.h <= ry) return;
         if (box.w > rw + kSlack || box.h > rh + kSlack) {
-            textsLeftOut.push_back(part + " \"" + content + "\"");
+            if (st.label) labelsLeftOut.push_back({part + " \"" + content + "\"", {}, {}});
+            else textsLeftOut.push_back(part + " \"" + content + "\"");
             return;
         }
         x += std::max(0.0, rx - box.x) - std::max(0.0, box.x + box.w - (rx + rw));
@@ -162,7 +163,7 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
     if (st.label) {
         const std::optional<Point> clear = labelsPlaced.place(x, y, content, st, {rx, ry, rw, rh});
         if (!clear) {
-            textsLeftOut.push_back(part + " \"" + content + "\" (over another label)");
+            labelsLeftOut.push_back({part + " \"" + content + "\" (over another label)", {}, {}});
             return;
         }
         y = clear->y;
@@ -182,6 +183,18 @@ void Figure::clip(double x, double y, double w, double h) {
     op.part = part;
     op.points = {{x, y}, {w, h}};
     ops.push_back(std::move(op));
+    // As the pictures clip: within the page and the clips open around it (the same sums as
+    // markerLayerClips, so that a layer's labels stand where its pictures show it).
+    {
+        const std::optional<TextBox> around = clipsShown.empty() ? std::optional<TextBox>(TextBox{0, 0, width, height}) : clipsShown.back();
+        std::optional<TextBox> shown;
+        if (around) {
+            const double x0 = std::max(around->x, x), y0 = std::max(around->y, y);
+            const double x1 = std::min(around->x + around->w, x + w), y1 = std::min(around->y + around->h, y + h);
+            if (x1 > x0 && y1 > y0) shown = TextBox{x0, y0, x1 - x0, y1 - y0};
+        }
+        clipsShown.push_back(shown);
+    }
     // Within the clips open around it.
     if (!clipsOpen.empty()) {
         const auto& [at, size] = clipsOpen.back();
@@ -196,6 +209,7 @@ void Figure::clip(double x, double y, double w, double h) {
 
 void Figure::endClip() {
     if (!clipsOpen.empty()) clipsOpen.pop_back();
+    if (!clipsShown.empty()) clipsShown.pop_back();
     FigureOp op;
     op.kind = FigureOp::ClipEnd;
     op.part = part;
@@ -209,6 +223,9 @@ void Figure::markers(MarkerLayer layer) {
     op.layer = layers.size();
     layers.push_back(std::move(layer));
     ops.push_back(std::move(op));
+    // Its data labels, where the layer shows (nowhere: none).
+    const std::optional<TextBox> area = clipsShown.empty() ? std::optional<TextBox>(TextBox{0, 0, width, height}) : clipsShown.back();
+    if (area && layers.back().labelColumn >= 0) placeMarkerLabels(*this, layers.size() - 1, *area);
 }
 
 void Figure::lines(LineLayer layer) {
@@ -645,11 +662,10 @@ StrokeLookSource strokeLooks() {
 }
 
 // A marker layer. An image stamps a sprite per marker; a vector file gets the layer's stand-in
-// (or nothing when none of it shows). Data labels are drawn after the markers (in a vector file
-// by its writer, with the layer).
+// (or nothing when none of it shows). Its data labels are the text ops after it (in a vector
+// file written by its writer, with the layer).
 void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, double scale, const Figure& fig,
                      const std::vector<std::optional<ClipBox>>& clips, bool vector) {
-    std::vector<std::pair<Point, int64_t>> labels;
     if (index >= clips.size() || !clips[index]) return;  // nothing of it shows
     if (vector) {
         drawStandIn(cr, *clips[index]);  // the writer puts the layer there, data labels included
@@ -665,13 +681,9 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, doubl
         } else {
             forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {
                 sprites.stamp(m.x, m.y, L.styles[m.style], m.size, L.filled, L.opacity);
-                if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labels.push_back({{m.x, m.y}, m.row});
             });
         }
     }
-    const ClipBox& area = *clips[index];
-    LabelRoom room;
-    for (const auto& [p, r] : labels) drawText(cr, markerLabel(L, p.x, p.y, r, {area.x, area.y, area.w, area.h}, room));
 }
 
 // A stroked polyline. On an image, long solid opaque lines are stroked in pieces that share
@@ -704,7 +716,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
     // A run of texts one after the other shares one stand-in: the writer puts them all there.
     bool textStandIn = false;
     for (const FigureOp& op : fig.ops) {
-        if (op.kind != FigureOp::Text) textStandIn = false;
+        if (op.kind != FigureOp::Text || op.layerLabel) textStandIn = false;
         switch (op.kind) {
             case FigureOp::Rect:
                 cairo_rectangle(cr, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y);
@@ -728,7 +740,8 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                 drawMarker(cr, op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
                 break;
             case FigureOp::Text:
-                // A vector file writes its texts as text (SvgFileWriter, in the stand-in's place).
+                // A vector file writes its texts as text (SvgFileWriter, in the stand-in's place;
+                // a layer's data labels with the layer).
                 if (!vector) {
                     drawText(cr, op);
                 } else if (textClips.size() > static_cast<std::size_t>(&op - fig.ops.data()) && textClips[&op - fig.ops.data()] &&

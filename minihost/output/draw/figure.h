@@ -173,8 +173,8 @@ public:
     // pixel); false, placing nothing, when it does.
     bool take(const TextBox& box);
     // Where a label drawn at (x, y) stands clear of those placed before: there, or a line or two
-    // further the way its style steps (TextStyle::labelStep) while it stays whole in `region`;
-    // nullopt when nowhere (it is left out).
+    // further the way its style steps (TextStyle::labelStep) while it stays whole in `region`,
+    // else a line or two the other way; nullopt when nowhere (it is left out).
     std::optional<Point> place(double x, double y, const std::string& content, const TextStyle& st, const TextBox& region);
 
 private:
@@ -216,6 +216,9 @@ struct FigureOp {
     std::size_t layer = 0;      // Markers: index in Figure::layers; Lines: in Figure::lineLayers;
                                 // Polylines: in Figure::polylineRuns
     std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
+    // Text: the data label of a marker of layer `layer`, placed by the drawer just after the
+    // layer's Markers op (points[1] is that marker). A vector file writes it with its layer.
+    bool layerLabel = false;
 };
 
 struct Figure {
@@ -267,6 +270,18 @@ struct Figure {
     std::vector<std::string> textsLeftOut;
     // The labels of the data drawn so far (TextStyle::label).
     LabelRoom labelsPlaced;
+    // Labels of the data left out: no room whole in their region, or over another label (what:
+    // the part and the text). Each is named by its plot's statement (its keyword, and `at`, its
+    // first byte in the template, set once the plot is drawn), and the host notes that statement
+    // once; one no plot claims is a text fault.
+    struct LabelLeftOut {
+        std::string what;
+        std::string statement;
+        std::optional<std::size_t> at;
+    };
+    std::vector<LabelLeftOut> labelsLeftOut;
+    // The clips open now as the pictures see them (within the page; nullopt: nothing shows).
+    std::vector<std::optional<TextBox>> clipsShown;
     // What the drawer resolved (plot areas, axes, plots, legends), for the picture check; not painted.
     FigureAudit audit;
 
@@ -285,10 +300,12 @@ struct Figure {
     // A text stands whole inside the region it is drawn in (the innermost open clip, within
     // the page): one reaching past an edge is moved in along it; one that cannot stand whole
     // there is left out (textsLeftOut) and one wholly outside it is not drawn. A label of the
-    // data that would overprint one drawn before it is left out too.
+    // data that would overprint one drawn before it steps aside (LabelRoom::place) or is left
+    // out too; a label left out is kept among labelsLeftOut.
     void text(double x, double y, std::string content, const TextStyle& st);
     void clip(double x, double y, double w, double h);
     void endClip();
+    // A marker layer, then its data labels as text ops (markerLabels) when it has a label column.
     void markers(MarkerLayer layer);
     void lines(LineLayer layer);
 };

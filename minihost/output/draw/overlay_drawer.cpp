@@ -922,6 +922,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
             column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
         bool offLog = false, atStart = false, marksOff = false;
         const std::size_t plotFrom = fig_.ops.size();
+        const std::size_t labelsBefore = fig_.labelsLeftOut.size();
         FigureAudit::Plot& audited = auditPlot(*plots[i], shown[i], axes.onX2[i], axes.onY2[i], maskPtr);
         const std::size_t every = shown[i].shapes.size() / FigureAudit::kMarksKept + 1;
         // A plot's texts (data labels, statistics, values) over all of its other shapes: a label
@@ -965,6 +966,11 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         }
         if (marksOff && std::none_of(fig_.marksOffLogAxis.begin(), fig_.marksOffLogAxis.end(), named))
             fig_.marksOffLogAxis.push_back({std::string(plots[i]->info().name), "", plots[i]->offset});
+        // The plot's labels left out are named by its statement.
+        for (std::size_t k = labelsBefore; k < fig_.labelsLeftOut.size(); ++k) {
+            fig_.labelsLeftOut[k].statement = plots[i]->info().name;
+            fig_.labelsLeftOut[k].at = plots[i]->offset;
+        }
         fig_.audit.plots.back().ops.to = fig_.ops.size();
         if (parts_.drewPlot) parts_.drewPlot(*plots[i], shown[i].legend, plotFrom, fig_.ops.size());
     }

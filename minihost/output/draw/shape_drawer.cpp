@@ -8,6 +8,7 @@
 #include "minihost/output/draw/drawer_names.h"
 #include "minihost/output/draw/error_bars.h"
 #include "minihost/output/draw/fill_pattern.h"
+#include "minihost/output/draw/marker_label.h"
 #include "minihost/output/draw/value_text.h"
 
 namespace minihost::output::draw::drawer {
@@ -418,6 +419,9 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
                s.cssClass == "polygon-label";
     // A label beyond a bar's end (above or below its point) steps further away from the bar.
     if (st.label && s.cssClass == "datalabel") st.labelStep = s.markerSize < 0 ? -1 : s.markerSize > 0 ? 1 : 0;
+    // A label beside its point (series, steps, needles, vectors: the labels of tied points
+    // stand at one place) steps away from the point as a marker's label does.
+    if (st.label && s.cssClass == "datalabel" && s.markerSize == 0 && s.place) st.labelStep = labelStepAway(s.place);
     if (s.place) return draw::placedAt(p.x, p.y, st, *s.place, s.placeGap);
     // Texts starting at their point, and the values of axis tables (level with the ticks and
     // markers of their row or column), stand with their middle at the point's height.

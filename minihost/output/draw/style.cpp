@@ -9,6 +9,7 @@
 
 #include "minihost/output/colours.h"
 #include "minihost/output/draw/display_text.h"
+#include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/marker_shape.h"
 #include "minihost/support/text_util.h"
 #include "zor/spelling.h"
@@ -296,6 +297,10 @@ StyleElement applyAttrMembers(StyleElement base, const tmpl::Value* attrs, bool 
 GraphStylesInUse::GraphStylesInUse(const GraphStyles& styles) : previous_(tGraphStyles) { tGraphStyles = &styles; }
 
 GraphStylesInUse::~GraphStylesInUse() { tGraphStyles = previous_; }
+
+const GraphStyles* graphStylesInUse() { return tGraphStyles; }
+
+void useGraphStyles(const GraphStyles* styles) { tGraphStyles = styles; }
 
 std::string symbolCharText(const tmpl::Value& value) {
     std::string hex;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "minihost/output/draw/draw_context.h"
-#include "minihost/output/draw/marker_label.h"
 #include "minihost/output/draw/marker_shape.h"
 
 namespace minihost::output::draw {
@@ -111,7 +110,7 @@ std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
             open.push_back(intersect(open.back(), {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}));
         else if (op.kind == FigureOp::ClipEnd && open.size() > 1)
             open.pop_back();
-        else if (op.kind == FigureOp::Text && !cleanUtf8(op.text).empty())
+        else if (op.kind == FigureOp::Text && !op.layerLabel && !cleanUtf8(op.text).empty())
             out[i] = open.back();
     }
     return out;
@@ -264,14 +263,15 @@ void appendCairoPathData(std::string& out, const Point* points, std::size_t coun
 SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers,
                              StrokeLookSource strokes)
     : file_(file), figure_(figure), standIn_(std::move(standIn)), markers_(std::move(markers)), strokes_(std::move(strokes)),
-      clips_(markerLayerClips(figure)), textClips_(textClips(figure)) {
+      clips_(markerLayerClips(figure)), textClips_(textClips(figure)), layerLabels_(figure.layers.size()) {
     // As the figure is drawn: texts one after the other share one stand-in, and a polyline run
     // outside any clip has one when the writer writes its paths.
     int open = 0;
     bool textRun = false;
     for (std::size_t i = 0; i < figure.ops.size(); ++i) {
         const FigureOp& op = figure.ops[i];
-        if (op.kind != FigureOp::Text) textRun = false;
+        if (op.kind != FigureOp::Text || op.layerLabel) textRun = false;
+        if (op.kind == FigureOp::Text && op.layerLabel && op.layer < layerLabels_.size()) layerLabels_[op.layer].push_back(i);
         if (op.kind == FigureOp::ClipBegin) ++open;
         if (op.kind == FigureOp::ClipEnd && open > 0) --open;
         if (op.kind == FigureOp::Markers && op.layer < clips_.size() && clips_[op.layer]) order_.push_back({StandIn::Layer, op.layer});
@@ -468,9 +468,7 @@ void SvgFileWriter::writeLayer(std::size_t k) {
     const ClipBox& clip = *clips_[k];
     openClip(out_, clip, "mkclip" + std::to_string(++clipIds_));
     std::vector<int> ids(L.styles.size(), 0);
-    std::vector<PlacedMarker> labelled;
     markers_(L, [&](const PlacedMarker& m) {
-        if (L.labelColumn >= 0 && !L.ctx->cellMissing(L.labelColumn, m.row)) labelled.push_back(m);
         double r = boundedSize(m.size > 0 ? m.size : L.styles[m.style].markerSize, kMaxMarkerSize) / 2;
         // A marker wholly outside the clip shows nothing.
         const double reach = markerReach(L.styles[m.style], r);
@@ -496,10 +494,9 @@ void SvgFileWriter::writeLayer(std::size_t k) {
         out_ += "\"/>\n";
         if (out_.size() >= kFlushAt) flushOut();
     });
-    // Data labels over the markers.
-    LabelRoom room;
-    for (const PlacedMarker& m : labelled) {
-        const FigureOp label = markerLabel(L, m.x, m.y, m.row, {clip.x, clip.y, clip.w, clip.h}, room);
+    // Data labels over the markers (the drawer placed them).
+    for (const std::size_t at : layerLabels_[k]) {
+        const FigureOp& label = figure_.ops[at];
         if (!cleanUtf8(label.text).empty()) appendTextElement(out_, label);
         if (out_.size() >= kFlushAt) flushOut();
     }

@@ -26,7 +26,8 @@ struct ClipBox {
 // shows, and it gets no stand-in).
 std::vector<std::optional<ClipBox>> markerLayerClips(const Figure& figure);
 // For each op of the figure: for a text op that shows something, the part of the picture it
-// shows in; nullopt for other ops and for texts that show nothing (no stand-in either).
+// shows in; nullopt for other ops, for texts that show nothing (no stand-in either) and for
+// the data labels of marker layers (written with their layer).
 std::vector<std::optional<ClipBox>> textClips(const Figure& figure);
 
 // An SVG text element for a text op: its font, size, weight, colour, anchor and turn as the image
@@ -90,6 +91,8 @@ private:
     };
     std::vector<StandIn> order_;
     std::vector<std::optional<ClipBox>> textClips_;
+    // For each marker layer: its data labels (indices of their text ops), written with it.
+    std::vector<std::vector<std::size_t>> layerLabels_;
     void writeText(std::size_t op);
     void writeRun(std::size_t run);
     std::size_t next_ = 0;

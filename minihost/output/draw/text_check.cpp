@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "minihost/output/draw/draw_context.h"
-#include "minihost/output/draw/marker_label.h"
 
 namespace minihost::output::draw {
 
@@ -51,7 +50,16 @@ bool overprint(const Placed& a, const Placed& b) {
     return a.rotate == b.rotate && a.rotate != 0 ? a.turned.overlaps(b.turned, 0.5) : a.box.overlaps(b.box, 0.5);
 }
 
+bool shown(const FigureOp& op) { return op.kind == FigureOp::Text && !op.text.empty(); }
+
 }  // namespace
+
+std::vector<const FigureOp*> checkedTexts(const Figure& f) {
+    std::vector<const FigureOp*> out;
+    for (const FigureOp& op : f.ops)
+        if (shown(op)) out.push_back(&op);
+    return out;
+}
 
 std::vector<std::string> textFaults(const Figure& f, std::size_t most) {
     std::vector<Placed> texts;
@@ -64,25 +72,13 @@ std::vector<std::string> textFaults(const Figure& f, std::size_t most) {
     };
     for (const std::string& t : f.textsLeftOut)
         if (!full()) faults.push_back("left out, no room whole in its region: " + t);
+    // Labels of the data left out are named by their plot's statement; one no plot claims is not.
+    for (const Figure::LabelLeftOut& t : f.labelsLeftOut)
+        if (!t.at && !full()) faults.push_back("left out, no room whole in its region: " + t.what);
     for (const FigureOp& op : f.ops) {
         if (op.kind == FigureOp::ClipBegin) clips.push_back({op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y});
         if (op.kind == FigureOp::ClipEnd && !clips.empty()) clips.pop_back();
-        if (op.kind == FigureOp::Markers && !full()) {
-            const MarkerLayer& L = f.layers[op.layer];
-            forEachMarkerLabel(f, op.layer, [&](const PlacedMarker& m, const FigureOp& label) {
-                if (full()) return;
-                if (label.text.empty() && !L.ctx->shownText(L.labelColumn, m.row).empty()) {
-                    // A label with no room whole in the plot area is left out: said as a fault.
-                    faults.push_back("left out: " + op.part + " data label \"" + L.ctx->shownText(L.labelColumn, m.row) + "\"");
-                    return;
-                }
-                if (label.text.empty()) return;
-                const TextBox box = textBox(label.points[0].x, label.points[0].y, label.text, label.textStyle);
-                if (!within(box, {0, 0, f.width, f.height}) || (!clips.empty() && !within(box, clips.back())))
-                    faults.push_back("cut by its region: " + op.part + " data label " + describe(label, box));
-            });
-        }
-        if (op.kind != FigureOp::Text || op.text.empty() || full()) continue;
+        if (!shown(op) || full()) continue;
         Placed t = placed(op);
         if (!within(t.box, {0, 0, f.width, f.height})) faults.push_back("off the page: " + describe(op, t.box));
         else if (!clips.empty() && !within(t.box, clips.back())) faults.push_back("cut by its region: " + describe(op, t.box));

@@ -1,8 +1,9 @@
 // The check of a drawn figure's texts: every text lies on the page and inside the region it is
-// drawn in (the plot area it is clipped to; a marker's data label, the area its layer shows in),
-// and no two texts of tables, headers, box statistics, axes (tick values and labels) or legends
-// overprint each other. The host notes a graph that fails it (a page too crowded for its
-// texts); the tests hold every figure to it.
+// drawn in (the plot area it is clipped to), no two texts of tables, headers, box statistics,
+// axes (tick values and labels), legends or labels of the data overprint each other, and every
+// text left out for want of room is named (a label of the data by its plot's statement). The
+// host notes a graph that fails it (a page too crowded for its texts); the tests hold every
+// figure to it.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,6 +15,10 @@ namespace minihost::output::draw {
 
 // Whether the texts of a part (FigureOp::part) must never overprint one another.
 bool overlapChecked(const std::string& part);
+
+// The texts the check holds to their regions, in drawing order: every text op that shows a
+// text (the data labels of marker layers among them).
+std::vector<const FigureOp*> checkedTexts(const Figure& f);
 
 // One line per fault found, at most `most` of them (none: the figure passes). The texts are
 // compared in one sweep in order of their left edges, so the check costs n log n for n texts

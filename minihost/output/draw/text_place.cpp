@@ -105,11 +105,16 @@ bool LabelRoom::take(const TextBox& box) {
 
 std::optional<Point> LabelRoom::place(double x, double y, const std::string& content, const TextStyle& st, const TextBox& region) {
     const TextBox at = textBox(x, y, content, st);
-    for (int k = 0; k <= (st.labelStep != 0 ? 2 : 0); ++k) {
-        const double dy = k * st.labelStep * (at.h + 1);
-        const TextBox b{at.x, at.y + dy, at.w, at.h};
-        if (k > 0 && (b.y < region.y - 0.5 || b.y + b.h > region.y + region.h + 0.5)) break;
-        if (take(b)) return Point{x, y + dy};
+    if (take(at)) return Point{x, y};
+    // A line or two the way it steps; where that finds no room (labels of ties, or of lines
+    // ending together at the region's edge), a line or two the other way.
+    for (const int way : {st.labelStep, -st.labelStep}) {
+        for (int k = 1; k <= (way != 0 ? 2 : 0); ++k) {
+            const double dy = k * way * (at.h + 1);
+            const TextBox b{at.x, at.y + dy, at.w, at.h};
+            if (b.y < region.y - 0.5 || b.y + b.h > region.y + region.h + 0.5) break;
+            if (take(b)) return Point{x, y + dy};
+        }
     }
     return std::nullopt;
 }

@@ -1,7 +1,10 @@
 #include "minihost/output/template_compiler.h"
 
+#include "minihost/output/template/option_reads.h"
+
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -1141,17 +1144,26 @@ bool Value::isIdentifier(std::string_view word) const {
 
 namespace {
 thread_local OptionReadLog* optionReads = nullptr;
+// One log may be set on several threads at once (the parts of one drawing, DrawingState): its
+// entries are added under this lock.
+std::mutex optionReadsLock;
 }  // namespace
+
 
 void setOptionReadLog(OptionReadLog* reads) { optionReads = reads; }
 
+OptionReadLog* optionReadLog() { return optionReads; }
+
 void noteItemsAsked(const std::vector<Item>& items) {
-    if (optionReads && (optionReads->asked.empty() || optionReads->asked.back() != &items))
-        optionReads->asked.push_back(&items);
+    if (!optionReads) return;
+    const std::lock_guard<std::mutex> hold(optionReadsLock);
+    if (optionReads->asked.empty() || optionReads->asked.back() != &items) optionReads->asked.push_back(&items);
 }
 
 void noteOptionRead(const Item& item) {
-    if (optionReads) optionReads->found.push_back(&item);
+    if (!optionReads) return;
+    const std::lock_guard<std::mutex> hold(optionReadsLock);
+    optionReads->found.push_back(&item);
 }
 
 const Item* peekOption(const std::vector<Item>& items, std::string_view name) {

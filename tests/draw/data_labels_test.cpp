@@ -1,0 +1,172 @@
+// Labels of the data: placed once by the drawer as text ops, which the SVG writer, the image and
+// the text check all read; a label with no room is left out and named by its plot's statement.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/marker_label.h"
+#include "minihost/output/draw/text_check.h"
+#include "minihost/output/manager.h"
+#include "tests/draw/draw_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace draw = minihost::output::draw;
+
+// What one figure of a run shows of its labels of the data.
+struct Labels {
+    std::vector<std::string> layerLabels;    // the label ops of marker layers, in drawing order
+    std::vector<std::string> checked;        // those the text check holds to their regions
+    std::vector<std::string> textFaults;
+    std::vector<draw::Figure::LabelLeftOut> leftOut;
+    std::vector<std::string> plotLabels;     // every text op marked a label of the data
+};
+
+struct LabelRun {
+    std::vector<Labels> figures;
+    std::vector<std::string> svgs;  // each step's graph1.svg
+    std::vector<std::vector<std::string>> notes;  // each step's 990/73 notes
+    std::string log;
+};
+
+LabelRun runLabels(const std::string& name, const std::string& program) {
+    LabelRun run;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        Labels l;
+        for (const draw::FigureOp& op : f.ops)
+            if (op.kind == draw::FigureOp::Text && op.textStyle.label) l.plotLabels.push_back(op.text);
+        for (std::size_t k = 0; k < f.layers.size(); ++k)
+            draw::forEachMarkerLabel(f, k, [&](const draw::Point&, const draw::FigureOp& op) { l.layerLabels.push_back(op.text); });
+        for (const draw::FigureOp* op : draw::checkedTexts(f))
+            if (op->layerLabel) l.checked.push_back(op->text);
+        l.textFaults = draw::textFaults(f, 100);
+        l.leftOut = f.labelsLeftOut;
+        run.figures.push_back(std::move(l));
+    });
+    minihost::output::registerOutputClasses();
+    const fs::path out = fs::temp_directory_path() / ("draw_labels_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    {
+        minihost::Runner runner;
+        draw_tests::prepareRunner(runner, out);
+        EXPECT_TRUE(runner.setPictures("svg", 96));
+        for (const auto& step : runner.run(program).steps) {
+            EXPECT_EQ(step.returnCode, 0) << step.log;
+            run.log += step.log;
+            std::ifstream in(fs::path(step.folder) / "graph1.svg");
+            std::stringstream svg;
+            svg << in.rdbuf();
+            run.svgs.push_back(svg.str());
+            std::vector<std::string> notes;
+            for (const auto& m : step.messages)
+                if (m.set == 990 && m.number == 73) notes.push_back(m.text);
+            run.notes.push_back(notes);
+        }
+    }
+    draw::setFigureObserver({});
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    return run;
+}
+
+// The texts the SVG writes inside the groups of its marker layers (clip ids "mkclip").
+std::vector<std::string> svgLayerTexts(const std::string& svg) {
+    std::vector<std::string> out;
+    for (std::size_t at = svg.find("url(#mkclip"); at != std::string::npos; at = svg.find("url(#mkclip", at + 1)) {
+        const std::size_t end = svg.find("</g>", at);
+        for (std::size_t t = svg.find("<text", at); t < end; t = svg.find("<text", t + 1)) {
+            const std::size_t open = svg.find('>', t), close = svg.find("</text>", t);
+            out.push_back(svg.substr(open + 1, close - open - 1));
+        }
+    }
+    return out;
+}
+
+TEST(DataLabels, ACrowdedScatterPlacesItsLabelsOnceForEveryPictureAndTheCheck) {
+    // 160 points over a square, each with a label wider than the room between them: many are
+    // left out, the rest stand clear of one another.
+    const LabelRun run = runLabels("crowd", "proc qvplot data=labelcrowd; scatter x=x y=y / datalabel=name; run;");
+    ASSERT_EQ(run.figures.size(), 1u);
+    ASSERT_EQ(run.svgs.size(), 1u);
+    const Labels& l = run.figures[0];
+    ASSERT_GT(l.layerLabels.size(), 20u);
+    EXPECT_EQ(svgLayerTexts(run.svgs[0]), l.layerLabels);
+    EXPECT_EQ(l.checked, l.layerLabels);
+    EXPECT_TRUE(l.textFaults.empty()) << l.textFaults[0];
+    // Those left out are named by the statement, once; the graph is not called crowded.
+    ASSERT_FALSE(l.leftOut.empty());
+    EXPECT_EQ(l.layerLabels.size() + l.leftOut.size(), 160u);
+    for (const auto& t : l.leftOut) EXPECT_TRUE(t.at.has_value()) << t.what;
+    ASSERT_EQ(run.notes.size(), 1u);
+    ASSERT_EQ(run.notes[0].size(), 1u) << run.log;
+    EXPECT_NE(run.notes[0][0].find("plot SCATTER"), std::string::npos) << run.notes[0][0];
+    EXPECT_NE(run.log.find("990/73 at line 1"), std::string::npos) << run.log;
+}
+
+TEST(DataLabels, LabelsOfTwoLayersNeverOverprintOneAnother) {
+    // The same points labelled by two statements: the second's labels step aside or are left
+    // out, never drawn over the first's.
+    const LabelRun run = runLabels("layers",
+                              "proc qvplot data=marks; scatter x=x y=y / datalabel=lbl; scatter x=x y=y / datalabel=level; run;");
+    ASSERT_EQ(run.figures.size(), 1u);
+    const Labels& l = run.figures[0];
+    EXPECT_TRUE(l.textFaults.empty()) << l.textFaults[0];
+    EXPECT_EQ(svgLayerTexts(run.svgs[0]), l.layerLabels);
+}
+
+TEST(DataLabels, LabelsOfTiedPointsStepEitherWayAndThoseLeftOutAreNamed) {
+    // Seven labelled rows at one point: the labels step a line or two the way they go, then the
+    // other way; the rest are left out and the statement is named once.
+    struct Case {
+        std::string statement, keyword;
+    };
+    const Case cases[] = {
+        {"scatter x=x y=y / datalabel=lbl", "SCATTER"},
+        {"series x=x y=y / datalabel=lbl", "SERIES"},
+        {"step x=x y=y / datalabel=lbl", "STEP"},
+        {"needle x=x y=y / datalabel=lbl", "NEEDLE"},
+        {"vector x=x y=y / datalabel=lbl", "VECTOR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const LabelRun run = runLabels("ties", "proc qvplot data=tiedlabels; " + c.statement + "; run;");
+        ASSERT_EQ(run.figures.size(), 1u);
+        const Labels& l = run.figures[0];
+        EXPECT_TRUE(l.textFaults.empty()) << l.textFaults[0];
+        std::size_t tied = 0;
+        for (const std::string& t : l.plotLabels) tied += t.size() == 1 && t[0] >= 'A' && t[0] <= 'G';
+        EXPECT_GE(tied, 3u);
+        EXPECT_EQ(tied + l.leftOut.size(), 7u);
+        for (const auto& t : l.leftOut) EXPECT_TRUE(t.at.has_value()) << t.what;
+        ASSERT_EQ(run.notes.size(), 1u);
+        if (l.leftOut.empty()) {
+            EXPECT_TRUE(run.notes[0].empty()) << run.log;
+        } else {
+            ASSERT_EQ(run.notes[0].size(), 1u) << run.log;
+            EXPECT_NE(run.notes[0][0].find("plot " + c.keyword), std::string::npos) << run.notes[0][0];
+        }
+    }
+}
+
+TEST(DataLabels, CurveLabelsOfLinesEndingTogetherAtAnEdgeAllStand) {
+    // Three lines at the lowest y and three at the highest end together at the plot area's
+    // bottom and top edges: their labels stand a line apart, inside the area, none left out.
+    const LabelRun run = runLabels("edges", "proc qvplot data=edgelines; scatter x=x y=y; "
+                                       "lineparm x=x y=y slope=s / curvelabel group=g; run;");
+    ASSERT_EQ(run.figures.size(), 1u);
+    const Labels& l = run.figures[0];
+    EXPECT_TRUE(l.textFaults.empty()) << l.textFaults[0];
+    EXPECT_TRUE(l.leftOut.empty()) << l.leftOut[0].what;
+    EXPECT_EQ(l.plotLabels.size(), 7u);
+    EXPECT_TRUE(run.notes[0].empty()) << run.log;
+}
+
+}  // namespace
