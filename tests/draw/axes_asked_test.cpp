@@ -747,6 +747,28 @@ TEST(AxesAsked, NamedDateFormatsWriteTheirOwnForms) {
         }
 }
 
+// REFTICKS on a secondary axis: its opposite edge is the primary axis's, so its values are not
+// repeated there and the log says so; on a primary axis they are drawn along the opposite edge
+// without a note.
+TEST(AxesAsked, SecondaryAxisRefTicksAreNamedAsNotDrawn) {
+    struct Case {
+        const char* program;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=yields; series x=year y=yield; series x=year y=yield / x2axis; x2axis refticks; run;", true},
+        {"proc qvplot data=yields; series x=year y=yield; series x=year y=yield / y2axis; y2axis refticks=(values); run;", true},
+        {"proc qvplot data=yields; series x=year y=yield / x2axis; x2axis refticks; run;", true},
+        {"proc qvplot data=yields; series x=year y=yield; xaxis refticks; run;", false},
+        {"proc qvpanel data=yields; panelby crop / columns=2; series x=year y=yield; colaxis refticks; run;", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        EXPECT_EQ(g.logHas("option REFTICKS"), c.noted) << g.log;
+    }
+}
+
 // ---------------------------------------------------------------- see-through blocks
 
 // A block's TRANSPARENCY= and FILLATTRS=(TRANSPARENCY=) let what lies under its bands show.
