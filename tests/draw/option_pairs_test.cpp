@@ -1417,8 +1417,6 @@ const std::vector<KnownFault> kKnownFaults = {
     // no legend entry; yet it keeps its place in the cycle of looks, and leaving it out moves
     // the other groups' colours instead of drawing less.
     {{"SCATTER", "BUBBLE", "TEXT", "HIGHLOW"}, "NOMISSINGGROUP", "a group in no panel cell keeps its place among the looks"},
-    // Groups named in the legend's title, yet every line in the one look.
-    {{"LINEPARM"}, "GROUP=", "groups not drawn in their own looks"},
 };
 
 const KnownFault* knownFault(const std::string& fault) {
