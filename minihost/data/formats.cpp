@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <tuple>
 #include <vector>
 
 #include "zor/spelling.h"
@@ -62,8 +63,7 @@ constexpr FormatDef kFormats[] = {
     {"MMDDYY", F::Date, U::Days, 9, 0, N, S::MonthDayYear, '/'},
     {"MMDDYYS", F::Date, U::Days, 9, 0, N, S::MonthDayYear, '/'},
     {"MMSS", F::Time, U::SecondsOfDay, 8, 0, N, S::MinuteSecond},
-    // Era dates have no form of their own here: the date as DATE writes it.
-    {"NENGO", F::Date, U::Days, 9, 0, N},
+    {"NENGO", F::Date, U::Days, 9, 0, N, S::EraDate},
     {"TIMEAMPM", F::Time, U::SecondsOfDay, 8, 0, N, S::TimeAmPm},
     {"TOD", F::Time, U::SecondsOfDay, 8, 0, N, S::TimeOfDay},
     {"WEEKDATE", F::Date, U::Days, 9, 0, N, S::WeekDate},
@@ -71,7 +71,9 @@ constexpr FormatDef kFormats[] = {
     {"WEEKDAY", F::Date, U::Days, 9, 0, N, S::WeekdayNumber},
     {"WORDDATE", F::Date, U::Days, 9, 0, N, S::WordDate},
     {"WORDDATX", F::Date, U::Days, 9, 0, N, S::WordDateX},
-    // European and national-language names write the English forms of their kind.
+    // European and national-language names write the English forms of their kind (the host has
+    // no other language): EURDFDE writes the day, month and year as DATE does, EURFDT a date-time
+    // as DATETIME does, EURDFMY the month and year as MONYY does.
     {"EURDFDD", F::Date, U::Days, 9, 0, N, S::DayMonthYear, '.'},
     {"EURDFDE", F::Date, U::Days, 9, 0, N},
     {"EURDFDN", F::Date, U::Days, 9, 0, N, S::WeekdayNumber},
@@ -83,13 +85,13 @@ constexpr FormatDef kFormats[] = {
     {"NLDATEMN", F::Date, U::Days, 9, 0, N, S::MonthName},
     {"NLDATEW", F::Date, U::Days, 9, 0, N, S::WeekDate},
     {"NLDATEWN", F::Date, U::Days, 9, 0, N, S::WeekdayName},
-    {"NLDATM", F::DateTime, U::Seconds, 18, 0, N},
-    {"NLDATMAP", F::DateTime, U::Seconds, 18, 0, N},
+    {"NLDATM", F::DateTime, U::Seconds, 18, 0, N, S::WordDateTime},
+    {"NLDATMAP", F::DateTime, U::Seconds, 18, 0, N, S::WordDateTimeAmPm},
     {"NLDATMTM", F::DateTime, U::Seconds, 18, 0, N, S::TimeOfDay},
     {"NLDATMW", F::DateTime, U::Seconds, 18, 0, N, S::WeekDate},
-    {"NLTIME", F::Time, U::SecondsOfDay, 8, 0, N},
+    {"NLTIME", F::Time, U::SecondsOfDay, 8, 0, N, S::TimeOfDay},
     {"NLTIMAP", F::Time, U::SecondsOfDay, 8, 0, N, S::TimeAmPm},
-    // month class
+    // month class (DTMONYY: the month and year of a date-time, as MONYY writes them)
     {"DTMONYY", F::MonYy, U::Seconds, 7, 0, N},
     {"MMYY", F::MonYy, U::Days, 7, 0, N, S::MonthYear, 'M'},
     {"MMYYC", F::MonYy, U::Days, 7, 0, N, S::MonthYear, ':'},
@@ -123,7 +125,7 @@ constexpr FormatDef kFormats[] = {
     {"YYQRP", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman, '.'},
     {"YYQRS", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarterRoman, '/'},
     {"YYQS", F::YearQuarter, U::Days, 6, 0, N, S::YearQuarter, '/'},
-    // year class
+    // year class (DTYEAR: the year of a date-time)
     {"DTYEAR", F::Year, U::Seconds, 4, 0, N},
 };
 
@@ -314,6 +316,21 @@ std::string roman(int quarter) {
     return kRoman[std::clamp(quarter, 1, 4) - 1];
 }
 
+// The first day of each era an era date counts its years from, latest last.
+struct EraStart {
+    char letter;
+    int year, month, day;
+};
+constexpr EraStart kEras[] = {{'M', 1868, 9, 8}, {'T', 1912, 7, 30}, {'S', 1926, 12, 25}, {'H', 1989, 1, 8}, {'R', 2019, 5, 1}};
+
+// The era a day falls in; nullptr before the first.
+const EraStart* eraOf(const Civil& c) {
+    const EraStart* found = nullptr;
+    for (const EraStart& e : kEras)
+        if (std::tie(c.year, c.month, c.day) >= std::tuple<int64_t, int, int>(e.year, e.month, e.day)) found = &e;
+    return found;
+}
+
 // A value in a date or time format's own style (not Class), in at most `width` characters; ""
 // when it does not fit.
 std::string styledText(const FormatDef& f, double value, int width) {
@@ -394,6 +411,26 @@ std::string styledText(const FormatDef& f, double value, int width) {
             const std::string half = h < 12 ? " AM" : " PM";
             const std::string hour = std::to_string(h % 12 == 0 ? 12 : h % 12);
             return longestFitting({hour + ":" + two(mi) + ":" + two(se) + half, hour + ":" + two(mi) + half, hour + half, hour}, width);
+        }
+        case S::EraDate: {
+            const EraStart* era = eraOf(c);
+            if (era == nullptr) return {};
+            const std::string e(1, era->letter), ey = two(c.year - era->year + 1);
+            return longestFitting({e + "." + ey + "/" + mm + "/" + dd, e + ey + "/" + mm + "/" + dd, e + ey + mm + dd, e + ey}, width);
+        }
+        case S::WordDateTime: {
+            const std::string date = month + " " + day + ", " + yyyy, shortDate = monthShort + " " + day + ", " + yyyy;
+            const std::string hm = two(h) + ":" + two(mi), hms = hm + ":" + two(se);
+            return longestFitting({date + " " + hms, shortDate + " " + hms, shortDate + " " + hm, shortDate}, width);
+        }
+        case S::WordDateTimeAmPm: {
+            const std::string date = month + " " + day + ", " + yyyy, shortDate = monthShort + " " + day + ", " + yyyy;
+            const std::string half = h < 12 ? " AM" : " PM";
+            const std::string hour = std::to_string(h % 12 == 0 ? 12 : h % 12);
+            const std::string hm = hour + ":" + two(mi), hms = hm + ":" + two(se);
+            return longestFitting({date + " " + hms + half, shortDate + " " + hms + half, shortDate + " " + hm + half,
+                                   shortDate + " " + hour + half, shortDate},
+                                  width);
         }
     }
     return {};

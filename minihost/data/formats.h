@@ -64,6 +64,9 @@ enum class DateStyle : uint8_t {
     Hour,           // 8
     MinuteSecond,   // 510:00 (minutes counted from the start)
     TimeAmPm,       // 8:30:00 AM
+    EraDate,        // R.06/01/15: the era's letter, the year of the era, month and day
+    WordDateTime,   // January 15, 2024 10:30:00: the date in words and the time of day
+    WordDateTimeAmPm,  // January 15, 2024 10:30:00 AM: as WordDateTime, the hours counted to 12
 };
 
 struct FormatDef {

@@ -79,7 +79,10 @@ const NumberCase kNumberCases[] = {
     {"DTYYQC", 6, 0, kJan01_2024s, "2024:1"},
     {"DTYEAR", 4, 0, kJan01_2024s, "2024"},
     {"DTDATE", 18, 0, kJan01_2024s, "         01JAN2024"},
-    {"NLTIME", 8, 0, 3600, " 1:00:00"},
+    // NLTIME: the clock time, hours in two digits, of a time or a date-time
+    {"NLTIME", 8, 0, 3600, "01:00:00"},
+    {"NLTIME", 8, 0, kJan01_2024s + 37815, "10:30:15"},
+    {"NLTIME", 5, 0, 3600, "01:00"},
     {"MONNAME", 7, 0, kJan31_2024, "January"},
     {"MONNAME", 3, 0, kJan31_2024, "Jan"},
     {"DTMONYY", 7, 0, kJan01_2024s, "JAN2024"},
@@ -111,6 +114,27 @@ const NumberCase kNumberCases[] = {
     {"YYQR", 6, 0, kJan31_2024 + 150, " 24QII"},
     {"YYQR", 8, 0, kJan31_2024 + 150, " 2024QII"},
     {"QTRR", 3, 0, kJan31_2024 + 250, " IV"},
+    // era dates: the era's letter, the year of the era, month and day; none before the first era
+    {"NENGO", 10, 0, kJan31_2024, "R.06/01/31"},
+    {"NENGO", 9, 0, kJan31_2024, "R06/01/31"},
+    {"NENGO", 7, 0, kJan31_2024, "R060131"},
+    {"NENGO", 10, 0, 6946, "S.64/01/07"},   // 7 January 1989, the last day of its era
+    {"NENGO", 10, 0, 6947, "H.01/01/08"},   // the first day of the next
+    {"NENGO", 10, 0, 18016, "H.31/04/30"},
+    {"NENGO", 10, 0, -37005, "**********"},  // before the first era
+    // the date in words and the time of day, shorter where the width needs it
+    {"NLDATM", 25, 0, kJan01_2024s + 37815, " January 1, 2024 10:30:15"},
+    {"NLDATM", 20, 0, kJan01_2024s + 37815, "Jan 1, 2024 10:30:15"},
+    {"NLDATM", 18, 0, kJan01_2024s + 37815, " Jan 1, 2024 10:30"},
+    {"NLDATM", 12, 0, kJan01_2024s + 37815, " Jan 1, 2024"},
+    {"NLDATMAP", 27, 0, kJan01_2024s + 49815, " January 1, 2024 1:50:15 PM"},
+    {"NLDATMAP", 19, 0, kJan01_2024s + 49815, "Jan 1, 2024 1:50 PM"},
+    {"NLDATMAP", 17, 0, kJan01_2024s + 49815, " Jan 1, 2024 1 PM"},
+    // European names in English: the forms of DATE, DATETIME and MONYY
+    {"EURDFDE", 9, 0, kJan31_2024, "31JAN2024"},
+    {"EURFDT", 18, 0, kJan01_2024s + 37800, "01JAN2024:10:30:00"},
+    {"EURDFMY", 7, 0, kJan31_2024, "JAN2024"},
+    {"DTYEAR", 2, 0, kJan01_2024s, "24"},
     // TOD: the time of day, hours in two digits, of a time or a date-time
     {"TOD", 5, 0, 0, "00:00"},
     {"TOD", 8, 0, 8 * 3600 + 5, "08:00:05"},

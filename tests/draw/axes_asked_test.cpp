@@ -11,12 +11,14 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/marker_label.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 
@@ -34,6 +36,7 @@ struct Graph {
     std::vector<std::pair<std::string, std::vector<draw::Point>>> linePaths;  // part, path of a line layer
     std::string log;
     std::string templateText;
+    Texts markerLabels;  // the data labels of markers
 
     std::vector<const draw::FigureOp*> of(const std::string& part, draw::FigureOp::Kind kind) const {
         std::vector<const draw::FigureOp*> out;
@@ -65,6 +68,11 @@ std::vector<Graph> run(const std::string& program) {
             if (op.kind == draw::FigureOp::Lines)
                 draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& path) {
                     g.linePaths.emplace_back(op.part, path);
+                });
+        for (const draw::FigureOp& op : f.ops)
+            if (op.kind == draw::FigureOp::Markers)
+                draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
+                    g.markerLabels.push_back(label.text);
                 });
         figures.push_back(std::move(g));
     });
@@ -691,6 +699,73 @@ TEST(AxesAsked, DateFormatsWriteTheirOwnForms) {
         const Graph g = runOne(c.program);
         for (const std::string& t : c.shown) EXPECT_TRUE(g.shows(c.part, t)) << t << " in " << ::testing::PrintToString(g.texts(c.part));
         for (const std::string& t : g.texts(c.part)) EXPECT_EQ(t.find("JAN"), std::string::npos) << t;
+    }
+}
+
+// The era, European, national-language and date-time-part formats write their own forms, on
+// the axis and in the data labels, in both procedures: each variable of the data carries one.
+TEST(AxesAsked, NamedDateFormatsWriteTheirOwnForms) {
+    struct Case {
+        const char* variable;
+        const char* label;  // the first row's data label
+        const char* tick;   // every tick value of the axis
+    };
+    const Case cases[] = {
+        {"Nengo", "R.06/01/15", R"(R\.06/\d\d/\d\d)"},
+        {"Eurdfde", "15JAN2024", R"(\d\d[A-Z]{3}2024)"},
+        {"Eurdfmy", "JAN2024", R"([A-Z]{3}2024)"},
+        {"Eurfdt", "15JAN2024:08:30:00", R"(\d\d[A-Z]{3}2024:\d\d:\d\d:\d\d)"},
+        {"Nldatm", "January 15, 2024 08:30:00", R"([A-Z][a-z]+ \d+, 2024 \d\d:\d\d:\d\d)"},
+        {"Nldatmap", "January 15, 2024 8:30:00 AM", R"([A-Z][a-z]+ \d+, 2024 \d+:\d\d:\d\d [AP]M)"},
+        {"Dtmonyy", "JAN2024", R"([A-Z]{3}2024)"},
+        {"Dtyear", "2024", R"(202\d)"},  // the axis runs whole years
+        {"Nltime", "08:30:00", R"(\d\d:\d\d:\d\d)"},
+    };
+    for (const Case& c : cases)
+        for (const std::string procedure : {"proc qvplot data=formats;", "proc qvpanel data=formats; panelby G / columns=2;"}) {
+            const std::string program =
+                procedure + " scatter x=" + c.variable + " y=Y / datalabel=" + c.variable + "; run;";
+            SCOPED_TRACE(program);
+            const Graph g = runOne(program);
+            // A value written in words may stand in lines at its blanks: the lines of one tick
+            // (one place along the axis) are read top down, joined by a blank.
+            std::map<long, std::vector<std::pair<double, std::string>>> lines;
+            for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text))
+                if (op->text != c.variable) lines[std::lround(op->points[0].x)].emplace_back(op->points[0].y, op->text);
+            Texts ticks;
+            for (auto& [x, parts] : lines) {
+                std::sort(parts.begin(), parts.end());
+                std::string joined;
+                for (const auto& [y, text] : parts) joined += (joined.empty() ? "" : " ") + text;
+                ticks.push_back(joined);
+            }
+            EXPECT_FALSE(ticks.empty());
+            const std::regex tick(c.tick);
+            for (const std::string& t : ticks) EXPECT_TRUE(std::regex_match(t, tick)) << t;
+            EXPECT_NE(std::find(g.markerLabels.begin(), g.markerLabels.end(), c.label), g.markerLabels.end())
+                << c.label << " in " << ::testing::PrintToString(g.markerLabels);
+        }
+}
+
+// REFTICKS on a secondary axis: its opposite edge is the primary axis's, so its values are not
+// repeated there and the log says so; on a primary axis they are drawn along the opposite edge
+// without a note.
+TEST(AxesAsked, SecondaryAxisRefTicksAreNamedAsNotDrawn) {
+    struct Case {
+        const char* program;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=yields; series x=year y=yield; series x=year y=yield / x2axis; x2axis refticks; run;", true},
+        {"proc qvplot data=yields; series x=year y=yield; series x=year y=yield / y2axis; y2axis refticks=(values); run;", true},
+        {"proc qvplot data=yields; series x=year y=yield / x2axis; x2axis refticks; run;", true},
+        {"proc qvplot data=yields; series x=year y=yield; xaxis refticks; run;", false},
+        {"proc qvpanel data=yields; panelby crop / columns=2; series x=year y=yield; colaxis refticks; run;", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Graph g = runOne(c.program);
+        EXPECT_EQ(g.logHas("option REFTICKS"), c.noted) << g.log;
     }
 }
 

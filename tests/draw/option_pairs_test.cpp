@@ -1418,9 +1418,6 @@ const std::vector<KnownFault> kKnownFaults = {
     {kAxes, "DISCRETEORDER=", "the steps' categories sort alike in every order"},
     // Rows of a missing block value left out: the panel's steps' block values are never missing.
     {{"BLOCK"}, "NOMISSINGCLASS", "the steps' block values hold no missing class"},
-    // The opposite edge of a secondary axis holds the primary axis in these steps: its
-    // reference ticks have no edge of their own to stand on.
-    {{"X2AXIS", "Y2AXIS"}, "REFTICKS", "the opposite edge holds the primary axis"},
     // Lines: arrow heads and thickness by response, neither drawn nor named.
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWSHAPE=", "arrow head shapes not drawn"},
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWPOS=", "arrow head places not drawn"},
@@ -1437,8 +1434,6 @@ const std::vector<KnownFault> kKnownFaults = {
     // no legend entry; yet it keeps its place in the cycle of looks, and leaving it out moves
     // the other groups' colours instead of drawing less.
     {{"SCATTER", "BUBBLE", "TEXT", "HIGHLOW", "SERIES", "STEP", "NEEDLE"}, "NOMISSINGGROUP", "a group in no panel cell keeps its place among the looks"},
-    // Groups named in the legend's title, yet every line in the one look.
-    {{"LINEPARM"}, "GROUP=", "groups not drawn in their own looks"},
 };
 
 const KnownFault* knownFault(const std::string& fault) {

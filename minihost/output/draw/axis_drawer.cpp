@@ -316,9 +316,17 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     if (const Value* v = optionWithin(opts, "tickvalueformat"))
         if (auto f = parseValueFormat(ctx.word(v))) a.format = *f;
     a.interval = calendarInterval(ctx.word(optionWithin(opts, "interval")));
-    a.opposite = displayParts(ctx, optionWithin(opts, "displaysecondary"));
     a.altPrimary = displayParts(ctx, optionWithin(opts, "altdisplay"));
-    a.altOpposite = displayParts(ctx, optionWithin(opts, "altdisplaysecondary"));
+    // The parts a primary axis repeats along the opposite edge. A secondary axis repeats none:
+    // its opposite edge is the primary axis's; a list asking for some is kept for the log.
+    const std::string_view name(axis);
+    if (name != "x2" && name != "y2") {
+        a.opposite = displayParts(ctx, optionWithin(opts, "displaysecondary"));
+        a.altOpposite = displayParts(ctx, optionWithin(opts, "altdisplaysecondary"));
+    } else if (const tmpl::Item* asked = opts ? tmpl::findOption(opts->items, "displaysecondary") : nullptr) {
+        if (const std::optional<AxisParts> parts = displayParts(ctx, &asked->value); parts && parts->any())
+            a.oppositeNotDrawn = std::pair{tmpl::toText(asked->value), asked->offset};
+    }
     return a;
 }
 

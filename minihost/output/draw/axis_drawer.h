@@ -86,6 +86,9 @@ struct AxisSetup {
     // (none given: nothing); altDisplay= and altDisplaySecondary=: the parts of both edges in
     // every other row (column) of a panel's cells, where given.
     std::optional<AxisParts> opposite, altPrimary, altOpposite;
+    // A secondary axis asking for parts along its opposite edge, which it does not draw: the
+    // list as written and where it stands in the template (for the log).
+    std::optional<std::pair<std::string, std::size_t>> oppositeNotDrawn;
     // The lengths of a tick mark out of the plot area and into it (minor ticks: half of them).
     double tickOut = kTickLength, tickIn = 0;
 };

@@ -303,6 +303,10 @@ struct Shape {
     bool bold = false, italic = false;  // Text: its weight and style
     int64_t row = -1;         // the row a shape stands for (per-row shapes that a colour response recolours)
     std::optional<uint32_t> patternColour;  // the pattern's lines (none: style.color)
+    // Rect/Area: the outline's width in pixels (0: one pixel) and its dashes ("" solid), as
+    // OutlineAttrs= gives them.
+    double outlineWidth = 0;
+    std::string outlineDash;
     bool scaled = true;       // its points widen the axes (false: drawn within what the others set)
     // Rect: a bar standing on its first corner (Line: a needle from its first point); a base a
     // log axis cannot show (0 or below) is taken at the axis's lower end, so the bar rises from

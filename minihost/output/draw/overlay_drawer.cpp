@@ -507,6 +507,12 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     };
     sides(out.ax, out.ax2, out.x2Label, out.xLabel, out.useX2, cell.altColumn, out.mirrorX);
     sides(out.ay, out.ay2, out.y2Label, out.yLabel, out.useY2, cell.altRow, out.mirrorY);
+    // A secondary axis's parts along its opposite edge are not drawn: the log names the
+    // reference ticks that asked for them.
+    for (const AxisSetup* second : {&out.ax2, &out.ay2})
+        if (second->oppositeNotDrawn)
+            fig_.optionsLeftOut.push_back({{"REFTICKS"}, second->oppositeNotDrawn->first, std::string(layout.info().name),
+                                           second->oppositeNotDrawn->second, 1});
     return out;
 }
 

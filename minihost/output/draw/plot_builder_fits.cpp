@@ -375,12 +375,15 @@ void FitPlots::lineParm() {
     const Value* yv = s.option("y");
     if (!xv || !yv) return;
     const Value* attrs = s.option("lineattrs");
-    const int gc = ctx.roleColumn(s, "group");
-    const GroupKeys keys = groupKeys(gc);
     StyleElement st = applyAttrs(base, attrs);
     const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
     const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
     const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
+    // Groups split lines read from the rows; a line given by numbers is one line, whose group
+    // role is left unread (the log names it as not drawn).
+    const bool fromRows = xc >= 0 || yc >= 0 || sc >= 0;
+    const int gc = fromRows ? ctx.roleColumn(s, "group") : -1;
+    const GroupKeys keys = groupKeys(gc);
     // CurveLabel=: a text at the line's right end in the plot area (CurveLabelPosition=Max, the
     // default), its left end (Min), or beyond the plot area (CurveLabelLocation=Outside).
     const Value* label = s.option("curvelabel");

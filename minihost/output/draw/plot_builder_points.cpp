@@ -15,6 +15,20 @@ namespace {
 std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<std::string>& keys, int64_t r) {
     return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), ctx.cellText(groupColumn, r)) - keys.begin());
 }
+
+// A bubble's outline in the colour OutlineAttrs= gives (a style element's, or its COLOR=). The
+// outline stays one pixel wide and solid: the list's other members are left unread, so the log
+// names them as not drawn.
+StyleElement bubbleOutline(StyleElement st, const Value* attrs) {
+    if (!attrs) return st;
+    if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::StyleRef) st.color = applyAttrs(st, attrs).color;
+    if (attrs->kind == tmpl::ValueKind::Call)
+        if (const std::optional<StyleElement> e = styleElement(attrs->text)) st.color = e->color;
+    if (attrs->kind == tmpl::ValueKind::List || attrs->kind == tmpl::ValueKind::Call)
+        if (const Value* c = optionWithin(attrs, "color"))
+            if (const std::optional<uint32_t> rgb = colourOf(*c)) st.color = *rgb;
+    return st;
+}
 }  // namespace
 
 void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
@@ -47,7 +61,11 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
         for (int64_t r = 0; r < ctx.table().rows(); ++r)
             if (!ctx.cellMissing(layer.sizeColumn, r))
                 layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
-        for (StyleElement& st : layer.styles) st.symbol = "circle";
+        // FillAttrs= paints the bubbles' inside, OutlineAttrs= the colour of their outline.
+        for (StyleElement& st : layer.styles) {
+            st = bubbleOutline(applyAttrs(st, s.option("fillattrs"), true), s.option("outlineattrs"));
+            st.symbol = "circle";
+        }
         layer.opacity = 0.6;
         layer.filled = true;
     }
@@ -61,7 +79,11 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     for (std::size_t i = firstEntry; i < out.legend.size(); ++i) {
         out.legend[i].filled = layer.filled;
         out.legend[i].opacity = layer.opacity;
-        if (layer.sizeColumn >= 0) out.legend[i].style.symbol = layer.styles.front().symbol;
+        if (layer.sizeColumn >= 0) {
+            LegendEntry& e = out.legend[i];
+            e.style = bubbleOutline(applyAttrs(e.style, s.option("fillattrs"), true), s.option("outlineattrs"));
+            e.style.symbol = layer.styles.front().symbol;
+        }
     }
     if (!clusterMarkers(layer)) out.markerLayers.push_back(std::move(layer));
 }

@@ -168,6 +168,28 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
     sy.addLater(both->second);
 }
 
+// OutlineAttrs= of a plot whose bars, boxes or areas are outlined: the outlines take its colour,
+// thickness and pattern, and so do the outlines of the plot's swatches in a legend. A plot that
+// draws no outline leaves the option unread, so the log names it as not drawn. Plots that draw
+// their outlines as lines of their own (bands, ellipses) read it where they draw them.
+void applyOutlineAttrs(const Statement& s, PlotShapes& shapes) {
+    if (!tmpl::peekOption(s.items, "outlineattrs")) return;
+    const bool outlined = std::any_of(shapes.shapes.begin(), shapes.shapes.end(), [](const Shape& sh) {
+        return (sh.kind == Shape::Rect || sh.kind == Shape::Area) && sh.outlined;
+    });
+    if (!outlined) return;
+    const Value* attrs = s.option("outlineattrs");
+    for (Shape& sh : shapes.shapes) {
+        if ((sh.kind != Shape::Rect && sh.kind != Shape::Area) || !sh.outlined) continue;
+        const StyleElement look = applyAttrs(sh.style, attrs);
+        sh.style.color = look.color;
+        if (look.thickness != sh.style.thickness) sh.outlineWidth = look.thickness;
+        sh.outlineDash = look.dash;
+    }
+    for (LegendEntry& e : shapes.legend)
+        if (e.kind == LegendEntry::FillSwatch) e.style.color = applyAttrs(e.style, attrs).color;
+}
+
 PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& mask, std::size_t plotIndex,
                       bool cycle, const std::vector<const Statement*>& siblings) {
     using namespace plots;
@@ -242,6 +264,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         default: out.placeholder = true; break;
     }
     applyFillPatterns(s, out);
+    applyOutlineAttrs(s, out);
     applyDataTransparency(ctx, s, out);
     return out;
 }

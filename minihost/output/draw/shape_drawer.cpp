@@ -264,6 +264,8 @@ Paint areaPaint(const Shape& sh) {
     p.stroke = sh.outlined;
     p.strokeColour = sh.style.color;
     p.strokeAlpha = sh.style.alpha;
+    if (sh.outlineWidth > 0) p.strokeWidth = sh.outlineWidth;
+    p.dash = sh.outlineDash;
     return p;
 }
 
