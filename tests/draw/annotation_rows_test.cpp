@@ -14,6 +14,7 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/template_compiler.h"
 #include "tests/draw/draw_runner.h"
 
 namespace draw = minihost::output::draw;
@@ -38,6 +39,39 @@ std::pair<std::string, std::string> painted(const draw::Figure& f, const std::st
     std::filesystem::remove(svg);
     std::filesystem::remove(png);
     return out;
+}
+
+// What a figure says it left out, one line each.
+std::string notesOf(const draw::Figure& f) {
+    std::string out;
+    for (const auto& [what, of] : f.statementsNotDrawn) out += "statement not drawn: " + what + " / " + of + "\n";
+    for (const auto& [what, of] : f.optionsNotDrawn) out += "option not drawn: " + what + " / " + of + "\n";
+    for (const auto& l : f.statementsLeftOut) out += "statement left out: " + l.statement + " / " + l.why + " @" + std::to_string(l.at) + "\n";
+    for (const auto& l : f.optionsLeftOut) out += "option left out: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
+    for (const auto& l : f.optionsTaken) out += "option taken: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
+    return out;
+}
+
+// What one run of a program gave: its log, and for each figure its SVG text, PNG bytes, op
+// count and notes.
+struct Drawn {
+    std::string log;
+    std::vector<std::string> svgs, pngs, notes;
+    std::vector<std::size_t> ops;
+};
+
+Drawn drawnBy(const std::string& program, bool compactRows) {
+    minihost::tmpl::setCompactDrawRows(compactRows);
+    Drawn d;
+    draw_tests::runTakingFigures("annotation_row_forms", program, d.log, [&](const draw::Figure& f) {
+        const auto [svg, png] = painted(f, "annotation_row_forms");
+        d.svgs.push_back(svg);
+        d.pngs.push_back(png);
+        d.notes.push_back(notesOf(f));
+        d.ops.push_back(f.ops.size());
+    });
+    minihost::tmpl::setCompactDrawRows(true);
+    return d;
 }
 
 draw::Paint look(uint32_t rgb, double width, const std::string& dash, double alpha) {
@@ -146,4 +180,35 @@ TEST(AnnotationRows, RowsOfADataSetDrawnAsRunsOfTheirLook) {
         EXPECT_EQ(annotationOps, 3u);
         EXPECT_EQ(log.find("not drawn"), std::string::npos) << log;
     }
+}
+
+// Drawing statements of lines, arrows and texts held as rows of the statement before them draw,
+// and are left out, exactly as the same statements held one by one: the same SVG text and PNG
+// pixels, the same notes (an option the picture does not draw, a statement in data values) and
+// the same log. The data set mixes rows of the row form with statements that are not (other
+// looks, heads at both ends, data values, a continued text, a rectangle between runs).
+TEST(AnnotationRows, RowsDrawAsTheStatementsTheyStandFor) {
+    const char* programs[] = {
+        "proc qvplot data=people qvanno=rowforms; scatter x=height y=weight; run;",
+        "proc qvpanel data=people qvanno=rowforms; panelby sex; scatter x=height y=weight; run;",
+        "proc qvplot data=people qvanno=manylines; scatter x=height y=weight; run;",
+        "proc qvplot data=people qvanno=annospaces; scatter x=height y=weight; run;",
+        "proc qvpanel data=people qvanno=annospaces; panelby sex; scatter x=height y=weight; run;",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        const Drawn rows = drawnBy(program, true), statements = drawnBy(program, false);
+        ASSERT_EQ(rows.svgs.size(), 1u) << rows.log;
+        EXPECT_EQ(rows.log, statements.log);
+        EXPECT_EQ(rows.notes, statements.notes);
+        EXPECT_EQ(rows.ops, statements.ops);
+        EXPECT_EQ(rows.svgs, statements.svgs);
+        EXPECT_TRUE(rows.pngs == statements.pngs);
+    }
+    // The mixed data set draws its texts and notes the option it cannot draw.
+    const Drawn mixed = drawnBy(programs[0], true);
+    ASSERT_EQ(mixed.svgs.size(), 1u);
+    for (const char* text : {">first<", ">left<", ">turned<", ">last<", "a \"quoted\" &lt;text&gt; &amp; more"})
+        EXPECT_NE(mixed.svgs[0].find(text), std::string::npos) << text;
+    EXPECT_NE(mixed.notes[0].find("option not drawn: LAYER"), std::string::npos) << mixed.notes[0];
 }

@@ -117,6 +117,10 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
             // A legend naming no statement of the graph (a place kept in a grid) leaves nothing out.
             if (legend && !namesAStatement(ctx, *s, all)) continue;
             if (!placeheld) statementLeftOut(*s, legend ? "the plots it names draw nothing" : "the drawer does not draw it");
+            // The rows a drawing statement carries go where it goes.
+            if (!placeheld && s->drawRows)
+                for (const tmpl::DrawRow& row : s->drawRows->rows)
+                    fig.statementsLeftOut.push_back({std::string(tmpl::keywordInfo(row.keyword).name), "the drawer does not draw it", row.offset});
             continue;
         }
         const bool computed = cls == tmpl::StatementClass::Plot && usesComputedColumns(*s);
