@@ -72,6 +72,7 @@ void openForWriting(KxObject* stream) {
 // Appends the option part collected in textOptionStream behind the text items already in
 // annotationStream, which is left open for writing.
 void completeText(KxObject* annotationStream, KxObject* textOptionStream) {
+    anno::RowText::flush();
     kxCall(annotationStream, M_close);
     MethodArg cells[] = {argObject(0, annotationStream), argInt(A_appendOption, 1)};
     kxCall(textOptionStream, M_appendStream, cells);
@@ -178,6 +179,10 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
     bool polygonOpen = false;
     bool polylineOpen = false;
     bool textOpen = false;
+    // The column maps stay as they are for every row, and the rows' text is written in blocks.
+    const anno::Maps maps{values, lengths, types, known};
+    const anno::ColumnCache columnCache(maps);
+    const anno::RowText rowText(annotationStream);
 
     ReadHolder holder{};
     holder.dataSet = dataSet;
@@ -196,10 +201,10 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
 
         // A row ends what the rows before it left open, unless it continues it.
         if (polygonOpen && !is(function, n, "POLYCONT")) {
-            anno::put(annotationStream, "EndPolygon;");
+            anno::putText(annotationStream, "EndPolygon;");
             polygonOpen = false;
         } else if (polylineOpen && !is(function, n, "POLYCONT")) {
-            anno::put(annotationStream, "EndPolyline;");
+            anno::putText(annotationStream, "EndPolyline;");
             polylineOpen = false;
         } else if (textOpen && !is(function, n, "TEXTCONT")) {
             completeText(annotationStream, work.textOptionStream);
@@ -241,9 +246,9 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
     }
 
     if (polygonOpen) {
-        anno::put(annotationStream, "EndPolygon;");
+        anno::putText(annotationStream, "EndPolygon;");
     } else if (polylineOpen) {
-        anno::put(annotationStream, "EndPolyline;");
+        anno::putText(annotationStream, "EndPolyline;");
     } else if (textOpen) {
         completeText(annotationStream, work.textOptionStream);
     }
