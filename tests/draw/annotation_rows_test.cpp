@@ -14,6 +14,8 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/output_table.h"
 #include "minihost/output/template_compiler.h"
 #include "tests/draw/draw_runner.h"
 
@@ -211,4 +213,48 @@ TEST(AnnotationRows, RowsDrawAsTheStatementsTheyStandFor) {
     for (const char* text : {">first<", ">left<", ">turned<", ">last<", "a \"quoted\" &lt;text&gt; &amp; more"})
         EXPECT_NE(mixed.svgs[0].find(text), std::string::npos) << text;
     EXPECT_NE(mixed.notes[0].find("option not drawn: LAYER"), std::string::npos) << mixed.notes[0];
+}
+
+// Drawing statements in a block the drawer does not draw (an inner margin's own statements) are
+// named as not drawn one by one, with their first bytes, whether held as rows or as statements;
+// in a block it does draw (the graph itself) nothing is named.
+TEST(AnnotationRows, RowsOfAStatementNotDrawnAreNamedWithIt) {
+    const std::string rows =
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;"
+        "DrawLine X1=5 Y1=6 X2=7 Y2=8 / X1SPACE=graphpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;"
+        "DrawText \"t\" / X=10 Y=20 XSPACE=layoutpercent YSPACE=layoutpercent;";
+    struct Case {
+        std::string source;
+        std::size_t leftOut;
+    } cases[] = {
+        {"define statgraph g;begingraph;layout overlay;ScatterPlot X=a Y=b;innermargin;" + rows + "endinnermargin;endlayout;endgraph;end;", 3},
+        {"define statgraph g;begingraph;layout overlay;endlayout;" + rows + "endgraph;end;", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::vector<std::string> notes;
+        std::vector<std::size_t> leftOut;
+        for (const bool compact : {true, false}) {
+            minihost::tmpl::setCompactDrawRows(compact);
+            const auto compiled = minihost::tmpl::compileTemplate(c.source);
+            minihost::tmpl::setCompactDrawRows(true);
+            ASSERT_TRUE(compiled);
+            draw::GraphInput input;
+            input.tree = &*compiled.tree;
+            input.table = std::make_shared<const minihost::output::OutputTable>();
+            const draw::GraphPicture picture(input);
+            EXPECT_EQ(picture.failure(), "");
+            notes.push_back(notesOf(picture.figure()));
+            std::size_t n = 0;
+            for (const auto& l : picture.figure().statementsLeftOut)
+                if (l.statement.rfind("Draw", 0) == 0) {
+                    ++n;
+                    EXPECT_EQ(c.source.substr(l.at, 4), "Draw");
+                }
+            leftOut.push_back(n);
+        }
+        EXPECT_EQ(notes[0], notes[1]);
+        EXPECT_EQ(leftOut, (std::vector<std::size_t>{c.leftOut, c.leftOut}));
+        EXPECT_EQ(notes[0].find("statement not drawn: DrawText") != std::string::npos, c.leftOut > 0) << notes[0];
+    }
 }
