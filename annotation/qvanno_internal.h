@@ -63,6 +63,18 @@ public:
     static void flush();
 };
 
+// While one lives (one at a time on a thread), what the writers put to `stream` is held here
+// instead (the option part of a text statement, written after the text items of the rows that
+// continue it): take() hands it over and starts anew.
+class HeldText {
+public:
+    explicit HeldText(KxObject* stream);
+    ~HeldText();
+    HeldText(const HeldText&) = delete;
+    HeldText& operator=(const HeldText&) = delete;
+    static std::string take();
+};
+
 // While one lives (one at a time on a thread), lookUp keeps what it found of each column in
 // these maps: the maps stay as they are for all rows of a data set, and a column's value is
 // read at its address when it is used.

@@ -27,6 +27,8 @@ struct Gathered {
     std::string text;
 };
 thread_local Gathered gathered;
+// Held text (HeldText): the stream it stands for, and the pieces put to it.
+thread_local Gathered held;
 constexpr std::size_t kGatheredBlock = 1 << 16;
 
 // Columns found (ColumnCache), by name.
@@ -53,6 +55,10 @@ Column findColumn(const Maps& maps, std::string_view name) {
 }  // namespace
 
 void putText(KxObject* stream, std::string_view text) {
+    if (stream != nullptr && stream == held.stream) {
+        held.text.append(text);
+        return;
+    }
     if (stream == nullptr || stream != gathered.stream) {
         zor::put(stream, text);
         return;
@@ -76,6 +82,22 @@ RowText::~RowText() {
 void RowText::flush() {
     if (gathered.stream != nullptr && !gathered.text.empty()) zor::put(gathered.stream, gathered.text);
     gathered.text.clear();
+}
+
+HeldText::HeldText(KxObject* stream) {
+    held.stream = stream;
+    held.text.clear();
+}
+
+HeldText::~HeldText() {
+    held.stream = nullptr;
+    std::string().swap(held.text);
+}
+
+std::string HeldText::take() {
+    std::string text;
+    text.swap(held.text);
+    return text;
 }
 
 ColumnCache::ColumnCache(const Maps& maps) {
