@@ -64,19 +64,8 @@ void add(KxObject* map, std::string_view key, MethodArg value) {
     kxCall(map, M_add, cells);
 }
 
-void openForWriting(KxObject* stream) {
-    MethodArg cells[] = {argChar(0, 'O')};
-    kxCall(stream, M_open, cells);
-}
-
-// Appends the option part collected in textOptionStream behind the text items already in
-// annotationStream, which is left open for writing.
-void completeText(KxObject* annotationStream, KxObject* textOptionStream) {
-    kxCall(annotationStream, M_close);
-    MethodArg cells[] = {argObject(0, annotationStream), argInt(A_appendOption, 1)};
-    kxCall(textOptionStream, M_appendStream, cells);
-    openForWriting(annotationStream);
-}
+// Appends the option part held for the text statement behind its text items.
+void completeText(KxObject* annotationStream) { anno::putText(annotationStream, anno::HeldText::take()); }
 
 bool is(const char* value, int32_t length, std::string_view keyword) {
     return length == static_cast<int32_t>(keyword.size()) && wzbcup(value, keyword.data(), length) == 0;
@@ -178,6 +167,13 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
     bool polygonOpen = false;
     bool polylineOpen = false;
     bool textOpen = false;
+    // The column maps stay as they are for every row, and the rows' text is written in blocks.
+    const anno::Maps maps{values, lengths, types, known};
+    const anno::ColumnCache columnCache(maps);
+    const anno::RowText rowText(annotationStream);
+    // The option part of an open text statement (its stream stands for it; nothing is written
+    // to it).
+    const anno::HeldText textOptions(work.textOptionStream);
 
     ReadHolder holder{};
     holder.dataSet = dataSet;
@@ -196,22 +192,19 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
 
         // A row ends what the rows before it left open, unless it continues it.
         if (polygonOpen && !is(function, n, "POLYCONT")) {
-            anno::put(annotationStream, "EndPolygon;");
+            anno::putText(annotationStream, "EndPolygon;");
             polygonOpen = false;
         } else if (polylineOpen && !is(function, n, "POLYCONT")) {
-            anno::put(annotationStream, "EndPolyline;");
+            anno::putText(annotationStream, "EndPolyline;");
             polylineOpen = false;
         } else if (textOpen && !is(function, n, "TEXTCONT")) {
-            completeText(annotationStream, work.textOptionStream);
-            kxRelease(work.textOptionStream);
-            work.textOptionStream = createOptionStream(kxRoot);
+            completeText(annotationStream);
             textOpen = false;
         }
 
         if (is(function, n, "TEXT")) {
             if (work.textOptionStream != nullptr) {
                 processTextFunction(values, lengths, types, rowBuffer, annotationStream, known, work.textOptionStream);
-                kxCall(work.textOptionStream, M_close);
                 textOpen = true;
             }
         } else if (is(function, n, "LINE")) {
@@ -241,11 +234,11 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
     }
 
     if (polygonOpen) {
-        anno::put(annotationStream, "EndPolygon;");
+        anno::putText(annotationStream, "EndPolygon;");
     } else if (polylineOpen) {
-        anno::put(annotationStream, "EndPolyline;");
+        anno::putText(annotationStream, "EndPolyline;");
     } else if (textOpen) {
-        completeText(annotationStream, work.textOptionStream);
+        completeText(annotationStream);
     }
     return result;
 }

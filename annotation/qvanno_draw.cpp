@@ -16,7 +16,7 @@ using anno::GroupRule;
 using anno::Maps;
 using anno::OptionEntry;
 using anno::OptionTable;
-using anno::put;
+using anno::putText;
 
 // A coordinate column, its keyword text and the axis it gives (0-based).
 struct CoordEntry {
@@ -152,27 +152,27 @@ int32_t write(const Writer& writer, KxObject* values, KxObject* lengths, KxObjec
         }
     }
 
-    put(stream, writer.head);
+    putText(stream, writer.head);
     bool written[4] = {false, false, false, false};
     for (const CoordEntry& entry : writer.coordinates) {
         const Column column = anno::lookUp(maps, entry.column);
         if (!column.present) continue;
         if (column.numeric()) {
             if (column.missing()) continue;
-            put(stream, entry.keyword);
-            put(stream, "=");
-            anno::putNumber(stream, column.number());
+            putText(stream, entry.keyword);
+            putText(stream, "=");
+            anno::putNumberText(stream, column.number());
             written[entry.axis] = true;
         } else {
             if (written[entry.axis] || column.blank()) continue;
-            put(stream, entry.keyword);
-            put(stream, "=");
+            putText(stream, entry.keyword);
+            putText(stream, "=");
             anno::putQuoted(stream, column.address, column.stripped());
         }
     }
-    put(stream, " /");
+    putText(stream, " /");
     anno::writeOptions(maps, stream, writer.options);
-    put(stream, ";");
+    putText(stream, ";");
     return 0;
 }
 
@@ -216,12 +216,12 @@ int32_t processImageFunction(KxObject* values, KxObject* lengths, KxObject* type
         return 1;
     }
     // The file name is data for the template: written as quoted text, never opened here.
-    put(stream, " DrawImage ");
+    putText(stream, " DrawImage ");
     const std::string name = anno::textOf(image);
     anno::putQuoted(stream, name.data(), static_cast<int32_t>(name.size()));
-    put(stream, " /");
+    putText(stream, " /");
     anno::writeOptions(maps, stream, OptionTable{kImageOptions, kImageGroups, true});
-    put(stream, ";");
+    putText(stream, ";");
     return 0;
 }
 

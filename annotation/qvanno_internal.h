@@ -40,15 +40,51 @@ Column lookUp(const Maps& maps, std::string_view name);
 // a number through "%g" (missing: empty).
 std::string textOf(const Column& column);
 
-// Writes exactly the bytes of the piece.
-using zor::put;
-inline void put(KxObject* stream, const char* text, int32_t length) {
-    if (length > 0) put(stream, std::string_view(text, static_cast<size_t>(length)));
+// Writes exactly the bytes of the piece: gathered while a RowText of the stream lives, else to
+// the stream at once.
+void putText(KxObject* stream, std::string_view text);
+inline void putText(KxObject* stream, const char* text, int32_t length) {
+    if (length > 0) putText(stream, std::string_view(text, static_cast<size_t>(length)));
 }
 // A number through "%g".
-using zor::putNumber;
+inline void putNumberText(KxObject* stream, double value) { putText(stream, zor::formatG(value)); }
 // A double quote, the text made safe for a quoted template string, a double quote.
 void putQuoted(KxObject* stream, const char* text, int32_t length);
+
+// While one lives (one at a time on a thread), the pieces put to `stream` are gathered and
+// written to it in large blocks, in their order (a data set may write a million rows of a few
+// dozen pieces each); flush() writes what is gathered, before the stream is used otherwise.
+class RowText {
+public:
+    explicit RowText(KxObject* stream);
+    ~RowText();
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+    static void flush();
+};
+
+// While one lives (one at a time on a thread), what the writers put to `stream` is held here
+// instead (the option part of a text statement, written after the text items of the rows that
+// continue it): take() hands it over and starts anew.
+class HeldText {
+public:
+    explicit HeldText(KxObject* stream);
+    ~HeldText();
+    HeldText(const HeldText&) = delete;
+    HeldText& operator=(const HeldText&) = delete;
+    static std::string take();
+};
+
+// While one lives (one at a time on a thread), lookUp keeps what it found of each column in
+// these maps: the maps stay as they are for all rows of a data set, and a column's value is
+// read at its address when it is used.
+class ColumnCache {
+public:
+    explicit ColumnCache(const Maps& maps);
+    ~ColumnCache();
+    ColumnCache(const ColumnCache&) = delete;
+    ColumnCache& operator=(const ColumnCache&) = delete;
+};
 
 // Message 854/70: the function lacks a required column.
 void reportMissingColumn(std::string_view function);

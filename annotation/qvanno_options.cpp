@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "annotation/qvanno.h"
 #include "annotation/qvanno_internal.h"
@@ -20,7 +21,94 @@ MethodArg getValue(KxObject* map, std::string_view key, MethodArg out) {
     return cells[1];
 }
 
+// Gathered text (RowText): the stream it is for, and the pieces not written yet.
+struct Gathered {
+    KxObject* stream = nullptr;
+    std::string text;
+};
+thread_local Gathered gathered;
+// Held text (HeldText): the stream it stands for, and the pieces put to it.
+thread_local Gathered held;
+constexpr std::size_t kGatheredBlock = 1 << 16;
+
+// Columns found (ColumnCache), by name.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct Cache {
+    const Maps* maps = nullptr;
+    std::unordered_map<std::string, Column, NameHash, std::equal_to<>> columns;
+};
+thread_local Cache cache;
+
+Column findColumn(const Maps& maps, std::string_view name) {
+    Column column;
+    column.address = static_cast<const char*>(cellAddress(getValue(maps.values, name, argData(0, nullptr))));
+    if (column.address == nullptr) return column;
+    column.present = true;
+    column.length = cellInt(getValue(maps.lengths, name, argIntOut(0)));
+    column.type = cellInt(getValue(maps.types, name, argIntOut(0)));
+    return column;
+}
+
 }  // namespace
+
+void putText(KxObject* stream, std::string_view text) {
+    if (stream != nullptr && stream == held.stream) {
+        held.text.append(text);
+        return;
+    }
+    if (stream == nullptr || stream != gathered.stream) {
+        zor::put(stream, text);
+        return;
+    }
+    gathered.text.append(text);
+    if (gathered.text.size() >= kGatheredBlock) RowText::flush();
+}
+
+RowText::RowText(KxObject* stream) {
+    flush();
+    gathered.stream = stream;
+    gathered.text.reserve(kGatheredBlock + 4096);
+}
+
+RowText::~RowText() {
+    flush();
+    gathered.stream = nullptr;
+    std::string().swap(gathered.text);
+}
+
+void RowText::flush() {
+    if (gathered.stream != nullptr && !gathered.text.empty()) zor::put(gathered.stream, gathered.text);
+    gathered.text.clear();
+}
+
+HeldText::HeldText(KxObject* stream) {
+    held.stream = stream;
+    held.text.clear();
+}
+
+HeldText::~HeldText() {
+    held.stream = nullptr;
+    std::string().swap(held.text);
+}
+
+std::string HeldText::take() {
+    std::string text;
+    text.swap(held.text);
+    return text;
+}
+
+ColumnCache::ColumnCache(const Maps& maps) {
+    cache.columns.clear();
+    cache.maps = &maps;
+}
+
+ColumnCache::~ColumnCache() {
+    cache.maps = nullptr;
+    cache.columns.clear();
+}
 
 double Column::number() const {
     double value = 0;
@@ -33,12 +121,12 @@ bool Column::missing() const { return numeric() && wzmis(number()) != 0; }
 int32_t Column::stripped() const { return address == nullptr ? 0 : wzstrip(address, length); }
 
 Column lookUp(const Maps& maps, std::string_view name) {
-    Column column;
-    column.address = static_cast<const char*>(cellAddress(getValue(maps.values, name, argData(0, nullptr))));
-    if (column.address == nullptr) return column;
-    column.present = true;
-    column.length = cellInt(getValue(maps.lengths, name, argIntOut(0)));
-    column.type = cellInt(getValue(maps.types, name, argIntOut(0)));
+    const bool cached = cache.maps != nullptr && cache.maps->values == maps.values && cache.maps->lengths == maps.lengths &&
+                        cache.maps->types == maps.types;
+    if (!cached) return findColumn(maps, name);
+    if (const auto found = cache.columns.find(name); found != cache.columns.end()) return found->second;
+    const Column column = findColumn(maps, name);
+    cache.columns.emplace(std::string(name), column);
     return column;
 }
 
@@ -55,7 +143,9 @@ std::string textOf(const Column& column) {
 }
 
 void putQuoted(KxObject* stream, const char* text, int32_t length) {
-    zor::putQuoted(stream, std::string_view(text, static_cast<size_t>(length > 0 ? length : 0)));
+    putText(stream, "\"");
+    if (length > 0) putText(stream, handleText(CleanChars(text, length)));
+    putText(stream, "\"");
 }
 
 void reportMissingColumn(std::string_view function) {
@@ -86,7 +176,7 @@ bool isOpener(const GroupRule& rule, std::string_view column) {
 void closeGroup(KxObject* stream, GroupState& group) {
     if (!group.open) return;
     const GroupRule& rule = *group.rule;
-    put(stream, !rule.closeWithout.empty() && !group.insideWritten ? rule.closeWithout : std::string_view(")"));
+    putText(stream, !rule.closeWithout.empty() && !group.insideWritten ? rule.closeWithout : std::string_view(")"));
     group.open = false;
 }
 
@@ -134,7 +224,7 @@ void writeOptions(const Maps& maps, KxObject* stream, const OptionTable& table) 
             const GroupRule& rule = *group.rule;
             if (!rule.marker.empty() && rule.marker == entry.column) group.marked = true;
             if (!group.open && isOpener(rule, entry.column)) {
-                put(stream, group.marked ? std::string_view("(") : rule.openText);
+                putText(stream, group.marked ? std::string_view("(") : rule.openText);
                 group.open = true;
             }
         }
@@ -143,18 +233,18 @@ void writeOptions(const Maps& maps, KxObject* stream, const OptionTable& table) 
             if (entry.column == "X1" || isXc) xWritten = true;
             if (entry.column == "Y1" || isYc) yWritten = true;
         }
-        put(stream, entry.keyword);
-        put(stream, "=");
+        putText(stream, entry.keyword);
+        putText(stream, "=");
         if (column.numeric()) {
-            putNumber(stream, column.number());
+            putNumberText(stream, column.number());
         } else if (entry.column == "URL" || isXc || isYc) {
             putQuoted(stream, column.address, textLength);
         } else if (entry.column == "DISPLAY" && textLength != 3) {
-            put(stream, "(");
-            put(stream, column.address, textLength);
-            put(stream, ")");
+            putText(stream, "(");
+            putText(stream, column.address, textLength);
+            putText(stream, ")");
         } else {
-            put(stream, column.address, textLength);
+            putText(stream, column.address, textLength);
         }
     }
     // Every table closes its groups at one of its own columns; this only guards the text.

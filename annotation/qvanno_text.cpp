@@ -18,7 +18,7 @@ using anno::GroupRule;
 using anno::Maps;
 using anno::OptionEntry;
 using anno::OptionTable;
-using anno::put;
+using anno::putText;
 
 constexpr OptionEntry kTextAttributes[] = {
     {"TEXTSTYLEELEMENT", " TEXTATTRS"}, {"TEXTCOLOR", " COLOR"},   {"TEXTFONT", " FAMILY"},
@@ -60,25 +60,27 @@ void writeTextItem(const Maps& maps, KxObject* stream, const Column& label) {
         if (entry.column == "TEXTSTYLEELEMENT") {
             styled = true;
         } else if (!open) {
-            put(stream, styled ? std::string_view("(") : std::string_view(" TEXTATTRS=("));
+            putText(stream, styled ? std::string_view("(") : std::string_view(" TEXTATTRS=("));
             open = true;
         }
-        put(stream, entry.keyword);
-        put(stream, "=");
+        putText(stream, entry.keyword);
+        putText(stream, "=");
         if (column.numeric()) {
-            anno::putNumber(stream, column.number());
+            anno::putNumberText(stream, column.number());
         } else if (entry.column == "TEXTFONT") {
             anno::putQuoted(stream, column.address, textLength);
         } else {
-            put(stream, column.address, textLength);
+            putText(stream, column.address, textLength);
         }
     }
-    if (open) put(stream, ") ");
+    if (open) putText(stream, ") ");
 
     const std::string text = anno::textOf(label);
     if (text.empty()) {
-        put(stream, "' '");
+        putText(stream, "' '");
     } else {
+        // The rich text parser writes to the stream itself: what is gathered goes first.
+        anno::RowText::flush();
         parseRichText(qmttini(0), stream, text.data(), static_cast<int32_t>(text.size()));
     }
 }
@@ -93,11 +95,11 @@ int32_t processTextFunction(KxObject* values, KxObject* lengths, KxObject* types
         anno::reportMissingColumn("TEXT");
         return 1;
     }
-    put(stream, "DrawText ");
+    putText(stream, "DrawText ");
     writeTextItem(maps, stream, label);
-    put(textOptionStream, " /");
+    putText(textOptionStream, " /");
     anno::writeOptions(maps, textOptionStream, OptionTable{kTextOptions, kTextGroups, true});
-    put(textOptionStream, ";");
+    putText(textOptionStream, ";");
     return 0;
 }
 

@@ -295,8 +295,10 @@ BENCHMARK(BM_TextContinuedRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnnotationRows)
     ->Args({100000, 1})
     ->Args({400000, 1})
+    ->Args({1000000, 1})
     ->Args({100000, 0})
     ->Args({400000, 0})
+    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ScatterMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,41 @@ void setOptionReadLog(OptionReadLog* reads);
 void noteItemsAsked(const std::vector<Item>& items);
 void noteOptionRead(const Item& item);
 
+// Drawing statements of lines, arrows and texts that hold nothing but plain values (numbers,
+// words and one string) and place their points in the graph, layout or wall, held as one row
+// each instead of a Statement each (an annotation data set may give a block a million of them).
+// Such rows follow the drawing statement of that form that carries them (its drawRows), in the
+// order of the source, and share its place and fate: whoever draws, or leaves out, that
+// statement draws, or leaves out, them right after it.
+//   DrawLine, DrawArrow: numbers X1 Y1 X2 Y2; words X1SPACE Y1SPACE X2SPACE Y2SPACE.
+//   DrawText: numbers X Y ROTATE; words XSPACE YSPACE ANCHOR; the text.
+struct DrawRow {
+    static constexpr std::uint8_t kNoWord = 0xFF;
+    Keyword keyword = Keyword::DrawLine;
+    char quote = '"';                                          // DrawText: the text's quote
+    std::uint8_t words[4] = {kNoWord, kNoWord, kNoWord, kNoWord};  // indexes into DrawRows::words
+    bool hasRotate = false;                                    // DrawText: ROTATE= given
+    std::uint32_t ordinal = 0;                                 // as Statement::ordinal
+    std::uint32_t textLength = 0;                              // DrawText: bytes in DrawRows::text
+    std::size_t offset = 0;                                    // where the keyword begins in the source
+    std::size_t textAt = 0;
+    double numbers[4] = {0, 0, 0, 0};
+};
+
+struct DrawRows {
+    // The most distinct words the rows of one statement refer to (a row with another word is a
+    // Statement of its own).
+    static constexpr std::size_t kMaxWords = 255;
+    std::vector<DrawRow> rows;
+    std::vector<std::string> words;  // as written
+    std::string text;                // the texts of DrawText rows, one after the other
+
+    std::string_view word(std::uint8_t index) const {
+        return index < words.size() ? std::string_view(words[index]) : std::string_view();
+    }
+    std::string_view textOf(const DrawRow& row) const { return std::string_view(text).substr(row.textAt, row.textLength); }
+};
+
 struct Statement {
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -124,6 +160,7 @@ struct Statement {
     LayoutKind layoutKind = LayoutKind::None;  // layout statements only
     std::vector<Statement> children;           // statements of the block a block statement opens
     std::string endKeywordText;                // block statements: closing keyword as written
+    std::shared_ptr<DrawRows> drawRows;        // the rows this drawing statement carries (see DrawRow)
 
     const KeywordInfo& info() const { return keywordInfo(keyword); }
     bool hasSlash() const { return slashAt != npos; }
@@ -166,6 +203,11 @@ constexpr std::size_t kMaxTemplateNesting = 100;
 
 // Parses a whole template. Linear in the length of the source.
 CompileResult compileTemplate(std::string_view source);
+// While off (tests only; on by default), every drawing statement is a Statement of its own.
+void setCompactDrawRows(bool on);
+
+// Template text of one row (as its statement would be written).
+std::string toText(const DrawRows& rows, const DrawRow& row);
 
 // Template text of a tree (one line; statements separated by nothing), such that
 // compiling it gives the same tree apart from source positions.

@@ -14,6 +14,9 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/output_table.h"
+#include "minihost/output/template_compiler.h"
 #include "tests/draw/draw_runner.h"
 
 namespace draw = minihost::output::draw;
@@ -38,6 +41,39 @@ std::pair<std::string, std::string> painted(const draw::Figure& f, const std::st
     std::filesystem::remove(svg);
     std::filesystem::remove(png);
     return out;
+}
+
+// What a figure says it left out, one line each.
+std::string notesOf(const draw::Figure& f) {
+    std::string out;
+    for (const auto& [what, of] : f.statementsNotDrawn) out += "statement not drawn: " + what + " / " + of + "\n";
+    for (const auto& [what, of] : f.optionsNotDrawn) out += "option not drawn: " + what + " / " + of + "\n";
+    for (const auto& l : f.statementsLeftOut) out += "statement left out: " + l.statement + " / " + l.why + " @" + std::to_string(l.at) + "\n";
+    for (const auto& l : f.optionsLeftOut) out += "option left out: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
+    for (const auto& l : f.optionsTaken) out += "option taken: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
+    return out;
+}
+
+// What one run of a program gave: its log, and for each figure its SVG text, PNG bytes, op
+// count and notes.
+struct Drawn {
+    std::string log;
+    std::vector<std::string> svgs, pngs, notes;
+    std::vector<std::size_t> ops;
+};
+
+Drawn drawnBy(const std::string& program, bool compactRows) {
+    minihost::tmpl::setCompactDrawRows(compactRows);
+    Drawn d;
+    draw_tests::runTakingFigures("annotation_row_forms", program, d.log, [&](const draw::Figure& f) {
+        const auto [svg, png] = painted(f, "annotation_row_forms");
+        d.svgs.push_back(svg);
+        d.pngs.push_back(png);
+        d.notes.push_back(notesOf(f));
+        d.ops.push_back(f.ops.size());
+    });
+    minihost::tmpl::setCompactDrawRows(true);
+    return d;
 }
 
 draw::Paint look(uint32_t rgb, double width, const std::string& dash, double alpha) {
@@ -145,5 +181,80 @@ TEST(AnnotationRows, RowsOfADataSetDrawnAsRunsOfTheirLook) {
         EXPECT_EQ(runs, (std::vector<std::size_t>{60, 60 + 6 + 3 * 1 + 3 * 2, 1}));
         EXPECT_EQ(annotationOps, 3u);
         EXPECT_EQ(log.find("not drawn"), std::string::npos) << log;
+    }
+}
+
+// Drawing statements of lines, arrows and texts held as rows of the statement before them draw,
+// and are left out, exactly as the same statements held one by one: the same SVG text and PNG
+// pixels, the same notes (an option the picture does not draw, a statement in data values) and
+// the same log. The data set mixes rows of the row form with statements that are not (other
+// looks, heads at both ends, data values, a continued text, a rectangle between runs).
+TEST(AnnotationRows, RowsDrawAsTheStatementsTheyStandFor) {
+    const char* programs[] = {
+        "proc qvplot data=people qvanno=rowforms; scatter x=height y=weight; run;",
+        "proc qvpanel data=people qvanno=rowforms; panelby sex; scatter x=height y=weight; run;",
+        "proc qvplot data=people qvanno=manylines; scatter x=height y=weight; run;",
+        "proc qvplot data=people qvanno=annospaces; scatter x=height y=weight; run;",
+        "proc qvpanel data=people qvanno=annospaces; panelby sex; scatter x=height y=weight; run;",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        const Drawn rows = drawnBy(program, true), statements = drawnBy(program, false);
+        ASSERT_EQ(rows.svgs.size(), 1u) << rows.log;
+        EXPECT_EQ(rows.log, statements.log);
+        EXPECT_EQ(rows.notes, statements.notes);
+        EXPECT_EQ(rows.ops, statements.ops);
+        EXPECT_EQ(rows.svgs, statements.svgs);
+        EXPECT_TRUE(rows.pngs == statements.pngs);
+    }
+    // The mixed data set draws its texts and notes the option it cannot draw.
+    const Drawn mixed = drawnBy(programs[0], true);
+    ASSERT_EQ(mixed.svgs.size(), 1u);
+    for (const char* text : {">first<", ">left<", ">turned<", ">last<", "a \"quoted\" &lt;text&gt; &amp; more"})
+        EXPECT_NE(mixed.svgs[0].find(text), std::string::npos) << text;
+    EXPECT_NE(mixed.notes[0].find("option not drawn: LAYER"), std::string::npos) << mixed.notes[0];
+}
+
+// Drawing statements in a block the drawer does not draw (an inner margin's own statements) are
+// named as not drawn one by one, with their first bytes, whether held as rows or as statements;
+// in a block it does draw (the graph itself) nothing is named.
+TEST(AnnotationRows, RowsOfAStatementNotDrawnAreNamedWithIt) {
+    const std::string rows =
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;"
+        "DrawLine X1=5 Y1=6 X2=7 Y2=8 / X1SPACE=graphpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;"
+        "DrawText \"t\" / X=10 Y=20 XSPACE=layoutpercent YSPACE=layoutpercent;";
+    struct Case {
+        std::string source;
+        std::size_t leftOut;
+    } cases[] = {
+        {"define statgraph g;begingraph;layout overlay;ScatterPlot X=a Y=b;innermargin;" + rows + "endinnermargin;endlayout;endgraph;end;", 3},
+        {"define statgraph g;begingraph;layout overlay;endlayout;" + rows + "endgraph;end;", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::vector<std::string> notes;
+        std::vector<std::size_t> leftOut;
+        for (const bool compact : {true, false}) {
+            minihost::tmpl::setCompactDrawRows(compact);
+            const auto compiled = minihost::tmpl::compileTemplate(c.source);
+            minihost::tmpl::setCompactDrawRows(true);
+            ASSERT_TRUE(compiled);
+            draw::GraphInput input;
+            input.tree = &*compiled.tree;
+            input.table = std::make_shared<const minihost::output::OutputTable>();
+            const draw::GraphPicture picture(input);
+            EXPECT_EQ(picture.failure(), "");
+            notes.push_back(notesOf(picture.figure()));
+            std::size_t n = 0;
+            for (const auto& l : picture.figure().statementsLeftOut)
+                if (l.statement.rfind("Draw", 0) == 0) {
+                    ++n;
+                    EXPECT_EQ(c.source.substr(l.at, 4), "Draw");
+                }
+            leftOut.push_back(n);
+        }
+        EXPECT_EQ(notes[0], notes[1]);
+        EXPECT_EQ(leftOut, (std::vector<std::size_t>{c.leftOut, c.leftOut}));
+        EXPECT_EQ(notes[0].find("statement not drawn: DrawText") != std::string::npos, c.leftOut > 0) << notes[0];
     }
 }

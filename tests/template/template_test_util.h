@@ -37,6 +37,13 @@ inline ::testing::AssertionResult sameStatement(const Statement& a, const Statem
     if (a.ordinal != b.ordinal || a.layoutKind != b.layoutKind)
         return ::testing::AssertionFailure() << "ordinal/layout of " << a.keywordText;
     if (a.children.size() != b.children.size()) return ::testing::AssertionFailure() << "children of " << a.keywordText;
+    // The rows a drawing statement carries: the same rows, by their template text.
+    const std::size_t rowsA = a.drawRows ? a.drawRows->rows.size() : 0, rowsB = b.drawRows ? b.drawRows->rows.size() : 0;
+    if (rowsA != rowsB) return ::testing::AssertionFailure() << "rows of " << toText(a);
+    for (std::size_t i = 0; i < rowsA; ++i)
+        if (toText(*a.drawRows, a.drawRows->rows[i]) != toText(*b.drawRows, b.drawRows->rows[i]) ||
+            a.drawRows->rows[i].ordinal != b.drawRows->rows[i].ordinal)
+            return ::testing::AssertionFailure() << "row " << i << " of " << a.keywordText;
     for (std::size_t i = 0; i < a.children.size(); ++i) {
         auto r = sameStatement(a.children[i], b.children[i]);
         if (!r) return r;

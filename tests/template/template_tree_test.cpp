@@ -624,3 +624,115 @@ TEST(TemplateTree, LargeTemplateCompiles) {
 
 }  // namespace
 }  // namespace tmpltest
+
+namespace tmpltest {
+namespace {
+
+// Drawing statements of lines, arrows and texts that hold only plain values are held as rows of
+// the statement of that form before them: the block keeps one statement for the run, the rows
+// keep their numbers, words, text, place in the source and rank, and the template text of the
+// tree compiles to the same rows. Off, every statement stands on its own.
+TEST(TemplateTree, PlainDrawingStatementsAreRowsOfTheOneBefore) {
+    const std::string text = inGraph(
+        "layout overlay;ScatterPlot X=a Y=b;"
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;"
+        "DrawLine X1=5 Y1=6 X2=7 Y2=8 / X1SPACE=graphpixel Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;"
+        "DrawArrow X1=-1.5 Y1=2e3 X2=0 Y2=0 / x1space=graphpercent y1space=graphpercent x2space=graphpercent y2space=graphpercent;"
+        "DrawText \"a \"\"b\"\"\" / X=10 Y=20 XSPACE=layoutpercent YSPACE=layoutpercent ROTATE=45 ANCHOR=left;"
+        "DrawRectangle X=1 Y=1 WIDTH=2 HEIGHT=2;"
+        "DrawLine X1=9 Y1=9 X2=9 Y2=9 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;"
+        "DrawText 'one' / X=1 Y=2 XSPACE=wallpercent YSPACE=wallpercent;"
+        "endlayout;");
+    TemplateTree t = mustCompile(text);
+    const Statement& overlay = t.graph()->children[0];
+    ASSERT_EQ(overlay.children.size(), 4u);  // the plot, a line with its rows, the rectangle, a line with its row
+    const Statement& first = overlay.children[1];
+    EXPECT_EQ(first.keyword, Keyword::DrawLine);
+    EXPECT_EQ(first.ordinal, 1u);
+    ASSERT_TRUE(first.drawRows);
+    const DrawRows& rows = *first.drawRows;
+    ASSERT_EQ(rows.rows.size(), 3u);
+    EXPECT_EQ(rows.rows[0].keyword, Keyword::DrawLine);
+    EXPECT_EQ(rows.rows[0].ordinal, 2u);
+    EXPECT_EQ(rows.rows[0].numbers[3], 8.0);
+    EXPECT_EQ(rows.word(rows.rows[0].words[0]), "graphpixel");
+    EXPECT_EQ(rows.word(rows.rows[0].words[1]), "wallpercent");
+    EXPECT_EQ(rows.rows[1].keyword, Keyword::DrawArrow);
+    EXPECT_EQ(rows.rows[1].numbers[0], -1.5);
+    EXPECT_EQ(rows.rows[1].numbers[1], 2000.0);
+    EXPECT_EQ(rows.word(rows.rows[1].words[3]), "graphpercent");
+    const DrawRow& label = rows.rows[2];
+    EXPECT_EQ(label.keyword, Keyword::DrawText);
+    EXPECT_EQ(rows.textOf(label), "a \"b\"");
+    EXPECT_TRUE(label.hasRotate);
+    EXPECT_EQ(label.numbers[2], 45.0);
+    EXPECT_EQ(rows.word(label.words[2]), "left");
+    EXPECT_EQ(text.substr(label.offset, 8), "DrawText");
+    EXPECT_EQ(overlay.children[2].keyword, Keyword::DrawRectangle);
+    const Statement& after = overlay.children[3];
+    EXPECT_EQ(after.ordinal, 3u);
+    ASSERT_TRUE(after.drawRows);
+    ASSERT_EQ(after.drawRows->rows.size(), 1u);
+    EXPECT_EQ(after.drawRows->rows[0].quote, '\'');
+    EXPECT_EQ(after.drawRows->rows[0].ordinal, 2u);
+
+    // The template text of the tree holds every row, and compiles to the same rows.
+    const std::string again = toText(t);
+    TemplateTree u = mustCompile(again);
+    const Statement& overlay2 = u.graph()->children[0];
+    ASSERT_EQ(overlay2.children.size(), 4u);
+    ASSERT_TRUE(overlay2.children[1].drawRows);
+    EXPECT_EQ(toText(u), again);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const DrawRow& a = rows.rows[k];
+        const DrawRow& b = overlay2.children[1].drawRows->rows[k];
+        EXPECT_EQ(a.keyword, b.keyword) << k;
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(a.numbers[n], b.numbers[n]) << k;
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(rows.word(a.words[w]), overlay2.children[1].drawRows->word(b.words[w])) << k;
+    }
+
+    setCompactDrawRows(false);
+    TemplateTree each = mustCompile(text);
+    setCompactDrawRows(true);
+    const Statement& overlay3 = each.graph()->children[0];
+    ASSERT_EQ(overlay3.children.size(), 8u);
+    for (const Statement& s : overlay3.children) EXPECT_FALSE(s.drawRows);
+    EXPECT_EQ(overlay3.children[2].ordinal, 2u);
+}
+
+// Statements that hold anything but the plain values of their form stay statements of their
+// own, and so does a row's next one (it follows no statement of the form).
+TEST(TemplateTree, DrawingStatementsOfOtherFormsStandAlone) {
+    const std::string line = "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;";
+    const char* others[] = {
+        "DrawLine X1=1px Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=datavalue Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent X1=2;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent LAYER=back;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=. / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=\"B\" / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=dyn;",
+        "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent lineAttrs=(color=red);",
+        "DrawArrow X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent ARROWHEADDIRECTION=both;",
+        "DrawText \"a\" \"b\" / X=1 Y=2 XSPACE=wallpercent YSPACE=wallpercent;",
+        "DrawText TEXTATTRS=(SIZE=12) \"a\" / X=1 Y=2 XSPACE=wallpercent YSPACE=wallpercent;",
+        "DrawText \"a\" / X=1 Y=2 XSPACE=wallpercent YSPACE=wallpercent ANCHOR=\"left\";",
+        "DrawText \"a\" / X=1 Y=2 XSPACE=wallpercent;",
+        "DrawText \"a\" / X=1 Y=2 DRAWSPACE=wallpercent;",
+        "DrawRectangle X=1 Y=1 WIDTH=2 HEIGHT=2;",
+    };
+    for (const char* other : others) {
+        SCOPED_TRACE(other);
+        const std::string text = "define statgraph g;dynamic dyn;begingraph;layout overlay;" + line + other + line + "endlayout;endgraph;end;";
+        TemplateTree t = mustCompile(text);
+        const Statement& overlay = t.graph()->children[0];
+        ASSERT_EQ(overlay.children.size(), 3u);
+        EXPECT_FALSE(overlay.children[0].drawRows);
+        EXPECT_FALSE(overlay.children[1].drawRows);
+        EXPECT_FALSE(overlay.children[2].drawRows);
+    }
+}
+
+}  // namespace
+}  // namespace tmpltest

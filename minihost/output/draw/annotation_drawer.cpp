@@ -29,9 +29,13 @@ std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const cha
     }
     const auto n = ctx_.number(*v);
     if (!n || !std::isfinite(*n)) return std::nullopt;
+    return inSpace(*n, space, isX, sp);
+}
+
+double AnnotationDrawer::inSpace(double n, const std::string& space, bool isX, const Spaces& sp) {
     const Box& b = space.rfind("GRAPH", 0) == 0 ? sp.graph : space.rfind("LAYOUT", 0) == 0 ? sp.layout : sp.wall;
     const bool percent = space.find("PERCENT") != std::string::npos;
-    const double along = percent ? *n / 100 * (isX ? b.w : b.h) : *n;
+    const double along = percent ? n / 100 * (isX ? b.w : b.h) : n;
     return isX ? b.x + along : b.y + b.h - along;
 }
 
@@ -82,13 +86,17 @@ void AnnotationDrawer::drawText(const Statement& s, const Spaces& sp) {
             if (tmpl::equalsIgnoreCase(item.name, "size")) st.size = std::clamp(pixels(item.value, 9), 4.0, 72.0);
     st.colour = applyAttrs(*styleElement("GraphDataText"), s.option("textattrs")).color;
     st.rotate = -ctx_.number(s, "rotate").value_or(0);
-    const std::string anchor = upperText(ctx_.word(s.option("anchor")));
+    placeText(*x, *y, text, st, upperText(ctx_.word(s.option("anchor"))));
+}
+
+// A text set against its point by anchor= (upper case).
+void AnnotationDrawer::placeText(double x, double y, const std::string& text, TextStyle st, const std::string& anchor) {
     if (anchor.find("LEFT") != std::string::npos) st.anchor = Anchor::Start;
     if (anchor.find("RIGHT") != std::string::npos) st.anchor = Anchor::End;
     double dy = st.size * 0.35;
     if (anchor.rfind("TOP", 0) == 0) dy = st.size * 0.8;
     if (anchor.rfind("BOTTOM", 0) == 0) dy = 0;
-    fig_.text(*x, *y + dy, displayText(text), st);
+    fig_.text(x, y + dy, displayText(text), st);
 }
 
 // A line between two points; an arrow has its head at the end arrowHeadDirection= names.
@@ -97,9 +105,14 @@ void AnnotationDrawer::drawLine(const Statement& s, const Spaces& sp) {
     const auto x2 = coordinate(s, "x2", "x2space", true, sp), y2 = coordinate(s, "y2", "y2space", false, sp);
     if (!x1 || !y1 || !x2 || !y2) return;
     const Paint p = annotationPaint(s, "lineattrs", "", false);
-    fig_.runLine(*x1, *y1, *x2, *y2, p);
-    if (s.keyword == Keyword::DrawArrow) {
-        const std::string dir = upperText(ctx_.word(s.option("arrowheaddirection")));
+    const bool arrow = s.keyword == Keyword::DrawArrow;
+    placeLine(*x1, *y1, *x2, *y2, p, arrow, arrow ? upperText(ctx_.word(s.option("arrowheaddirection"))) : std::string());
+}
+
+// A line between two points; an arrow's head at the end `dir` (upper case) names.
+void AnnotationDrawer::placeLine(double x1, double y1, double x2, double y2, const Paint& p, bool arrow, const std::string& dir) {
+    fig_.runLine(x1, y1, x2, y2, p);
+    if (arrow) {
         const bool atStart = dir == "IN" || dir == "BOTH", atEnd = dir != "IN";
         auto head = [&](double tx, double ty, double fx, double fy) {
             const double dx = tx - fx, dy = ty - fy, len = std::hypot(dx, dy);
@@ -110,8 +123,43 @@ void AnnotationDrawer::drawLine(const Statement& s, const Spaces& sp) {
                           {tx - h * (ux * c + uy * sn), ty - h * (uy * c - ux * sn)}},
                          p);
         };
-        if (atEnd) head(*x2, *y2, *x1, *y1);
-        if (atStart) head(*x1, *y1, *x2, *y2);
+        if (atEnd) head(x2, y2, x1, y1);
+        if (atStart) head(x1, y1, x2, y2);
+    }
+}
+
+// Rows draw as the statements they stand for would: their words are read once for all of them,
+// and the looks the statements would take by default (no attribute options) once.
+void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
+    std::vector<std::string> words;
+    words.reserve(rows.words.size());
+    for (const std::string& w : rows.words) words.push_back(upperText(w));
+    static const std::string none;
+    const auto word = [&](std::uint8_t index) -> const std::string& { return index < words.size() ? words[index] : none; };
+    std::optional<Paint> line;
+    std::optional<TextStyle> look;
+    for (const tmpl::DrawRow& row : rows.rows) {
+        const double* n = row.numbers;
+        if (row.keyword == Keyword::DrawText) {
+            if (!look) {
+                look.emplace();
+                look->size = 9;
+                look->colour = applyAttrs(*styleElement("GraphDataText"), nullptr).color;
+            }
+            TextStyle st = *look;
+            st.rotate = -(row.hasRotate ? n[2] : 0);
+            placeText(inSpace(n[0], word(row.words[0]), true, sp), inSpace(n[1], word(row.words[1]), false, sp),
+                      std::string(rows.textOf(row)), st, word(row.words[2]));
+            continue;
+        }
+        if (!line) {
+            const StyleElement e = applyAttrs(*styleElement("GraphDataText"), nullptr);
+            line = Paint::stroked(e.color, e.thickness, e.dash);
+            line->strokeAlpha = e.alpha;
+        }
+        placeLine(inSpace(n[0], word(row.words[0]), true, sp), inSpace(n[1], word(row.words[1]), false, sp),
+                  inSpace(n[2], word(row.words[2]), true, sp), inSpace(n[3], word(row.words[3]), false, sp), *line,
+                  row.keyword == Keyword::DrawArrow, none);
     }
 }
 
@@ -183,7 +231,13 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
     const std::size_t ownOps = static_cast<std::size_t>(std::count_if(notes.begin(), notes.end(), [](const Statement* s) {
         return s->keyword != Keyword::DrawLine && s->keyword != Keyword::DrawArrow;
     }));
-    if (const std::size_t wanted = fig_.ops.size() + ownOps; fig_.ops.capacity() < wanted)
+    std::size_t rowOps = 0;
+    for (const Statement* s : notes)
+        if (s->drawRows)
+            rowOps += static_cast<std::size_t>(std::count_if(s->drawRows->rows.begin(), s->drawRows->rows.end(), [](const tmpl::DrawRow& r) {
+                return r.keyword == Keyword::DrawText;
+            }));
+    if (const std::size_t wanted = fig_.ops.size() + ownOps + rowOps; fig_.ops.capacity() < wanted)
         fig_.ops.reserve(std::max(wanted + wanted / 16 + 256, fig_.ops.capacity() * 2));
     // What the figure holds so far: its ops, and the polylines of a run it ends with.
     const auto marks = [&] {
@@ -220,6 +274,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             default: break;
         }
         if (marks() > before) drawn_.insert(s);
+        if (s->drawRows) drawRows(*s->drawRows, sp);
     }
     fig_.part = saved;
 }

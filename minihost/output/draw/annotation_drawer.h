@@ -38,13 +38,19 @@ private:
     Figure& fig_;
     std::unordered_set<const tmpl::Statement*> drawn_;
 
+    // A number in the graph, layout or wall space `space` (upper case) names, in the picture.
+    static double inSpace(double n, const std::string& space, bool isX, const Spaces& sp);
     std::optional<double> coordinate(const tmpl::Statement& s, const char* option, const char* spaceOption, bool isX,
                                      const Spaces& sp) const;
     double extent(const tmpl::Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const;
     Paint annotationPaint(const tmpl::Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const;
 
     void drawText(const tmpl::Statement& s, const Spaces& sp);
+    void placeText(double x, double y, const std::string& text, TextStyle st, const std::string& anchor);
     void drawLine(const tmpl::Statement& s, const Spaces& sp);
+    void placeLine(double x1, double y1, double x2, double y2, const Paint& p, bool arrow, const std::string& direction);
+    // The rows a drawing statement carries (tmpl::DrawRow), in their order.
+    void drawRows(const tmpl::DrawRows& rows, const Spaces& sp);
     void drawBox(const tmpl::Statement& s, const Spaces& sp);
     void drawPoly(const tmpl::Statement& s, const Spaces& sp);
 };

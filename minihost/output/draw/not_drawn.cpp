@@ -86,11 +86,11 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
         std::pair<std::string, std::string> entry{std::move(what), std::move(of)};
         if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(std::move(entry));
     };
-    auto statementLeftOut = [&](const Statement& s, std::string why) {
-        const std::string statement(s.info().name);
-        fig.statementsLeftOut.push_back({statement, why, s.offset});
-        note(fig.statementsNotDrawn, statement, std::move(why));
+    auto leftOutAt = [&](std::string statement, std::size_t at, std::string why) {
+        fig.statementsLeftOut.push_back({statement, why, at});
+        note(fig.statementsNotDrawn, std::move(statement), std::move(why));
     };
+    auto statementLeftOut = [&](const Statement& s, std::string why) { leftOutAt(std::string(s.info().name), s.offset, std::move(why)); };
     // The statements named as left out whole already (by the part of the drawing that left them
     // out), found by their first byte: a graph may hold a drawing statement for each of a million
     // annotation rows.
@@ -117,6 +117,10 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
             // A legend naming no statement of the graph (a place kept in a grid) leaves nothing out.
             if (legend && !namesAStatement(ctx, *s, all)) continue;
             if (!placeheld) statementLeftOut(*s, legend ? "the plots it names draw nothing" : "the drawer does not draw it");
+            // The rows a drawing statement carries go where it goes.
+            if (!placeheld && s->drawRows)
+                for (const tmpl::DrawRow& row : s->drawRows->rows)
+                    leftOutAt(std::string(tmpl::keywordInfo(row.keyword).name), row.offset, "the drawer does not draw it");
             continue;
         }
         const bool computed = cls == tmpl::StatementClass::Plot && usesComputedColumns(*s);

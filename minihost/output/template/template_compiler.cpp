@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace minihost::tmpl {
@@ -64,6 +68,72 @@ bool isStructureWord(std::string_view w) {
     return k->keyword == Keyword::BeginGraph || k->closes != Block::None;
 }
 
+std::atomic<bool> compactDrawRows{true};
+
+// The options a drawing statement of the row form holds (DrawRow): each at most once, the
+// required ones all; a number is finite and has no unit, a word is a plain name that names no
+// dynamic and no data values (such a statement is drawn in the plot areas, and by its values).
+struct RowOption {
+    std::string_view name;
+    bool number;
+    std::uint8_t slot;
+    bool required;
+};
+constexpr RowOption kLineRowOptions[] = {
+    {"x1", true, 0, true},       {"y1", true, 1, true},       {"x2", true, 2, true},       {"y2", true, 3, true},
+    {"x1space", false, 0, true}, {"y1space", false, 1, true}, {"x2space", false, 2, true}, {"y2space", false, 3, true},
+};
+constexpr RowOption kTextRowOptions[] = {
+    {"x", true, 0, true},       {"y", true, 1, true},       {"rotate", true, 2, false},
+    {"xspace", false, 0, true}, {"yspace", false, 1, true}, {"anchor", false, 2, false},
+};
+
+// A drawing statement read as a row: the row's numbers, and its words and text still in the
+// statement.
+struct RowForm {
+    DrawRow row;
+    const std::string* words[4] = {nullptr, nullptr, nullptr, nullptr};
+    const Value* text = nullptr;
+};
+
+bool rowForm(const Statement& st, RowForm& out) {
+    std::span<const RowOption> options;
+    if (st.keyword == Keyword::DrawLine || st.keyword == Keyword::DrawArrow) {
+        options = kLineRowOptions;
+    } else if (st.keyword == Keyword::DrawText) {
+        options = kTextRowOptions;
+    } else {
+        return false;
+    }
+    out.row.keyword = st.keyword;
+    std::uint32_t seen = 0;
+    for (const Item& item : st.items) {
+        const Value& v = item.value;
+        if (!item.isOption()) {
+            if (st.keyword != Keyword::DrawText || out.text || v.kind != ValueKind::String) return false;
+            out.text = &v;
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < options.size() && !equalsIgnoreCase(item.name, options[k].name)) ++k;
+        if (k == options.size() || (seen & (1u << k))) return false;
+        seen |= 1u << k;
+        const RowOption& o = options[k];
+        if (o.number) {
+            if (v.kind != ValueKind::Number || v.unit != Unit::None || !v.aux.empty() || !std::isfinite(v.number))
+                return false;
+            out.row.numbers[o.slot] = v.number;
+            if (o.slot == 2 && st.keyword == Keyword::DrawText) out.row.hasRotate = true;
+        } else {
+            if (v.kind != ValueKind::Identifier || v.dynamicRef || equalsIgnoreCase(v.text, "datavalue")) return false;
+            out.words[o.slot] = &v.text;
+        }
+    }
+    for (std::size_t k = 0; k < options.size(); ++k)
+        if (options[k].required && !(seen & (1u << k))) return false;
+    return st.keyword != Keyword::DrawText || out.text != nullptr;
+}
+
 class Parser {
 public:
     explicit Parser(std::string_view src) : src_(src) {
@@ -107,6 +177,8 @@ private:
     std::size_t evalOpen_ = 0;   // '(' of the eval being parsed
     std::size_t depth_ = 0;      // nesting of the value or expression being parsed
     std::vector<Item> scratch_;  // items of the statement being parsed
+    Statement* carrier_ = nullptr;  // the last statement placed, when it may carry rows (DrawRow)
+    std::unordered_map<std::string, std::uint8_t> carrierWords_;  // its rows' words
 
     [[noreturn]] static void fail(std::size_t offset, std::string reason) { throw Failure{offset, std::move(reason)}; }
 
@@ -208,13 +280,52 @@ private:
         st.offset = start;
         std::vector<std::size_t> offsets;
         std::size_t slashOffset = 0;
-        st.items.reserve(8);  // most statements hold no more: one block, not one per doubling
         parseItems(st, offsets, slashOffset, start);
         checkShape(st, *info, offsets, slashOffset, start);
+        // A drawing statement of the row form right after another one is a row of that one.
+        RowForm form;
+        const bool asRow = compactDrawRows.load(std::memory_order_relaxed) && stack_.size() > 1 && rowForm(st, form);
+        if (asRow && carrier_ && addRow(form, start)) {
+            ++ordinals_[static_cast<std::size_t>(info->keyword)];
+            return;
+        }
         // A statement keeps the items it holds and no room for more: a template may hold a
         // statement for each of a million annotation rows.
         st.items.shrink_to_fit();
         place(std::move(st), *info, start);
+        if (asRow && info->keyword != Keyword::Define && info->closes == Block::None) {
+            carrier_ = &stack_.back().stmt->children.back();
+            carrierWords_.clear();
+        }
+    }
+
+    // Adds the row to the carrier's rows: false when it names one word more than they may hold.
+    bool addRow(RowForm& form, std::size_t start) {
+        if (!carrier_->drawRows) carrier_->drawRows = std::make_shared<DrawRows>();
+        DrawRows& rows = *carrier_->drawRows;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!form.words[k]) continue;
+            const auto found = carrierWords_.find(*form.words[k]);
+            if (found != carrierWords_.end()) {
+                form.row.words[k] = found->second;
+                continue;
+            }
+            if (rows.words.size() >= DrawRows::kMaxWords) return false;
+            form.row.words[k] = static_cast<std::uint8_t>(rows.words.size());
+            carrierWords_.emplace(*form.words[k], form.row.words[k]);
+            rows.words.push_back(*form.words[k]);
+        }
+        if (form.text) {
+            if (form.text->text.size() > UINT32_MAX) return false;
+            form.row.quote = form.text->quote;
+            form.row.textAt = rows.text.size();
+            form.row.textLength = static_cast<std::uint32_t>(form.text->text.size());
+            rows.text += form.text->text;
+        }
+        form.row.offset = start;
+        form.row.ordinal = ordinals_[static_cast<std::size_t>(form.row.keyword)] + 1;
+        rows.rows.push_back(form.row);
+        return true;
     }
 
     static std::string placesText(std::uint32_t places) {
@@ -345,6 +456,7 @@ private:
     }
 
     void place(Statement&& st, const KeywordInfo& info, std::size_t start) {
+        carrier_ = nullptr;
         st.ordinal = ++ordinals_[static_cast<std::size_t>(info.keyword)];
         if (info.keyword == Keyword::Define) {
             tree_.name = st.items[1].value.text;
@@ -1129,6 +1241,8 @@ void writeStatement(std::string& out, const Statement& s) {
     }
     if (s.slashAt == s.items.size()) out += " /";
     out += ';';
+    if (s.drawRows)
+        for (const DrawRow& row : s.drawRows->rows) out += toText(*s.drawRows, row);
     for (const Statement& c : s.children) writeStatement(out, c);
     if (info.opens != Block::None) {
         out += s.endKeywordText.empty() ? closerName(info.opens) : std::string_view(s.endKeywordText);
@@ -1201,6 +1315,54 @@ bool TemplateTree::isDynamic(std::string_view n) const {
 }
 
 CompileResult compileTemplate(std::string_view source) { return Parser(source).run(); }
+
+void setCompactDrawRows(bool on) { compactDrawRows.store(on); }
+
+std::string toText(const DrawRows& rows, const DrawRow& row) {
+    std::string out(keywordInfo(row.keyword).name);
+    const auto number = [&](std::string_view name, double n) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+        out += ' ';
+        out += name;
+        out += '=';
+        out.append(buffer, end);
+    };
+    const auto word = [&](std::string_view name, std::uint8_t index) {
+        if (index == DrawRow::kNoWord) return;
+        out += ' ';
+        out += name;
+        out += '=';
+        out += rows.word(index);
+    };
+    if (row.keyword == Keyword::DrawText) {
+        Value text;
+        text.kind = ValueKind::String;
+        text.text = std::string(rows.textOf(row));
+        text.quote = row.quote;
+        out += ' ';
+        writeValue(out, text);
+        out += " /";
+        number("X", row.numbers[0]);
+        number("Y", row.numbers[1]);
+        if (row.hasRotate) number("ROTATE", row.numbers[2]);
+        word("XSPACE", row.words[0]);
+        word("YSPACE", row.words[1]);
+        word("ANCHOR", row.words[2]);
+    } else {
+        number("X1", row.numbers[0]);
+        number("Y1", row.numbers[1]);
+        number("X2", row.numbers[2]);
+        number("Y2", row.numbers[3]);
+        out += " /";
+        word("X1SPACE", row.words[0]);
+        word("Y1SPACE", row.words[1]);
+        word("X2SPACE", row.words[2]);
+        word("Y2SPACE", row.words[3]);
+    }
+    out += ';';
+    return out;
+}
 
 std::string toText(const TemplateTree& tree) { return toText(tree.define); }
 
