@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 #include "minihost/output/draw/row_set.h"
 
 namespace minihost::output::draw {
 
-using data::inParts;
-using data::partsFor;
+using support::inParts;
+using support::partsFor;
 
 // The stretches of [0, rows) a loop over the rows `set` takes is split into: the parts'
 // bounds (first 0, last `rows`), each part but the last with an equal share of the rows taken,
