@@ -159,8 +159,7 @@ public:
     // Where a message logged now points: the token a check names, else the token being read.
     SourcePosition messagePosition() const {
         const size_t at = messageAt_ != std::string::npos ? messageAt_ : la_ ? la_->begin : pos_;
-        auto [l, c] = tok_.lineCol(at);
-        return {l + stepFirstLine() - 1, c};
+        return programPosition(tok_, at);
     }
 
 private:
@@ -224,13 +223,13 @@ private:
         statementStart_ = t.cls == zor::term::ENDJB;
         consumed_.push_back(t);
         if (trace_ & 2) {
-            auto [l, c] = tok_.lineCol(t.begin);
-            traceLine("token " + g_.name(lastTerminal_) + " '" + t.text + "' line " +
-                      std::to_string(l + stepFirstLine() - 1) + " column " + std::to_string(c));
+            const SourcePosition at = programPosition(tok_, t.begin);
+            traceLine("token " + g_.name(lastTerminal_) + " '" + t.text + "' line " + std::to_string(at.line) +
+                      " column " + std::to_string(at.column));
         }
     }
 
-    int lineOf(size_t pos) const { return tok_.lineCol(pos).first + stepFirstLine() - 1; }
+    int lineOf(size_t pos) const { return programPosition(tok_, pos).line; }
 
     // The statement being read as the user wrote it (made when its first token is read, or
     // when it opens before any: the PROC statement).
@@ -358,10 +357,10 @@ private:
         if (++repairs_ > kMaxRepairs) stopped_ = true;
         // The repair of a mistake already reported (up to the end of what it named) is silent.
         if (quietUntil_ != std::string::npos && at.begin < quietUntil_ && !stopped_) return;
-        auto [l, c] = tok_.lineCol(at.begin);
-        const int line = l + stepFirstLine() - 1;
+        const SourcePosition where = programPosition(tok_, at.begin);
         logAt(at.begin, msg::m990_2,
-              {static_cast<int32_t>(line), static_cast<int32_t>(characterColumn(line, c)), words_.shownText(at), repairText});
+              {static_cast<int32_t>(where.line), static_cast<int32_t>(characterColumn(where.line, where.column)),
+               words_.shownText(at), repairText});
     }
 
     // The statement the parser is in, as the user knows it.
@@ -460,35 +459,10 @@ private:
     // What the user may write where `symbol` is expected after "=", in words ("" when it is not
     // one value of a plain kind).
     std::string expectedValue(int symbol) const {
-        if (!g_.isNonterminal(symbol)) {
-            std::string range;  // the range the grammar checked the value against, just now
-            if (lastCheck_.first == (la_ ? la_->begin : pos_) && !lastCheck_.second.args.empty())
-                range = words_.rangeWords(lastCheck_.second);
-            switch (symbol) {
-                case zor::term::QS: return "a quoted text";
-                case zor::term::INT: return "a whole number" + range;
-                case zor::term::NBR: return "a number" + range;
-                default: return {};
-            }
-        }
-        std::vector<ActionRec> actions;
-        g_.leadingActions(symbol, zor::term::NAMEX, actions);
-        if (g_.accepts(symbol, zor::term::NAMEX))
-            for (const ActionRec& a : actions)
-                if (a.kind == 9) return "a variable name";
-        const bool whole = g_.accepts(symbol, zor::term::INT), real = g_.accepts(symbol, zor::term::NBR);
-        if ((whole || real) && !g_.accepts(symbol, zor::term::NAMEX) && !g_.accepts(symbol, zor::term::QS) &&
-            words_.acceptedKeywords(symbol).empty()) {
-            std::string what = real ? "a number" : "a whole number";
-            actions.clear();
-            g_.leadingActions(symbol, real ? zor::term::NBR : zor::term::INT, actions);
-            for (const ActionRec& a : actions)
-                if (a.kind == 20 && !a.args.empty()) what += words_.rangeWords(a);
-            return what;
-        }
-        if (g_.accepts(symbol, zor::term::QS) && !g_.accepts(symbol, zor::term::NAMEX) && !whole && !real)
-            return "a quoted text";
-        return {};
+        std::string range;  // the range the grammar checked the value against, just now
+        if (!g_.isNonterminal(symbol) && lastCheck_.first == (la_ ? la_->begin : pos_) && !lastCheck_.second.args.empty())
+            range = Wording::rangeWords(lastCheck_.second);
+        return words_.expectedValue(symbol, range);
     }
 
     // A value of the wrong kind after "=": a number or a quoted text where a variable goes, a
@@ -915,8 +889,7 @@ private:
                 break;
             }
         }
-        auto [l, c] = tok_.lineCol(at);
-        return {l + stepFirstLine() - 1, c};
+        return programPosition(tok_, at);
     }
 
     void appendValue(int cellNo, int type) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "minihost/parser/procedure_words.h"
+#include "minihost/parser/step_text.h"
 #include "minihost/support/text_util.h"
 #include "zor/spelling.h"
 
@@ -165,6 +166,40 @@ std::string Wording::foreignOptionHint(const std::string& word, const std::strin
         return " " + shown + " is an option of PROC " + other + " (" + listed(where) + ")." + counterpart;
     }
     return counterpart;
+}
+
+std::string Wording::expectedValue(int symbol, const std::string& range) const {
+    if (!g_.isNonterminal(symbol)) {
+        switch (symbol) {
+            case zor::term::QS: return "a quoted text";
+            case zor::term::INT: return "a whole number" + range;
+            case zor::term::NBR: return "a number" + range;
+            default: return {};
+        }
+    }
+    std::vector<ActionRec> actions;
+    g_.leadingActions(symbol, zor::term::NAMEX, actions);
+    if (g_.accepts(symbol, zor::term::NAMEX))
+        for (const ActionRec& a : actions)
+            if (a.kind == 9) return "a variable name";
+    const bool whole = g_.accepts(symbol, zor::term::INT), real = g_.accepts(symbol, zor::term::NBR);
+    if ((whole || real) && !g_.accepts(symbol, zor::term::NAMEX) && !g_.accepts(symbol, zor::term::QS) &&
+        acceptedKeywords(symbol).empty()) {
+        std::string what = real ? "a number" : "a whole number";
+        actions.clear();
+        g_.leadingActions(symbol, real ? zor::term::NBR : zor::term::INT, actions);
+        for (const ActionRec& a : actions)
+            if (a.kind == 20 && !a.args.empty()) what += rangeWords(a);
+        return what;
+    }
+    if (g_.accepts(symbol, zor::term::QS) && !g_.accepts(symbol, zor::term::NAMEX) && !whole && !real)
+        return "a quoted text";
+    return {};
+}
+
+SourcePosition programPosition(const Tokenizer& tok, size_t pos) {
+    auto [l, c] = tok.lineCol(pos);
+    return {l + stepFirstLine() - 1, c};
 }
 
 }  // namespace minihost::parser

@@ -1,14 +1,15 @@
 // The parser's messages in words: a token as the user wrote it, what the grammar takes where a
 // mistake stands (keywords, value kinds, ranges), and the suggestions that follow a message's
-// first sentence (a close spelling, the statement or procedure an option belongs to). It reads
-// the grammar; the parser's walk of it, its repairs and where a message points stay in the
-// parser.
+// first sentence (a close spelling, the statement or procedure an option belongs to), and where
+// a place of the step text stands in the program. It reads the grammar; the parser's walk of it
+// and its repairs stay in the parser.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "minihost/parser/grammar.h"
 #include "minihost/parser/tokenizer.h"
+#include "minihost/supervisor/host.h"
 
 namespace minihost::parser {
 
@@ -32,6 +33,10 @@ public:
     static std::string validHint(const std::string& word, const std::vector<std::string>& valid);
     // " from A to B" or " of A or more": the range of a range check.
     static std::string rangeWords(const ActionRec& check);
+    // What the user may write where `symbol` is expected after "=", in words ("" when it is not
+    // one value of a plain kind); `range` ends a number's words (the range the grammar checked
+    // the value against, "" for none).
+    std::string expectedValue(int symbol, const std::string& range) const;
     // What follows "X is not a statement of PROC P." (`valid`: the statements taken there).
     std::string statementHint(const std::string& word, const std::vector<std::string>& valid) const;
     // What follows "X is not an option of the S statement." where `statement` is the statement
@@ -42,5 +47,9 @@ private:
     const Grammar& g_;
     const std::string& procedure_;
 };
+
+// Where byte `pos` of the step text stands in the program: its line (counted from the
+// program's first line) and its byte column.
+SourcePosition programPosition(const Tokenizer& tok, size_t pos);
 
 }  // namespace minihost::parser
